@@ -1,0 +1,35 @@
+# The two commands: `make demo` and `make test`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+RELEASE_DIR := build/release
+
+.PHONY: demo test deps build-test build-release fuzz bench clean
+
+deps:
+	@scripts/install-deps
+
+build-test: deps
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHVL_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+	@ninja -C $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+build-release: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHVL_TESTS=OFF -DHVL_BENCH=ON >/dev/null
+	@ninja -C $(RELEASE_DIR) -j $(JOBS)
+
+demo: build-release
+	@scripts/demo $(RELEASE_DIR)
+
+bench: build-release
+	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+fuzz:
+	@scripts/install-deps --fuzz
+	@scripts/run-fuzz
+
+clean:
+	rm -rf build

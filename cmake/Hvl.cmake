@@ -1,0 +1,55 @@
+# hvl_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
+#
+# One static library per folder from the .cpp files beside its CMakeLists.txt,
+# one GoogleTest program from tests/*.cpp, and one replay test for each fuzz
+# entry point in fuzz/*.cpp. Sources are globbed so that a new file needs no
+# edit here.
+function(hvl_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+
+  if(HVL_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(tests)
+      add_executable(${name}_tests ${tests})
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+      target_compile_definitions(${name}_tests PRIVATE
+        HVL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+        HVL_SHARED_DATA_DIR="${HVL_SHARED_DATA_DIR}"
+        HVL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      add_test(NAME ${name} COMMAND ${name}_tests)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "HVL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")
+    endif()
+  endif()
+
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(fuzzer IN LISTS fuzzers)
+    get_filename_component(entry ${fuzzer} NAME_WE)
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${entry})
+    if(HVL_FUZZ)
+      add_executable(fuzz_${entry} ${fuzzer})
+      target_compile_options(fuzz_${entry} PRIVATE -fsanitize=fuzzer)
+      target_link_options(fuzz_${entry} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(fuzz_${entry} PRIVATE ${name})
+      set_property(GLOBAL APPEND PROPERTY HVL_FUZZ_TARGETS "fuzz_${entry}|${corpus}")
+    elseif(HVL_TESTS)
+      # Under the sanitizers the same entry point replays its corpus and
+      # seeded mutations of it.
+      add_executable(fuzz_replay_${entry} ${fuzzer})
+      target_link_libraries(fuzz_replay_${entry} PRIVATE ${name} hvl_fuzz_replay)
+      add_test(NAME fuzz_${entry} COMMAND fuzz_replay_${entry} ${corpus})
+    endif()
+  endforeach()
+endfunction()
+
+# The replay driver every fuzz entry point links against outside libFuzzer builds.
+if(HVL_TESTS AND NOT HVL_FUZZ AND NOT TARGET hvl_fuzz_replay)
+  add_library(hvl_fuzz_replay STATIC ${CMAKE_SOURCE_DIR}/tools/fuzz_replay/replay_main.cpp)
+endif()
