@@ -1,5 +1,7 @@
 # The two commands: `make demo` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
+# Paths relative to the tree, so a fresh clone elsewhere reuses the compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 

@@ -2,3 +2,11 @@
 #pragma once
 
 #include "platform/win32/Windows.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/Exceptions.h"
+#include "platform/mfc/Time.h"
+#include "platform/mfc/File.h"
+#include "platform/mfc/Archive.h"
+#include "platform/mfc/Collections.h"
+#include "platform/mfc/Sync.h"

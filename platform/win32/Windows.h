@@ -2,3 +2,8 @@
 #pragma once
 
 #include "platform/win32/Types.h"
+#include "platform/win32/Error.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/Locale.h"
+#include "platform/win32/Kernel.h"

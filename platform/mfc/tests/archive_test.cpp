@@ -1,0 +1,378 @@
+#include "platform/mfc/Afx.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+// The bytes a storing archive puts into a memory file.
+template <typename Fn>
+Bytes Store(Fn fn, int bufSize = 4096)
+{
+    CMemFile file(256);
+    {
+        CArchive ar(&file, CArchive::store, bufSize);
+        fn(ar);
+        ar.Close();
+    }
+    Bytes out(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(out.data(), static_cast<UINT>(out.size()));
+    return out;
+}
+
+// A loading archive over a copy of the bytes.
+struct Loader {
+    explicit Loader(const Bytes& b, int bufSize = 4096)
+        : data(b), file(data.empty() ? nullptr : data.data(), static_cast<UINT>(data.size())),
+          ar(&file, CArchive::load, bufSize)
+    {
+    }
+    Bytes data;
+    CMemFile file;
+    CArchive ar;
+};
+
+int CauseOf(CException* e)
+{
+    auto* a = dynamic_cast<CArchiveException*>(e);
+    int cause = a ? a->m_cause : -100;
+    e->Delete();
+    return cause;
+}
+
+Bytes Prefix(std::initializer_list<int> bytes)
+{
+    Bytes b;
+    for (int v : bytes)
+        b.push_back(static_cast<BYTE>(v));
+    return b;
+}
+
+TEST(CArchiveTest, StringPrefixByLength)
+{
+    struct Case {
+        int length;
+        Bytes prefix;
+    };
+    const Case cases[] = {
+        {0, Prefix({0x00})},
+        {1, Prefix({0x01})},
+        {254, Prefix({0xFE})},
+        {255, Prefix({0xFF, 0xFF, 0x00})},
+        {65533, Prefix({0xFF, 0xFD, 0xFF})},
+        {65534, Prefix({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})}, // 0xFFFE takes the long form
+        {65535, Prefix({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00})},
+        {70000, Prefix({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})},
+    };
+    for (const Case& c : cases) {
+        CString text;
+        for (int i = 0; i < c.length; ++i)
+            text += static_cast<char>('a' + i % 26);
+        Bytes stored = Store([&](CArchive& ar) { ar << text; });
+        ASSERT_EQ(stored.size(), c.prefix.size() + static_cast<size_t>(c.length)) << c.length;
+        EXPECT_EQ(Bytes(stored.begin(), stored.begin() + static_cast<long>(c.prefix.size())), c.prefix) << c.length;
+        EXPECT_EQ(0, std::memcmp(stored.data() + c.prefix.size(), text.GetString(), static_cast<size_t>(c.length)));
+
+        // The hand-written fixture loads back to the same text.
+        Bytes fixture = c.prefix;
+        fixture.insert(fixture.end(), text.GetString(), text.GetString() + c.length);
+        Loader in(fixture);
+        CString back;
+        in.ar >> back;
+        EXPECT_EQ(back, text) << c.length;
+    }
+}
+
+TEST(CArchiveTest, ShortFormsWithSmallLengthsAreAccepted)
+{
+    // A WORD or DWORD length below the threshold is still a valid prefix.
+    Loader a(Prefix({0xFF, 0x02, 0x00, 'h', 'i'}));
+    CString s;
+    a.ar >> s;
+    EXPECT_EQ(s, "hi");
+    Loader b(Prefix({0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 'x'}));
+    b.ar >> s;
+    EXPECT_EQ(s, "x");
+}
+
+TEST(CArchiveTest, Utf16MarkedStringBecomesCp1252)
+{
+    // 0xFF 0xFFFE, then 3 UTF-16 units: 'e' acute, 's' caron, U+4E2D (no cp1252 form).
+    Loader in(Prefix({0xFF, 0xFE, 0xFF, 0x03, 0xE9, 0x00, 0x61, 0x01, 0x2D, 0x4E, 0x00}));
+    CString s;
+    in.ar >> s;
+    EXPECT_EQ(s, "\xE9\x9A?");
+    BYTE next;
+    in.ar >> next;
+    EXPECT_EQ(next, 0x00);
+
+    Bytes stored = Store([](CArchive& ar) { AfxWriteStringLength(ar, 2, TRUE); });
+    EXPECT_EQ(stored, Prefix({0xFF, 0xFE, 0xFF, 0x02}));
+}
+
+TEST(CArchiveTest, TypedValuesAreLittleEndian)
+{
+    Bytes stored = Store([](CArchive& ar) {
+        ar << static_cast<BYTE>(0x81) << static_cast<WORD>(0x1234) << static_cast<DWORD>(0xA1B2C3D4u)
+           << static_cast<LONG>(-2) << 7 << static_cast<UINT>(9) << static_cast<short>(-3) << 'Z' << true
+           << 1.5f << -2.0 << static_cast<LONGLONG>(-1) << static_cast<ULONGLONG>(0x0102030405060708ull);
+    });
+    const Bytes expected = Prefix({
+        0x81,                                           // BYTE
+        0x34, 0x12,                                     // WORD
+        0xD4, 0xC3, 0xB2, 0xA1,                         // DWORD
+        0xFE, 0xFF, 0xFF, 0xFF,                         // LONG -2
+        0x07, 0x00, 0x00, 0x00,                         // int 7
+        0x09, 0x00, 0x00, 0x00,                         // UINT 9
+        0xFD, 0xFF,                                     // short -3
+        0x5A,                                           // char
+        0x01,                                           // bool
+        0x00, 0x00, 0xC0, 0x3F,                         // float 1.5
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, // double -2
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, // LONGLONG -1
+        0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, // ULONGLONG
+    });
+    EXPECT_EQ(stored, expected);
+
+    Loader in(expected);
+    BYTE b;
+    WORD w;
+    DWORD d;
+    LONG l;
+    int i;
+    UINT u;
+    short sh;
+    char c;
+    bool flag;
+    float f;
+    double db;
+    LONGLONG ll;
+    ULONGLONG ull;
+    in.ar >> b >> w >> d >> l >> i >> u >> sh >> c >> flag >> f >> db >> ll >> ull;
+    EXPECT_EQ(b, 0x81);
+    EXPECT_EQ(w, 0x1234);
+    EXPECT_EQ(d, 0xA1B2C3D4u);
+    EXPECT_EQ(l, -2);
+    EXPECT_EQ(i, 7);
+    EXPECT_EQ(u, 9u);
+    EXPECT_EQ(sh, -3);
+    EXPECT_EQ(c, 'Z');
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(db, -2.0);
+    EXPECT_EQ(ll, -1);
+    EXPECT_EQ(ull, 0x0102030405060708ull);
+}
+
+TEST(CArchiveTest, ValuesAcrossBufferBoundaries)
+{
+    // A 128-byte buffer: many values straddle refills and flushes.
+    Bytes stored = Store(
+        [](CArchive& ar) {
+            for (DWORD i = 0; i < 1000; ++i)
+                ar << static_cast<BYTE>(i) << i << static_cast<double>(i) / 4;
+        },
+        128);
+    ASSERT_EQ(stored.size(), 1000u * 13);
+    Loader in(stored, 128);
+    for (DWORD i = 0; i < 1000; ++i) {
+        BYTE b;
+        DWORD d;
+        double x;
+        in.ar >> b >> d >> x;
+        ASSERT_EQ(b, static_cast<BYTE>(i));
+        ASSERT_EQ(d, i);
+        ASSERT_EQ(x, static_cast<double>(i) / 4);
+    }
+}
+
+TEST(CArchiveTest, ReadingPastTheEndRaisesEndOfFile)
+{
+    Loader in(Prefix({0x01, 0x02, 0x03}));
+    WORD w;
+    in.ar >> w;
+    EXPECT_EQ(w, 0x0201);
+    try {
+        DWORD d;
+        in.ar >> d;
+        FAIL() << "no exception";
+    } catch (CException* e) {
+        EXPECT_EQ(CauseOf(e), CArchiveException::endOfFile);
+    }
+
+    Loader empty(Bytes{});
+    try {
+        BYTE b;
+        empty.ar >> b;
+        FAIL() << "no exception";
+    } catch (CException* e) {
+        EXPECT_EQ(CauseOf(e), CArchiveException::endOfFile);
+    }
+}
+
+TEST(CArchiveTest, HugeStoredLengthOnShortFileThrowsWithoutReadingBeyond)
+{
+    // 0xFF 0xFFFF 0xFFFFFFFF then a 64-bit length of 2^63 + 5 and 3 bytes.
+    Loader huge(Prefix({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0, 0, 0, 0, 0, 0, 0x80, 'a', 'b', 'c'}));
+    CString s("kept");
+    try {
+        huge.ar >> s;
+        FAIL() << "no exception";
+    } catch (CException* e) {
+        EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(CMemoryException)) || e->IsKindOf(RUNTIME_CLASS(CArchiveException)));
+        e->Delete();
+    }
+    EXPECT_EQ(s, "kept");
+
+    // A 32-bit length far beyond the file: endOfFile, the text unchanged.
+    Loader big(Prefix({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F, 'a', 'b'}));
+    try {
+        big.ar >> s;
+        FAIL() << "no exception";
+    } catch (CException* e) {
+        EXPECT_EQ(CauseOf(e), CArchiveException::endOfFile);
+    }
+    EXPECT_EQ(s, "kept");
+
+    // The prefix itself cut short.
+    Loader cut(Prefix({0xFF, 0xFF}));
+    try {
+        cut.ar >> s;
+        FAIL() << "no exception";
+    } catch (CException* e) {
+        EXPECT_EQ(CauseOf(e), CArchiveException::endOfFile);
+    }
+}
+
+TEST(CArchiveTest, WrongDirectionRaisesReadOnlyAndWriteOnly)
+{
+    Loader in(Prefix({0x01}));
+    try {
+        in.ar << static_cast<BYTE>(1);
+        FAIL() << "no exception";
+    } catch (CException* e) {
+        EXPECT_EQ(CauseOf(e), CArchiveException::readOnly);
+    }
+    CMemFile file;
+    CArchive out(&file, CArchive::store);
+    try {
+        BYTE b;
+        out >> b;
+        FAIL() << "no exception";
+    } catch (CException* e) {
+        EXPECT_EQ(CauseOf(e), CArchiveException::writeOnly);
+    }
+    out.Abort();
+    EXPECT_EQ(file.GetLength(), 0u);
+}
+
+TEST(CArchiveTest, RawReadReturnsShortCountAtEnd)
+{
+    Bytes data(10000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<BYTE>(i * 7);
+    Loader in(data, 256);
+    BYTE first;
+    in.ar >> first;
+    Bytes rest(12000);
+    UINT n = in.ar.Read(rest.data(), static_cast<UINT>(rest.size()));
+    ASSERT_EQ(n, 9999u);
+    EXPECT_TRUE(std::equal(data.begin() + 1, data.end(), rest.begin()));
+    EXPECT_EQ(in.ar.Read(rest.data(), 1), 0u);
+
+    Bytes stored = Store(
+        [&](CArchive& ar) {
+            ar << static_cast<BYTE>(1);
+            ar.Write(data.data(), static_cast<UINT>(data.size()));
+            ar.Write(data.data(), 5);
+        },
+        256);
+    ASSERT_EQ(stored.size(), 1u + data.size() + 5);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), stored.begin() + 1));
+}
+
+TEST(CArchiveTest, CountsAndLines)
+{
+    Bytes stored = Store([](CArchive& ar) {
+        ar.WriteCount(0xFFFE);
+        ar.WriteCount(0xFFFF);
+        ar.WriteString("one\r\ntwo\nthree");
+    });
+    Bytes expected = Prefix({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00});
+    for (char c : std::string("one\r\ntwo\nthree"))
+        expected.push_back(static_cast<BYTE>(c));
+    EXPECT_EQ(stored, expected);
+
+    Loader in(stored);
+    EXPECT_EQ(in.ar.ReadCount(), 0xFFFEu);
+    EXPECT_EQ(in.ar.ReadCount(), 0xFFFFu);
+    CString line;
+    EXPECT_TRUE(in.ar.ReadString(line));
+    EXPECT_EQ(line, "one");
+    EXPECT_TRUE(in.ar.ReadString(line));
+    EXPECT_EQ(line, "two");
+    EXPECT_TRUE(in.ar.ReadString(line));
+    EXPECT_EQ(line, "three");
+    EXPECT_FALSE(in.ar.ReadString(line));
+}
+
+TEST(CArchiveTest, StringArrayRoundTrip)
+{
+    CStringArray a;
+    a.Add("x");
+    a.Add(CString("n\0ul", 4));
+    a.Add("");
+    Bytes stored = Store([&](CArchive& ar) { a.Serialize(ar); });
+    EXPECT_EQ(stored, Prefix({0x03, 0x00, 0x01, 'x', 0x04, 'n', 0x00, 'u', 'l', 0x00}));
+    Loader in(stored);
+    CStringArray b;
+    b.Serialize(in.ar);
+    ASSERT_EQ(b.GetSize(), 3);
+    EXPECT_EQ(b[1], CString("n\0ul", 4));
+
+    // A count that promises more strings than the archive holds.
+    Loader bad(Prefix({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}));
+    CStringArray c;
+    c.Add("kept");
+    try {
+        c.Serialize(bad.ar);
+        FAIL() << "no exception";
+    } catch (CException* e) {
+        EXPECT_EQ(CauseOf(e), CArchiveException::endOfFile);
+    }
+    EXPECT_EQ(c.GetSize(), 1);
+}
+
+TEST(CArchiveTest, LoadingFlushRepositionsTheFile)
+{
+    Loader in(Prefix({1, 2, 3, 4, 5, 6}));
+    BYTE b;
+    in.ar >> b;
+    in.ar.Flush();
+    EXPECT_EQ(in.file.GetPosition(), 1u);
+}
+
+TEST(CArchiveTest, ExceptionCarriesFilePath)
+{
+    CMemFile file;
+    file.SetFilePath("settings.kdt");
+    CArchive ar(&file, CArchive::load);
+    try {
+        BYTE b;
+        ar >> b;
+        FAIL() << "no exception";
+    } catch (CArchiveException* e) {
+        EXPECT_EQ(e->m_strFileName, "settings.kdt");
+        char text[260];
+        EXPECT_TRUE(e->GetErrorMessage(text, sizeof text));
+        EXPECT_NE(std::strstr(text, "settings.kdt"), nullptr);
+        e->Delete();
+    }
+}
+
+} // namespace

@@ -1,0 +1,457 @@
+// Kernel objects between real processes. The test program starts itself
+// again with --gtest_filter=KernelChild.Run and the child's role in
+// HVL_KERNEL_CHILD; the child inherits the test namespace.
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Time.h"
+#include "platform/win32/tests/kernel_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kernel_test::unique_name;
+
+constexpr DWORD kWaitMs = 5000; // generous for a child starting under the sanitizers
+
+// ------------------------------------------------------------ child side
+
+std::vector<std::string> split(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// Each role returns the child's exit code: 0 when all went as expected,
+// otherwise the number of the step that failed.
+int run_role(const std::vector<std::string>& a)
+{
+    const std::string& role = a.at(0);
+    if (role == "set_event") { // name
+        HANDLE h = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[1].c_str());
+        if (!h)
+            return 2;
+        return SetEvent(h) ? 0 : 3;
+    }
+    if (role == "wait_event") { // name ready ms: 0 signalled, 1 timed out
+        HANDLE h = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[1].c_str());
+        HANDLE ready = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, a[2].c_str());
+        if (!h || !ready)
+            return 2;
+        ReleaseSemaphore(ready, 1, nullptr);
+        DWORD r = WaitForSingleObject(h, static_cast<DWORD>(std::stoul(a[3])));
+        return r == WAIT_OBJECT_0 ? 0 : r == WAIT_TIMEOUT ? 1 : 3;
+    }
+    if (role == "hold_mutex") { // name ready: owns the mutex, then waits to be killed
+        HANDLE m = CreateMutexA(nullptr, FALSE, a[1].c_str());
+        HANDLE ready = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[2].c_str());
+        if (!m || !ready)
+            return 2;
+        if (WaitForSingleObject(m, kWaitMs) != WAIT_OBJECT_0)
+            return 3;
+        SetEvent(ready);
+        Sleep(30000);
+        return 4;
+    }
+    if (role == "take_semaphore") { // name: takes every unit, then releases 3, exit = units taken
+        HANDLE s = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, FALSE, a[1].c_str());
+        if (!s)
+            return 100;
+        int taken = 0;
+        while (WaitForSingleObject(s, 0) == WAIT_OBJECT_0)
+            ++taken;
+        if (!ReleaseSemaphore(s, 3, nullptr))
+            return 101;
+        return taken;
+    }
+    if (role == "check_mapping") { // name size: the parent's bytes and size, then a reply
+        const size_t size = std::stoul(a[2]);
+        HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, a[1].c_str());
+        if (!m)
+            return 2;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return 3;
+        if (MapViewOfFile(m, FILE_MAP_READ, 0, 0, size + 1) != nullptr)
+            return 4; // the parent's size holds, not the 16 bytes asked here
+        auto* view = static_cast<unsigned char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        if (!view)
+            return 5;
+        for (size_t i = 0; i < size; ++i)
+            if (view[i] != static_cast<unsigned char>(i * 7 + 1))
+                return 6;
+        view[0] = 0xEE; // the reply
+        UnmapViewOfFile(view);
+        CloseHandle(m);
+        return 0;
+    }
+    if (role == "fill_and_exit" || role == "fill_and_die") { // name ready: creates objects, then ends
+        HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, a[1].c_str());
+        HANDLE e = CreateEventA(nullptr, TRUE, TRUE, (a[1] + "_ev").c_str());
+        HANDLE x = CreateMutexA(nullptr, TRUE, (a[1] + "_mx").c_str());
+        HANDLE ready = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[2].c_str());
+        if (!m || !e || !x || !ready)
+            return 2;
+        auto* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        if (!view)
+            return 3;
+        std::strcpy(view, "left behind");
+        SetEvent(ready);
+        if (role == "fill_and_die")
+            Sleep(30000); // killed here, holding everything
+        return 0;         // a normal exit closes every handle
+    }
+    if (role == "set_two") { // first second: sets the second event only, or both with "both"
+        HANDLE first = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[1].c_str());
+        HANDLE second = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[2].c_str());
+        if (!first || !second)
+            return 2;
+        Sleep(50);
+        if (a.size() > 3 && a[3] == "both") {
+            SetEvent(first);
+            Sleep(50);
+        }
+        SetEvent(second);
+        return 0;
+    }
+    if (role == "pong") { // ping pong rounds: answers every ping, waiting on it beside a stop event
+        HANDLE ping = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[1].c_str());
+        HANDLE pong = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[2].c_str());
+        HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (!ping || !pong)
+            return 2;
+        HANDLE both[] = {stop, ping};
+        const int rounds = std::stoi(a[3]);
+        for (int i = 0; i < rounds; ++i) {
+            if (WaitForMultipleObjects(2, both, FALSE, 2000) != WAIT_OBJECT_0 + 1)
+                return 3;
+            SetEvent(pong);
+        }
+        return 0;
+    }
+    return 99;
+}
+
+TEST(KernelChild, Run)
+{
+    const char* role = std::getenv("HVL_KERNEL_CHILD");
+    if (!role)
+        GTEST_SKIP() << "runs only as a child of the process tests";
+    std::fflush(stdout);
+    std::exit(run_role(split(role)));
+}
+
+// ----------------------------------------------------------- parent side
+
+class Child {
+public:
+    explicit Child(const std::string& role)
+    {
+        std::string filter = "--gtest_filter=KernelChild.Run";
+        char exe[] = "/proc/self/exe";
+        char* argv[] = {exe, filter.data(), nullptr};
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "HVL_KERNEL_CHILD=", 17) != 0)
+                env_text.emplace_back(*e);
+        env_text.push_back("HVL_KERNEL_CHILD=" + role);
+        std::vector<char*> envp;
+        for (auto& s : env_text)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        int rc = posix_spawn(&pid_, exe, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            pid_ = -1;
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    // The child's exit code, or -1 when it did not end in time (it is killed then).
+    int wait(int timeout_ms = 10000)
+    {
+        auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (pid_ > 0) {
+            int status = 0;
+            pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            }
+            if (Clock::now() > until)
+                break;
+            usleep(2000);
+        }
+        return -1;
+    }
+
+    void kill_now()
+    {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class KernelProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { kernel_test::use_test_namespace(); }
+};
+
+TEST_F(KernelProcessTest, ManualEventSetByAnotherProcessEndsTheWait)
+{
+    std::string name = unique_name("ev");
+    HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    Child child("set_event " + name);
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(WaitForSingleObject(ev, kWaitMs), WAIT_OBJECT_0);
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0); // manual: stays set
+    CloseHandle(ev);
+}
+
+TEST_F(KernelProcessTest, EventsReleaseWaitersInOtherProcesses)
+{
+    for (BOOL manual : {FALSE, TRUE}) {
+        std::string name = unique_name("ev");
+        std::string ready = unique_name("ready");
+        HANDLE ev = CreateEventA(nullptr, manual, FALSE, name.c_str());
+        HANDLE up = CreateSemaphoreA(nullptr, 0, 2, ready.c_str());
+        Child a("wait_event " + name + " " + ready + " 1500");
+        Child b("wait_event " + name + " " + ready + " 1500");
+        ASSERT_EQ(WaitForSingleObject(up, kWaitMs), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(up, kWaitMs), WAIT_OBJECT_0);
+        Sleep(100); // both are in their wait now
+        SetEvent(ev);
+        int ra = a.wait(), rb = b.wait();
+        if (manual) {
+            EXPECT_EQ(ra, 0);
+            EXPECT_EQ(rb, 0);
+        } else {
+            // One set of an automatic event releases exactly one waiter; the other times out.
+            EXPECT_EQ(ra + rb, 1) << ra << " " << rb;
+            EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT);
+        }
+        CloseHandle(ev);
+        CloseHandle(up);
+    }
+}
+
+TEST_F(KernelProcessTest, WaitForMultipleObjectsSeesSignalsFromAnotherProcess)
+{
+    for (bool wait_all : {false, true}) {
+        std::string first = unique_name("first");
+        std::string second = unique_name("second");
+        HANDLE events[] = {CreateEventA(nullptr, TRUE, FALSE, first.c_str()),
+                           CreateEventA(nullptr, FALSE, FALSE, second.c_str())};
+        Child child("set_two " + first + " " + second + (wait_all ? " both" : ""));
+        DWORD r = WaitForMultipleObjects(2, events, wait_all ? TRUE : FALSE, kWaitMs);
+        EXPECT_EQ(r, wait_all ? WAIT_OBJECT_0 : WAIT_OBJECT_0 + 1);
+        EXPECT_EQ(child.wait(), 0);
+        EXPECT_EQ(WaitForSingleObject(events[1], 0), WAIT_TIMEOUT); // the automatic event was consumed
+        CloseHandle(events[0]);
+        CloseHandle(events[1]);
+    }
+}
+
+TEST_F(KernelProcessTest, PingPongBetweenProcessesLosesNoWakeUp)
+{
+    std::string ping = unique_name("ping");
+    std::string pong = unique_name("pong");
+    HANDLE hping = CreateEventA(nullptr, FALSE, FALSE, ping.c_str());
+    HANDLE hpong = CreateEventA(nullptr, FALSE, FALSE, pong.c_str());
+    constexpr int kRounds = 300;
+    Child child("pong " + ping + " " + pong + " " + std::to_string(kRounds));
+    int answered = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        SetEvent(hping);
+        if (WaitForSingleObject(hpong, i == 0 ? kWaitMs : 2000) != WAIT_OBJECT_0)
+            break;
+        ++answered;
+    }
+    EXPECT_EQ(answered, kRounds);
+    EXPECT_EQ(child.wait(), 0);
+    CloseHandle(hping);
+    CloseHandle(hpong);
+}
+
+TEST_F(KernelProcessTest, MutexOfAKilledProcessIsAbandonedToTheWaiter)
+{
+    for (bool multiple : {false, true}) {
+        std::string name = unique_name("mx");
+        std::string ready = unique_name("ready");
+        HANDLE up = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+        Child child("hold_mutex " + name + " " + ready);
+        ASSERT_EQ(WaitForSingleObject(up, kWaitMs), WAIT_OBJECT_0);
+        HANDLE m = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, name.c_str());
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(WaitForSingleObject(m, 50), WAIT_TIMEOUT); // held by the child
+        HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        HANDLE both[] = {never, m};
+        DWORD r = WAIT_FAILED;
+        Clock::time_point woke;
+        std::thread waiter([&] {
+            r = multiple ? WaitForMultipleObjects(2, both, FALSE, 3000) : WaitForSingleObject(m, 3000);
+            woke = Clock::now();
+        });
+        Sleep(50);
+        auto killed = Clock::now();
+        child.kill_now();
+        waiter.join();
+        auto after_kill = std::chrono::duration_cast<std::chrono::milliseconds>(woke - killed).count();
+        EXPECT_EQ(r, multiple ? WAIT_ABANDONED_0 + 1 : WAIT_ABANDONED_0);
+        EXPECT_LT(after_kill, 500) << "abandonment noticed late";
+        // The waiter thread owned it and has ended without releasing: abandoned again.
+        EXPECT_EQ(WaitForSingleObject(m, 1000), WAIT_ABANDONED_0);
+        EXPECT_TRUE(ReleaseMutex(m));
+        EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(m));
+        CloseHandle(m);
+        CloseHandle(never);
+        CloseHandle(up);
+        // The killed child's holds do not keep the names alive.
+        for (const std::string& file : kernel_test::namespace_files()) {
+            EXPECT_EQ(file.find(name), std::string::npos) << file;
+            EXPECT_EQ(file.find(ready), std::string::npos) << file;
+        }
+    }
+}
+
+TEST_F(KernelProcessTest, SemaphoreCountIsSharedAcrossProcesses)
+{
+    std::string name = unique_name("sem");
+    HANDLE s = CreateSemaphoreA(nullptr, 2, 5, name.c_str());
+    Child child("take_semaphore " + name);
+    EXPECT_EQ(child.wait(), 2);
+    LONG previous = -1;
+    EXPECT_TRUE(ReleaseSemaphore(s, 2, &previous));
+    EXPECT_EQ(previous, 3); // the child released 3 after taking both
+    EXPECT_FALSE(ReleaseSemaphore(s, 1, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_POSTS);
+    CloseHandle(s);
+}
+
+TEST_F(KernelProcessTest, OpenedMappingShowsTheCreatorsBytesAndSize)
+{
+    std::string name = unique_name("map");
+    const size_t size = 8192 + 100;
+    HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str());
+    auto* view = static_cast<unsigned char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    for (size_t i = 0; i < size; ++i)
+        view[i] = static_cast<unsigned char>(i * 7 + 1);
+    Child child("check_mapping " + name + " " + std::to_string(size));
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(view[0], 0xEE);
+    UnmapViewOfFile(view);
+    CloseHandle(m);
+}
+
+TEST_F(KernelProcessTest, ObjectsGoWhenTheLastProcessClosesThem)
+{
+    std::string name = unique_name("gone");
+    std::string ready = unique_name("ready");
+    HANDLE up = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+    Child child("fill_and_exit " + name + " " + ready);
+    EXPECT_EQ(child.wait(), 0);
+    // The child's normal exit closed its handles: everything starts afresh.
+    HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    auto* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view[0], 0);
+    HANDLE e = CreateEventA(nullptr, TRUE, FALSE, (name + "_ev").c_str());
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    UnmapViewOfFile(view);
+    CloseHandle(m);
+    CloseHandle(e);
+    CloseHandle(up);
+}
+
+TEST_F(KernelProcessTest, ObjectsLeftByAKilledProcessAreRenewed)
+{
+    std::string name = unique_name("stale");
+    std::string ready = unique_name("ready");
+    HANDLE up = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+    Child child("fill_and_die " + name + " " + ready);
+    ASSERT_EQ(WaitForSingleObject(up, kWaitMs), WAIT_OBJECT_0);
+    child.kill_now();
+    // The segments are still there, but no live process holds them.
+    struct stat st {};
+    EXPECT_EQ(stat(kernel_test::object_file(name).c_str(), &st), 0);
+
+    HANDLE m = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    auto* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view[0], 0);
+    HANDLE e = CreateEventA(nullptr, TRUE, FALSE, (name + "_ev").c_str());
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT); // not the dead child's set event
+    HANDLE x = CreateMutexA(nullptr, FALSE, (name + "_mx").c_str());
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(x, 0), WAIT_OBJECT_0); // a fresh mutex, not an abandoned one
+    EXPECT_TRUE(ReleaseMutex(x));
+    UnmapViewOfFile(view);
+    for (HANDLE h : {m, e, x, up})
+        CloseHandle(h);
+    for (const std::string& file : kernel_test::namespace_files())
+        EXPECT_EQ(file.find(name), std::string::npos) << file;
+}
+
+TEST_F(KernelProcessTest, OpenDoesNotFindAnObjectOnlyADeadProcessHeld)
+{
+    std::string name = unique_name("stale");
+    std::string ready = unique_name("ready");
+    HANDLE up = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+    Child child("fill_and_die " + name + " " + ready);
+    ASSERT_EQ(WaitForSingleObject(up, kWaitMs), WAIT_OBJECT_0);
+    child.kill_now();
+    SetLastError(0);
+    EXPECT_EQ(OpenEventA(EVENT_ALL_ACCESS, FALSE, (name + "_ev").c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, FALSE, (name + "_mx").c_str()), nullptr);
+    CloseHandle(up);
+    for (const std::string& file : kernel_test::namespace_files()) {
+        EXPECT_EQ(file.find(name), std::string::npos) << file;
+        EXPECT_EQ(file.find(ready), std::string::npos) << file;
+    }
+}
+
+} // namespace
