@@ -128,10 +128,12 @@ bool process_alive(const holder_entry& entry)
 
 void add_holder(shared_state* state)
 {
-    holder_entry& entry = state->holders[state->holder_count++];
+    // The entry is complete before it counts, in case this process dies in between.
+    holder_entry& entry = state->holders[state->holder_count];
     entry.pid = static_cast<int32_t>(getpid());
     entry.reserved = 0;
     entry.start_time = own_start_time();
+    ++state->holder_count;
 }
 
 void remove_holder_at(shared_state* state, uint32_t i)

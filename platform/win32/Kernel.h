@@ -108,6 +108,7 @@ BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 
 DWORD GetCurrentProcessId();
 DWORD GetCurrentThreadId();
+// Sleep is declared with the clocks, in platform/win32/Time.h.
 
 // The system builds with 8-bit texts: the plain names are the "A" forms.
 inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES a, BOOL manual, BOOL initial, LPCSTR name)

@@ -155,3 +155,16 @@ struct RECT {
     LONG bottom;
 };
 static_assert(sizeof(RECT) == 16);
+
+// A window's show state and its minimised, maximised and normal positions
+// (44 bytes, as settings files and the registry store it).
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+static_assert(sizeof(WINDOWPLACEMENT) == 44);
+using LPWINDOWPLACEMENT = WINDOWPLACEMENT*;

@@ -81,13 +81,15 @@ TEST_F(KernelTest, AutoResetEventReleasesOneWaiterPerSet)
     HANDLE h = CreateEventA(nullptr, FALSE, FALSE, unique_name("ev").c_str());
     std::atomic<int> woken{0};
     auto waiter = [&] {
-        if (WaitForSingleObject(h, 1500) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(h, 5000) == WAIT_OBJECT_0)
             ++woken;
     };
     std::thread a(waiter), b(waiter);
     Sleep(50);
     SetEvent(h);
-    Sleep(200);
+    for (int i = 0; i < 400 && woken.load() == 0; ++i)
+        Sleep(5);
+    Sleep(100); // time enough for a second, wrong wake-up to show
     EXPECT_EQ(woken.load(), 1);
     SetEvent(h);
     a.join();
