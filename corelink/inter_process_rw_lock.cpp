@@ -12,7 +12,7 @@
 // must be free, and a unit still taken is given back.
 #include "corelink/inter_process_rw_lock.h"
 
-#include "corelink/process_identity.h"
+#include "platform/win32/ProcessIdentity.h"
 #include "platform/win32/Error.h"
 #include "platform/win32/Kernel.h"
 

@@ -15,6 +15,7 @@
 // by crashed processes and is renewed (unlinked and created again). Normal
 // process exit releases the holder entries, as Windows closes every handle.
 #include "platform/win32/KernelInternal.h"
+#include "platform/win32/ProcessIdentity.h"
 
 #include <fcntl.h>
 #include <linux/futex.h>
@@ -81,49 +82,11 @@ object_table& objects()
 
 // --------------------------------------------------------------- processes
 
-uint64_t process_start_time(pid_t pid)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    FILE* file = std::fopen(path, "re");
-    if (!file)
-        return 0;
-    char buffer[1024];
-    size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
-    std::fclose(file);
-    buffer[n] = '\0';
-    // The command name may hold spaces and parentheses: fields restart after the last ')'.
-    const char* p = std::strrchr(buffer, ')');
-    if (!p)
-        return 0;
-    ++p;
-    // Field 22 (starttime); the text after ')' begins with field 3.
-    for (int field = 3; field < 22; ++field) {
-        p = std::strchr(p + 1, ' ');
-        if (!p)
-            return 0;
-    }
-    return std::strtoull(p + 1, nullptr, 10);
-}
-
-uint64_t own_start_time()
-{
-    static const uint64_t start = process_start_time(getpid());
-    return start;
-}
-
 bool process_alive(const holder_entry& entry)
 {
     if (entry.pid <= 0)
         return false;
-    if (kill(entry.pid, 0) != 0 && errno == ESRCH)
-        return false;
-    if (entry.start_time != 0) {
-        uint64_t now = process_start_time(entry.pid);
-        if (now != 0 && now != entry.start_time)
-            return false; // the pid was reused by another process
-    }
-    return true;
+    return Hvl::IsProcessRunning({static_cast<uint32_t>(entry.pid), entry.start_time});
 }
 
 void add_holder(shared_state* state)
@@ -132,7 +95,7 @@ void add_holder(shared_state* state)
     holder_entry& entry = state->holders[state->holder_count];
     entry.pid = static_cast<int32_t>(getpid());
     entry.reserved = 0;
-    entry.start_time = own_start_time();
+    entry.start_time = Hvl::CurrentProcessIdentity().start_time;
     ++state->holder_count;
 }
 

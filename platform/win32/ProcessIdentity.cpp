@@ -1,4 +1,4 @@
-#include "corelink/process_identity.h"
+#include "platform/win32/ProcessIdentity.h"
 
 #include "platform/win32/Kernel.h"
 
