@@ -9,4 +9,6 @@
 #include "platform/mfc/File.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Collections.h"
+#include "platform/mfc/ByteArray.h"
 #include "platform/mfc/Sync.h"
+#include "platform/mfc/MessageBox.h"

@@ -7,3 +7,4 @@
 #include "platform/win32/Time.h"
 #include "platform/win32/Locale.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Registry.h"
