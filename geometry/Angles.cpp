@@ -340,14 +340,6 @@ int DegreesToDm(double a, bool isLatitude, int32_t* degrees, double* minutes, ch
     return static_cast<unsigned char>(*hemisphere);
 }
 
-double DmsToDegrees(int32_t degrees, int32_t minutes, double seconds, char hemisphere)
-{
-    const double v = degrees + minutes / 60.0 + seconds / 3600.0;
-    if (hemisphere == 'S' || hemisphere == 's' || hemisphere == 'W' || hemisphere == 'w')
-        return -v;
-    return v;
-}
-
 int32_t RoundToInt(double x)
 {
     return ToInt32(HalfAwayFromZero(x));
@@ -370,13 +362,4 @@ double RoundToStep(double x, double step)
     if (std::fabs(v) >= 2147483647.0)
         return x;
     return RoundToInt(v) / k;
-}
-
-double RoundToDecimals(double x, int32_t n)
-{
-    const double f = n == 2 ? 100.0 : std::pow(10.0, n);
-    const double r = std::floor(std::fabs(x) * f + 0.5);
-    if (r == 0.0)
-        return 0.0;
-    return r * (x < 0.0 ? -1.0 : 1.0) / f;
 }

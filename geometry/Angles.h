@@ -7,6 +7,9 @@
 // radius is positive for a clockwise (starboard) turn with its centre to the right
 // of the direction of travel, negative for an anticlockwise turn, 0 for straight.
 
+#include "foundation/Dms.h"
+#include "foundation/Rounding.h"
+
 #include <cstdint>
 
 constexpr double kDegToRad = 0.017453292519943295; // pi / 180
@@ -78,8 +81,7 @@ void DegreesToDms(double a, bool isLatitude, int32_t* degrees, int32_t* minutes,
                   char* hemisphere);
 // Degrees and decimal minutes; returns the letter's character code.
 int DegreesToDm(double a, bool isLatitude, int32_t* degrees, double* minutes, char* hemisphere);
-// Negative for the letters S, s, W and w.
-double DmsToDegrees(int32_t degrees, int32_t minutes, double seconds, char hemisphere);
+// DmsToDegrees (negative for the letters S, s, W and w) comes with foundation/Dms.h.
 
 // --- Rounding ------------------------------------------------------------------
 
@@ -89,5 +91,4 @@ int32_t RoundToInt(double x);
 double RoundToScale(double x, double scale);
 // Rounds x to a multiple of step; 0.0 when step is 0.
 double RoundToStep(double x, double step);
-// Rounds abs(x) * 10^n half up and restores the sign; never returns -0.0.
-double RoundToDecimals(double x, int32_t n);
+// RoundToDecimals lives in foundation, where the unit conversions use it too.

@@ -99,6 +99,7 @@ void CSurveyLine::Clear()
     flags = eFlagDefault | eFlagKpRising | eFlagSearchAll;
     m_fullSearchOnMiss = false;
     search_distance = 10.0;
+    m_bargeRecord = sBargeRecord();
 }
 
 void CSurveyLine::ResetSections()

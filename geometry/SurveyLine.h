@@ -222,7 +222,32 @@ public:
 
     bool IsZmtLineFile() const;
 
+    // --- Derived lines -----------------------------------------------------------------
+    // The first start point and, unless a point line, every section end; with
+    // close, the first point again unless the line already ends on it.
+    void GetPolygon(CRealPolygon& polygon, bool close) const;
+    // This line becomes source moved rightOffset to the right and
+    // forwardOffset forward (metres), along the source or against it as the
+    // heading (degrees; negative: along) compares with the source at (x, y).
+    // -1 cleared (no source, or no position, value and heading), 0 already
+    // built into this line from the same source and offsets, 1 built.
+    int32_t BuildBargeTrack(CSurveyLine* source, double rightOffset, double forwardOffset, double x, double y,
+                            double value, double heading);
+    // out: a copy whose arcs are replaced by chords every stepDegrees (0.1 to 45).
+    bool DensifyArcs(CSurveyLine& out, double stepDegrees) const;
+    // out: a copy whose straight sections are cut into parts of at most
+    // maximumLength, their KPs interpolated; false for a point line or no sections.
+    bool SplitSections(CSurveyLine& out, double maximumLength) const;
+
 private:
+    // What BuildBargeTrack last built into this line.
+    struct sBargeRecord {
+        int32_t sourceRecordNumber = -1;
+        double rightOffset = 8.988465674311579e307;
+        double forwardOffset = 8.988465674311579e307;
+        bool reversed = false;
+    };
+
     // The active section for a position, or null without sections.
     CSection* ActiveSectionAt(double x, double y);
     const CSection* ActiveSection() const;
@@ -237,4 +262,5 @@ private:
     double m_lastY = 0.0;
     int32_t m_activeSection = -1;
     bool m_fullSearchOnMiss = false;
+    sBargeRecord m_bargeRecord;
 };

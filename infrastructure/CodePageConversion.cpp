@@ -14,14 +14,6 @@
 
 namespace {
 
-bool IsAscii(const std::string& bytes)
-{
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // The system's last error in its HRESULT form (FACILITY_WIN32).
 [[noreturn]] void ThrowLastConversionError()
 {
@@ -30,47 +22,21 @@ bool IsAscii(const std::string& bytes)
     throw std::system_error(hresult, std::system_category(), "code-page conversion failed");
 }
 
-int ToCount(size_t size)
-{
-    if (size > static_cast<size_t>(std::numeric_limits<int>::max()))
-        throw std::length_error("code-page conversion: text too long");
-    return static_cast<int>(size);
-}
-
 } // namespace
 
 std::string MbcsToUtf8(const CString& text) { return Hvl::detail::ansi_to_utf8(text.str()); }
 
 CString Utf8ToMbcs(const std::string& text)
 {
-    if (IsAscii(text))
-        return CString(text.c_str());
-    const int length = ToCount(text.size());
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-    if (units <= 0)
-        throw std::range_error("bad conversion");
-    std::u16string wide(static_cast<size_t>(units), u'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(), units);
-
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return CString();
-    CString result;
-    LPSTR buffer = nullptr;
+    std::string ansi;
     try {
-        buffer = result.GetBuffer(size);
+        if (!Hvl::detail::utf8_to_ansi(text, true, ansi))
+            throw std::range_error("bad conversion");
     } catch (const std::bad_alloc&) {
-        buffer = nullptr;
-    } catch (CException* e) {
-        e->Delete();
-        buffer = nullptr;
-    }
-    if (!buffer)
         throw std::runtime_error("Could not reserve memory for UTF-8 to MCBS conversion.");
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), units, buffer, size, nullptr, nullptr);
-    buffer[size] = '\0';
-    result.ReleaseBuffer(-1); // trimmed at the terminating null
-    return result;
+    }
+    // As a C text: the result ends at its first NUL.
+    return CString(ansi.c_str());
 }
 
 std::u16string AnsiToWide(LPCSTR text, UINT codePage)

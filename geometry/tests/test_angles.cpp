@@ -177,6 +177,14 @@ TEST(Dms, SplitAndJoin)
     EXPECT_DOUBLE_EQ(mi, 15.0);
     EXPECT_DOUBLE_EQ(DmsToDegrees(4, 15, 36, 'w'), -(4 + 15 / 60.0 + 36 / 3600.0));
     EXPECT_DOUBLE_EQ(DmsToDegrees(4, 15, 36, 'N'), 4 + 15 / 60.0 + 36 / 3600.0);
+    // The one shared conversion also takes single-precision seconds and the record.
+    EXPECT_DOUBLE_EQ(DmsToDegrees(4, 15, 36.0f, 'S'), -(4 + 15 / 60.0 + 36 / 3600.0));
+    sDms dms;
+    dms.degrees = 4;
+    dms.minutes = 15;
+    dms.seconds = 36.0f;
+    dms.hemisphere = 'W';
+    EXPECT_DOUBLE_EQ(DmsToDegrees(dms), -(4 + 15 / 60.0 + 36 / 3600.0));
 }
 
 TEST(Rounding, HalfAwayFromZeroAndLimits)
