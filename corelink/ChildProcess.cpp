@@ -1,0 +1,286 @@
+#include "corelink/ChildProcess.h"
+
+#include "corelink/SettingsBufferMap.h"
+
+#include "platform/mfc/Exceptions.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/ProcessIdentity.h"
+#include "platform/win32/Time.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+extern char** environ;
+
+namespace {
+
+const char* const kEventSuffixes[CChildProcess::EVT_COUNT] = {
+    "_UPDATE_READY", "_TRIGGER_DSP", "_NEW_SETTINGS", "_SETTINGS_READ", "_CLOSE", "_FIX_READY",
+};
+
+const char* const kEventNames[CChildProcess::EVT_COUNT] = {
+    "EVT_UPDATE_READY", "EVT_TRIGGER_DSP", "EVT_NEW_SETTINGS", "EVT_SETTINGS_READ", "EVT_CLOSE", "EVT_FIX_READY",
+};
+
+const char* const kCommandNames[] = {
+    "CMD_UNDEFINED", "CMD_INIT",       "CMD_PLAY",       "CMD_TRIGGER",   "CMD_RESET",     "CMD_SETTINGS",
+    "CMD_STOP",      "CMD_PAUSE",      "CMD_EXIT",       "CMD_RES_UPDATE", "CMD_RAW_UPDATE", "CMD_RECORD",
+    "CMD_FIX_UPDATE", "CMD_SPLIT",     "CMD_HEARTBEAT",  "CMD_DEVICE_SETTINGS", "CMD_MONITOR_SETTINGS",
+};
+
+// A started child as a handle: it holds a pidfd, so that ending the child
+// can never reach another process that later got the same id.
+class child_process_object : public Hvl::kernel::handle_object {
+public:
+    child_process_object(pid_t pid, int pidfd) : m_pid(pid), m_pidfd(pidfd) {}
+    ~child_process_object() override
+    {
+        if (m_pidfd >= 0)
+            close(m_pidfd);
+    }
+    pid_t pid() const { return m_pid; }
+    bool kill_child() const
+    {
+        if (m_pidfd >= 0)
+            return syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0) == 0;
+        return ::kill(m_pid, SIGKILL) == 0; // a kernel without pidfds
+
+    }
+    int duplicate_pidfd() const { return m_pidfd >= 0 ? dup(m_pidfd) : -1; }
+
+private:
+    pid_t m_pid;
+    int m_pidfd;
+};
+
+std::shared_ptr<child_process_object> child_of(HANDLE handle)
+{
+    return std::dynamic_pointer_cast<child_process_object>(Hvl::kernel::handle_target(handle));
+}
+
+// Releases the buffer lock however the copy ends: buffer exceptions pass to
+// the caller, a held lock must not.
+class BufferHold {
+public:
+    explicit BufferHold(CIpcBuffer& buffer) : m_buffer(buffer) {}
+    ~BufferHold() { m_buffer.Unlock(); }
+    BufferHold(const BufferHold&) = delete;
+    BufferHold& operator=(const BufferHold&) = delete;
+
+private:
+    CIpcBuffer& m_buffer;
+};
+
+} // namespace
+
+CChildProcess::CChildProcess() = default;
+
+CChildProcess::CChildProcess(LPCSTR prefix) : m_prefix(prefix), m_parent(false)
+{
+    OpenEvents();
+    m_settings = new CIpcBuffer(m_prefix + "_SETTINGS", 0);
+}
+
+CChildProcess::CChildProcess(const std::vector<std::string>& commandLine, DWORD processId, int number,
+                             int showWindow)
+    : m_prefix(MakeParentPrefix(processId, number)), m_parent(true), m_showWindow(showWindow)
+{
+    for (const std::string& argument : commandLine) {
+        if (!m_commandLine.IsEmpty())
+            m_commandLine += ' ';
+        m_commandLine += std::string_view(argument);
+    }
+    m_settings = new CIpcBuffer(m_prefix + "_SETTINGS", 1);
+    OpenEvents();
+    if (!Hvl::IsProcessRunning(Hvl::ProcessIdentity{processId, 0}))
+        return;
+    StartChild(commandLine);
+}
+
+CChildProcess::~CChildProcess()
+{
+    for (INT_PTR i = 0; i < m_events.GetSize(); ++i)
+        delete m_events[i];
+    m_events.RemoveAll();
+    delete m_settings;
+    m_settings = nullptr;
+    if (m_childHandle)
+        CloseHandle(m_childHandle);
+}
+
+void CChildProcess::OpenEvents()
+{
+    for (int i = 0; i < EVT_COUNT; ++i)
+        m_events.Add(new CIpcEvent(m_prefix + kEventSuffixes[i]));
+}
+
+void CChildProcess::StartChild(const std::vector<std::string>& commandLine)
+{
+    if (commandLine.empty() || commandLine.front().empty())
+        return;
+
+    // The child gets the prefix in its own environment; ours stays as it is,
+    // so that other threads never see a "Prefix" that is not theirs.
+    std::vector<std::string> environment;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "Prefix=", 7) != 0)
+            environment.emplace_back(*e);
+    environment.push_back("Prefix=" + m_prefix.str());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> arguments(commandLine);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    // No handle is inherited: only the standard streams reach the child.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return;
+
+    // The child cannot be reaped before we look at it, so the pidfd names it.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    m_childId = static_cast<DWORD>(pid);
+    m_childHandle = Hvl::kernel::adopt_handle(std::make_shared<child_process_object>(pid, pidfd));
+}
+
+bool CChildProcess::Sets(int index) const
+{
+    return (index == EVT_NEW_SETTINGS) == m_parent;
+}
+
+bool CChildProcess::WaitsOn(int index) const
+{
+    return (index == EVT_NEW_SETTINGS) != m_parent;
+}
+
+int CChildProcess::SetEvent(int index)
+{
+    if (index < 0 || index >= EVT_COUNT || !Sets(index))
+        return 0;
+    const BOOL result = ::SetEvent(m_events.GetAt(index)->GetHandle());
+    Sleep(0);
+    return result;
+}
+
+int CChildProcess::ResetEvent(int index)
+{
+    if (index < 0 || index >= EVT_COUNT || !WaitsOn(index))
+        return 0;
+    return ::ResetEvent(m_events.GetAt(index)->GetHandle());
+}
+
+HANDLE CChildProcess::GetEventHandle(int index)
+{
+    if (index < 0 || index >= EVT_COUNT || !WaitsOn(index))
+        return nullptr;
+    return m_events.GetAt(index)->GetHandle();
+}
+
+int CChildProcess::WaitEvent(int index, DWORD timeout, DWORD* waitResult)
+{
+    CIpcEvent* event = m_events.GetAt(index); // raises for an index the array does not hold
+    if (index >= EVT_COUNT || !WaitsOn(index))
+        return 0;
+    const DWORD result = WaitForSingleObject(event->GetHandle(), timeout);
+    if (waitResult)
+        *waitResult = result;
+    return 1;
+}
+
+bool CChildProcess::IsEventSignalled(int index, DWORD timeout)
+{
+    DWORD result = WAIT_FAILED;
+    return WaitEvent(index, timeout, &result) == 1 && result == WAIT_OBJECT_0;
+}
+
+bool CChildProcess::WriteCommand(DWORD code)
+{
+    if (!m_settings)
+        return false;
+    sSettingsCommand record;
+    record.nCode = code;
+    if (!m_settings->Lock())
+        return false;
+    BufferHold hold(*m_settings);
+    return m_settings->WriteRecord(SETTINGS_BLOCK_COMMAND, 1, record) == 1;
+}
+
+DWORD CChildProcess::ReadCommand()
+{
+    if (!m_settings)
+        return CMD_UNDEFINED;
+    // A reader's lock fails while the core has not added any block.
+    if (!m_settings->Lock())
+        return CMD_UNDEFINED;
+    BufferHold hold(*m_settings);
+    sSettingsCommand record; // a shorter record of the core leaves zeros behind it
+    if (m_settings->ReadRecord(SETTINGS_BLOCK_COMMAND, 1, record) != 1)
+        return CMD_UNDEFINED;
+    return record.nCode;
+}
+
+bool CChildProcess::SendSettings(DWORD timeout)
+{
+    if (!m_parent || m_events.GetSize() != EVT_COUNT)
+        return false;
+    ResetEvent(EVT_SETTINGS_READ);
+    SetEvent(EVT_NEW_SETTINGS);
+    if (!IsEventSignalled(EVT_SETTINGS_READ, timeout))
+        return false;
+    ResetEvent(EVT_SETTINGS_READ);
+    return true;
+}
+
+int CChildProcess::TerminateChild()
+{
+    if (!m_parent || !m_childHandle)
+        return 0;
+    const auto child = child_of(m_childHandle);
+    return child && child->kill_child() ? 1 : 0;
+}
+
+HANDLE CChildProcess::OpenChildProcess()
+{
+    if (!m_parent || !m_childHandle)
+        return nullptr;
+    const auto child = child_of(m_childHandle);
+    if (!child)
+        return nullptr;
+    return Hvl::kernel::adopt_handle(std::make_shared<child_process_object>(child->pid(), child->duplicate_pidfd()));
+}
+
+CString CChildProcess::GetEventName(int index)
+{
+    if (index < 0 || index >= EVT_COUNT)
+        return "EVT unknown";
+    return kEventNames[index];
+}
+
+CString CChildProcess::GetCommandName(DWORD code)
+{
+    if (code >= sizeof(kCommandNames) / sizeof(kCommandNames[0]))
+        return "CMD unknown";
+    return kCommandNames[code];
+}
+
+CString CChildProcess::MakeParentPrefix(DWORD processId, int number)
+{
+    CString prefix;
+    prefix.Format("%08X_%04d", static_cast<unsigned>(processId), number);
+    return prefix;
+}

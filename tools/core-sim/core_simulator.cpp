@@ -1,0 +1,229 @@
+#include "tools/core-sim/core_simulator.h"
+
+#include "corelink/SettingsBufferMap.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Time.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace Hvl::core_sim {
+
+namespace {
+
+// Blocks the core fills although no reader here knows their contents: a
+// small block without records keeps the numbering of those that follow.
+constexpr DWORD kPlaceholderSize = 4;
+constexpr DWORD kHeaderListRecordSize = 1;
+
+struct block_plan {
+    DWORD record_size;
+    DWORD records;
+    const void* data; // records laid end to end; null writes nothing
+};
+
+class buffer_hold {
+public:
+    explicit buffer_hold(CIpcBuffer& buffer) : m_buffer(buffer) {}
+    ~buffer_hold() { m_buffer.Unlock(); }
+    buffer_hold(const buffer_hold&) = delete;
+    buffer_hold& operator=(const buffer_hold&) = delete;
+
+private:
+    CIpcBuffer& m_buffer;
+};
+
+sBufferName make_name(const std::string& text)
+{
+    sBufferName name;
+    std::memcpy(name.szName, text.data(), std::min<size_t>(text.size(), kBufferNameSize - 1));
+    return name;
+}
+
+template <class T>
+block_plan records_of(const std::vector<T>& list)
+{
+    return {static_cast<DWORD>(sizeof(T)), static_cast<DWORD>(list.size()), list.empty() ? nullptr : list.data()};
+}
+
+} // namespace
+
+std::string remote_command::text() const
+{
+    const void* zero = std::memchr(payload.data(), 0, payload.size());
+    const size_t n = zero ? static_cast<size_t>(static_cast<const BYTE*>(zero) - payload.data()) : payload.size();
+    return std::string(reinterpret_cast<const char*>(payload.data()), n);
+}
+
+core_simulator::core_simulator(simulator_settings settings) : m_settings(std::move(settings))
+{
+    m_link = std::make_unique<CChildProcess>(m_settings.child, GetCurrentProcessId(), m_settings.number, 1);
+    write_settings();
+    m_remote = std::make_unique<CRemoteCmd>();
+    if (!child_started())
+        m_reaped = true;
+}
+
+core_simulator::~core_simulator()
+{
+    kill_child();
+}
+
+std::string core_simulator::name_or_default(const std::string& name, const char* suffix) const
+{
+    if (!name.empty())
+        return name.substr(0, kBufferNameSize - 1);
+    char text[kBufferNameSize];
+    std::snprintf(text, sizeof text, "%08X%s", static_cast<unsigned>(GetCurrentProcessId()), suffix);
+    return text;
+}
+
+void core_simulator::write_settings()
+{
+    CIpcBuffer& buffer = *m_link->GetSettingsBuffer();
+
+    sSettingsCommand command;
+    sSysDef driver;
+    driver.nSize = sSysDef::kSize;
+    driver.byVersion = sSysDef::kVersion;
+    driver.nId = 1;
+    driver.SetName(m_settings.driver_name.c_str());
+    driver.SetIpv4Address(m_settings.address[0], m_settings.address[1], m_settings.address[2],
+                          m_settings.address[3]);
+    driver.nPort = m_settings.port;
+    driver.fOutputInterval = m_settings.output_interval;
+    const sBufferName monitor = make_name(name_or_default(m_settings.monitor_name, "_MON"));
+    const sBufferName result1 = make_name(name_or_default(m_settings.result_name1, "_RES1"));
+    const sBufferName result2 = make_name(name_or_default(m_settings.result_name2, "_RES2"));
+    const sBufferName unnamed;
+    const DWORD ids[2] = {m_settings.result_id1, m_settings.result_id2};
+    const LONG value18 = m_settings.value18;
+
+    std::vector<block_plan> plan(kSettingsBlockCount, block_plan{kPlaceholderSize, 0, nullptr});
+    auto at = [&plan](int b) -> block_plan& { return plan[static_cast<size_t>(b - 1)]; };
+    at(SETTINGS_BLOCK_COMMAND) = {kSettingsCommandSize, 1, &command};
+    at(SETTINGS_BLOCK_DRIVER_SETTINGS) = {sSysDef::kSize, 1, &driver};
+    at(SETTINGS_BLOCK_MONITOR_NAME) = {kBufferNameSize, 1, &monitor};
+    at(SETTINGS_BLOCK_OBS_DEFS) = records_of(m_settings.observations);
+    at(SETTINGS_BLOCK_NODE_DEFS) = records_of(m_settings.nodes);
+    at(SETTINGS_BLOCK_RESULT_NAME1) = {kBufferNameSize, 1, &result1};
+    at(SETTINGS_BLOCK_RESULT_NAME2) = {kBufferNameSize, 1, &result2};
+    at(SETTINGS_BLOCK_RESULT_IDS) = {kResultIdSize, 2, ids};
+    at(SETTINGS_BLOCK_DATUM_SETUP) = {kDatumSetupSize, 0, nullptr};
+    at(SETTINGS_BLOCK_DRIVER_OBS_DEFS) = records_of(m_settings.driver_observations);
+    at(SETTINGS_BLOCK_NODE_RESULT_NAME) = {kBufferNameSize, 1, &unnamed};
+    at(SETTINGS_BLOCK_MBE_RESULT_NAME) = {kBufferNameSize, 1, &unnamed};
+    at(SETTINGS_BLOCK_VALUE18) = {kValue18Size, 1, &value18};
+    at(SETTINGS_BLOCK_SYS_DEFS) = records_of(m_settings.systems);
+    at(SETTINGS_BLOCK_OBJ_DEFS) = records_of(m_settings.objects);
+    at(SETTINGS_BLOCK_HEADER_LIST) = {kHeaderListRecordSize, 0, nullptr};
+    at(SETTINGS_BLOCK_OUTPUT_ENABLED) = {kFlagByteSize, 1, &m_settings.output_enabled};
+    at(SETTINGS_BLOCK_SHOW_WINDOW) = {kFlagByteSize, 1, &m_settings.show_window};
+
+    if (!buffer.Lock())
+        return;
+    buffer_hold hold(buffer);
+    Hvl::MultiIPCBuffer& blocks = buffer.Buffer();
+    for (int b = 1; b <= kSettingsBlockCount; ++b) {
+        const block_plan& p = at(b);
+        const uint32_t i = static_cast<uint32_t>(b - 1);
+        const DWORD data_size = std::max<DWORD>(p.records, 1) * p.record_size;
+        if (blocks.GetBlockCount() <= i)
+            blocks.AddBlock(static_cast<uint32_t>(b), data_size, p.record_size);
+        else if (blocks.GetBlockDataSize(i) < data_size || blocks.GetRecordSize(i) != p.record_size) {
+            blocks.ResizeBlock(i, data_size, false);
+            blocks.SetRecordSize(i, p.record_size);
+        }
+        const BYTE* data = static_cast<const BYTE*>(p.data);
+        for (DWORD r = 0; data && r < p.records; ++r)
+            buffer.WriteRecord(b, static_cast<int>(r + 1), data + static_cast<size_t>(r) * p.record_size,
+                               p.record_size);
+        blocks.SetRecordCount(i, p.records);
+        buffer.SetBlockTimeNow(b);
+    }
+}
+
+bool core_simulator::send_command(DWORD code)
+{
+    if (!m_link->WriteCommand(code))
+        return false;
+    return m_link->SendSettings(m_settings.ack_timeout_ms);
+}
+
+bool core_simulator::wait_driver_event(int index, DWORD timeout_ms)
+{
+    if (!m_link->IsEventSignalled(index, timeout_ms))
+        return false;
+    m_link->ResetEvent(index);
+    return true;
+}
+
+bool core_simulator::take_remote_command(remote_command& command, DWORD timeout_ms)
+{
+    command = remote_command{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const DWORD wait = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+        if (m_remote->GetState() != CRemoteCmd::STATE_READING && !m_remote->OpenReader()) {
+            // The driver makes the buffer when it opens its sending side.
+            if (wait == 0)
+                return false;
+            Sleep(std::min<DWORD>(wait, 10));
+            continue;
+        }
+        if (WaitForSingleObject(m_remote->GetEventHandle(), wait) == WAIT_OBJECT_0) {
+            CRemoteCmd::sCmdData data{};
+            if (m_remote->ReadCommand(&data)) {
+                command.time = data.time;
+                command.code = data.nCode;
+                command.value = data.nValue;
+                std::memcpy(command.payload.data(), data.payload, command.payload.size());
+                return true;
+            }
+            // Not a new command: the read reset the event; wait for the next.
+        }
+        if (wait == 0)
+            return false;
+    }
+}
+
+bool core_simulator::wait_child_exit(DWORD timeout_ms, int& exit_code)
+{
+    if (m_reaped)
+        return false;
+    const pid_t pid = static_cast<pid_t>(child_pid());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            m_reaped = true;
+            exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        }
+        if (r < 0) {
+            m_reaped = true; // not our child any more
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void core_simulator::kill_child()
+{
+    if (m_reaped)
+        return;
+    m_link->TerminateChild();
+    int exit_code = 0;
+    wait_child_exit(5000, exit_code);
+}
+
+} // namespace Hvl::core_sim

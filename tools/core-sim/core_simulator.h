@@ -1,0 +1,111 @@
+// The core simulator: plays the suite's core process towards one driver. It
+// creates the link of a prefix (the six named events and the settings
+// buffer), fills the settings buffer with the driver's settings record, the
+// names of the result and monitor buffers and the definition records, starts
+// the driver with "Prefix" in its environment, hands it commands through
+// settings block 1 and takes the commands the driver sends back through
+// "REMOTE_CMDBUF".
+#pragma once
+
+#include "corelink/ChildProcess.h"
+#include "corelink/RemoteCmd.h"
+#include "definitions/records/DefRecords.h"
+#include "platform/win32/Types.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Hvl::core_sim {
+
+struct simulator_settings {
+    // The driver program and its arguments (first the program). Empty: no
+    // child is started and a driver may attach by the prefix on its own.
+    std::vector<std::string> child;
+    // The number in the prefix "%08X_%04d" (our process id, this number).
+    int number = 1;
+    // How long a command waits for the driver's acknowledgement.
+    DWORD ack_timeout_ms = 5000;
+
+    // The driver settings record (settings block 2).
+    std::string driver_name = "Autopilot";
+    std::array<BYTE, 4> address = {127, 0, 0, 1};
+    LONG port = -1;
+    float output_interval = 1.0f;
+
+    // Buffer names (at most 15 characters); empty gives names made from our
+    // process id.
+    std::string monitor_name;
+    std::string result_name1;
+    std::string result_name2;
+    DWORD result_id1 = 0;
+    DWORD result_id2 = 0;
+    LONG value18 = 0;
+    BYTE output_enabled = 1;
+    BYTE show_window = 1;
+
+    // Definition records: blocks 4 (observations), 5 (nodes), 13 (the
+    // driver's own observations), 19 (systems) and 20 (objects).
+    std::vector<sObsDef> observations;
+    std::vector<sNodeDef> nodes;
+    std::vector<sObsDef> driver_observations;
+    std::vector<sSysDef> systems;
+    std::vector<sObjDef> objects;
+};
+
+// One command the driver sent back.
+struct remote_command {
+    SYSTEMTIME time{};
+    DWORD code = 0;
+    DWORD value = 0;
+    std::array<BYTE, CRemoteCmd::kPayloadSize> payload{};
+    // The payload's leading text, up to its first zero.
+    std::string text() const;
+};
+
+class core_simulator {
+public:
+    // Creates the link, fills the settings buffer and starts the child.
+    explicit core_simulator(simulator_settings settings);
+    // Ends a child that still runs and reaps it.
+    ~core_simulator();
+    core_simulator(const core_simulator&) = delete;
+    core_simulator& operator=(const core_simulator&) = delete;
+
+    const CString& prefix() const { return m_link->GetPrefix(); }
+    const simulator_settings& settings() const { return m_settings; }
+    CChildProcess& link() { return *m_link; }
+    bool child_started() const { return m_link->GetChildProcessId() != 0; }
+    DWORD child_pid() const { return m_link->GetChildProcessId(); }
+
+    // Writes every settings block again from the settings.
+    void write_settings();
+
+    // Writes the code into block 1, sets NEW_SETTINGS and waits for
+    // SETTINGS_READ up to the acknowledgement time-out.
+    bool send_command(DWORD code);
+
+    // Waits up to timeout_ms for an event the driver sets and resets it.
+    bool wait_driver_event(int index, DWORD timeout_ms);
+
+    // Takes the next command the driver sent back, waiting up to timeout_ms;
+    // the command buffer is opened once the driver has made it.
+    bool take_remote_command(remote_command& command, DWORD timeout_ms);
+
+    // The child's exit: true with its exit code (128 + signal when a signal
+    // ended it) when it ended within timeout_ms.
+    bool wait_child_exit(DWORD timeout_ms, int& exit_code);
+    // Kills a child that still runs and reaps it.
+    void kill_child();
+
+private:
+    std::string name_or_default(const std::string& name, const char* suffix) const;
+
+    simulator_settings m_settings;
+    std::unique_ptr<CChildProcess> m_link;
+    std::unique_ptr<CRemoteCmd> m_remote;
+    bool m_reaped = false;
+};
+
+} // namespace Hvl::core_sim

@@ -1,0 +1,165 @@
+// core_simulator: plays the suite's core towards one driver program.
+//
+//   core_simulator [options] --child PROGRAM [ARGUMENT ...]
+//
+// It creates the link of the prefix "<our process id>_<number>", fills the
+// settings buffer, starts PROGRAM with "Prefix" set, sends each --command in
+// order and waits for its acknowledgement, takes the commands the driver
+// sends back for --listen milliseconds, sends a final "CMD_EXIT" when it was
+// the last --command, and waits for the driver to end (or ends it). Everything after --child belongs to the
+// driver's command line; it is passed as it stands, never through a shell.
+#include "tools/core-sim/core_simulator.h"
+
+#include "platform/win32/Time.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s [--number K] [--command N]... [--timeout MS] [--listen MS]\n"
+                 "          [--address A.B.C.D] [--port N] [--interval SECONDS]\n"
+                 "          --child PROGRAM [ARGUMENT ...]\n"
+                 "Commands are codes 0 to 16 (1 CMD_INIT, 5 CMD_SETTINGS, 8 CMD_EXIT ...);\n"
+                 "without --command it sends 1, 5 and 8.\n",
+                 program);
+}
+
+bool parse_number(const char* text, long min, long max, long& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < min || v > max)
+        return false;
+    value = v;
+    return true;
+}
+
+bool parse_address(const char* text, std::array<BYTE, 4>& address)
+{
+    unsigned a, b, c, d;
+    char tail;
+    if (std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255 || d > 255)
+        return false;
+    address = {static_cast<BYTE>(a), static_cast<BYTE>(b), static_cast<BYTE>(c), static_cast<BYTE>(d)};
+    return true;
+}
+
+std::string time_text(const SYSTEMTIME& t)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond, t.wMilliseconds);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Hvl::core_sim::simulator_settings settings;
+    std::vector<DWORD> commands;
+    long listen_ms = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        long value = 0;
+        if (arg == "--child" && has_value) {
+            settings.child.assign(argv + i + 1, argv + argc);
+            break;
+        }
+        if (arg == "--number" && has_value && parse_number(argv[i + 1], 0, 9999, value)) {
+            settings.number = static_cast<int>(value);
+        } else if (arg == "--command" && has_value && parse_number(argv[i + 1], 0, 0x7FFFFFFF, value)) {
+            commands.push_back(static_cast<DWORD>(value));
+        } else if (arg == "--timeout" && has_value && parse_number(argv[i + 1], 0, 3600000, value)) {
+            settings.ack_timeout_ms = static_cast<DWORD>(value);
+        } else if (arg == "--listen" && has_value && parse_number(argv[i + 1], 0, 3600000, value)) {
+            listen_ms = value;
+        } else if (arg == "--port" && has_value && parse_number(argv[i + 1], -1, 65535, value)) {
+            settings.port = static_cast<LONG>(value);
+        } else if (arg == "--address" && has_value && parse_address(argv[i + 1], settings.address)) {
+        } else if (arg == "--interval" && has_value) {
+            char* end = nullptr;
+            const double seconds = std::strtod(argv[i + 1], &end);
+            if (!*argv[i + 1] || *end || !(seconds >= 0.0 && seconds <= 86400.0)) {
+                usage(argv[0]);
+                return 2;
+            }
+            settings.output_interval = static_cast<float>(seconds);
+        } else {
+            usage(argv[0]);
+            return 2;
+        }
+        ++i;
+    }
+    if (settings.child.empty()) {
+        usage(argv[0]);
+        return 2;
+    }
+    if (commands.empty())
+        commands = {CChildProcess::CMD_INIT, CChildProcess::CMD_SETTINGS, CChildProcess::CMD_EXIT};
+
+    Hvl::core_sim::core_simulator simulator(settings);
+    std::printf("prefix %s\n", simulator.prefix().GetString());
+    if (!simulator.child_started()) {
+        std::printf("child could not be started: %s\n", settings.child.front().c_str());
+        return 1;
+    }
+    std::printf("child started, process id %u\n", static_cast<unsigned>(simulator.child_pid()));
+    std::fflush(stdout);
+
+    int failures = 0;
+    const bool exiting = commands.back() == CChildProcess::CMD_EXIT;
+    auto send = [&](DWORD code) {
+        const DWORD start = GetTickCount();
+        const bool acknowledged = simulator.send_command(code);
+        const CString name = CChildProcess::GetCommandName(code);
+        if (acknowledged) {
+            std::printf("command %u %s acknowledged after %u ms\n", static_cast<unsigned>(code), name.GetString(),
+                        static_cast<unsigned>(GetTickCount() - start));
+        } else {
+            std::printf("command %u %s not acknowledged within %u ms\n", static_cast<unsigned>(code),
+                        name.GetString(), static_cast<unsigned>(settings.ack_timeout_ms));
+            ++failures;
+        }
+        std::fflush(stdout);
+    };
+    for (size_t k = 0; k + (exiting ? 1 : 0) < commands.size(); ++k)
+        send(commands[k]);
+
+    const DWORD listen_end = GetTickCount() + static_cast<DWORD>(listen_ms);
+    Hvl::core_sim::remote_command command;
+    while (listen_ms > 0) {
+        const DWORD now = GetTickCount();
+        if (static_cast<LONG>(listen_end - now) <= 0)
+            break;
+        if (!simulator.take_remote_command(command, listen_end - now))
+            continue;
+        std::printf("remote command %u value %u time %s text \"%s\"\n", static_cast<unsigned>(command.code),
+                    static_cast<unsigned>(command.value), time_text(command.time).c_str(), command.text().c_str());
+        std::fflush(stdout);
+    }
+
+    if (exiting)
+        send(CChildProcess::CMD_EXIT);
+
+    int exit_code = 0;
+    if (exiting && simulator.wait_child_exit(settings.ack_timeout_ms, exit_code)) {
+        std::printf("child ended with exit code %d\n", exit_code);
+        if (exit_code != 0)
+            ++failures;
+    } else {
+        simulator.kill_child();
+        std::printf("child ended by the simulator\n");
+        if (exiting)
+            ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,337 @@
+// The core simulator against the probe driver: start with a prefix, the
+// command handshake for every code, the settings it writes, and commands the
+// driver sends back.
+#include "tools/core-sim/core_simulator.h"
+
+#include "corelink/IpcEvent.h"
+#include "corelink/SettingsBufferMap.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Time.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Hvl::core_sim::core_simulator;
+using Hvl::core_sim::remote_command;
+using Hvl::core_sim::simulator_settings;
+
+constexpr DWORD kAttachTimeoutMs = 20000; // a sanitized program starts slowly
+constexpr DWORD kExitTimeoutMs = 10000;
+
+// Each test gets a kernel namespace of its own; the children inherit it.
+class CoreSimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        const std::string ns = "coresim" + std::to_string(getpid()) + "n" + std::to_string(++counter);
+        setenv("HVL_KERNEL_NAMESPACE", ns.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("HVL_KERNEL_NAMESPACE"); }
+
+    static simulator_settings Probe(std::vector<std::string> extra = {})
+    {
+        simulator_settings s;
+        s.child = {CORE_SIM_PROBE_CHILD};
+        s.child.insert(s.child.end(), extra.begin(), extra.end());
+        s.ack_timeout_ms = 5000;
+        return s;
+    }
+};
+
+bool Signalled(const CString& name)
+{
+    CIpcEvent observer(name);
+    return WaitForSingleObject(observer.GetHandle(), 0) == WAIT_OBJECT_0;
+}
+
+// Runs a program with its output captured; the exit code, or -1 when it did
+// not end within the time (it is killed).
+int RunCaptured(const std::vector<std::string>& args, std::string& output, int timeout_ms)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::vector<std::string> copy(args);
+    std::vector<char*> argv;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        return -1;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    bool ended = false;
+    bool eof = false;
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (!eof && poll(&p, 1, 20) > 0) {
+            char buf[512];
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n > 0)
+                output.append(buf, static_cast<size_t>(n));
+            else
+                eof = true;
+        }
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        if (ended && eof)
+            break;
+        if (eof)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            close(out[0]);
+            return -1;
+        }
+    }
+    close(out[0]);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+TEST_F(CoreSimulatorTest, EveryCommandIsAcknowledged)
+{
+    simulator_settings settings = Probe();
+    settings.number = 21;
+    core_simulator simulator(settings);
+    EXPECT_EQ(simulator.prefix(), CChildProcess::MakeParentPrefix(GetCurrentProcessId(), 21));
+    ASSERT_TRUE(simulator.child_started());
+
+    // Attached; its own attempt at NEW_SETTINGS changed nothing.
+    ASSERT_TRUE(simulator.wait_driver_event(CChildProcess::EVT_UPDATE_READY, kAttachTimeoutMs));
+    EXPECT_FALSE(Signalled(simulator.prefix() + "_NEW_SETTINGS"));
+
+    for (DWORD code = 0; code <= 16; ++code) {
+        if (code == CChildProcess::CMD_EXIT)
+            continue;
+        EXPECT_TRUE(simulator.send_command(code)) << CChildProcess::GetCommandName(code).GetString();
+    }
+    EXPECT_TRUE(simulator.send_command(CChildProcess::CMD_EXIT));
+    int exit_code = -1;
+    ASSERT_TRUE(simulator.wait_child_exit(kExitTimeoutMs, exit_code));
+    EXPECT_EQ(exit_code, 0); // 4 would mean the child side could set NEW_SETTINGS
+}
+
+TEST_F(CoreSimulatorTest, UnansweredCommandTimesOut)
+{
+    simulator_settings settings = Probe();
+    settings.child = {"sleep", "30"}; // attaches to nothing, answers nothing
+    settings.ack_timeout_ms = 100;
+    core_simulator simulator(settings);
+    ASSERT_TRUE(simulator.child_started());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(simulator.send_command(CChildProcess::CMD_INIT));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(95));
+}
+
+TEST_F(CoreSimulatorTest, SettingsBufferAsTheDriverReadsIt)
+{
+    simulator_settings settings;
+    settings.address = {192, 168, 17, 250};
+    settings.port = 4001;
+    settings.output_interval = 0.25f;
+    settings.result_name1 = "RESULTS_ONE_LONG_NAME"; // cut to 15 characters
+    settings.result_id1 = 7;
+    settings.result_id2 = 0xFFFFFFFEu;
+    settings.output_enabled = 0;
+    settings.show_window = 1;
+    sNodeDef node;
+    node.nId = 3;
+    node.SetName("Antenna");
+    node.dX = 1.5;
+    settings.nodes = {node, node};
+    settings.nodes[1].nId = 4;
+    sObjDef object;
+    object.nId = 9;
+    settings.objects = {object};
+    core_simulator simulator(settings);
+    EXPECT_FALSE(simulator.child_started());
+
+    CChildProcess driver(simulator.prefix());
+    CIpcBuffer& buffer = *driver.GetSettingsBuffer();
+    ASSERT_TRUE(buffer.Lock());
+    EXPECT_GE(buffer.Buffer().GetBlockCount(), static_cast<uint32_t>(kSettingsBlockCount));
+
+    // The driver settings record, checked byte by byte where the layout
+    // fixes the fields.
+    sSysDef record;
+    ASSERT_TRUE(ReadDriverSettings(buffer, record));
+    BYTE bytes[sSysDef::kSize];
+    std::memcpy(bytes, &record, sizeof bytes);
+    EXPECT_EQ(bytes[8], 192);
+    EXPECT_EQ(bytes[9], 168);
+    EXPECT_EQ(bytes[10], 17);
+    EXPECT_EQ(bytes[11], 250);
+    LONG port = 0;
+    std::memcpy(&port, bytes + 24, 4);
+    EXPECT_EQ(port, 4001);
+    float interval = 0;
+    std::memcpy(&interval, bytes + 40, 4);
+    EXPECT_EQ(interval, 0.25f);
+    EXPECT_EQ(record.nSize, sSysDef::kSize);
+    EXPECT_EQ(record.GetName(), "Autopilot");
+
+    CString name;
+    ASSERT_TRUE(ReadBufferName(buffer, SETTINGS_BLOCK_RESULT_NAME1, name));
+    EXPECT_EQ(name, "RESULTS_ONE_LON");
+    ASSERT_TRUE(ReadBufferName(buffer, SETTINGS_BLOCK_MONITOR_NAME, name));
+    EXPECT_FALSE(name.IsEmpty());
+    ASSERT_TRUE(ReadBufferName(buffer, SETTINGS_BLOCK_RESULT_NAME2, name));
+    EXPECT_FALSE(name.IsEmpty());
+    DWORD id1 = 0, id2 = 0;
+    ASSERT_TRUE(ReadResultIds(buffer, id1, id2));
+    EXPECT_EQ(id1, 7u);
+    EXPECT_EQ(id2, 0xFFFFFFFEu);
+    BYTE enabled = 1;
+    ASSERT_TRUE(ReadOutputEnabled(buffer, enabled));
+    EXPECT_EQ(enabled, 0);
+    BYTE show = 0;
+    ASSERT_TRUE(ReadShowWindow(buffer, show));
+    EXPECT_EQ(show, 1);
+
+    EXPECT_EQ(buffer.Buffer().GetRecordCount(SETTINGS_BLOCK_NODE_DEFS - 1), 2u);
+    EXPECT_EQ(buffer.Buffer().GetRecordSize(SETTINGS_BLOCK_NODE_DEFS - 1), sNodeDef::kSize);
+    sNodeDef read;
+    ASSERT_TRUE(ReadSettingsRecord(buffer, SETTINGS_BLOCK_NODE_DEFS, 2, read));
+    EXPECT_EQ(read.nId, 4);
+    EXPECT_EQ(read.GetName(), "Antenna");
+    EXPECT_EQ(read.dX, 1.5);
+    EXPECT_EQ(buffer.Buffer().GetRecordCount(SETTINGS_BLOCK_OBJ_DEFS - 1), 1u);
+    EXPECT_EQ(buffer.Buffer().GetRecordCount(SETTINGS_BLOCK_OBS_DEFS - 1), 0u);
+    EXPECT_EQ(buffer.Buffer().GetRecordSize(SETTINGS_BLOCK_SYS_DEFS - 1), sSysDef::kSize);
+    buffer.Unlock();
+
+    // A command written by the simulator is what the driver reads.
+    EXPECT_TRUE(driver.ReadCommand() == CChildProcess::CMD_UNDEFINED);
+    ASSERT_TRUE(simulator.link().WriteCommand(CChildProcess::CMD_MONITOR_SETTINGS));
+    EXPECT_EQ(driver.ReadCommand(), static_cast<DWORD>(CChildProcess::CMD_MONITOR_SETTINGS));
+}
+
+// The driver queues four commands at once, all stamped alike: the first goes
+// out at once, the other three wait while the event stays set. They reach
+// the core one per reset, oldest first, none lost.
+TEST_F(CoreSimulatorTest, CommandsBackArriveInOrder)
+{
+    simulator_settings settings = Probe({"--remote-commands", "4"});
+    core_simulator simulator(settings);
+    ASSERT_TRUE(simulator.child_started());
+    ASSERT_TRUE(simulator.wait_driver_event(CChildProcess::EVT_UPDATE_READY, kAttachTimeoutMs));
+
+    // Give the probe time to send the first one; the event then stays set.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAttachTimeoutMs);
+    while (!Signalled("REMOTE_EVENT") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(Signalled("REMOTE_EVENT"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Signalled("REMOTE_EVENT"));
+
+    SYSTEMTIME previous{};
+    for (DWORD k = 1; k <= 4; ++k) {
+        remote_command command;
+        ASSERT_TRUE(simulator.take_remote_command(command, 5000)) << k;
+        EXPECT_EQ(command.code, k);
+        EXPECT_EQ(command.value, k);
+        if (k > 1) {
+            FILETIME a, b;
+            ASSERT_TRUE(SystemTimeToFileTime(&previous, &a));
+            ASSERT_TRUE(SystemTimeToFileTime(&command.time, &b));
+            EXPECT_GT((static_cast<uint64_t>(b.dwHighDateTime) << 32) | b.dwLowDateTime,
+                      (static_cast<uint64_t>(a.dwHighDateTime) << 32) | a.dwLowDateTime);
+        }
+        previous = command.time;
+    }
+    remote_command extra;
+    EXPECT_FALSE(simulator.take_remote_command(extra, 200));
+
+    EXPECT_TRUE(simulator.send_command(CChildProcess::CMD_EXIT));
+    int exit_code = -1;
+    ASSERT_TRUE(simulator.wait_child_exit(kExitTimeoutMs, exit_code));
+    EXPECT_EQ(exit_code, 0);
+}
+
+TEST_F(CoreSimulatorTest, DestructionEndsARunningChild)
+{
+    simulator_settings settings;
+    settings.child = {"sleep", "30"};
+    DWORD pid = 0;
+    {
+        core_simulator simulator(settings);
+        ASSERT_TRUE(simulator.child_started());
+        pid = simulator.child_pid();
+    }
+    // Reaped: no such child of ours any more.
+    int status = 0;
+    EXPECT_EQ(waitpid(static_cast<pid_t>(pid), &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(CoreSimulatorTest, MissingProgram)
+{
+    simulator_settings settings;
+    settings.child = {"/nonexistent/driver"};
+    core_simulator simulator(settings);
+    EXPECT_FALSE(simulator.child_started());
+    int exit_code = 0;
+    EXPECT_FALSE(simulator.wait_child_exit(10, exit_code));
+}
+
+TEST_F(CoreSimulatorTest, CommandLineProgram)
+{
+    std::string output;
+    const int rc = RunCaptured({CORE_SIMULATOR_PROGRAM, "--number", "5", "--command", "1", "--command", "14",
+                                "--command", "8", "--listen", "1500", "--timeout", "5000", "--child",
+                                CORE_SIM_PROBE_CHILD, "--remote-commands", "2"},
+                               output, 60000);
+    EXPECT_EQ(rc, 0) << output;
+    for (const char* line : {"command 1 CMD_INIT acknowledged", "command 14 CMD_HEARTBEAT acknowledged",
+                             "remote command 1 value 1", "remote command 2 value 2",
+                             "command 8 CMD_EXIT acknowledged", "child ended with exit code 0"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    const size_t at = output.find("prefix ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(output.substr(at + 7 + 8, 6), "_0005\n"); // the simulator's process id, then the number
+
+    const struct {
+        std::vector<std::string> args;
+    } bad[] = {{{CORE_SIMULATOR_PROGRAM}},
+               {{CORE_SIMULATOR_PROGRAM, "--command", "x", "--child", "/bin/true"}},
+               {{CORE_SIMULATOR_PROGRAM, "--address", "1.2.3.256", "--child", "/bin/true"}},
+               {{CORE_SIMULATOR_PROGRAM, "--port", "70000", "--child", "/bin/true"}},
+               {{CORE_SIMULATOR_PROGRAM, "--interval", "-1", "--child", "/bin/true"}}};
+    for (const auto& b : bad) {
+        std::string ignored;
+        EXPECT_EQ(RunCaptured(b.args, ignored, 10000), 2) << b.args.size();
+    }
+}
