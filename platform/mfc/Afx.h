@@ -10,5 +10,7 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/ByteArray.h"
+#include "platform/mfc/Lists.h"
+#include "platform/mfc/Maps.h"
 #include "platform/mfc/Sync.h"
 #include "platform/mfc/MessageBox.h"

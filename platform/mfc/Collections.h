@@ -127,3 +127,8 @@ public:
     // The count (WriteCount form), then each string.
     void Serialize(CArchive& ar) override;
 };
+
+// Arrays of 32-bit values and of untyped pointers (the memory pointed to
+// stays the caller's).
+class CDWordArray : public CArray<DWORD, DWORD> {};
+class CPtrArray : public CArray<void*, void*> {};

@@ -1,0 +1,3 @@
+#include "foundation/ByteArrayFile.h"
+
+IMPLEMENT_DYNAMIC(CByteArrayFile, CMemFile)
