@@ -7,6 +7,8 @@
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/Kernel.h"
 
+#include "platform/win32/tests/scoped_kernel_namespace.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -32,25 +34,7 @@ const DWORD kNoSuchProcess = 0x3FFFFFF0u;              // above any pid_max
 // so that no object of another test (or a live core) is met.
 class LinkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<int> counter{0};
-        const char* old = std::getenv("HVL_KERNEL_NAMESPACE");
-        m_saved = old ? old : "";
-        m_hadNamespace = old != nullptr;
-        const std::string ns = "childlink" + std::to_string(getpid()) + "n" + std::to_string(++counter);
-        setenv("HVL_KERNEL_NAMESPACE", ns.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadNamespace)
-            setenv("HVL_KERNEL_NAMESPACE", m_saved.c_str(), 1);
-        else
-            unsetenv("HVL_KERNEL_NAMESPACE");
-    }
-
-    std::string m_saved;
-    bool m_hadNamespace = false;
+    ScopedKernelNamespace m_namespace{"childlink"};
 };
 
 // Reaps the child within the time, killing it when it overstays; the exit

@@ -6,6 +6,8 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Time.h"
 
+#include "platform/win32/tests/scoped_kernel_namespace.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,25 +26,7 @@ namespace {
 // never meet another test's buffer.
 class RemoteCmdTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        static std::atomic<int> counter{0};
-        const char* old = std::getenv("HVL_KERNEL_NAMESPACE");
-        m_saved = old ? old : "";
-        m_hadNamespace = old != nullptr;
-        const std::string ns = "remotecmd" + std::to_string(getpid()) + "n" + std::to_string(++counter);
-        setenv("HVL_KERNEL_NAMESPACE", ns.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadNamespace)
-            setenv("HVL_KERNEL_NAMESPACE", m_saved.c_str(), 1);
-        else
-            unsetenv("HVL_KERNEL_NAMESPACE");
-    }
-
-    std::string m_saved;
-    bool m_hadNamespace = false;
+    ScopedKernelNamespace m_namespace{"remotecmd"};
 };
 
 SYSTEMTIME At(WORD hour, WORD minute, WORD second, WORD ms)

@@ -1,0 +1,155 @@
+// CHdrList: the project's header definitions, a sequence of typed records.
+// Each record is an sHdrEntry (the 28-byte entry header that travels in the
+// settings buffer) with its own heap data block of nSize bytes. The list owns
+// the entries and their blocks, keeps insertion order, and caches the leap
+// seconds of the latest "UTC to GPS" record and the unit factor of the latest
+// "Survey Unit" record.
+//
+// The list takes no locks: its settings-buffer transfer runs inside the
+// caller's hold of the buffer's lock, and a list belongs to one thread.
+#pragma once
+
+#include "platform/mfc/Lists.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/Types.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+class CDbFile;
+class CHdrSubList;
+class CIpcBuffer;
+
+// Record types the list itself treats specially.
+enum eHdrRecordType : int32_t {
+    HDR_UTC_TO_GPS = 139,
+    HDR_VERSION = 151,
+    HDR_SURVEY_UNIT = 153,
+    HDR_DREDGING = 210,
+    HDR_BLOB = 269,
+    HDR_BLOB_CHUNK = 270,
+};
+
+// One header entry. The fields up to and including reserved are the 28-byte
+// image of the settings buffer, byte for byte; pData lives only in memory.
+// The image's first 4 bytes are the writer's data address there, which is
+// meaningless to a reader: this side keeps them in nDataSlot (0 for entries it
+// creates) and holds its own address in pData.
+struct sHdrEntry {
+    uint32_t nDataSlot = 0;
+    int32_t nRecId = 0;         // record type 1-272
+    int32_t nSize = 0;          // data bytes
+    int32_t nFirstEvent = -1;   // offset of the first record of the event chain, -1 none
+    int32_t nLastEvent = -1;    // offset of the last record of that chain, -1 unset
+    uint32_t nLinkPos = ~0u;    // file position of the stored nFirstEvent, all bits set when not from a file
+    uint8_t nFlags = 0;         // kept and stored unchanged
+    uint8_t reserved[3] = {};
+    BYTE* pData = nullptr;      // nSize bytes, allocated with new[] and owned by the entry
+};
+
+inline constexpr size_t kHdrEntryImageSize = 28;
+static_assert(offsetof(sHdrEntry, nRecId) == 4 && offsetof(sHdrEntry, nSize) == 8);
+static_assert(offsetof(sHdrEntry, nFirstEvent) == 12 && offsetof(sHdrEntry, nLastEvent) == 16);
+static_assert(offsetof(sHdrEntry, nLinkPos) == 20 && offsetof(sHdrEntry, nFlags) == 24);
+static_assert(offsetof(sHdrEntry, reserved) + sizeof(sHdrEntry::reserved) == kHdrEntryImageSize);
+static_assert(std::endian::native == std::endian::little, "the image is copied as it lies in memory");
+
+// The 8-byte "Version" record.
+struct sHdrVersion {
+    int32_t nVersion; // version x 100 (700 = 7.00), or in older files a major version below 100
+    int32_t nBuild;   // build number, or the minor version when nVersion is below 100
+};
+static_assert(sizeof(sHdrVersion) == 8);
+
+// The version this system writes: 7.00 build 18.
+inline constexpr int32_t kCurrentHdrVersion = 700;
+inline constexpr int32_t kCurrentHdrBuild = 18;
+
+class CHdrList : public CPtrList {
+public:
+    CHdrList();
+    CHdrList(const CHdrList& other);
+    CHdrList& operator=(const CHdrList& other);
+    ~CHdrList() override;
+
+    // Frees every entry and data block; the cached values stay.
+    void DeleteAll();
+
+    // Leap seconds (GPS minus UTC), 18.0 until a "UTC to GPS" record came.
+    double GetLeapSeconds() const { return m_leapSeconds; }
+    // Length of the survey unit in metres, 1.0 until a "Survey Unit" record came.
+    double GetSurveyUnitFactor() const { return m_surveyUnitFactor; }
+
+    // Lookups; n counts the entries of a type from 1 in list order.
+    int CountEntries(int32_t type) const;
+    int CountEntries(int32_t typeA, int32_t typeB, int& countA, int& countB) const;
+    int CountEntries(int32_t typeA, int32_t typeB, int32_t typeC, int& countA, int& countB, int& countC) const;
+    void* GetEntryData(int32_t type, int n) const;
+    void* GetEntryData(int32_t type, int n, int32_t& firstEvent) const;
+    sHdrEntry* GetEntry(int32_t type, int n) const;
+
+    // Appends an entry {type, size, firstEvent, last event -1, link position
+    // -1, flags 0} with a new block of size bytes copied from the source, or
+    // zeros without one. The block's address; null (nothing added) for a
+    // negative size.
+    void* AddEntry(int32_t type, int32_t size, const void* source, int32_t firstEvent = -1);
+    // Appends an entry the caller built; the list takes it and its block
+    // (both allocated with new).
+    void AppendEntry(sHdrEntry* entry);
+    // 1 when the n-th entry of the type existed and was freed.
+    int RemoveEntry(int32_t type, int n);
+    // Removes every entry of the type; for "Dredging" only those whose int32
+    // at data offset 4 equals the key, for the BLOB types those whose int32 at
+    // offset 0 does. The number removed.
+    int RemoveEntries(int32_t type, int32_t key);
+    // Makes the entries of the type hold exactly the sub-list's blocks, in
+    // order: surplus entries are removed from the front, missing ones
+    // appended, then each gets size bytes of its block.
+    int SetEntries(const CHdrSubList& subList, int32_t type, int32_t size);
+    // SetEntries with type B when the list holds one, else with type A.
+    int SetEntriesEither(const CHdrSubList& subList, int32_t typeA, int32_t typeB, int32_t size);
+    // Copies size bytes into an entry's block and refreshes the cached value.
+    void CopyEntryData(int32_t type, void* destination, const void* source, int32_t size);
+    void ClearEventReferences();
+
+    // The settings-buffer block (1-based): every entry as its 28-byte image
+    // followed by its data, the block's record count the number of entries.
+    // The caller holds the buffer's lock; buffer exceptions pass.
+    int ReadFromIpcBuffer(CIpcBuffer& buffer, int block);
+    int WriteToIpcBuffer(CIpcBuffer& buffer, int block) const;
+
+    // The version of the definitions, from the first "Version" record.
+    int32_t GetVersionNumber() const;
+    int32_t GetVersionBuild() const;
+    CString GetVersionText() const;
+    int SetCurrentVersion(int overwrite);
+    int SetVersion(int32_t version, int32_t build);
+
+    // Writes one line per entry of type 0 or below or of data size 0 into a
+    // new text file; 1 when there was none. 0 as well when the file cannot be
+    // created.
+    int CheckIntegrity(LPCSTR path) const;
+
+    // The database form: one type-33 block appended at the current position.
+    // resetEvents 1 sets every nFirstEvent to -1 first.
+    int WriteToFile(CDbFile& file, int resetEvents);
+    // Appends the entries of the file's header block (type 33, else the old
+    // type 1); report 0 keeps failures silent. upgradeMode 0 only reads; 1
+    // and 2 ask for the upgrade of an old list after the read, which is not
+    // part of this library yet: the list is left as read.
+    int ReadFromFile(CDbFile& file, int report, int upgradeMode);
+
+private:
+    void Append(sHdrEntry* entry);
+    void TakeCachedValue(const sHdrEntry& entry);
+    void FreeEntry(POSITION position);
+    void CopyFrom(const CHdrList& other);
+
+    double m_leapSeconds = 18.0;
+    double m_surveyUnitFactor = 1.0;
+};
+
+// The 28-byte image of an entry, and back (pData is neither read nor set).
+void StoreHdrEntryImage(const sHdrEntry& entry, BYTE (&image)[kHdrEntryImageSize]);
+void LoadHdrEntryImage(const BYTE (&image)[kHdrEntryImageSize], sHdrEntry& entry);
