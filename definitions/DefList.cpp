@@ -1,0 +1,355 @@
+#include "definitions/DefList.h"
+
+#include "corelink/IpcBuffer.h"
+#include "definitions/DbFile.h"
+#include "definitions/DefRecordHelpers.h"
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+// What a reader of the settings buffer sets in a fresh record before the
+// core's bytes go over it: the version words of system and object records
+// are cleared, so that a shorter record from the core does not look current.
+void PrepareForIpcRead(sSysDef& record)
+{
+    record.byVersion = 0;
+    record.bySubVersion = 0;
+}
+void PrepareForIpcRead(sObjDef& record)
+{
+    record.byVersion = 0;
+    record.bySubVersion = 0;
+}
+void PrepareForIpcRead(sNodeDef&) {}
+void PrepareForIpcRead(sObsDef&) {}
+
+// The working mark is the owner's; it never leaves the process.
+void PrepareForIpcWrite(sSysDef&) {}
+void PrepareForIpcWrite(sObjDef&) {}
+void PrepareForIpcWrite(sNodeDef&) {}
+void PrepareForIpcWrite(sObsDef& record)
+{
+    record.byMark = 0;
+}
+
+// The database writer stamps the current layout into every record.
+void PrepareForFileWrite(sSysDef& record)
+{
+    record.nSize = sSysDef::kSize;
+    record.byVersion = sSysDef::kVersion;
+    record.bySubVersion = 0;
+}
+void PrepareForFileWrite(sObjDef& record)
+{
+    record.nSize = sObjDef::kSize;
+    record.byVersion = sObjDef::kVersion;
+    record.bySubVersion = 0;
+}
+void PrepareForFileWrite(sNodeDef&) {}
+void PrepareForFileWrite(sObsDef& record)
+{
+    record.byMark = 0;
+}
+
+// What a database reader does with a record of the current layout after
+// reading it.
+void FinishFileRead(sSysDef& record)
+{
+    record.TerminateTexts();
+}
+void FinishFileRead(sObjDef& record)
+{
+    record.TerminateTexts();
+    record.nSize = sObjDef::kSize;
+    record.byVersion = sObjDef::kVersion;
+    record.bySubVersion = 0;
+    record.ApplyTypeFromId();
+}
+void FinishFileRead(sNodeDef& record)
+{
+    record.TerminateTexts();
+    SetNodeRecordUnitDefaults(&record);
+}
+void FinishFileRead(sObsDef& record)
+{
+    record.TerminateTexts();
+}
+
+} // namespace
+
+template <class TRecord> CDefList<TRecord>::CDefList() : CPtrList(10) {}
+
+template <class TRecord> CDefList<TRecord>::CDefList(const CDefList* other) : CPtrList(10)
+{
+    if (other)
+        AppendCopies(*other);
+}
+
+template <class TRecord>
+CDefList<TRecord>::CDefList(const CDefList* other, BOOL /*keep*/) requires std::is_same_v<TRecord, sNodeDef>
+    : CPtrList(10)
+{
+    if (other)
+        AppendCopies(*other);
+}
+
+template <class TRecord>
+CDefList<TRecord>::CDefList(LONG objectId, const CDefList* other,
+                            BOOL /*keep*/) requires std::is_same_v<TRecord, sNodeDef> : CPtrList(10)
+{
+    CopyFrom(objectId, other, TRUE);
+}
+
+template <class TRecord> CDefList<TRecord>::~CDefList()
+{
+    // The records are the owner's to free with DeleteAll; the list may hold
+    // borrowed ones.
+}
+
+template <class TRecord> LONG CDefList<TRecord>::IdOf(const TRecord& record)
+{
+    LONG id;
+    std::memcpy(&id, reinterpret_cast<const unsigned char*>(&record) + Traits::kIdOffset, sizeof id);
+    return id;
+}
+
+template <class TRecord> void CDefList<TRecord>::AppendCopy(const TRecord& record)
+{
+    auto copy = std::make_unique<TRecord>(record);
+    AddTail(copy.get());
+    copy.release();
+}
+
+template <class TRecord> void CDefList<TRecord>::AppendCopies(const CDefList& other)
+{
+    for (POSITION pos = other.GetHeadPosition(); pos;)
+        AppendCopy(*other.GetNextRecord(pos));
+}
+
+template <class TRecord> void CDefList<TRecord>::DeleteAll()
+{
+    for (POSITION pos = GetHeadPosition(); pos;)
+        delete GetNextRecord(pos);
+    RemoveAll();
+}
+
+template <class TRecord> void CDefList<TRecord>::CopyFrom(const CDefList* other)
+{
+    if (!other || other == this)
+        return;
+    DeleteAll();
+    AppendCopies(*other);
+}
+
+template <class TRecord>
+void CDefList<TRecord>::CopyFrom(const CDefList* other,
+                                 BOOL append) requires std::is_same_v<TRecord, sNodeDef>
+{
+    if (!other || other == this)
+        return;
+    if (!append)
+        DeleteAll();
+    AppendCopies(*other);
+}
+
+template <class TRecord>
+void CDefList<TRecord>::CopyFrom(LONG objectId, const CDefList* other,
+                                 BOOL append) requires std::is_same_v<TRecord, sNodeDef>
+{
+    if (!other || other == this)
+        return;
+    if (!append)
+        DeleteAll();
+    for (POSITION pos = other->GetHeadPosition(); pos;) {
+        const sNodeDef* node = other->GetNextRecord(pos);
+        if (node->nObjId == objectId)
+            AppendCopy(*node);
+    }
+}
+
+template <class TRecord>
+void CDefList<TRecord>::Assign(const CDefList& other) requires std::is_same_v<TRecord, sSysDef>
+{
+    if (&other == this)
+        return;
+    while (GetCount() > other.GetCount())
+        delete static_cast<TRecord*>(RemoveHead());
+    while (GetCount() < other.GetCount())
+        AppendCopy(TRecord());
+    POSITION own = GetHeadPosition();
+    for (POSITION pos = other.GetHeadPosition(); pos;)
+        std::memcpy(static_cast<void*>(GetNextRecord(own)), other.GetNextRecord(pos), kRecordSize);
+}
+
+template <class TRecord> TRecord* CDefList<TRecord>::FindById(LONG id)
+{
+    return const_cast<TRecord*>(static_cast<const CDefList*>(this)->FindById(id));
+}
+
+template <class TRecord> const TRecord* CDefList<TRecord>::FindById(LONG id) const
+{
+    if (id < 1)
+        return nullptr;
+    for (POSITION pos = GetHeadPosition(); pos;) {
+        const TRecord* record = GetNextRecord(pos);
+        if (IdOf(*record) == id)
+            return record;
+    }
+    return nullptr;
+}
+
+template <class TRecord> int CDefList<TRecord>::Compare(const CDefList& other) const
+{
+    if (GetCount() != other.GetCount())
+        return static_cast<int>(GetCount() - other.GetCount());
+    for (POSITION pos = GetHeadPosition(); pos;) {
+        const TRecord* record = GetNextRecord(pos);
+        const LONG id = IdOf(*record);
+        if (id < 1)
+            return kDefListCompareUnmatched;
+        const TRecord* partner = other.FindById(id);
+        if (!partner)
+            return kDefListCompareUnmatched;
+        // memcmp compares as unsigned bytes, from offset 0.
+        const int difference = std::memcmp(record, partner, kRecordSize);
+        if (difference != 0)
+            return difference < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+template <class TRecord> int CDefList<TRecord>::ReadFromIpcBuffer(CIpcBuffer& buffer, int block)
+{
+    Hvl::MultiIPCBuffer& shared = buffer.Buffer();
+    const uint32_t index = static_cast<uint32_t>(block - 1);
+    // The core's count may claim more records than the block holds; those
+    // would be read out of the next block.
+    uint32_t n = shared.GetRecordCount(index);
+    const uint32_t capacity = shared.GetCapacity(index);
+    if (n > capacity)
+        n = capacity;
+    for (uint32_t r = 1; r <= n; ++r) {
+        auto record = std::make_unique<TRecord>();
+        PrepareForIpcRead(*record);
+        if (!buffer.ReadRecord(block, static_cast<int>(r), *record))
+            break; // the buffer's layout no longer holds the record
+        record->TerminateTexts();
+        AddTail(record.get());
+        record.release();
+    }
+    return 1;
+}
+
+template <class TRecord> int CDefList<TRecord>::WriteToIpcBuffer(CIpcBuffer& buffer, int block)
+{
+    Hvl::MultiIPCBuffer& shared = buffer.Buffer();
+    const uint32_t index = static_cast<uint32_t>(block - 1);
+    const uint32_t capacity = shared.GetCapacity(index);
+    uint32_t written = 0;
+    for (POSITION pos = GetHeadPosition(); pos && written < capacity;) {
+        TRecord* record = GetNextRecord(pos);
+        PrepareForIpcWrite(*record);
+        if (!buffer.WriteRecord(block, static_cast<int>(written + 1), *record))
+            break;
+        ++written;
+    }
+    shared.SetRecordCount(index, written);
+    return 1;
+}
+
+template <class TRecord> int CDefList<TRecord>::WriteToFile(CDbFile& file)
+{
+    const ULONGLONG dataStart = file.BeginBlock();
+    for (POSITION pos = GetHeadPosition(); pos;) {
+        TRecord* record = GetNextRecord(pos);
+        PrepareForFileWrite(*record);
+        file.Write(record, static_cast<UINT>(kRecordSize));
+    }
+    file.EndBlock(dataStart, file.GetPosition() - dataStart, Traits::kDbBlockType);
+    return 1;
+}
+
+template <class TRecord> int CDefList<TRecord>::ReadCurrentRecords(CDbFile& file, ULONGLONG end)
+{
+    while (file.GetPosition() < end) {
+        // A block whose size is no multiple of the record size, or a file
+        // that ends inside the block, must not hand out a partial record or
+        // read into the next block.
+        if (end - file.GetPosition() < kRecordSize)
+            return 0;
+        auto record = std::make_unique<TRecord>();
+        if (!file.ReadBytes(record.get(), static_cast<UINT>(kRecordSize)))
+            return 0;
+        FinishFileRead(*record);
+        AddTail(record.get());
+        record.release();
+    }
+    return 1;
+}
+
+template <class TRecord>
+int CDefList<TRecord>::ReadFromFile(CDbFile& file) requires(!std::is_same_v<TRecord, sObjDef>)
+{
+    if constexpr (std::is_same_v<TRecord, sSysDef>) {
+        if (!file.FindBlock(Traits::kDbBlockType)) {
+            // Older system blocks are recognised but not converted here.
+            if (file.FindBlock(kDbBlockSystemOld512) || file.FindBlock(kDbBlockSystemOld148))
+                return 0;
+            return 1;
+        }
+    }
+    sDbBlockHeader header;
+    if (!file.ReadExact(header))
+        return 0;
+    if (header.nType != Traits::kDbBlockType)
+        return 0; // an older layout (not converted here) or a type of another list
+    const ULONGLONG end = file.GetPosition() + static_cast<uint32_t>(header.nSize);
+    return ReadCurrentRecords(file, end);
+}
+
+template <class TRecord>
+int CDefList<TRecord>::ReadFromFile(CDbFile& file,
+                                    BOOL hasRecordHeaders) requires std::is_same_v<TRecord, sObjDef>
+{
+    sDbBlockHeader header;
+    if (!file.ReadExact(header))
+        return 0;
+    const ULONGLONG end = file.GetPosition() + static_cast<uint32_t>(header.nSize);
+    while (file.GetPosition() < end) {
+        // Without record headers every record is of the oldest layout, which
+        // is not converted here.
+        if (!hasRecordHeaders)
+            return 0;
+        if (end - file.GetPosition() < 8)
+            return 0;
+        struct {
+            DWORD nSize;
+            BYTE byVersion;
+            BYTE bySubVersion;
+            BYTE bytes[2];
+        } start;
+        static_assert(sizeof start == 8);
+        if (!file.ReadExact(start))
+            return 0;
+        file.Seek(-8, CFile::current);
+        if (start.byVersion != sObjDef::kVersion || start.nSize != sObjDef::kSize)
+            return 0; // an older layout
+        if (end - file.GetPosition() < kRecordSize)
+            return 0;
+        auto record = std::make_unique<sObjDef>();
+        if (!file.ReadBytes(record.get(), static_cast<UINT>(kRecordSize)))
+            return 0;
+        FinishFileRead(*record);
+        AddTail(record.get());
+        record.release();
+    }
+    return 1;
+}
+
+template class CDefList<sSysDef>;
+template class CDefList<sObjDef>;
+template class CDefList<sNodeDef>;
+template class CDefList<sObsDef>;
