@@ -278,9 +278,14 @@ const char* BaseName(const char* path)
 
 // ------------------------------------------------------------------ texts
 
+// Copies as much of the text as fits; cutting it short is intended.
 void CopyTextTo(char* out, size_t size, const char* text)
 {
-    std::snprintf(out, size, "%s", text ? text : "");
+    if (size == 0)
+        return;
+    const size_t n = text ? strnlen(text, size - 1) : 0;
+    std::memcpy(out, text ? text : "", n);
+    out[n] = '\0';
 }
 
 void PrepareTexts()
@@ -818,8 +823,8 @@ void CVersionResource::CopyText(const char* text, LPSTR buffer, int size)
     if (!buffer || size <= 0)
         return;
     std::memset(buffer, 0, static_cast<size_t>(size));
-    if (size > 2)
-        std::strncpy(buffer, text, static_cast<size_t>(size - 2));
+    if (size > 2 && text)
+        std::memcpy(buffer, text, strnlen(text, static_cast<size_t>(size - 2)));
 }
 
 // ========================================================= CCrashHandler

@@ -1,0 +1,28 @@
+#include "cad/reprojection_service.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace Hvl::cad {
+
+namespace {
+
+reproject_layers_function& installed()
+{
+    static reproject_layers_function function;
+    return function;
+}
+
+} // namespace
+
+void set_reproject_layers(reproject_layers_function function) { installed() = std::move(function); }
+
+void reproject_layers(group& root, const geo2::coordinate_transform& transform)
+{
+    const reproject_layers_function& function = installed();
+    if (!function)
+        throw std::runtime_error("reproject_layers: no coordinate transformation available");
+    function(root, transform);
+}
+
+} // namespace Hvl::cad
