@@ -19,6 +19,12 @@ constexpr double kWeekGuardEnd = kSecondsPerWeek - 900.0; // 603900
 constexpr int kLocaleTextSize = 260;
 constexpr size_t kStrftimeSize = 128;
 
+// The span of days a SYSTEMTIME can carry: its year is a WORD (up to 65535)
+// and the calendar conversion holds from 0000-03-01 on.
+constexpr int32_t kFirstSystemTimeDay = -678881; // 0000-03-01
+constexpr int32_t kLastSystemTimeDay = 23257590; // 65535-12-31
+constexpr int kLastSystemTimeYear = 65535;
+
 bool IsZeroDate(const SYSTEMTIME& time)
 {
     return time.wYear == 0 && time.wMonth == 0 && time.wDay == 0;
@@ -104,8 +110,18 @@ SYSTEMTIME HVLTimeToSystemTime(const CHVLTime& time)
     if (!time.IsValid() || record.day == 0) {
         return st;
     }
+    // A date outside the span gives no time: storing it would wrap the year
+    // (or take the date of a day the calendar cannot place) while the day of
+    // week still came from the real day, so the record would not read back
+    // as the same time. One day of slack below lets the rounding carry in.
+    if (record.day < kFirstSystemTimeDay - 1 || record.day > kLastSystemTimeDay) {
+        return st;
+    }
     int year = 0, month = 0, day = 0, dayOfWeek = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
     time.Split(year, month, day, dayOfWeek, hour, minute, second, millisecond);
+    if (year < 0 || year > kLastSystemTimeYear) {
+        return st; // the day before the span, or rounded past its last day
+    }
     st.wYear = static_cast<WORD>(year);
     st.wMonth = static_cast<WORD>(month);
     st.wDayOfWeek = static_cast<WORD>(dayOfWeek);

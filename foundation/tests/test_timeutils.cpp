@@ -127,6 +127,53 @@ TEST(TimeUtilsSystemTime, FromTimeValue)
     EXPECT_EQ(RecordOf(CHVLTime(SystemTimeToHVLTime(HVLTimeToSystemTime(t)))).seconds, 45296.789);
 }
 
+// Fault: a date past 65535-12-31 had its year wrapped into the WORD (65536-01-01
+// was stored as 0000-01-01) while the day of week came from the real day, and a
+// day before 0000-03-01 got the date of a garbage year. Such dates now give the
+// all-zero record, so they read back as no time.
+TEST(TimeUtilsSystemTime, DatesOutsideTheWordYearGiveNoTime)
+{
+    struct Case {
+        CHVLTime time;
+        const char* fields;
+    };
+    const Case cases[] = {
+        {Make(23257590, 86399.999), "65535-12-31(2) 23:59:59.999"}, // last day it can hold
+        {Make(23257590, 86399.9996), "0000-00-00(0) 00:00:00.000"}, // rounds into 65536-01-01
+        {Make(23257591, 0.0), "0000-00-00(0) 00:00:00.000"},        // 65536-01-01
+        {Make(-678881, 0.0), "0000-03-01(3) 00:00:00.000"},         // first day it can hold
+        {Make(-678882, 86399.9996), "0000-03-01(3) 00:00:00.000"},  // rounds into that day
+        {Make(-678882, 0.0), "0000-00-00(0) 00:00:00.000"},
+        {Make(std::numeric_limits<int32_t>::max(), 0.0), "0000-00-00(0) 00:00:00.000"},
+        {Make(std::numeric_limits<int32_t>::min(), 0.0), "0000-00-00(0) 00:00:00.000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Fields(HVLTimeToSystemTime(c.time)), c.fields) << RecordOf(c.time).day;
+    }
+
+    // The replay stream's round trip: fields read from a damaged file, written
+    // back, read and written again must give the same record the second time.
+    // 65535-13-01 is 65536-01-01 once normalised; it used to come back as
+    // 0000-01-01 (Wednesday) and then as 56221-04-08 (Sunday).
+    const SYSTEMTIME inputs[] = {
+        St(65535, 13, 1),
+        St(65535, 65535, 65535, 65535, 65535, 65535, 65535),
+        St(59867, 65535, 65535, 1),
+        St(0, 1, 1),
+        St(0, 2, 29, 23, 59, 59, 999),
+        St(59091, 12, 31, 23, 59, 59, 999),
+    };
+    for (const SYSTEMTIME& input : inputs) {
+        const SYSTEMTIME first = HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(input)));
+        const SYSTEMTIME again = HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(first)));
+        EXPECT_EQ(Fields(again), Fields(first)) << Fields(input);
+    }
+    EXPECT_EQ(Fields(HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(St(65535, 13, 1))))),
+              "0000-00-00(0) 00:00:00.000");
+    EXPECT_EQ(Fields(HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(St(59091, 12, 31))))),
+              "59091-12-31(4) 00:00:00.000");
+}
+
 TEST(TimeUtilsSystemTime, DifferenceAsDateAfter1601)
 {
     EXPECT_EQ(Fields(SystemTimeDifference(St(2021, 3, 5, 10), St(2021, 3, 4, 10))), "1601-01-02(2) 00:00:00.000");
