@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -95,11 +96,23 @@ struct ByteWriter {
 // not present beside the shared data.
 inline std::string ReferenceDocument()
 {
-    const std::string path = std::string(HVL_SHARED_DATA_DIR) + "/../spec/piece-02.md";
-    std::ifstream in(path);
-    if (!in)
+    // Every markdown file of the reference folder, in name order.
+    const std::filesystem::path folder = std::filesystem::path(HVL_SHARED_DATA_DIR) / ".." / "spec";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
         return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".md")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::string text;
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        text += '\n';
+    }
+    return text;
 }
 
 inline std::string Trim(const std::string& s)
