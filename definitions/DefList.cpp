@@ -100,7 +100,10 @@ template <class TRecord>
 CDefList<TRecord>::CDefList(LONG objectId, const CDefList* other,
                             BOOL /*keep*/) requires std::is_same_v<TRecord, sNodeDef> : CPtrList(10)
 {
-    CopyFrom(objectId, other, TRUE);
+    // Guarded again for compilers that instantiate constrained members of an
+    // explicitly instantiated class for every record type.
+    if constexpr (std::is_same_v<TRecord, sNodeDef>)
+        CopyFrom(objectId, other, TRUE);
 }
 
 template <class TRecord> CDefList<TRecord>::~CDefList()
@@ -163,10 +166,12 @@ void CDefList<TRecord>::CopyFrom(LONG objectId, const CDefList* other,
         return;
     if (!append)
         DeleteAll();
-    for (POSITION pos = other->GetHeadPosition(); pos;) {
-        const sNodeDef* node = other->GetNextRecord(pos);
-        if (node->nObjId == objectId)
-            AppendCopy(*node);
+    if constexpr (std::is_same_v<TRecord, sNodeDef>) {
+        for (POSITION pos = other->GetHeadPosition(); pos;) {
+            const sNodeDef* node = other->GetNextRecord(pos);
+            if (node->nObjId == objectId)
+                AppendCopy(*node);
+        }
     }
 }
 
