@@ -7,6 +7,8 @@
 #include "infrastructure/SysInfo.h"
 #include "platform/mfc/Archive.h"
 
+#include "corelink/tests/session_defs_support.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,35 +26,18 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-namespace fs = std::filesystem;
-
-Bytes Golden(const std::string& name)
-{
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/session_defs/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-Bytes Store(CBackup& def)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    def.Serialize(ar);
-    ar.Close();
-    Bytes out(static_cast<size_t>(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(out.data(), static_cast<UINT>(out.size()));
-    return out;
-}
+using session_defs_test::Bytes;
+using session_defs_test::FileBytes;
+using session_defs_test::Golden;
+using session_defs_test::Store;
 
 void Load(CBackup& def, Bytes bytes)
 {
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()), 0);
-    file.SetFilePath("/survey/backup.ses");
-    CArchive ar(&file, CArchive::load);
-    def.Serialize(ar);
+    session_defs_test::Load(def, std::move(bytes), "/survey/backup.ses");
 }
+
+
+namespace fs = std::filesystem;
 
 std::string FreshDir(const char* tag)
 {

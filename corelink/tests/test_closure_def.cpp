@@ -5,6 +5,8 @@
 #include "foundation/HVLRegistry.h"
 #include "platform/mfc/Archive.h"
 
+#include "corelink/tests/session_defs_support.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,47 +21,22 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes Golden(const std::string& name)
-{
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/session_defs/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-Bytes Store(CClosureDef& def)
-{
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    def.Serialize(ar);
-    ar.Close();
-    Bytes out(static_cast<size_t>(file.GetLength()));
-    file.SeekToBegin();
-    file.Read(out.data(), static_cast<UINT>(out.size()));
-    return out;
-}
+using session_defs_test::Bytes;
+using session_defs_test::FileBytes;
+using session_defs_test::Golden;
+using session_defs_test::Store;
 
 void Load(CClosureDef& def, Bytes bytes)
 {
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()), 0);
-    file.SetFilePath("/survey/closure.ses");
-    CArchive ar(&file, CArchive::load);
-    def.Serialize(ar);
+    session_defs_test::Load(def, std::move(bytes), "/survey/closure.ses");
 }
 
 void UseFreshHives()
 {
-    static std::atomic<int> counter{0};
-    const char* base = std::getenv("HVL_TEST_TMP");
-    std::string dir = std::string(base && *base ? base : "/tmp") + "/clsdef_" + std::to_string(getpid()) + "_" +
-                      std::to_string(counter.fetch_add(1));
-    for (size_t pos = 1; pos != std::string::npos;) {
-        pos = dir.find('/', pos + 1);
-        mkdir(dir.substr(0, pos).c_str(), 0700);
-    }
-    setenv("HVL_REGISTRY_DIR", dir.c_str(), 1);
+    session_defs_test::UseFreshHives("clsdef");
 }
+
+
 
 TEST(ClosureDefTest, Defaults)
 {
