@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -49,6 +50,11 @@ const int reg_stress = RegisterRole("stress", [](const std::vector<std::string>&
     const int run_ms = std::stoi(a.at(1));
     std::mt19937 rng(static_cast<uint32_t>(std::stoul(a.at(2))));
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(run_ms);
+    // A resized buffer's newest segment lives as long as some process holds it,
+    // as a named section does: a process that resizes and then ends before the
+    // others have locked again takes the contents with it. Resizing stops well
+    // before the end so that every process has followed the last one.
+    const auto resize_until = end - std::chrono::milliseconds(std::min(run_ms / 2, 1000));
     unsigned long writes = 0, reads = 0, bad = 0, failed = 0, resizes = 0;
     unsigned char record[kRecordSize];
     while (std::chrono::steady_clock::now() < end) {
@@ -67,7 +73,7 @@ const int reg_stress = RegisterRole("stress", [](const std::vector<std::string>&
             std::memcpy(target, record, kRecordSize / 2);
             std::this_thread::yield();
             std::memcpy(target + kRecordSize / 2, record + kRecordSize / 2, kRecordSize / 2);
-            if (rng() % 16 == 0) {
+            if (rng() % 16 == 0 && std::chrono::steady_clock::now() < resize_until) {
                 // Blocks come and go, so every process keeps following new segments.
                 if (buffer.GetBlockCount() > 1)
                     buffer.RemoveBlock(buffer.GetBlockCount() - 1);
