@@ -2,10 +2,13 @@
 // finds a result (output gate, result read, output step), and the time from
 // the core announcing a new result to the driver's output call.
 //
-// The latency is measured between two threads of one process: the core's
-// side runs on the benchmark thread, the driver's real loop (Run) on a
-// worker thread. The events and buffers are the same named kernel objects
-// two processes would share, but the wake-up crosses threads, not processes.
+// The latency is measured twice: with the driver's real loop (Run) on a
+// worker thread of this process, and with it in a child process (this
+// program started again in the driver's role), as the core and a driver run
+// on a survey computer. The events and buffers are the same named kernel
+// objects in both; the child reports each output call through a small named
+// mapping that holds the result's stamp and the monotonic clock at the call
+// (the clock is the same for every process of the machine).
 #include "corelink/ChildProcess.h"
 #include "corelink/DrvOutputUI.h"
 #include "corelink/IpcBuffer.h"
@@ -15,16 +18,23 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -35,6 +45,25 @@ constexpr DWORD kRecordCount = 16;
 constexpr DWORD kWantedRecordId = 100 + kRecordCount; // the last record of its block
 const char* const kResults1 = "LB_RES1";
 const char* const kResults2 = "LB_RES2";
+const char* const kOutputCell = "LB_OUTPUT";
+const char* const kRoleVar = "HVL_LOOPBENCH_ROLE";
+
+// Where the driver of another process notes its output calls.
+struct OutputCell {
+    double stamp;
+    long long time; // steady_clock ticks at the output call
+};
+
+long long NowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+// The named mapping holding one OutputCell; null when it cannot be made.
+OutputCell* MapOutputCell(HANDLE& mapping)
+{
+    mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(OutputCell), kOutputCell);
+    if (!mapping)
+        return nullptr;
+    return static_cast<OutputCell*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(OutputCell)));
+}
 
 // A driver whose output step only notes the record it was given.
 class BenchDriver : public CDrvOutputUI {
@@ -44,8 +73,13 @@ public:
         const double stamp = GetResultRecord().dFactor1;
         if (stamp != m_lastStamp) {
             m_lastStamp = stamp;
-            outputTime.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+            const long long now = NowTicks();
+            outputTime.store(now, std::memory_order_relaxed);
             outputStamp.store(stamp, std::memory_order_release);
+            if (cell) {
+                __atomic_store_n(&cell->time, now, __ATOMIC_RELAXED);
+                __atomic_store(&cell->stamp, &stamp, __ATOMIC_RELEASE);
+            }
         }
         ++outputs;
     }
@@ -65,6 +99,7 @@ public:
     std::atomic<double> outputStamp{0.0};
     std::atomic<long long> outputTime{0};
     std::atomic<long long> outputs{0};
+    OutputCell* cell = nullptr; // set in the driver's own process
 
 private:
     double m_lastStamp = 0.0;
@@ -75,10 +110,13 @@ private:
 // and its block of node results.
 class Core {
 public:
-    Core()
+    // With a child, this program is started again as the driver, once the
+    // buffers it opens exist.
+    explicit Core(bool withChild = false)
     {
         m_link = std::make_unique<CChildProcess>(std::vector<std::string>{}, kNoSuchProcess, 1, 0);
         setenv("Prefix", m_link->GetPrefix().GetString(), 1);
+        m_withChild = withChild;
 
         CIpcBuffer& settings = *m_link->GetSettingsBuffer();
         settings.Lock();
@@ -103,8 +141,30 @@ public:
             WriteResultLocked(static_cast<int>(r), 100 + r, 1.0);
         m_results1->Buffer().SetRecordCount(1, kRecordCount);
         m_results1->Unlock();
+        if (m_withChild)
+            StartChild();
     }
-    ~Core() { unsetenv("Prefix"); }
+    ~Core()
+    {
+        if (m_child > 0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+        unsetenv("Prefix");
+    }
+
+    // Tells the child driver to end and waits for it; true when it ended by
+    // itself with exit code 0.
+    bool EndChild()
+    {
+        m_link->WriteCommand(CChildProcess::CMD_EXIT);
+        m_link->SendSettings(kAckTimeoutMs);
+        int status = 0;
+        const bool ended = waitpid(m_child, &status, 0) == m_child;
+        m_child = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    bool ChildStarted() const { return m_child > 0; }
 
     // A new result: the wanted record again, with a new stamp.
     void WriteResult(double stamp)
@@ -117,6 +177,34 @@ public:
     CChildProcess& Link() { return *m_link; }
 
 private:
+    // The child gets our environment (kernel namespace, prefix) and its role.
+    void StartChild()
+    {
+        std::vector<std::string> text;
+        for (char** e = environ; *e; ++e)
+            text.emplace_back(*e);
+        text.push_back(std::string(kRoleVar) + "=driver");
+        std::vector<char*> envp;
+        for (std::string& t : text)
+            envp.push_back(t.data());
+        envp.push_back(nullptr);
+        std::string exe = "/proc/self/exe";
+        std::vector<char*> argv{exe.data(), nullptr};
+        if (posix_spawn(&m_child, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            m_child = -1;
+            return;
+        }
+        // The driver sets "update ready" once its loop is about to run.
+        DWORD result = 0;
+        if (!m_link->WaitEvent(CChildProcess::EVT_UPDATE_READY, 10000, &result) || result != WAIT_OBJECT_0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+            m_child = -1;
+        }
+    }
+
+    bool m_withChild = false;
+    pid_t m_child = -1;
     void WriteResultLocked(int r, DWORD id, double stamp)
     {
         sNodeResult record;
@@ -195,11 +283,88 @@ void BM_ResultToOutputLatencyBetweenThreads(benchmark::State& state)
 }
 BENCHMARK(BM_ResultToOutputLatencyBetweenThreads)->UseManualTime()->MinTime(1.0);
 
+// The same between two processes: the driver's loop runs in a child process
+// and notes its output calls in the named output cell, which the core's side
+// watches.
+void BM_ResultToOutputLatencyBetweenProcesses(benchmark::State& state)
+{
+    HANDLE mapping = nullptr;
+    OutputCell* cell = MapOutputCell(mapping);
+    if (!cell) {
+        state.SkipWithError("cannot make the output cell");
+        return;
+    }
+    bool failed = false;
+    {
+        Core core(true);
+        if (!core.ChildStarted()) {
+            state.SkipWithError("cannot start the driver process");
+            failed = true;
+        }
+        double stamp = 1.0;
+        for (auto _ : state) {
+            if (failed)
+                break;
+            stamp += 1.0;
+            const long long start = NowTicks();
+            core.WriteResult(stamp);
+            if (!core.Link().WriteCommand(CChildProcess::CMD_RES_UPDATE) ||
+                !core.Link().SendSettings(kAckTimeoutMs)) {
+                failed = true;
+                break;
+            }
+            const long long deadline = start + std::chrono::steady_clock::duration(std::chrono::seconds(5)).count();
+            double seen = 0.0;
+            while (__atomic_load(&cell->stamp, &seen, __ATOMIC_ACQUIRE), seen != stamp) {
+                if (NowTicks() > deadline) {
+                    failed = true;
+                    break;
+                }
+            }
+            if (failed)
+                break;
+            const long long at = __atomic_load_n(&cell->time, __ATOMIC_RELAXED);
+            state.SetIterationTime(
+                std::chrono::duration<double>(std::chrono::steady_clock::duration(at - start)).count());
+        }
+        if (core.ChildStarted() && !core.EndChild())
+            failed = true;
+    }
+    UnmapViewOfFile(cell);
+    CloseHandle(mapping);
+    if (failed)
+        state.SkipWithError("the driver process did not output the new result or did not end");
+}
+BENCHMARK(BM_ResultToOutputLatencyBetweenProcesses)->UseManualTime()->MinTime(1.0);
+
+// The driver's role: the loop of BenchDriver in this process until CMD_EXIT.
+int RunDriver()
+{
+    HANDLE mapping = nullptr;
+    OutputCell* cell = MapOutputCell(mapping);
+    if (!cell)
+        return 3;
+    {
+        BenchDriver driver;
+        driver.AttachResults();
+        driver.cell = cell;
+        driver.Link().SetEvent(CChildProcess::EVT_UPDATE_READY);
+        driver.Run();
+    }
+    UnmapViewOfFile(cell);
+    CloseHandle(mapping);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Our named objects live in a namespace of their own.
+    if (const char* role = std::getenv(kRoleVar))
+        return std::strcmp(role, "driver") == 0 ? RunDriver() : 2;
+
+    // Our named objects live in a namespace of their own, which a driver
+    // process we start inherits.
     const std::string ns = "loopbench" + std::to_string(getpid());
     setenv("HVL_KERNEL_NAMESPACE", ns.c_str(), 1);
 

@@ -8,6 +8,7 @@
 #include "foundation/HVLTime.h"
 #include "platform/mfc/Object.h"
 #include "platform/mfc/String.h"
+#include "platform/ui/ControlsFwd.h"
 
 class CArchive;
 class CHVLRegistry;
@@ -53,6 +54,8 @@ public:
 
     // -1: the own Mode. Empty text outside 0..2.
     CString GetModeName(int mode = -1) const;
+    // Empties the combo box, adds the three mode names with item data 0 to 2; the item count.
+    static int FillModeCombo(CComboBox& combo);
     // -1: the own Mode.
     CString GetDescription(int mode = -1) const;
 

@@ -412,6 +412,9 @@ void CSession::Load(CArchive& ar)
             if (i < kMainLineCount)
                 m_mainLineGeometry[i] = line;
         }
+        // The slots name lines of the stream just read: resolve them again
+        // and rebuild their geometry with the wing-line offsets.
+        UpdateMainLines();
 
         ar >> n;
         const INT_PTR terrainCount = CheckedCount(ar, n, 1);

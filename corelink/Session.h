@@ -13,10 +13,13 @@
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/String.h"
 #include "platform/mfc/Sync.h"
+#include "platform/ui/ControlsFwd.h"
 #include "platform/mfc/Time.h"
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 class CArchive;
 
@@ -103,6 +106,64 @@ public:
     const CTerrainDef& GetTerrain(INT_PTR i) const { return m_terrain.ElementAt(i); }
     void SetTerrain(INT_PTR i, const CTerrainDef& entry) { m_terrain.SetAt(i, entry); }
 
+    // Combo box choices, each with its number as item data; the item count.
+    static int FillNextLineDirectionCombo(CComboBox& combo);
+    int FillAutoSurveyTypeCombo(CComboBox& combo) const;
+
+    // --- Project files (SessionProjectFiles.cpp) ---------------------------------------
+    // A line belongs to the project file whose path equals its file name
+    // without regard to case; within a file, lines are told apart by record
+    // number. Paths in Windows form are turned into native ones here.
+
+    // Number of lines added; 0 when the file does not exist or gives no line.
+    // Every zmt drawing extension is read as a zmt line file, anything else
+    // as a PRO drawing.
+    int AddProjectFile(const CString& path, BOOL select, BOOL mark);
+    // The lines added (owned by the session). A file that gives no line
+    // changes nothing.
+    std::vector<CSurveyLine*> AddZmtLineFile(const std::u16string& path, BOOL select, BOOL mark);
+    // PRO drawings need the CAD/DTM engine, which this build has not: the
+    // drawing is refused with an error in the log, 0, and nothing changes.
+    int AddProFile(const CString& path, BOOL select, BOOL mark);
+    // Removes the file's lines and selection entries and puts the path at the
+    // front of the list of recently removed files (at most ten).
+    void RemoveProjectFile(const CString& path);
+    // Reads again every project file whose modification time changed (every
+    // one when forced); 1 when at least one file was read.
+    BOOL ReloadChangedProjectFiles(BOOL select, BOOL force);
+    INT_PTR GetProjectFiles(CStringArray* files = nullptr) const;
+    INT_PTR GetMruList(CStringArray* list = nullptr) const;
+    BOOL IsProjectFile(const CString& path) const;
+    bool IsProjectFileChanged(const CString& path) const;
+    void UpdateProjectFileTime(const CString& path);
+    void RemoveProjectFileTime(const CString& path);
+    void RemoveFromMru(const CString& path);
+
+    // --- Single lines --------------------------------------------------------------------
+    // Appends a copy without looking for a line of the same key.
+    CSurveyLine* AddLine(const CSurveyLine& line, BOOL select);
+    // Adds or refreshes the line; a position of 0 or more selects a new line
+    // and places its entry there (0 brings a refreshed line to the front).
+    void AddLineWithPriority(const CSurveyLine& line, int position);
+    // Refreshes the line of the same file (no case) and record number; 1 when
+    // there was one. Its selected flag stays and a reversed line stays reversed.
+    BOOL UpdateLine(const CSurveyLine& line);
+    // Null for record number 0, an empty file name or no match.
+    CSurveyLine* FindLine(const char* fileName, int32_t recordNumber) const;
+    CSurveyLine* FindLineByNames(const char* fileName, const char* lineName) const;
+
+    // --- Main lines and area polygons (SessionMainLines.cpp) ------------------------------
+    // Slot 0 from the current line; slots 1 to 9 resolved by file and record
+    // number, with their wing-line offsets applied to their geometry.
+    void UpdateMainLines();
+    // Slot 1's geometry when it is a line, else the current line (null when
+    // none); the line then searches all its sections.
+    CSurveyLine* GetSteeringMainLine();
+    int CountResolvedMainLines() const;
+    // Rebuilds the automatic survey's area locations and rule polygons from
+    // the session's routes; the number of lines in the session.
+    INT_PTR UpdateAreaRulePolygons();
+
     // Members, public in the manner of the session's other users.
     int32_t m_version = kArchiveVersion;
     uint32_t m_stateFlags = 0;
@@ -127,6 +188,13 @@ private:
     void Store(CArchive& ar);
     void Load(CArchive& ar);
     void DeleteLines();
+    CSelectedLines Selection();
+    // Adds a line read from a project file, or refreshes the one there; null
+    // when it was refreshed.
+    CSurveyLine* AddReadLine(const CSurveyLine& line, bool selected, bool appendEntry);
+    void AppendSelectionEntry(INT_PTR lineIndex);
+    void RemoveLineAt(INT_PTR i, bool dropEntryByIndex);
+    void FinishProjectFileRead(const CString& path);
 
     CSurveyLineTransformation* m_pLineTransformation = nullptr;
     uint32_t m_serializeMask = 0;

@@ -146,12 +146,7 @@ int CAdjustDef::AddObservation(sAdjObsEntry* entry)
         return 0;
     m_entries.AddTail(entry);
     NormaliseEntry(entry, entry->pObs);
-    const float minimum = m_def.fMinTimeLimit > 0.0f ? m_def.fMinTimeLimit : 0.0f;
-    if (entry->rec.fTimeLimit > 0.0f && entry->rec.fTimeLimit < minimum) {
-        entry->rec.fTimeLimit = minimum;
-        if (entry->rec.fSecondLimit > 0.0f)
-            entry->rec.fSecondLimit = minimum;
-    }
+    RaiseTimeLimit(entry, MinimumTimeLimit());
     UpdateContentFlags();
     return 1;
 }
@@ -256,30 +251,17 @@ sAdjObsEntry* CAdjustDef::EnsureEntry(sObsDef* observation)
     return FindEntry(observation->nId);
 }
 
-void CAdjustDef::UseObservation(sObsDef* observation)
-{
-    sAdjObsEntry* entry = EnsureEntry(observation);
-    if (!SetState(entry, kAdjStateUsed))
-        return;
-    const float minimum = m_def.fMinTimeLimit > 0.0f ? m_def.fMinTimeLimit : 0.0f;
-    if (entry->rec.fTimeLimit > 0.0f && entry->rec.fTimeLimit < minimum) {
-        entry->rec.fTimeLimit = minimum;
-        if (entry->rec.fSecondLimit > 0.0f)
-            entry->rec.fSecondLimit = minimum;
-    }
-    UpdateContentFlags();
-}
+// The set-up forms of the state changes, with their rules, are in
+// AdjDefRules.cpp.
 
-void CAdjustDef::SetObservationState1(sObsDef* observation)
+BOOL CAdjustDef::RaiseTimeLimit(sAdjObsEntry* entry, float m)
 {
-    if (SetState(EnsureEntry(observation), kAdjState1))
-        UpdateContentFlags();
-}
-
-void CAdjustDef::ExcludeObservation(sObsDef* observation)
-{
-    if (SetState(EnsureEntry(observation), kAdjStateUnused))
-        UpdateContentFlags();
+    if (!entry || !(entry->rec.fTimeLimit > 0.0f) || !(m > entry->rec.fTimeLimit))
+        return FALSE;
+    entry->rec.fTimeLimit = m;
+    if (entry->rec.fSecondLimit > 0.0f)
+        entry->rec.fSecondLimit = m;
+    return TRUE;
 }
 
 BOOL CAdjustDef::IsObservationUsed(const sAdjObsEntry* entry)

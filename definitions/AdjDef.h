@@ -16,9 +16,14 @@
 #include <map>
 #include <type_traits>
 
+class CAdjDefList;
 class CFiltDefList;
 class CHdrList;
 class NodeLinkFilter;
+struct sFiltDef;
+namespace Hvl::Tides {
+class CTideSettings;
+}
 
 // The settings record of a set-up, 176 bytes (little-endian, 4-byte packing).
 #pragma pack(push, 4)
@@ -177,7 +182,10 @@ public:
     void RemoveObservation(const sObsDef* observation);
     void RemoveObservation(const sAdjObsEntry* entry);
 
-    // Use states. The set-up forms create a missing entry first.
+    // Use states. The set-up forms (AdjDefRules.cpp) create a missing entry
+    // first, do nothing when the state is already the wanted one, and then
+    // keep the other entries consistent (Propagate). The static forms only
+    // set the state of a bare entry: 1 when it changed.
     void UseObservation(sObsDef* observation);
     void SetObservationState1(sObsDef* observation);
     void ExcludeObservation(sObsDef* observation);
@@ -214,6 +222,7 @@ public:
     static int CompareEntries(const sAdjObsEntry* a, const sAdjObsEntry* b);
     int Compare(const CAdjustDef& other) const;
     int CompareSettings(const CAdjustDef& other) const;
+    int ScaleUnits(const CDefList<sObsDef>* observations); // AdjDefListExchange.cpp
 
     // --- Coverage and object links (AdjDefLinks.cpp) ---------------------------
     BOOL UsesNode(LONG nodeId, BOOL includeOffsets) const;
@@ -275,12 +284,81 @@ public:
     BOOL IsLinkedToUsedObject(LONG objectId, const CDefList<sObjDef>* objects, const CDefList<sNodeDef>* nodes,
                               const CHdrList* headers) const;
 
+    // --- Observation rules (AdjDefRules.cpp) ------------------------------------
+    // They work through the context lists and do nothing while a list they
+    // need is null. Other set-ups come as the project's set-up list (this
+    // set-up itself is skipped where it is in it).
+
+    // Re-enables the offsets of the objects a used observation touches, and
+    // relates a USBL component to its offset partner (same to-node, type - 6).
+    void Propagate(sObsDef* observation);
+    void PropagateAll();
+    // Uses again every excluded offset observation from a node of the object.
+    void ReenableObjectOffsets(const sObjDef* object);
+    void ReenableUsedObjectOffsets(const CDefList<sObjDef>* objects, CDefList<sObsDef>* observations,
+                                   const CDefList<sNodeDef>* nodes);
+    // Takes over the observation list; templates come from the other set-ups.
+    void Synchronise(const CAdjDefList* others = nullptr);
+    void ExcludeObject(const sObjDef* object);
+    void ExcludeSystem(const sSysDef* system);
+    void SyncSystem(const sSysDef* system, const CHdrList* headers, BOOL check);
+    void SyncSystem(const sSysDef* system, BOOL check);
+    // No header list and no check.
+    void SyncSystem(const sSysDef* system);
+    // TRUE when the primary system exists and has a used entry; otherwise,
+    // with pick, the first candidate system with a used entry becomes primary.
+    BOOL ValidatePrimarySystem(BOOL pick);
+    // 0 = height from "Height", 1 = from "Height Aiding", other = neither.
+    void SetHeightMode(LONG systemId, LONG mode);
+
+    // Time limits in seconds. To raise a limit to m: a positive limit below m
+    // becomes m, and a positive second limit becomes m as well.
+    void ApplyMinimumTimeLimit(float seconds);
+    // Every set-up of the list, for each object this set-up uses (the tide
+    // settings as for ApplyTimeLimitToObject).
+    void ApplyTimeLimitToList(const CAdjDefList* setups, float seconds,
+                              const Hvl::Tides::CTideSettings* tides = nullptr);
+    // The object's observations: its three parameter groups, the observations
+    // of its tide sources (only when the tide settings are given) and its ten
+    // ids at byte 268. 0 seconds means the set-up minimum.
+    void ApplyTimeLimitToObject(const sObjDef* object, float seconds,
+                                const Hvl::Tides::CTideSettings* tides = nullptr);
+    void ApplyTimeLimitToObject(const sSysDef* system, float seconds,
+                                const Hvl::Tides::CTideSettings* tides = nullptr);
+    void ClampEntryTimeLimit(const sObsDef* observation);
+    void ClampEntryTimeLimit(sAdjObsEntry* entry, float seconds);
+    // The filter's first time value raised to m (seconds, or the set-up
+    // minimum for 0); the second kept at least 30/5 times the first.
+    void ClampFilterTimeLimit(sFiltDef* filter, float seconds) const;
+    // Over the entries of the type (used ones only when asked); with the stop
+    // flag an entry without a positive limit gives 0; no entry gives the
+    // type's default.
+    float GetMaxTimeLimit(LONG type, BOOL stopAtZero, BOOL usedOnly) const;
+    float GetMinTimeLimit(LONG type, BOOL stopAtZero, BOOL usedOnly) const;
+
+    // Position filters (one per set-up and object).
+    void SyncPositionFilters(CFiltDefList* filters, const CDefList<sObjDef>* objects,
+                             const CDefList<sNodeDef>* nodes);
+    void CopyPositionFilters(const CAdjustDef& source, CFiltDefList* filters, const CDefList<sObjDef>* objects,
+                             const CDefList<sNodeDef>* nodes);
+    double GetFilterTimeLimit(const CFiltDefList* filters, const CDefList<sObjDef>* objects,
+                              const CDefList<sNodeDef>* nodes) const;
+
+    // Raises the entry's limits to m (see above); FALSE when nothing changed.
+    static BOOL RaiseTimeLimit(sAdjObsEntry* entry, float m);
+
 private:
     void FreeEntries();
     sAdjObsEntry* EnsureEntry(sObsDef* observation);
     static int SetState(sAdjObsEntry* entry, LONG state);
     BOOL StateOf(LONG observationId, LONG state) const;
     int CompareSettingsPart(const CAdjustDef& other) const;
+    float MinimumTimeLimit() const { return m_def.fMinTimeLimit > 0.0f ? m_def.fMinTimeLimit : 0.0f; }
+
+    // Rules (AdjDefRules.cpp).
+    void ReenableOffsets(LONG objectId, CDefList<sObsDef>& observations, const CDefList<sNodeDef>& nodes);
+    sObsDef* FindOffsetPartner(const sObsDef& usbl) const;
+    void RaiseObservationLimit(LONG observationId, float m);
 
     // Link walks (AdjDefLinks.cpp).
     struct WalkOptions;

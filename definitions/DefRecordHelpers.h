@@ -9,9 +9,12 @@
 
 #include "definitions/records/DefRecords.h"
 #include "infrastructure/HeightModels.h"
+#include "platform/ui/ControlsFwd.h"
 #include "platform/win32/Types.h"
 
 template <class TRecord> class CDefList;
+class CObsDefList;
+class CSysDefList;
 
 // The sound velocity that turns a range measured in time into a length when
 // defaults are filled, m/s.
@@ -67,3 +70,14 @@ int GetSystemObjectId(const sSysDef* system, const CDefList<sObsDef>* observatio
 // Image offsets of the tree items.
 int GetObjectTypeImage(int objectType, int objectId);
 int GetNodeTypeImage(int nodeType, BOOL flagA, BOOL flagB);
+// Tree items: the record's name, the image base plus the type's offset, the
+// record as item data, last under the parent; null for a null record.
+HTREEITEM InsertObsTreeItem(CTreeCtrl& tree, HTREEITEM parent, const sObsDef* record, int imageBase);
+HTREEITEM InsertNodeTreeItem(CTreeCtrl& tree, HTREEITEM parent, const sNodeDef* record, int imageBase);
+HTREEITEM InsertObjectTreeItem(CTreeCtrl& tree, HTREEITEM parent, const sObjDef* record, int imageBase);
+HTREEITEM InsertSystemTreeItem(CTreeCtrl& tree, HTREEITEM parent, const sSysDef* record, int imageBase);
+// Mode 0: each system (not type 18, nor 16 with skipOffsetSystems) with its
+// observations below it, a system without observations left out; mode 1:
+// every observation. The fifth argument is not read. Nothing for other modes.
+void FillSystemTree(int mode, HTREEITEM parent, CTreeCtrl& tree, CObsDefList* observations, const void* unused,
+                    CSysDefList* systems, BOOL skipOffsetSystems);

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class CDbFile;
 class CHdrSubList;
@@ -54,6 +55,30 @@ static_assert(offsetof(sHdrEntry, nFirstEvent) == 12 && offsetof(sHdrEntry, nLas
 static_assert(offsetof(sHdrEntry, nLinkPos) == 20 && offsetof(sHdrEntry, nFlags) == 24);
 static_assert(offsetof(sHdrEntry, reserved) + sizeof(sHdrEntry::reserved) == kHdrEntryImageSize);
 static_assert(std::endian::native == std::endian::little, "the image is copied as it lies in memory");
+
+// Word n (int32) of a record's data block.
+inline LONG HdrBlockWord(const BYTE* block, int n)
+{
+    LONG value = 0;
+    std::memcpy(&value, block + 4 * n, sizeof value);
+    return value;
+}
+
+// Word n of a header record's data, when the record holds it.
+inline bool HdrEntryWord(const sHdrEntry& entry, int n, LONG& word)
+{
+    if (!entry.pData || n < 0 || entry.nSize < 4 * (n + 1))
+        return false;
+    word = HdrBlockWord(entry.pData, n);
+    return true;
+}
+
+// Word n of a header record's data; 0 past the end of a short record.
+inline LONG HdrEntryWordOr0(const sHdrEntry& entry, int n)
+{
+    LONG word = 0;
+    return HdrEntryWord(entry, n, word) ? word : 0;
+}
 
 // The 8-byte "Version" record.
 struct sHdrVersion {

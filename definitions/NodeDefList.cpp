@@ -3,6 +3,7 @@
 #include "definitions/DefPredicates.h"
 #include "definitions/HdrList.h"
 #include "definitions/HdrSubList.h"
+#include "definitions/ObjDefList.h"
 #include "platform/imports/UnitLibrary.h"
 
 #include <cmath>
@@ -18,20 +19,6 @@ constexpr int32_t kHdrDredging = 207;
 constexpr int32_t kHdrDredgingNodes = 217;
 constexpr int32_t kDredgingNodesSize = 200;
 
-LONG Word(const BYTE* block, int n)
-{
-    LONG value = 0;
-    std::memcpy(&value, block + 4 * n, sizeof value);
-    return value;
-}
-
-// A word of a header record's data; 0 when the record is too short.
-LONG EntryWord(const sHdrEntry& entry, int n)
-{
-    if (!entry.pData || entry.nSize < 4 * (n + 1))
-        return 0;
-    return Word(entry.pData, n);
-}
 
 double Coordinate(const sNodeDef& node, int axis)
 {
@@ -201,7 +188,7 @@ BOOL CNodeDefList::SortByAxis(int axis, BOOL ascending)
     return TRUE;
 }
 
-sNodeDef* CNodeDefList::GetReferenceNode(LONG id, const CDefList<sObjDef>* objects)
+sNodeDef* CNodeDefList::GetReferenceNode(LONG id, const CObjDefList* objects)
 {
     if (!objects || objects->GetCount() == 0)
         return nullptr;
@@ -216,7 +203,7 @@ sNodeDef* CNodeDefList::GetReferenceNode(LONG id, const CDefList<sObjDef>* objec
     return object ? FindById(object->nRefNodeId) : nullptr;
 }
 
-BOOL CNodeDefList::SortByObjects(const CDefList<sObjDef>* objects, int axis, BOOL ascending)
+BOOL CNodeDefList::SortByObjects(const CObjDefList* objects, int axis, BOOL ascending)
 {
     if (!objects || objects->GetCount() < 2 || GetCount() < 2)
         return FALSE;
@@ -282,8 +269,8 @@ namespace {
 // objects; null when the link does not join the object to another one.
 const sNodeDef* LinkedNodeOf(const CNodeDefList& list, const BYTE* block, LONG objectId)
 {
-    const LONG a = Word(block, 0);
-    const LONG b = Word(block, 1);
+    const LONG a = HdrBlockWord(block, 0);
+    const LONG b = HdrBlockWord(block, 1);
     const sNodeDef* nodeA = a > 0 ? list.FindByNumber(a) : nullptr;
     const sNodeDef* nodeB = b >= 1 ? list.FindByNumber(b) : nullptr;
     if (!nodeA || !nodeB || nodeA->nObjId == nodeB->nObjId)
@@ -337,8 +324,8 @@ BOOL CNodeDefList::CollectLinkedNodes(LONG node, const CNodeDefList& source, con
     BOOL added = FALSE;
     for (int k = 1; k <= links.GetCount(); ++k) {
         const BYTE* block = links.GetBlock(k);
-        const LONG a = Word(block, 0);
-        const LONG b = Word(block, 1);
+        const LONG a = HdrBlockWord(block, 0);
+        const LONG b = HdrBlockWord(block, 1);
         const sNodeDef* partner = nullptr;
         if (a == given->nNumber)
             partner = b >= 1 ? source.FindByNumber(b) : nullptr;
@@ -361,7 +348,7 @@ LONG CNodeDefList::CollectDredgingNodes(CNodeDefList& destination, LONG systemId
     const sHdrEntry* chosen = nullptr;
     for (int n = 1; n <= records && !chosen; ++n) {
         const sHdrEntry* entry = headers.GetEntry(kHdrDredging, n);
-        if (entry && (systemId == -1 || EntryWord(*entry, 0) == systemId))
+        if (entry && (systemId == -1 || HdrEntryWordOr0(*entry, 0) == systemId))
             chosen = entry;
     }
     if (!chosen)
@@ -370,12 +357,12 @@ LONG CNodeDefList::CollectDredgingNodes(CNodeDefList& destination, LONG systemId
         if (const sNodeDef* node = FindByNumber(number))
             destination.AddTail(new sNodeDef(*node));
     };
-    appendNumber(EntryWord(*chosen, 2));
-    appendNumber(EntryWord(*chosen, 3));
-    if (EntryWord(*chosen, 11) >= 1) {
+    appendNumber(HdrEntryWordOr0(*chosen, 2));
+    appendNumber(HdrEntryWordOr0(*chosen, 3));
+    if (HdrEntryWordOr0(*chosen, 11) >= 1) {
         CHdrSubList nodes(kHdrDredgingNodes, headers, kDredgingNodesSize);
         for (int k = 1; k <= nodes.GetCount(); ++k) {
-            const LONG number = Word(nodes.GetBlock(k), 3);
+            const LONG number = HdrBlockWord(nodes.GetBlock(k), 3);
             if (number > 0)
                 appendNumber(number);
         }

@@ -7,9 +7,11 @@
 #include "definitions/records/DefRecords.h"
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/String.h"
+#include "platform/ui/ControlsFwd.h"
 #include "platform/win32/Types.h"
 
 class CHdrList;
+class CObjDefList;
 
 class CNodeDefList : public CDefList<sNodeDef> {
 public:
@@ -39,9 +41,8 @@ public:
 
     // The node itself when it lies at its object's origin; otherwise the
     // reference node (offset 48) of its object. Null without objects, for a
-    // node not in the list, or when there is none. The object list is taken
-    // through its common list form.
-    sNodeDef* GetReferenceNode(LONG id, const CDefList<sObjDef>* objects);
+    // node not in the list, or when there is none.
+    sNodeDef* GetReferenceNode(LONG id, const CObjDefList* objects);
 
     // The first other node of the same object whose two coordinates other
     // than the axis (0 X, 1 Y, 2 Z) each lie within the tolerance.
@@ -55,7 +56,7 @@ public:
     // each object's nodes sorted by SortByAxis, then the remaining nodes of
     // types 2, 1, 5 and 0; nodes of types 3 and 4 of no listed object are
     // dropped. 0, the list unchanged, without 2 objects and 2 nodes.
-    BOOL SortByObjects(const CDefList<sObjDef>* objects, int axis, BOOL ascending);
+    BOOL SortByObjects(const CObjDefList* objects, int axis, BOOL ascending);
 
     // Copies from another list (append 0 empties this list first), skipping
     // positive ids already present; 1 when any node was added.
@@ -82,6 +83,11 @@ public:
     LONG CollectDredgingNodes(CNodeDefList& destination, LONG systemId, const CHdrList& headers) const;
 
     void GetNamesOfObject(LONG objectId, CStringArray& names, CDWordArray& ids) const;
+    // The names of the object's nodes (all nodes for an object id of 0 or
+    // less), ids as item data, the selected id's node selected; the count.
+    LONG FillComboBox(CComboBox& combo, LONG selectedId, LONG objectId) const;
+    // A tree item (the record as item data) for every node of the object.
+    void InsertNodesOfObject(CTreeCtrl& tree, HTREEITEM parent, LONG objectId, int imageBase);
 
     // The position tolerance, 0.001 m, in the current survey unit.
     static double Tolerance();

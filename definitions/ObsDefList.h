@@ -6,6 +6,7 @@
 #include "definitions/DefList.h"
 #include "definitions/records/DefRecords.h"
 #include "platform/mfc/Collections.h"
+#include "platform/ui/ControlsFwd.h"
 #include "platform/win32/Types.h"
 
 class CNodeDefList;
@@ -69,4 +70,13 @@ public:
     static double ScaleValue(double raw, double scale);
     static double ApplyRatioBA(double value, const sObsDef* observation);
     static double ApplyRatioAB(double value, const sObsDef* observation);
+
+    // Tree items (the records as item data) under the parent, in list order.
+    // From the node: every observation made there except differential
+    // corrections (type 33).
+    void InsertObservationsFromNode(CTreeCtrl& tree, HTREEITEM parent, LONG nodeId, int imageBase);
+    // A differential correction shows its from-node instead, each node once.
+    void InsertObservationsOfSystem(CTreeCtrl& tree, HTREEITEM parent, LONG systemId, int imageBase,
+                                    CNodeDefList& nodes, int nodeImageBase);
+    void InsertAllOfSystem(CTreeCtrl& tree, HTREEITEM parent, LONG systemId, int imageBase);
 };

@@ -21,14 +21,6 @@ bool FloatsDiffer(float a, float b)
     return std::isnan(a) || std::isnan(b) || a != b;
 }
 
-// Word n of a header record's data, when the record holds it.
-bool DataWord(const sHdrEntry& entry, size_t offset, LONG& word)
-{
-    if (!entry.pData || entry.nSize < 0 || offset + sizeof(LONG) > static_cast<size_t>(entry.nSize))
-        return false;
-    std::memcpy(&word, entry.pData + offset, sizeof word);
-    return true;
-}
 
 bool IsOneOf(LONG type, std::initializer_list<LONG> types)
 {
@@ -174,6 +166,95 @@ LONG CSysDefList::FindByKeys(LONG type1, LONG type2, const LONG* words, int coun
     return -1;
 }
 
+LONG CSysDefList::FindIdOfWord(LONG type1, LONG type2, LONG word) const
+{
+    for (POSITION pos = GetHeadPosition(); pos;) {
+        const sSysDef* record = GetNextRecord(pos);
+        const bool typeMatches =
+            type1 == -1 || record->nSystemType == type1 || (type2 != 0 && record->nSystemType == type2);
+        if (typeMatches && record->nId == word)
+            return record->nId;
+    }
+    return -1;
+}
+
+LONG CSysDefList::FindPositionSystemByKeys(const LONG* data) const
+{
+    return FindByKeys(kTypePositionNavigation, 0, data, 3);
+}
+LONG CSysDefList::FindPositionSystemByLaterKeys(const LONG* data) const
+{
+    return FindByKeys(kTypePositionNavigation, 0, data + 2, 3);
+}
+LONG CSysDefList::FindUsblSystemByKeys(const LONG* data) const
+{
+    return FindByKeys(2, 0, data, 2);
+}
+LONG CSysDefList::FindUsblSystemByLaterKeys(const LONG* data) const
+{
+    return FindByKeys(2, 0, data + 1, 2);
+}
+LONG CSysDefList::FindAttitudeSensorByKeys(const LONG* data) const
+{
+    return FindByKeys(3, 0, data + 1, 2);
+}
+LONG CSysDefList::FindSinglebeamOrMagnetometerByKeys(const LONG* data) const
+{
+    return FindByKeys(1, 35, data + 1, 2);
+}
+LONG CSysDefList::FindSinglebeamByKeys(const LONG* data) const
+{
+    return FindByKeys(1, 0, data + 1, 2);
+}
+LONG CSysDefList::FindOutputSystemById(const LONG* data) const
+{
+    return FindIdOfWord(15, 0, data[0]);
+}
+LONG CSysDefList::FindMultibeamById(const LONG* data) const
+{
+    return FindIdOfWord(20, 0, data[1]);
+}
+LONG CSysDefList::FindMultibeamByFirstWord(const LONG* data) const
+{
+    return FindIdOfWord(20, 0, data[0]);
+}
+LONG CSysDefList::FindGunControllerById(const LONG* data) const
+{
+    return FindIdOfWord(21, 0, data[0]);
+}
+LONG CSysDefList::FindOldSidescanById(const LONG* data) const
+{
+    return FindIdOfWord(25, 0, data[0]);
+}
+LONG CSysDefList::FindAnySystemById(const LONG* data) const
+{
+    return FindIdOfWord(-1, 0, data[1]);
+}
+LONG CSysDefList::FindMultiTransducerById(const LONG* data) const
+{
+    return FindIdOfWord(26, 0, data[1]);
+}
+LONG CSysDefList::FindSidescanById(const LONG* data) const
+{
+    return FindIdOfWord(27, 0, data[0]);
+}
+LONG CSysDefList::FindAisOrArpaSystemById(const LONG* data) const
+{
+    return FindIdOfWord(32, 33, data[0]);
+}
+LONG CSysDefList::FindSoundVelocitySystemById(const LONG* data) const
+{
+    return FindIdOfWord(34, 0, data[0]);
+}
+LONG CSysDefList::FindDredgingSystemById(const LONG* data) const
+{
+    return FindIdOfWord(29, 0, data[0]);
+}
+LONG CSysDefList::FindCurrentProfilerById(const LONG* data) const
+{
+    return FindIdOfWord(45, 0, data[1]);
+}
+
 LONG CSysDefList::GetSystemIdOfHeaderEntry(const sHdrEntry* entry) const
 {
     if (!entry || entry->nRecId < 65 || entry->nRecId > 266)
@@ -182,7 +263,7 @@ LONG CSysDefList::GetSystemIdOfHeaderEntry(const sHdrEntry* entry) const
     LONG w[5] = {};
     bool have[5] = {};
     for (int k = 0; k < 5; ++k)
-        have[k] = DataWord(*entry, 4u * k, w[k]);
+        have[k] = HdrEntryWord(*entry, k, w[k]);
     auto word = [&](int k) { return have[k] ? w[k] : -1; };
     auto keys = [&](LONG t1, LONG t2, int first, int count) {
         for (int k = first; k < first + count; ++k)
@@ -193,10 +274,10 @@ LONG CSysDefList::GetSystemIdOfHeaderEntry(const sHdrEntry* entry) const
 
     if (type == 65) {
         LONG id = -1;
-        return DataWord(*entry, 44, id) ? id : -1;
+        return HdrEntryWord(*entry, 11, id) ? id : -1;
     }
-    if (IsOneOf(type, {69, 77, 126, 138, 140, 141, 143, 147, 155, 157, 171, 173, 177, 185, 187, 189, 200,
-                       207, 248, 253, 256}))
+    if (IsOneOf(type, {69,  77,  126, 138, 140, 141, 143, 147, 155, 157, 171,
+                       173, 177, 185, 187, 189, 200, 207, 248, 253, 256}))
         return word(0);
     if (IsOneOf(type, {70, 217, 244, 245}))
         return word(2);
@@ -219,16 +300,8 @@ LONG CSysDefList::GetSystemIdOfHeaderEntry(const sHdrEntry* entry) const
         return keys(3, 0, 1, 2);
     if (type == 234)
         return keys(1, 0, 1, 2);
-    if (type == 262) {
-        if (!have[1])
-            return -1;
-        for (POSITION pos = GetHeadPosition(); pos;) {
-            const sSysDef* record = GetNextRecord(pos);
-            if (record->nSystemType == 45 && record->nId == w[1])
-                return record->nId;
-        }
-        return -1;
-    }
+    if (type == 262)
+        return have[1] ? FindIdOfWord(45, 0, w[1]) : -1;
     return -1;
 }
 

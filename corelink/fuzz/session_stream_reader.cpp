@@ -1,7 +1,7 @@
 // Fuzz entry: a session stream as a damaged or foreign session buffer may hold
 // it. A stream that loads must write itself back, and that stream must load
-// and write the very same bytes again; one that does not load must leave the
-// session as it was.
+// and, once its main lines are resolved, write the very same bytes again; one
+// that does not load must leave the session as it was.
 #include "corelink/Session.h"
 
 #include "foundation/ByteArrayFile.h"
@@ -54,9 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
+    // Loading resolves the main-line slots of a stream that holds them, so a
+    // stream whose slots were never resolved may come back once with
+    // resolved ones; from then on a load and store keep every byte.
     const Bytes first = Store(s);
     CSession again;
-    if (!Load(again, first) || Store(again) != first)
+    if (!Load(again, first))
+        std::abort();
+    const Bytes second = Store(again);
+    CSession third;
+    if (!Load(third, second) || Store(third) != second)
         std::abort();
     return 0;
 }

@@ -163,12 +163,15 @@ TEST(Session, RawRecordsAreTerminatedAndExtraMainLinesDropped)
     ASSERT_EQ(s.m_mruList.GetSize(), 2);
     EXPECT_EQ(s.m_mruList[1], CString("/proj/old2.zmt"));
     ASSERT_EQ(s.m_mainLines.GetSize(), 10);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(s.GetMainLine(i).recordNumber, 17);
+    // The load resolves the slots: the stream has no lines, so slot 0 has no
+    // current line and every other slot names a missing line.
+    EXPECT_STREQ(s.GetMainLine(0).label, "Current Point");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(s.GetMainLine(i).recordNumber, 0);
+    for (int i = 1; i < 10; ++i)
         EXPECT_EQ(std::strlen(s.GetMainLine(i).label), 15u);
-    }
-    EXPECT_FLOAT_EQ(s.GetMainLine(0).wingLineOffset, -12.5f);
-    EXPECT_DOUBLE_EQ(s.GetMainLine(0).carried4, 2.25);
+    EXPECT_FLOAT_EQ(s.GetMainLine(1).wingLineOffset, -12.5f);
+    EXPECT_DOUBLE_EQ(s.GetMainLine(1).carried4, 2.25);
     EXPECT_EQ(s.MaxWingLineOffset, 250);
     EXPECT_EQ(s.GetTerrain(0).Type, 3);
     EXPECT_EQ(s.GetTerrain(0).GetLayer(), 5 * 65536 + 2);
@@ -182,6 +185,8 @@ TEST(Session, FullStreamRoundTripsByteExact)
 {
     CSession a;
     Populate(a);
+    // A loaded session's main lines are always resolved.
+    a.UpdateMainLines();
     const Bytes first = Store(a, CSession::eMaskAll);
     CSession b;
     ASSERT_TRUE(Load(b, first));

@@ -55,6 +55,8 @@ void FillSession(CSession& s, size_t size, int32_t counter)
         p.recordNumber = p.index + 1;
         s.m_selection.Add(p);
     }
+    // A loaded session's main lines are always resolved.
+    s.UpdateMainLines();
 }
 
 CByteArray ToArray(const Bytes& b)
@@ -158,6 +160,7 @@ TEST(SessionBuffer, ReaderWaitsForTheWriterAndForANewTime)
     usleep(2000);
     CSession small;
     small.UniqueCounter = 12;
+    small.UpdateMainLines();
     ASSERT_TRUE(writer.StoreSession(small));
     ASSERT_TRUE(reader.LoadSession(s, &changed));
     EXPECT_TRUE(changed);

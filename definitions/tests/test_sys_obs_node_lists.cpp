@@ -1,8 +1,10 @@
 // Look-ups and comparisons of the system, observation and node lists.
 #include "definitions/HdrList.h"
 #include "definitions/NodeDefList.h"
+#include "definitions/ObjDefList.h"
 #include "definitions/ObsDefList.h"
 #include "definitions/SysDefList.h"
+#include "definitions/tests/owned_list.h"
 #include "platform/imports/UnitLibrary.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +27,7 @@ sSysDef Sys(LONG id, LONG type, LONG key1 = 0, LONG key2 = 0, LONG key3 = 0)
     return s;
 }
 
-struct SysList : CSysDefList {
-    SysList(std::initializer_list<sSysDef> records)
-    {
-        for (const sSysDef& r : records)
-            AddTail(new sSysDef(r));
-    }
-    ~SysList() override { DeleteAll(); }
-};
+using SysList = OwnedList<CSysDefList, sSysDef>;
 
 TEST(SysDefList, LookupsByIdTypeAndKey)
 {
@@ -128,6 +123,77 @@ TEST(SysDefList, SystemOfAHeaderRecord)
     EXPECT_EQ(list.GetSystemIdOfHeaderEntry(nullptr), -1);
 }
 
+using Lookup = LONG (CSysDefList::*)(const LONG*) const;
+
+TEST(SysDefList, KeyLookupsCompareTheRightWordsWithTheRightKeys)
+{
+    // Two systems of each keyed type, the first with keys that match the
+    // data only at the wrong offset, so a look-up reading the wrong words or
+    // the wrong type finds the decoy or nothing.
+    SysList list{Sys(1, 12, 7, 8, 9), Sys(2, 12, 8, 9, 10), Sys(3, 2, 7, 8), Sys(4, 2, 8, 9),
+                 Sys(5, 3, 8, 9),     Sys(6, 35, 8, 9),     Sys(7, 1, 8, 9), Sys(8, 5, 7, 8, 9)};
+    const LONG data[5] = {7, 8, 9, 10, 11};
+    struct Case {
+        const char* name;
+        Lookup lookup;
+        LONG expected;
+    };
+    const Case cases[] = {
+        {"position, words 0-2", &CSysDefList::FindPositionSystemByKeys, 1},
+        {"position, words 2-4", &CSysDefList::FindPositionSystemByLaterKeys, -1},
+        {"usbl, words 0-1", &CSysDefList::FindUsblSystemByKeys, 3},
+        {"usbl, words 1-2", &CSysDefList::FindUsblSystemByLaterKeys, 4},
+        {"attitude, words 1-2", &CSysDefList::FindAttitudeSensorByKeys, 5},
+        {"singlebeam or magnetometer", &CSysDefList::FindSinglebeamOrMagnetometerByKeys, 6},
+        {"singlebeam only", &CSysDefList::FindSinglebeamByKeys, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((list.*c.lookup)(data), c.expected) << c.name;
+
+    const LONG later[5] = {0, 0, 8, 9, 10};
+    EXPECT_EQ(list.FindPositionSystemByLaterKeys(later), 2);
+}
+
+TEST(SysDefList, IdLookupsMatchTypeAndWord)
+{
+    SysList list{Sys(10, 15), Sys(11, 20), Sys(12, 21), Sys(13, 25), Sys(14, 26), Sys(15, 27),
+                 Sys(16, 32), Sys(17, 33), Sys(18, 34), Sys(19, 29), Sys(20, 45), Sys(21, 7)};
+    struct Case {
+        const char* name;
+        Lookup lookup;
+        int word;
+        LONG id;
+    };
+    const Case cases[] = {
+        {"output", &CSysDefList::FindOutputSystemById, 0, 10},
+        {"multibeam, word 1", &CSysDefList::FindMultibeamById, 1, 11},
+        {"multibeam, word 0", &CSysDefList::FindMultibeamByFirstWord, 0, 11},
+        {"gun controller", &CSysDefList::FindGunControllerById, 0, 12},
+        {"old sidescan", &CSysDefList::FindOldSidescanById, 0, 13},
+        {"multi-transducer", &CSysDefList::FindMultiTransducerById, 1, 14},
+        {"sidescan", &CSysDefList::FindSidescanById, 0, 15},
+        {"ais", &CSysDefList::FindAisOrArpaSystemById, 0, 16},
+        {"arpa", &CSysDefList::FindAisOrArpaSystemById, 0, 17},
+        {"sound velocity", &CSysDefList::FindSoundVelocitySystemById, 0, 18},
+        {"dredging", &CSysDefList::FindDredgingSystemById, 0, 19},
+        {"current profiler", &CSysDefList::FindCurrentProfilerById, 1, 20},
+        {"any type", &CSysDefList::FindAnySystemById, 1, 21},
+    };
+    for (const Case& c : cases) {
+        LONG data[2] = {-5, -5};
+        data[c.word] = c.id;
+        EXPECT_EQ((list.*c.lookup)(data), c.id) << c.name;
+        // The same id in the other word, or an id of another type, is no match.
+        LONG other[2] = {-5, -5};
+        other[1 - c.word] = c.id;
+        EXPECT_EQ((list.*c.lookup)(other), -1) << c.name;
+        if (c.lookup != &CSysDefList::FindAnySystemById) {
+            data[c.word] = 21; // a system of type 7
+            EXPECT_EQ((list.*c.lookup)(data), -1) << c.name;
+        }
+    }
+}
+
 TEST(SysDefList, DifferenceMask)
 {
     const float nan = std::nanf("");
@@ -204,14 +270,7 @@ sObsDef Obs(LONG id, LONG system, LONG type, LONG link = 0, LONG from = 0, LONG 
     return o;
 }
 
-struct ObsList : CObsDefList {
-    ObsList(std::initializer_list<sObsDef> records)
-    {
-        for (const sObsDef& r : records)
-            AddTail(new sObsDef(r));
-    }
-    ~ObsList() override { DeleteAll(); }
-};
+using ObsList = OwnedList<CObsDefList, sObsDef>;
 
 TEST(ObsDefList, Calibration)
 {
@@ -344,13 +403,8 @@ sNodeDef NodeAt(LONG id, LONG number, LONG object, double x, double y, double z,
     return n;
 }
 
-struct NodeList : CNodeDefList {
-    NodeList(std::initializer_list<sNodeDef> records)
-    {
-        for (const sNodeDef& r : records)
-            AddTail(new sNodeDef(r));
-    }
-    ~NodeList() override { DeleteAll(); }
+struct NodeList : OwnedList<CNodeDefList, sNodeDef> {
+    using OwnedList::OwnedList;
     std::vector<LONG> Ids() const
     {
         std::vector<LONG> ids;
@@ -588,7 +642,7 @@ TEST(SysDefList, ReadFromFileUpgradesDeviceCodes)
 
 namespace {
 
-struct ObjList : CDefList<sObjDef> {
+struct ObjList : CObjDefList {
     ObjList(std::initializer_list<std::pair<LONG, LONG>> objects) // id, reference node id
     {
         for (const auto& [id, ref] : objects) {

@@ -20,6 +20,10 @@ namespace {
 // small block without records keeps the numbering of those that follow.
 constexpr DWORD kPlaceholderSize = 4;
 constexpr DWORD kHeaderListRecordSize = 1;
+// The computation set-ups follow this many blocks, two blocks each.
+constexpr int kBlocksBeforeSetups = 36;
+constexpr DWORD kSetupBlockId = 16;
+constexpr DWORD kSetupEntriesBlockId = 18;
 
 struct block_plan {
     DWORD record_size;
@@ -104,7 +108,9 @@ void core_simulator::write_settings()
     const DWORD ids[2] = {m_settings.result_id1, m_settings.result_id2};
     const LONG value18 = m_settings.value18;
 
-    std::vector<block_plan> plan(kSettingsBlockCount, block_plan{kPlaceholderSize, 0, nullptr});
+    static_assert(kSettingsBlockCount <= kBlocksBeforeSetups);
+    const int block_count = kBlocksBeforeSetups + 2 * static_cast<int>(m_settings.setups.size());
+    std::vector<block_plan> plan(static_cast<size_t>(block_count), block_plan{kPlaceholderSize, 0, nullptr});
     auto at = [&plan](int b) -> block_plan& { return plan[static_cast<size_t>(b - 1)]; };
     at(SETTINGS_BLOCK_COMMAND) = {kSettingsCommandSize, 1, &command};
     at(SETTINGS_BLOCK_DRIVER_SETTINGS) = {sSysDef::kSize, 1, &driver};
@@ -124,17 +130,30 @@ void core_simulator::write_settings()
     at(SETTINGS_BLOCK_HEADER_LIST) = {kHeaderListRecordSize, 0, nullptr};
     at(SETTINGS_BLOCK_OUTPUT_ENABLED) = {kFlagByteSize, 1, &m_settings.output_enabled};
     at(SETTINGS_BLOCK_SHOW_WINDOW) = {kFlagByteSize, 1, &m_settings.show_window};
+    std::vector<DWORD> ids_of(static_cast<size_t>(block_count) + 1, 0);
+    for (size_t k = 0; k < m_settings.setups.size(); ++k) {
+        const simulator_setup& setup = m_settings.setups[k];
+        const int b = kBlocksBeforeSetups + 1 + 2 * static_cast<int>(k);
+        at(b) = {static_cast<DWORD>(sizeof(sAdjustDef)), 1, &setup.record};
+        at(b + 1) = records_of(setup.entries);
+        ids_of[static_cast<size_t>(b)] = kSetupBlockId;
+        ids_of[static_cast<size_t>(b + 1)] = kSetupEntriesBlockId;
+    }
 
     if (!buffer.Lock())
         return;
     buffer_hold hold(buffer);
     Hvl::MultiIPCBuffer& blocks = buffer.Buffer();
-    for (int b = 1; b <= kSettingsBlockCount; ++b) {
+    // Set-ups of an earlier write beyond the current ones go.
+    if (static_cast<int>(blocks.GetBlockCount()) > block_count)
+        buffer.RemoveBlocksFrom(block_count + 1);
+    for (int b = 1; b <= block_count; ++b) {
         const block_plan& p = at(b);
         const uint32_t i = static_cast<uint32_t>(b - 1);
         const DWORD data_size = std::max<DWORD>(p.records, 1) * p.record_size;
+        const DWORD id = ids_of[static_cast<size_t>(b)] ? ids_of[static_cast<size_t>(b)] : static_cast<DWORD>(b);
         if (blocks.GetBlockCount() <= i)
-            blocks.AddBlock(static_cast<uint32_t>(b), data_size, p.record_size);
+            blocks.AddBlock(id, data_size, p.record_size);
         else if (blocks.GetBlockDataSize(i) < data_size || blocks.GetRecordSize(i) != p.record_size) {
             blocks.ResizeBlock(i, data_size, false);
             blocks.SetRecordSize(i, p.record_size);

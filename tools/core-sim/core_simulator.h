@@ -9,6 +9,7 @@
 
 #include "corelink/ChildProcess.h"
 #include "corelink/RemoteCmd.h"
+#include "definitions/AdjDef.h"
 #include "definitions/records/DefRecords.h"
 #include "platform/win32/Types.h"
 
@@ -18,6 +19,14 @@
 #include <vector>
 
 namespace Hvl::core_sim {
+
+// One computation set-up as the core hands it over: its settings record
+// (block 37 + 2k) and its observation entries (block 38 + 2k), the entries
+// carrying the observation id and the two node ids in their id fields.
+struct simulator_setup {
+    sAdjustDef record{};
+    std::vector<sAdjObsRecord> entries;
+};
 
 struct simulator_settings {
     // The driver program and its arguments (first the program). Empty: no
@@ -52,6 +61,9 @@ struct simulator_settings {
     std::vector<sObsDef> driver_observations;
     std::vector<sSysDef> systems;
     std::vector<sObjDef> objects;
+
+    // Computation set-ups, in pairs of blocks after the first 36.
+    std::vector<simulator_setup> setups;
 };
 
 // One command the driver sent back.

@@ -80,7 +80,7 @@ TEST_F(MinimalDriverTest, InitSettingsPacedOutputAndExit)
     simulator_settings settings;
     settings.child = {CORE_SIM_MINIMAL_DRIVER, m_log};
     settings.ack_timeout_ms = 5000;
-    settings.output_interval = 0.5f;
+    settings.output_interval = 1.0f;
     settings.result_name1 = "FW_RESULTS_A";
     settings.result_name2 = "FW_RESULTS_B";
     settings.result_id1 = 7;
@@ -101,9 +101,9 @@ TEST_F(MinimalDriverTest, InitSettingsPacedOutputAndExit)
 
     ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_INIT));
     ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_SETTINGS));
-    // Three seconds at an interval of 0.5 s give six outputs, give or take
-    // the one at either end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // Ten seconds at an interval of 1.0 s give ten outputs, give or take the
+    // one at either end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10000));
     ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_EXIT));
     int exitCode = -1;
     ASSERT_TRUE(simulator.wait_child_exit(kExitTimeoutMs, exitCode));
@@ -119,8 +119,8 @@ TEST_F(MinimalDriverTest, InitSettingsPacedOutputAndExit)
         EXPECT_EQ(lines[k], "output 7 42");
         ++outputs;
     }
-    EXPECT_GE(outputs, 5);
-    EXPECT_LE(outputs, 7);
+    EXPECT_GE(outputs, 9);
+    EXPECT_LE(outputs, 11);
     // Nothing is output once the exit command came.
     ASSERT_EQ(lines.size(), k + 2);
     EXPECT_EQ(lines[k], "exit");

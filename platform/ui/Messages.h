@@ -1,0 +1,54 @@
+// The window messages, styles and result codes of the control model. The
+// numbers are those the system's dialogs send, so that a message recorded or
+// posted by number means the same thing here as on the original platform.
+#pragma once
+
+#include "platform/win32/Types.h"
+
+// Window messages.
+inline constexpr UINT WM_SETREDRAW = 0x000B;
+inline constexpr UINT WM_SETTEXT = 0x000C;
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+
+// ShowWindow commands.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOW = 5;
+
+// Window styles.
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+
+// Combo box styles.
+inline constexpr DWORD CBS_SIMPLE = 0x0001;
+inline constexpr DWORD CBS_DROPDOWN = 0x0002;
+inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+inline constexpr DWORD CBS_SORT = 0x0100;
+
+// Combo box messages.
+inline constexpr UINT CB_ADDSTRING = 0x0143;
+inline constexpr UINT CB_DELETESTRING = 0x0144;
+inline constexpr UINT CB_GETCOUNT = 0x0146;
+inline constexpr UINT CB_GETCURSEL = 0x0147;
+inline constexpr UINT CB_GETLBTEXT = 0x0148;
+inline constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+inline constexpr UINT CB_INSERTSTRING = 0x014A;
+inline constexpr UINT CB_RESETCONTENT = 0x014B;
+inline constexpr UINT CB_FINDSTRING = 0x014C;
+inline constexpr UINT CB_SELECTSTRING = 0x014D;
+inline constexpr UINT CB_SETCURSEL = 0x014E;
+inline constexpr UINT CB_GETITEMDATA = 0x0150;
+inline constexpr UINT CB_SETITEMDATA = 0x0151;
+inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+
+// Combo box results.
+inline constexpr int CB_OKAY = 0;
+inline constexpr int CB_ERR = -1;
+inline constexpr int CB_ERRSPACE = -2;
+
+// Tree control: Expand codes and item states.
+inline constexpr UINT TVE_COLLAPSE = 0x0001;
+inline constexpr UINT TVE_EXPAND = 0x0002;
+inline constexpr UINT TVE_TOGGLE = 0x0003;
+inline constexpr UINT TVIS_SELECTED = 0x0002;
+inline constexpr UINT TVIS_EXPANDED = 0x0020;
