@@ -1,10 +1,12 @@
 #include "definitions/DefTypes.h"
 
 #include "foundation/Units.h"
+#include "platform/imports/ResourceStrings.h"
 #include "platform/imports/UnitLibrary.h"
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -305,6 +307,16 @@ CString GetFilterTypeName(int code)
 CString GetObjectSelectionName(int code)
 {
     return Named(kObjectSelectionNames, code, "Undefined");
+}
+
+CString GetTideStrategyText(int code)
+{
+    static constexpr std::pair<int, int> kIds[] = {{-9, 20115}, {-3, 20465}, {-2, 20101}, {-1, 20082},
+                                                   {0, 20461},  {1, 20100},  {2, 20464}};
+    for (const auto& [c, id] : kIds)
+        if (c == code)
+            return CString(HRS_GetString(id));
+    return CString(HRS_GetString(20154));
 }
 
 CString GetObjectReferenceText(int objectId, const sObjDef* record)

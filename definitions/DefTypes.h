@@ -34,6 +34,8 @@ CString GetHeightName(int code, BOOL upperCase);
 
 CString GetFilterTypeName(int code);
 CString GetObjectSelectionName(int code);
+// The name of a tide strategy code, from the suite's resource strings.
+CString GetTideStrategyText(int code);
 
 // "???" for a null record; the record's name for id 0 or the record's own id;
 // "Vessel Object %d" for another positive id; the selection name for a

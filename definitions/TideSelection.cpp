@@ -55,28 +55,6 @@ bool TideDefinitionsEqual(const sTideDefinition& a, const sTideDefinition& b)
 }
 
 // Built without the suite's resource library: fixed names.
-CString GetTideStrategyName(int type)
-{
-    switch (type) {
-    case CTideStrategyMWLM::type_code:
-        return "Mean Water Level Model";
-    case CTideStrategyComputed::type_code:
-        return "Computed Tide";
-    case CTideStrategyFile::type_code:
-        return "Tide File";
-    case CTideStrategyDisabled::type_code:
-        return "Disabled";
-    case 0:
-        return "No Tide";
-    case CTideStrategyGauge::type_code:
-        return "Tide Gauge";
-    case CTideStrategyClosest::type_code:
-        return "Closest Tide Gauge";
-    default:
-        return "Unknown";
-    }
-}
-
 CTideSelection::CTideSelection(CNodeDefList* nodes, CObsDefList* observations, const CAdjDefList* setups,
                                CTideSettings* tides)
     : m_nodes(nodes), m_observations(observations), m_setups(setups), m_tides(tides)
@@ -125,7 +103,7 @@ uint32_t CTideSelection::SelectTideStrategy(const sTideDefinition& definition)
     std::unique_ptr<CTideStrategyBase> strategy = CreateTideStrategy(type);
     if (!strategy)
         return 0;
-    strategy->SetName(GetTideStrategyName(type).GetString());
+    strategy->SetName(GetTideStrategyText(type).GetString());
 
     bool add = false;
     switch (type) {

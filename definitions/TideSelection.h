@@ -105,5 +105,3 @@ class CTideSelection
 // paths up to their terminator (and never past the field), reals by ==.
 bool TideDefinitionsEqual(const sTideDefinition& a, const sTideDefinition& b);
 
-// The name a new strategy of that type code gets.
-CString GetTideStrategyName(int type);

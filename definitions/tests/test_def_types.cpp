@@ -616,3 +616,14 @@ TEST_F(DefTypeDefaultInUnit, ConvertsFromTheTypesOwnUnit)
 }
 
 } // namespace
+
+TEST(DefTypes, TideStrategyTextsFollowTheStrategyCodes)
+{
+    const std::pair<int, const char*> cases[] = {{-9, "Mean Water Level Model"}, {-3, "Computed Tide"},
+                                                 {-2, "Tide File"},              {-1, "Disabled"},
+                                                 {0, "No Tide"},                 {1, "Tide Gauge"},
+                                                 {2, "Closest Tide Gauge"},      {3, "Unknown"},
+                                                 {-4, "Unknown"}};
+    for (const auto& [code, text] : cases)
+        EXPECT_STREQ(GetTideStrategyText(code).GetString(), text) << code;
+}

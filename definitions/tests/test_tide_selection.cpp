@@ -121,7 +121,7 @@ TEST_F(TideSelectionTest, IdenticalGaugeDefinitionsShareOneStrategy)
     ASSERT_NE(gauge, nullptr);
     EXPECT_EQ(gauge->GetOption(), 2);
     EXPECT_EQ(gauge->GetValue(), 0.5f);
-    EXPECT_EQ(gauge->GetName(), GetTideStrategyName(CTideStrategyGauge::type_code).GetString());
+    EXPECT_EQ(gauge->GetName(), "Tide Gauge");
     ASSERT_EQ(gauge->GetSourceIds().size(), 1u);
     EXPECT_EQ(gauge->GetSourceIds()[0], tides.GetSources()[0]->GetId());
     EXPECT_NE(tides.FindObservationSource(5), nullptr);

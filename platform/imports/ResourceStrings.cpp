@@ -1,0 +1,30 @@
+#include "platform/imports/ResourceStrings.h"
+
+namespace {
+
+struct Entry {
+    int id;
+    const char* text;
+};
+
+// Tide strategies.
+constexpr Entry kStrings[] = {
+    {20082, "Disabled"},
+    {20100, "Tide Gauge"},
+    {20101, "Tide File"},
+    {20115, "Mean Water Level Model"},
+    {20154, "Unknown"},
+    {20461, "No Tide"},
+    {20464, "Closest Tide Gauge"},
+    {20465, "Computed Tide"},
+};
+
+} // namespace
+
+const char* HRS_GetString(int id)
+{
+    for (const Entry& e : kStrings)
+        if (e.id == id)
+            return e.text;
+    return "";
+}
