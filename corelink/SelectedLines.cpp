@@ -33,27 +33,6 @@ double Wrap360(double d)
 
 } // namespace
 
-CString GetSelectionResourceText(UINT id)
-{
-    switch (id) {
-    case IDS_SEL_BEARINGS_INCONSISTENT:
-        return CString("Inconsistency in the order of the line bearings\n(Each next line should have opposite "
-                       "direction to the previous one)\n\nDo you want to continue sending the selected list? ");
-    case IDS_SEL_BEARINGS_INCONSISTENT_NOT_SINGLE:
-        return CString("Inconsistency in the order of the line bearings\n(Each next line should have opposite "
-                       "direction to the previous one)\n\nFurther notice that coordinates from selected points or "
-                       "routes will not be send. Only single lines are supported\n\nDo you want to continue "
-                       "sending the selected list?\n");
-    case IDS_SEL_NOT_SINGLE:
-        return CString("Notice that coordinates from selected points or routes will not be send. Only single "
-                       "lines are supported\n\nDo you want to continue sending the selected list?\n");
-    case IDS_SEL_NONAME:
-        return CString("Noname");
-    default:
-        return CString();
-    }
-}
-
 double FirstNumberInName(const char* name)
 {
     const size_t len = name ? std::strlen(name) : 0;
@@ -366,7 +345,7 @@ CSurveyLine* CSelectedLines::GetFirstSelectedLine() const { return LineOfEntry(0
 CString CSelectedLines::GetFirstSelectedLineName() const
 {
     const CSurveyLine* line = GetFirstSelectedLine();
-    return line ? CString(line->line_name.c_str()) : GetSelectionResourceText(IDS_SEL_NONAME);
+    return line ? CString(line->line_name.c_str()) : GetSessionResourceText(IDS_SEL_NONAME);
 }
 
 int32_t CSelectedLines::GetFirstSelectedLineType() const

@@ -4,6 +4,7 @@
 // names belong to the survey session; this class works on both in place, so the
 // caller holds the session's lock while using it.
 
+#include "corelink/SessionResources.h"
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/String.h"
 
@@ -20,15 +21,6 @@ struct sSelectedLine {
 };
 static_assert(sizeof(sSelectedLine) == 264, "selection entries are stored byte for byte");
 
-// String resources of the selection.
-enum : UINT {
-    IDS_SEL_BEARINGS_INCONSISTENT = 42297,
-    IDS_SEL_BEARINGS_INCONSISTENT_NOT_SINGLE = 42298,
-    IDS_SEL_NOT_SINGLE = 42299,
-    IDS_SEL_NONAME = 42709,
-};
-// The text of one of the resources above; empty for any other id.
-CString GetSelectionResourceText(UINT id);
 
 // The first number in a line name, as sort key 3 compares names; -FLT_MAX when
 // the name holds none.

@@ -1,31 +1,11 @@
 #include "corelink/Session.h"
+#include "corelink/SessionResources.h"
 #include "platform/ui/ComboBox.h"
 
 #include <iterator>
 
 namespace
 {
-
-// String resources of the next-line direction choices.
-enum : UINT {
-    IDS_NEXTLINE_PLANNING = 42282,
-    IDS_NEXTLINE_SAME_AS_PREVIOUS = 42283,
-    IDS_NEXTLINE_OPPOSITE_TO_PREVIOUS = 42284,
-};
-
-CString GetNextLineResourceText(UINT id)
-{
-    switch (id) {
-    case IDS_NEXTLINE_PLANNING:
-        return CString("Planning");
-    case IDS_NEXTLINE_SAME_AS_PREVIOUS:
-        return CString("Same as previous");
-    case IDS_NEXTLINE_OPPOSITE_TO_PREVIOUS:
-        return CString("Opposite to previous");
-    default:
-        return CString();
-    }
-}
 
 // Adds the text with its number as item data.
 void AddChoice(CComboBox& combo, const CString& text, DWORD_PTR value)
@@ -43,7 +23,7 @@ int CSession::FillNextLineDirectionCombo(CComboBox& combo)
     const UINT ids[] = {IDS_NEXTLINE_PLANNING, IDS_NEXTLINE_SAME_AS_PREVIOUS,
                         IDS_NEXTLINE_OPPOSITE_TO_PREVIOUS};
     for (DWORD_PTR value = 0; value < std::size(ids); ++value)
-        AddChoice(combo, GetNextLineResourceText(ids[value]), value);
+        AddChoice(combo, GetSessionResourceText(ids[value]), value);
     return combo.GetCount();
 }
 

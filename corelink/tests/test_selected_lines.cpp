@@ -203,7 +203,7 @@ TEST_F(SelectionFixture, WaypointCheck)
             selection.Add(sSelectedLine{i, "a.zmt", i + 1});
         EXPECT_EQ(sel.CheckWaypointSelection(), c.expected) << c.order.size();
     }
-    EXPECT_NE(GetSelectionResourceText(IDS_SEL_NOT_SINGLE).Find("Only single lines are supported"), -1);
+    EXPECT_NE(GetSessionResourceText(IDS_SEL_NOT_SINGLE).Find("Only single lines are supported"), -1);
 }
 
 TEST_F(SelectionFixture, SelectDeselectKeepFlagsInStep)
