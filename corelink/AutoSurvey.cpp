@@ -1,5 +1,6 @@
 #include "corelink/AutoSurvey.h"
 
+#include "corelink/DefinitionRegistry.h"
 #include "foundation/HVLRegistry.h"
 #include "geometry/Angles.h"
 #include "platform/mfc/Archive.h"
@@ -289,8 +290,7 @@ int CAutoSurvey::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
     {
-        CHVLRegistry reg(parent.GetSectionName(), kRegistryKey, parent.GetProduct(), parent.GetGroup(),
-                         HKEY_CURRENT_USER, false);
+        CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
         auto readBinary32 = [&reg](LPCSTR name, int& target) {
             long v = 0;
             if (reg.GetValue(name, &v))
@@ -358,10 +358,9 @@ int CAutoSurvey::ReadRegistry(const CHVLRegistry& parent)
 
 void CAutoSurvey::WriteRegistry(const CHVLRegistry& parent)
 {
-    const CString section = parent.GetSectionName();
     // Marks the tree, so that no values of removed rules survive this save.
-    CHVLRegistry::DeleteSettings(section, kRegistryKey, parent.GetProduct(), parent.GetGroup());
-    CHVLRegistry reg(section, kRegistryKey, parent.GetProduct(), parent.GetGroup(), HKEY_CURRENT_USER, false);
+    DeleteDefinitionKey(parent, kRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
     auto writeTime = [&reg](LPCSTR name, const SYSTEMTIME& t) {
         BYTE bytes[16];
         PackSystemTime(t, bytes);

@@ -1,5 +1,6 @@
 #include "corelink/Backup.h"
 
+#include "corelink/DefinitionRegistry.h"
 #include "foundation/HVLRegistry.h"
 #include "infrastructure/FileUtils.h"
 #include "infrastructure/SysInfo.h"
@@ -134,8 +135,7 @@ void CBackup::Serialize(CArchive& ar)
 int CBackup::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
-    CHVLRegistry reg(parent.GetSectionName(), kRegistryKey, parent.GetProduct(), parent.GetGroup(),
-                     HKEY_CURRENT_USER, false);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
     long value = 0;
     if (reg.GetValue("BackupMethod", &value))
         BackupMethod = static_cast<int>(value);
@@ -162,9 +162,8 @@ int CBackup::ReadRegistry(const CHVLRegistry& parent)
 
 void CBackup::WriteRegistry(const CHVLRegistry& parent)
 {
-    const CString section = parent.GetSectionName();
-    CHVLRegistry::DeleteSettings(section, kRegistryKey, parent.GetProduct(), parent.GetGroup());
-    CHVLRegistry reg(section, kRegistryKey, parent.GetProduct(), parent.GetGroup(), HKEY_CURRENT_USER, false);
+    DeleteDefinitionKey(parent, kRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
     reg.SetValue("BackupMethod", static_cast<long>(BackupMethod));
     reg.SetValue("BackupVerbose", BackupVerbose);
     reg.SetValue("BackupFlag", static_cast<unsigned long>(BackupFlag));

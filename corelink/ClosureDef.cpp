@@ -1,5 +1,6 @@
 #include "corelink/ClosureDef.h"
 
+#include "corelink/DefinitionRegistry.h"
 #include "foundation/HVLRegistry.h"
 #include "geometry/NumericHelpers.h"
 #include "platform/mfc/Archive.h"
@@ -80,8 +81,7 @@ void CClosureDef::Serialize(CArchive& ar)
 int CClosureDef::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
-    CHVLRegistry reg(parent.GetSectionName(), kRegistryKey, parent.GetProduct(), parent.GetGroup(),
-                     HKEY_CURRENT_USER, false);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
     reg.GetValue("StartClsFix", &StartClsFix);
     reg.GetValue("StopClsFix", &StopClsFix);
     UINT flags = Flags;
@@ -93,9 +93,8 @@ int CClosureDef::ReadRegistry(const CHVLRegistry& parent)
 
 void CClosureDef::WriteRegistry(const CHVLRegistry& parent)
 {
-    const CString section = parent.GetSectionName();
-    CHVLRegistry::DeleteSettings(section, kRegistryKey, parent.GetProduct(), parent.GetGroup());
-    CHVLRegistry reg(section, kRegistryKey, parent.GetProduct(), parent.GetGroup(), HKEY_CURRENT_USER, false);
+    DeleteDefinitionKey(parent, kRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
     reg.SetValue("StartClsFix", StartClsFix);
     reg.SetValue("StopClsFix", StopClsFix);
     reg.SetValue("Flags", static_cast<UINT>(Flags));

@@ -1,5 +1,6 @@
 #include "corelink/FixDef.h"
 
+#include "corelink/DefinitionRegistry.h"
 #include "foundation/HVLRegistry.h"
 #include "foundation/NumberText.h"
 #include "geometry/NumericHelpers.h"
@@ -108,8 +109,7 @@ void CFixDef::Serialize(CArchive& ar)
 int CFixDef::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
-    CHVLRegistry reg(parent.GetSectionName(), kRegistryKey, parent.GetProduct(), parent.GetGroup(),
-                     HKEY_CURRENT_USER, false);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
     reg.GetValue("Mode", &Mode);
     reg.GetValue("SOLFix", &SOLFix);
     reg.GetValue("Increment", &Increment);
@@ -126,9 +126,8 @@ int CFixDef::ReadRegistry(const CHVLRegistry& parent)
 
 void CFixDef::WriteRegistry(const CHVLRegistry& parent)
 {
-    const CString section = parent.GetSectionName();
-    CHVLRegistry::DeleteSettings(section, kRegistryKey, parent.GetProduct(), parent.GetGroup());
-    CHVLRegistry reg(section, kRegistryKey, parent.GetProduct(), parent.GetGroup(), HKEY_CURRENT_USER, false);
+    DeleteDefinitionKey(parent, kRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
     reg.SetValue("Mode", Mode);
     reg.SetValue("SOLFix", SOLFix);
     reg.SetValue("Increment", Increment);

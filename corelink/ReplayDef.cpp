@@ -1,5 +1,6 @@
 #include "corelink/ReplayDef.h"
 
+#include "corelink/DefinitionRegistry.h"
 #include "foundation/HVLRegistry.h"
 #include "foundation/TimeUtils.h"
 #include "platform/mfc/Archive.h"
@@ -137,8 +138,7 @@ void CReplayDef::Serialize(CArchive& ar)
 int CReplayDef::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
-    CHVLRegistry reg(parent.GetSectionName(), kRegistryKey, parent.GetProduct(), parent.GetGroup(),
-                     HKEY_CURRENT_USER, false);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
     reg.GetValue("Mode", &Mode);
     reg.GetValue("Flags", &Flags);
     reg.GetValue("From", &From);
@@ -161,8 +161,7 @@ int CReplayDef::ReadRegistry(const CHVLRegistry& parent)
 void CReplayDef::WriteRegistry(const CHVLRegistry& parent)
 {
     // No delete first: the values of the other modes are kept for the user.
-    CHVLRegistry reg(parent.GetSectionName(), kRegistryKey, parent.GetProduct(), parent.GetGroup(),
-                     HKEY_CURRENT_USER, false);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
     reg.SetValue("Mode", Mode);
     reg.SetValue("Flags", Flags);
     if (Mode == ModeFixRange) {

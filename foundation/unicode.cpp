@@ -120,6 +120,38 @@ void append_utf8(std::string& out, uint32_t cp)
     }
 }
 
+// Every scalar value of a UTF-8 or UTF-16 text in order, to emit; the first
+// fault goes to fail, which does not return.
+template <class Emit, class Fail>
+void decode_all_utf8(const std::string& text, bool strict, Emit emit, Fail fail)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        uint32_t cp;
+        const Fault fault = decode_utf8(text, i, cp, strict);
+        if (fault != Fault::none)
+            fail(fault);
+        emit(cp);
+    }
+}
+
+template <class Emit, class Fail> void decode_all_utf16(const std::u16string& text, Emit emit, Fail fail)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        uint32_t cp;
+        const Fault fault = decode_utf16(text, i, cp);
+        if (fault != Fault::none)
+            fail(fault);
+        emit(cp);
+    }
+}
+
+[[noreturn]] void raise_bad_conversion(Fault)
+{
+    throw std::range_error("bad conversion");
+}
+
 // A scalar value as one unit or a surrogate pair.
 void append_utf16(std::u16string& out, uint32_t cp)
 {
@@ -156,15 +188,13 @@ std::u16string utf8_to_utf16(const std::string& text)
 {
     std::u16string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        uint32_t cp;
-        const Fault fault = decode_utf8(text, i, cp, true);
-        if (fault != Fault::none)
-            raise(fault);
-        if (cp != 0)
-            append_utf16(out, cp);
-    }
+    decode_all_utf8(
+        text, true,
+        [&](uint32_t cp) {
+            if (cp != 0)
+                append_utf16(out, cp);
+        },
+        raise);
     return out;
 }
 
@@ -172,14 +202,7 @@ std::string utf16_to_utf8(const std::u16string& text)
 {
     std::string out;
     out.reserve(text.size() + 3);
-    size_t i = 0;
-    while (i < text.size()) {
-        uint32_t cp;
-        const Fault fault = decode_utf16(text, i, cp);
-        if (fault != Fault::none)
-            raise(fault);
-        append_utf8(out, cp);
-    }
+    decode_all_utf16(text, [&](uint32_t cp) { append_utf8(out, cp); }, raise);
     return out;
 }
 
@@ -187,14 +210,7 @@ std::u32string utf16_to_utf32(const std::u16string& text)
 {
     std::u32string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        uint32_t cp;
-        const Fault fault = decode_utf16(text, i, cp);
-        if (fault != Fault::none)
-            raise(fault);
-        out += static_cast<char32_t>(cp);
-    }
+    decode_all_utf16(text, [&](uint32_t cp) { out += static_cast<char32_t>(cp); }, raise);
     return out;
 }
 
@@ -228,15 +244,13 @@ std::u32string utf8_to_utf32(const std::string& text)
 {
     std::u32string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        uint32_t cp;
-        const Fault fault = decode_utf8(text, i, cp, false);
-        if (fault != Fault::none)
-            raise(fault);
-        if (cp != 0)
-            out += static_cast<char32_t>(cp);
-    }
+    decode_all_utf8(
+        text, false,
+        [&](uint32_t cp) {
+            if (cp != 0)
+                out += static_cast<char32_t>(cp);
+        },
+        raise);
     return out;
 }
 
@@ -244,16 +258,13 @@ std::u16string utf8_to_ucs2(const std::string& text)
 {
     std::u16string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        uint32_t cp;
-        const Fault fault = decode_utf8(text, i, cp, false);
-        if (fault != Fault::none)
-            raise(fault);
-        if (cp == 0)
-            continue;
-        out += cp > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(cp);
-    }
+    decode_all_utf8(
+        text, false,
+        [&](uint32_t cp) {
+            if (cp != 0)
+                out += cp > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(cp);
+        },
+        raise);
     return out;
 }
 
@@ -340,13 +351,7 @@ std::u16string utf8_to_wide(const std::string& text)
 {
     std::u16string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        uint32_t cp;
-        if (decode_utf8(text, i, cp, true) != Fault::none)
-            throw std::range_error("bad conversion");
-        append_utf16(out, cp);
-    }
+    decode_all_utf8(text, true, [&](uint32_t cp) { append_utf16(out, cp); }, raise_bad_conversion);
     return out;
 }
 
@@ -354,13 +359,7 @@ std::string wide_to_utf8(const std::u16string& text)
 {
     std::string out;
     out.reserve(text.size() + 3);
-    size_t i = 0;
-    while (i < text.size()) {
-        uint32_t cp;
-        if (decode_utf16(text, i, cp) != Fault::none)
-            throw std::range_error("bad conversion");
-        append_utf8(out, cp);
-    }
+    decode_all_utf16(text, [&](uint32_t cp) { append_utf8(out, cp); }, raise_bad_conversion);
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace
@@ -45,6 +46,22 @@ LogState& State()
 {
     static LogState state;
     return state;
+}
+
+// One setting of the log under its lock: read, or replaced with the old
+// value returned.
+template <class T> T ReadSetting(T LogState::*member)
+{
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    return s.*member;
+}
+
+template <class T> T ExchangeSetting(T LogState::*member, T value)
+{
+    LogState& s = State();
+    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    return std::exchange(s.*member, value);
 }
 
 const char* SeverityWord(int severity)
@@ -448,66 +465,42 @@ void HLog::SetInteractiveMode(bool interactive, bool openFile)
 
 int HLog::SetLevel(int level)
 {
-    LogState& s = State();
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
-    int previous = s.level;
-    s.level = level;
-    return previous;
+    return ExchangeSetting(&LogState::level, level);
 }
 
 unsigned HLog::SetFlags(unsigned flags)
 {
-    LogState& s = State();
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
-    unsigned previous = s.flags;
-    s.flags = flags;
-    return previous;
+    return ExchangeSetting(&LogState::flags, flags);
 }
 
 unsigned HLog::SetDefaultOutputs(unsigned outputs)
 {
-    LogState& s = State();
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
-    unsigned previous = s.defaultOutputs;
-    s.defaultOutputs = outputs;
-    return previous;
+    return ExchangeSetting(&LogState::defaultOutputs, outputs);
 }
 
 int HLog::SetTimeStampDecimals(int decimals)
 {
-    LogState& s = State();
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
-    int previous = s.timeStampDecimals;
-    s.timeStampDecimals = decimals;
-    return previous;
+    return ExchangeSetting(&LogState::timeStampDecimals, decimals);
 }
 
 int HLog::GetLevel()
 {
-    LogState& s = State();
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
-    return s.level;
+    return ReadSetting(&LogState::level);
 }
 
 unsigned HLog::GetFlags()
 {
-    LogState& s = State();
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
-    return s.flags;
+    return ReadSetting(&LogState::flags);
 }
 
 unsigned HLog::GetDefaultOutputs()
 {
-    LogState& s = State();
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
-    return s.defaultOutputs;
+    return ReadSetting(&LogState::defaultOutputs);
 }
 
 int HLog::GetTimeStampDecimals()
 {
-    LogState& s = State();
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
-    return s.timeStampDecimals;
+    return ReadSetting(&LogState::timeStampDecimals);
 }
 
 int HLog::EnableTimeStamp(bool enable)

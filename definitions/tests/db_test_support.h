@@ -16,6 +16,7 @@
 #include <fstream>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,21 @@ inline std::string ReferenceDocument()
         text += '\n';
     }
     return text;
+}
+
+// The section of the reference document whose heading line names the title,
+// up to the next heading; nothing when the document is not there.
+inline std::optional<std::string> ReferenceSection(const std::string& title)
+{
+    const std::string text = ReferenceDocument();
+    for (size_t at = text.find("\n# "); at != std::string::npos; at = text.find("\n# ", at + 1)) {
+        const size_t eol = text.find('\n', at + 1);
+        if (text.substr(at, eol - at).find(title) == std::string::npos)
+            continue;
+        const size_t end = text.find("\n# ", at + 1);
+        return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return std::nullopt;
 }
 
 inline std::string Trim(const std::string& s)

@@ -4,6 +4,7 @@
 #include "definitions/DefPredicates.h"
 
 #include "definitions/DefList.h"
+#include "definitions/tests/db_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -188,28 +189,6 @@ std::vector<PlainRow> ParsePlainRows(const std::string& text)
     return rows;
 }
 
-std::optional<std::string> ReferenceSection(const std::string& title)
-{
-    const std::filesystem::path folder = std::filesystem::path(HVL_SHARED_DATA_DIR) / ".." / "spec";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().extension() != ".md")
-            continue;
-        std::ifstream in(entry.path());
-        std::stringstream all;
-        all << in.rdbuf();
-        const std::string text = all.str();
-        for (size_t at = text.find("\n# "); at != std::string::npos; at = text.find("\n# ", at + 1)) {
-            const size_t eol = text.find('\n', at + 1);
-            if (text.substr(at, eol - at).find(title) == std::string::npos)
-                continue;
-            const size_t end = text.find("\n# ", at + 1);
-            return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        }
-    }
-    return std::nullopt;
-}
-
 sObsDef Obs(int type, int to = 0, int link = 0)
 {
     sObsDef o;
@@ -351,7 +330,7 @@ TEST(DefPredicatesPlainSets, MatchTheEmbeddedReferenceRows)
 
 TEST(DefPredicatesPlainSets, MatchTheReferenceDocument)
 {
-    const std::optional<std::string> text = ReferenceSection("Definition record predicates");
+    const std::optional<std::string> text = dbtest::ReferenceSection("Definition record predicates");
     if (!text)
         GTEST_SKIP() << "reference documents not found beside the shared data";
     const std::vector<PlainRow> rows = ParsePlainRows(*text);

@@ -2,6 +2,7 @@
 // tables, and the conversions and small vocabularies around them.
 #include "definitions/DefTypes.h"
 
+#include "definitions/tests/db_test_support.h"
 #include "foundation/Units.h"
 #include "platform/imports/UnitLibrary.h"
 
@@ -352,30 +353,6 @@ Reference Parse(const std::string& text)
     return ref;
 }
 
-// The section of the reference documents (beside the shared data) whose
-// heading names the title; nothing when the documents are not there.
-std::optional<std::string> ReferenceSection(const std::string& title)
-{
-    const std::filesystem::path folder = std::filesystem::path(HVL_SHARED_DATA_DIR) / ".." / "spec";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().extension() != ".md")
-            continue;
-        std::ifstream in(entry.path());
-        std::stringstream all;
-        all << in.rdbuf();
-        const std::string text = all.str();
-        for (size_t at = text.find("\n# "); at != std::string::npos; at = text.find("\n# ", at + 1)) {
-            const size_t eol = text.find('\n', at + 1);
-            if (text.substr(at, eol - at).find(title) == std::string::npos)
-                continue;
-            const size_t end = text.find("\n# ", at + 1);
-            return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        }
-    }
-    return std::nullopt;
-}
-
 class UnitState : public ::testing::Test
 {
   protected:
@@ -473,7 +450,7 @@ TEST(DefTypeCatalogue, MatchesTheEmbeddedReferenceRows)
 
 TEST(DefTypeCatalogue, MatchesTheReferenceDocument)
 {
-    const std::optional<std::string> text = ReferenceSection("Definition type names and type catalogue");
+    const std::optional<std::string> text = dbtest::ReferenceSection("Definition type names and type catalogue");
     if (!text)
         GTEST_SKIP() << "reference document not found beside the shared data";
     ExpectCatalogueMatches(Parse(*text));

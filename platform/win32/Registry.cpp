@@ -784,15 +784,19 @@ LONG RegDeleteTreeA(HKEY key, LPCSTR subKey)
     return DeleteKeyCommon(key, subKey, 0, true, false);
 }
 
-LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved, LPSTR keyClass,
-                   LPDWORD classLength, FILETIME* lastWrite)
+namespace {
+
+// The index-th row of an enumeration query of a key (its two parameters are
+// the key's id and the offset), handed to the reader while the hive's lock
+// and a read transaction hold. ERROR_NO_MORE_ITEMS past the last row or for
+// a key that does not exist yet.
+template <class Reader>
+LONG ReadEnumeratedRow(HKEY key, REGSAM access, const char* sql, DWORD index, Reader&& read)
 {
-    if (!name || !nameLength || reserved)
-        return ERROR_INVALID_PARAMETER;
     KeyRef ref;
     std::unique_lock<std::mutex> lock;
     bool missing = false;
-    LONG status = Prepare(key, KEY_ENUMERATE_SUB_KEYS, ref, lock, missing);
+    LONG status = Prepare(key, access, ref, lock, missing);
     if (status != ERROR_SUCCESS)
         return status;
     if (missing)
@@ -802,28 +806,43 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWOR
     status = KeyAlive(db, ref.id);
     if (status != ERROR_SUCCESS)
         return status;
-    Stmt st(db, "SELECT name FROM keys WHERE parent = ? ORDER BY name_folded, id LIMIT 1 OFFSET ?");
+    Stmt st(db, sql);
     if (!st.ok())
         return FromSqlite(st.prepareResult());
     st.bind(1, ref.id);
     st.bind(2, static_cast<sqlite3_int64>(index));
-    int rc = st.step();
+    const int rc = st.step();
     if (rc == SQLITE_DONE)
         return ERROR_NO_MORE_ITEMS;
     if (rc != SQLITE_ROW)
         return FromSqlite(rc);
-    std::string found = st.text(0);
-    if (found.size() + 1 > *nameLength)
-        return ERROR_MORE_DATA;
-    std::memcpy(name, found.c_str(), found.size() + 1);
-    *nameLength = static_cast<DWORD>(found.size());
-    if (keyClass && classLength && *classLength > 0)
-        keyClass[0] = '\0';
-    if (classLength)
-        *classLength = 0;
-    if (lastWrite)
-        *lastWrite = FILETIME{0, 0};
-    return ERROR_SUCCESS;
+    return read(st);
+}
+
+} // namespace
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved, LPSTR keyClass,
+                   LPDWORD classLength, FILETIME* lastWrite)
+{
+    if (!name || !nameLength || reserved)
+        return ERROR_INVALID_PARAMETER;
+    return ReadEnumeratedRow(
+        key, KEY_ENUMERATE_SUB_KEYS,
+        "SELECT name FROM keys WHERE parent = ? ORDER BY name_folded, id LIMIT 1 OFFSET ?", index,
+        [&](Stmt& st) -> LONG {
+            std::string found = st.text(0);
+            if (found.size() + 1 > *nameLength)
+                return ERROR_MORE_DATA;
+            std::memcpy(name, found.c_str(), found.size() + 1);
+            *nameLength = static_cast<DWORD>(found.size());
+            if (keyClass && classLength && *classLength > 0)
+                keyClass[0] = '\0';
+            if (classLength)
+                *classLength = 0;
+            if (lastWrite)
+                *lastWrite = FILETIME{0, 0};
+            return ERROR_SUCCESS;
+        });
 }
 
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved, LPDWORD type,
@@ -831,39 +850,21 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWOR
 {
     if (!name || !nameLength || reserved || (data && !size))
         return ERROR_INVALID_PARAMETER;
-    KeyRef ref;
-    std::unique_lock<std::mutex> lock;
-    bool missing = false;
-    LONG status = Prepare(key, KEY_QUERY_VALUE, ref, lock, missing);
-    if (status != ERROR_SUCCESS)
-        return status;
-    if (missing)
-        return ERROR_NO_MORE_ITEMS;
-    sqlite3* db = ref.hive->db;
-    Txn txn(db, false);
-    status = KeyAlive(db, ref.id);
-    if (status != ERROR_SUCCESS)
-        return status;
-    Stmt st(db, "SELECT name, type, data FROM \"values\" WHERE \"key\" = ? ORDER BY id LIMIT 1 OFFSET ?");
-    if (!st.ok())
-        return FromSqlite(st.prepareResult());
-    st.bind(1, ref.id);
-    st.bind(2, static_cast<sqlite3_int64>(index));
-    int rc = st.step();
-    if (rc == SQLITE_DONE)
-        return ERROR_NO_MORE_ITEMS;
-    if (rc != SQLITE_ROW)
-        return FromSqlite(rc);
-    std::string found = st.text(0);
-    std::string bytes = st.text(2);
-    if (found.size() + 1 > *nameLength) {
-        if (size)
-            *size = static_cast<DWORD>(bytes.size());
-        return ERROR_MORE_DATA;
-    }
-    std::memcpy(name, found.c_str(), found.size() + 1);
-    *nameLength = static_cast<DWORD>(found.size());
-    return DeliverValue(static_cast<DWORD>(st.int64(1)), bytes, type, data, size);
+    return ReadEnumeratedRow(
+        key, KEY_QUERY_VALUE,
+        "SELECT name, type, data FROM \"values\" WHERE \"key\" = ? ORDER BY id LIMIT 1 OFFSET ?", index,
+        [&](Stmt& st) -> LONG {
+            std::string found = st.text(0);
+            std::string bytes = st.text(2);
+            if (found.size() + 1 > *nameLength) {
+                if (size)
+                    *size = static_cast<DWORD>(bytes.size());
+                return ERROR_MORE_DATA;
+            }
+            std::memcpy(name, found.c_str(), found.size() + 1);
+            *nameLength = static_cast<DWORD>(found.size());
+            return DeliverValue(static_cast<DWORD>(st.int64(1)), bytes, type, data, size);
+        });
 }
 
 LONG RegFlushKey(HKEY key)
