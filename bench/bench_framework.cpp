@@ -73,11 +73,8 @@ public:
         const double stamp = GetResultRecord().dFactor1;
         if (stamp != m_lastStamp) {
             m_lastStamp = stamp;
-            const long long now = NowTicks();
-            outputTime.store(now, std::memory_order_relaxed);
-            outputStamp.store(stamp, std::memory_order_release);
             if (cell) {
-                __atomic_store_n(&cell->time, now, __ATOMIC_RELAXED);
+                __atomic_store_n(&cell->time, NowTicks(), __ATOMIC_RELAXED);
                 __atomic_store(&cell->stamp, &stamp, __ATOMIC_RELEASE);
             }
         }
@@ -96,10 +93,8 @@ public:
         m_settings.fOutputInterval = 0.0f;
     }
 
-    std::atomic<double> outputStamp{0.0};
-    std::atomic<long long> outputTime{0};
     std::atomic<long long> outputs{0};
-    OutputCell* cell = nullptr; // set in the driver's own process
+    OutputCell* cell = nullptr; // where new results' output calls are noted
 
 private:
     double m_lastStamp = 0.0;
@@ -237,6 +232,31 @@ void BM_LoopPassWithResult(benchmark::State& state)
 }
 BENCHMARK(BM_LoopPassWithResult);
 
+// Each iteration: the core writes a result with a new stamp and commands the
+// driver, and waits until the driver's output call of it shows in the cell;
+// the iteration's time runs from the write to that call. False when the
+// driver did not answer or output within 5 s.
+bool TimeResultToOutput(benchmark::State& state, Core& core, OutputCell& cell)
+{
+    double stamp = 1.0;
+    for (auto _ : state) {
+        stamp += 1.0;
+        const long long start = NowTicks();
+        core.WriteResult(stamp);
+        if (!core.Link().WriteCommand(CChildProcess::CMD_RES_UPDATE) || !core.Link().SendSettings(kAckTimeoutMs))
+            return false;
+        const long long deadline = start + std::chrono::steady_clock::duration(std::chrono::seconds(5)).count();
+        double seen = 0.0;
+        while (__atomic_load(&cell.stamp, &seen, __ATOMIC_ACQUIRE), seen != stamp) {
+            if (NowTicks() > deadline)
+                return false;
+        }
+        const long long at = __atomic_load_n(&cell.time, __ATOMIC_RELAXED);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::duration(at - start)).count());
+    }
+    return true;
+}
+
 // From the core's new result to the driver's output call of it: the core
 // thread writes a new record, writes "CMD_RES_UPDATE" into block 1, sets
 // NEW_SETTINGS and waits for SETTINGS_READ; the driver's loop (Run, on its
@@ -247,38 +267,18 @@ void BM_ResultToOutputLatencyBetweenThreads(benchmark::State& state)
 {
     Core core;
     core.WriteResult(1.0);
+    OutputCell cell{};
     BenchDriver driver;
     driver.AttachResults();
+    driver.cell = &cell;
     std::thread loop([&driver] { driver.Run(); });
 
-    double stamp = 1.0;
-    bool failed = false;
-    for (auto _ : state) {
-        stamp += 1.0;
-        const auto start = std::chrono::steady_clock::now();
-        core.WriteResult(stamp);
-        if (!core.Link().WriteCommand(CChildProcess::CMD_RES_UPDATE) || !core.Link().SendSettings(kAckTimeoutMs)) {
-            failed = true;
-            break;
-        }
-        const auto deadline = start + std::chrono::seconds(5);
-        while (driver.outputStamp.load(std::memory_order_acquire) != stamp) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                failed = true;
-                break;
-            }
-        }
-        if (failed)
-            break;
-        const std::chrono::steady_clock::time_point seen{
-            std::chrono::steady_clock::duration(driver.outputTime.load(std::memory_order_relaxed))};
-        state.SetIterationTime(std::chrono::duration<double>(seen - start).count());
-    }
+    const bool timed = TimeResultToOutput(state, core, cell);
 
     core.Link().WriteCommand(CChildProcess::CMD_EXIT);
     core.Link().SendSettings(kAckTimeoutMs);
     loop.join();
-    if (failed)
+    if (!timed)
         state.SkipWithError("the driver's loop did not output the new result");
 }
 BENCHMARK(BM_ResultToOutputLatencyBetweenThreads)->UseManualTime()->MinTime(1.0);
@@ -299,36 +299,10 @@ void BM_ResultToOutputLatencyBetweenProcesses(benchmark::State& state)
         Core core(true);
         if (!core.ChildStarted()) {
             state.SkipWithError("cannot start the driver process");
-            failed = true;
+        } else {
+            const bool timed = TimeResultToOutput(state, core, *cell);
+            failed = !core.EndChild() || !timed;
         }
-        double stamp = 1.0;
-        for (auto _ : state) {
-            if (failed)
-                break;
-            stamp += 1.0;
-            const long long start = NowTicks();
-            core.WriteResult(stamp);
-            if (!core.Link().WriteCommand(CChildProcess::CMD_RES_UPDATE) ||
-                !core.Link().SendSettings(kAckTimeoutMs)) {
-                failed = true;
-                break;
-            }
-            const long long deadline = start + std::chrono::steady_clock::duration(std::chrono::seconds(5)).count();
-            double seen = 0.0;
-            while (__atomic_load(&cell->stamp, &seen, __ATOMIC_ACQUIRE), seen != stamp) {
-                if (NowTicks() > deadline) {
-                    failed = true;
-                    break;
-                }
-            }
-            if (failed)
-                break;
-            const long long at = __atomic_load_n(&cell->time, __ATOMIC_RELAXED);
-            state.SetIterationTime(
-                std::chrono::duration<double>(std::chrono::steady_clock::duration(at - start)).count());
-        }
-        if (core.ChildStarted() && !core.EndChild())
-            failed = true;
     }
     UnmapViewOfFile(cell);
     CloseHandle(mapping);

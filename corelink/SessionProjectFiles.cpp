@@ -3,10 +3,10 @@
 // ones gone from the file, how a file is removed, the list of recently removed
 // files and the modification times by which changed files are found.
 //
-// Departures from the session's original behaviour:
+// Behaviour worth knowing:
 // - Every zmt drawing extension, in any case (".zmt", ".ZMT", ".zmtline", ...),
-//   is read as a zmt line file; an exact, case-sensitive ".zmt" test sent
-//   ".ZMT" files to the PRO reader, which gave no line.
+//   is read as a zmt line file; an exact, case-sensitive ".zmt" test would
+//   send ".ZMT" files to the PRO reader, which finds no line in them.
 // - PRO drawings need the CAD/DTM engine, which this build has not: such a
 //   file is refused with an error in the log and changes nothing.
 // - Removing a project file removes its map entries without regard to case,

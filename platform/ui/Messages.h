@@ -1,6 +1,6 @@
 // The window messages, styles and result codes of the control model. The
 // numbers are those the system's dialogs send, so that a message recorded or
-// posted by number means the same thing here as on the original platform.
+// posted by number means the same thing here as on Windows.
 #pragma once
 
 #include "platform/win32/Types.h"
