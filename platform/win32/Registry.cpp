@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -249,7 +251,7 @@ struct Hive {
         sqlite3_extended_result_codes(conn, 0);
         Exec(conn, "PRAGMA foreign_keys = ON");
         if (!asReadOnly) {
-            rc = Exec(conn, "PRAGMA journal_mode = WAL");
+            rc = SwitchToWriteAheadLog(conn);
             if (rc == SQLITE_OK)
                 rc = Exec(conn, "PRAGMA synchronous = NORMAL");
             if (rc == SQLITE_OK)
@@ -268,6 +270,21 @@ struct Hive {
         db = conn;
         readOnly = asReadOnly;
         return ERROR_SUCCESS;
+    }
+
+    // Making a hive a write-ahead-log database needs the file's exclusive
+    // lock, and SQLite answers busy at once there instead of waiting as it
+    // does elsewhere; processes that open a new hive together would turn each
+    // other away. So the switch is retried within the usual busy time-out.
+    static int SwitchToWriteAheadLog(sqlite3* conn)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        for (;;) {
+            int rc = Exec(conn, "PRAGMA journal_mode = WAL");
+            if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= end)
+                return rc;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     static int CreateSchema(sqlite3* conn)
@@ -297,11 +314,62 @@ struct Hive {
         return txn.commit();
     }
 
+    // Enumeration listings: the row ids of one key's sub-keys or values in
+    // enumeration order, kept while nothing changed them, so that a walk over
+    // index 0, 1, 2 ... reads the listing once instead of skipping ahead anew
+    // at every index. A write through this connection forgets what it
+    // touched; a commit by any other connection (the hive's data version
+    // moved) forgets them all. A few are kept for walks nested in walks.
+    struct Listing {
+        sqlite3_int64 key;
+        bool values;
+        std::vector<sqlite3_int64> rows;
+    };
+    static constexpr size_t kMaxListings = 16;
+
+    Listing* FindListing(sqlite3_int64 key, bool values)
+    {
+        for (Listing& l : listings)
+            if (l.key == key && l.values == values)
+                return &l;
+        return nullptr;
+    }
+    Listing& AddListing(sqlite3_int64 key, bool values, std::vector<sqlite3_int64> rows)
+    {
+        if (listings.size() >= kMaxListings)
+            listings.erase(listings.begin());
+        listings.push_back(Listing{key, values, std::move(rows)});
+        return listings.back();
+    }
+    void ForgetListing(sqlite3_int64 key, bool values)
+    {
+        std::erase_if(listings, [&](const Listing& l) { return l.key == key && l.values == values; });
+    }
+    void ForgetListings() { listings.clear(); }
+
+    // Inside a read transaction: forgets every listing when another
+    // connection committed since the last look.
+    int CheckDataVersion()
+    {
+        Stmt st(db, "PRAGMA data_version");
+        int rc = st.ok() ? st.step() : st.prepareResult();
+        if (rc != SQLITE_ROW)
+            return rc;
+        sqlite3_int64 version = st.int64(0);
+        if (version != dataVersion) {
+            ForgetListings();
+            dataVersion = version;
+        }
+        return SQLITE_OK;
+    }
+
     const std::string path;
     const HiveKind kind;
     std::mutex mutex;
     sqlite3* db = nullptr;
     bool readOnly = false;
+    std::vector<Listing> listings;
+    sqlite3_int64 dataVersion = -1;
 };
 
 // The hives of the files the environment names now; each file is opened
@@ -507,6 +575,7 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM desired, bool create, PHKEY re
                     return ERROR_ACCESS_DENIED;
                 if (i == 0 && !parent.predefined && !(parent.access & KEY_CREATE_SUB_KEY))
                     return ERROR_ACCESS_DENIED;
+                hive.ForgetListing(id, false);
                 Stmt st(hive.db, "INSERT INTO keys(parent, name, name_folded) VALUES (?, ?, ?)");
                 if (!st.ok())
                     return FromSqlite(st.prepareResult());
@@ -665,6 +734,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, cons
     status = KeyAlive(db, ref.id);
     if (status != ERROR_SUCCESS)
         return status;
+    ref.hive->ForgetListing(ref.id, true);
     std::string_view name = ValueName(valueName);
     Stmt st(db,
             "INSERT INTO \"values\"(\"key\", name, name_folded, type, data) VALUES (?, ?, ?, ?, ?) "
@@ -693,6 +763,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
     if (missing)
         return ERROR_FILE_NOT_FOUND;
     sqlite3* db = ref.hive->db;
+    ref.hive->ForgetListing(ref.id, true);
     Stmt st(db, "DELETE FROM \"values\" WHERE \"key\" = ? AND name_folded = ?");
     if (!st.ok())
         return FromSqlite(st.prepareResult());
@@ -736,6 +807,8 @@ LONG DeleteKeyCommon(HKEY key, LPCSTR subKey, REGSAM needed, bool tree, bool kee
     Txn txn(db, true);
     if (txn.begun() != SQLITE_OK)
         return FromSqlite(txn.begun());
+    // A whole subtree and its parent's listing may change.
+    ref.hive->ForgetListings();
     sqlite3_int64 target = 0;
     status = Walk(db, ref.id, parts, target);
     if (status != ERROR_SUCCESS)
@@ -786,12 +859,36 @@ LONG RegDeleteTreeA(HKEY key, LPCSTR subKey)
 
 namespace {
 
-// The index-th row of an enumeration query of a key (its two parameters are
-// the key's id and the offset), handed to the reader while the hive's lock
-// and a read transaction hold. ERROR_NO_MORE_ITEMS past the last row or for
-// a key that does not exist yet.
+// The statements of one kind of enumeration. Each takes the key's id as its
+// parameter, row the id of a listed row; first and row give the same columns.
+struct EnumQueries {
+    bool values;
+    const char* list;  // the ids of the key's rows, in enumeration order
+    const char* first; // the row at index 0
+    const char* row;   // a row by its id
+};
+
+const EnumQueries kSubKeyQueries{
+    false,
+    "SELECT id FROM keys WHERE parent = ? ORDER BY name_folded, id",
+    "SELECT name FROM keys WHERE parent = ? ORDER BY name_folded, id LIMIT 1",
+    "SELECT name FROM keys WHERE id = ?",
+};
+
+const EnumQueries kValueQueries{
+    true,
+    "SELECT id FROM \"values\" WHERE \"key\" = ? ORDER BY id",
+    "SELECT name, type, data FROM \"values\" WHERE \"key\" = ? ORDER BY id LIMIT 1",
+    "SELECT name, type, data FROM \"values\" WHERE id = ?",
+};
+
+// The index-th row of a key's enumeration as the hive stands now, handed to
+// the reader while the hive's lock and a read transaction hold.
+// ERROR_NO_MORE_ITEMS past the last row or for a key that does not exist yet.
+// Index 0 without a listing is read directly: a loop that takes the first
+// sub-key and deletes it would otherwise list the key anew at every turn.
 template <class Reader>
-LONG ReadEnumeratedRow(HKEY key, REGSAM access, const char* sql, DWORD index, Reader&& read)
+LONG ReadEnumeratedRow(HKEY key, REGSAM access, const EnumQueries& queries, DWORD index, Reader&& read)
 {
     KeyRef ref;
     std::unique_lock<std::mutex> lock;
@@ -801,17 +898,35 @@ LONG ReadEnumeratedRow(HKEY key, REGSAM access, const char* sql, DWORD index, Re
         return status;
     if (missing)
         return ERROR_NO_MORE_ITEMS;
-    sqlite3* db = ref.hive->db;
+    Hive& hive = *ref.hive;
+    sqlite3* db = hive.db;
     Txn txn(db, false);
     status = KeyAlive(db, ref.id);
     if (status != ERROR_SUCCESS)
         return status;
-    Stmt st(db, sql);
+    int rc = hive.CheckDataVersion();
+    if (rc != SQLITE_OK)
+        return FromSqlite(rc);
+    Hive::Listing* listing = hive.FindListing(ref.id, queries.values);
+    if (!listing && index > 0) {
+        Stmt list(db, queries.list);
+        if (!list.ok())
+            return FromSqlite(list.prepareResult());
+        list.bind(1, ref.id);
+        std::vector<sqlite3_int64> rows;
+        while ((rc = list.step()) == SQLITE_ROW)
+            rows.push_back(list.int64(0));
+        if (rc != SQLITE_DONE)
+            return FromSqlite(rc);
+        listing = &hive.AddListing(ref.id, queries.values, std::move(rows));
+    }
+    if (listing && index >= listing->rows.size())
+        return ERROR_NO_MORE_ITEMS;
+    Stmt st(db, listing ? queries.row : queries.first);
     if (!st.ok())
         return FromSqlite(st.prepareResult());
-    st.bind(1, ref.id);
-    st.bind(2, static_cast<sqlite3_int64>(index));
-    const int rc = st.step();
+    st.bind(1, listing ? listing->rows[index] : ref.id);
+    rc = st.step();
     if (rc == SQLITE_DONE)
         return ERROR_NO_MORE_ITEMS;
     if (rc != SQLITE_ROW)
@@ -827,8 +942,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWOR
     if (!name || !nameLength || reserved)
         return ERROR_INVALID_PARAMETER;
     return ReadEnumeratedRow(
-        key, KEY_ENUMERATE_SUB_KEYS,
-        "SELECT name FROM keys WHERE parent = ? ORDER BY name_folded, id LIMIT 1 OFFSET ?", index,
+        key, KEY_ENUMERATE_SUB_KEYS, kSubKeyQueries, index,
         [&](Stmt& st) -> LONG {
             std::string found = st.text(0);
             if (found.size() + 1 > *nameLength)
@@ -851,8 +965,7 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWOR
     if (!name || !nameLength || reserved || (data && !size))
         return ERROR_INVALID_PARAMETER;
     return ReadEnumeratedRow(
-        key, KEY_QUERY_VALUE,
-        "SELECT name, type, data FROM \"values\" WHERE \"key\" = ? ORDER BY id LIMIT 1 OFFSET ?", index,
+        key, KEY_QUERY_VALUE, kValueQueries, index,
         [&](Stmt& st) -> LONG {
             std::string found = st.text(0);
             std::string bytes = st.text(2);

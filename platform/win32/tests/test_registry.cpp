@@ -2,13 +2,16 @@
 // a folder of its own (HVL_REGISTRY_DIR, XDG_CONFIG_HOME and HVL_COMMON_DATA
 // under HVL_TEST_TMP). The tests between processes start this program again
 // with --gtest_filter=RegistryChild.Run and the child's role in
-// HVL_REGISTRY_CHILD.
+// HVL_REGISTRY_CHILD. Every wait for a child is bounded.
 #include "platform/win32/Error.h"
 #include "platform/win32/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <spawn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +133,36 @@ std::vector<std::string> value_names(HKEY key)
     return names;
 }
 
+// The name at one index of an enumeration, "" past the end; a failing call
+// gives "error <code>".
+std::string value_at(HKEY key, DWORD index, Bytes* data = nullptr)
+{
+    char name[512];
+    DWORD length = sizeof(name);
+    BYTE bytes[64];
+    DWORD size = sizeof(bytes);
+    LONG status = RegEnumValueA(key, index, name, &length, nullptr, nullptr, bytes, &size);
+    if (status == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
+        return "";
+    if (status != ERROR_SUCCESS)
+        return "error " + std::to_string(status);
+    if (data)
+        data->assign(bytes, bytes + size);
+    return name;
+}
+
+std::string key_at(HKEY key, DWORD index)
+{
+    char name[256];
+    DWORD length = sizeof(name);
+    LONG status = RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == static_cast<LONG>(ERROR_NO_MORE_ITEMS))
+        return "";
+    if (status != ERROR_SUCCESS)
+        return "error " + std::to_string(status);
+    return name;
+}
+
 // ------------------------------------------------------------ child processes
 
 pid_t start_child(const std::string& role)
@@ -150,12 +185,25 @@ pid_t start_child(const std::string& role)
     return pid;
 }
 
-int wait_child(pid_t pid)
+// The child's exit code; a child still running after the time-out is killed
+// and answers -2, so a hung child fails the test instead of hanging it.
+int wait_child(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(60))
 {
+    auto end = std::chrono::steady_clock::now() + timeout;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done < 0)
+            return -1;
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 constexpr auto kStressTime = std::chrono::milliseconds(1000);
@@ -191,6 +239,45 @@ void stress_writer(const std::string& tag)
     RegCloseKey(key);
 }
 
+// Rounds of the first-open race: every round a hive in a folder of its own
+// that does not exist yet, opened by every racer at once.
+constexpr int kFirstOpenRounds = 20;
+constexpr int kFirstOpenRacers = 4;
+
+// Waits until every racer has arrived at the round's gate (a folder holding
+// one file per racer); false after the time-out.
+bool pass_gate(const std::string& gate)
+{
+    mkdir(gate.c_str(), 0700);
+    close(open((gate + "/" + std::to_string(getpid())).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code ec;
+        auto arrived = std::distance(std::filesystem::directory_iterator(gate, ec), {});
+        if (arrived >= kFirstOpenRacers)
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return false;
+}
+
+// The racer: round by round, creates a key of its own in the round's new
+// hive as soon as all racers are at the round's gate. Every call must succeed.
+void first_open_racer(const std::string& base)
+{
+    const std::string own = "Software\\Race\\P" + std::to_string(getpid());
+    for (int round = 0; round < kFirstOpenRounds; ++round) {
+        ASSERT_TRUE(pass_gate(base + "/gate" + std::to_string(round))) << "round " << round;
+        setenv("HVL_REGISTRY_DIR", (base + "/" + std::to_string(round)).c_str(), 1);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, own.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS)
+            << "round " << round;
+        RegCloseKey(key);
+    }
+}
+
 } // namespace
 
 // The child side; does nothing in a normal run.
@@ -214,6 +301,22 @@ TEST(RegistryChild, Run)
         RegCloseKey(key);
     } else if (r.rfind("stress:", 0) == 0) {
         stress_writer(r.substr(7));
+    } else if (r == "enumwriter") {
+        // Changes the key the parent is enumerating, between two of its calls.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Walk", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteValueA(key, "v1"), ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteValueA(key, "v2"), ERROR_SUCCESS);
+        ASSERT_EQ(set_bytes(key, "late", REG_DWORD, {7, 0, 0, 0}), ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteKeyA(key, "k1"), ERROR_SUCCESS);
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(key, "k0a", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(sub);
+        RegCloseKey(key);
+    } else if (r.rfind("firstopen:", 0) == 0) {
+        first_open_racer(r.substr(10));
     } else {
         FAIL() << "unknown role " << r;
     }
@@ -574,4 +677,146 @@ TEST_F(RegistryTest, TwoProcessesWritingTogetherLoseNothing)
     }
     EXPECT_EQ(value_names(key).size(), expected);
     EXPECT_EQ(key_names(key).size(), 7u);
+}
+
+// Another connection writing a hive that is still empty (as a process that
+// makes the same new hive at that moment does): opening the hive waits for it
+// instead of answering ERROR_BUSY.
+TEST_F(RegistryTest, OpeningANewHiveWaitsWhileAnotherConnectionWritesIt)
+{
+    const std::string hive = HvlRegistryHivePath(HKEY_CURRENT_USER);
+    close(::open(hive.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(hive.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\First", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    release.join();
+    sqlite3_close(writer);
+    RegCloseKey(key);
+}
+
+// Processes that start together on a hive that does not exist yet: the one
+// that makes the hive a write-ahead-log database must not turn the others away
+// busy (the switch is not covered by SQLite's busy wait).
+TEST_F(RegistryTest, ProcessesOpeningANewHiveTogetherAllSucceed)
+{
+    const std::string base = m_dir + "/race";
+    mkdir(base.c_str(), 0700);
+    std::vector<pid_t> racers;
+    for (int i = 0; i < kFirstOpenRacers; ++i) {
+        racers.push_back(start_child("firstopen:" + base));
+        ASSERT_GT(racers.back(), 0);
+    }
+    for (pid_t pid : racers)
+        EXPECT_EQ(wait_child(pid, std::chrono::seconds(30)), 0);
+    // Every racer's key is in every round's hive.
+    for (int round = 0; round < kFirstOpenRounds; ++round) {
+        setenv("HVL_REGISTRY_DIR", (base + "/" + std::to_string(round)).c_str(), 1);
+        HKEY race = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Race", 0, KEY_READ, &race), ERROR_SUCCESS) << round;
+        EXPECT_EQ(key_names(race).size(), racers.size()) << "round " << round;
+        RegCloseKey(race);
+    }
+    setenv("HVL_REGISTRY_DIR", m_dir.c_str(), 1);
+    std::filesystem::remove_all(base);
+}
+
+// An enumeration walks the key as it stands at each call: changes made
+// between two calls, through this handle or another, show at the next index.
+TEST_F(RegistryTest, EnumerationSeesChangesMadeBetweenCalls)
+{
+    HKEY key = create(HKEY_CURRENT_USER, "Software\\Walk");
+    HKEY other = create(HKEY_CURRENT_USER, "Software\\Walk");
+    HKEY elsewhere = create(HKEY_CURRENT_USER, "Software\\Elsewhere");
+    for (const char* v : {"a", "b", "c", "d", "e"})
+        ASSERT_EQ(set_bytes(key, v, REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+    for (const char* k : {"kb", "kd", "kf"})
+        create(key, k);
+
+    struct Step {
+        const char* legend;
+        std::function<void()> change;
+        DWORD index;
+        std::string value; // expected value name at index ("" past the end)
+        std::string subKey; // expected sub-key name at index
+    };
+    const Step steps[] = {
+        {"first look", [] {}, 0, "a", "kb"},
+        {"second look", [] {}, 1, "b", "kd"},
+        {"a value before the index deleted",
+         [&] { ASSERT_EQ(RegDeleteValueA(other, "A"), ERROR_SUCCESS); }, 1, "c", "kd"},
+        {"a value added at the end", [&] { ASSERT_EQ(set_bytes(key, "f", REG_DWORD, {2, 0, 0, 0}), ERROR_SUCCESS); },
+         4, "f", ""},
+        {"past the end", [] {}, 5, "", ""},
+        {"a sub-key sorting first created",
+         [&] { RegCloseKey(create(other, "ka")); }, 1, "c", "kb"},
+        {"a sub-key deleted", [&] { ASSERT_EQ(RegDeleteKeyA(other, "kb"), ERROR_SUCCESS); }, 1, "c", "kd"},
+        {"a deep path creates a sub-key in the middle",
+         [&] { RegCloseKey(create(key, "kc\\deep")); }, 2, "d", "kd"},
+        {"writes to another key change nothing here",
+         [&] {
+             ASSERT_EQ(set_bytes(elsewhere, "x", REG_DWORD, {3, 0, 0, 0}), ERROR_SUCCESS);
+             RegCloseKey(create(elsewhere, "sub"));
+         },
+         3, "e", "kf"},
+        {"the tree of a sub-key deleted",
+         [&] { ASSERT_EQ(RegDeleteTreeA(other, "kc"), ERROR_SUCCESS); }, 2, "d", "kf"},
+        {"the last value deleted", [&] { ASSERT_EQ(RegDeleteValueA(other, "f"), ERROR_SUCCESS); }, 4, "", ""},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(value_at(key, step.index), step.value) << step.legend;
+        EXPECT_EQ(key_at(key, step.index), step.subKey) << step.legend;
+    }
+
+    // An overwritten value keeps its place and shows its new bytes.
+    ASSERT_EQ(value_at(key, 1), "c");
+    ASSERT_EQ(set_bytes(other, "c", REG_BINARY, {9, 9}), ERROR_SUCCESS);
+    Bytes data;
+    EXPECT_EQ(value_at(key, 1, &data), "c");
+    EXPECT_EQ(data, (Bytes{9, 9}));
+    EXPECT_EQ(value_names(key), (std::vector<std::string>{"b", "c", "d", "e"}));
+
+    // Everything of the key deleted between two calls.
+    ASSERT_EQ(RegDeleteTreeA(other, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(value_at(key, 1), "");
+    EXPECT_EQ(key_at(key, 1), "");
+    // The key itself deleted.
+    RegCloseKey(create(key, "k"));
+    EXPECT_EQ(key_at(key, 0), "k");
+    ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Walk"), ERROR_SUCCESS);
+    EXPECT_EQ(key_at(key, 1), "error " + std::to_string(ERROR_KEY_DELETED));
+    EXPECT_EQ(value_at(key, 1), "error " + std::to_string(ERROR_KEY_DELETED));
+}
+
+TEST_F(RegistryTest, EnumerationSeesChangesOfAnotherProcessBetweenCalls)
+{
+    HKEY key = create(HKEY_CURRENT_USER, "Software\\Walk");
+    for (const char* v : {"v0", "v1", "v2", "v3"})
+        ASSERT_EQ(set_bytes(key, v, REG_DWORD, {1, 0, 0, 0}), ERROR_SUCCESS);
+    for (const char* k : {"k0", "k1", "k2"})
+        create(key, k);
+    ASSERT_EQ(value_at(key, 0), "v0");
+    ASSERT_EQ(value_at(key, 1), "v1");
+    ASSERT_EQ(key_at(key, 1), "k1");
+    ASSERT_EQ(key_at(key, 2), "k2");
+
+    pid_t pid = start_child("enumwriter");
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(wait_child(pid, std::chrono::seconds(30)), 0);
+
+    // Values now v0, v3, late; sub-keys k0, k0a, k2.
+    EXPECT_EQ(value_at(key, 1), "v3");
+    EXPECT_EQ(value_at(key, 2), "late");
+    EXPECT_EQ(value_at(key, 3), "");
+    EXPECT_EQ(key_at(key, 1), "k0a");
+    EXPECT_EQ(key_at(key, 2), "k2");
+    EXPECT_EQ(key_at(key, 3), "");
 }
