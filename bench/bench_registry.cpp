@@ -41,26 +41,34 @@ HKEY KeyOf(int count)
     return key;
 }
 
-void BM_EnumerateAllValues(benchmark::State& state)
+// Times full walks of a key of state.range(0) entries: enumerate(key, index)
+// is called for index 0, 1, 2 ... until it fails.
+template <class Enumerate>
+void TimeWalk(benchmark::State& state, Enumerate&& enumerate)
 {
     const int count = static_cast<int>(state.range(0));
     HKEY key = KeyOf(count);
-    char name[64];
-    BYTE data[16];
     for (auto _ : state) {
         int seen = 0;
-        for (DWORD i = 0;; ++i) {
-            DWORD length = sizeof name, size = sizeof data, type = 0;
-            if (RegEnumValueA(key, i, name, &length, nullptr, &type, data, &size) != ERROR_SUCCESS)
-                break;
+        while (enumerate(key, static_cast<DWORD>(seen)) == ERROR_SUCCESS)
             ++seen;
-        }
         if (seen != count)
             state.SkipWithError("enumeration incomplete");
-        benchmark::DoNotOptimize(data);
     }
     state.SetItemsProcessed(state.iterations() * count);
     RegCloseKey(key);
+}
+
+void BM_EnumerateAllValues(benchmark::State& state)
+{
+    char name[64];
+    BYTE data[16];
+    TimeWalk(state, [&](HKEY key, DWORD index) {
+        DWORD length = sizeof name, size = sizeof data, type = 0;
+        LONG status = RegEnumValueA(key, index, name, &length, nullptr, &type, data, &size);
+        benchmark::DoNotOptimize(data);
+        return status;
+    });
 }
 BENCHMARK(BM_EnumerateAllValues)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
@@ -85,23 +93,13 @@ BENCHMARK(BM_QueryAllValuesByName)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchm
 
 void BM_EnumerateAllSubKeys(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    HKEY key = KeyOf(count);
     char name[64];
-    for (auto _ : state) {
-        int seen = 0;
-        for (DWORD i = 0;; ++i) {
-            DWORD length = sizeof name;
-            if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            ++seen;
-        }
-        if (seen != count)
-            state.SkipWithError("enumeration incomplete");
+    TimeWalk(state, [&](HKEY key, DWORD index) {
+        DWORD length = sizeof name;
+        LONG status = RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
         benchmark::DoNotOptimize(name);
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-    RegCloseKey(key);
+        return status;
+    });
 }
 BENCHMARK(BM_EnumerateAllSubKeys)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 

@@ -1,3 +1,9 @@
+# The fuzz tree instruments every library it builds for coverage, so that
+# libFuzzer is guided by the code under test and not just by the entry file.
+if(HVL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # hvl_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # One static library per folder from the .cpp files beside its CMakeLists.txt,
@@ -34,8 +40,9 @@ function(hvl_library name)
     get_filename_component(entry ${fuzzer} NAME_WE)
     set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${entry})
     if(HVL_FUZZ)
+      # The libraries carry the coverage instrumentation (below); only the
+      # entry point links libFuzzer's main.
       add_executable(fuzz_${entry} ${fuzzer})
-      target_compile_options(fuzz_${entry} PRIVATE -fsanitize=fuzzer)
       target_link_options(fuzz_${entry} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(fuzz_${entry} PRIVATE ${name})
       set_property(GLOBAL APPEND PROPERTY HVL_FUZZ_TARGETS "fuzz_${entry}|${corpus}")
