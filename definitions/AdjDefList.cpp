@@ -3,9 +3,11 @@
 #include "corelink/IpcBuffer.h"
 #include "foundation/Units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -432,7 +434,24 @@ int CAdjDefList::AddFixedNodesSetup(const CDefList<sNodeDef>* nodes, CDefList<sO
 
 LONG CAdjDefList::NormalisePriorities()
 {
-    LONG m = MaxPriority(0);
+    // Every set-up may be numbered behind the highest level-0 priority, so a
+    // priority above the top of the 32-bit range less the set-up count (only a
+    // damaged file holds one) would run the numbering past the range. Such a
+    // priority is out of range: it does not count as the highest and its
+    // set-up is numbered behind the highest, before the other levels.
+    const long long top = static_cast<long long>(std::numeric_limits<LONG>::max()) - GetCount();
+    auto outOfRange = [top](const sAdjustDef& def) {
+        return def.nLevel <= 0 && std::llabs(static_cast<long long>(def.nPriority)) > top;
+    };
+    LONG m = -1;
+    bool renumber = false;
+    for (POSITION pos = GetHeadPosition(); pos;) {
+        const sAdjustDef& def = GetNextSetup(pos)->GetDef();
+        if (outOfRange(def))
+            renumber = true;
+        else if (def.nLevel <= 0)
+            m = std::max(m, static_cast<LONG>(std::labs(def.nPriority)));
+    }
     if (m < 0) {
         if (IsEmpty())
             return m;
@@ -440,8 +459,15 @@ LONG CAdjDefList::NormalisePriorities()
         first.nPriority = 0;
         first.nLevel = 0;
         m = 0;
-    } else if (m_version >= 5 && m + 1 == GetCount()) {
+    } else if (!renumber && m_version >= 5 && m + 1 == GetCount()) {
         return m;
+    }
+    if (renumber) {
+        for (POSITION pos = GetHeadPosition(); pos;) {
+            sAdjustDef& def = GetNextSetup(pos)->GetDef();
+            if (outOfRange(def))
+                def.nPriority = ++m;
+        }
     }
     for (LONG level = 1; level <= 2; ++level) {
         for (POSITION pos = GetHeadPosition(); pos;) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,49 @@ TEST(AdjDefList, NormalisePrioritiesStopsOnAConsistentVersion5List)
     EXPECT_EQ(list.NormalisePriorities(), 2);
     EXPECT_EQ(list.FindById(2)->GetDef().nPriority, -2);
     EXPECT_EQ(list.GetVersion(), 5);
+}
+
+// A damaged set-up file may hold a level-0 priority at the very top of the
+// 32-bit range (2147483647 read by ReadFromFile); numbering the other set-ups
+// behind it ran past the range. Such a priority counts as out of range: its
+// set-up is numbered behind the highest one, and a second pass changes nothing.
+TEST(AdjDefList, NormalisePrioritiesNumbersPrioritiesAtTheTopOfTheRangeBehindTheOthers)
+{
+    constexpr LONG kTop = std::numeric_limits<LONG>::max();
+    constexpr LONG kBottom = std::numeric_limits<LONG>::min();
+    struct Setup {
+        LONG priority, level;
+    };
+    struct Case {
+        const char* legend;
+        std::vector<Setup> setups; // ids 1, 2, ...
+        LONG result;
+        std::vector<LONG> priorities;
+    };
+    const Case cases[] = {
+        {"the highest priority before an outside set-up", {{0, 0}, {kTop, 0}, {-1, 1}}, 2, {0, 1, -2}},
+        {"the only level-0 set-up at the top: the first takes 0", {{kTop, 0}, {-1, 1}}, 1, {0, -1}},
+        {"both ends of the range", {{0, 0}, {kBottom, 0}, {-kTop, 0}, {kTop, 0}}, 3, {0, 1, 2, 3}},
+        {"an outside set-up first", {{-1, 1}, {kTop, 0}, {-1, 2}}, 2, {0, 1, -2}},
+        {"room left for every set-up: kept", {{kTop - 2, 0}, {-1, 1}}, kTop - 1, {kTop - 2, -(kTop - 1)}},
+    };
+    for (const Case& c : cases) {
+        CAdjDefList list;
+        LONG id = 0;
+        for (const Setup& s : c.setups)
+            AddSetup(list, ++id, s.priority, s.level);
+        list.SetVersion(6);
+        EXPECT_EQ(list.NormalisePriorities(), c.result) << c.legend;
+        std::vector<LONG> priorities;
+        for (POSITION pos = list.GetHeadPosition(); pos;)
+            priorities.push_back(list.GetNextSetup(pos)->GetDef().nPriority);
+        EXPECT_EQ(priorities, c.priorities) << c.legend;
+        EXPECT_EQ(list.NormalisePriorities(), c.result) << c.legend << ", again";
+        std::vector<LONG> again;
+        for (POSITION pos = list.GetHeadPosition(); pos;)
+            again.push_back(list.GetNextSetup(pos)->GetDef().nPriority);
+        EXPECT_EQ(again, c.priorities) << c.legend << ", again";
+    }
 }
 
 TEST(AdjDefList, BuildPriorityOrder)
