@@ -438,7 +438,7 @@ LONG CAdjDefList::NormalisePriorities()
     // priority above the top of the 32-bit range less the set-up count (only a
     // damaged file holds one) would run the numbering past the range. Such a
     // priority is out of range: it does not count as the highest and its
-    // set-up is numbered behind the highest, before the other levels.
+    // set-up is numbered behind the highest at level 0, before the other levels.
     const long long top = static_cast<long long>(std::numeric_limits<LONG>::max()) - GetCount();
     auto outOfRange = [top](const sAdjustDef& def) {
         return def.nLevel <= 0 && std::llabs(static_cast<long long>(def.nPriority)) > top;
@@ -465,8 +465,10 @@ LONG CAdjDefList::NormalisePriorities()
     if (renumber) {
         for (POSITION pos = GetHeadPosition(); pos;) {
             sAdjustDef& def = GetNextSetup(pos)->GetDef();
-            if (outOfRange(def))
+            if (outOfRange(def)) {
                 def.nPriority = ++m;
+                def.nLevel = 0; // a priority of 0 or more is level 0
+            }
         }
     }
     for (LONG level = 1; level <= 2; ++level) {

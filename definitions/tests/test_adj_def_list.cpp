@@ -440,6 +440,7 @@ TEST(AdjDefList, NormalisePrioritiesNumbersPrioritiesAtTheTopOfTheRangeBehindThe
         {"both ends of the range", {{0, 0}, {kBottom, 0}, {-kTop, 0}, {kTop, 0}}, 3, {0, 1, 2, 3}},
         {"an outside set-up first", {{-1, 1}, {kTop, 0}, {-1, 2}}, 2, {0, 1, -2}},
         {"room left for every set-up: kept", {{kTop - 2, 0}, {-1, 1}}, kTop - 1, {kTop - 2, -(kTop - 1)}},
+        {"a level below 0 at the bottom of the range", {{0, 0}, {kBottom, -1}}, 1, {0, 1}},
     };
     for (const Case& c : cases) {
         CAdjDefList list;
@@ -452,6 +453,11 @@ TEST(AdjDefList, NormalisePrioritiesNumbersPrioritiesAtTheTopOfTheRangeBehindThe
         for (POSITION pos = list.GetHeadPosition(); pos;)
             priorities.push_back(list.GetNextSetup(pos)->GetDef().nPriority);
         EXPECT_EQ(priorities, c.priorities) << c.legend;
+        for (POSITION pos = list.GetHeadPosition(); pos;) {
+            const sAdjustDef& def = list.GetNextSetup(pos)->GetDef();
+            if (def.nPriority >= 0)
+                EXPECT_EQ(def.nLevel, 0) << c.legend << ", set-up " << def.nId;
+        }
         EXPECT_EQ(list.NormalisePriorities(), c.result) << c.legend << ", again";
         std::vector<LONG> again;
         for (POSITION pos = list.GetHeadPosition(); pos;)
