@@ -1,6 +1,8 @@
 #include "corelink/multi_ipc_buffer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -22,6 +24,11 @@ std::string ResizeFailure(uint64_t size, const std::string& reason)
     return "Failed to create shared memory with size " + std::to_string(size) + ": " + reason;
 }
 
+void Report(const std::string& text)
+{
+    std::fprintf(stderr, "IPCBuffer: %s\n", text.c_str());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -32,19 +39,34 @@ ResizableIPCBuffer::ResizableIPCBuffer(const std::string& name)
 {
 }
 
-sManagement& ResizableIPCBuffer::Management() const
+// The record is the first 8 bytes of a page-aligned view: size in the low
+// half, generation in the high half of one little-endian 64-bit word.
+sManagement ResizableIPCBuffer::LoadManagement() const
 {
-    return *static_cast<sManagement*>(m_management->GetView());
+    std::atomic_ref<uint64_t> word(*static_cast<uint64_t*>(m_management->GetView()));
+    const uint64_t value = word.load(std::memory_order_acquire);
+    return {static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32)};
+}
+
+void ResizableIPCBuffer::StoreManagement(const sManagement& management)
+{
+    std::atomic_ref<uint64_t> word(*static_cast<uint64_t*>(m_management->GetView()));
+    word.store(management.size | (static_cast<uint64_t>(management.generation) << 32), std::memory_order_release);
+}
+
+std::string ResizableIPCBuffer::SegmentName(uint64_t generation) const
+{
+    return m_name + "_" + std::to_string(generation);
 }
 
 uint32_t ResizableIPCBuffer::GetSize() const
 {
-    return Management().size;
+    return LoadManagement().size;
 }
 
 uint32_t ResizableIPCBuffer::GetGeneration() const
 {
-    return Management().generation;
+    return LoadManagement().generation;
 }
 
 unsigned char* ResizableIPCBuffer::View() const
@@ -54,33 +76,57 @@ unsigned char* ResizableIPCBuffer::View() const
 
 void ResizableIPCBuffer::Refresh()
 {
-    const sManagement current = Management();
+    const sManagement current = LoadManagement();
     if (current.generation == m_generation)
         return;
-    m_segment.reset();
-    m_generation = 0;
-    m_mapped_size = 0;
-    if (current.generation == 0 || current.size == 0)
+    if (current.generation == 0 || current.size == 0) {
+        m_segment.reset();
+        m_generation = 0;
+        m_mapped_size = 0;
+        m_current_lost = false;
         return;
-    m_segment = std::make_unique<SharedMemorySegment>(m_name + "_" + std::to_string(current.generation), 0,
-                                                      current.size);
-    m_generation = current.generation;
-    m_mapped_size = current.size;
+    }
+    // Opened, never created: a missing segment must not come back as zeros.
+    auto segment = SharedMemorySegment::OpenExisting(SegmentName(current.generation));
+    if (segment && segment->GetMappedSize() == current.size) {
+        if (m_segment)
+            m_segment->EndKeep(); // no longer current: it goes with its last mapping
+        m_segment = std::move(segment);
+        m_generation = current.generation;
+        m_mapped_size = current.size;
+        m_current_lost = false;
+        return;
+    }
+    m_current_lost = true;
+    if (m_reported_lost != current.generation) {
+        m_reported_lost = current.generation;
+        Report(m_name + ": the current segment " + SegmentName(current.generation) +
+               (segment ? " is not of the recorded size" : " is gone") +
+               (m_segment ? "; generation " + std::to_string(m_generation) + " stays in use" : std::string()));
+    }
 }
 
 std::unique_ptr<SharedMemorySegment> ResizableIPCBuffer::CreateNextSegment(uint64_t new_size) const
 {
     if (new_size > std::numeric_limits<uint32_t>::max())
         throw IpcBuffer::ResizeError(ResizeFailure(new_size, "size beyond 32 bits"));
-    const std::string name = m_name + "_" + std::to_string(static_cast<uint64_t>(Management().generation) + 1);
+    const std::string name = SegmentName(static_cast<uint64_t>(LoadManagement().generation) + 1);
     std::unique_ptr<SharedMemorySegment> segment;
     try {
         segment = std::make_unique<SharedMemorySegment>(name, 0, static_cast<DWORD>(new_size));
+        if (new_size != 0 && !segment->IsNew()) {
+            // Left by a writer that ended before making it current (no process
+            // maps a generation the record does not name yet): let it go and
+            // make it afresh.
+            segment->EndKeep();
+            segment.reset();
+            segment = std::make_unique<SharedMemorySegment>(name, 0, static_cast<DWORD>(new_size));
+        }
     } catch (const std::exception& e) {
         throw IpcBuffer::ResizeError(ResizeFailure(new_size, e.what()));
     }
-    // A segment of that name left over keeps its own size and bytes: copying
-    // into it could run past its end.
+    // A segment of that name still held elsewhere keeps its own size and
+    // bytes: copying into it could run past its end.
     if (new_size != 0 && !segment->IsNew())
         throw IpcBuffer::ResizeError(ResizeFailure(new_size, "segment exists already: " + name));
     return segment;
@@ -88,12 +134,17 @@ std::unique_ptr<SharedMemorySegment> ResizableIPCBuffer::CreateNextSegment(uint6
 
 void ResizableIPCBuffer::CommitSegment(std::unique_ptr<SharedMemorySegment> segment, uint32_t new_size)
 {
-    sManagement& management = Management();
-    management.generation += 1;
-    management.size = new_size;
+    const uint32_t generation = LoadManagement().generation + 1;
+    // From here on the segment outlives this process, however it ends, for as
+    // long as the buffer is open anywhere.
+    segment->KeepWhile(*m_management);
+    StoreManagement({new_size, generation});
+    if (m_segment)
+        m_segment->EndKeep();
     m_segment = std::move(segment); // releases the old one
-    m_generation = management.generation;
+    m_generation = generation;
     m_mapped_size = new_size;
+    m_current_lost = false;
 }
 
 void ResizableIPCBuffer::Resize(uint32_t new_size)
@@ -147,18 +198,39 @@ MultiIPCBuffer::MultiIPCBuffer(const std::string& name) : ResizableIPCBuffer(nam
         throw std::runtime_error("Could not lock shared memory: " + name);
     try {
         Refresh();
-        if (ResizableIPCBuffer::GetSize() == 0) {
-            auto segment = CreateNextSegment(kHeaderSize);
-            sHeader header{};
-            header.time = kNoTime;
-            std::memcpy(segment->GetView(), &header, sizeof header);
-            CommitSegment(std::move(segment), kHeaderSize);
-        }
+        if (ResizableIPCBuffer::GetSize() == 0)
+            CommitEmptyLayout();
+        else if (CurrentLost())
+            RepublishLostLayout();
     } catch (...) {
         Lock().ExclusiveUnlock();
         throw;
     }
     Lock().ExclusiveUnlock();
+}
+
+void MultiIPCBuffer::CommitEmptyLayout()
+{
+    auto segment = CreateNextSegment(kHeaderSize);
+    sHeader header{};
+    header.time = kNoTime;
+    std::memcpy(segment->GetView(), &header, sizeof header);
+    CommitSegment(std::move(segment), kHeaderSize);
+}
+
+void MultiIPCBuffer::RepublishLostLayout()
+{
+    const uint32_t lost = ResizableIPCBuffer::GetGeneration();
+    if (IpcBuffer::LayoutSound(View(), MappedSize())) {
+        Resize(MappedSize());
+        Report(Name() + ": generation " + std::to_string(lost) + " was lost; the layout this process held is " +
+               "current again as generation " + std::to_string(ResizableIPCBuffer::GetGeneration()));
+    } else {
+        CommitEmptyLayout();
+        Report(Name() + ": generation " + std::to_string(lost) + " was lost; the buffer starts empty as generation " +
+               std::to_string(ResizableIPCBuffer::GetGeneration()));
+    }
+    m_changed = true;
 }
 
 sHeader* MultiIPCBuffer::Header() const
@@ -172,7 +244,17 @@ sHeader* MultiIPCBuffer::Header() const
 bool MultiIPCBuffer::ExclusiveLock(DWORD timeout)
 {
     m_changed = false;
-    return ResizableIPCBuffer::ExclusiveLock(timeout);
+    if (!ResizableIPCBuffer::ExclusiveLock(timeout))
+        return false;
+    if (CurrentLost()) {
+        try {
+            RepublishLostLayout();
+        } catch (...) {
+            ResizableIPCBuffer::Unlock();
+            throw;
+        }
+    }
+    return true;
 }
 
 bool MultiIPCBuffer::SharedLock(DWORD timeout)
@@ -329,6 +411,11 @@ uint32_t MultiIPCBuffer::FindBlock(uint32_t id) const
 
 uint32_t MultiIPCBuffer::AddBlock(uint32_t id, uint32_t data_size, uint32_t record_size)
 {
+    return AppendBlock(id, data_size, record_size, 0);
+}
+
+uint32_t MultiIPCBuffer::AppendBlock(uint32_t id, uint32_t data_size, uint32_t record_size, uint32_t flags)
+{
     CheckLayout();
     const uint32_t count = GetBlockCount();
     const uint64_t header_bytes = HeaderBytes(count);
@@ -346,15 +433,15 @@ uint32_t MultiIPCBuffer::AddBlock(uint32_t id, uint32_t data_size, uint32_t reco
     d.data_size = data_size;
     d.time = kNoTime;
     d.record_size = record_size ? record_size : data_size;
+    d.flags = flags;
     d.data_offset = static_cast<uint32_t>(data_bytes);
     std::memcpy(dst + header_bytes, &d, sizeof d);
     // Offsets count from the data area, so the data move as one piece.
     std::memcpy(dst + header_bytes + kDescriptorSize, src + header_bytes, data_bytes);
-    CommitSegment(std::move(segment), static_cast<uint32_t>(new_total));
-
-    sHeader* header = Header();
+    auto* header = reinterpret_cast<sHeader*>(dst);
     header->block_count += 1;
     header->change_counter += 1;
+    CommitSegment(std::move(segment), static_cast<uint32_t>(new_total));
     m_changed = true;
     return count;
 }
@@ -363,14 +450,12 @@ uint32_t MultiIPCBuffer::AddRingBlock(uint32_t id, uint32_t data_size, uint32_t 
 {
     uint32_t index = 0;
     try {
-        index = AddBlock(id, data_size, record_size);
+        index = AppendBlock(id, data_size, record_size, IpcBuffer::kRingBlockFlag);
     } catch (const IpcBuffer::ResizeError& e) {
         throw IpcBuffer::AddError(std::string("Failed to add ring block because resizing of the block failed: ") +
                                   e.what());
     }
-    sBlockDescriptor* d = GetDescriptor(index);
-    Touch(*d);
-    d->flags |= IpcBuffer::kRingBlockFlag;
+    Touch(*GetDescriptor(index)); // setting the ring flag counts as a change
     return index;
 }
 
@@ -394,14 +479,13 @@ void MultiIPCBuffer::RemoveBlock(uint32_t i)
     std::memcpy(dst + HeaderBytes(i), src + HeaderBytes(i + 1), kDescriptorSize * (count - 1 - i));
     std::memcpy(dst + new_header_bytes, src + header_bytes, offset);
     std::memcpy(dst + new_header_bytes + offset, src + header_bytes + offset + size, data_bytes - offset - size);
+    reinterpret_cast<sHeader*>(dst)->block_count = count - 1;
+    for (uint32_t k = i; k + 1 < count; ++k)
+        reinterpret_cast<sBlockDescriptor*>(dst + HeaderBytes(k))->data_offset -= static_cast<uint32_t>(size);
     CommitSegment(std::move(segment), static_cast<uint32_t>(new_total));
 
-    Header()->block_count = count - 1;
-    for (uint32_t k = i; k + 1 < count; ++k) {
-        sBlockDescriptor* d = GetDescriptor(k);
-        d->data_offset -= static_cast<uint32_t>(size);
-        Touch(*d);
-    }
+    for (uint32_t k = i; k + 1 < count; ++k)
+        Touch(*GetDescriptor(k));
 }
 
 void MultiIPCBuffer::ResizeBlock(uint32_t i, uint32_t new_data_size, bool keep_record_size)
@@ -442,9 +526,7 @@ void MultiIPCBuffer::ResizeBlock(uint32_t i, uint32_t new_data_size, bool keep_r
             std::memcpy(dst + header_bytes + offset + static_cast<uint64_t>(r) * new_record_size,
                         src + header_bytes + offset + static_cast<uint64_t>(r) * old.record_size, bytes);
     }
-    CommitSegment(std::move(segment), static_cast<uint32_t>(new_total));
-
-    sBlockDescriptor* d = GetDescriptor(i);
+    auto* d = reinterpret_cast<sBlockDescriptor*>(dst + HeaderBytes(i));
     d->data_size = new_data_size;
     d->record_size = new_record_size;
     // A shrunk block holds no more records than it has room for, and a ring
@@ -452,14 +534,14 @@ void MultiIPCBuffer::ResizeBlock(uint32_t i, uint32_t new_data_size, bool keep_r
     d->record_count = std::min(d->record_count, new_capacity);
     if (d->next_write_index >= new_capacity)
         d->next_write_index = 0;
-    Touch(*d);
-    for (uint32_t r = 0; r < copied; ++r)
-        Touch(*d);
-    for (uint32_t k = i + 1; k < count; ++k) {
-        sBlockDescriptor* next = GetDescriptor(k);
-        next->data_offset += new_data_size - old.data_size; // modulo 2^32, as the offsets are
-        Touch(*next);
-    }
+    for (uint32_t k = i + 1; k < count; ++k) // modulo 2^32, as the offsets are
+        reinterpret_cast<sBlockDescriptor*>(dst + HeaderBytes(k))->data_offset += new_data_size - old.data_size;
+    CommitSegment(std::move(segment), static_cast<uint32_t>(new_total));
+
+    for (uint32_t r = 0; r <= copied; ++r)
+        Touch(*GetDescriptor(i));
+    for (uint32_t k = i + 1; k < count; ++k)
+        Touch(*GetDescriptor(k));
 }
 
 void MultiIPCBuffer::AppendRingRecord(uint32_t i, const void* data, uint32_t size)

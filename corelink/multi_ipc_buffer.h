@@ -54,7 +54,9 @@ protected:
 
 // A buffer whose data segment can be replaced by one of another size while
 // other processes have it open. "<name>_MNGT" names the current segment
-// "<name>_<generation>"; other processes follow at their next lock.
+// "<name>_<generation>"; other processes follow at their next lock. The
+// current segment is kept by the management segment, so that it outlives the
+// process that made it for as long as any process has the buffer open.
 class ResizableIPCBuffer : private BaseIPCBuffer, public virtual ILockable {
 public:
     explicit ResizableIPCBuffer(const std::string& name);
@@ -75,12 +77,18 @@ public:
     void Resize(uint32_t new_size);
 
 protected:
-    // Follows another process's resize: maps the current generation.
+    // Follows another process's resize: maps the current generation. When the
+    // current segment is missing (or not of the size the record names) the
+    // object keeps what it mapped before, if anything, and CurrentLost() is
+    // true until a refresh finds the current segment or a commit makes one.
     void Refresh();
+    bool CurrentLost() const { return m_current_lost; }
     // The resize step: a new segment of the next generation, not yet current.
     std::unique_ptr<SharedMemorySegment> CreateNextSegment(uint64_t new_size) const;
-    // Makes the new segment current and releases the old one.
+    // Makes the new segment current and releases the old one. The new one is
+    // complete before: a writer that ends at any point leaves either layout.
     void CommitSegment(std::unique_ptr<SharedMemorySegment> segment, uint32_t new_size);
+    const std::string& Name() const { return m_name; }
 
     unsigned char* View() const;
     uint32_t MappedSize() const { return m_mapped_size; }
@@ -88,12 +96,17 @@ protected:
     const InterProcessRWLock& Lock() const { return m_lock; }
 
 private:
-    IpcBuffer::sManagement& Management() const;
+    // {size, generation} is read and published as one 64-bit word.
+    IpcBuffer::sManagement LoadManagement() const;
+    void StoreManagement(const IpcBuffer::sManagement& management);
+    std::string SegmentName(uint64_t generation) const;
 
     std::unique_ptr<SharedMemorySegment> m_management;
     std::string m_name;
     uint32_t m_generation = 0; // generation mapped by this object, 0 = none yet
     uint32_t m_mapped_size = 0;
+    bool m_current_lost = false;
+    uint32_t m_reported_lost = 0; // the lost generation already reported
 };
 
 // The buffer of numbered blocks. Block indexes are 0-based. Every operation
@@ -157,6 +170,15 @@ private:
     void Touch(IpcBuffer::sBlockDescriptor& d);
     // Throws when the layout other processes left is not sound to copy.
     void CheckLayout() const;
+    // Appends a block with the given flags; the new segment is complete when
+    // it becomes current.
+    uint32_t AppendBlock(uint32_t id, uint32_t data_size, uint32_t record_size, uint32_t flags);
+    // A new current segment with an empty header.
+    void CommitEmptyLayout();
+    // Under the exclusive lock, after a refresh found the current segment
+    // missing: what this object still maps, when sound, becomes current
+    // again, otherwise an empty layout does; either way it is reported.
+    void RepublishLostLayout();
 
     bool m_changed = false;
 };

@@ -56,18 +56,57 @@ SharedMemorySegment::SharedMemorySegment(const std::string& name, DWORD size_hig
         throw std::runtime_error("Could not create shared memory: " + name);
     m_new = GetLastError() != ERROR_ALREADY_EXISTS;
 
-    m_view = MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-    if (!m_view) {
-        CloseHandle(m_mapping);
-        m_mapping = nullptr;
-        throw std::runtime_error("Could not create view of shared memory: " + name);
-    }
+    MapWholeView(name);
     if (m_new) {
         if (initial_data)
             std::memcpy(m_view, initial_data, static_cast<size_t>(m_size));
         else
             std::memset(m_view, 0, static_cast<size_t>(m_size));
     }
+}
+
+void SharedMemorySegment::MapWholeView(const std::string& name)
+{
+    m_view = MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    if (!m_view) {
+        CloseHandle(m_mapping);
+        m_mapping = nullptr;
+        throw std::runtime_error("Could not create view of shared memory: " + name);
+    }
+}
+
+std::unique_ptr<SharedMemorySegment> SharedMemorySegment::OpenExisting(const std::string& name)
+{
+    CreationGuard guard(name);
+    if (!guard.Owned())
+        throw std::runtime_error("Could not create shared memory: " + name);
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+    if (!mapping) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return nullptr;
+        throw std::runtime_error("Could not create shared memory: " + name);
+    }
+    std::unique_ptr<SharedMemorySegment> segment(new SharedMemorySegment);
+    segment->m_mapping = mapping;
+    segment->m_size = Hvl::kernel::MappingSize(mapping);
+    segment->MapWholeView(name);
+    return segment;
+}
+
+uint64_t SharedMemorySegment::GetMappedSize() const
+{
+    return m_mapping ? Hvl::kernel::MappingSize(m_mapping) : 0;
+}
+
+bool SharedMemorySegment::KeepWhile(const SharedMemorySegment& keeper)
+{
+    return m_mapping && keeper.m_mapping && Hvl::kernel::KeepMappingAlive(m_mapping, keeper.m_mapping);
+}
+
+void SharedMemorySegment::EndKeep()
+{
+    if (m_mapping)
+        Hvl::kernel::EndKeepMappingAlive(m_mapping);
 }
 
 SharedMemorySegment::~SharedMemorySegment()

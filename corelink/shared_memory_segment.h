@@ -5,6 +5,7 @@
 #include "platform/win32/Types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Hvl {
@@ -30,7 +31,22 @@ public:
     // True when this object created the segment, false when it opened it.
     bool IsNew() const { return m_new; }
 
+    // Opens the segment only when it exists; null when it does not. Throws as
+    // the constructor when it exists but cannot be mapped.
+    static std::unique_ptr<SharedMemorySegment> OpenExisting(const std::string& name);
+    // The size of the segment itself (an opened one keeps its creator's size);
+    // 0 without a mapping.
+    uint64_t GetMappedSize() const;
+    // Keeps the segment in existence while `keeper` exists, also after every
+    // process has closed it; false when either has no mapping or the keep
+    // cannot be recorded. EndKeep lets it go with its last holder again.
+    bool KeepWhile(const SharedMemorySegment& keeper);
+    void EndKeep();
+
 private:
+    SharedMemorySegment() = default;
+    void MapWholeView(const std::string& name);
+
     HANDLE m_mapping = nullptr;
     void* m_view = nullptr;
     uint64_t m_size = 0;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +116,25 @@ const int reg_creator = RegisterRole("creator", [](const std::vector<std::string
     Report("created " + std::to_string(buffer.GetGeneration()));
     if (a.size() > 1 && a[1] == "hold")
         AwaitGo(); // the parent kills it while it still has the buffer open
+    return 0;
+});
+
+// Changes the layout in one exclusive hold and ends: op is add (block 8 of
+// 64 bytes, records of 16, filled with 0x5A), remove (the last block) or
+// resize (block 0 to 128 bytes); end is exit or kill.
+const int reg_change_layout = RegisterRole("change_layout", [](const std::vector<std::string>& a) {
+    Hvl::MultiIPCBuffer buffer(a.at(0));
+    if (!buffer.ExclusiveLock(kStepMs))
+        return 1;
+    if (a.at(1) == "add")
+        std::memset(buffer.GetBlockData(buffer.AddBlock(8, 64, 16)), 0x5A, 64);
+    else if (a[1] == "remove")
+        buffer.RemoveBlock(buffer.GetBlockCount() - 1);
+    else
+        buffer.ResizeBlock(0, 128, false);
+    buffer.Unlock();
+    if (a.at(2) == "kill")
+        raise(SIGKILL); // ends without closing anything
     return 0;
 });
 
@@ -256,10 +278,113 @@ TEST(LockProcesses, BufferCreatedAgainAfterEveryProcessClosedItStartsFromInitial
         EXPECT_EQ(ReaderCountOf(name), 1u);
         buffer.Unlock();
         EXPECT_EQ(ReaderCountOf(name), 0u);
-        // The killed creator's last data segment has no holder left, and no
-        // one opens that name again to renew it.
-        std::remove(ShmPath(name + "_3").c_str());
+        // The killed creator's segments went when its management segment was
+        // found abandoned, the last data segment among them.
+        struct stat st {};
+        EXPECT_NE(stat(ShmPath(name + "_3").c_str(), &st), 0);
     }
+}
+
+// A layout change once lived only as long as the process that made it: the
+// next lock of the others showed a zero-filled buffer of the new size (no
+// blocks) while the management record named it, and every later change threw
+// "IPCBuffer: Inconsistent block layout".
+struct LayoutChangeCase {
+    const char* op;
+    const char* end;
+    uint32_t blocks;          // after the change
+    uint32_t first_block_size;
+};
+
+class LayoutChangeSurvives : public ::testing::TestWithParam<LayoutChangeCase> {};
+
+TEST_P(LayoutChangeSurvives, TheProcessThatMadeIt)
+{
+    const LayoutChangeCase c = GetParam();
+    const std::string name = UniqueName("CLsurv");
+    Hvl::MultiIPCBuffer buffer(name);
+    ASSERT_TRUE(AddSignatureBlock(buffer));
+    if (std::string(c.op) == "remove") {
+        ASSERT_TRUE(buffer.ExclusiveLock(1000));
+        buffer.AddBlock(2, 32, 0);
+        buffer.Unlock();
+    }
+    const uint32_t generation = buffer.GetGeneration();
+
+    Child changer("change_layout", {name, c.op, c.end});
+    EXPECT_EQ(changer.Wait(kStepMs), std::string(c.end) == "kill" ? 128 + SIGKILL : 0);
+
+    ASSERT_TRUE(buffer.SharedLock(1000));
+    EXPECT_EQ(buffer.GetGeneration(), generation + 1);
+    ASSERT_EQ(buffer.GetBlockCount(), c.blocks);
+    EXPECT_EQ(buffer.GetBlockId(0), 1u);
+    EXPECT_EQ(buffer.GetBlockDataSize(0), c.first_block_size);
+    EXPECT_EQ(buffer.GetBlockData(0)[0], 0xAB); // the head of its first record, kept by every change
+    EXPECT_EQ(buffer.GetBlockData(0)[15], 0xAB);
+    if (std::string(c.op) == "add") {
+        EXPECT_EQ(buffer.GetBlockId(1), 8u);
+        EXPECT_EQ(buffer.GetBlockData(1)[63], 0x5A);
+    }
+    buffer.Unlock();
+
+    ASSERT_TRUE(buffer.ExclusiveLock(1000));
+    EXPECT_NO_THROW(buffer.AddBlock(9, 32, 0));
+    EXPECT_NO_THROW(buffer.ResizeBlock(0, 96, true));
+    EXPECT_NO_THROW(buffer.RemoveBlock(buffer.GetBlockCount() - 1));
+    buffer.Unlock();
+
+    // A process that opens the buffer now sees the same.
+    Child viewer("see_blocks", {name});
+    std::string line;
+    ASSERT_TRUE(viewer.ReadLine(line, kStepMs));
+    EXPECT_EQ(line.substr(0, 8), "blocks " + std::to_string(c.blocks)) << line;
+    EXPECT_EQ(viewer.Wait(kStepMs), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LayoutChangeSurvives,
+    ::testing::Values(LayoutChangeCase{"add", "exit", 2, 64}, LayoutChangeCase{"add", "kill", 2, 64},
+                      LayoutChangeCase{"remove", "exit", 1, 64}, LayoutChangeCase{"remove", "kill", 1, 64},
+                      LayoutChangeCase{"resize", "exit", 1, 128}, LayoutChangeCase{"resize", "kill", 1, 128}));
+
+// When the current segment is gone all the same (removed from outside), a
+// lock never presents a zero-filled buffer: a holder keeps the generation it
+// still maps, its next exclusive lock makes that current again, and an object
+// that maps nothing yet starts from a sound empty layout.
+TEST(LockProcesses, MissingCurrentSegmentFallsBackToASoundLayout)
+{
+    const std::string name = UniqueName("CLmiss");
+    Hvl::MultiIPCBuffer buffer(name);
+    ASSERT_TRUE(AddSignatureBlock(buffer));
+    Child changer("change_layout", {name, "add", "exit"});
+    ASSERT_EQ(changer.Wait(kStepMs), 0);
+    const uint32_t lost = buffer.GetGeneration();
+    ASSERT_EQ(std::remove(ShmPath(name + "_" + std::to_string(lost)).c_str()), 0);
+
+    {
+        // Maps nothing of the buffer before: an empty layout, and usable.
+        Hvl::MultiIPCBuffer fresh(name);
+        EXPECT_EQ(fresh.GetGeneration(), lost + 1);
+        ASSERT_TRUE(fresh.SharedLock(1000));
+        EXPECT_EQ(fresh.GetBlockCount(), 0u);
+        fresh.Unlock();
+    }
+    ASSERT_EQ(std::remove(ShmPath(name + "_" + std::to_string(lost + 1)).c_str()), 0);
+
+    ASSERT_TRUE(buffer.SharedLock(1000));
+    ASSERT_EQ(buffer.GetBlockCount(), 1u); // the generation it still maps, whole
+    EXPECT_EQ(buffer.GetBlockData(0)[63], 0xAB);
+    buffer.Unlock();
+    ASSERT_TRUE(buffer.ExclusiveLock(1000));
+    EXPECT_EQ(buffer.GetGeneration(), lost + 2);
+    EXPECT_NO_THROW(buffer.AddBlock(9, 32, 0));
+    buffer.Unlock();
+
+    Child viewer("see_blocks", {name});
+    std::string line;
+    ASSERT_TRUE(viewer.ReadLine(line, kStepMs));
+    EXPECT_EQ(line, "blocks 2 1:64:16 9:32:32 gen " + std::to_string(lost + 3) + " dirty");
+    EXPECT_EQ(viewer.Wait(kStepMs), 0);
 }
 
 // Owner death: the semaphore and the reader count have no owner, so a holder

@@ -1,5 +1,7 @@
 #include "corelink/tests/process_helper.h"
 
+#include "corelink/multi_ipc_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -87,6 +89,17 @@ std::string KernelNamespace()
 std::string ShmPath(const std::string& name)
 {
     return "/dev/shm/hvl." + std::to_string(getuid()) + "." + KernelNamespace() + "." + name;
+}
+
+bool AddSignatureBlock(Hvl::MultiIPCBuffer& buffer)
+{
+    if (!buffer.ExclusiveLock(1000))
+        return false;
+    buffer.AddBlock(1, 64, 16);
+    buffer.SetRecordCount(0, 4);
+    std::memset(buffer.GetBlockData(0), 0xAB, 64);
+    buffer.Unlock();
+    return true;
 }
 
 int RegisterRole(const std::string& name, Role role)

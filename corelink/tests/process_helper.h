@@ -10,7 +10,15 @@
 #include <string>
 #include <vector>
 
+namespace Hvl {
+class MultiIPCBuffer;
+}
+
 namespace corelink_test {
+
+// Gives a new buffer its first block, under the exclusive lock: id 1, 64
+// bytes in 4 records of 16, every byte 0xAB. False when the lock is not had.
+bool AddSignatureBlock(Hvl::MultiIPCBuffer& buffer);
 
 // A name no other test run uses (the kernel namespace is per run as well).
 std::string UniqueName(const std::string& stem);

@@ -9,14 +9,23 @@
 //
 // Lifetime: the segment keeps a table of holders (pid and process start time,
 // one entry per process-local record). The record that removes the last entry
-// marks the state dead and unlinks the name under the state's lock; an opener
-// that finds a dead state retries. An opener first drops the entries of
-// processes that no longer exist; when none is left the object was abandoned
-// by crashed processes and is renewed (unlinked and created again). Normal
-// process exit releases the holder entries, as Windows closes every handle.
+// marks the state dead and unlinks the name under the state's lock. A process
+// may end between those two steps: an opener that finds a dead state unlinks
+// the name for it (when the name still names that segment) and retries. An
+// opener first drops the entries of processes that no longer exist; when none
+// is left the object was abandoned by crashed processes and is renewed
+// (unlinked and created again). A mapping may also be kept by another mapping
+// (KeepMappingAlive), and then lives on while that one does. Normal process
+// exit releases the holder entries, as Windows closes every handle.
+//
+// Leftovers: a process that joins a namespace (opens its wake word) or leaves
+// it (at exit), and one that has just renewed an abandoned object, sweeps the
+// namespace under the wake word's lock: creation temporaries of processes that no longer run and
+// objects that nothing keeps any more are removed.
 #include "platform/win32/KernelInternal.h"
 #include "platform/win32/ProcessIdentity.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <signal.h>
@@ -37,13 +46,22 @@
 
 namespace Hvl::kernel {
 
-static_assert(sizeof(detail::shared_state) <= 4096, "the state fits the first page of a segment");
+static_assert(detail::kStateFixedBytes <= 4096, "the state before the holder table fits the first page");
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "futex words are plain 32-bit words");
 
 handle_object::~handle_object() = default;
 
 namespace detail {
+
+void (*fault_hook)(fault_point point, const std::string& key) = nullptr;
+
 namespace {
+
+void reach(fault_point point, const std::string& key)
+{
+    if (fault_hook)
+        fault_hook(point, key);
+}
 
 // ---------------------------------------------------------------- handles
 
@@ -89,16 +107,6 @@ bool process_alive(const holder_entry& entry)
     return Hvl::IsProcessRunning({static_cast<uint32_t>(entry.pid), entry.start_time});
 }
 
-void add_holder(shared_state* state)
-{
-    // The entry is complete before it counts, in case this process dies in between.
-    holder_entry& entry = state->holders[state->holder_count];
-    entry.pid = static_cast<int32_t>(getpid());
-    entry.reserved = 0;
-    entry.start_time = Hvl::CurrentProcessIdentity().start_time;
-    ++state->holder_count;
-}
-
 void remove_holder_at(shared_state* state, uint32_t i)
 {
     state->holders[i] = state->holders[state->holder_count - 1];
@@ -107,12 +115,49 @@ void remove_holder_at(shared_state* state, uint32_t i)
 
 void prune_dead_holders(shared_state* state)
 {
+    // A full table is checked whole; neighbours of one process are looked at once.
+    holder_entry last{};
+    bool last_alive = false;
     for (uint32_t i = 0; i < state->holder_count;) {
-        if (process_alive(state->holders[i]))
+        const holder_entry& entry = state->holders[i];
+        if (i == 0 || entry.pid != last.pid || entry.start_time != last.start_time) {
+            last = entry;
+            last_alive = process_alive(entry);
+        }
+        if (last_alive)
             ++i;
         else
             remove_holder_at(state, i);
     }
+}
+
+// False when the table is full of live holders.
+bool add_holder(shared_state* state)
+{
+    if (state->holder_count >= kMaxHolders)
+        prune_dead_holders(state);
+    if (state->holder_count >= kMaxHolders)
+        return false;
+    // The entry is complete before it counts, in case this process dies in between.
+    holder_entry& entry = state->holders[state->holder_count];
+    entry.pid = static_cast<int32_t>(getpid());
+    entry.reserved = 0;
+    entry.start_time = Hvl::CurrentProcessIdentity().start_time;
+    ++state->holder_count;
+    return true;
+}
+
+// Whether a live process holds the object. Entries of ended processes met on
+// the way are dropped; the scan stops at the first live one, so that a large
+// table costs one look at a process in the common case.
+bool has_live_holder(shared_state* state)
+{
+    while (state->holder_count > 0) {
+        if (process_alive(state->holders[state->holder_count - 1]))
+            return true;
+        --state->holder_count;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------------ names
@@ -184,12 +229,73 @@ DWORD error_from_errno(int e)
     }
 }
 
+// Removes the name when it still names the segment behind fd: another
+// process may have renewed the name meanwhile.
+void unlink_if_same(const std::string& key, int fd)
+{
+    struct stat mine {};
+    struct stat named {};
+    if (fstat(fd, &mine) == 0 && stat(shm_path(key).c_str(), &named) == 0 && mine.st_ino == named.st_ino)
+        shm_unlink(key.c_str());
+}
+
+// Whether the keeper of a kept mapping still exists: its segment under the
+// name, the same inode, not dead, held by a live process. Caller holds the
+// kept state's lock (keepers are locked after what they keep, never before).
+bool keeper_alive(shared_state* state)
+{
+    if (state->keeper_ino == 0)
+        return false;
+    const size_t head = header_bytes();
+    int fd = shm_open(state->keeper_key, O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0)
+        return errno != ENOENT; // unsure (out of descriptors): keep it rather than lose it
+    bool alive = false;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_ino) == state->keeper_ino &&
+        static_cast<size_t>(st.st_size) >= head) {
+        if (auto* keeper = static_cast<shared_state*>(map_state(fd, head))) {
+            if (keeper->magic.load(std::memory_order_acquire) == kStateMagic) {
+                lock_state(keeper);
+                alive = !keeper->dead && has_live_holder(keeper);
+                unlock_state(keeper);
+            }
+            munmap(keeper, head);
+        }
+    }
+    close(fd);
+    if (!alive)
+        state->keeper_ino = 0;
+    return alive;
+}
+
+// Whether anything keeps the object; caller holds its lock.
+bool object_in_use(shared_state* state)
+{
+    return has_live_holder(state) || keeper_alive(state);
+}
+
+// Ends an object nothing keeps: marks it dead, then unlinks its name. Caller
+// holds its lock; while a state is not dead its name names it.
+void retire(shared_state* state, const std::string& key)
+{
+    state->dead = 1;
+    reach(fault_point::marked_dead, key);
+    shm_unlink(key.c_str());
+}
+
+std::string too_many_holders_text(const std::string& key)
+{
+    return "kernel object " + key + ": " + std::to_string(kMaxHolders) +
+           " processes hold it, the most one object has room for";
+}
+
 std::shared_ptr<object_record> wake_record_for(const std::string& prefix, DWORD& error);
 
 // Opens one segment under key; the caller holds the object table's mutex.
 std::shared_ptr<object_record> open_segment(object_kind kind, const std::string& key, bool may_create,
                                             uint64_t mapping_bytes, const state_init& init, bool& existed,
-                                            DWORD& error)
+                                            bool& renewed, DWORD& error)
 {
     const size_t head = header_bytes();
     if (kind == object_kind::mapping && mapping_bytes > static_cast<uint64_t>(PTRDIFF_MAX) - head) {
@@ -203,8 +309,8 @@ std::shared_ptr<object_record> open_segment(object_kind kind, const std::string&
             struct stat st {};
             if (fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < head) {
                 // Not one of ours (published segments are complete): renew the name.
+                unlink_if_same(key, fd);
                 close(fd);
-                shm_unlink(key.c_str());
                 continue;
             }
             auto* state = static_cast<shared_state*>(map_state(fd, head));
@@ -215,36 +321,44 @@ std::shared_ptr<object_record> open_segment(object_kind kind, const std::string&
             }
             if (state->magic.load(std::memory_order_acquire) != kStateMagic) {
                 munmap(state, head);
+                unlink_if_same(key, fd);
                 close(fd);
-                shm_unlink(key.c_str());
                 continue;
             }
             lock_state(state);
             if (state->dead) {
+                // Its last holder ended between marking it and unlinking the
+                // name (or is unlinking it now): the name goes, then a retry.
+                unlink_if_same(key, fd);
                 unlock_state(state);
                 munmap(state, head);
                 close(fd);
-                std::this_thread::yield();
                 continue;
             }
-            prune_dead_holders(state);
-            if (state->holder_count == 0) {
+            if (!object_in_use(state)) {
                 // Left behind by processes that died holding it: start afresh.
-                state->dead = 1;
-                shm_unlink(key.c_str());
+                retire(state, key);
                 unlock_state(state);
                 munmap(state, head);
                 close(fd);
+                renewed = true;
                 continue;
             }
-            if (state->kind != static_cast<uint32_t>(kind) || state->holder_count >= kMaxHolders) {
-                error = state->kind != static_cast<uint32_t>(kind) ? ERROR_INVALID_HANDLE : ERROR_TOO_MANY_OPEN_FILES;
+            if (state->kind != static_cast<uint32_t>(kind)) {
+                error = ERROR_INVALID_HANDLE;
                 unlock_state(state);
                 munmap(state, head);
                 close(fd);
                 return nullptr;
             }
-            add_holder(state);
+            if (!add_holder(state)) {
+                unlock_state(state);
+                munmap(state, head);
+                close(fd);
+                std::fprintf(stderr, "%s\n", too_many_holders_text(key).c_str());
+                error = ERROR_TOO_MANY_OPEN_FILES;
+                return nullptr;
+            }
             unlock_state(state);
             auto record = std::make_shared<object_record>();
             record->kind = kind;
@@ -269,7 +383,10 @@ std::shared_ptr<object_record> open_segment(object_kind kind, const std::string&
         }
 
         // Build the object under a temporary name, then publish it.
+        // The creator's pid and start time lead the name, so that a sweep can
+        // tell the temporary of a process that has ended.
         std::string temp = namespace_prefix() + "~new." + std::to_string(getpid()) + "." +
+                           std::to_string(Hvl::CurrentProcessIdentity().start_time) + "." +
                            std::to_string(current_tid()) + "." + std::to_string(serial.fetch_add(1));
         fd = shm_open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -292,6 +409,7 @@ std::shared_ptr<object_record> open_segment(object_kind kind, const std::string&
             init(state);
         add_holder(state);
         state->magic.store(kStateMagic, std::memory_order_release);
+        reach(fault_point::temporary_created, key);
         int linked = link(shm_path(temp).c_str(), shm_path(key).c_str());
         int link_errno = errno;
         shm_unlink(temp.c_str());
@@ -323,6 +441,79 @@ std::shared_ptr<object_record> open_segment(object_kind kind, const std::string&
     return nullptr;
 }
 
+// One object met by a sweep: removed when it is dead or nothing keeps it.
+void sweep_object(const std::string& key)
+{
+    const size_t head = header_bytes();
+    int fd = shm_open(key.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) >= head) {
+        if (auto* state = static_cast<shared_state*>(map_state(fd, head))) {
+            if (state->magic.load(std::memory_order_acquire) == kStateMagic) {
+                lock_state(state);
+                if (state->dead)
+                    unlink_if_same(key, fd);
+                else if (!object_in_use(state))
+                    retire(state, key);
+                unlock_state(state);
+            }
+            munmap(state, head);
+        }
+    }
+    close(fd);
+}
+
+// The creator of a creation temporary, from "~new.<pid>.<start time>.".
+bool temporary_creator(std::string_view rest, Hvl::ProcessIdentity& creator)
+{
+    rest.remove_prefix(std::string_view("~new.").size());
+    const std::string text(rest);
+    char* end = nullptr;
+    const unsigned long long pid = std::strtoull(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '.' || pid == 0 || pid > INT32_MAX)
+        return false;
+    const char* start_text = end + 1;
+    const unsigned long long start = std::strtoull(start_text, &end, 10);
+    if (end == start_text || *end != '.')
+        return false;
+    creator = {static_cast<uint32_t>(pid), start};
+    return true;
+}
+
+// Removes what ended processes left in the namespace of prefix: temporaries
+// of creators that no longer run, and objects nothing keeps. Runs under the
+// lock of the namespace's wake word, so that one process sweeps at a time.
+void sweep_namespace(const std::string& prefix, shared_state* namespace_lock)
+{
+    const std::string file_prefix = prefix.substr(1); // names in /dev/shm lack the '/'
+    std::vector<std::string> keys;
+    DIR* dir = opendir("/dev/shm");
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() > file_prefix.size() && name.compare(0, file_prefix.size(), file_prefix) == 0)
+            keys.push_back("/" + std::string(name));
+    }
+    closedir(dir);
+    lock_state(namespace_lock);
+    for (const std::string& key : keys) {
+        // Names of this namespace have no '.' after the prefix (escape() turns
+        // it into %2E); longer names belong to namespaces nested in its name.
+        const std::string_view rest = std::string_view(key).substr(prefix.size());
+        if (rest.substr(0, 5) == "~new.") {
+            Hvl::ProcessIdentity creator;
+            if (temporary_creator(rest, creator) && !Hvl::IsProcessRunning(creator))
+                shm_unlink(key.c_str());
+        } else if (rest.find('.') == std::string_view::npos && rest != "~wake") {
+            sweep_object(key);
+        }
+    }
+    unlock_state(namespace_lock);
+}
+
 // The wake word of a namespace: kept open for the life of the process, since
 // any named object of the namespace may need it.
 std::shared_ptr<object_record> wake_record_for(const std::string& prefix, DWORD& error)
@@ -335,22 +526,47 @@ std::shared_ptr<object_record> wake_record_for(const std::string& prefix, DWORD&
             return it->second;
     }
     bool existed = false;
-    auto record = open_segment(object_kind::wake, prefix + "~wake", true, 0, nullptr, existed, error);
+    bool renewed = false;
+    auto record = open_segment(object_kind::wake, prefix + "~wake", true, 0, nullptr, existed, renewed, error);
     if (record) {
-        std::lock_guard lock(table.wakes_mutex);
-        table.wakes.emplace(prefix, record);
+        {
+            std::lock_guard lock(table.wakes_mutex);
+            table.wakes.emplace(prefix, record);
+        }
+        sweep_namespace(prefix, record->state); // joining the namespace
     }
     return record;
+}
+
+bool is_kept(object_record& record)
+{
+    lock_state(record.state);
+    const bool kept = record.state->keeper_ino != 0;
+    unlock_state(record.state);
+    return kept;
 }
 
 void release_all_at_exit()
 {
     auto& table = objects();
     std::lock_guard lock(table.mutex);
-    for (auto& [key, weak] : table.named)
-        if (auto record = weak.lock())
-            record->release_holder();
+    // Kept mappings after the rest: their keeper may go first, and then they go too.
+    std::vector<std::shared_ptr<object_record>> kept;
+    for (auto& [key, weak] : table.named) {
+        if (auto record = weak.lock()) {
+            if (record->registered && record->state && is_kept(*record))
+                kept.push_back(std::move(record));
+            else
+                record->release_holder();
+        }
+    }
+    for (auto& record : kept)
+        record->release_holder();
+    // Leaving the namespace: what ended processes left goes now, not at some
+    // later process's start.
     std::lock_guard wakes_lock(table.wakes_mutex);
+    for (auto& [prefix, record] : table.wakes)
+        sweep_namespace(prefix, record->state);
     for (auto& [prefix, record] : table.wakes)
         record->release_holder();
 }
@@ -410,11 +626,8 @@ void object_record::release_holder()
         }
     }
     // Processes that died holding it count no more: the last live holder removes it.
-    prune_dead_holders(state);
-    if (state->holder_count == 0) {
-        state->dead = 1;
-        shm_unlink(key.c_str());
-    }
+    if (!object_in_use(state))
+        retire(state, key);
     unlock_state(state);
 }
 
@@ -438,7 +651,7 @@ void unlock_state(shared_state* state) { pthread_mutex_unlock(&state->lock); }
 
 void init_state(shared_state* state, object_kind kind)
 {
-    std::memset(static_cast<void*>(state), 0, sizeof(shared_state));
+    std::memset(static_cast<void*>(state), 0, kStateFixedBytes);
     state->kind = static_cast<uint32_t>(kind);
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
@@ -471,7 +684,10 @@ std::shared_ptr<object_record> open_named(object_kind kind, const std::string& k
     auto wake = wake_record_for(namespace_prefix(), error);
     if (!wake)
         return nullptr;
-    auto record = open_segment(kind, key, may_create, mapping_bytes, init, existed, error);
+    bool renewed = false;
+    auto record = open_segment(kind, key, may_create, mapping_bytes, init, existed, renewed, error);
+    if (renewed)
+        sweep_namespace(namespace_prefix(), wake->state); // a crash was recognised: look for the rest of it
     if (!record)
         return nullptr;
     record->wake = std::move(wake);

@@ -148,4 +148,17 @@ HANDLE adopt_handle(std::shared_ptr<handle_object> object);
 // The object behind a live handle, or null (last error ERROR_INVALID_HANDLE).
 std::shared_ptr<handle_object> handle_target(HANDLE handle);
 
+// Keeps the named mapping `mapping` in existence for as long as the named
+// mapping `keeper` exists, also when no process holds it any more: a process
+// that opens it later finds its bytes. Windows has no such call; buffers whose
+// current segment must outlive the process that made it use it. The keep
+// ends with EndKeepMappingAlive or when the keeper goes (a renewed keeper of
+// the same name keeps nothing). FALSE with ERROR_INVALID_HANDLE when either is
+// not a named mapping.
+BOOL KeepMappingAlive(HANDLE mapping, HANDLE keeper);
+BOOL EndKeepMappingAlive(HANDLE mapping);
+// The data size of a mapping as its creator made it; 0 with
+// ERROR_INVALID_HANDLE when the handle is not a mapping.
+uint64_t MappingSize(HANDLE mapping);
+
 } // namespace Hvl::kernel

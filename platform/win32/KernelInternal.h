@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,8 +20,13 @@ namespace Hvl::kernel::detail {
 enum class object_kind : uint32_t { event = 1, mutex = 2, semaphore = 3, mapping = 4, thread = 5, wake = 6 };
 
 // "HVK" and the layout version: a segment of another layout is not ours.
-inline constexpr uint32_t kStateMagic = 0x48564B01u;
-inline constexpr int kMaxHolders = 128;
+inline constexpr uint32_t kStateMagic = 0x48564B02u;
+// Processes that may hold one object at once: as many as the classic pid
+// range, far beyond what one user runs. Only the entries in use are ever
+// touched, so the pages behind the rest of the table cost nothing.
+inline constexpr uint32_t kMaxHolders = 32768;
+// Room for the segment name of a keeper (see shared_state::keeper_key).
+inline constexpr size_t kMaxKeyBytes = 320;
 
 // One process that holds the object open (one entry per process-local record).
 struct holder_entry {
@@ -63,10 +69,27 @@ struct shared_state {
     uint32_t reserved1;
     uint64_t size;
 
+    // A mapping kept by another named mapping lives on while that one exists,
+    // also when no process holds it any more (KeepMappingAlive). The keeper is
+    // known by its segment name and the inode of that segment, so that a
+    // renewed keeper of the same name keeps nothing.
+    uint64_t keeper_ino; // 0: not kept
+    char keeper_key[kMaxKeyBytes];
+
     uint32_t holder_count;
     uint32_t reserved2;
-    holder_entry holders[kMaxHolders];
+    holder_entry holders[kMaxHolders]; // last: only the entries in use are touched
 };
+
+// Points in the life of a named object where a test may stop the process, to
+// show that the others recover from an end at exactly that point.
+enum class fault_point {
+    marked_dead,       // the state is marked dead, its name not yet unlinked
+    temporary_created, // a new object's temporary segment exists, not yet published
+};
+// Null except in tests; called, when set, at each fault point with the
+// segment name of the object.
+extern void (*fault_hook)(fault_point point, const std::string& key);
 
 // The process-local record of one object: every handle and every view of it in
 // this process shares one record.
@@ -91,6 +114,9 @@ public:
 
 // Bytes before a mapping's data: the state rounded up to whole pages.
 size_t header_bytes();
+// The bytes of a state that init_state clears: everything before the holder
+// table (a new segment is zero already, and the table is touched entry by entry).
+inline constexpr size_t kStateFixedBytes = offsetof(shared_state, holders);
 
 // Locks a state's robust lock, repairing it when its holder died.
 void lock_state(shared_state* state);

@@ -8,9 +8,11 @@
 #include "platform/win32/KernelInternal.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -146,3 +148,69 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress)
     munmap(const_cast<void*>(lpBaseAddress), entry.length);
     return TRUE; // the record (and perhaps the mapping) goes with entry
 }
+
+namespace Hvl::kernel {
+
+namespace {
+
+std::shared_ptr<object_record> named_mapping(HANDLE handle)
+{
+    auto record = record_of(handle);
+    if (record && (record->kind != object_kind::mapping || record->key.empty() || record->fd < 0)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return record;
+}
+
+} // namespace
+
+BOOL KeepMappingAlive(HANDLE mapping, HANDLE keeper)
+{
+    auto kept = named_mapping(mapping);
+    auto by = kept ? named_mapping(keeper) : nullptr;
+    if (!kept || !by)
+        return FALSE;
+    struct stat st {};
+    if (by->key.size() >= kMaxKeyBytes || kept == by) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (fstat(by->fd, &st) != 0) {
+        SetLastError(Win32ErrorFromErrno(errno));
+        return FALSE;
+    }
+    lock_state(kept->state);
+    std::memcpy(kept->state->keeper_key, by->key.c_str(), by->key.size() + 1);
+    kept->state->keeper_ino = static_cast<uint64_t>(st.st_ino);
+    unlock_state(kept->state);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL EndKeepMappingAlive(HANDLE mapping)
+{
+    auto kept = named_mapping(mapping);
+    if (!kept)
+        return FALSE;
+    // This process holds it through the handle: its release unlinks it when nothing else does.
+    lock_state(kept->state);
+    kept->state->keeper_ino = 0;
+    unlock_state(kept->state);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+uint64_t MappingSize(HANDLE mapping)
+{
+    auto record = record_of(mapping);
+    if (!record)
+        return 0;
+    if (record->kind != object_kind::mapping) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return record->state->size;
+}
+
+} // namespace Hvl::kernel

@@ -2,6 +2,8 @@
 // again with --gtest_filter=KernelChild.Run and the child's role in
 // HVL_KERNEL_CHILD; the child inherits the test namespace.
 #include "platform/win32/Kernel.h"
+#include "platform/win32/KernelInternal.h"
+#include "platform/win32/ProcessIdentity.h"
 #include "platform/win32/Time.h"
 #include "platform/win32/tests/kernel_test_util.h"
 
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,11 +44,75 @@ std::vector<std::string> split(const std::string& text)
     return words;
 }
 
+using Hvl::kernel::detail::fault_point;
+
+// The child ends at once, as a kill would end it, when it reaches the point
+// named in HVL_KERNEL_CHILD_FAULT ("<point> <object name>") for that object.
+void die_at(fault_point point, const std::string& key)
+{
+    std::istringstream in(std::getenv("HVL_KERNEL_CHILD_FAULT"));
+    std::string at, name;
+    in >> at >> name;
+    const bool point_matches = (point == fault_point::marked_dead && at == "marked_dead") ||
+                               (point == fault_point::temporary_created && at == "temporary_created");
+    if (point_matches && key.size() >= name.size() && key.compare(key.size() - name.size(), name.size(), name) == 0)
+        raise(SIGKILL);
+}
+
+HANDLE create_of_kind(const std::string& kind, const std::string& name)
+{
+    if (kind == "event")
+        return CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    if (kind == "mutex")
+        return CreateMutexA(nullptr, FALSE, name.c_str());
+    if (kind == "semaphore")
+        return CreateSemaphoreA(nullptr, 1, 1, name.c_str());
+    return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+}
+
 // Each role returns the child's exit code: 0 when all went as expected,
 // otherwise the number of the step that failed.
 int run_role(const std::vector<std::string>& a)
 {
     const std::string& role = a.at(0);
+    if (std::getenv("HVL_KERNEL_CHILD_FAULT"))
+        Hvl::kernel::detail::fault_hook = die_at;
+    if (role == "create_close") { // kind name: creates the object and closes it again
+        HANDLE h = create_of_kind(a[1], a[2]);
+        if (!h)
+            return 2;
+        CloseHandle(h);
+        return 0;
+    }
+    if (role == "create_hold") { // kind name ready: creates the object, then waits to be killed
+        HANDLE h = create_of_kind(a[1], a[2]);
+        HANDLE ready = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[3].c_str());
+        if (!h || !ready)
+            return 2;
+        SetEvent(ready);
+        Sleep(30000);
+        return 3;
+    }
+    if (role == "open_event") { // name: exit code 0 when opened, else the error
+        HANDLE h = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[1].c_str());
+        if (!h)
+            return static_cast<int>(GetLastError() & 0x7F) | 0x80;
+        CloseHandle(h);
+        return 0;
+    }
+    if (role == "keep_and_exit") { // kept keeper: fills kept, keeps it by keeper, ends
+        HANDLE kept = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, a[1].c_str());
+        HANDLE keeper = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, a[2].c_str());
+        if (!kept || !keeper)
+            return 2;
+        auto* view = static_cast<char*>(MapViewOfFile(kept, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        if (!view)
+            return 3;
+        std::strcpy(view, "kept");
+        if (!Hvl::kernel::KeepMappingAlive(kept, keeper))
+            return 4;
+        return 0; // a normal exit closes every handle
+    }
     if (role == "set_event") { // name
         HANDLE h = OpenEventA(EVENT_ALL_ACCESS, FALSE, a[1].c_str());
         if (!h)
@@ -163,16 +230,20 @@ TEST(KernelChild, Run)
 
 class Child {
 public:
-    explicit Child(const std::string& role)
+    // fault: the point at which the child ends itself (empty: none); errors:
+    // a file that takes the child's standard error (empty: inherited).
+    explicit Child(const std::string& role, const std::string& fault = "", const std::string& errors = "")
     {
         std::string filter = "--gtest_filter=KernelChild.Run";
         char exe[] = "/proc/self/exe";
         char* argv[] = {exe, filter.data(), nullptr};
         std::vector<std::string> env_text;
         for (char** e = environ; *e; ++e)
-            if (std::strncmp(*e, "HVL_KERNEL_CHILD=", 17) != 0)
+            if (std::strncmp(*e, "HVL_KERNEL_CHILD", 16) != 0)
                 env_text.emplace_back(*e);
         env_text.push_back("HVL_KERNEL_CHILD=" + role);
+        if (!fault.empty())
+            env_text.push_back("HVL_KERNEL_CHILD_FAULT=" + fault);
         std::vector<char*> envp;
         for (auto& s : env_text)
             envp.push_back(s.data());
@@ -180,6 +251,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int rc = posix_spawn(&pid_, exe, &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0)
@@ -452,6 +525,160 @@ TEST_F(KernelProcessTest, OpenDoesNotFindAnObjectOnlyADeadProcessHeld)
         EXPECT_EQ(file.find(name), std::string::npos) << file;
         EXPECT_EQ(file.find(ready), std::string::npos) << file;
     }
+}
+
+// A process that ends between marking an object dead and unlinking its name
+// (killed there, holding the object's lock) once left a name that every later
+// create or open refused with ERROR_GEN_FAILURE, for good.
+struct RetireCase {
+    const char* kind;
+    bool renewal; // ends while renewing an object a killed process left, not while closing its own
+};
+
+class RetiringProcessTest : public KernelProcessTest, public ::testing::WithParamInterface<RetireCase> {};
+
+TEST_P(RetiringProcessTest, NameOfAnObjectWhoseRetirerWasKilledIsRenewed)
+{
+    const RetireCase c = GetParam();
+    std::string name = unique_name(std::string("retire") + c.kind);
+    if (c.renewal) {
+        std::string ready = unique_name("ready");
+        HANDLE up = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+        Child holder(std::string("create_hold ") + c.kind + " " + name + " " + ready);
+        ASSERT_EQ(WaitForSingleObject(up, kWaitMs), WAIT_OBJECT_0);
+        holder.kill_now();
+        CloseHandle(up);
+    }
+    Child retirer(std::string("create_close ") + c.kind + " " + name, "marked_dead " + name);
+    EXPECT_EQ(retirer.wait(), -2); // killed at the fault point
+    struct stat st {};
+    ASSERT_EQ(stat(kernel_test::object_file(name).c_str(), &st), 0) << "the name outlives the retirer";
+
+    SetLastError(0);
+    HANDLE h = create_of_kind(c.kind, name);
+    ASSERT_NE(h, nullptr) << GetLastError();
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS); // a new object, not the dead one
+    CloseHandle(h);
+    for (const std::string& file : kernel_test::namespace_files())
+        EXPECT_EQ(file.find(name), std::string::npos) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RetiringProcessTest,
+                         ::testing::Values(RetireCase{"event", false}, RetireCase{"mutex", false},
+                                           RetireCase{"mapping", false}, RetireCase{"semaphore", true},
+                                           RetireCase{"mapping", true}));
+
+TEST_F(KernelProcessTest, OpenAfterAKilledRetirerFindsNothing)
+{
+    std::string name = unique_name("retireopen");
+    Child retirer("create_close event " + name, "marked_dead " + name);
+    EXPECT_EQ(retirer.wait(), -2);
+    SetLastError(0);
+    EXPECT_EQ(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    for (const std::string& file : kernel_test::namespace_files())
+        EXPECT_EQ(file.find(name), std::string::npos) << file;
+}
+
+std::vector<std::string> files_with(const std::string& part)
+{
+    std::vector<std::string> found;
+    for (const std::string& file : kernel_test::namespace_files())
+        if (file.find(part) != std::string::npos)
+            found.push_back(file);
+    return found;
+}
+
+// The next process to join the namespace removes what killed processes left:
+// the temporary of a creator killed mid-creation (which no name ever reaches
+// again) and the segments of objects only a killed process held.
+TEST_F(KernelProcessTest, TheNextProcessToJoinSweepsWhatKilledProcessesLeft)
+{
+    std::string name = unique_name("swept");
+    Child creator("create_close event " + name + "_new", "temporary_created " + name + "_new");
+    EXPECT_EQ(creator.wait(), -2);
+    EXPECT_EQ(files_with("~new.").size(), 1u);
+
+    std::string ready = unique_name("ready");
+    HANDLE up = CreateEventA(nullptr, TRUE, FALSE, ready.c_str());
+    Child holder("create_hold mapping " + name + "_held " + ready);
+    ASSERT_EQ(WaitForSingleObject(up, kWaitMs), WAIT_OBJECT_0);
+    holder.kill_now();
+    EXPECT_EQ(files_with(name + "_held").size(), 1u);
+
+    Child joiner("open_event " + ready);
+    EXPECT_EQ(joiner.wait(), 0);
+    EXPECT_EQ(files_with("~new."), std::vector<std::string>{});
+    EXPECT_EQ(files_with(name), std::vector<std::string>{});
+    EXPECT_EQ(files_with(ready).size(), 1u); // held by this process: it stays
+    CloseHandle(up);
+}
+
+// The holder table once stopped at 128 processes per object, and so per
+// namespace (every process holds the namespace's wake word). Live holders are
+// stood in for by entries of this process.
+TEST_F(KernelProcessTest, HolderTableTakesFarMoreThan128ProcessesAndNamesItsLimit)
+{
+    using namespace Hvl::kernel::detail;
+    std::string name = unique_name("crowd");
+    HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    auto record = record_of(ev);
+    ASSERT_TRUE(record);
+    const Hvl::ProcessIdentity self = Hvl::CurrentProcessIdentity();
+    auto fill_to = [&](uint32_t count) {
+        lock_state(record->state);
+        for (uint32_t i = record->state->holder_count; i < count; ++i)
+            record->state->holders[i] = holder_entry{static_cast<int32_t>(self.pid), 0, self.start_time};
+        record->state->holder_count = count;
+        unlock_state(record->state);
+    };
+    fill_to(200);
+    Child many("open_event " + name);
+    EXPECT_EQ(many.wait(), 0);
+
+    fill_to(kMaxHolders);
+    const std::string errors = testing::TempDir() + unique_name("holders") + ".err";
+    Child full("open_event " + name, "", errors);
+    EXPECT_EQ(full.wait(), static_cast<int>(ERROR_TOO_MANY_OPEN_FILES | 0x80));
+    std::ifstream in(errors);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(std::to_string(kMaxHolders) + " processes hold it, the most one object has room for"),
+              std::string::npos)
+        << text;
+    std::remove(errors.c_str());
+
+    fill_to(1); // only this process's own entry
+    record.reset();
+    CloseHandle(ev);
+    EXPECT_EQ(files_with(name), std::vector<std::string>{});
+}
+
+// A kept mapping outlives the process that made it while its keeper exists,
+// and goes with the keeper.
+TEST_F(KernelProcessTest, KeptMappingLivesAsLongAsItsKeeper)
+{
+    std::string kept = unique_name("kept");
+    std::string keeper = unique_name("keeper");
+    HANDLE k = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, keeper.c_str());
+    Child child("keep_and_exit " + kept + " " + keeper);
+    EXPECT_EQ(child.wait(), 0);
+
+    HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kept.c_str());
+    ASSERT_NE(m, nullptr) << "the child's mapping went with it";
+    auto* view = static_cast<char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(view, "kept");
+    EXPECT_EQ(Hvl::kernel::MappingSize(m), 4096u);
+    UnmapViewOfFile(view);
+    CloseHandle(m);
+    EXPECT_EQ(files_with(kept).size(), 1u); // still kept
+
+    CloseHandle(k); // the keeper goes, and nothing keeps the mapping any more
+    SetLastError(0);
+    EXPECT_EQ(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kept.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(files_with(kept), std::vector<std::string>{});
+    EXPECT_EQ(files_with(keeper), std::vector<std::string>{});
 }
 
 } // namespace
