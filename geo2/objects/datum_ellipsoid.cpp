@@ -40,10 +40,6 @@ void datum_ellipsoid::set_default_area() { set_world_area(); }
 std::string datum_ellipsoid::parameter_text(int id) const
 {
     switch (id) {
-    case 2:
-        return authority_name();
-    case 3:
-        return Hvl::to_string(static_cast<int>(authority_code()));
     case 4:
         return name();
     case 6:
@@ -58,12 +54,8 @@ std::string datum_ellipsoid::parameter_text(int id) const
         return Hvl::to_string_fixed(eccentricity(), 10);
     case 11:
         return Hvl::to_string_fixed(second_eccentricity(), 10);
-    case 14:
-        return unit_.name();
-    case 15:
-        return Hvl::to_string_fixed(unit_.factor(), 15);
     default:
-        return "unknown parameter";
+        return common_parameter_text(id);
     }
 }
 

@@ -49,20 +49,12 @@ void datum_meridian::set_default_area() { set_world_area(); }
 std::string datum_meridian::parameter_text(int id) const
 {
     switch (id) {
-    case 2:
-        return authority_name();
-    case 3:
-        return Hvl::to_string(static_cast<int>(authority_code()));
     case 12:
         return name();
     case 13:
         return Hvl::to_string_fixed(longitude_, 10);
-    case 14:
-        return unit_.name();
-    case 15:
-        return Hvl::to_string_fixed(unit_.factor(), 15);
     default:
-        return "unknown parameter";
+        return common_parameter_text(id);
     }
 }
 

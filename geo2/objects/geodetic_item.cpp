@@ -1,5 +1,7 @@
 #include "geo2/objects/geodetic_item.h"
 
+#include "foundation/string_format.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -71,6 +73,22 @@ radian_area whole_globe_area()
 geodetic_item::geodetic_item(std::string name)
     : authorized_status_item(std::move(name)), unit_item(unit_of_measure(1.0, 0)), area_item(whole_globe_area())
 {
+}
+
+std::string geodetic_item::common_parameter_text(int id) const
+{
+    switch (id) {
+    case 2:
+        return authority_name();
+    case 3:
+        return Hvl::to_string(static_cast<int>(authority_code()));
+    case 14:
+        return unit_.name();
+    case 15:
+        return Hvl::to_string_fixed(unit_.factor(), 15);
+    default:
+        return "unknown parameter";
+    }
 }
 
 } // namespace Hvl::geo2

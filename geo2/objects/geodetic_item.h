@@ -74,6 +74,12 @@ public:
     geodetic_item& operator=(const geodetic_item&) = default;
     geodetic_item& operator=(geodetic_item&&) = default;
     ~geodetic_item() override = default;
+
+protected:
+    // The texts every geodetic definition shares: 2 authority name, 3
+    // authority code, 14 unit name, 15 unit factor (15 decimals); any other
+    // id gives "unknown parameter".
+    std::string common_parameter_text(int id) const;
 };
 
 } // namespace Hvl::geo2
