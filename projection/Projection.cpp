@@ -133,9 +133,13 @@ double CProjection::NumericConvergenceAt(const CGridCoord& grid, CGeographicCoor
     geographic = CGeographicCoord(grid);
     CGeographicCoord stepped(geographic);
     stepped.m_dLatitude += kConvergenceStep;
-    CGridCoord p(grid.GetDatum());
+    // Both ends of the 6 m step come from the forward conversion: the
+    // inverse stops within 1e-11 rad, and that difference from the grid
+    // point itself would tilt the step by up to 1e-6 rad.
+    CGridCoord from(grid.GetDatum()), p(grid.GetDatum());
+    GeographicToGrid(geographic, from);
     GeographicToGrid(stepped, p);
-    return ConvergenceFromStep(grid, p);
+    return ConvergenceFromStep(from, p);
 }
 
 int CProjection::ComputeLineValues(int mask, const CGridCoord& p1, const CGridCoord& p2, double* lineScale,

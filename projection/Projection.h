@@ -112,7 +112,7 @@ protected:
     // Whether a correction grid is attached and usable.
     bool HasCorrectionGrid() const;
     // The convergence at a grid point and its geographic image (numerical:
-    // a short step north from the image, projected again).
+    // the image and a short step north from it, both projected).
     double NumericConvergenceAt(const CGridCoord& grid, CGeographicCoord& geographic) const;
 
     CDatumEllipsoid* m_pEllipsoid;
