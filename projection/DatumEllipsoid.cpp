@@ -6,6 +6,9 @@
 // - A unit factor that is not a positive finite number (a damaged set-up
 //   entry) counts as the current unit, so the axes are never scaled to 0 or
 //   to infinity.
+// - The height of each step is p cos(phi) + Z sin(phi) - a W, equal to
+//   p / cos(phi) - N but not magnifying rounding near the poles (3.7 mm at
+//   1 m from the axis).
 // - Copies take numbers and name only: the attached grid shift and prime
 //   meridian have one owner.
 #include "projection/DatumEllipsoid.h"
@@ -233,8 +236,11 @@ void CDatumEllipsoid::CartesianToGeographic(const CCartesianCoord& cartesian, CG
         h = r - a;
         phi = std::atan((z / p) / (1.0 - m_dE2 * a / r));
         for (int step = 0; step < 50; ++step) {
-            const double n = PrimeVerticalRadius(std::sin(phi));
-            const double hNext = p / std::cos(phi) - n;
+            const double sinPhi = std::sin(phi);
+            const double n = PrimeVerticalRadius(sinPhi);
+            // p / cos(phi) - N in the form that holds near the poles, where
+            // the quotient magnifies every rounding of phi.
+            const double hNext = p * std::cos(phi) + z * sinPhi - a * W(sinPhi);
             const double phiNext = std::atan((z / p) / (1.0 - m_dE2 * n / (n + hNext)));
             const bool done = std::fabs(phiNext - phi) < 2e-11 && std::fabs(hNext - h) < 0.0001;
             phi = phiNext;

@@ -10,9 +10,10 @@
 //   each pole where beta = phi, 0.4 m wrong on the earth.
 // - A direct line heading through a pole goes on over it; only a line that
 //   ends within 2e-5 rad of the pole ends on the pole.
-// - The UTM zone rounds to the nearest zone: a meridian a hair below a
-//   negative central meridian (-3 from a radian conversion) gave the zone
-//   to the west.
+// - The UTM zone takes a meridian within 1e-9 degrees of a whole degree as
+//   that degree (15 from radians is 14.999999999999998, which the integer
+//   part test refused) and rounds to the nearest zone (a meridian a hair
+//   below -3 gave the zone to the west).
 // - The crossing of two geodesics compares azimuths modulo a turn, so a line
 //   heading north (azimuth near 0 and near 2 pi) does not throw the Newton
 //   step off.
@@ -70,6 +71,9 @@ int UtmZoneFromCentralMeridian(double meridian)
 {
     if (!(meridian >= -180.0 && meridian <= 360.0))
         return -999;
+    // A whole degree that went through radians comes back a hair off.
+    if (std::fabs(meridian - std::round(meridian)) < 1e-9)
+        meridian = std::round(meridian);
     if (std::fabs(meridian - std::trunc(meridian)) > 0.001)
         return -999;
     if (std::fabs(std::fmod(meridian - 3.0, 6.0)) > 0.001)
