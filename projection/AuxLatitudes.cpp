@@ -97,12 +97,11 @@ double InverseIsometricLatitudeSphere(double psi)
     return 2.0 * std::atan(std::exp(psi)) - kHalfPi;
 }
 
-double InverseIsometricLatitude(double psi, double e)
+namespace {
+// phi(i+1) = 2 atan(((1 + e sin phi(i))/(1 - e sin phi(i)))^(e/2) t) - pi/2
+// from phi0, until a step is below the stop or after 50 steps.
+double IterateConformal(double phi, double t, double e)
 {
-    if (PassThrough(psi))
-        return psi;
-    const double t = std::exp(psi);
-    double phi = 2.0 * std::atan(t) - kHalfPi;
     for (int step = 0; step < kMaxSteps; ++step) {
         const double next = 2.0 * std::atan(ConformalFactor(std::sin(phi), e) * t) - kHalfPi;
         const bool done = std::fabs(next - phi) < kStop;
@@ -112,21 +111,21 @@ double InverseIsometricLatitude(double psi, double e)
     }
     return phi;
 }
+} // namespace
+
+double InverseIsometricLatitude(double psi, double e)
+{
+    if (PassThrough(psi))
+        return psi;
+    const double t = std::exp(psi);
+    return IterateConformal(2.0 * std::atan(t) - kHalfPi, t, e);
+}
 
 double InverseConformalLatitude(double chi, double e)
 {
     if (PassThrough(chi))
         return chi;
-    const double t = std::tan(kQuarterPi + chi / 2.0);
-    double phi = chi;
-    for (int step = 0; step < kMaxSteps; ++step) {
-        const double next = 2.0 * std::atan(ConformalFactor(std::sin(phi), e) * t) - kHalfPi;
-        const bool done = std::fabs(next - phi) < kStop;
-        phi = next;
-        if (done)
-            break;
-    }
-    return phi;
+    return IterateConformal(chi, std::tan(kQuarterPi + chi / 2.0), e);
 }
 
 double InverseAuthalicLatitude(double beta, double e, int mode)
