@@ -2,8 +2,6 @@
 #include "geoid/SpheroidList.h"
 
 #include "geoid/GeoDataFolders.h"
-#include "platform/mfc/Exceptions.h"
-#include "platform/mfc/File.h"
 #include "projection/CatalogueText.h"
 
 #include <algorithm>
@@ -87,35 +85,14 @@ void CSpheroidList::RemoveAll()
 bool CSpheroidList::Load(const CString& path)
 {
     RemoveAll();
-    CStdioFile file;
-    if (path.IsEmpty() || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText))
-        return false;
-    try {
-        g_spheroidFileVersion = 0;
-        CString line;
-        if (!file.ReadString(line)) {
-            file.Close();
-            return true;
-        }
-        const int version = CatalogueVersion(line.str());
-        g_spheroidFileVersion = version;
-        int running = 1;
-        while (file.ReadString(line)) {
-            if (line.IsEmpty() || line[0] == '#')
-                continue;
+    int running = 1;
+    return ReadCatalogueFile(
+        path, false, [](int version) { g_spheroidFileVersion = version; },
+        [&](const CString& line, int version) {
             auto* info = new CSpheroidInfo;
-            info->ParseLine(line, version, running);
+            info->ParseLine(line, version, running++);
             AddTail(info);
-            ++running;
-        }
-        file.Close();
-        return true;
-    } catch (CFileException* e) {
-        file.Abort();
-        e->ReportError();
-        e->Delete();
-        return false;
-    }
+        });
 }
 
 bool CSpheroidList::LoadDefault()

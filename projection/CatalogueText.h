@@ -3,7 +3,10 @@
 // read as by atoi and atof, so a damaged field gives 0.
 #pragma once
 
+#include "platform/mfc/String.h"
+
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 // The field at pos, which then moves past its separator (or to the end).
@@ -25,3 +28,11 @@ inline int CatalogueVersion(const std::string& header)
 {
     return !header.empty() && header[0] == 'V' ? std::atoi(header.c_str() + 1) : 0;
 }
+
+// Reads a catalogue file: the header line (after leading "#" lines when
+// asked) gives the version; every further line that is neither empty nor
+// begins with "#" goes to onRecord with that version. False when the file
+// cannot be opened or a read fails (the error is shown to the user; the
+// records handed over so far stay with the caller).
+bool ReadCatalogueFile(const CString& path, bool skipCommentsBeforeHeader, const std::function<void(int)>& onHeader,
+                       const std::function<void(const CString&, int)>& onRecord);

@@ -3,8 +3,6 @@
 
 #include "geo2/objects/datum_ellipsoid.h"
 #include "geo2/objects/datum_meridian.h"
-#include "platform/mfc/Exceptions.h"
-#include "platform/mfc/File.h"
 #include "projection/CatalogueText.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/DatumShift.h"
@@ -235,31 +233,13 @@ bool CShiftList::Load()
 bool CShiftList::LoadFile()
 {
     RemoveAll();
-    const CString path = GetGeoidServices().ResolveGeoDataFile(kShiftFileName);
-    CStdioFile file;
-    if (path.IsEmpty() || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText))
-        return false;
-    try {
-        CString line;
-        bool more = file.ReadString(line);
-        while (more && !line.IsEmpty() && line[0] == '#')
-            more = file.ReadString(line);
-        const int version = more ? CatalogueVersion(line.str()) : 0;
-        while (more && file.ReadString(line)) {
-            if (line.IsEmpty() || line[0] == '#')
-                continue;
+    return ReadCatalogueFile(
+        GetGeoidServices().ResolveGeoDataFile(kShiftFileName), true, [](int) {},
+        [&](const CString& line, int version) {
             auto info = std::make_unique<CShiftInfo>();
             info->ParseLine(line, version);
             AddTail(info.release());
-        }
-        file.Close();
-        return true;
-    } catch (CFileException* e) {
-        file.Abort();
-        e->ReportError();
-        e->Delete();
-        return false;
-    }
+        });
 }
 
 CShiftInfo* CShiftList::FindById(int id)
