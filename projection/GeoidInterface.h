@@ -1,0 +1,86 @@
+// What the projection classes need of the geoid and data-folder library,
+// declared here and implemented there, so that the two libraries do not
+// depend on each other in a cycle.
+//
+// Without the geoid library linked in, every answer is that of an empty
+// installation: no catalogued ellipsoid, no data file found, no catalogue
+// entry for a model, no model data. A program that links the geoid library
+// gets its implementation installed before main runs (the library's link
+// options keep its registration in every program that links it).
+#pragma once
+
+#include "platform/mfc/String.h"
+
+#include <memory>
+
+class CProjectSettings;
+
+// One ellipsoid of the catalogue (SPHEROID.DAT). Axes in the file's unit.
+struct sSpheroidEntry {
+    int nId = -1;
+    CString strName;
+    double dA = 0.0;
+    double dB = 0.0;
+    double dInverseFlattening = 0.0; // 0 for a sphere
+    int nAlternativeCode = -1;       // the EPSG code where the catalogue gives one
+};
+
+// A geoid or level model's catalogue entry; the defaults are those of an id
+// the catalogue does not hold.
+struct sGeoidModelEntry {
+    CString strDataFile;
+    int nFileDatum = 0;
+    CString strName;
+    CString strShortName;
+    double dStandardDeviation = 0.0;
+};
+
+// A constructed geoid or level model.
+class IGeoidModel {
+public:
+    virtual ~IGeoidModel() = default;
+    virtual bool HasData() const { return false; }
+    // The model's value at a position (radians, metres); false without data.
+    virtual bool GetHeight(double /*latitude*/, double /*longitude*/, double /*height*/, double& value) const
+    {
+        value = 0.0;
+        return false;
+    }
+};
+
+class IGeoidServices {
+public:
+    virtual ~IGeoidServices() = default;
+
+    // Ellipsoid catalogue: by number or alternative code; by semi-major
+    // axis and inverse flattening.
+    virtual bool FindSpheroidById(int /*code*/, sSpheroidEntry& /*entry*/) const { return false; }
+    virtual bool FindSpheroidByParameters(double /*a*/, double /*inverseFlattening*/, sSpheroidEntry& /*entry*/) const
+    {
+        return false;
+    }
+
+    // Data-folder search of datum-shift and catalogue files: the path found,
+    // else the bare file name (Find) or the empty text (Resolve).
+    virtual CString FindGeoDataFile(const CString& name, const CString& folder) const;
+    virtual CString ResolveGeoDataFile(const CString& /*name*/) const { return CString(); }
+
+    // Model catalogue entry, model file check (0 or 0x400, file resolved in
+    // place) and model construction from an id or packed code.
+    virtual sGeoidModelEntry GetModelEntry(int /*id*/) const { return sGeoidModelEntry(); }
+    virtual unsigned GetGeoidDataFilePath(int /*id*/, CString& file, const CProjectSettings* /*project*/,
+                                          int /*reportLevel*/) const
+    {
+        return file.IsEmpty() ? 0u : 0x400u;
+    }
+    virtual std::unique_ptr<IGeoidModel> CreateModel(int /*code*/) const { return std::make_unique<IGeoidModel>(); }
+
+    // True for the geoid library's implementation.
+    virtual bool IsGeoidLibrary() const { return false; }
+};
+
+// The installed implementation (the empty installation's when none is).
+const IGeoidServices& GetGeoidServices();
+// Installs an implementation that lives for the rest of the process (null
+// restores the empty installation's). Returns the one it replaces.
+const IGeoidServices* SetGeoidServices(const IGeoidServices* services);

@@ -1,0 +1,90 @@
+// The projection factory: a type code and its parameters become a ready
+// projection, wrapped in a local grid when the definition asks for one.
+#include <memory>
+
+#include "projection/LocalGrid.h"
+#include "projection/ProjTM.h"
+#include "projection/Projection.h"
+
+namespace {
+
+// The transverse Mercator variant of a type code; 0 for codes of other classes.
+int TransverseMercatorVariant(int type)
+{
+    switch (type) {
+    case 1:
+        return 1; // UTM north
+    case 2:
+        return 2; // UTM south
+    case 3:
+    case 4:
+        return 3; // north orientated
+    case 23:
+        return 4; // south orientated
+    default:
+        return 0;
+    }
+}
+
+std::unique_ptr<CProjection> MakeProjection(int type, CDatumEllipsoid* ellipsoid)
+{
+    if (const int variant = TransverseMercatorVariant(type)) {
+        auto tm = std::make_unique<ProjTM>(ellipsoid);
+        tm->m_nVariant = variant;
+        return tm;
+    }
+    // Codes 5 to 22 are the other map projections; none of them is built in.
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<CProjection> CProjection::Create(int type, int localGridCode, int correctionCodeA,
+                                                 int correctionCodeB, const double* parameters,
+                                                 const double* localGridParameters, CDatumEllipsoid* ellipsoid)
+{
+    // Every class reads the ellipsoid on construction and the definition
+    // after it: without them there is nothing to build.
+    if (!ellipsoid || !parameters)
+        return nullptr;
+    const bool wrap = localGridCode == 1001 || localGridCode == 1002;
+    if (wrap && !localGridParameters)
+        return nullptr;
+    std::unique_ptr<CProjection> projection = MakeProjection(type, ellipsoid);
+    if (!projection)
+        return nullptr;
+
+    projection->m_dLatitudeOfOrigin = parameters[0];
+    projection->m_dLongitudeOfOrigin = parameters[1];
+    projection->m_dFalseEasting = parameters[2];
+    projection->m_dFalseNorthing = parameters[3];
+    projection->m_dScaleFactor = parameters[4];
+    projection->Initialize();
+
+    // A correction grid comes from the datum-shift list entry of code A read
+    // by the grid files; no reader accepts one here, so the projection
+    // works without it, as it does for a file the reader refuses.
+    (void)correctionCodeA;
+    (void)correctionCodeB;
+
+    if (!wrap)
+        return projection;
+    const double* b = localGridParameters;
+    auto local = std::make_unique<CLocalGrid>(std::move(projection));
+    if (localGridCode == 1001) {
+        local->SetLocalPointAndAzimuth(b[0], b[1], b[2], b[3], b[4], b[5], 1.0);
+        local->SetGlobalPointAndAzimuth(b[6], b[7], b[8], b[9], b[10], b[11], 1.0);
+    } else {
+        // Each side's first height stands for both of its points: height scale 1.
+        local->SetLocalTwoPoints(b[0], b[1], b[2], b[3], b[4], b[2]);
+        local->SetGlobalTwoPoints(b[6], b[7], b[8], b[9], b[10], b[8]);
+    }
+    local->Initialize();
+    return local;
+}
+
+std::unique_ptr<CProjection> CreateProjection(int type, int localGridCode, const double* parameters,
+                                              const double* localGridParameters, CDatumEllipsoid* ellipsoid)
+{
+    return CProjection::Create(type, localGridCode, 0, 0, parameters, localGridParameters, ellipsoid);
+}

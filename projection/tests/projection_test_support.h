@@ -1,0 +1,83 @@
+// Ellipsoids, UTM definitions and reference tables shared by the projection tests.
+#pragma once
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "projection/Coord.h"
+#include "projection/DatumEllipsoid.h"
+#include "projection/Projection.h"
+
+namespace projection_test {
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+inline std::unique_ptr<CDatumEllipsoid> Wgs84()
+{
+    return std::make_unique<CDatumEllipsoid>("WGS 84", 6378137.0, 0.0, 298.257223563, 1.0, 1.0); // EPSG:7030
+}
+
+inline std::unique_ptr<CDatumEllipsoid> Airy1830()
+{
+    return std::make_unique<CDatumEllipsoid>("Airy 1830", 6377563.396, 0.0, 299.3249646, 1.0, 1.0); // EPSG:7001
+}
+
+// A transverse Mercator through the factory: origin in degrees.
+inline std::unique_ptr<CProjection> MakeTM(int type, CDatumEllipsoid* ellipsoid, double lat0, double lon0,
+                                           double falseEasting, double falseNorthing, double k0)
+{
+    const double p[8] = {lat0 * kDeg, lon0 * kDeg, falseEasting, falseNorthing, k0, 0.0, 0.0, 0.0};
+    return CProjection::Create(type, 0, 0, 0, p, nullptr, ellipsoid);
+}
+
+// UTM zone 31 (central meridian 3 deg E), north (code 1) or south (code 2).
+inline std::unique_ptr<CProjection> MakeUtm31(int type, CDatumEllipsoid* ellipsoid)
+{
+    return MakeTM(type, ellipsoid, 0.0, 3.0, 500000.0, type == 2 ? 10000000.0 : 0.0, 0.9996);
+}
+
+inline CGeographicCoord Geo(CDatumEllipsoid* datum, double latDeg, double lonDeg, double height = 0.0)
+{
+    CGeographicCoord g(datum);
+    g.Set(latDeg * kDeg, lonDeg * kDeg, height, datum);
+    return g;
+}
+
+inline CGridCoord Grid(CProjection* projection, double easting, double northing, double height = 0.0)
+{
+    CGridCoord grid(projection->GetEllipsoid());
+    grid.SetProjection(projection);
+    grid.m_dEasting = easting;
+    grid.m_dNorthing = northing;
+    grid.m_dHeight = height;
+    return grid;
+}
+
+// The rows of a reference table beside the tests: blank-separated fields,
+// '#' lines skipped.
+inline std::vector<std::vector<std::string>> ReadTable(const std::string& name)
+{
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/tm/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::vector<std::string> row;
+        for (std::string field; fields >> field;)
+            row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace projection_test
