@@ -26,7 +26,6 @@ constexpr int kNodeIdRecord = 2;
 constexpr DWORD kTempFolderFlag = 8192;
 constexpr DWORD kLineDataFolderFlag = 8;
 constexpr int kTrackFileNameId = 42884;
-constexpr const char* kTrackFileName = "AutoPilotTrack.zmtline";
 constexpr const char* kLineFileName = "autopilot.zmtline";
 // System types whose systems feed the swath width.
 constexpr LONG kSinglebeamEchosounder = 1;
@@ -148,9 +147,7 @@ void CDrvOutHelmLink::TakeFirstSettings(CIpcBuffer& settings)
         shared.HasSwathData = true;
     }
 
-    CString trackName = HRS_GetString(kTrackFileNameId);
-    if (trackName.IsEmpty())
-        trackName = kTrackFileName; // a resource table without the driver's strings
+    const CString trackName = HRS_GetString(kTrackFileNameId); // "AutoPilotTrack.zmtline"
     CProjectSettings& project = m_dialog->ProjectSettings();
     m_trackFilePath = JoinPath(project.GetFolder(kTempFolderFlag, FALSE), trackName);
     m_lineFilePath = JoinPath(project.GetFolder(kLineDataFolderFlag, FALSE), kLineFileName);

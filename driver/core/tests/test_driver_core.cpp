@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 using namespace driver_test;
 namespace fs = std::filesystem;
@@ -313,4 +314,31 @@ TEST_F(DriverCoreTest, ResultValidity)
     for (const row r :
          {row{0, true}, row{1, true}, row{2, false}, row{1u << 28 | 2, true}, row{1u << 27, false}})
         EXPECT_EQ(CDrvOutHelmLink::IsResultValid(r.status), r.valid) << r.status;
+}
+
+TEST_F(DriverCoreTest, LoopAnswersEveryCommandAndEndsOnExit)
+{
+    settings_spec good;
+    settings_spec bad; // every item the driver needs is missing or damaged
+    bad.resultName = "";
+    bad.datumSize = 10;
+    bad.nodeIdRecord = false;
+    bad.setupObservations = {999};
+    for (const settings_spec& spec : {good, bad}) {
+        FakeView view;
+        WriteSettings(SettingsBlocks(spec));
+        auto driver = std::make_unique<CDrvOutHelmLink>(&view);
+        std::thread worker([&driver] { driver->Run(); });
+        const auto send = [&](DWORD code) {
+            return m_core->WriteCommand(code) && m_core->SendSettings(5000);
+        };
+        for (DWORD code : {CChildProcess::CMD_INIT, CChildProcess::CMD_SETTINGS, CChildProcess::CMD_SETTINGS,
+                           CChildProcess::CMD_RECORD, CChildProcess::CMD_PAUSE, CChildProcess::CMD_RESET,
+                           CChildProcess::CMD_SPLIT, CChildProcess::CMD_STOP, CChildProcess::CMD_EXIT})
+            EXPECT_TRUE(send(code)) << code << (spec.resultName.empty() ? " bad" : " good");
+        worker.join(); // the loop ends after the exit command
+        EXPECT_EQ(view.Timers(), (std::vector<UINT>{TIMER_FIRST_SETTINGS, TIMER_EXIT}));
+        CSingleLock lock(&view.shared.Action, TRUE);
+        EXPECT_EQ(view.shared.Action.RecordingState, 0);
+    }
 }
