@@ -1,6 +1,9 @@
 #include "tools/core-sim/core_simulator.h"
 
+#include "corelink/Session.h"
 #include "corelink/SettingsBufferMap.h"
+#include "foundation/HVLRegistry.h"
+#include "infrastructure/ProjectSettings.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Time.h"
 
@@ -10,11 +13,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
-namespace Hvl::core_sim {
+namespace Hvl::core_sim
+{
 
-namespace {
+namespace
+{
 
 // Blocks the core fills although no reader here knows their contents: a
 // small block without records keeps the numbering of those that follow.
@@ -31,14 +37,15 @@ struct block_plan {
     const void* data; // records laid end to end; null writes nothing
 };
 
-class buffer_hold {
-public:
+class buffer_hold
+{
+  public:
     explicit buffer_hold(CIpcBuffer& buffer) : m_buffer(buffer) {}
     ~buffer_hold() { m_buffer.Unlock(); }
     buffer_hold(const buffer_hold&) = delete;
     buffer_hold& operator=(const buffer_hold&) = delete;
 
-private:
+  private:
     CIpcBuffer& m_buffer;
 };
 
@@ -49,10 +56,10 @@ sBufferName make_name(const std::string& text)
     return name;
 }
 
-template <class T>
-block_plan records_of(const std::vector<T>& list)
+template <class T> block_plan records_of(const std::vector<T>& list)
 {
-    return {static_cast<DWORD>(sizeof(T)), static_cast<DWORD>(list.size()), list.empty() ? nullptr : list.data()};
+    return {static_cast<DWORD>(sizeof(T)), static_cast<DWORD>(list.size()),
+            list.empty() ? nullptr : list.data()};
 }
 
 } // namespace
@@ -60,12 +67,18 @@ block_plan records_of(const std::vector<T>& list)
 std::string remote_command::text() const
 {
     const void* zero = std::memchr(payload.data(), 0, payload.size());
-    const size_t n = zero ? static_cast<size_t>(static_cast<const BYTE*>(zero) - payload.data()) : payload.size();
+    const size_t n =
+        zero ? static_cast<size_t>(static_cast<const BYTE*>(zero) - payload.data()) : payload.size();
     return std::string(reinterpret_cast<const char*>(payload.data()), n);
 }
 
 core_simulator::core_simulator(simulator_settings settings) : m_settings(std::move(settings))
 {
+    // The project and the session are there before the driver starts.
+    if (!m_settings.project_folder.empty())
+        make_project();
+    if (!m_settings.session_line_files.empty())
+        write_session();
     m_link = std::make_unique<CChildProcess>(m_settings.child, GetCurrentProcessId(), m_settings.number, 1);
     write_settings();
     m_remote = std::make_unique<CRemoteCmd>();
@@ -76,6 +89,41 @@ core_simulator::core_simulator(simulator_settings settings) : m_settings(std::mo
 core_simulator::~core_simulator()
 {
     kill_child();
+}
+
+void core_simulator::make_project()
+{
+    namespace fs = std::filesystem;
+    const fs::path folder(m_settings.project_folder);
+    std::error_code error;
+    fs::create_directories(folder / "LineData", error);
+    fs::create_directories(folder / "TEMP", error);
+    const fs::path file = folder / "project.kdt";
+    try {
+        CProjectSettings project(FALSE, 0);
+        if (!project.Open(file.c_str(), 0))
+            return;
+        project.SerializeSettings(*project.GetArchive(), FALSE);
+        project.Close();
+    } catch (CException* e) {
+        e->Delete();
+        return;
+    }
+    CHVLRegistry registry(0, 0, HKEY_CURRENT_USER, false);
+    registry.SetValue(CString("ProjectSettingsFile 9"), CString(file.c_str()));
+    m_projectFile = file.string();
+}
+
+bool core_simulator::write_session()
+{
+    if (!m_session) {
+        m_session = std::make_unique<CSessionBuffer>();
+        m_session->Open(false);
+    }
+    CSession session;
+    for (const std::string& path : m_settings.session_line_files)
+        session.AddProjectFile(path.c_str(), TRUE, FALSE);
+    return m_session->StoreSession(session);
 }
 
 std::string core_simulator::name_or_default(const std::string& name, const char* suffix) const
@@ -104,7 +152,8 @@ void core_simulator::write_settings()
     const sBufferName monitor = make_name(name_or_default(m_settings.monitor_name, "_MON"));
     const sBufferName result1 = make_name(name_or_default(m_settings.result_name1, "_RES1"));
     const sBufferName result2 = make_name(name_or_default(m_settings.result_name2, "_RES2"));
-    const sBufferName unnamed;
+    const sBufferName node_results = make_name(m_settings.node_result_name);
+    const sBufferName mbe_results = make_name(m_settings.mbe_result_name);
     const DWORD ids[2] = {m_settings.result_id1, m_settings.result_id2};
     const LONG value18 = m_settings.value18;
 
@@ -122,8 +171,8 @@ void core_simulator::write_settings()
     at(SETTINGS_BLOCK_RESULT_IDS) = {kResultIdSize, 2, ids};
     at(SETTINGS_BLOCK_DATUM_SETUP) = {kDatumSetupSize, 0, nullptr};
     at(SETTINGS_BLOCK_DRIVER_OBS_DEFS) = records_of(m_settings.driver_observations);
-    at(SETTINGS_BLOCK_NODE_RESULT_NAME) = {kBufferNameSize, 1, &unnamed};
-    at(SETTINGS_BLOCK_MBE_RESULT_NAME) = {kBufferNameSize, 1, &unnamed};
+    at(SETTINGS_BLOCK_NODE_RESULT_NAME) = {kBufferNameSize, 1, &node_results};
+    at(SETTINGS_BLOCK_MBE_RESULT_NAME) = {kBufferNameSize, 1, &mbe_results};
     at(SETTINGS_BLOCK_VALUE18) = {kValue18Size, 1, &value18};
     at(SETTINGS_BLOCK_SYS_DEFS) = records_of(m_settings.systems);
     at(SETTINGS_BLOCK_OBJ_DEFS) = records_of(m_settings.objects);
@@ -151,7 +200,8 @@ void core_simulator::write_settings()
         const block_plan& p = at(b);
         const uint32_t i = static_cast<uint32_t>(b - 1);
         const DWORD data_size = std::max<DWORD>(p.records, 1) * p.record_size;
-        const DWORD id = ids_of[static_cast<size_t>(b)] ? ids_of[static_cast<size_t>(b)] : static_cast<DWORD>(b);
+        const DWORD id =
+            ids_of[static_cast<size_t>(b)] ? ids_of[static_cast<size_t>(b)] : static_cast<DWORD>(b);
         if (blocks.GetBlockCount() <= i)
             blocks.AddBlock(id, data_size, p.record_size);
         else if (blocks.GetBlockDataSize(i) < data_size || blocks.GetRecordSize(i) != p.record_size) {
@@ -187,7 +237,8 @@ bool core_simulator::take_remote_command(remote_command& command, DWORD timeout_
     command = remote_command{};
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         const DWORD wait = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
         if (m_remote->GetState() != CRemoteCmd::STATE_READING && !m_remote->OpenReader()) {
             // The driver makes the buffer when it opens its sending side.
