@@ -16,11 +16,9 @@
 #include <filesystem>
 #include <thread>
 
-namespace Hvl::core_sim
-{
+namespace Hvl::core_sim {
 
-namespace
-{
+namespace {
 
 // Blocks the core fills although no reader here knows their contents: a
 // small block without records keeps the numbering of those that follow.
@@ -37,15 +35,14 @@ struct block_plan {
     const void* data; // records laid end to end; null writes nothing
 };
 
-class buffer_hold
-{
-  public:
+class buffer_hold {
+public:
     explicit buffer_hold(CIpcBuffer& buffer) : m_buffer(buffer) {}
     ~buffer_hold() { m_buffer.Unlock(); }
     buffer_hold(const buffer_hold&) = delete;
     buffer_hold& operator=(const buffer_hold&) = delete;
 
-  private:
+private:
     CIpcBuffer& m_buffer;
 };
 
@@ -56,10 +53,10 @@ sBufferName make_name(const std::string& text)
     return name;
 }
 
-template <class T> block_plan records_of(const std::vector<T>& list)
+template <class T>
+block_plan records_of(const std::vector<T>& list)
 {
-    return {static_cast<DWORD>(sizeof(T)), static_cast<DWORD>(list.size()),
-            list.empty() ? nullptr : list.data()};
+    return {static_cast<DWORD>(sizeof(T)), static_cast<DWORD>(list.size()), list.empty() ? nullptr : list.data()};
 }
 
 } // namespace
@@ -67,8 +64,7 @@ template <class T> block_plan records_of(const std::vector<T>& list)
 std::string remote_command::text() const
 {
     const void* zero = std::memchr(payload.data(), 0, payload.size());
-    const size_t n =
-        zero ? static_cast<size_t>(static_cast<const BYTE*>(zero) - payload.data()) : payload.size();
+    const size_t n = zero ? static_cast<size_t>(static_cast<const BYTE*>(zero) - payload.data()) : payload.size();
     return std::string(reinterpret_cast<const char*>(payload.data()), n);
 }
 
@@ -200,8 +196,7 @@ void core_simulator::write_settings()
         const block_plan& p = at(b);
         const uint32_t i = static_cast<uint32_t>(b - 1);
         const DWORD data_size = std::max<DWORD>(p.records, 1) * p.record_size;
-        const DWORD id =
-            ids_of[static_cast<size_t>(b)] ? ids_of[static_cast<size_t>(b)] : static_cast<DWORD>(b);
+        const DWORD id = ids_of[static_cast<size_t>(b)] ? ids_of[static_cast<size_t>(b)] : static_cast<DWORD>(b);
         if (blocks.GetBlockCount() <= i)
             blocks.AddBlock(id, data_size, p.record_size);
         else if (blocks.GetBlockDataSize(i) < data_size || blocks.GetRecordSize(i) != p.record_size) {
@@ -237,8 +232,7 @@ bool core_simulator::take_remote_command(remote_command& command, DWORD timeout_
     command = remote_command{};
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         const DWORD wait = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
         if (m_remote->GetState() != CRemoteCmd::STATE_READING && !m_remote->OpenReader()) {
             // The driver makes the buffer when it opens its sending side.

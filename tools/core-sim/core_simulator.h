@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace Hvl::core_sim
-{
+namespace Hvl::core_sim {
 
 // One computation set-up as the core hands it over: its settings record
 // (block 37 + 2k) and its observation entries (block 38 + 2k), the entries
@@ -90,9 +89,8 @@ struct remote_command {
     std::string text() const;
 };
 
-class core_simulator
-{
-  public:
+class core_simulator {
+public:
     // Creates the link, fills the settings buffer and starts the child.
     explicit core_simulator(simulator_settings settings);
     // Ends a child that still runs and reaps it.
@@ -131,7 +129,7 @@ class core_simulator
     // be stored.
     bool write_session();
 
-  private:
+private:
     std::string name_or_default(const std::string& name, const char* suffix) const;
 
     simulator_settings m_settings;
