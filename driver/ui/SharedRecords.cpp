@@ -180,32 +180,14 @@ CVirtual::~CVirtual()
 
 sCoverageSettings CCoverageSettings::Get() const
 {
-    sCoverageSettings values;
-    values.TurnSwathOfftrack = TurnSwathOfftrack;
-    values.TurnDampingFactor = TurnDampingFactor;
-    values.TurnExtraOfftrack = TurnExtraOfftrack;
-    values.TurnMoveDirection = TurnMoveDirection;
-    values.MoveToStarboard = MoveToStarboard;
-    values.TurnSwathLineType = TurnSwathLineType;
-    values.SmoothTrackIterator = SmoothTrackIterator;
-    values.SmoothHeadingIterator = SmoothHeadingIterator;
-    values.TurnOverlapPercentage = TurnOverlapPercentage;
-    values.SectionReducer = SectionReducer;
-    return values;
+    CSingleLock lock(&m_lock, TRUE);
+    return m_values;
 }
 
 void CCoverageSettings::Set(const sCoverageSettings& values)
 {
-    TurnSwathOfftrack = values.TurnSwathOfftrack;
-    TurnDampingFactor = values.TurnDampingFactor;
-    TurnExtraOfftrack = values.TurnExtraOfftrack;
-    TurnMoveDirection = values.TurnMoveDirection;
-    MoveToStarboard = values.MoveToStarboard;
-    TurnSwathLineType = values.TurnSwathLineType;
-    SmoothTrackIterator = values.SmoothTrackIterator;
-    SmoothHeadingIterator = values.SmoothHeadingIterator;
-    TurnOverlapPercentage = values.TurnOverlapPercentage;
-    SectionReducer = values.SectionReducer;
+    CSingleLock lock(&m_lock, TRUE);
+    m_values = values;
 }
 
 // --- CLockedText -------------------------------------------------------------------

@@ -2,8 +2,9 @@
 // thread (the main dialog) share. The four records with a lock derive from
 // the recursive critical section; their fields are touched between Lock and
 // Unlock of their own record, and no code path holds two of these locks at
-// once. The virtual-node record and the coverage settings block are plain
-// values of which every field is one relaxed atomic.
+// once. Every field of the virtual-node record is one relaxed atomic; the
+// dialog's coverage settings block is handed over whole under a small lock
+// of its own.
 #pragma once
 
 #include "corelink/NodeResult.h"
@@ -177,24 +178,21 @@ struct sCoverageSettings {
     LONG SectionReducer = 50;
 };
 
-// The dialog's coverage settings block: written on the user-interface thread,
-// copied field by field by the worker.
+// The dialog's coverage settings block: written on the user-interface thread
+// and taken whole by the worker, so each side sees one consistent block.
 class CCoverageSettings
 {
   public:
+    CCoverageSettings() = default;
+    CCoverageSettings(const CCoverageSettings&) = delete;
+    CCoverageSettings& operator=(const CCoverageSettings&) = delete;
+
     sCoverageSettings Get() const;
     void Set(const sCoverageSettings& values);
 
-    RelaxedValue<LONG> TurnSwathOfftrack{0};
-    RelaxedValue<LONG> TurnDampingFactor{0};
-    RelaxedValue<double> TurnExtraOfftrack{0.0};
-    RelaxedValue<LONG> TurnMoveDirection{0};
-    RelaxedValue<bool> MoveToStarboard{true};
-    RelaxedValue<LONG> TurnSwathLineType{0};
-    RelaxedValue<LONG> SmoothTrackIterator{1};
-    RelaxedValue<LONG> SmoothHeadingIterator{1};
-    RelaxedValue<LONG> TurnOverlapPercentage{0};
-    RelaxedValue<LONG> SectionReducer{50};
+  private:
+    mutable CCriticalSection m_lock;
+    sCoverageSettings m_values;
 };
 
 // A text that one thread replaces while the other reads it: both take a

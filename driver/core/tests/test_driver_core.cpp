@@ -149,8 +149,10 @@ TEST_F(DriverCoreTest, SettingsCases)
 TEST_F(DriverCoreTest, MultibeamTakesTheDialogsCoverageSettings)
 {
     FakeView view;
-    view.shared.Coverage.SectionReducer = 70;
-    view.shared.Coverage.MoveToStarboard = false;
+    sCoverageSettings coverage;
+    coverage.SectionReducer = 70;
+    coverage.MoveToStarboard = false;
+    view.shared.Coverage.Set(coverage);
     settings_spec spec;
     spec.mbeName = "CORE_MBE";
     auto driver = Start(view, spec);
