@@ -7,8 +7,12 @@ struct Entry {
     const char* text;
 };
 
-// Tide strategies.
 constexpr Entry kStrings[] = {
+    // The autopilot driver: caption, the answer to the close box, the track file.
+    {103, "AutoPilot to %s:%d - %s"},
+    {42290, "Please use the Controller's Driver Settings to hide this driver from the Windows Taskbar"},
+    {42884, "AutoPilotTrack.zmtline"},
+    // Tide strategies.
     {20082, "Disabled"},
     {20100, "Tide Gauge"},
     {20101, "Tide File"},

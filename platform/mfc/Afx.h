@@ -14,3 +14,5 @@
 #include "platform/mfc/Maps.h"
 #include "platform/mfc/Sync.h"
 #include "platform/mfc/MessageBox.h"
+#include "platform/mfc/WinThread.h"
+#include "platform/mfc/App.h"

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "platform/mfc/Afx.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/ControlsFwd.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/TreeCtrl.h"
 #include "platform/ui/Wnd.h"

@@ -1,23 +1,96 @@
 #include "platform/ui/Wnd.h"
 
+#include "platform/mfc/App.h"
+#include "platform/ui/MessageQueue.h"
+
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+void ForgetHandle(CWnd* window, std::atomic<HWND>& handle)
+{
+    HWND h = handle.exchange(nullptr);
+    if (!h)
+        return;
+    Hvl::ui::UnregisterWindow(h);
+    if (CWinThread* app = AfxGetApp()) {
+        CWnd* expected = window;
+        app->m_pMainWnd.compare_exchange_strong(expected, nullptr);
+    }
+}
+
+} // namespace
+
 CWnd::CWnd() = default;
 
-CWnd::~CWnd() = default;
+CWnd::~CWnd()
+{
+    ForgetHandle(this, m_hWnd);
+}
+
+BOOL CWnd::CreateWindowHandle()
+{
+    if (m_hWnd.load())
+        return FALSE;
+    m_hWnd.store(Hvl::ui::RegisterWindow(this));
+    m_hadHandle.store(true);
+    return TRUE;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (!m_hWnd.load())
+        return FALSE;
+    ForgetHandle(this, m_hWnd);
+    return TRUE;
+}
+
+const CWnd* CWnd::TopWindow() const
+{
+    // Bounded walk, as in IsWindowVisible.
+    const CWnd* top = this;
+    for (int depth = 0; top->m_parent && depth < 1000; ++depth)
+        top = top->m_parent;
+    return top;
+}
+
+CWnd::Route CWnd::RouteToWindowThread(const std::function<void()>& work) const
+{
+    const CWnd* top = TopWindow();
+    if (!top->m_hadHandle.load())
+        return Route::Direct;
+    HWND h = top->m_hWnd.load();
+    if (!h)
+        return Route::Gone;
+    switch (Hvl::ui::CallOnWindowThread(h, work)) {
+    case Hvl::ui::CallResult::Here: return Route::Direct;
+    case Hvl::ui::CallResult::Done: return Route::Done;
+    case Hvl::ui::CallResult::Gone: break;
+    }
+    return Route::Gone;
+}
+
+void CWnd::SetStyleBits(DWORD bits, bool on)
+{
+    if (on)
+        m_style.fetch_or(bits, std::memory_order_relaxed);
+    else
+        m_style.fetch_and(~bits, std::memory_order_relaxed);
+}
 
 BOOL CWnd::CreateEx(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
     if (m_created || pParentWnd == this)
         return FALSE;
     m_created = true;
-    m_style = dwStyle;
+    m_style.store(dwStyle, std::memory_order_relaxed);
     m_rect = rect;
     m_parent = pParentWnd;
     m_id = nID;
-    m_visible = (dwStyle & WS_VISIBLE) != 0;
-    m_enabled = (dwStyle & WS_DISABLED) == 0;
+    m_visible.store((dwStyle & WS_VISIBLE) != 0, std::memory_order_relaxed);
+    m_enabled.store((dwStyle & WS_DISABLED) == 0, std::memory_order_relaxed);
+    m_iconic.store((dwStyle & WS_MINIMIZE) != 0, std::memory_order_relaxed);
     return TRUE;
 }
 
@@ -34,23 +107,47 @@ void CWnd::SetWindowText(LPCSTR text)
 
 BOOL CWnd::EnableWindow(BOOL bEnable)
 {
-    const BOOL wasDisabled = !m_enabled;
-    m_enabled = bEnable ? TRUE : FALSE;
-    if (m_enabled)
-        m_style &= ~WS_DISABLED;
-    else
-        m_style |= WS_DISABLED;
+    BOOL result = FALSE;
+    if (RouteToWindowThread([&] { result = EnableHere(bEnable); }) == Route::Direct)
+        result = EnableHere(bEnable);
+    return result;
+}
+
+BOOL CWnd::EnableHere(BOOL bEnable)
+{
+    const BOOL enable = bEnable ? TRUE : FALSE;
+    const BOOL wasDisabled = !m_enabled.exchange(enable, std::memory_order_relaxed);
+    SetStyleBits(WS_DISABLED, !enable);
+    if (wasDisabled == enable)
+        WindowProc(WM_ENABLE, static_cast<WPARAM>(enable), 0);
     return wasDisabled;
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow)
 {
-    const BOOL wasVisible = m_visible;
-    m_visible = nCmdShow != SW_HIDE ? TRUE : FALSE;
-    if (m_visible)
-        m_style |= WS_VISIBLE;
-    else
-        m_style &= ~WS_VISIBLE;
+    BOOL result = FALSE;
+    if (RouteToWindowThread([&] { result = ShowHere(nCmdShow); }) == Route::Direct)
+        result = ShowHere(nCmdShow);
+    return result;
+}
+
+BOOL CWnd::ShowHere(int nCmdShow)
+{
+    const BOOL visible = nCmdShow != SW_HIDE ? TRUE : FALSE;
+    const BOOL wasVisible = m_visible.exchange(visible, std::memory_order_relaxed);
+    SetStyleBits(WS_VISIBLE, visible);
+    switch (nCmdShow) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: m_iconic.store(true, std::memory_order_relaxed); break;
+    case SW_SHOWNORMAL:
+    case SW_SHOWMAXIMIZED:
+    case SW_RESTORE: m_iconic.store(false, std::memory_order_relaxed); break;
+    default: break;
+    }
+    SetStyleBits(WS_MINIMIZE, m_iconic.load(std::memory_order_relaxed));
+    if (wasVisible != visible)
+        WindowProc(WM_SHOWWINDOW, static_cast<WPARAM>(visible), 0);
     return wasVisible;
 }
 
@@ -59,7 +156,7 @@ BOOL CWnd::IsWindowVisible() const
     // Bounded walk: a parent chain that loops back is not a visible window.
     int depth = 0;
     for (const CWnd* w = this; w; w = w->m_parent) {
-        if (!w->m_visible || ++depth > 1000)
+        if (!w->m_visible.load(std::memory_order_relaxed) || ++depth > 1000)
             return FALSE;
     }
     return TRUE;
@@ -72,7 +169,25 @@ void CWnd::SetRedraw(BOOL bRedraw)
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    if (RouteToWindowThread([&] { result = WindowProc(message, wParam, lParam); }) == Route::Direct)
+        result = WindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::PostMessage(m_hWnd.load(), message, wParam, lParam);
+}
+
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return hWnd && Hvl::ui::PostWindowMessage(hWnd, message, wParam, lParam) ? TRUE : FALSE;
+}
+
+BOOL IsWindow(HWND hWnd)
+{
+    return hWnd && Hvl::ui::IsRegisteredWindow(hWnd) ? TRUE : FALSE;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

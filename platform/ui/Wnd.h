@@ -7,12 +7,20 @@
 //
 // A window belongs to the thread that made it; the model takes no locks.
 // Workers talk to a window by posting messages to its thread, never by
-// calling it directly.
+// calling it directly. A window with a handle (a dialog, and the controls
+// inside it through their top window) belongs to the thread that made the
+// handle: SendMessage, EnableWindow and ShowWindow called from another thread
+// are carried out by that thread while the caller waits, and return at once
+// without effect when the window is gone. A window without a handle belongs
+// to no thread and is used where it is.
 #pragma once
 
 #include "platform/mfc/String.h"
 #include "platform/ui/Messages.h"
 #include "platform/win32/Types.h"
+
+#include <atomic>
+#include <functional>
 
 class CWnd
 {
@@ -28,23 +36,28 @@ class CWnd
     BOOL CreateEx(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
     BOOL IsCreated() const { return m_created; }
 
-    DWORD GetStyle() const { return m_style; }
+    DWORD GetStyle() const { return m_style.load(std::memory_order_relaxed); }
     UINT GetDlgCtrlID() const { return m_id; }
     CWnd* GetParent() const { return m_parent; }
     void GetWindowRect(RECT* rect) const;
 
     // Through WM_SETTEXT; a null text empties it.
     void SetWindowText(LPCSTR text);
+    // Read on the window's thread, or once its message loop has ended.
     void GetWindowText(CString& text) const { text = m_text; }
     int GetWindowTextLength() const { return m_text.GetLength(); }
 
     // The previous state: EnableWindow nonzero when the window was disabled
     // before, ShowWindow nonzero when it was visible before.
+    // Each sends WM_ENABLE or WM_SHOWWINDOW to the window when its state
+    // changes. The minimising commands make the window iconic, SW_SHOWNORMAL,
+    // SW_SHOWMAXIMIZED and SW_RESTORE make it normal again.
     BOOL EnableWindow(BOOL bEnable = TRUE);
-    BOOL IsWindowEnabled() const { return m_enabled; }
+    BOOL IsWindowEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
     BOOL ShowWindow(int nCmdShow);
     // Visible only when every parent is visible too.
     BOOL IsWindowVisible() const;
+    BOOL IsIconic() const { return m_iconic.load(std::memory_order_relaxed) ? TRUE : FALSE; }
 
     // Through WM_SETREDRAW. While redrawing is off the display leaves the
     // window as it was; the model's content changes as usual.
@@ -52,8 +65,22 @@ class CWnd
     BOOL IsRedrawEnabled() const { return m_redraw; }
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Queues the message for the window's thread; FALSE (and the message is
+    // dropped) when the window has no handle or has been destroyed.
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // The window's handle; null before it has one and after it was destroyed.
+    HWND GetSafeHwnd() const { return m_hWnd.load(); }
+    // Drops the handle: messages still queued for the window are dropped,
+    // later ones too, and callers waiting on it return. When the window is
+    // the application's main window, the application has none from then on.
+    virtual BOOL DestroyWindow();
 
   protected:
+    // Gives the window a handle owned by the calling thread; FALSE when it
+    // has one already.
+    BOOL CreateWindowHandle();
+
     // The window's handling of a message; a control handles its own
     // messages and passes the rest to DefWindowProc.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -66,13 +93,32 @@ class CWnd
     void SetTextDirect(const CString& text) { m_text = text; }
 
   private:
+    enum class Route { Direct, Done, Gone };
+    // Where the work of a call from the calling thread is done: here
+    // (Direct), by the window's thread (Done), or nowhere (Gone).
+    Route RouteToWindowThread(const std::function<void()>& work) const;
+    const CWnd* TopWindow() const;
+    BOOL EnableHere(BOOL bEnable);
+    BOOL ShowHere(int nCmdShow);
+    void SetStyleBits(DWORD bits, bool on);
+
     CString m_text;
-    DWORD m_style = 0;
+    // The flags other threads may read while the window's thread changes them.
+    std::atomic<DWORD> m_style{0};
     RECT m_rect{};
     CWnd* m_parent = nullptr;
     UINT m_id = 0;
-    BOOL m_enabled = TRUE;
-    BOOL m_visible = TRUE;
+    std::atomic<BOOL> m_enabled{TRUE};
+    std::atomic<BOOL> m_visible{TRUE};
+    std::atomic<bool> m_iconic{false};
     BOOL m_redraw = TRUE;
     bool m_created = false;
+    std::atomic<HWND> m_hWnd{nullptr};
+    // Set with the first handle and never cleared: a window that had a
+    // handle and lost it is gone, not a window of no thread.
+    std::atomic<bool> m_hadHandle{false};
 };
+
+// Queues the message for the window of the handle; FALSE when there is none.
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL IsWindow(HWND hWnd);

@@ -1,6 +1,9 @@
 #include "tools/core-sim/core_simulator.h"
 
+#include "corelink/Session.h"
 #include "corelink/SettingsBufferMap.h"
+#include "foundation/HVLRegistry.h"
+#include "infrastructure/ProjectSettings.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Time.h"
 
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace Hvl::core_sim {
@@ -66,6 +70,11 @@ std::string remote_command::text() const
 
 core_simulator::core_simulator(simulator_settings settings) : m_settings(std::move(settings))
 {
+    // The project and the session are there before the driver starts.
+    if (!m_settings.project_folder.empty())
+        make_project();
+    if (!m_settings.session_line_files.empty())
+        write_session();
     m_link = std::make_unique<CChildProcess>(m_settings.child, GetCurrentProcessId(), m_settings.number, 1);
     write_settings();
     m_remote = std::make_unique<CRemoteCmd>();
@@ -76,6 +85,41 @@ core_simulator::core_simulator(simulator_settings settings) : m_settings(std::mo
 core_simulator::~core_simulator()
 {
     kill_child();
+}
+
+void core_simulator::make_project()
+{
+    namespace fs = std::filesystem;
+    const fs::path folder(m_settings.project_folder);
+    std::error_code error;
+    fs::create_directories(folder / "LineData", error);
+    fs::create_directories(folder / "TEMP", error);
+    const fs::path file = folder / "project.kdt";
+    try {
+        CProjectSettings project(FALSE, 0);
+        if (!project.Open(file.c_str(), 0))
+            return;
+        project.SerializeSettings(*project.GetArchive(), FALSE);
+        project.Close();
+    } catch (CException* e) {
+        e->Delete();
+        return;
+    }
+    CHVLRegistry registry(0, 0, HKEY_CURRENT_USER, false);
+    registry.SetValue(CString("ProjectSettingsFile 9"), CString(file.c_str()));
+    m_projectFile = file.string();
+}
+
+bool core_simulator::write_session()
+{
+    if (!m_session) {
+        m_session = std::make_unique<CSessionBuffer>();
+        m_session->Open(false);
+    }
+    CSession session;
+    for (const std::string& path : m_settings.session_line_files)
+        session.AddProjectFile(path.c_str(), TRUE, FALSE);
+    return m_session->StoreSession(session);
 }
 
 std::string core_simulator::name_or_default(const std::string& name, const char* suffix) const
@@ -104,7 +148,8 @@ void core_simulator::write_settings()
     const sBufferName monitor = make_name(name_or_default(m_settings.monitor_name, "_MON"));
     const sBufferName result1 = make_name(name_or_default(m_settings.result_name1, "_RES1"));
     const sBufferName result2 = make_name(name_or_default(m_settings.result_name2, "_RES2"));
-    const sBufferName unnamed;
+    const sBufferName node_results = make_name(m_settings.node_result_name);
+    const sBufferName mbe_results = make_name(m_settings.mbe_result_name);
     const DWORD ids[2] = {m_settings.result_id1, m_settings.result_id2};
     const LONG value18 = m_settings.value18;
 
@@ -122,8 +167,8 @@ void core_simulator::write_settings()
     at(SETTINGS_BLOCK_RESULT_IDS) = {kResultIdSize, 2, ids};
     at(SETTINGS_BLOCK_DATUM_SETUP) = {kDatumSetupSize, 0, nullptr};
     at(SETTINGS_BLOCK_DRIVER_OBS_DEFS) = records_of(m_settings.driver_observations);
-    at(SETTINGS_BLOCK_NODE_RESULT_NAME) = {kBufferNameSize, 1, &unnamed};
-    at(SETTINGS_BLOCK_MBE_RESULT_NAME) = {kBufferNameSize, 1, &unnamed};
+    at(SETTINGS_BLOCK_NODE_RESULT_NAME) = {kBufferNameSize, 1, &node_results};
+    at(SETTINGS_BLOCK_MBE_RESULT_NAME) = {kBufferNameSize, 1, &mbe_results};
     at(SETTINGS_BLOCK_VALUE18) = {kValue18Size, 1, &value18};
     at(SETTINGS_BLOCK_SYS_DEFS) = records_of(m_settings.systems);
     at(SETTINGS_BLOCK_OBJ_DEFS) = records_of(m_settings.objects);

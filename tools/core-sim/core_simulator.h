@@ -9,6 +9,7 @@
 
 #include "corelink/ChildProcess.h"
 #include "corelink/RemoteCmd.h"
+#include "corelink/SessionBuffer.h"
 #include "definitions/AdjDef.h"
 #include "definitions/records/DefRecords.h"
 #include "platform/win32/Types.h"
@@ -48,6 +49,11 @@ struct simulator_settings {
     std::string monitor_name;
     std::string result_name1;
     std::string result_name2;
+    // Names of the core's node-result buffer (block 14) and multibeam result
+    // buffer (block 17); empty leaves the block's name empty.
+    std::string node_result_name;
+    std::string mbe_result_name;
+    // Block 8: record 2 is also the node id the settings give a driver.
     DWORD result_id1 = 0;
     DWORD result_id2 = 0;
     LONG value18 = 0;
@@ -64,6 +70,13 @@ struct simulator_settings {
 
     // Computation set-ups, in pairs of blocks after the first 36.
     std::vector<simulator_setup> setups;
+    // A project made in this folder (its settings file and the "LineData" and
+    // "TEMP" folders) and registered as the current one under
+    // "ProjectSettingsFile 9"; empty: none.
+    std::string project_folder;
+    // zmt line files whose lines, all selected, make the session written to
+    // "CTRL_SESSION_BUFFER"; a missing file gives no line. Empty: no session.
+    std::vector<std::string> session_line_files;
 };
 
 // One command the driver sent back.
@@ -110,13 +123,22 @@ public:
     bool wait_child_exit(DWORD timeout_ms, int& exit_code);
     // Kills a child that still runs and reaps it.
     void kill_child();
+    // The path of the project's settings file; empty without a project.
+    const std::string& project_settings_file() const { return m_projectFile; }
+    // Writes the session of the line files (again); false when it could not
+    // be stored.
+    bool write_session();
 
 private:
     std::string name_or_default(const std::string& name, const char* suffix) const;
 
     simulator_settings m_settings;
     std::unique_ptr<CChildProcess> m_link;
+    void make_project();
+
     std::unique_ptr<CRemoteCmd> m_remote;
+    std::unique_ptr<CSessionBuffer> m_session;
+    std::string m_projectFile;
     bool m_reaped = false;
 };
 

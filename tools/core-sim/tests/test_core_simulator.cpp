@@ -4,6 +4,10 @@
 #include "tools/core-sim/core_simulator.h"
 
 #include "corelink/IpcEvent.h"
+#include "corelink/SelectedLines.h"
+#include "corelink/Session.h"
+#include "corelink/tests/session_line_fixtures.h"
+#include "infrastructure/ProjectSettings.h"
 #include "corelink/SettingsBufferMap.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Time.h"
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +168,7 @@ TEST_F(CoreSimulatorTest, SettingsBufferAsTheDriverReadsIt)
     settings.port = 4001;
     settings.output_interval = 0.25f;
     settings.result_name1 = "RESULTS_ONE_LONG_NAME"; // cut to 15 characters
+    settings.node_result_name = "CORE_NODE_RESULTS";
     settings.result_id1 = 7;
     settings.result_id2 = 0xFFFFFFFEu;
     settings.output_enabled = 0;
@@ -210,6 +216,10 @@ TEST_F(CoreSimulatorTest, SettingsBufferAsTheDriverReadsIt)
     EXPECT_FALSE(name.IsEmpty());
     ASSERT_TRUE(ReadBufferName(buffer, SETTINGS_BLOCK_RESULT_NAME2, name));
     EXPECT_FALSE(name.IsEmpty());
+    ASSERT_TRUE(ReadBufferName(buffer, SETTINGS_BLOCK_NODE_RESULT_NAME, name));
+    EXPECT_EQ(name, "CORE_NODE_RESUL");
+    ASSERT_TRUE(ReadBufferName(buffer, SETTINGS_BLOCK_MBE_RESULT_NAME, name)); // none offered
+    EXPECT_TRUE(name.IsEmpty());
     DWORD id1 = 0, id2 = 0;
     ASSERT_TRUE(ReadResultIds(buffer, id1, id2));
     EXPECT_EQ(id1, 7u);
@@ -334,4 +344,45 @@ TEST_F(CoreSimulatorTest, CommandLineProgram)
         std::string ignored;
         EXPECT_EQ(RunCaptured(b.args, ignored, 10000), 2) << b.args.size();
     }
+}
+
+TEST_F(CoreSimulatorTest, ProjectAndSessionOfLineFiles)
+{
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("HVL_TEST_TMP");
+    const fs::path home = fs::path(tmp ? tmp : "/tmp") / ("core_sim_project_" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    setenv("HVL_REGISTRY_DIR", (home / "registry").c_str(), 1);
+    const std::string lines = (home / "lines.zmt").string();
+    session_lines_test::WriteLineFile(lines, {{4, "Line 4", {{0.0, 0.0}, {50.0, 0.0}}}});
+    {
+        simulator_settings settings;
+        settings.project_folder = (home / "Harbour.prj").string();
+        settings.session_line_files = {lines, (home / "missing.zmt").string()};
+        core_simulator simulator(settings);
+        EXPECT_TRUE(fs::is_directory(home / "Harbour.prj" / "LineData"));
+        EXPECT_TRUE(fs::is_directory(home / "Harbour.prj" / "TEMP"));
+        ASSERT_FALSE(simulator.project_settings_file().empty());
+
+        // The project is the registry's current one.
+        CProjectSettings project(FALSE, 0);
+        EXPECT_EQ(std::string(project.GetSettingsFilePath()), simulator.project_settings_file());
+
+        // The session holds the lines of the file that is there, selected.
+        CSessionBuffer reader;
+        reader.Open(true);
+        CSession session;
+        bool changed = false;
+        ASSERT_TRUE(reader.LoadSession(session, &changed));
+        EXPECT_TRUE(changed);
+        ASSERT_EQ(session.m_lines.GetSize(), 1);
+        EXPECT_EQ(session.m_lines[0]->line_name, "Line 4");
+        const CSurveyLine* first =
+            CSelectedLines(session.m_lines, session.m_selection, session.m_autoSurvey).GetFirstSelectedLine();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->record_number, 4);
+    }
+    unsetenv("HVL_REGISTRY_DIR");
+    fs::remove_all(home);
 }

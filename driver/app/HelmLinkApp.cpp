@@ -1,0 +1,108 @@
+#include "driver/app/HelmLinkApp.h"
+
+#include "driver/core/DrvOutHelmLink.h"
+#include "infrastructure/Environment.h"
+#include "infrastructure/TextUtils.h"
+#include "platform/mfc/MessageBox.h"
+#include "platform/ui/Wnd.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Time.h"
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+CHelmLinkApp::CHelmLinkApp() = default;
+
+CHelmLinkApp::~CHelmLinkApp() = default;
+
+DWORD CHelmLinkApp::GetShutdownWait()
+{
+    if (const char* text = std::getenv(kShutdownWaitVariable)) {
+        char* end = nullptr;
+        const unsigned long ms = std::strtoul(text, &end, 10);
+        if (end != text && *end == '\0' && ms > 0 && ms < kWorkerShutdownWaitMs)
+            return static_cast<DWORD>(ms);
+    }
+    return kWorkerShutdownWaitMs;
+}
+
+BOOL CHelmLinkApp::InitInstance()
+{
+    m_dialog = std::make_unique<CHelmLinkDlg>(nullptr);
+    m_pMainWnd = m_dialog.get();
+
+    EnableHtmlHelp();
+    SetHelpFilePath(GetLocalizedHelpFilePath(CString(m_pszHelpFilePath ? m_pszHelpFilePath : "")).GetString());
+
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    m_commandLineFile = cmdInfo.m_strFileName;
+    // Never a document: the shell command is always a new, empty one.
+    cmdInfo.m_nShellCommand = CCommandLineInfo::FileNew;
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
+
+    const CString prefix = GetEnvironmentString("Prefix");
+    if (prefix.IsEmpty())
+        return FALSE;
+
+    try {
+        m_coreLink = std::make_unique<CChildProcess>(prefix.GetString());
+    } catch (const std::exception&) {
+        return FALSE;
+    }
+    if (!m_coreLink->GetSettingsBuffer()) {
+        m_coreLink.reset();
+        return FALSE;
+    }
+
+    const std::string exitName = "CYCLE_EXIT_" + std::to_string(GetCurrentProcessId());
+    m_cycleExitEvent = std::make_unique<CIpcEvent>(exitName.c_str());
+
+    m_workerThread.reset(AfxBeginThread(DriverThreadProc, m_dialog.get()));
+    if (!m_workerThread)
+        return FALSE;
+
+    m_dialog->DoModal();
+    return FALSE;
+}
+
+int CHelmLinkApp::ExitInstance()
+{
+    if (m_cycleExitEvent && m_cycleExitEvent->GetHandle()) {
+        SetEvent(m_cycleExitEvent->GetHandle());
+        Sleep(0);
+    }
+    if (m_workerThread) {
+        if (WaitForSingleObject(m_workerThread->m_hThread, GetShutdownWait()) != WAIT_OBJECT_0) {
+            // The worker may still read the dialog and hold the core's
+            // locks: it cannot be stopped safely, so the process ends here,
+            // with the exit code of a terminated worker.
+            AfxMessageBox("Worker thread timeout while shutting down");
+            ExitProcess(1);
+        }
+        m_workerThread.reset();
+    }
+    m_cycleExitEvent.reset();
+    m_coreLink.reset();
+    // Only now, with the worker gone, may the dialog's records go.
+    m_dialog.reset();
+    return CWinApp::ExitInstance();
+}
+
+UINT DriverThreadProc(LPVOID pParam)
+{
+    auto* dialog = static_cast<CHelmLinkDlg*>(pParam);
+    {
+        CDrvOutHelmLink driver(dialog);
+        driver.Run();
+    }
+    CWinApp* app = AfxGetApp();
+    CWnd* mainWindow = app ? app->m_pMainWnd.load() : nullptr;
+    if (mainWindow && mainWindow->PostMessage(WM_CLOSE))
+        return 0;
+    Beep(1000, 100);
+    ExitProcess(1);
+}

@@ -1,0 +1,330 @@
+// The driver application: start-up without and with the core, the worker's
+// run under the core simulator, and shut-down, also when the worker does not
+// end. The application runs on a user-interface thread of the test (or in a
+// child process); the test plays the core. Every wait is bounded.
+#include "driver/app/HelmLinkApp.h"
+
+#include "corelink/ChildProcess.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/tests/scoped_kernel_namespace.h"
+#include "tools/core-sim/core_simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+constexpr auto kBound = 10s; // well inside the 20 s shut-down wait; only a hang takes it
+
+// What the application showed, noted just before shut-down frees it.
+struct Seen {
+    bool initInstance = true;
+    bool workerStarted = false;
+    bool cycleExitEvent = false;
+    bool coreLink = false;
+    bool loopRan = false;
+    CString caption;
+    LONG actionCode = -1;
+    LONG exitReceived = -1;
+    CString commandLineFile;
+};
+
+class ProbeApp : public CHelmLinkApp {
+public:
+    BOOL InitInstance() override
+    {
+        seen.initInstance = CHelmLinkApp::InitInstance() != FALSE;
+        return FALSE;
+    }
+    int ExitInstance() override
+    {
+        seen.workerStarted = GetWorkerThread() != nullptr;
+        seen.cycleExitEvent = GetCycleExitEvent() != nullptr;
+        seen.coreLink = GetCoreLink() != nullptr;
+        seen.commandLineFile = GetCommandLineFile();
+        if (CHelmLinkDlg* dlg = GetMainDialog()) {
+            // OnInitDialog hides the Abort button: still shown, no loop ran.
+            seen.loopRan = !dlg->AbortButton().IsWindowVisible();
+            dlg->GetWindowText(seen.caption);
+            seen.exitReceived = dlg->GetExitReceived();
+            // The worker has ended here (or there was none).
+            dlg->Shared().Settings.Lock();
+            seen.actionCode = dlg->Shared().Settings.ActionCode;
+            dlg->Shared().Settings.Unlock();
+        }
+        return CHelmLinkApp::ExitInstance();
+    }
+    Seen seen;
+};
+
+// Test folders for the registry, the data folders and the kernel objects.
+class HelmLinkAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* root = std::getenv("HVL_TEST_TMP");
+        m_home = fs::path(root ? root : fs::temp_directory_path().string()) /
+                 ("helmlink_app_" + std::to_string(getpid()) + "_" + std::to_string(++s_count));
+        fs::create_directories(m_home);
+        setenv("HVL_REGISTRY_DIR", (m_home / "registry").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
+        setenv("HVL_COMMON_DATA", (m_home / "common").c_str(), 1);
+        unsetenv("Prefix");
+    }
+    void TearDown() override
+    {
+        unsetenv("Prefix");
+        unsetenv(kShutdownWaitVariable);
+        unsetenv("HVL_REGISTRY_DIR");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("HVL_COMMON_DATA");
+        // A process that ended at once leaves its named objects behind.
+        const std::string prefix = "hvl." + std::to_string(getuid()) + "." + m_namespace.name() + ".";
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                fs::remove(entry.path(), ec);
+        fs::remove_all(m_home, ec);
+    }
+
+    // Runs the application as the program's main() does, on a thread of its own.
+    static std::future<int> RunApp(std::vector<std::string> args)
+    {
+        return std::async(std::launch::async, [args]() mutable {
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            return AfxWinMain(static_cast<int>(args.size()), argv.data());
+        });
+    }
+
+    // The main dialog once start-up has made it.
+    static CHelmLinkDlg* WaitForDialog()
+    {
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < end) {
+            if (CWinApp* app = AfxGetApp())
+                if (CWnd* main = app->m_pMainWnd.load())
+                    return static_cast<CHelmLinkDlg*>(main);
+            std::this_thread::sleep_for(1ms);
+        }
+        return nullptr;
+    }
+
+    static bool WaitForAction(CHelmLinkDlg& dlg, LONG code)
+    {
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < end) {
+            dlg.Shared().Settings.Lock();
+            const LONG now = dlg.Shared().Settings.ActionCode;
+            dlg.Shared().Settings.Unlock();
+            if (now == code)
+                return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    static Hvl::core_sim::simulator_settings SimSettings()
+    {
+        Hvl::core_sim::simulator_settings s;
+        s.driver_name = "Pilot";
+        s.port = 4001;
+        s.ack_timeout_ms = 10000;
+        return s;
+    }
+
+    ScopedKernelNamespace m_namespace{"hlkapp"};
+    fs::path m_home;
+    static inline int s_count = 0;
+};
+
+TEST_F(HelmLinkAppTest, WithoutPrefixNothingStartsAndTheProgramEndsWithZero)
+{
+    ProbeApp app;
+    auto run = RunApp({"helmlink", "EURO500"});
+    ASSERT_EQ(run.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(run.get(), 0);
+    EXPECT_FALSE(app.seen.initInstance);
+    EXPECT_FALSE(app.seen.workerStarted);
+    EXPECT_FALSE(app.seen.cycleExitEvent);
+    EXPECT_FALSE(app.seen.coreLink);
+    EXPECT_FALSE(app.seen.loopRan);
+    EXPECT_STREQ(app.seen.commandLineFile.GetString(), "EURO500");
+    const std::string exitName = "CYCLE_EXIT_" + std::to_string(GetCurrentProcessId());
+    EXPECT_EQ(OpenEvent(SYNCHRONIZE, FALSE, exitName.c_str()), nullptr);
+    EXPECT_EQ(app.GetMainDialog(), nullptr); // freed by shut-down
+}
+
+TEST_F(HelmLinkAppTest, TheProgramWithoutPrefixEndsAtOnceWithZero)
+{
+    char program[] = HELMLINK_PROGRAM;
+    char* argv[] = {program, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
+    int status = -1;
+    const auto end = std::chrono::steady_clock::now() + kBound;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the program did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(HelmLinkAppTest, UnderTheCoreTheDialogTakesTheSettingsOnceAndEndsOnExit)
+{
+    Hvl::core_sim::core_simulator sim(SimSettings());
+    setenv("Prefix", sim.prefix().GetString(), 1);
+    ProbeApp app;
+    auto run = RunApp({"helmlink"});
+    CHelmLinkDlg* dlg = WaitForDialog();
+    ASSERT_NE(dlg, nullptr);
+
+    ASSERT_TRUE(sim.send_command(CChildProcess::CMD_INIT));
+    ASSERT_TRUE(sim.send_command(CChildProcess::CMD_SETTINGS));
+    ASSERT_TRUE(WaitForAction(*dlg, ACTION_APPLY_SETTINGS)); // timer 0 arrived
+
+    // Enter, Escape and the close box leave the dialog open.
+    testing::internal::CaptureStderr();
+    dlg->PostMessage(WM_COMMAND, IDOK);
+    dlg->PostMessage(WM_COMMAND, IDCANCEL);
+    dlg->PostMessage(WM_SYSCOMMAND, SC_CLOSE);
+    dlg->SendMessage(WM_NULL); // behind them in the queue
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Please use the Controller's Driver Settings"), std::string::npos) << err;
+    EXPECT_TRUE(dlg->Exists());
+
+    // A second settings command posts no second timer 0: a new code 1 would
+    // replace this one before the exit.
+    dlg->Shared().Settings.SetAction(ACTION_NONE);
+    ASSERT_TRUE(sim.send_command(CChildProcess::CMD_SETTINGS));
+    ASSERT_TRUE(sim.send_command(CChildProcess::CMD_EXIT));
+    ASSERT_EQ(run.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(run.get(), 0);
+    EXPECT_TRUE(app.seen.workerStarted);
+    EXPECT_TRUE(app.seen.cycleExitEvent);
+    EXPECT_TRUE(app.seen.loopRan);
+    EXPECT_EQ(app.seen.exitReceived, 1);
+    EXPECT_EQ(app.seen.actionCode, ACTION_NONE);
+    EXPECT_STREQ(app.seen.caption.GetString(), "AutoPilot to : 127.0.0.1:4001 - Pilot");
+}
+
+TEST_F(HelmLinkAppTest, TheProgramUnderTheCoreSimulatorEndsWithZeroOnExit)
+{
+    auto settings = SimSettings();
+    settings.child = {HELMLINK_PROGRAM};
+    Hvl::core_sim::core_simulator sim(settings);
+    ASSERT_TRUE(sim.child_started());
+    ASSERT_TRUE(sim.send_command(CChildProcess::CMD_INIT));
+    ASSERT_TRUE(sim.send_command(CChildProcess::CMD_SETTINGS));
+    ASSERT_TRUE(sim.send_command(CChildProcess::CMD_EXIT));
+    int code = -1;
+    ASSERT_TRUE(sim.wait_child_exit(10000, code));
+    EXPECT_EQ(code, 0);
+}
+
+// The worker is held in a cross-process read lock of the settings buffer
+// that the test holds, and the dialog is ended by the test's own timer 4 and
+// WM_CLOSE. With the wait shortened, shut-down reports the time-out and the
+// process ends with exit code 1; the dialog's records stay in place for the
+// worker meanwhile, which the sanitizers watch.
+// The child of the death test takes the parent's namespace and folders, so
+// that the parent removes what the child leaves behind; its own are unused.
+constexpr const char* kParentNamespace = "HELMLINK_TEST_PARENT_NAMESPACE";
+constexpr const char* kParentHome = "HELMLINK_TEST_PARENT_HOME";
+
+void RunUntilTheShutDownTimesOut(const fs::path& ownHome)
+{
+    const char* ns = std::getenv(kParentNamespace);
+    const char* home = std::getenv(kParentHome);
+    if (!ns || !home)
+        std::_Exit(5);
+    std::error_code ec;
+    fs::remove_all(ownHome, ec);
+    setenv("HVL_KERNEL_NAMESPACE", ns, 1);
+    setenv("HVL_REGISTRY_DIR", (fs::path(home) / "registry").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (fs::path(home) / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (fs::path(home) / "data").c_str(), 1);
+    setenv("HVL_COMMON_DATA", (fs::path(home) / "common").c_str(), 1);
+    setenv(kShutdownWaitVariable, "300", 1);
+    auto settings = Hvl::core_sim::simulator_settings{};
+    settings.ack_timeout_ms = 10000;
+    Hvl::core_sim::core_simulator sim(settings);
+    setenv("Prefix", sim.prefix().GetString(), 1);
+    static ProbeApp app;
+    std::thread ui([] {
+        char name[] = "helmlink";
+        char* argv[] = {name, nullptr};
+        AfxWinMain(1, argv);
+    });
+    ui.detach();
+    CWnd* dlg = nullptr;
+    for (int i = 0; i < 10000 && !(dlg = AfxGetApp()->m_pMainWnd.load()); ++i)
+        std::this_thread::sleep_for(1ms);
+    if (!dlg || !sim.send_command(CChildProcess::CMD_INIT))
+        std::_Exit(2);
+    CIpcBuffer* buffer = sim.link().GetSettingsBuffer();
+    if (!buffer->Lock())
+        std::_Exit(3);
+    sim.link().SetEvent(CChildProcess::EVT_NEW_SETTINGS); // the worker reads, and waits
+    std::this_thread::sleep_for(50ms);
+    dlg->PostMessage(WM_TIMER, TIMER_EXIT);
+    dlg->PostMessage(WM_CLOSE);
+    std::this_thread::sleep_for(kBound);
+    std::_Exit(4); // not reached: shut-down ends the process
+}
+
+TEST_F(HelmLinkAppTest, AWorkerThatDoesNotEndGivesTheTimeOutMessageAndExitCodeOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this body again: it keeps what the parent set.
+    setenv(kParentNamespace, m_namespace.name().c_str(), 0);
+    setenv(kParentHome, m_home.c_str(), 0);
+    EXPECT_EXIT(RunUntilTheShutDownTimesOut(m_home), testing::ExitedWithCode(1),
+                "Worker thread timeout while shutting down");
+    unsetenv(kParentNamespace);
+    unsetenv(kParentHome);
+}
+
+TEST(HelmLinkAppWait, TwentySecondsUnlessATestShortensIt)
+{
+    const struct {
+        const char* value;
+        DWORD wait;
+    } cases[] = {
+        {nullptr, 20000}, {"300", 300}, {"0", 20000}, {"-5", 20000}, {"abc", 20000}, {"30000", 20000},
+    };
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv(kShutdownWaitVariable, c.value, 1);
+        else
+            unsetenv(kShutdownWaitVariable);
+        EXPECT_EQ(CHelmLinkApp::GetShutdownWait(), c.wait) << (c.value ? c.value : "(unset)");
+    }
+    unsetenv(kShutdownWaitVariable);
+}
+
+} // namespace

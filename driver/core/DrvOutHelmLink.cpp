@@ -1,0 +1,139 @@
+#include "driver/core/DrvOutHelmLink.h"
+
+#include "definitions/DriverDefLists.h"
+#include "driver/ui/HelmLinkShared.h"
+#include "driver/ui/HelmLinkView.h"
+
+#include <cstring>
+
+CDrvOutHelmLink::CDrvOutHelmLink(IHelmLinkView* dialog)
+    : CDrvOutputUI(std::make_unique<CDriverDefLists>()), m_dialog(dialog),
+      m_stateHistory(kStateHistoryCapacity)
+{
+    m_frameworkLists = static_cast<CDriverDefLists*>(GetDefinitionLists());
+    m_abortRecord.Reset();
+}
+
+CDrvOutHelmLink::~CDrvOutHelmLink()
+{
+    m_resultBuffer.reset();
+    m_mbeBuffer.reset();
+    m_mbeResults.reset();
+}
+
+int CDrvOutHelmLink::ResetPort()
+{
+    const sSysDef& settings = GetSettings();
+    if (settings.nPort < 0)
+        return 1;
+    const CString host = FormatHost(settings);
+    (void)host;
+    // The TCP client comes with the output step; until then nothing connects.
+    return 0;
+}
+
+CString CDrvOutHelmLink::FormatHost(const sSysDef& settings)
+{
+    BYTE address[4];
+    static_assert(sizeof address == sizeof settings.nBaudRate);
+    std::memcpy(address, &settings.nBaudRate, sizeof address);
+    CString host;
+    host.Format("%d.%d.%d.%d", address[0], address[1], address[2], address[3]);
+    return host;
+}
+
+bool CDrvOutHelmLink::OnInit()
+{
+    CDrvOutputUI::OnInit();
+    return true;
+}
+
+bool CDrvOutHelmLink::OnRecord()
+{
+    if (m_liveCoverage.IsPaused()) {
+        m_liveCoverage.Collecting = true;
+        m_liveCoverage.Paused = false;
+    }
+    // Written under the record's lock: the dialog reads it under that lock.
+    CActionSettings& action = m_dialog->Shared().Action;
+    {
+        CSingleLock lock(&action, TRUE);
+        action.RecordingState = 1;
+    }
+    return CDrvOutputUI::OnRecord();
+}
+
+bool CDrvOutHelmLink::OnStop()
+{
+    CActionSettings& action = m_dialog->Shared().Action;
+    {
+        CSingleLock lock(&action, TRUE);
+        action.RecordingState = 0;
+    }
+    return CDrvOutputUI::OnStop();
+}
+
+bool CDrvOutHelmLink::OnPause()
+{
+    CActionSettings& action = m_dialog->Shared().Action;
+    {
+        CSingleLock lock(&action, TRUE);
+        action.RecordingState = 2;
+    }
+    return CDrvOutputUI::OnPause();
+}
+
+void CDrvOutHelmLink::OnExit()
+{
+    // The dialog learns of the exit before the worker closes it.
+    m_dialog->PostTimer(TIMER_EXIT);
+    CDrvOutputUI::OnExit();
+}
+
+bool CDrvOutHelmLink::OnSplit()
+{
+    return true;
+}
+
+bool CDrvOutHelmLink::ReadResult()
+{
+    // The update step comes with the output issue's steps.
+    return false;
+}
+
+void CDrvOutHelmLink::Output() {}
+
+void CDrvOutHelmLink::OnCycleUI() {}
+
+bool CDrvOutHelmLink::IsRecording() const
+{
+    return CDrvBase::IsRecording() && !CDrvBase::IsPaused();
+}
+
+bool CDrvOutHelmLink::IsResultValid(DWORD status)
+{
+    return status == 0 || status == 1 || (status & (1u << 28)) != 0;
+}
+
+LONG CDrvOutHelmLink::GetKeepHistory()
+{
+    CAdvancedSettings& advanced = m_dialog->Shared().Advanced;
+    CSingleLock lock(&advanced, TRUE);
+    return advanced.KeepHistory;
+}
+
+void CDrvOutHelmLink::BuildTurningTrack(int code)
+{
+    // The turning track is built with the turning-track steps; until then
+    // the track stays as it is.
+    (void)code;
+}
+
+void CDrvOutHelmLink::SaveTrackFile(int code)
+{
+    // The track file is written with the turning-track steps; until then the
+    // files stay as they are.
+    (void)code;
+}
+
+void CDrvOutHelmLink::CreateChartDatum() {}

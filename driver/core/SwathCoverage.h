@@ -1,0 +1,63 @@
+// The swath-coverage state: the samples of where the outermost beams of each
+// ping landed while a line was run, the statistics of the swath widths and
+// of the swath node's heading, and the swath lines derived from them. The
+// driver core keeps two: the live coverage being collected and the applied
+// coverage the tracks are built from.
+#pragma once
+
+#include "corelink/MbeResult.h"
+#include "corelink/NodeResult.h"
+#include "driver/ui/SharedRecords.h"
+#include "geometry/RunningStatistics.h"
+#include "geometry/SurveyLine.h"
+#include "platform/win32/Types.h"
+
+#include <vector>
+
+// One sample of the coverage: one accepted ping.
+struct sCoverageSample {
+    sNodeResult ReferenceResult; // the reference result of the ping's block group
+    sNodeResult SwathNodeResult; // the result the geometry was taken from
+    CMbeResultEntry Entry;       // outer beams, their mean depth and the ping time
+    double SwathWidth = 0.0;
+    double PortHalfWidth = 0.0;
+    double StarboardHalfWidth = 0.0;
+    DWORD ResultId = 0;
+};
+
+struct sSwathCoverage {
+    // Line indexes of StraightLines and VariableLines.
+    enum : int { kPort = 0, kCentre = 1, kStarboard = 2, kLineCount = 3 };
+
+    sSwathCoverage();
+    sSwathCoverage(const sSwathCoverage&) = default;
+    sSwathCoverage& operator=(const sSwathCoverage&) = default;
+
+    // Takes the dialog's coverage settings block (nothing when it is this
+    // coverage's own block).
+    void CopySettings(const sCoverageSettings& settings);
+    bool IsPaused() const { return Collecting && Paused; }
+    // The edge line that follows the settings: the variable or the straight
+    // lines by TurnSwathLineType, and of them the centre (TurnSwathOfftrack
+    // 3), the starboard (MoveToStarboard) or the port line.
+    CSurveyLine& GetCurrentEdgeLine();
+    const CSurveyLine& GetCurrentEdgeLine() const;
+
+    // No samples, the five statistics empty with reference 0.
+    void ClearSamples();
+    // Not collecting nor paused, no samples, the six lines cleared.
+    void Clear();
+
+    bool Enabled = false;
+    sCoverageSettings Settings;
+    bool Collecting = false;
+    bool Paused = false;
+    std::vector<sCoverageSample> Samples;
+    CRunningStatistics WidthStatistics;
+    CRunningStatistics PortStatistics;
+    CRunningStatistics StarboardStatistics;
+    CSurveyLine StraightLines[kLineCount];
+    CSurveyLine VariableLines[kLineCount];
+    CRunningStatistics HeadingStatistics;    // 0 to 360
+    CRunningStatistics HeadingStatistics180; // normalised into (-180, 180]
+};

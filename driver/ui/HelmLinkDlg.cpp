@@ -1,0 +1,126 @@
+#include "driver/ui/HelmLinkDlg.h"
+
+#include "platform/imports/ResourceStrings.h"
+#include "platform/mfc/App.h"
+#include "platform/mfc/MessageBox.h"
+
+namespace
+{
+
+struct FormatWord {
+    const char* word;
+    LONG format;
+};
+
+// In the order they are tested: the first found wins.
+constexpr FormatWord kFormatWords[] = {
+    {"EURO500", 2},  {"ROBNAV_AP9", 3}, {"NMEA_APA", 4}, {"NMEA_APB", 5},
+    {"NMEA_XTE", 6}, {"NMEA_TNT", 7},   {"NMEA_RMB", 8}, {"ROBTRACK", 1},
+};
+
+// The file argument of the application's command line; empty without an
+// application.
+CString CommandLineFile()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return CString();
+    CCommandLineInfo info;
+    app->ParseCommandLine(info);
+    return info.m_strFileName;
+}
+
+} // namespace
+
+CHelmLinkDlg::CHelmLinkDlg(CWnd* pParent) : CDialog(IDD, pParent), m_projectSettings(1, 0)
+{
+    // The buttons exist with the dialog, so the worker's calls always find
+    // them on the dialog's thread.
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    m_btnRemove.Create("&Remove...", style, RECT{6, 265, 56, 279}, this, IDC_BUTTON_REMOVE);
+    m_btnCalculate.Create("&Calculate...", style, RECT{60, 265, 110, 279}, this, IDC_BUTTON_CALCULATE);
+    m_btnAbort.Create("&Abort...", style, RECT{114, 265, 164, 279}, this, IDC_BUTTON_ABORT);
+    m_btnResume.Create("R&esume...", style, RECT{168, 265, 218, 279}, this, IDC_BUTTON_RESUME);
+}
+
+CHelmLinkDlg::~CHelmLinkDlg()
+{
+    // The window goes before the members the worker's calls would reach.
+    DestroyWindow();
+}
+
+LONG CHelmLinkDlg::FormatFromCommandLine(const CString& fileArgument)
+{
+    for (const FormatWord& w : kFormatWords)
+        if (fileArgument.Find(w.word) >= 0)
+            return w.format;
+    return 0;
+}
+
+BOOL CHelmLinkDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    const LONG format = FormatFromCommandLine(CommandLineFile());
+    m_shared.Settings.SetFormat(format);
+    m_shared.FormatFromOperator = format == 0;
+    m_btnAbort.EnableWindow(FALSE);
+    m_btnAbort.ShowWindow(SW_HIDE);
+    m_btnResume.EnableWindow(FALSE);
+    m_btnResume.ShowWindow(SW_HIDE);
+    return TRUE;
+}
+
+void CHelmLinkDlg::OnOK()
+{
+    if (m_exitReceived)
+        CDialog::OnOK();
+}
+
+void CHelmLinkDlg::OnCancel()
+{
+    if (m_exitReceived)
+        CDialog::OnCancel();
+}
+
+void CHelmLinkDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0u) == SC_CLOSE) {
+        AfxMessageBox(HRS_GetString(IDS_HELMLINK_HIDE_HINT), MB_ICONEXCLAMATION);
+        return;
+    }
+    CDialog::OnSysCommand(nID, lParam);
+}
+
+void CHelmLinkDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    switch (nIDEvent) {
+    case TIMER_FIRST_SETTINGS:
+        SetWindowText(MakeCaption(0, 0).GetString());
+        m_shared.Settings.SetAction(ACTION_APPLY_SETTINGS);
+        break;
+    case TIMER_EXIT:
+        m_exitReceived = 1;
+        break;
+    default:
+        break;
+    }
+}
+
+CString CHelmLinkDlg::MakeCaption(int section, int count) const
+{
+    BYTE address[4];
+    m_shared.SysDef.GetIpv4Address(address);
+    CString host;
+    host.Format(": %d.%d.%d.%d", address[0], address[1], address[2], address[3]);
+    CString caption;
+    caption.Format(HRS_GetString(IDS_HELMLINK_CAPTION), host.GetString(),
+                   static_cast<int>(m_shared.SysDef.nPort), m_shared.SysDef.GetName().c_str());
+    if (section >= 1 && count >= 1)
+        caption.AppendFormat(" - Section %d / %d", section, count);
+    return caption;
+}
+
+void CHelmLinkDlg::SetCaptionSection(int section, int count)
+{
+    SetWindowText(MakeCaption(section, count).GetString());
+}

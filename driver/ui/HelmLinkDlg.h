@@ -1,0 +1,88 @@
+// CHelmLinkDlg: the driver's main dialog. It holds what the worker and the
+// dialog share (the records, driver settings, definition lists and display
+// values), the dialog's project settings and the four mission-action
+// buttons. The worker reaches it only through IHelmLinkView: the records,
+// posted window timers, the caption's section and the window that the
+// core's settings show or hide. The operator cannot end it: OK and Cancel
+// end it only after the worker has reported the core's exit command
+// (timer 4).
+#pragma once
+
+#include "corelink/DrvOutputUI.h"
+#include "driver/ui/HelmLinkShared.h"
+#include "driver/ui/HelmLinkView.h"
+#include "infrastructure/ProjectSettings.h"
+#include "platform/mfc/String.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dialog.h"
+
+// Control ids of the dialog's template.
+enum eHelmLinkControl : UINT {
+    IDC_BUTTON_REMOVE = 1030,
+    IDC_BUTTON_CALCULATE = 1031,
+    IDC_BUTTON_ABORT = 1032,
+    IDC_BUTTON_RESUME = 1033,
+};
+
+// String resources of the dialog.
+inline constexpr int IDS_HELMLINK_CAPTION = 103;
+inline constexpr int IDS_HELMLINK_HIDE_HINT = 42290;
+
+class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
+{
+  public:
+    enum { IDD = 102 };
+
+    explicit CHelmLinkDlg(CWnd* pParent = nullptr);
+    ~CHelmLinkDlg() override;
+
+    // The output format named by a command-line file argument: the first
+    // of "EURO500", "ROBNAV_AP9", "NMEA_APA", "NMEA_APB", "NMEA_XTE",
+    // "NMEA_TNT", "NMEA_RMB", "ROBTRACK" (tested in this order) found
+    // anywhere in it; 0 when none is.
+    static LONG FormatFromCommandLine(const CString& fileArgument);
+
+    // The caption of resource 103 from the driver's system definition and,
+    // when both numbers are 1 or more, " - Section %d / %d". Called by the
+    // worker; the dialog's thread sets it.
+    void SetCaptionSection(int section, int count);
+    CString MakeCaption(int section, int count) const;
+
+    // --- IHelmLinkView ------------------------------------------------------------------
+    CHelmLinkShared& Shared() override { return m_shared; }
+    void PostTimer(UINT id) override { PostMessage(WM_TIMER, id); }
+    IDriverWindow* DriverWindow() override { return this; }
+    CProjectSettings& ProjectSettings() override { return m_projectSettings; }
+
+    // --- IDriverWindow: the dialog itself ----------------------------------------------------
+    bool Exists() const override { return IsWindow(GetSafeHwnd()) != FALSE; }
+    bool IsVisible() const override { return IsWindowVisible() != FALSE; }
+    bool IsMinimised() const override { return IsIconic() != FALSE; }
+    void Show(bool restore) override { ShowWindow(restore ? SW_RESTORE : SW_SHOW); }
+    void Hide() override { ShowWindow(SW_HIDE); }
+
+    CButton& RemoveButton() { return m_btnRemove; }
+    CButton& CalculateButton() { return m_btnCalculate; }
+    CButton& AbortButton() { return m_btnAbort; }
+    CButton& ResumeButton() { return m_btnResume; }
+    // Set by timer 4; read on the dialog's thread or after its loop ended.
+    LONG GetExitReceived() const { return m_exitReceived; }
+    LONG GetShowSetup() const { return m_showSetup; }
+
+  protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnSysCommand(UINT nID, LPARAM lParam) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+
+  private:
+    CProjectSettings m_projectSettings;
+    CHelmLinkShared m_shared;
+    CButton m_btnRemove;
+    CButton m_btnCalculate;
+    CButton m_btnAbort;
+    CButton m_btnResume;
+    LONG m_exitReceived = 0;
+    LONG m_showSetup = 1;
+};

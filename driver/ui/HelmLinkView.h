@@ -1,0 +1,34 @@
+// What the worker reaches of the main dialog: the shared records, the
+// dialog's window timers, the window the core's settings show or hide, and
+// the dialog's project settings. The dialog implements it; the driver core
+// holds it by pointer and never owns it.
+#pragma once
+
+#include "platform/win32/Types.h"
+
+class CHelmLinkShared;
+class CProjectSettings;
+class IDriverWindow;
+
+// The window-timer ids the worker posts to the dialog.
+enum eHelmLinkTimer : UINT {
+    TIMER_FIRST_SETTINGS = 0, // the first settings were taken
+    TIMER_CYCLE_DONE = 1,     // an output cycle ended
+    TIMER_SURVEY_AREAS = 2,   // the survey-area lines on offer changed
+    TIMER_TURNING_TRACK = 3,  // the turning track was rebuilt or collecting stopped
+    TIMER_EXIT = 4,           // the core's exit command arrived
+};
+
+class IHelmLinkView
+{
+  public:
+    virtual ~IHelmLinkView() = default;
+
+    virtual CHelmLinkShared& Shared() = 0;
+    // Posts WM_TIMER with the id to the dialog's window and returns at once;
+    // dropped when the window is gone.
+    virtual void PostTimer(UINT id) = 0;
+    // Null when there is no window to show or hide.
+    virtual IDriverWindow* DriverWindow() = 0;
+    virtual CProjectSettings& ProjectSettings() = 0;
+};

@@ -1,0 +1,240 @@
+#include "platform/ui/MessageQueue.h"
+
+#include "platform/ui/Wnd.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace Hvl::ui {
+namespace {
+
+struct PendingCall {
+    std::function<void()> fn;
+    bool finished = false;
+    bool ran = false;
+};
+
+struct Entry {
+    HWND target = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::shared_ptr<PendingCall> call; // null for a posted message
+};
+
+struct ThreadQueue {
+    std::thread::id owner;
+    std::deque<Entry> entries;
+    bool closed = false;
+};
+
+struct WindowEntry {
+    CWnd* window = nullptr;
+    std::shared_ptr<ThreadQueue> queue;
+};
+
+// One lock and one condition for every queue: the model serves a handful of
+// windows on two threads, and a single lock leaves no lock order to get wrong.
+struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::uintptr_t, WindowEntry> windows;
+    std::uintptr_t nextHandle = 0x1000;
+};
+
+// Never destroyed: a thread may end (and close its queue) after static
+// destruction has begun.
+State& TheState()
+{
+    static State* state = new State;
+    return *state;
+}
+
+std::uintptr_t Key(HWND handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+
+void Finish(PendingCall& call, bool ran)
+{
+    call.finished = true;
+    call.ran = ran;
+}
+
+// Drops the queue's entries (all, or those of one window) and releases their
+// callers; the state's lock is held.
+void DropEntries(ThreadQueue& queue, HWND target, bool all)
+{
+    for (auto it = queue.entries.begin(); it != queue.entries.end();) {
+        if (all || it->target == target) {
+            if (it->call)
+                Finish(*it->call, false);
+            it = queue.entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// The calling thread's queue; it closes when the thread ends.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder()
+    {
+        if (!queue)
+            return;
+        State& s = TheState();
+        std::lock_guard lock(s.mutex);
+        queue->closed = true;
+        DropEntries(*queue, nullptr, true);
+        s.changed.notify_all();
+    }
+};
+thread_local QueueHolder t_queue;
+
+// The state's lock is held.
+std::shared_ptr<ThreadQueue> CurrentQueue()
+{
+    if (!t_queue.queue) {
+        t_queue.queue = std::make_shared<ThreadQueue>();
+        t_queue.queue->owner = std::this_thread::get_id();
+    }
+    return t_queue.queue;
+}
+
+// Takes the first call queued for the calling thread, if any; the lock is held.
+std::shared_ptr<PendingCall> TakeCall(ThreadQueue& queue)
+{
+    for (auto it = queue.entries.begin(); it != queue.entries.end(); ++it) {
+        if (it->call) {
+            auto call = it->call;
+            queue.entries.erase(it);
+            return call;
+        }
+    }
+    return nullptr;
+}
+
+void RunCall(std::unique_lock<std::mutex>& lock, State& s, PendingCall& call)
+{
+    lock.unlock();
+    call.fn();
+    lock.lock();
+    Finish(call, true);
+    s.changed.notify_all();
+}
+
+} // namespace
+
+HWND RegisterWindow(CWnd* window)
+{
+    State& s = TheState();
+    std::lock_guard lock(s.mutex);
+    const std::uintptr_t key = s.nextHandle++;
+    s.windows[key] = WindowEntry{window, CurrentQueue()};
+    return reinterpret_cast<HWND>(key);
+}
+
+void UnregisterWindow(HWND handle)
+{
+    State& s = TheState();
+    std::lock_guard lock(s.mutex);
+    auto it = s.windows.find(Key(handle));
+    if (it == s.windows.end())
+        return;
+    DropEntries(*it->second.queue, handle, false);
+    s.windows.erase(it);
+    s.changed.notify_all();
+}
+
+bool IsRegisteredWindow(HWND handle)
+{
+    State& s = TheState();
+    std::lock_guard lock(s.mutex);
+    return s.windows.count(Key(handle)) != 0;
+}
+
+bool IsWindowThread(HWND handle)
+{
+    State& s = TheState();
+    std::lock_guard lock(s.mutex);
+    auto it = s.windows.find(Key(handle));
+    return it != s.windows.end() && it->second.queue->owner == std::this_thread::get_id();
+}
+
+bool PostWindowMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    State& s = TheState();
+    std::lock_guard lock(s.mutex);
+    auto it = s.windows.find(Key(handle));
+    if (it == s.windows.end() || it->second.queue->closed)
+        return false;
+    it->second.queue->entries.push_back(Entry{handle, message, wParam, lParam, nullptr});
+    s.changed.notify_all();
+    return true;
+}
+
+CallResult CallOnWindowThread(HWND handle, const std::function<void()>& fn)
+{
+    State& s = TheState();
+    std::unique_lock lock(s.mutex);
+    auto it = s.windows.find(Key(handle));
+    if (it == s.windows.end() || it->second.queue->closed)
+        return CallResult::Gone;
+    if (it->second.queue->owner == std::this_thread::get_id())
+        return CallResult::Here;
+    auto call = std::make_shared<PendingCall>();
+    call->fn = fn;
+    it->second.queue->entries.push_back(Entry{handle, 0, 0, 0, call});
+    s.changed.notify_all();
+    const std::shared_ptr<ThreadQueue> mine = t_queue.queue;
+    while (!call->finished) {
+        if (mine) {
+            if (auto incoming = TakeCall(*mine)) {
+                RunCall(lock, s, *incoming);
+                continue;
+            }
+        }
+        s.changed.wait(lock);
+    }
+    return call->ran ? CallResult::Done : CallResult::Gone;
+}
+
+void RunMessageLoop(const std::function<bool()>& done)
+{
+    State& s = TheState();
+    std::unique_lock lock(s.mutex);
+    const std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+    while (!done()) {
+        if (queue->entries.empty()) {
+            s.changed.wait(lock);
+            continue;
+        }
+        Entry entry = std::move(queue->entries.front());
+        queue->entries.pop_front();
+        if (entry.call) {
+            RunCall(lock, s, *entry.call);
+            continue;
+        }
+        auto it = s.windows.find(Key(entry.target));
+        if (it == s.windows.end())
+            continue;
+        CWnd* window = it->second.window;
+        // Only this thread destroys its windows, so the window outlives the
+        // message's handling.
+        lock.unlock();
+        window->SendMessage(entry.message, entry.wParam, entry.lParam);
+        lock.lock();
+    }
+}
+
+void WakeMessageLoops()
+{
+    State& s = TheState();
+    std::lock_guard lock(s.mutex);
+    s.changed.notify_all();
+}
+
+} // namespace Hvl::ui
