@@ -642,7 +642,8 @@ TEST(DrvCrash, FilterEndsTheProcessWithAFailureCode)
         std::filesystem::path(tmp ? tmp : "/tmp") / corelink_test::UniqueName("drvcrash");
     const char* oldNamespace = std::getenv("HVL_KERNEL_NAMESPACE");
     const std::string savedNamespace = oldNamespace ? oldNamespace : "";
-    setenv("HVL_KERNEL_NAMESPACE", corelink_test::UniqueName("drvcrashns").c_str(), 1);
+    const std::string crashNamespace = corelink_test::UniqueName("drvcrashns");
+    setenv("HVL_KERNEL_NAMESPACE", crashNamespace.c_str(), 1);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("Prefix", corelink_test::UniqueName("DRVCRASH").c_str(), 1);
     corelink_test::Child child("DrvCrashChild", {});
@@ -663,6 +664,15 @@ TEST(DrvCrash, FilterEndsTheProcessWithAFailureCode)
         log = log || it->path().filename().string().rfind("CrashLog_", 0) == 0;
     EXPECT_TRUE(log);
     std::filesystem::remove_all(home, ec);
+    // The crashed driver closed none of its kernel objects.
+    corelink_test::SweepKernelNamespace(crashNamespace);
+    const std::string left = "hvl." + std::to_string(getuid()) + "." + crashNamespace + ".";
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(left, 0) == 0) {
+            EXPECT_EQ(file, left + "~wake"); // this process's own, until it ends
+        }
+    }
 }
 
 class FakeWindow : public IDriverWindow {
