@@ -198,6 +198,7 @@ protected:
     {
         static std::atomic<int> counter{0};
         const std::string ns = "drvfw" + std::to_string(getpid()) + "n" + std::to_string(++counter);
+        m_savedNamespace = corelink_test::KernelNamespace();
         setenv("HVL_KERNEL_NAMESPACE", ns.c_str(), 1);
         m_core = std::make_unique<CChildProcess>(std::vector<std::string>{}, kNoSuchProcess, counter.load(), 0);
         setenv("Prefix", m_core->GetPrefix().GetString(), 1);
@@ -206,8 +207,11 @@ protected:
     {
         m_core.reset();
         unsetenv("Prefix");
-        unsetenv("HVL_KERNEL_NAMESPACE");
+        // The run's own namespace again: later tests and their children share it.
+        setenv("HVL_KERNEL_NAMESPACE", m_savedNamespace.c_str(), 1);
     }
+
+    std::string m_savedNamespace;
 
     void WriteSettings(const std::vector<block>& blocks)
     {
