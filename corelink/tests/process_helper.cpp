@@ -1,6 +1,7 @@
 #include "corelink/tests/process_helper.h"
 
 #include "corelink/multi_ipc_buffer.h"
+#include "platform/win32/Kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,16 @@ std::string KernelNamespace()
 std::string ShmPath(const std::string& name)
 {
     return "/dev/shm/hvl." + std::to_string(getuid()) + "." + KernelNamespace() + "." + name;
+}
+
+void SweepKernelNamespace(const std::string& ns)
+{
+    const std::string saved = KernelNamespace();
+    setenv("HVL_KERNEL_NAMESPACE", ns.c_str(), 1);
+    HANDLE probe = CreateEventA(nullptr, TRUE, FALSE, "sweep");
+    if (probe)
+        CloseHandle(probe);
+    setenv("HVL_KERNEL_NAMESPACE", saved.c_str(), 1);
 }
 
 bool AddSignatureBlock(Hvl::MultiIPCBuffer& buffer)

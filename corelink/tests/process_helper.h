@@ -26,6 +26,10 @@ std::string UniqueName(const std::string& stem);
 std::string KernelNamespace();
 // The file behind a named kernel object of this run.
 std::string ShmPath(const std::string& name);
+// Joins the kernel namespace ns for a moment, which sweeps what its ended
+// processes left (a child that crashed in a namespace of its own leaves
+// everything behind, and no other process would ever join it).
+void SweepKernelNamespace(const std::string& ns);
 
 using Role = std::function<int(const std::vector<std::string>& args)>;
 // Registers a child role at start-up; returns a dummy for static init.

@@ -198,6 +198,7 @@ protected:
     {
         static std::atomic<int> counter{0};
         const std::string ns = "drvfw" + std::to_string(getpid()) + "n" + std::to_string(++counter);
+        m_savedNamespace = corelink_test::KernelNamespace();
         setenv("HVL_KERNEL_NAMESPACE", ns.c_str(), 1);
         m_core = std::make_unique<CChildProcess>(std::vector<std::string>{}, kNoSuchProcess, counter.load(), 0);
         setenv("Prefix", m_core->GetPrefix().GetString(), 1);
@@ -206,8 +207,11 @@ protected:
     {
         m_core.reset();
         unsetenv("Prefix");
-        unsetenv("HVL_KERNEL_NAMESPACE");
+        // The run's own namespace again: later tests and their children share it.
+        setenv("HVL_KERNEL_NAMESPACE", m_savedNamespace.c_str(), 1);
     }
+
+    std::string m_savedNamespace;
 
     void WriteSettings(const std::vector<block>& blocks)
     {
@@ -642,7 +646,8 @@ TEST(DrvCrash, FilterEndsTheProcessWithAFailureCode)
         std::filesystem::path(tmp ? tmp : "/tmp") / corelink_test::UniqueName("drvcrash");
     const char* oldNamespace = std::getenv("HVL_KERNEL_NAMESPACE");
     const std::string savedNamespace = oldNamespace ? oldNamespace : "";
-    setenv("HVL_KERNEL_NAMESPACE", corelink_test::UniqueName("drvcrashns").c_str(), 1);
+    const std::string crashNamespace = corelink_test::UniqueName("drvcrashns");
+    setenv("HVL_KERNEL_NAMESPACE", crashNamespace.c_str(), 1);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("Prefix", corelink_test::UniqueName("DRVCRASH").c_str(), 1);
     corelink_test::Child child("DrvCrashChild", {});
@@ -663,6 +668,15 @@ TEST(DrvCrash, FilterEndsTheProcessWithAFailureCode)
         log = log || it->path().filename().string().rfind("CrashLog_", 0) == 0;
     EXPECT_TRUE(log);
     std::filesystem::remove_all(home, ec);
+    // The crashed driver closed none of its kernel objects.
+    corelink_test::SweepKernelNamespace(crashNamespace);
+    const std::string left = "hvl." + std::to_string(getuid()) + "." + crashNamespace + ".";
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(left, 0) == 0) {
+            EXPECT_EQ(file, left + "~wake"); // this process's own, until it ends
+        }
+    }
 }
 
 class FakeWindow : public IDriverWindow {
