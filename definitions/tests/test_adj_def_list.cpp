@@ -455,8 +455,9 @@ TEST(AdjDefList, NormalisePrioritiesNumbersPrioritiesAtTheTopOfTheRangeBehindThe
         EXPECT_EQ(priorities, c.priorities) << c.legend;
         for (POSITION pos = list.GetHeadPosition(); pos;) {
             const sAdjustDef& def = list.GetNextSetup(pos)->GetDef();
-            if (def.nPriority >= 0)
+            if (def.nPriority >= 0) {
                 EXPECT_EQ(def.nLevel, 0) << c.legend << ", set-up " << def.nId;
+            }
         }
         EXPECT_EQ(list.NormalisePriorities(), c.result) << c.legend << ", again";
         std::vector<LONG> again;
