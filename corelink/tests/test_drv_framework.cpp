@@ -5,6 +5,7 @@
 #include "corelink/DrvOutputUI.h"
 
 #include "corelink/ChildProcess.h"
+#include "corelink/tests/buffer_blocks.h"
 #include "corelink/tests/process_helper.h"
 #include "corelink/SettingsBufferMap.h"
 #include "platform/win32/Kernel.h"
@@ -117,24 +118,8 @@ SYSTEMTIME At(WORD second, WORD millisecond)
     return t;
 }
 
-// One block of a buffer as the core writes it.
-struct block {
-    DWORD recordSize;
-    std::vector<std::vector<BYTE>> records;
-};
-
-void AppendBlocks(CIpcBuffer& buffer, const std::vector<block>& blocks)
-{
-    for (const block& b : blocks) {
-        const DWORD count = static_cast<DWORD>(b.records.size());
-        const DWORD id = buffer.Buffer().GetBlockCount() + 1;
-        const DWORD dataSize = b.recordSize * (count ? count : 1);
-        const int number = buffer.AddBlocks(1, &id, &dataSize, &b.recordSize);
-        for (DWORD r = 0; r < count; ++r)
-            buffer.WriteRecord(number, static_cast<int>(r + 1), b.records[r].data(), b.records[r].size());
-        buffer.Buffer().SetRecordCount(static_cast<uint32_t>(number - 1), count);
-    }
-}
+using corelink_test::AppendBlocks;
+using corelink_test::block;
 
 template <class T> std::vector<BYTE> Bytes(const T& value)
 {

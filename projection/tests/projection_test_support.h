@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "projection/Coord.h"
+#include "projection/tests/reference_file.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/Projection.h"
 
@@ -64,19 +65,8 @@ inline CGridCoord Grid(CProjection* projection, double easting, double northing,
 // '#' lines skipped.
 inline std::vector<std::vector<std::string>> ReadTable(const std::string& name)
 {
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/tm/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::vector<std::vector<std::string>> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        std::vector<std::string> row;
-        for (std::string field; fields >> field;)
-            row.push_back(field);
-        rows.push_back(row);
-    }
+    auto rows = projection_test::ReadReferenceRows("tm/" + name);
+    EXPECT_FALSE(rows.empty()) << name;
     return rows;
 }
 
