@@ -64,6 +64,8 @@ public:
     virtual void normalize_linear_unit();
     virtual void normalize_angular_unit();
     virtual void normalize_scale_unit();
+    // Each method family installs the units its parameters default to.
+    virtual void set_default_units() = 0;
     virtual void set_default_linear_unit();
     virtual void set_default_angular_unit();
     virtual void set_default_scale_unit();
@@ -97,6 +99,8 @@ public:
     virtual void normalize_units();
     virtual void normalize_horizontal_unit(int32_t kind);
     virtual void normalize_vertical_unit(int32_t kind);
+    // Each model family derives its units from the unit of its file values.
+    virtual void units_from_file_unit() = 0;
     virtual void set_default_horizontal_unit();
     virtual void set_default_vertical_unit();
 

@@ -268,9 +268,23 @@ TEST(MethodItem, EqualityComparesHeldNamesAndAuthorityExactly)
     EXPECT_EQ(a.method_alias(), "tmerc");
 }
 
+namespace {
+
+class test_method_units : public method_units_item {
+public:
+    void set_default_units() override {}
+};
+
+class test_model_units : public model_units_item {
+public:
+    void units_from_file_unit() override {}
+};
+
+} // namespace
+
 TEST(MethodUnits, SettersStoreThenNormalize)
 {
-    method_units_item units;
+    test_method_units units;
     units.set_angular_unit("gon", 0.015707963267948967);
     EXPECT_EQ(units.angular_unit().name(), "gon");
     EXPECT_EQ(units.angular_unit().kind(), 2);
@@ -287,7 +301,7 @@ TEST(MethodUnits, SettersStoreThenNormalize)
 
     for (int slot = 0; slot < 3; ++slot) {
         SCOPED_TRACE(slot);
-        method_units_item fresh;
+        test_method_units fresh;
         const unit_of_measure negative(-2.0, slot + 1);
         const char* expected[] = {"meter", "degree", "unity"};
         if (slot == 0)
@@ -302,7 +316,7 @@ TEST(MethodUnits, SettersStoreThenNormalize)
         EXPECT_GT(u.factor(), 0.0);
     }
 
-    method_units_item all;
+    test_method_units all;
     all.normalize_units(); // kind-0 units of factor 1 find nothing and stay unnamed
     EXPECT_EQ(all.linear_unit().name(), "meter");
     EXPECT_EQ(all.angular_unit().name(), "radian");
@@ -313,14 +327,14 @@ TEST(MethodUnits, SettersStoreThenNormalize)
 // it replaces: a WKT writer would give "gon" the EPSG code of the degree.
 TEST(MethodUnits, NamedFactorDropsThePreviousAuthority)
 {
-    method_units_item units;
+    test_method_units units;
     units.set_angular_unit(unit_of_measure::degree());
     units.set_angular_unit("gon", 0.015707963267948967);
     EXPECT_EQ(units.angular_unit().authority_code(), -1);
     EXPECT_EQ(units.angular_unit().authority_name(), "");
     EXPECT_EQ(units.angular_unit().alias(), "");
 
-    model_units_item model;
+    test_model_units model;
     model.set_vertical_unit(unit_of_measure::meter());
     model.set_vertical_unit("survey", 0.5);
     EXPECT_EQ(model.vertical_unit().authority_code(), -1);
@@ -328,7 +342,7 @@ TEST(MethodUnits, NamedFactorDropsThePreviousAuthority)
 
 TEST(ModelUnits, KindArgumentForcesTheLookUp)
 {
-    model_units_item model;
+    test_model_units model;
     model.set_horizontal_unit("", 1.0);
     EXPECT_EQ(model.horizontal_unit().name(), "");
     EXPECT_EQ(model.horizontal_unit().factor(), 1.0);
@@ -434,12 +448,14 @@ class test_method : public geodetic_method_item {
 public:
     test_method() : geodetic_method_item("method") {}
     void set_default_area() override { set_world_area(); }
+    void set_default_units() override {}
 };
 
 class test_model : public geodetic_model_item {
 public:
     test_model() : geodetic_model_item("model") {}
     void set_default_area() override { set_world_area(); }
+    void units_from_file_unit() override {}
 };
 
 } // namespace

@@ -1,0 +1,504 @@
+// The chart datum: definition from a height-model record, its models, the
+// height transformation and the working copies of model files.
+//
+// Departures from the suite's own behaviour, each for a fault it had:
+// - A failed datum or form conversion is told by Transform's success flag
+//   (the height change alone never showed a failure), so 0x1000 is set.
+// - For a geoid id of 0 or less the geoid and level datums are the reference
+//   datum (|reference + id| named an unrelated slot for a selector).
+// - Working copies have a name unique to the object, take only the last
+//   path component of the record's file name (both separators), refuse ".."
+//   and absolute names, and each object deletes only the copy it made; a
+//   failed copy keeps the original name and sets no mark.
+#include "projection/ChartDatum.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "infrastructure/ProjectSettings.h"
+#include "platform/imports/UnitLibrary.h"
+#include "platform/win32/Kernel.h"
+#include "projection/GeoidInterface.h"
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr DWORD kNotBuilt = 0x10;
+constexpr DWORD kGeoidUnavailable = 0x400;
+constexpr DWORD kLevelUnavailable = 0x800;
+constexpr DWORD kConversionFailed = 0x1000;
+constexpr DWORD kNoGeoidValue = 0x4000;
+constexpr DWORD kNoLevelValue = 0x8000;
+
+std::atomic<unsigned> g_nextObjectNumber{1};
+
+void ClearDefinition(sChartDatumDef& d)
+{
+    std::memset(&d, 0, sizeof d);
+    d.nReserved2 = -1;
+    d.nReserved4 = -1;
+    d.nLevelId = 1000;
+    d.dUnitFactor = MetersToUnits(1.0);
+}
+
+// The last path component of a name, either separator; empty for a name
+// that is absolute (a separator or a drive first) or whose component is
+// "." or "..".
+CString SafeFileComponent(const CString& name)
+{
+    const std::string text = name.GetString();
+    if (text.empty() || text[0] == '/' || text[0] == '\\' || (text.size() > 1 && text[1] == ':'))
+        return CString();
+    const size_t cut = text.find_last_of("/\\");
+    const std::string last = cut == std::string::npos ? text : text.substr(cut + 1);
+    if (last.empty() || last == "." || last == "..")
+        return CString();
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = text.find_first_of("/\\", start);
+        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..")
+            return CString();
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return CString(last.c_str());
+}
+
+bool HasProExtension(const CString& name)
+{
+    const std::string text = name.GetString();
+    if (text.size() < 4)
+        return false;
+    std::string ext = text.substr(text.size() - 4);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".pro";
+}
+
+} // namespace
+
+CChartDatum::CChartDatum() : m_nObjectNumber(g_nextObjectNumber++)
+{
+    ClearDefinition(m_def);
+    Reset();
+}
+
+CChartDatum::CChartDatum(const sGeodeticSetup* record, int firstSelector, int secondSelector)
+    : CDatumTrafo(record, firstSelector, secondSelector), m_nObjectNumber(g_nextObjectNumber++)
+{
+    ClearDefinition(m_def);
+    Reset();
+    if (!record)
+        return;
+    // The base's own copy of the record.
+    FillFromHeightModel(&m_def, &GetSetup().chartDatum);
+    BuildModels();
+}
+
+CChartDatum::~CChartDatum()
+{
+    ReleaseModels();
+}
+
+CChartDatum& CChartDatum::operator=(const CChartDatum& other)
+{
+    if (this == &other)
+        return *this;
+    ReleaseProjectSettings();
+    CDatumTrafo::operator=(other);
+    ReleaseModels();
+    Reset();
+    CopyChartDatumDef(&other.m_def, &m_def, false);
+    BuildModels();
+    return *this;
+}
+
+bool CChartDatum::operator==(const CChartDatum& other) const
+{
+    if (this == &other)
+        return true;
+    return IsEqual(other) && CompareChartDatumDefs(&m_def, &other.m_def, false);
+}
+
+void CChartDatum::Reset()
+{
+    // The models are released (or never built) before a reset.
+    ClearDefinition(m_def);
+    m_dwStatus = kNotBuilt;
+    m_dLastSeparation = m_dLastGeoid = m_dLastLevel = 0.0;
+}
+
+void CChartDatum::Clear(bool release)
+{
+    if (release)
+        ReleaseModels();
+    Reset();
+}
+
+int CChartDatum::SetFromHeightModel(const sHeightModelRecord* record, bool release)
+{
+    if (release)
+        Clear(true);
+    if (record)
+        FillFromHeightModel(&m_def, record);
+    return BuildModels();
+}
+
+int CChartDatum::SetFromSettings(const sGeodeticSetup* record, bool second, bool release)
+{
+    return SetFromHeightModel(record ? (second ? &record->meanWaterLevel : &record->chartDatum) : nullptr, release);
+}
+
+int CChartDatum::FillFromHeightModel(sChartDatumDef* d, const sHeightModelRecord* record)
+{
+    if (!d || !record)
+        return -999;
+    sHeightModelRecord copy;
+    CopyHeightModelRecord(copy, *record, false);
+    d->nReferenceDatum = copy.nCode;
+    d->nGeoidId = copy.nGeoidId;
+    d->nGeoidDatum = copy.nGeoidKind;
+    d->nLevelDatum = copy.nLevelKind;
+    d->nLevelId = copy.nLevelId;
+    d->nCode = MakeHeightModelCode(d->nGeoidId, d->nLevelId);
+    d->dGeoidOffset = copy.dValue;
+    d->dUnitFactor = MetersToUnits(1.0);
+    CString geoidFile(copy.szGeoidFile, static_cast<int>(strnlen(copy.szGeoidFile, sizeof copy.szGeoidFile)));
+    CString levelFile(copy.szLevelFile, static_cast<int>(strnlen(copy.szLevelFile, sizeof copy.szLevelFile)));
+    if (geoidFile.IsEmpty())
+        geoidFile = GetModelFileName(d->nGeoidId);
+    if (levelFile.IsEmpty())
+        levelFile = GetModelFileName(d->nLevelId);
+    CopyPathToField(d->szGeoidFile, geoidFile);
+    CopyPathToField(d->szLevelFile, levelFile);
+    d->nCode = ResolveModelDatums(d->nGeoidId, d->nGeoidDatum, d->nLevelId, d->nLevelDatum, d->dGeoidOffset, &copy);
+    d->nReferenceDatum = SelectDatum(d->nReferenceDatum);
+    d->nGeoidDatum = SelectDatum(d->nGeoidDatum);
+    d->nLevelDatum = SelectDatum(d->nLevelDatum);
+    return d->nCode;
+}
+
+bool CChartDatum::BuildOne(bool level)
+{
+    const int id = level ? m_def.nLevelId : m_def.nGeoidId;
+    char* file = level ? m_def.szLevelFile : m_def.szGeoidFile;
+    IGeoidModel*& slot = level ? m_def.pLevelModel : m_def.pGeoidModel;
+    const bool local = level ? id == 1900 : id == 900;
+    if (!ResolveModelFile(file, id, !local))
+        m_dwStatus |= level ? kLevelUnavailable : kGeoidUnavailable;
+    std::unique_ptr<IGeoidModel> model = GetGeoidServices().CreateModel(id);
+    if (model && model->HasData()) {
+        slot = model.release();
+        if (level)
+            m_def.nLevelForm = 0;
+        else
+            m_def.nGeoidForm = 0;
+        return true;
+    }
+    model.reset();
+    // Discarding the model also removes the working copy made for it.
+    IGeoidModel* none = nullptr;
+    ReleaseOne(none, file, level ? 4 : 2);
+    if (level)
+        m_def.nLevelId = 1000;
+    else
+        m_def.nGeoidId = 0;
+    m_dwStatus |= level ? kLevelUnavailable : kGeoidUnavailable;
+    return false;
+}
+
+int CChartDatum::BuildModels()
+{
+    m_dwStatus &= ~kNotBuilt;
+    if (!m_def.pGeoidModel && m_def.nGeoidId >= 1 && m_def.nGeoidId <= 999)
+        BuildOne(false);
+    if (m_def.nGeoidId == -999)
+        m_dwStatus |= kGeoidUnavailable;
+    if (!m_def.pLevelModel && m_def.nLevelId > 1000)
+        BuildOne(true);
+    if (m_def.nLevelId == -999)
+        m_dwStatus |= kLevelUnavailable;
+    if (m_dwStatus != 0 || (m_def.nGeoidId > 0 && !m_def.pGeoidModel))
+        return -999;
+    return m_def.nCode;
+}
+
+void CChartDatum::ReleaseOne(IGeoidModel*& model, char* file, DWORD mark)
+{
+    delete model;
+    model = nullptr;
+    CString& made = mark == 2 ? m_strGeoidCopy : m_strLevelCopy;
+    if ((m_dwCopyMarks & mark) && !made.IsEmpty()) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(made.GetString()), ec);
+    }
+    (void)file;
+    made.Empty();
+    m_dwCopyMarks &= ~mark;
+}
+
+void CChartDatum::ReleaseModels()
+{
+    m_dwStatus = kNotBuilt;
+    ReleaseOne(m_def.pGeoidModel, m_def.szGeoidFile, 2);
+    ReleaseOne(m_def.pLevelModel, m_def.szLevelFile, 4);
+    if (m_bOwnsProjectSettings)
+        delete m_pProjectSettings;
+    m_pProjectSettings = nullptr;
+    m_bOwnsProjectSettings = 0;
+}
+
+// ------------------------------------------------------------ project settings and files
+
+bool CChartDatum::EnsureProjectSettings()
+{
+    if (!m_pProjectSettings) {
+        m_pProjectSettings = new CProjectSettings(1, 0);
+        m_bOwnsProjectSettings = 1;
+    }
+    return m_pProjectSettings != nullptr;
+}
+
+bool CChartDatum::SetProjectSettings(CProjectSettings* settings)
+{
+    ReleaseProjectSettings();
+    m_pProjectSettings = settings;
+    m_bOwnsProjectSettings = 0;
+    return settings != nullptr;
+}
+
+bool CChartDatum::ReleaseProjectSettings()
+{
+    if (m_bOwnsProjectSettings) {
+        delete m_pProjectSettings;
+        m_pProjectSettings = nullptr;
+        m_bOwnsProjectSettings = 0;
+    }
+    return m_pProjectSettings != nullptr;
+}
+
+bool CChartDatum::ResolveModelFile(char* fileField, int modelId, bool catalogue)
+{
+    CString name = catalogue ? GetModelFileName(modelId) : CString(fileField);
+    if (catalogue)
+        CopyPathToField(fileField, name);
+    if (name.IsEmpty())
+        return true;
+    EnsureProjectSettings();
+    const bool found = GetGeoidServices().GetGeoidDataFilePath(modelId, name, m_pProjectSettings, 0) == 0;
+    CopyPathToField(fileField, name);
+    if (found && m_pProjectSettings)
+        MakeWorkingCopy(fileField, modelId);
+    return found;
+}
+
+bool CChartDatum::MakeWorkingCopy(char* fileField, int modelId)
+{
+    const CString source(fileField);
+    if (!HasProExtension(source) || !m_pProjectSettings)
+        return false;
+    const CString own = SafeFileComponent(source);
+    if (own.IsEmpty())
+        return false;
+    const CString folder = m_pProjectSettings->GetFolder(0x2000, FALSE);
+    if (folder.IsEmpty())
+        return false;
+    CString target;
+    target.Format("%s/%08X_%u_%s", folder.GetString(), static_cast<unsigned>(GetCurrentThreadId()), m_nObjectNumber,
+                  own.GetString());
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder.GetString()), ec);
+    ec.clear();
+    std::filesystem::copy_file(std::filesystem::path(source.GetString()), std::filesystem::path(target.GetString()),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        return true; // the original stays in use; nothing to delete later
+    const DWORD mark = modelId >= 999 ? 4 : 2;
+    // A copy made earlier for the same model goes first.
+    CString& made = mark == 2 ? m_strGeoidCopy : m_strLevelCopy;
+    if (!made.IsEmpty() && made != target) {
+        std::filesystem::remove(std::filesystem::path(made.GetString()), ec);
+    }
+    made = target;
+    m_dwCopyMarks |= mark;
+    CopyPathToField(fileField, target);
+    return true;
+}
+
+// ------------------------------------------------------------ heights
+
+double CChartDatum::TransformWithChartDatum(double* p, int inputForm, int outputForm, int inputDatum,
+                                            int outputDatum, BOOL radians, int mode)
+{
+    if (!p || !IsBuilt() || (m_def.nGeoidId > 0 && !m_def.pGeoidModel))
+        return -999.0;
+    const int in = SelectDatum(inputDatum);
+    const int out = SelectDatum(outputDatum);
+    const int reference = m_def.nReferenceDatum;
+    m_dwStatus &= ~(kConversionFailed | kNoGeoidValue | kNoLevelValue);
+    double s = 0.0;
+    double dIn = 0.0;
+    double dG = 0.0;
+    BOOL ok = TRUE;
+    auto step = [&](double* v, int from, int to, int a, int b) {
+        const double r = Transform(v, from, to, a, b, TRUE, &ok);
+        if (!ok)
+            m_dwStatus |= kConversionFailed;
+        return ok ? r : 0.0;
+    };
+    if (inputForm == 0) {
+        if (!radians)
+            PairToRadians(p);
+    } else {
+        step(p, inputForm, 0, in, in);
+    }
+    if (in != reference)
+        dIn = step(p, 0, 0, in, reference);
+
+    double t[3] = {p[0], p[1], p[2]};
+    if (!(m_def.nGeoidDatum == reference && m_def.nGeoidForm == 0))
+        dG = step(t, 0, m_def.nGeoidForm, reference, m_def.nGeoidDatum);
+    if (m_def.pGeoidModel) {
+        double n = 0.0;
+        if (m_def.pGeoidModel->GetHeight(t[0], t[1], 0.0, n)) {
+            m_dLastGeoid = n;
+            s += n;
+        } else {
+            m_dLastGeoid = 0.0;
+            m_dwStatus |= kNoGeoidValue;
+        }
+    }
+    if (!(m_dwStatus & kNoGeoidValue)) {
+        if (m_def.pLevelModel) {
+            double u[3] = {p[0], p[1], p[2]};
+            if (!(m_def.nLevelDatum == reference && m_def.nLevelForm == 0))
+                Transform(u, 0, m_def.nLevelForm, reference, m_def.nLevelDatum, TRUE);
+            double l = 0.0;
+            if (m_def.pLevelModel->GetHeight(u[0], u[1], 0.0, l)) {
+                m_dLastLevel = l;
+                s += l;
+            } else {
+                m_dLastLevel = 0.0;
+                m_dwStatus |= kNoLevelValue;
+            }
+        }
+        if (std::fabs(dG) > 1.0) {
+            double v[3] = {p[0], p[1], p[2]};
+            if (mode != 2)
+                v[2] = s + p[2] - dIn - dG;
+            dG = step(v, 0, m_def.nGeoidForm, reference, m_def.nGeoidDatum);
+        }
+        s -= dG;
+    }
+    if (mode == 1)
+        p[2] = p[2] - dIn + s;
+    if (out != reference) {
+        const double r = step(p, 0, 0, reference, out);
+        s += r;
+    }
+    if (mode == 2)
+        p[2] = p[2] - s;
+    if (outputForm != 0)
+        step(p, 0, outputForm, out, out);
+    else if (!radians)
+        PairToDegrees(p);
+    m_dLastSeparation = s;
+    return s;
+}
+
+// ------------------------------------------------------------ record helpers
+
+CString CChartDatum::GetModelFileName(int id)
+{
+    return GetGeoidServices().GetModelEntry(id).strDataFile;
+}
+
+int CChartDatum::GetModelFileDatum(int id)
+{
+    return GetGeoidServices().GetModelEntry(id).nFileDatum;
+}
+
+int CChartDatum::NormalizeHeightModelIds(int& geoidId, int& levelId, double& offset)
+{
+    if (geoidId <= 0) {
+        levelId = 1000;
+        offset = 0.0;
+    } else if (levelId <= 1000) {
+        levelId = 1000;
+    }
+    return MakeHeightModelCode(geoidId, levelId);
+}
+
+int CChartDatum::ResolveModelDatums(int& geoidId, int& geoidDatum, int& levelId, int& levelDatum, double& offset,
+                                    const sHeightModelRecord* record)
+{
+    const int reference = record ? record->nCode : 0;
+    if (geoidId <= 0) {
+        levelId = 1000;
+        offset = 0.0;
+        // Without a geoid model the heights stay on the reference datum.
+        geoidDatum = reference;
+        levelDatum = reference;
+        return geoidId;
+    }
+    if (levelId <= 1000)
+        levelId = 1000;
+    if (geoidId == 1) {
+        geoidDatum = reference;
+        levelDatum = levelId <= 1000 ? reference : GetModelFileDatum(levelId);
+    } else {
+        geoidDatum = GetModelFileDatum(geoidId);
+        levelDatum = levelId <= 1000 ? reference : GetModelFileDatum(levelId);
+    }
+    return MakeHeightModelCode(geoidId, levelId);
+}
+
+bool CChartDatum::CopyChartDatumDef(const sChartDatumDef* source, sChartDatumDef* target, bool keepModels)
+{
+    if (!source || !target)
+        return false;
+    std::memcpy(target, source, sizeof *target);
+    if (!keepModels) {
+        target->pGeoidModel = nullptr;
+        target->pLevelModel = nullptr;
+    }
+    return true;
+}
+
+bool CChartDatum::CompareChartDatumDefs(const sChartDatumDef* a, const sChartDatumDef* b, bool withModels)
+{
+    if (!a || !b)
+        return false;
+    if (a == b)
+        return true;
+    return a->nGeoidId == b->nGeoidId && a->nGeoidDatum == b->nGeoidDatum && a->nGeoidForm == b->nGeoidForm &&
+           a->nReserved2 == b->nReserved2 && TextsEqual(a->szGeoidFile, b->szGeoidFile) &&
+           a->nLevelId == b->nLevelId && a->nLevelDatum == b->nLevelDatum && a->nLevelForm == b->nLevelForm &&
+           a->nReserved4 == b->nReserved4 && TextsEqual(a->szLevelFile, b->szLevelFile) &&
+           a->nReferenceDatum == b->nReferenceDatum && a->nCode == b->nCode && a->dGeoidOffset == b->dGeoidOffset &&
+           a->dUnitFactor == b->dUnitFactor &&
+           (!withModels || (a->pGeoidModel == b->pGeoidModel && a->pLevelModel == b->pLevelModel));
+}
+
+bool CChartDatum::CopyPathToField(char* field, LPCSTR text)
+{
+    if (!field)
+        return false;
+    std::memset(field, 0, 261);
+    if (!text || !*text)
+        return false;
+    std::strncpy(field, text, 260);
+    return true;
+}
+
+bool CChartDatum::TextsEqual(LPCSTR a, LPCSTR b)
+{
+    if (!a || !b)
+        return a == b;
+    return std::strcmp(a, b) == 0;
+}

@@ -1,0 +1,185 @@
+// CDatumTrafo: one geodetic set-up of a survey project (the 3080-byte
+// geodetic set-up record) and the working objects of two of its datums,
+// the first and the second: an ellipsoid and a projection per side and the
+// datum shift between them. Transform converts positions between the
+// coordinate forms and the two datums through the object's member values.
+//
+// Forms: 0 latitude, longitude (degrees, or radians with the flag),
+// ellipsoidal height; 1 easting, northing, height on the side's projection
+// (its local grid when it has one); 2 geocentric X, Y, Z; 9 easting,
+// northing, height on the base projection under a local grid. Lengths are
+// in the ellipsoids' survey unit.
+//
+// Datum selectors: a slot index; -1 the WGS 84 slot of a satellite
+// navigation set-up; -2 the WGS 84 or ITRF side; -3 the GRS 80 side.
+//
+// Not reentrant: one object serves one thread. No error is reported; a
+// refusal leaves the position unchanged and says so through the optional
+// success flag.
+#pragma once
+
+#include <memory>
+
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
+#include "projection/Coord.h"
+#include "projection/GeodeticSetup.h"
+
+// The projection type of a geographical grid (latitude and longitude).
+inline constexpr int kGeographicGridType = 1000;
+
+class CComboBox;
+class CDatumShift;
+class CLocalGrid;
+class CProjection;
+
+class CDatumTrafo : public CObject {
+public:
+    CDatumTrafo();
+    // The driver's form: both copies of the record, indices from the
+    // selectors, built.
+    CDatumTrafo(const sGeodeticSetup* record, int firstSelector, int secondSelector);
+    ~CDatumTrafo() override;
+    CDatumTrafo(const CDatumTrafo&) = delete;
+    // The other's working record, then as RebuildDefault.
+    CDatumTrafo& operator=(const CDatumTrafo& other);
+
+    void SetSetupRecord(const sGeodeticSetup* record, int firstSelector, int secondSelector);
+    // Passes the current second index as first selector and the first as second.
+    void SetSetupRecord(const sGeodeticSetup* record);
+    void RebuildDefault();
+    bool IsEqual(const CDatumTrafo& other) const;
+    bool IsDifferent(const CDatumTrafo& other) const { return !IsEqual(other); }
+    bool IsSameSetup(const sGeodeticSetup* record) const;
+    void CopyInSetup(const sGeodeticSetup* record);
+    void ClearSetup();
+    // Forgets the built objects' pointers and restores the working record.
+    void Reset();
+    // Zeroes the working record and destroys the built objects.
+    void Free();
+
+    // 0 nothing built, 1 one datum, 2 two.
+    int GetDatumCount() const;
+    bool IsBuilt() const { return m_pFirstEllipsoid != nullptr; }
+    // Whether a built side rates as WGS 84 (or ITRF), or the record names the
+    // second datum as its WGS 84 slot: without it selector -2 is the Survey
+    // Datum.
+    bool HasWgs84Side() const;
+    DWORD SetGnssFlag(bool set);
+    DWORD SetGeographicGrid(bool set);
+    void UseLocalGrid(bool use);
+    void UseFirstLocalGrid(bool use);
+    void UseSecondLocalGrid(bool use);
+
+    void SetDatumIndices(int firstSelector, int secondSelector);
+    bool IsUsableDatumSlot(int index) const;
+    void Build(bool prepare);
+    int GetFirstIndex() const { return m_nFirstIndex; }
+    int GetSecondIndex() const { return m_nSecondIndex; }
+    int GetWgs84SideIndex() const { return m_nWgs84Side; }
+    int GetGrs80SideIndex() const { return m_nGrs80Side; }
+    const sGeodeticSetup& GetSetup() const { return m_setup; }
+    CDatumEllipsoid* GetFirstEllipsoid() const { return m_pFirstEllipsoid.get(); }
+    CDatumEllipsoid* GetSecondEllipsoid() const { return m_pSecondEllipsoid.get(); }
+    CProjection* GetFirstProjection() const { return m_pFirstProjection.get(); }
+    CProjection* GetSecondProjection() const { return m_pSecondProjection.get(); }
+    CDatumShift* GetDatumShift() const { return m_pShift.get(); }
+
+    int SelectDatum(int selector) const;
+    // Converts in place; returns the height change (0.0 when nothing was
+    // converted). The flag, when given, is false for a refusal.
+    double Transform(double* position, int fromForm, int toForm, int fromSelector, int toSelector, BOOL radians,
+                     BOOL* success = nullptr);
+    double TransformXYZ(double* x, double* y, double* z, int fromForm, int toForm, int fromSelector,
+                        int toSelector, BOOL radians, BOOL* success = nullptr);
+    static double* SwapXY(double* pair);
+    static double* PairToDegrees(double* pair);
+    static double* PairToRadians(double* pair);
+
+    // Record helpers.
+    static int ResetGeodeticSetup(sGeodeticSetup* record);
+    static void ClearDefaults();
+    static int CountDatums(const sDatumRecord* firstSlot);
+    static int CountDatums(const sGeodeticSetup* record);
+    static int CountShifts(const sDatumShiftRecord* firstSlot);
+    static int CountShifts(const sGeodeticSetup* record);
+    static void ScaleValues(double factor, int count, double* values);
+    static bool HasHeightModel(const sHeightModelRecord* record);
+    static bool HasHeightModel(const sGeodeticSetup* record);
+    // The host record of type 228: two height-model records at 16 and 592.
+    static bool HasHeightModelInChartDatumRecord(const void* chartDatumRecord);
+
+    // Display names.
+    static CString FormatQualified(const CString& name, const CString& qualifier, int style);
+    static CString GetDatumName(const sDatumRecord* record, int options, bool nameFlag);
+    static CString GetEllipsoidName(const sDatumRecord* record, int options, bool nameFlag);
+    static CString GetShiftName(const sDatumShiftRecord* shift, const sDatumRecord* from, const sDatumRecord* to,
+                                int options, bool nameFlag);
+    // The Projection record (type 16): type at 0, name at 16, codes at 76 and 78.
+    static CString GetProjectionRecordName(const void* projectionRecord, int options, bool nameFlag);
+    static CString GetProjectionName(int type, int firstCode, int secondCode, int options, bool nameFlag);
+    static CString GetProjectionTypeName(int type);
+    static CString GetProjectionTypeDisplayName(const sGeodeticSetup* record, const CString& qualifier);
+    static CString GetProjectionNameDisplayName(const sGeodeticSetup* record, const CString& qualifier);
+    static CString GetDatumDisplayName(const sGeodeticSetup* record, int slot);
+    static CString GetEllipsoidDisplayName(const sGeodeticSetup* record, int slot);
+    static CString GetShiftDisplayName(const sGeodeticSetup* record, int shiftSlot);
+    static int ProjectionTypeAtPosition(int position);
+
+    // Combo-box fillers: true when the box holds an item afterwards.
+    static bool FillDatumList(CComboBox& box, const sGeodeticSetup* record);
+    static bool FillProjectionTypeList(CComboBox& box);
+    static bool FillLocalGridList(CComboBox& box);
+    static bool FillProjectionList(CComboBox& box, const sGeodeticSetup* record);
+    static int SetDatumItem(CComboBox& box, const CString& name, int data, bool keepSelection);
+    static int SetSecondDatumItem(CComboBox& box, const CString& name, int data, bool keepSelection);
+    static int FindItemByData(const CComboBox& box, DWORD_PTR data);
+
+protected:
+    void SetSetup(const sGeodeticSetup* record, int firstSelector, int secondSelector);
+    void AssignValueDatums();
+
+private:
+    std::shared_ptr<CDatumEllipsoid> CreateDatumEllipsoid(int slot);
+    std::shared_ptr<CProjection> CreateSideProjection(CDatumEllipsoid* ellipsoid, CLocalGrid*& localGrid);
+    void CreateShift(int slot, bool prepare);
+    void PrepareShiftSlot(int slot);
+    double Convert(double* position, int fromForm, int toForm, int from, int to, BOOL radians, bool& ok);
+    bool ToGeographic(int side, int form, bool base, const double* in, BOOL radians, int target);
+    void FromGeographic(int side, int form, bool base, double* out, BOOL radians);
+    bool ShiftGeographic(int fromSide);
+    CProjection* SideProjection(int side, bool base) const;
+    CLocalGrid* SideLocalGrid(int side) const;
+
+public:
+    // The working copy the objects are built from.
+    sGeodeticSetup m_setup;
+    int m_nSecondIndex = 0;
+    int m_nFirstIndex = 0;
+    // The copy a reset restores.
+    sGeodeticSetup m_savedSetup;
+    int m_nWgs84Side = -1;
+    int m_nGrs80Side = -1;
+    DWORD m_dwState = 0; // bit 0 geographical grid
+
+    std::shared_ptr<CDatumEllipsoid> m_pSecondEllipsoid;
+    std::shared_ptr<CDatumEllipsoid> m_pFirstEllipsoid;
+    std::unique_ptr<CDatumShift> m_pShift;
+    std::shared_ptr<CProjection> m_pSecondProjection;
+    std::shared_ptr<CProjection> m_pFirstProjection;
+    CLocalGrid* m_pSecondLocalGrid = nullptr;
+    CLocalGrid* m_pFirstLocalGrid = nullptr;
+
+    CCartesianCoord m_secondCartesian;
+    CCartesianCoord m_firstCartesian;
+    CGridCoord m_secondGrid;
+    CGridCoord m_firstGrid;
+    CGeographicCoord m_secondGeographic;
+    CGeographicCoord m_firstGeographic;
+
+    double m_dScaleBlock[8] = {0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    double m_dScratch[3] = {0.0, 0.0, 0.0};
+
+private:
+    bool m_bShiftWarned = false;
+};
