@@ -8,3 +8,4 @@
 #include "platform/win32/Locale.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/WinSock.h"
