@@ -41,7 +41,7 @@ TEST(TcpControl, CapturingServerGetsTheExactBytesOfEachMessage)
     EXPECT_EQ(std::string(tcp.GetSocket().m_Host), "127.0.0.1");
     EXPECT_EQ(tcp.GetSocket().m_ReceiveBuffer.GetSize(), CTCPControl::DefaultBufferSize);
     const std::string messages[] = {
-        "$GPXTE,A,A,0.50,L,N,D*0E\r\n",
+        "$GPXTE,A,A,0.50,L,N,D*03\r\n",
         std::string("\x02" "3599-0123050" "\xC8" "\x03\r\n", 17), // RobNav: a sum byte above 0x7F
         "$1AO+00260.00\r\n",
     };
@@ -134,7 +134,7 @@ TEST(TcpControl, DeadPeerFailsTheFirstSendAndTheNextAttemptConnects)
     int sends = 0;
     bool failed = false;
     while (!failed && sends < 200) {
-        failed = !tcp.Send(Bytes("$GPXTE,A,A,0.50,L,N,D*0E\r\n"), 500);
+        failed = !tcp.Send(Bytes("$GPXTE,A,A,0.50,L,N,D*03\r\n"), 500);
         ++sends;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
