@@ -9,3 +9,4 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/DynamicLibrary.h"
+#include "platform/win32/WinSock.h"

@@ -1,0 +1,121 @@
+// The field formatters against the texts their receivers parse by position.
+#include "nmea/NMEA.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace {
+
+SYSTEMTIME Time(WORD hour, WORD minute, WORD second, WORD ms)
+{
+    SYSTEMTIME t{};
+    t.wYear = 2024;
+    t.wMonth = 3;
+    t.wDay = 7;
+    t.wHour = hour;
+    t.wMinute = minute;
+    t.wSecond = second;
+    t.wMilliseconds = ms;
+    return t;
+}
+
+struct TimeCase {
+    const char* legend;
+    SYSTEMTIME in;
+    WORD hourAfter;
+    WORD minuteAfter;
+};
+
+// The texts of these records are rows of the table below.
+TEST(NmeaFormatTime, CarryIsWrittenBackIntoTheRecord)
+{
+    const TimeCase cases[] = {
+        {"no carry, two decimals rounded", Time(12, 34, 56, 789), 12, 34},
+        {"just below the carry", Time(12, 34, 59, 994), 12, 34},
+        {"carry into the minute", Time(12, 34, 59, 995), 12, 35},
+        {"carry into the hour", Time(12, 59, 59, 996), 13, 0},
+        {"carry past midnight leaves hour 24", Time(23, 59, 59, 999), 24, 0},
+        {"five milliseconds", Time(0, 0, 0, 5), 0, 0},
+    };
+    for (const TimeCase& c : cases) {
+        SYSTEMTIME t = c.in;
+        CNMEA::FormatTime(&t);
+        EXPECT_EQ(t.wHour, c.hourAfter) << c.legend;
+        EXPECT_EQ(t.wMinute, c.minuteAfter) << c.legend;
+        EXPECT_EQ(t.wDay, 7) << c.legend << ": the day is never touched";
+        EXPECT_EQ(t.wSecond, c.in.wSecond) << c.legend;
+    }
+}
+
+// One table of every field text: legend, call, exact text.
+TEST(NmeaFieldFormatters, ExampleTable)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    static SYSTEMTIME date = Time(0, 0, 0, 0);
+    auto time = [](WORD h, WORD m, WORD s, WORD ms) {
+        return [=] {
+            SYSTEMTIME t = Time(h, m, s, ms);
+            return CNMEA::FormatTime(&t);
+        };
+    };
+    auto lat = [](double d) { return [=] { return CNMEA::FormatLatitude(d); }; };
+    auto lon = [](double d) { return [=] { return CNMEA::FormatLongitude(d); }; };
+    auto fixed = [](double m) { return [=] { return CNMEA::FormatFixed(m); }; };
+    const struct {
+        const char* legend;
+        std::function<CString()> call;
+        const char* text;
+    } cases[] = {
+        {"time, two decimals rounded", time(12, 34, 56, 789), "123456.79"},
+        {"time just below the carry", time(12, 34, 59, 994), "123459.99"},
+        {"time carry into the minute", time(12, 34, 59, 995), "123500.00"},
+        {"time carry into the hour", time(12, 59, 59, 996), "130000.00"},
+        {"time carry past midnight", time(23, 59, 59, 999), "000000.00"},
+        {"time five milliseconds", time(0, 0, 0, 5), "000000.01"},
+        {"lat half degree", lat(52.5), "5230.000000,N"},
+        {"lat south", lat(-4.123456), "0407.407360,S"},
+        {"lat single-precision minutes (double gives ...259)", lat(51.98765432), "5159.259258,N"},
+        {"lat seconds at the limit carry to 90", lat(89.99999999999), "9000.000000,N"},
+        {"lat negative zero is north", lat(-0.0), "0000.000000,N"},
+        {"lat tiny negative keeps S", lat(-0.00000001), "0000.000001,S"},
+        {"lon east", lon(3.5), "00330.000000,E"},
+        {"lon west", lon(-70.25), "07015.000000,W"},
+        {"lon carry to 180 west", lon(-179.99999999), "18000.000000,W"},
+        {"lon carry to 360 printed modulo 360", lon(359.99999999), "00000.000000,E"},
+        {"lon negative zero is east", lon(-0.0), "00000.000000,E"},
+        {"fixed rounds to three decimals", fixed(12.3456), "00012.346,M"},
+        {"fixed negative", fixed(-5.5), "-0005.500,M"},
+        {"fixed zero", fixed(0.0), "00000.000,M"},
+        {"fixed tiny negative", fixed(-0.0004), "-0000.000,M"},
+        {"fixed at the upper limit", fixed(99999.999), "99999.999,M"},
+        {"fixed just above the upper limit", fixed(99999.9995), "99999.999,M"},
+        {"fixed far above", fixed(123456.0), "99999.999,M"},
+        {"fixed at the lower limit", fixed(-9999.999), "-9999.999,M"},
+        {"fixed just below the lower limit", fixed(-9999.9995), "-9999.999,M"},
+        {"fixed far below", fixed(-12345.6), "-9999.999,M"},
+        {"fixed NaN", fixed(nan), "-9999.999,M"},
+        {"ellipsoid height", [] { return CNMEA::FormatEllipsoidHeight(12.3456); }, "EHT00012.346,M"},
+        {"ellipsoid height NaN", [=] { return CNMEA::FormatEllipsoidHeight(nan); }, "EHT-9999.999,M"},
+        {"date ddmmyy", [] { return CNMEA::FormatDate(&date); }, "070324"},
+        {"date fields", [] { return CNMEA::FormatDateFields(&date); }, "07,03,2024"},
+        {"date US", [] { return CNMEA::FormatDateUs(&date); }, "030724"},
+        {"null time", [] { return CNMEA::FormatTime(nullptr); }, ""},
+        {"null date", [] { return CNMEA::FormatDate(nullptr); }, ""},
+        {"null date fields", [] { return CNMEA::FormatDateFields(nullptr); }, ""},
+        {"null US date", [] { return CNMEA::FormatDateUs(nullptr); }, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(c.call()), c.text) << c.legend;
+}
+
+TEST(NmeaFormatPosition, NonFiniteAngleGivesAFixedWidthField)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(CNMEA::FormatLatitude(nan).GetLength(), 13);
+    EXPECT_EQ(CNMEA::FormatLongitude(std::numeric_limits<double>::infinity()).GetLength(), 14);
+}
+
+} // namespace
