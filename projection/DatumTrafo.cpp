@@ -309,9 +309,7 @@ std::shared_ptr<CProjection> CDatumTrafo::CreateSideProjection(CDatumEllipsoid* 
     SetGeographicGrid(m_setup.nProjectionType == kGeographicGridType);
     localGrid = nullptr;
     std::shared_ptr<CProjection> projection =
-        CProjection::Create(m_setup.nProjectionType, m_setup.nLocalGridKind, m_setup.nCorrectionCodeA,
-                            m_setup.nCorrectionCodeB, m_setup.dProjection,
-                            m_setup.dLocalGrid, ellipsoid);
+CreateProjectionFromRecord(m_setup, ellipsoid);
     if (projection && projection->IsLocalGrid())
         localGrid = static_cast<CLocalGrid*>(projection.get());
     return projection;

@@ -120,6 +120,11 @@ protected:
 
 std::ostream& operator<<(std::ostream& os, const CProjection& projection);
 
+struct sGeodeticSetup;
+
+// CProjection::Create with the projection part of a geodetic set-up record.
+std::unique_ptr<CProjection> CreateProjectionFromRecord(const sGeodeticSetup& record, CDatumEllipsoid* ellipsoid);
+
 // CProjection::Create with both correction-grid codes 0.
 std::unique_ptr<CProjection> CreateProjection(int type, int localGridCode, const double* parameters,
                                               const double* localGridParameters, CDatumEllipsoid* ellipsoid);

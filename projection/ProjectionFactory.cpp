@@ -5,6 +5,7 @@
 #include "projection/LocalGrid.h"
 #include "projection/ProjTM.h"
 #include "projection/Projection.h"
+#include "projection/GeodeticSetup.h"
 
 namespace {
 
@@ -87,4 +88,10 @@ std::unique_ptr<CProjection> CreateProjection(int type, int localGridCode, const
                                               const double* localGridParameters, CDatumEllipsoid* ellipsoid)
 {
     return CProjection::Create(type, localGridCode, 0, 0, parameters, localGridParameters, ellipsoid);
+}
+
+std::unique_ptr<CProjection> CreateProjectionFromRecord(const sGeodeticSetup& record, CDatumEllipsoid* ellipsoid)
+{
+    return CProjection::Create(record.nProjectionType, record.nLocalGridKind, record.nCorrectionCodeA,
+                               record.nCorrectionCodeB, record.dProjection, record.dLocalGrid, ellipsoid);
 }

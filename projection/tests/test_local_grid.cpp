@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "projection/GeodeticSetup.h"
 #include "projection/LocalGrid.h"
 #include "projection/ProjTM.h"
 #include "projection_test_support.h"
@@ -211,4 +212,23 @@ TEST(ProjectionFactory, CodesWithoutAClassGiveNull)
     ASSERT_TRUE(viaHelper);
     EXPECT_EQ(viaHelper->GetZone(), 31);
     EXPECT_EQ(viaHelper->m_pCorrectionGrid, nullptr);
+}
+
+TEST(ProjectionFactory, RecordGivesItsProjectionPartInOrder)
+{
+    // The record's type, local-grid code and both parameter blocks reach the
+    // factory in the order the set-up stores them.
+    auto wgs = Wgs84();
+    sGeodeticSetup record{};
+    record.nProjectionType = 2;
+    record.nLocalGridKind = 0;
+    for (int i = 0; i < 8; ++i)
+        record.dProjection[i] = kUtm31[i];
+    auto plain = CreateProjectionFromRecord(record, wgs.get());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->GetZone(), 31);
+    EXPECT_EQ(plain->IsLocalGrid(), 0);
+
+    record.nProjectionType = 1000; // geographical grid: no projection
+    EXPECT_EQ(CreateProjectionFromRecord(record, wgs.get()), nullptr);
 }
