@@ -264,6 +264,27 @@ int SendNow(SOCKET s, const std::vector<char>& data, bool blocking)
 
 bool IsNonBlocking(SOCKET s) { return (::fcntl(Fd(s), F_GETFL) & O_NONBLOCK) != 0; }
 
+// Queues an overlapped send or receive and moves it on as far as it goes now.
+// One done (or failed) at once has its result in the overlapped structure.
+int StartOverlapped(SOCKET s, SocketState& st, std::deque<PendingIo>& queue, PendingIo io,
+                    WSAOVERLAPPED* overlapped, LPDWORD transferred)
+{
+    if (WsaEvent* e = KnownEvent(overlapped->hEvent))
+        e->signalled = false;
+    overlapped->Internal = WSA_IO_PENDING;
+    overlapped->InternalHigh = 0;
+    io.overlapped = overlapped;
+    queue.push_back(std::move(io));
+    Progress(s, st);
+    if (overlapped->Internal == WSA_IO_PENDING)
+        return Fail(WSA_IO_PENDING);
+    if (overlapped->Internal != 0)
+        return Fail(static_cast<int>(overlapped->Internal));
+    if (transferred)
+        *transferred = static_cast<DWORD>(overlapped->InternalHigh);
+    return 0;
+}
+
 } // namespace
 
 int WsaErrorFromErrno(int e)
@@ -599,23 +620,9 @@ int WSASend(SOCKET s, LPWSABUF buffers, DWORD bufferCount, LPDWORD bytesSent, DW
             *bytesSent = static_cast<DWORD>(n);
         return 0;
     }
-    if (WsaEvent* e = KnownEvent(overlapped->hEvent))
-        e->signalled = false;
-    overlapped->Internal = WSA_IO_PENDING;
-    overlapped->InternalHigh = 0;
     PendingIo io;
-    io.overlapped = overlapped;
     io.data = std::move(data);
-    st->sends.push_back(std::move(io));
-    Progress(s, *st);
-    if (overlapped->Internal == WSA_IO_PENDING)
-        return Fail(WSA_IO_PENDING);
-    // Done (or failed) at once: its result is in the overlapped structure.
-    if (overlapped->Internal != 0)
-        return Fail(static_cast<int>(overlapped->Internal));
-    if (bytesSent)
-        *bytesSent = static_cast<DWORD>(overlapped->InternalHigh);
-    return 0;
+    return StartOverlapped(s, *st, st->sends, std::move(io), overlapped, bytesSent);
 }
 
 int WSARecv(SOCKET s, LPWSABUF buffers, DWORD bufferCount, LPDWORD bytesReceived, LPDWORD flags,
@@ -643,22 +650,9 @@ int WSARecv(SOCKET s, LPWSABUF buffers, DWORD bufferCount, LPDWORD bytesReceived
             *bytesReceived = static_cast<DWORD>(n);
         return 0;
     }
-    if (WsaEvent* e = KnownEvent(overlapped->hEvent))
-        e->signalled = false;
-    overlapped->Internal = WSA_IO_PENDING;
-    overlapped->InternalHigh = 0;
     PendingIo io;
-    io.overlapped = overlapped;
     io.target.assign(buffers, buffers + bufferCount);
-    st->receives.push_back(std::move(io));
-    Progress(s, *st);
-    if (overlapped->Internal == WSA_IO_PENDING)
-        return Fail(WSA_IO_PENDING);
-    if (overlapped->Internal != 0)
-        return Fail(static_cast<int>(overlapped->Internal));
-    if (bytesReceived)
-        *bytesReceived = static_cast<DWORD>(overlapped->InternalHigh);
-    return 0;
+    return StartOverlapped(s, *st, st->receives, std::move(io), overlapped, bytesReceived);
 }
 
 BOOL WSAGetOverlappedResult(SOCKET s, LPWSAOVERLAPPED overlapped, LPDWORD transfer, BOOL wait, LPDWORD flags)
