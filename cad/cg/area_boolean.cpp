@@ -890,32 +890,35 @@ void area_binary_operation(int code, const area& subject, const area& clip, area
     result = s.output();
 }
 
-area area_intersection(const area& a, const area& b)
+namespace {
+
+area into_new(int code, const area& a, const area& b)
 {
     area r;
-    area_binary_operation(area_op_intersection, a, b, r);
+    area_binary_operation(code, a, b, r);
     return r;
+}
+
+} // namespace
+
+area area_intersection(const area& a, const area& b)
+{
+    return into_new(area_op_intersection, a, b);
 }
 
 area area_difference(const area& a, const area& b)
 {
-    area r;
-    area_binary_operation(area_op_difference, a, b, r);
-    return r;
+    return into_new(area_op_difference, a, b);
 }
 
 area area_symmetric_difference(const area& a, const area& b)
 {
-    area r;
-    area_binary_operation(area_op_symmetric_difference, a, b, r);
-    return r;
+    return into_new(area_op_symmetric_difference, a, b);
 }
 
 area area_union(const area& a, const area& b)
 {
-    area r;
-    area_binary_operation(area_op_union, a, b, r);
-    return r;
+    return into_new(area_op_union, a, b);
 }
 
 bool areas_intersect(const area& a, const area& b)
