@@ -130,7 +130,7 @@ TEST(NumberFormat, MatchesPrintfOnRandomDoubles)
     values.push_back(-4.9e-320);
     values.push_back(DBL_MAX);
     std::uniform_int_distribution<uint64_t> bits;
-    std::uniform_int_distribution<int> exponent(-324, 308);
+    std::uniform_int_distribution<int> exponent(-20, 308); // below 1e-16 all is 0
     std::uniform_real_distribution<double> mantissa(1.0, 10.0);
     while (values.size() < 100000) {
         double v;
@@ -157,6 +157,7 @@ TEST(NumberFormat, MatchesPrintfOnRandomDoubles)
     for (const auto& b : balanced)
         policies.push_back(&b);
     size_t checked = 0;
+    size_t zeros = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         const double v = values[i];
         const precision& p = *policies[i % policies.size()];
@@ -164,13 +165,15 @@ TEST(NumberFormat, MatchesPrintfOnRandomDoubles)
         const double a = std::fabs(v);
         if (a <= 2.220446049250313e-16) {
             ASSERT_EQ(text, "0") << v;
+            ++zeros;
             continue;
         }
         const bool scientific = a < 1e-5 || a > 1e8;
         ASSERT_EQ(text, c_text(v, p.decimals(a), scientific)) << v;
         ++checked;
     }
-    EXPECT_GT(checked, 70000u);
+    EXPECT_GT(checked, 75000u);
+    EXPECT_GT(zeros, 100u);
 }
 
 } // namespace
