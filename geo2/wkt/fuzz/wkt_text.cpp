@@ -1,0 +1,69 @@
+// Fuzz entry: the input as a WKT text through the tokenizer with the
+// library's three filters, both trees, both writers, the re-formatter and
+// the text helpers. Nothing may crash or hang, and what comes out must be
+// what the trees promise: a refused text gives no nodes, a tree written out
+// reads back as the same tree.
+#include "geo2/wkt/const_wkt_object.h"
+#include "geo2/wkt/reformat.h"
+#include "geo2/wkt/wkt_object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace Hvl::geo2::wkt;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+
+    for (const token_filter& filter : {read_only_tree_filter(), mutable_tree_filter(), whitespace_filter()}) {
+        tokenizer t;
+        for (const token& k : t.tokenize(text, filter))
+            check(k.offset + size_t(k.length) <= text.size() && k.kind >= 0 && k.kind <= kind_other);
+        check(t.status() >= 0 && t.status() <= 3);
+    }
+
+    const const_wkt_object tree(text);
+    const bool refused = tree.status() == status_unclosed || tree.max_depth() > max_nesting_depth;
+    if (refused)
+        check(tree.child_count() == 0);
+    const wkt_object built(text);
+    wkt_object parsed;
+    const bool ok = parsed.parse(text);
+    if (refused)
+        check(!ok && built.child_count() == 0);
+
+    const std::string compact = tree.to_wkt(false);
+    tree.to_wkt(true);
+    const_wkt_object copy(tree);
+    check(copy.to_wkt(false) == compact);
+
+    // What the mutable tree writes reads back as the same tree.
+    const std::string written = built.to_wkt(false);
+    const wkt_object reread(written);
+    check(reread == built);
+    check(reread.is_equal(built, true) && reread.is_equal(built, false));
+    check(wkt_object(built.to_wkt(true)) == built);
+    check(tree.to_wkt_object().child_count() <= tree.child_count() + tree.keyword_count());
+
+    format_options options;
+    options.multi_line = true;
+    options.use_default_inline_keywords();
+    reformat_text(options, text);
+    compact_wkt(text);
+    for (unsigned char c : remove_unquoted_whitespace(text))
+        check(c < 128);
+    wkt_text_key(text);
+    return 0;
+}
