@@ -197,60 +197,50 @@ int CChartDatum::SetFromSettingsIfChanged(const sGeodeticSetup* record, bool sec
 }
 
 // Host records other than the set-up record give -999 when missing.
-int CChartDatum::SetFromHostRecord(const sHeightModelRecord* record, bool found, bool release)
+int CChartDatum::SetFromHostRecord(const void* record, size_t offset, bool release)
 {
-    if (!found)
+    sHeightModelRecord r;
+    if (!ReadRecordAt(record, offset, r))
         return -999;
-    return SetFromHeightModel(record, release);
+    return SetFromHeightModel(&r, release);
 }
 
-int CChartDatum::SetFromHostRecordIfChanged(const sHeightModelRecord* record, bool found)
+int CChartDatum::SetFromHostRecordIfChanged(const void* record, size_t offset)
 {
-    if (!found)
+    sHeightModelRecord r;
+    if (!ReadRecordAt(record, offset, r))
         return -999;
-    return SetFromHeightModelIfChanged(record);
+    return SetFromHeightModelIfChanged(&r);
 }
 
 int CChartDatum::SetFromPairRecord(const void* record, bool second, bool release)
 {
-    sHeightModelRecord r;
-    const bool found = ReadPairRecord(record, second, r);
-    return SetFromHostRecord(&r, found, release);
+    return SetFromHostRecord(record, PairOffset(second), release);
 }
 
 int CChartDatum::SetFromPairRecordIfChanged(const void* record, bool second)
 {
-    sHeightModelRecord r;
-    const bool found = ReadPairRecord(record, second, r);
-    return SetFromHostRecordIfChanged(&r, found);
+    return SetFromHostRecordIfChanged(record, PairOffset(second));
 }
 
 int CChartDatum::SetFromRecord16(const void* record, bool release)
 {
-    sHeightModelRecord r;
-    const bool found = ReadRecordAt(record, 16, r);
-    return SetFromHostRecord(&r, found, release);
+    return SetFromHostRecord(record, 16, release);
 }
 
 int CChartDatum::SetFromRecord16IfChanged(const void* record)
 {
-    sHeightModelRecord r;
-    const bool found = ReadRecordAt(record, 16, r);
-    return SetFromHostRecordIfChanged(&r, found);
+    return SetFromHostRecordIfChanged(record, 16);
 }
 
 int CChartDatum::SetFromRecord32(const void* record, bool release)
 {
-    sHeightModelRecord r;
-    const bool found = ReadRecordAt(record, 32, r);
-    return SetFromHostRecord(&r, found, release);
+    return SetFromHostRecord(record, 32, release);
 }
 
 int CChartDatum::SetFromRecord32IfChanged(const void* record)
 {
-    sHeightModelRecord r;
-    const bool found = ReadRecordAt(record, 32, r);
-    return SetFromHostRecordIfChanged(&r, found);
+    return SetFromHostRecordIfChanged(record, 32);
 }
 
 int CChartDatum::SetHeightModel(int code, int geoidDatum, LPCSTR geoidFile, int levelId, int levelDatum,

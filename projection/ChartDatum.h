@@ -167,6 +167,7 @@ public:
                                        bool level, bool value);
     // The embedded height-model record of a host record, null for none.
     static const sHeightModelRecord* HeightModelOf(const sGeodeticSetup* record, bool second);
+    static size_t PairOffset(bool second) { return second ? 592 : 16; }
     static bool ReadPairRecord(const void* record, bool second, sHeightModelRecord& out);
     static bool ReadRecordAt(const void* record, size_t offset, sHeightModelRecord& out);
 
@@ -213,8 +214,8 @@ private:
     void ReleaseOne(IGeoidModel*& model, char* file, DWORD mark);
     bool BuildOne(bool level, DWORD& status);
     void ReleaseBeforeSetup(bool release);
-    int SetFromHostRecord(const sHeightModelRecord* record, bool found, bool release);
-    int SetFromHostRecordIfChanged(const sHeightModelRecord* record, bool found);
+    int SetFromHostRecord(const void* record, size_t offset, bool release);
+    int SetFromHostRecordIfChanged(const void* record, size_t offset);
     bool IsSideDatum(int index, int minimum, bool grs80) const;
 
     sChartDatumDef m_def;

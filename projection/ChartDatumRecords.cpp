@@ -82,6 +82,15 @@ CString NameOrCatalogue(LPCSTR name, int id)
     return text.GetLength() > 260 ? text.Left(260) : text;
 }
 
+// The chart-datum height of a position record from its ellipsoidal height
+// and the separation; the lower height keeps its distance below it.
+void SetChartHeights(void* record, double separation, double below)
+{
+    const double chart = Field<double>(record, kEllipsoidalHeight) - separation;
+    SetField(record, kChartHeight, chart);
+    SetField(record, kLowerHeight, chart - below);
+}
+
 } // namespace
 
 // ------------------------------------------------------------ height-model records
@@ -199,8 +208,8 @@ bool CChartDatum::ReadRecordAt(const void* record, size_t offset, sHeightModelRe
 
 bool CChartDatum::ReadPairRecord(const void* record, bool second, sHeightModelRecord& out)
 {
-    return ReadRecordAt(record, second ? offsetof(sHeightModelPair, second) : offsetof(sHeightModelPair, first),
-                        out);
+    static_assert(offsetof(sHeightModelPair, first) == 16 && offsetof(sHeightModelPair, second) == 592);
+    return ReadRecordAt(record, PairOffset(second), out);
 }
 
 // ------------------------------------------------------------ chart-datum definitions
@@ -390,12 +399,8 @@ double CChartDatum::PositionSeparation(void* record, int mode)
     const double s = TransformWithChartDatum(p, 0, 0, 0, 0, TRUE, 0);
     if (s == -999.0)
         return -999.0;
-    if (mode == 2) {
-        const double below = Field<double>(record, kChartHeight) - Field<double>(record, kLowerHeight);
-        const double chart = Field<double>(record, kEllipsoidalHeight) - s;
-        SetField(record, kChartHeight, chart);
-        SetField(record, kLowerHeight, chart - below);
-    }
+    if (mode == 2)
+        SetChartHeights(record, s, Field<double>(record, kChartHeight) - Field<double>(record, kLowerHeight));
     return s;
 }
 
@@ -404,12 +409,8 @@ double CChartDatum::ReferenceSeparation(void* target, const void* reference, int
     if (!target || !reference)
         return -999.0;
     const double d = Field<double>(reference, kEllipsoidalHeight) - Field<double>(reference, kChartHeight);
-    if (mode == 2) {
-        const double below = Field<double>(reference, kChartHeight) - Field<double>(reference, kLowerHeight);
-        const double chart = Field<double>(target, kEllipsoidalHeight) - d;
-        SetField(target, kChartHeight, chart);
-        SetField(target, kLowerHeight, chart - below);
-    }
+    if (mode == 2)
+        SetChartHeights(target, d, Field<double>(reference, kChartHeight) - Field<double>(reference, kLowerHeight));
     return d;
 }
 

@@ -14,36 +14,15 @@
 #include "platform/imports/UnitLibrary.h"
 #include "projection/ChartDatum.h"
 #include "projection/GeoidInterface.h"
-#include "tools/setup-record/SetupRecordBuilder.h"
+#include "projection/tests/chart_datum_setups.h"
 
 namespace {
 
-constexpr double kWgs84A = 6378137.0, kWgs84Rf = 298.257223563; // EPSG:7030
-constexpr double kIntlA = 6378388.0, kIntlRf = 297.0;           // EPSG:7022
-constexpr double kGrs80A = 6378137.0, kGrs80Rf = 298.257222101; // EPSG:7019
+using namespace chart_datum_test;
+
 constexpr double kDeg = 0.017453292519943295;
 // Heights are sums of a few metres: anything beyond rounding is a fault.
 constexpr double kHeightTol_m = 1e-9;
-
-sGeodeticSetup Wgs84Only()
-{
-    CSetupRecordBuilder b;
-    b.Utm(31, true);
-    b.AddDatum("WGS 84", "WGS 84", kWgs84A, kWgs84Rf);
-    b.Wgs84Slot(0);
-    return b.Record();
-}
-
-sGeodeticSetup Ed50Wgs84()
-{
-    CSetupRecordBuilder b;
-    b.Utm(31, true);
-    b.AddDatum("ED50", "International 1924", kIntlA, kIntlRf);
-    const int slot = b.AddDatum("WGS 84", "WGS 84", kWgs84A, kWgs84Rf);
-    b.Wgs84Slot(slot);
-    b.ShiftFromSurvey(slot, 0, -89.5, -93.8, -123.1, 0.0, 0.0, -0.156, 1.2);
-    return b.Record();
-}
 
 // A model with one value everywhere (or none), counting live objects and
 // remembering where it was asked.

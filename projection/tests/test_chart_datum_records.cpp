@@ -12,23 +12,12 @@
 #include "platform/imports/UnitLibrary.h"
 #include "projection/ChartDatum.h"
 #include "projection/GeoidInterface.h"
-#include "tools/setup-record/SetupRecordBuilder.h"
+#include "projection/tests/chart_datum_setups.h"
 
 namespace {
 
-constexpr double kWgs84A = 6378137.0, kWgs84Rf = 298.257223563; // EPSG:7030
-constexpr double kIntlA = 6378388.0, kIntlRf = 297.0;           // EPSG:7022
+using namespace chart_datum_test;
 
-sGeodeticSetup Ed50Wgs84()
-{
-    CSetupRecordBuilder b;
-    b.Utm(31, true);
-    b.AddDatum("ED50", "International 1924", kIntlA, kIntlRf);
-    const int slot = b.AddDatum("WGS 84", "WGS 84", kWgs84A, kWgs84Rf);
-    b.Wgs84Slot(slot);
-    b.ShiftFromSurvey(slot, 0, -89.5, -93.8, -123.1, 0.0, 0.0, -0.156, 1.2);
-    return b.Record();
-}
 
 class ConstantModel : public IGeoidModel {
 public:
@@ -259,7 +248,7 @@ TEST(ChartDatumRecords, CopyAndCompareParts)
     EXPECT_TRUE(CChartDatum::CompareHeightModelDefs(&c, &d, true, false, false));
     d.szGeoidFile[259] = 'y';
     EXPECT_FALSE(CChartDatum::CompareHeightModelDefs(&c, &d, true, false, false));
-    EXPECT_FALSE(CChartDatum::CompareHeightModelDefs(&c, &c, true, true, false) == false);
+    EXPECT_TRUE(CChartDatum::CompareHeightModelDefs(&c, &c, true, true, false));
     EXPECT_FALSE(CChartDatum::CopyHeightModelParts(nullptr, &c, true, true, true));
     EXPECT_FALSE(CChartDatum::CompareHeightModelDefs(&c, nullptr, true, true, true));
 }
