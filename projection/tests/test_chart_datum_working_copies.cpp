@@ -103,10 +103,7 @@ protected:
 // The copy of a model file found in a data folder (an absolute path, as the
 // data-folder search gives it). Two objects on one thread used to share one
 // copy named by the thread id alone, and one deleted it under the other.
-// Disabled: MakeWorkingCopy refuses every absolute source path (its check
-// for absolute record names looks at the whole resolved path, not at the
-// name the copy is made under), so no copy is made on the real road.
-TEST_F(WorkingCopies, DISABLED_TwoObjectsOnOneThreadKeepTheirOwnCopies)
+TEST_F(WorkingCopies, TwoObjectsOnOneThreadKeepTheirOwnCopies)
 {
     CChartDatum first, second;
     first.SetProjectSettings(m_settings.get());
