@@ -51,6 +51,11 @@ public:
         return ::GetGeoidDataFilePath(id, file, project, reportLevel);
     }
 
+    CString ResolveGeoidFile(const CString& name, const CProjectSettings* project) const override
+    {
+        return ::ResolveGeoidFile(name, project);
+    }
+
     bool IsGeoidLibrary() const override { return true; }
 };
 

@@ -7,11 +7,17 @@
 // - For a geoid id of 0 or less the geoid and level datums are the reference
 //   datum (|reference + id| named an unrelated slot for a selector).
 // - Working copies have a name unique to the object, take only the last
-//   path component of the record's file name (both separators), refuse ".."
-//   and absolute names, and each object deletes only the copy it made; a
-//   failed copy keeps the original name and sets no mark.
+//   path component of the file name (both separators) as the copy's name,
+//   refuse names with a ".." component, and each object deletes only the
+//   copy it made; a failed copy keeps the original name and sets no mark.
+// - A set-up without its release flag still releases models that are built:
+//   the new definition would otherwise keep the old models (BuildModels
+//   builds only a missing one) or lose them unreleased.
+// - The WGS 84 and GRS 80 datum searches walk the set-up's two datum
+//   indices; counting 0 to count - 1 missed a datum in any slot above 1.
 #include "projection/ChartDatum.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -21,6 +27,7 @@
 #include "infrastructure/ProjectSettings.h"
 #include "platform/imports/UnitLibrary.h"
 #include "platform/win32/Kernel.h"
+#include "projection/DatumEllipsoid.h"
 #include "projection/GeoidInterface.h"
 
 namespace {
@@ -36,37 +43,26 @@ constexpr DWORD kNoLevelValue = 0x8000;
 
 std::atomic<unsigned> g_nextObjectNumber{1};
 
-void ClearDefinition(sChartDatumDef& d)
-{
-    std::memset(&d, 0, sizeof d);
-    d.nReserved2 = -1;
-    d.nReserved4 = -1;
-    d.nLevelId = 1000;
-    d.dUnitFactor = MetersToUnits(1.0);
-}
-
-// The last path component of a name, either separator; empty for a name
-// that is absolute (a separator or a drive first) or whose component is
-// "." or "..".
-CString SafeFileComponent(const CString& name)
+// The name a working copy is made under: the last path component of the
+// file, either separator; empty when that is empty or "." or when any
+// component is "..". The copy goes into TEMP under this name alone; the
+// source itself may be absolute (the data-folder search gives full paths).
+CString CopyNameOf(const CString& name)
 {
     const std::string text = name.GetString();
-    if (text.empty() || text[0] == '/' || text[0] == '\\' || (text.size() > 1 && text[1] == ':'))
-        return CString();
-    const size_t cut = text.find_last_of("/\\");
-    const std::string last = cut == std::string::npos ? text : text.substr(cut + 1);
-    if (last.empty() || last == "." || last == "..")
-        return CString();
-    for (size_t start = 0; start <= text.size();) {
+    std::string part;
+    for (size_t start = 0;;) {
         const size_t end = text.find_first_of("/\\", start);
-        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part == "..")
             return CString();
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
-    return CString(last.c_str());
+    if (part.empty() || part == ".")
+        return CString();
+    return CString(part.c_str());
 }
 
 bool HasProExtension(const CString& name)
@@ -82,16 +78,25 @@ bool HasProExtension(const CString& name)
 
 } // namespace
 
+void CChartDatum::InitDefinition(sChartDatumDef& d)
+{
+    std::memset(&d, 0, sizeof d);
+    d.nReserved2 = -1;
+    d.nReserved4 = -1;
+    d.nLevelId = 1000;
+    d.dUnitFactor = MetersToUnits(1.0);
+}
+
 CChartDatum::CChartDatum() : m_nObjectNumber(g_nextObjectNumber++)
 {
-    ClearDefinition(m_def);
+    InitDefinition(m_def);
     Reset();
 }
 
 CChartDatum::CChartDatum(const sGeodeticSetup* record, int firstSelector, int secondSelector)
     : CDatumTrafo(record, firstSelector, secondSelector), m_nObjectNumber(g_nextObjectNumber++)
 {
-    ClearDefinition(m_def);
+    InitDefinition(m_def);
     Reset();
     if (!record)
         return;
@@ -128,7 +133,7 @@ bool CChartDatum::operator==(const CChartDatum& other) const
 void CChartDatum::Reset()
 {
     // The models are released (or never built) before a reset.
-    ClearDefinition(m_def);
+    InitDefinition(m_def);
     m_dwStatus = kNotBuilt;
     m_dLastSeparation = m_dLastGeoid = m_dLastLevel = 0.0;
 }
@@ -140,18 +145,151 @@ void CChartDatum::Clear(bool release)
     Reset();
 }
 
-int CChartDatum::SetFromHeightModel(const sHeightModelRecord* record, bool release)
+void CChartDatum::ReleaseBeforeSetup(bool release)
 {
     if (release)
         Clear(true);
+    else if (m_def.pGeoidModel || m_def.pLevelModel)
+        ReleaseModels();
+}
+
+int CChartDatum::SetDefinition(const sChartDatumDef* definition, bool release)
+{
+    if (!definition)
+        return -999;
+    ReleaseBeforeSetup(release);
+    CopyChartDatumDef(definition, &m_def, false);
+    return BuildModels();
+}
+
+int CChartDatum::SetDefinitionIfChanged(const sChartDatumDef* definition)
+{
+    if (!definition)
+        return -999;
+    if (CompareChartDatumDefs(definition, &m_def, false))
+        return m_def.nCode;
+    return SetDefinition(definition, true);
+}
+
+int CChartDatum::SetFromHeightModel(const sHeightModelRecord* record, bool release)
+{
+    ReleaseBeforeSetup(release);
     if (record)
         FillFromHeightModel(&m_def, record);
     return BuildModels();
 }
 
+int CChartDatum::SetFromHeightModelIfChanged(const sHeightModelRecord* record)
+{
+    if (record && IsSameHeightModel(&m_def, record))
+        return m_def.nCode;
+    return SetFromHeightModel(record, true);
+}
+
 int CChartDatum::SetFromSettings(const sGeodeticSetup* record, bool second, bool release)
 {
-    return SetFromHeightModel(record ? (second ? &record->meanWaterLevel : &record->chartDatum) : nullptr, release);
+    return SetFromHeightModel(HeightModelOf(record, second), release);
+}
+
+int CChartDatum::SetFromSettingsIfChanged(const sGeodeticSetup* record, bool second)
+{
+    return SetFromHeightModelIfChanged(HeightModelOf(record, second));
+}
+
+// Host records other than the set-up record give -999 when missing.
+int CChartDatum::SetFromHostRecord(const void* record, size_t offset, bool release)
+{
+    sHeightModelRecord r;
+    if (!ReadRecordAt(record, offset, r))
+        return -999;
+    return SetFromHeightModel(&r, release);
+}
+
+int CChartDatum::SetFromHostRecordIfChanged(const void* record, size_t offset)
+{
+    sHeightModelRecord r;
+    if (!ReadRecordAt(record, offset, r))
+        return -999;
+    return SetFromHeightModelIfChanged(&r);
+}
+
+int CChartDatum::SetFromPairRecord(const void* record, bool second, bool release)
+{
+    return SetFromHostRecord(record, PairOffset(second), release);
+}
+
+int CChartDatum::SetFromPairRecordIfChanged(const void* record, bool second)
+{
+    return SetFromHostRecordIfChanged(record, PairOffset(second));
+}
+
+int CChartDatum::SetFromRecord16(const void* record, bool release)
+{
+    return SetFromHostRecord(record, 16, release);
+}
+
+int CChartDatum::SetFromRecord16IfChanged(const void* record)
+{
+    return SetFromHostRecordIfChanged(record, 16);
+}
+
+int CChartDatum::SetFromRecord32(const void* record, bool release)
+{
+    return SetFromHostRecord(record, 32, release);
+}
+
+int CChartDatum::SetFromRecord32IfChanged(const void* record)
+{
+    return SetFromHostRecordIfChanged(record, 32);
+}
+
+int CChartDatum::SetHeightModel(int code, int geoidDatum, LPCSTR geoidFile, int levelId, int levelDatum,
+                                LPCSTR levelFile, double offset, double unitFactor, int referenceDatum, bool release)
+{
+    ReleaseBeforeSetup(release);
+    FillChartDatumDef(&m_def, code, geoidDatum, geoidFile, levelId, levelDatum, levelFile, offset, unitFactor,
+                      referenceDatum);
+    return BuildModels();
+}
+
+int CChartDatum::SetHeightModel(int code, int geoidDatum, int levelId, int levelDatum, double offset,
+                                double unitFactor, int referenceDatum, bool release)
+{
+    return SetHeightModel(code, geoidDatum, "", levelId, levelDatum, "", offset, unitFactor, referenceDatum, release);
+}
+
+int CChartDatum::SetHeightModel(int code, int geoidDatum, int levelId, double offset, int referenceDatum,
+                                bool release)
+{
+    return SetHeightModel(code, geoidDatum, "", levelId, geoidDatum, "", offset, MetersToUnits(1.0), referenceDatum,
+                          release);
+}
+
+int CChartDatum::SetHeightModelIfChanged(int code, int geoidDatum, LPCSTR geoidFile, int levelId, int levelDatum,
+                                         LPCSTR levelFile, double offset, double unitFactor, int referenceDatum)
+{
+    // Compared with the definition these arguments would make, so that the
+    // datums are resolved and empty names stand for the catalogue's files.
+    sChartDatumDef wanted;
+    InitDefinition(wanted);
+    FillChartDatumDef(&wanted, code, geoidDatum, geoidFile, levelId, levelDatum, levelFile, offset, unitFactor,
+                      referenceDatum);
+    const bool same = m_def.nReferenceDatum == wanted.nReferenceDatum && m_def.nCode == wanted.nCode &&
+                      m_def.nGeoidDatum == wanted.nGeoidDatum && m_def.nLevelDatum == wanted.nLevelDatum &&
+                      m_def.dGeoidOffset == wanted.dGeoidOffset && m_def.dUnitFactor == wanted.dUnitFactor &&
+                      TextsEqual(m_def.szGeoidFile, wanted.szGeoidFile) &&
+                      TextsEqual(m_def.szLevelFile, wanted.szLevelFile);
+    if (same)
+        return m_def.nCode;
+    return SetHeightModel(code, geoidDatum, geoidFile, levelId, levelDatum, levelFile, offset, unitFactor,
+                          referenceDatum, true);
+}
+
+int CChartDatum::SetHeightModelIfChanged(int code, int geoidDatum, int levelId, int levelDatum, double offset,
+                                         double unitFactor, int referenceDatum)
+{
+    return SetHeightModelIfChanged(code, geoidDatum, "", levelId, levelDatum, "", offset, unitFactor,
+                                   referenceDatum);
 }
 
 int CChartDatum::FillFromHeightModel(sChartDatumDef* d, const sHeightModelRecord* record)
@@ -183,14 +321,15 @@ int CChartDatum::FillFromHeightModel(sChartDatumDef* d, const sHeightModelRecord
     return d->nCode;
 }
 
-bool CChartDatum::BuildOne(bool level)
+bool CChartDatum::BuildOne(bool level, DWORD& status)
 {
     const int id = level ? m_def.nLevelId : m_def.nGeoidId;
     char* file = level ? m_def.szLevelFile : m_def.szGeoidFile;
     IGeoidModel*& slot = level ? m_def.pLevelModel : m_def.pGeoidModel;
+    const DWORD unavailable = level ? kLevelUnavailable : kGeoidUnavailable;
     const bool local = level ? id == 1900 : id == 900;
     if (!ResolveModelFile(file, id, !local))
-        m_dwStatus |= level ? kLevelUnavailable : kGeoidUnavailable;
+        status |= unavailable;
     std::unique_ptr<IGeoidModel> model = GetGeoidServices().CreateModel(id);
     if (model && model->HasData()) {
         slot = model.release();
@@ -208,7 +347,7 @@ bool CChartDatum::BuildOne(bool level)
         m_def.nLevelId = 1000;
     else
         m_def.nGeoidId = 0;
-    m_dwStatus |= level ? kLevelUnavailable : kGeoidUnavailable;
+    status |= unavailable;
     return false;
 }
 
@@ -216,16 +355,34 @@ int CChartDatum::BuildModels()
 {
     m_dwStatus &= ~kNotBuilt;
     if (!m_def.pGeoidModel && m_def.nGeoidId >= 1 && m_def.nGeoidId <= 999)
-        BuildOne(false);
+        BuildOne(false, m_dwStatus);
     if (m_def.nGeoidId == -999)
         m_dwStatus |= kGeoidUnavailable;
     if (!m_def.pLevelModel && m_def.nLevelId > 1000)
-        BuildOne(true);
+        BuildOne(true, m_dwStatus);
     if (m_def.nLevelId == -999)
         m_dwStatus |= kLevelUnavailable;
     if (m_dwStatus != 0 || (m_def.nGeoidId > 0 && !m_def.pGeoidModel))
         return -999;
     return m_def.nCode;
+}
+
+int CChartDatum::BuildGeoidModel()
+{
+    DWORD ignored = 0;
+    const int id = m_def.nGeoidId;
+    if (!m_def.pGeoidModel && id >= 1 && id <= 999 && !BuildOne(false, ignored))
+        return -999;
+    return id == -999 || (id > 0 && !m_def.pGeoidModel) ? -999 : id;
+}
+
+int CChartDatum::BuildLevelModel()
+{
+    DWORD ignored = 0;
+    const int id = m_def.nLevelId;
+    if (!m_def.pLevelModel && id > 1000 && !BuildOne(true, ignored))
+        return -999;
+    return id == -999 ? -999 : id;
 }
 
 void CChartDatum::ReleaseOne(IGeoidModel*& model, char* file, DWORD mark)
@@ -272,6 +429,17 @@ bool CChartDatum::SetProjectSettings(CProjectSettings* settings)
     return settings != nullptr;
 }
 
+bool CChartDatum::CopyProjectSettings(const CProjectSettings* settings)
+{
+    ReleaseProjectSettings();
+    m_pProjectSettings = nullptr;
+    if (!settings)
+        return false;
+    m_pProjectSettings = new CProjectSettings(*settings, TRUE, 0);
+    m_bOwnsProjectSettings = 1;
+    return true;
+}
+
 bool CChartDatum::ReleaseProjectSettings()
 {
     if (m_bOwnsProjectSettings) {
@@ -297,12 +465,47 @@ bool CChartDatum::ResolveModelFile(char* fileField, int modelId, bool catalogue)
     return found;
 }
 
+bool CChartDatum::ResolveGeoidModelFile()
+{
+    const bool ok = ResolveModelFile(m_def.szGeoidFile, m_def.nGeoidId, m_def.nGeoidId != 900);
+    if (!ok)
+        m_dwStatus |= kGeoidUnavailable;
+    return ok;
+}
+
+bool CChartDatum::ResolveLevelModelFile()
+{
+    const bool ok = ResolveModelFile(m_def.szLevelFile, m_def.nLevelId, m_def.nLevelId != 1900);
+    if (!ok)
+        m_dwStatus |= kLevelUnavailable;
+    return ok;
+}
+
+bool CChartDatum::ResolveModelFileInFolders(char* fileField, int modelId, bool catalogue)
+{
+    if (!fileField)
+        return false;
+    CString name = catalogue ? GetModelFileName(modelId) : CString(fileField);
+    if (catalogue)
+        CopyPathToField(fileField, name);
+    if (name.IsEmpty())
+        return true;
+    EnsureProjectSettings();
+    const CString found = GetGeoidServices().ResolveGeoidFile(name, m_pProjectSettings);
+    CopyPathToField(fileField, found);
+    if (found.IsEmpty())
+        return false;
+    if (m_pProjectSettings)
+        MakeWorkingCopy(fileField, modelId);
+    return true;
+}
+
 bool CChartDatum::MakeWorkingCopy(char* fileField, int modelId)
 {
     const CString source(fileField);
     if (!HasProExtension(source) || !m_pProjectSettings)
         return false;
-    const CString own = SafeFileComponent(source);
+    const CString own = CopyNameOf(source);
     if (own.IsEmpty())
         return false;
     const CString folder = m_pProjectSettings->GetFolder(0x2000, FALSE);
@@ -409,6 +612,147 @@ double CChartDatum::TransformWithChartDatum(double* p, int inputForm, int output
         PairToDegrees(p);
     m_dLastSeparation = s;
     return s;
+}
+
+double CChartDatum::TransformHeights(double* first, double* second, double* height, int inputForm, int outputForm,
+                                     int inputDatum, int outputDatum, BOOL radians, int mode)
+{
+    if (!first || !second)
+        return -999.0;
+    double p[3] = {*first, *second, height ? *height : 0.0};
+    const double s = TransformWithChartDatum(p, inputForm, outputForm, inputDatum, outputDatum, radians, mode);
+    if (s == -999.0)
+        return -999.0;
+    if (mode == 1 || mode == 2) {
+        *first = p[0];
+        *second = p[1];
+        if (height)
+            *height = p[2];
+    }
+    return s;
+}
+
+namespace {
+
+// Modes 1 and 2 of the height transformation on a copy; the plain datum
+// transformation of the caller's values when the chart datum gives none.
+double ThroughChartDatum(CChartDatum& chart, double* first, double* second, double* height, int inputForm,
+                         int outputForm, int inputDatum, int outputDatum, BOOL radians, int mode)
+{
+    if (!first || !second || !chart.IsBuilt())
+        return -999.0;
+    double p[3] = {*first, *second, height ? *height : 0.0};
+    double s = chart.TransformWithChartDatum(p, inputForm, outputForm, inputDatum, outputDatum, radians, mode);
+    if (s == -999.0) {
+        p[0] = *first;
+        p[1] = *second;
+        p[2] = height ? *height : 0.0;
+        s = chart.Transform(p, inputForm, outputForm, inputDatum, outputDatum, radians);
+    }
+    *first = p[0];
+    *second = p[1];
+    if (height)
+        *height = p[2];
+    return s;
+}
+
+} // namespace
+
+double CChartDatum::ChartToEllipsoid(double* position, int inputForm, int outputForm, int inputDatum,
+                                     int outputDatum, BOOL radians)
+{
+    if (!position)
+        return -999.0;
+    return ThroughChartDatum(*this, &position[0], &position[1], &position[2], inputForm, outputForm, inputDatum,
+                             outputDatum, radians, 1);
+}
+
+double CChartDatum::EllipsoidToChart(double* position, int inputForm, int outputForm, int inputDatum,
+                                     int outputDatum, BOOL radians)
+{
+    if (!position)
+        return -999.0;
+    return ThroughChartDatum(*this, &position[0], &position[1], &position[2], inputForm, outputForm, inputDatum,
+                             outputDatum, radians, 2);
+}
+
+double CChartDatum::ChartToEllipsoid(double* first, double* second, double* height, int inputForm, int outputForm,
+                                     int inputDatum, int outputDatum, BOOL radians)
+{
+    return ThroughChartDatum(*this, first, second, height, inputForm, outputForm, inputDatum, outputDatum, radians, 1);
+}
+
+double CChartDatum::EllipsoidToChart(double* first, double* second, double* height, int inputForm, int outputForm,
+                                     int inputDatum, int outputDatum, BOOL radians)
+{
+    return ThroughChartDatum(*this, first, second, height, inputForm, outputForm, inputDatum, outputDatum, radians, 2);
+}
+
+// ------------------------------------------------------------ datum placeholders
+
+// The ellipsoid of a datum index of the set-up (both sides when the index
+// is both) rated against WGS 84 or GRS 80.
+bool CChartDatum::IsSideDatum(int index, int minimum, bool grs80) const
+{
+    if (!IsBuilt())
+        return false;
+    auto rates = [&](const CDatumEllipsoid* e) {
+        return e && (grs80 ? e->MatchGrs80() : e->MatchWgs84()) >= minimum;
+    };
+    return (index == GetFirstIndex() && rates(GetFirstEllipsoid())) ||
+           (index == GetSecondIndex() && rates(GetSecondEllipsoid()));
+}
+
+int CChartDatum::FindWgs84Datum() const
+{
+    if (!IsBuilt())
+        return -999;
+    const int high = std::max(GetFirstIndex(), GetSecondIndex());
+    const int low = std::min(GetFirstIndex(), GetSecondIndex());
+    for (int minimum : {2, 1}) {
+        if (IsSideDatum(high, minimum, false))
+            return high;
+        if (low != high && IsSideDatum(low, minimum, false))
+            return low;
+    }
+    return -1;
+}
+
+int CChartDatum::FindGrs80Datum() const
+{
+    if (!IsBuilt())
+        return -999;
+    const int high = std::max(GetFirstIndex(), GetSecondIndex());
+    const int low = std::min(GetFirstIndex(), GetSecondIndex());
+    if (IsSideDatum(low, 2, true))
+        return low;
+    if (high != low && IsSideDatum(high, 2, true))
+        return high;
+    return -999;
+}
+
+int CChartDatum::GetModelDatumIndex(int code) const
+{
+    switch (code) {
+    case 0:
+        return 0;
+    case -2:
+        return 1;
+    case -3:
+        return FindGrs80Datum();
+    default:
+        return -999;
+    }
+}
+
+bool CChartDatum::ResolveModelDatumCode(int& code) const
+{
+    if (code == 0 || code == -2)
+        return true;
+    if (code != -3)
+        return false;
+    code = FindGrs80Datum();
+    return code >= 0;
 }
 
 // ------------------------------------------------------------ record helpers

@@ -8,6 +8,9 @@
 //   converting through a null object; the latter warns once per set-up.
 // - Transform tells refusals apart from conversions without height change
 //   through its optional success flag; the position stays on every refusal.
+// - A conversion to form 9 gives the side back its local grid afterwards
+//   (the base projection stayed in the side's grid value, so every later
+//   form-1 position went to the base grid).
 // - The destructor and ResetGeodeticSetup drop only this set-up's own
 //   references: the default datum and projection that another live set-up
 //   installed stay where they are.
@@ -514,8 +517,11 @@ double CDatumTrafo::Convert(double* p, int fromForm, int toForm, int from, int t
         p[1] = targetCart.m_dY;
         p[2] = targetCart.m_dZ;
     } else {
+        // The projection sets itself into the value; a form-9 result must
+        // not leave the side on its base projection.
+        CProjection* sideProjection = targetGrid.GetProjection();
         outProjection->GeographicToGrid(targetGeo, targetGrid);
-        targetGrid.SetProjection(targetSide == 1 ? m_firstGrid.GetProjection() : m_secondGrid.GetProjection());
+        targetGrid.SetProjection(sideProjection);
         p[0] = targetGrid.m_dEasting;
         p[1] = targetGrid.m_dNorthing;
         p[2] = targetGrid.m_dHeight;

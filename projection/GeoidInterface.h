@@ -74,6 +74,12 @@ public:
         return file.IsEmpty() ? 0u : 0x400u;
     }
     virtual std::unique_ptr<IGeoidModel> CreateModel(int /*code*/) const { return std::make_unique<IGeoidModel>(); }
+    // A model data file through the project and suite geoid folders: the
+    // path found, or the empty text.
+    virtual CString ResolveGeoidFile(const CString& /*name*/, const CProjectSettings* /*project*/) const
+    {
+        return CString();
+    }
 
     // True for the geoid library's implementation.
     virtual bool IsGeoidLibrary() const { return false; }

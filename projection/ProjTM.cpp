@@ -8,7 +8,13 @@
 //   pole (the guidance note does not cover them); the inverse undoes that
 //   fold of xi' before it solves for latitude, so such a point converts
 //   forwards and back to itself;
-// - sinh(eta') is taken directly rather than through the Gudermannian.
+// - sinh(eta') is taken directly rather than through the Gudermannian;
+// - evaluated for speed (no iteration, few transcendental calls): the
+//   forward goes through tau' = tan chi, the inverse sums the series of
+//   phi - chi in n instead of iterating for the latitude (C. F. F. Karney,
+//   Transverse Mercator with an accuracy of a few nanometers, J. Geodesy 85,
+//   475-485, 2011); both stay within rounding, and the inverse within the
+//   iteration's stop tolerance, of the guidance note's evaluation.
 //
 // Notation: phi latitude, dl longitude difference from the central meridian,
 // chi conformal latitude, (xi', eta') the coordinates on the conformal
@@ -31,6 +37,27 @@ constexpr double kHalfPi = std::numbers::pi / 2;
 constexpr double kRadToDeg = 57.29577951308232;
 // Within 2e-5 rad of a pole xi' is left unfolded.
 constexpr double kFoldLimit = 1.5707763267948966;
+// The auxiliary-latitude functions return their argument below this.
+constexpr double kConformalPassThrough = 1e-8;
+// Up to this third flattening the sixth-order series of phi - chi is exact
+// to 1e-13 rad (its first omitted term is of order n^7); every catalogued
+// ellipsoid has n near 0.0017. Beyond it the fixed-point iteration serves.
+constexpr double kSeriesThirdFlatteningLimit = 0.01;
+
+// sum of b[k] sin(2(k+1) chi), k = 0..5, from sin 2chi and cos 2chi by
+// Clenshaw's recurrence: u(k) = b(k) + 2 cos 2chi u(k+1) - u(k+2); the sum
+// is u(0) sin 2chi.
+double ClenshawSine(const double (&b)[6], double sin2, double cos2)
+{
+    const double twoCos = 2 * cos2;
+    double u1 = 0.0, u2 = 0.0;
+    for (int k = 5; k >= 0; --k) {
+        const double u0 = b[k] + twoCos * u1 - u2;
+        u2 = u1;
+        u1 = u0;
+    }
+    return u1 * sin2;
+}
 
 double ReduceOnce(double dl)
 {
@@ -77,6 +104,18 @@ ProjTM::ProjTM(CDatumEllipsoid* ellipsoid) : CProjection(ellipsoid)
     m_dC[5] = f2 * (1.0 / 192 + 13 * f / 960);
     m_dC[6] = f3 * 17 / 3840;
     m_dC[7] = 0.0;
+
+    // phi - chi = sum b(k) sin 2k chi, the coefficients to sixth order in the
+    // third flattening n as Karney (2011) gives them.
+    const double n = f / (2.0 - f);
+    m_bSeriesLatitude = std::fabs(n) <= kSeriesThirdFlatteningLimit;
+    double* b = m_dGeodeticFromConformal;
+    b[0] = n * (2.0 + n * (-2.0 / 3 + n * (-2.0 + n * (116.0 / 45 + n * (26.0 / 45 + n * (-2854.0 / 675))))));
+    b[1] = n * n * (7.0 / 3 + n * (-8.0 / 5 + n * (-227.0 / 45 + n * (2704.0 / 315 + n * (2323.0 / 945)))));
+    b[2] = n * n * n * (56.0 / 15 + n * (-136.0 / 35 + n * (-1262.0 / 105 + n * (73814.0 / 2835))));
+    b[3] = n * n * n * n * (4279.0 / 630 + n * (-332.0 / 35 + n * (-399572.0 / 14175)));
+    b[4] = n * n * n * n * n * (4174.0 / 315 + n * (-144838.0 / 6237));
+    b[5] = n * n * n * n * n * n * (601676.0 / 22275);
 }
 
 void ProjTM::Initialize()
@@ -118,22 +157,46 @@ int ProjTM::IsConformal() const
     return 1;
 }
 
+// The forward series, written without the auxiliary angles' own
+// functions: chi enters through tau' = tan chi (Karney 2011:
+// tau' = tau sqrt(1 + sigma^2) - sigma sqrt(1 + tau^2), sigma =
+// sinh(e atanh(e sin phi))), which is exact and needs neither the power nor
+// the arc tangent of the conformal latitude; the double angles of xi' and
+// eta' come from tau' and dl by identities. Within rounding of the series
+// as the guidance note writes it.
 void ProjTM::ForwardSeries(double latitude, double deltaLongitude, double& x, double& y) const
 {
     double dl = deltaLongitude;
     const bool folded = FoldLongitude(dl);
-    const double chi = ConformalLatitude(latitude, m_dE);
-    const double sign = chi < 0 ? -1.0 : 1.0;
-    const double cosDl = std::cos(dl);
-    double xi = std::atan(sign * std::tan(std::fabs(chi)) / cosDl);
-    const double eta = std::atanh(std::cos(chi) * std::sin(dl));
-    if (folded)
+    double tauP;
+    if (std::fabs(latitude) < kConformalPassThrough) {
+        tauP = latitude; // chi = phi here, and tan phi = phi to the last bit
+    } else {
+        const double sinPhi = std::sin(latitude), cosPhi = std::cos(latitude);
+        const double sigma = std::sinh(m_dE * std::atanh(m_dE * sinPhi));
+        tauP = (sinPhi * std::sqrt(1.0 + sigma * sigma) - sigma) / cosPhi;
+    }
+    const double sinDl = std::sin(dl), cosDl = std::cos(dl);
+    // xi' = atan(tan chi / cos dl): cos dl > 0 after the fold.
+    double xi = std::atan(tauP / cosDl);
+    const double secChi = std::sqrt(1.0 + tauP * tauP);
+    const double eta = std::atanh(sinDl / secChi);
+    // r2 = tan^2 chi + cos^2 dl, so that sin xi' = tau'/r and cos xi' = cos dl/r,
+    // and 1 - tanh^2 eta' = r2/sec^2 chi without cancellation.
+    const double r2 = tauP * tauP + cosDl * cosDl;
+    double s2 = 2 * tauP * cosDl / r2;
+    const double c2 = (cosDl * cosDl - tauP * tauP) / r2;
+    const double sh2 = 2 * sinDl * secChi / r2;
+    const double ch2 = (secChi * secChi + sinDl * sinDl) / r2;
+    if (folded) {
+        // pi - xi' and -pi - xi' both change the sign of sin 2xi' only.
+        const double before = xi;
         xi = FoldXiOverPole(xi, m_nVariant);
+        if (xi != before)
+            s2 = -s2;
+    }
 
-    // sin/cos of 2k xi' and cosh/sinh of 2k eta' by the multiple-angle
-    // recurrences from the k = 1 terms.
-    const double s2 = std::sin(2 * xi), c2 = std::cos(2 * xi);
-    const double sh2 = std::sinh(2 * eta), ch2 = std::cosh(2 * eta);
+    // The 4 and 6 multiples by the multiple-angle recurrences from the k = 1 terms.
     const double s4 = 2 * s2 * c2, c4 = 2 * c2 * c2 - 1;
     const double sh4 = 2 * sh2 * ch2, ch4 = 2 * ch2 * ch2 - 1;
     const double s6 = s4 * c2 + c4 * s2, c6 = c4 * c2 - s4 * s2;
@@ -142,12 +205,20 @@ void ProjTM::ForwardSeries(double latitude, double deltaLongitude, double& x, do
     y = m_dC[0] * eta + m_dC[1] * c2 * sh2 + m_dC[2] * c4 * sh4 + m_dC[3] * c6 * sh6;
 }
 
+// The inverse series. chi follows from xi' and eta' as
+// atan(sin xi' / hypot(sinh eta', cos xi')), the guidance note's
+// denominator cos dl cos xi' + sin dl sinh eta' rewritten with dl's own
+// sine and cosine; latitude from chi by the trigonometric series of
+// phi - chi in n (below) summed by Clenshaw's method, instead of the
+// fixed-point iteration, when n is small enough for the series to be exact
+// to rounding.
 void ProjTM::InverseSeries(double x, double y, double& latitude, double& deltaLongitude) const
 {
     const double xi = x / m_dC[0];
     const double eta = y / m_dC[0];
     const double s2 = std::sin(2 * xi), c2 = std::cos(2 * xi);
-    const double sh2 = std::sinh(2 * eta), ch2 = std::cosh(2 * eta);
+    const double sh2 = std::sinh(2 * eta);
+    const double ch2 = std::sqrt(1.0 + sh2 * sh2);
     const double s4 = 2 * s2 * c2, c4 = 2 * c2 * c2 - 1;
     const double sh4 = 2 * sh2 * ch2, ch4 = 2 * ch2 * ch2 - 1;
     const double s6 = s4 * c2 + c4 * s2, c6 = c4 * c2 - s4 * s2;
@@ -162,9 +233,19 @@ void ProjTM::InverseSeries(double x, double y, double& latitude, double& deltaLo
         xiP = xiP > 0 ? kPi - xiP : -kPi - xiP;
 
     const double sinhEta = std::sinh(etaP);
-    double dl = std::atan(sinhEta / std::cos(xiP));
-    const double chi = std::atan(std::sin(xiP) / (std::cos(dl) * std::cos(xiP) + std::sin(dl) * sinhEta));
-    latitude = InverseConformalLatitude(chi, m_dE);
+    const double sinXi = std::sin(xiP), cosXi = std::cos(xiP);
+    double dl = std::atan(sinhEta / cosXi);
+    const double r = std::sqrt(sinhEta * sinhEta + cosXi * cosXi);
+    const double chi = std::atan(sinXi / r);
+    if (m_bSeriesLatitude && std::fabs(chi) >= kConformalPassThrough) {
+        // sin 2chi and cos 2chi from tan chi = sin xi'/r; sin^2 xi' + r^2 = cosh^2 eta'.
+        const double cosh2 = 1.0 + sinhEta * sinhEta;
+        const double sin2Chi = 2 * sinXi * r / cosh2;
+        const double cos2Chi = (r * r - sinXi * sinXi) / cosh2;
+        latitude = chi + ClenshawSine(m_dGeodeticFromConformal, sin2Chi, cos2Chi);
+    } else {
+        latitude = InverseConformalLatitude(chi, m_dE);
+    }
     if (beyondPole)
         dl = dl >= 0 ? kPi - dl : -kPi - dl;
     deltaLongitude = dl;
@@ -190,10 +271,14 @@ CGridCoord& ProjTM::GeographicToGrid(const CGeographicCoord& geographic, CGridCo
 
 CGeographicCoord& ProjTM::GridToGeographic(const CGridCoord& grid, CGeographicCoord& geographic) const
 {
-    CGridCoord corrected(grid);
-    ApplyCorrectionGrid(corrected, FALSE);
-    double easting = corrected.m_dEasting;
-    double northing = corrected.m_dNorthing;
+    double easting = grid.m_dEasting;
+    double northing = grid.m_dNorthing;
+    if (HasCorrectionGrid()) {
+        CGridCoord corrected(grid);
+        ApplyCorrectionGrid(corrected, FALSE);
+        easting = corrected.m_dEasting;
+        northing = corrected.m_dNorthing;
+    }
     if (m_nVariant == 4) {
         easting = -easting;
         northing = -northing;

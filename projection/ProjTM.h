@@ -38,6 +38,12 @@ public:
     double m_dE = 0.0;  // first eccentricity
     double m_dM0 = 0.0; // x of the latitude of origin; set by Initialize
     double m_dC[8] = {};
+
+private:
+    // Coefficients of phi - chi as a series in sin 2k chi, k = 1..6, and
+    // whether the ellipsoid is flat enough for them.
+    double m_dGeodeticFromConformal[6] = {};
+    bool m_bSeriesLatitude = false;
 };
 
 // The fold of xi' over the pole for a point more than 90 deg from the
