@@ -306,7 +306,7 @@ TEST(OperationBuilder, CachesOneOperationAndCopiesAsTheDefinitionsNeed)
     ASSERT_NE(assigned.cached_operation(), nullptr);
     EXPECT_NE(assigned.cached_operation(), b.cached_operation());
     EXPECT_EQ(assigned.cached_operation()->code(), 2);
-    EXPECT_EQ(assigned.builds, 0);
+    EXPECT_EQ(b.builds, 2); // cloned, not built
     assigned = empty;
     EXPECT_EQ(assigned.cached_operation(), nullptr);
 
