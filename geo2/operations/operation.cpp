@@ -360,38 +360,31 @@ bool operation::reachable_by_kind(position_item& p, const position_item& q)
 }
 
 namespace {
-operation* datum_operation_for(const operation& self, const position_item& q)
+// Brings p to q's form through the owner's geodetic datum operation of q's
+// datum: backward for the geographic bit, forward for the geocentric one.
+bool resolve_through_datum(const operation& self, position_item& p, const position_item& q, uint16_t wanted_bit)
 {
-    if (q.code() >= 0)
-        return self.owner_operation(operation_type::geodetic_datum, q.kind(), q.code());
-    return self.owner_operation(operation_type::geodetic_datum, q.kind(), q.name());
+    if (q.matches(p) || !(q.kind() & wanted_bit))
+        return true;
+    if (!self.owner())
+        return false;
+    operation* op = q.code() >= 0 ? self.owner_operation(operation_type::geodetic_datum, q.kind(), q.code())
+                                  : self.owner_operation(operation_type::geodetic_datum, q.kind(), q.name());
+    if (!op)
+        return false;
+    p.assign_value(wanted_bit == kind::geographic ? *op->backward(p) : *op->forward(p));
+    return true;
 }
 } // namespace
 
 bool operation::resolve_geographic_via_owner(position_item& p, const position_item& q)
 {
-    if (q.matches(p) || !(q.kind() & kind::geographic))
-        return true;
-    if (!owner_)
-        return false;
-    operation* op = datum_operation_for(*this, q);
-    if (!op)
-        return false;
-    p.assign_value(*op->backward(p));
-    return true;
+    return resolve_through_datum(*this, p, q, kind::geographic);
 }
 
 bool operation::resolve_geocentric_via_owner(position_item& p, const position_item& q)
 {
-    if (q.matches(p) || !(q.kind() & kind::geocentric))
-        return true;
-    if (!owner_)
-        return false;
-    operation* op = datum_operation_for(*this, q);
-    if (!op)
-        return false;
-    p.assign_value(*op->forward(p));
-    return true;
+    return resolve_through_datum(*this, p, q, kind::geocentric);
 }
 
 operation* operation::owner_operation(int32_t type, uint16_t kind, int32_t code) const

@@ -280,3 +280,27 @@ TEST(KindHelpers, GainsAndDifferences)
     EXPECT_EQ(kind_difference(274, 4116), 2);
     EXPECT_EQ(kind_difference(4116, 4132), 0x20 - 0x10);
 }
+
+TEST(Operation, ReachableBringsAPositionToTheWantedFormThroughTheOwner)
+{
+    two_datums f;
+    counting_operation helmert(operation_type::transformation_matrix, kind::geocentric_metres,
+                               kind::geocentric_metres, "WGS 84", 0);
+    const position_item wanted("WGS 84", 0, kind::geocentric_metres);
+    position_item p("", 0, kind::geographic_radians, {0.2, 0.7, 100.0});
+    EXPECT_FALSE(helmert.reachable(p, wanted)); // no owner
+    helmert.set_owner(&f.owner);
+    EXPECT_TRUE(helmert.reachable(p, wanted));
+    EXPECT_EQ(p.kind(), kind::geocentric_metres);
+    EXPECT_EQ(p.value(), geographic_to_geocentric(datum_ellipsoid::wgs_84()).apply({0.2, 0.7, 100.0}));
+
+    const position_item geographic("WGS 84", 0, kind::geographic_radians);
+    EXPECT_TRUE(helmert.reachable(p, geographic));
+    EXPECT_EQ(p.kind(), kind::geographic_radians);
+    EXPECT_NEAR(p.value().y, 0.7, tol_rad);
+
+    const position_item unknown("", 9, kind::geocentric_metres);
+    EXPECT_FALSE(helmert.reachable(p, unknown));
+    EXPECT_TRUE(helmert.reachable_by_kind(p, position_item("", 9, kind::projected_metres)));
+    EXPECT_FALSE(helmert.reachable(p, position_item("", 9, kind::projected_metres)));
+}
