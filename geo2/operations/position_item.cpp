@@ -166,8 +166,16 @@ bool position_item::convert_angle_unit(uint16_t wanted)
 
 std::string position_item::to_string() const
 {
-    return "(" + Hvl::to_string_fixed(value_.x, 15) + "," + Hvl::to_string_fixed(value_.y, 15) + "," +
-           Hvl::to_string_fixed(value_.z, 15) + ")";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) on the chain of
+    // operator+ with a literal first.
+    std::string text(1, '(');
+    text += Hvl::to_string_fixed(value_.x, 15);
+    text += ',';
+    text += Hvl::to_string_fixed(value_.y, 15);
+    text += ',';
+    text += Hvl::to_string_fixed(value_.z, 15);
+    text += ')';
+    return text;
 }
 
 void position_item::set_kind(uint16_t k)
