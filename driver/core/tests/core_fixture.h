@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace driver_test
@@ -104,6 +105,16 @@ class FakeView : public IHelmLinkView
     }
     IDriverWindow* DriverWindow() override { return nullptr; }
     CProjectSettings& ProjectSettings() override { return m_project; }
+    void SetCaptionSection(int section, int count) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        captions.emplace_back(section, count);
+    }
+    void EnableActionButton(eActionButton button, bool enable) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        buttons[button] = enable ? 1 : 0;
+    }
 
     std::vector<UINT> Timers()
     {
@@ -119,6 +130,9 @@ class FakeView : public IHelmLinkView
     }
 
     CHelmLinkShared shared;
+    std::vector<std::pair<int, int>> captions;
+    // The buttons' states: -1 never switched, 0 disabled, 1 enabled.
+    int buttons[4] = {-1, -1, -1, -1};
 
   private:
     CProjectSettings m_project;
