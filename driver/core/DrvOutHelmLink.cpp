@@ -97,11 +97,6 @@ bool CDrvOutHelmLink::OnSplit()
     return true;
 }
 
-bool CDrvOutHelmLink::ReadResult()
-{
-    return false;
-}
-
 void CDrvOutHelmLink::Output() {}
 
 void CDrvOutHelmLink::OnCycleUI() {}
@@ -155,6 +150,7 @@ void CDrvOutHelmLink::CreateChartDatum()
 
 bool CDrvOutHelmLink::CollectSwathSample(sCoverageSample& sample)
 {
+    // The samples come with the swath coverage; until then none is taken.
     (void)sample;
     return false;
 }
