@@ -123,6 +123,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_lines;
     }
+    std::vector<double> times()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_times;
+    }
 
 private:
     void read_lines()
@@ -155,6 +160,7 @@ private:
         if (is_message_line(line))
             ++m_messages;
         m_lines.push_back(line);
+        m_times.push_back(std::chrono::duration<double>(clock_type::now() - m_start).count());
         if (m_echo)
             *m_echo << line << std::endl;
         m_changed.notify_all();
@@ -167,6 +173,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::string> m_lines;
+    std::vector<double> m_times;
+    const clock_type::time_point m_start = clock_type::now();
     size_t m_messages = 0;
     int m_port = 0;
     bool m_ended = false;
@@ -302,7 +310,7 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
     if (!simulator.send_command(CChildProcess::CMD_INIT) || !simulator.send_command(CChildProcess::CMD_SETTINGS))
         run.failure = "the driver did not acknowledge its settings";
 
-    const vessel boat(demo_vessel(), demo_setup_record());
+    const vessel boat(options.vessel, demo_setup_record());
     const int steps = static_cast<int>(options.duration / options.step + 0.5);
     if (run.failure.empty() && options.lock_step) {
         // Until the driver has taken its settings and the line it sends
@@ -311,7 +319,7 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
         vessel_fix first = boat.at(0.0);
         const auto end = clock_type::now() + kFirstMessageBound;
         for (int k = 0; clock_type::now() < end; ++k) {
-            const SYSTEMTIME time = HVLTimeToSystemTime(CHVLTime(kStartTime - 60.0 + k));
+            const SYSTEMTIME time = HVLTimeToSystemTime(CHVLTime(options.vessel.start_time - 60.0 + k));
             first.record.SetField(result_field::time, time);
             simulator.publish(first.record, kSetupId);
             if (listener.wait_messages_above(0, milliseconds(1500)))
@@ -324,10 +332,13 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
         for (int k = 1; run.failure.empty() && k <= steps; ++k) {
             const size_t before = listener.messages();
             const vessel_fix fix = boat.at(k * options.step);
+            const auto published = clock_type::now();
             simulator.publish(fix.record, kSetupId);
             run.published.push_back(fix);
             if (!listener.wait_messages_above(before, milliseconds(options.message_timeout_ms)))
                 run.failure = "no message came for position " + std::to_string(k);
+            else
+                run.latencies.push_back(std::chrono::duration<double>(clock_type::now() - published).count());
         }
     } else if (run.failure.empty()) {
         const auto start = clock_type::now();
@@ -353,6 +364,7 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
     std::this_thread::sleep_for(milliseconds(100));
     listener.stop();
     run.listener_lines = listener.lines();
+    run.line_times = listener.times();
     return run;
 }
 

@@ -14,6 +14,19 @@
 
 namespace Hvl::core_sim {
 
+// The survey line of the scenario, grid coordinates in metres (UTM 31N,
+// WGS 84), and its name.
+struct scenario_line {
+    double start_easting, start_northing, end_easting, end_northing;
+    const char* name;
+};
+scenario_line demo_line();
+// The vessel of the scenario: it starts left of the line and crosses it
+// about half-way through 20 s.
+vessel_settings demo_vessel();
+// The set-up record of the scenario (settings block 9).
+sGeodeticSetup demo_setup_record();
+
 struct scenario_options {
     std::string driver;   // the driver program
     std::string listener; // the autopilot listener program
@@ -29,32 +42,24 @@ struct scenario_options {
     bool lock_step = false;
     // The longest wait for one message in lock-step.
     unsigned message_timeout_ms = 3000;
+    vessel_settings vessel = demo_vessel();
 };
 
 struct scenario_run {
     bool listener_started = false;
     bool driver_started = false;
-    // Everything the listener printed, in order.
+    // Everything the listener printed, in order, and when each line came
+    // (seconds on the steady clock since the listener started).
     std::vector<std::string> listener_lines;
+    std::vector<double> line_times;
+    // Lock-step: seconds from each publication to the message that followed.
+    std::vector<double> latencies;
     // Every position published, in order.
     std::vector<vessel_fix> published;
     bool driver_exited = false;
     int driver_exit_code = -1;
     std::string failure; // empty when every step worked
 };
-
-// The survey line of the scenario, grid coordinates in metres (UTM 31N,
-// WGS 84), and its name.
-struct scenario_line {
-    double start_easting, start_northing, end_easting, end_northing;
-    const char* name;
-};
-scenario_line demo_line();
-// The vessel of the scenario: it starts left of the line and crosses it
-// about half-way through 20 s.
-vessel_settings demo_vessel();
-// The set-up record of the scenario (settings block 9).
-sGeodeticSetup demo_setup_record();
 
 // Runs the scenario; every listener line is also written to `echo` when it
 // is given, as it arrives.
