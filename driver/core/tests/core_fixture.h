@@ -204,6 +204,8 @@ struct settings_spec {
     bool nodeIdRecord = true; // block 8 record 2
     DWORD nodeId = kSettingsNode;
     DWORD datumSize = 3080;
+    std::vector<BYTE> datum;          // block 9's record when given
+    std::string frameworkResultName;  // block 6: the framework's first result buffer
     LONG port = -1;
     BYTE address[4] = {127, 0, 0, 1};
     std::vector<LONG> setupObservations = {201, 202}; // observation ids of the entries
@@ -256,10 +258,16 @@ inline std::vector<block> SettingsBlocks(const settings_spec& spec)
             break;
         }
         case SETTINGS_BLOCK_DATUM_SETUP: {
-            std::vector<BYTE> record(spec.datumSize, 0xA5);
-            blocks.push_back({spec.datumSize, {record}});
+            std::vector<BYTE> record = spec.datum.empty() ? std::vector<BYTE>(spec.datumSize, 0xA5) : spec.datum;
+            blocks.push_back({static_cast<DWORD>(record.size()), {record}});
             break;
         }
+        case SETTINGS_BLOCK_RESULT_NAME1:
+            if (spec.frameworkResultName.empty())
+                blocks.push_back({1, {}});
+            else
+                blocks.push_back({kBufferNameSize, {Name(spec.frameworkResultName)}});
+            break;
         case SETTINGS_BLOCK_DRIVER_OBS_DEFS: {
             block observations{sObsDef::kSize, {}};
             for (LONG id : {201, 202, 203}) {
