@@ -29,9 +29,7 @@ int CDrvOutHelmLink::ResetPort()
     if (settings.nPort < 0)
         return 1;
     const CString host = FormatHost(settings);
-    (void)host;
-    // The TCP client comes with the output step; until then nothing connects.
-    return 0;
+    return m_connection.Connect(host.GetString(), settings.nPort, CTCPControl::DefaultBufferSize) ? 1 : 0;
 }
 
 CString CDrvOutHelmLink::FormatHost(const sSysDef& settings)
@@ -96,8 +94,6 @@ bool CDrvOutHelmLink::OnSplit()
 {
     return true;
 }
-
-void CDrvOutHelmLink::Output() {}
 
 void CDrvOutHelmLink::OnCycleUI() {}
 

@@ -244,6 +244,8 @@ class CDrvOutHelmLink : public CDrvOutputUI
     // The message of the output format for the line bearing of the cycle.
     CString FormatOutputMessage(double lineBearing);
     CTCPControl& Connection() { return m_connection; }
+    // Tests choose the format without the dialog's action.
+    void SetOutputFormat(int format) { m_outputFormat = format; }
 
   private:
     // Sends the message, connecting first when there is no connection; the
