@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace driver_test
@@ -51,6 +53,23 @@ inline bool RobNavSumHolds(const std::string& frame)
     for (size_t i = 1; i + 4 < frame.size(); ++i)
         sum += static_cast<unsigned char>(frame[i]);
     return static_cast<unsigned char>(frame[frame.size() - 4]) == sum % 256;
+}
+
+// With HVL_SENTENCE_FILE set, appends "id<TAB>hex bytes" of the message to
+// that file, for the check of the sentences with another NMEA parser.
+inline void DumpForParserCheck(const std::string& id, const std::string& message)
+{
+    const char* file = std::getenv("HVL_SENTENCE_FILE");
+    if (!file)
+        return;
+    std::ofstream dump(file, std::ios::binary | std::ios::app);
+    dump << id << '\t';
+    for (unsigned char c : message) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", c);
+        dump << hex;
+    }
+    dump << '\n';
 }
 
 } // namespace driver_test

@@ -149,6 +149,9 @@ TEST(ExtraSentences, GgaHdtAndPrdidOfTheRecord)
         EXPECT_TRUE(AllChecksumsHold(text, &count)) << c.legend;
         EXPECT_EQ(count, 3);
     }
+    // The first row for the check with another NMEA parser (see the sentence table).
+    driver_test::DumpForParserCheck(
+        "extra", Str(FormatExtraSentenceBlock(ExtraSentenceRecord(0.7f, 359.5f, 1.0f, -1.0f))));
 }
 
 } // namespace

@@ -18,9 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -292,9 +289,6 @@ const std::vector<sentence_row>& Rows()
 TEST_F(SentenceTable, ExactBytes)
 {
     Start();
-    std::ofstream dump;
-    if (const char* file = std::getenv("HVL_SENTENCE_FILE"))
-        dump.open(file, std::ios::binary | std::ios::trunc);
     for (const sentence_row& row : Rows()) {
         SCOPED_TRACE(row.legend);
         const std::string message = Format(row);
@@ -306,15 +300,7 @@ TEST_F(SentenceTable, ExactBytes)
             EXPECT_TRUE(RobNavSumHolds(message));
         else if (row.bytes.compare(0, 4, "$1AO") != 0)
             EXPECT_TRUE(AllChecksumsHold(message));
-        if (dump.is_open()) {
-            dump << row.id << '\t';
-            for (unsigned char c : message) {
-                char hex[3];
-                std::snprintf(hex, sizeof hex, "%02X", c);
-                dump << hex;
-            }
-            dump << '\n';
-        }
+        DumpForParserCheck(row.id, message);
     }
 }
 
