@@ -190,8 +190,9 @@ TEST_F(EndToEndTest, EachFormatReachesTheAutopilotAsTheVesselCrossesTheLine)
             EXPECT_EQ(m.format, f.listener_format) << text;
             // Euro500 has no checksum; every other format's holds.
             EXPECT_EQ(m.fields["checksum"], std::string(f.listener_format) == "1AO" ? "none" : "ok") << text;
-            if (f.names_line)
+            if (f.names_line) {
                 EXPECT_EQ(m.fields["destination_id"], line.name) << text;
+            }
             // The cross-track error of one of the published positions, in order.
             const double xte = f.cross_track(std::as_const(m));
             ASSERT_FALSE(std::isnan(xte)) << text;
