@@ -3,6 +3,8 @@
 #include "definitions/DriverDefLists.h"
 #include "driver/ui/HelmLinkShared.h"
 #include "driver/ui/HelmLinkView.h"
+#include "infrastructure/HLog.h"
+#include "projection/ChartDatum.h"
 
 #include <cstring>
 
@@ -27,9 +29,7 @@ int CDrvOutHelmLink::ResetPort()
     if (settings.nPort < 0)
         return 1;
     const CString host = FormatHost(settings);
-    (void)host;
-    // The TCP client comes with the output step; until then nothing connects.
-    return 0;
+    return m_connection.Connect(host.GetString(), settings.nPort, CTCPControl::DefaultBufferSize) ? 1 : 0;
 }
 
 CString CDrvOutHelmLink::FormatHost(const sSysDef& settings)
@@ -95,14 +95,6 @@ bool CDrvOutHelmLink::OnSplit()
     return true;
 }
 
-bool CDrvOutHelmLink::ReadResult()
-{
-    // The update step comes with the output issue's steps.
-    return false;
-}
-
-void CDrvOutHelmLink::Output() {}
-
 void CDrvOutHelmLink::OnCycleUI() {}
 
 bool CDrvOutHelmLink::IsRecording() const
@@ -136,4 +128,25 @@ void CDrvOutHelmLink::SaveTrackFile(int code)
     (void)code;
 }
 
-void CDrvOutHelmLink::CreateChartDatum() {}
+void CDrvOutHelmLink::CreateChartDatum()
+{
+    static_assert(sizeof(sGeodeticSetup) == kChartDatumRecordSize);
+    sGeodeticSetup record;
+    std::memcpy(static_cast<void*>(&record), m_chartDatumRecord.data(), sizeof record);
+    m_chartDatum = std::make_unique<CChartDatum>(&record, -1, -1);
+    // Said once here rather than at every conversion: without a built datum
+    // or a WGS 84 side the positions the driver sends are not WGS 84.
+    if (!m_chartDatum->IsBuilt())
+        HLog::Log(HLog::Error, "HelmLink: the geodetic set-up of settings block 9 builds no datum; "
+                               "positions cannot be converted");
+    else if (!m_chartDatum->HasWgs84Side())
+        HLog::Log(HLog::Warning, "HelmLink: the geodetic set-up has no WGS 84 side; latitudes and longitudes "
+                                 "are on the Survey Datum");
+}
+
+bool CDrvOutHelmLink::CollectSwathSample(sCoverageSample& sample)
+{
+    // The samples come with the swath coverage; until then none is taken.
+    (void)sample;
+    return false;
+}

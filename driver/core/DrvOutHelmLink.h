@@ -17,8 +17,10 @@
 #include "corelink/RemoteCmd.h"
 #include "corelink/Session.h"
 #include "corelink/SessionBuffer.h"
+#include "driver/core/AutopilotMessages.h"
 #include "driver/core/NodeResultHistory.h"
 #include "driver/core/SwathCoverage.h"
+#include "driver/net/TCPControl.h"
 #include "geometry/SurveyLine.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
@@ -29,13 +31,52 @@
 #include <memory>
 
 class CAdjDefList;
+class CChartDatum;
 class CDriverDefLists;
+class CSection;
 class IHelmLinkView;
 
 // Size of the chart-datum record of settings block 9.
 inline constexpr size_t kChartDatumRecordSize = 3080;
 // The area states the position step reports, kept for the update step.
 inline constexpr size_t kStateHistoryCapacity = 10;
+// Bytes of the line command's payload and the longest path it carries.
+inline constexpr size_t kLineCommandPayloadSize = 464;
+inline constexpr size_t kLineCommandMaxPath = 259;
+
+// The steering values of the selected node against the followed line,
+// cleared and filled by each ComputeLineValues that finds a line.
+struct SteeringValues {
+    int32_t ActiveSection = 0;       // 0-based section the position belongs to
+    float CrossTrack = 0.0f;         // positive right of the direction of travel
+    float AlongSpeed = 0.0f;         // speed over ground along the line bearing
+    float CrossSpeed = 0.0f;         // ... across it, positive to the right
+    float KpKm = 0.0f;               // KP at the position times 0.001
+    float DistanceToWaypoint = 0.0f; // positive to the start before it, negative past the end
+};
+
+// The byte offsets of the node result's fields the driver reads and writes.
+namespace NodeResultField
+{
+inline constexpr size_t GpsQuality = 16;     // int32
+inline constexpr size_t Satellites = 20;     // int32
+inline constexpr size_t Convergence = 24;    // float, degrees
+inline constexpr size_t ComputationId = 28;  // u32
+inline constexpr size_t Time = 32;           // SYSTEMTIME, UTC
+inline constexpr size_t GgaLatitude = 160;   // double, degrees
+inline constexpr size_t GgaLongitude = 168;  // double, degrees
+inline constexpr size_t Easting = 176;       // double, survey units
+inline constexpr size_t Northing = 184;      // double, survey units
+inline constexpr size_t Latitude = 272;      // double, degrees
+inline constexpr size_t Longitude = 280;     // double, degrees
+inline constexpr size_t Height = 288;        // double, metres
+inline constexpr size_t Altitude = 296;      // double, GGA's antenna height
+inline constexpr size_t Separation = 304;    // double, GGA's geoid separation
+inline constexpr size_t Speed = 364;         // float, survey units per second
+inline constexpr size_t Course = 368;        // float, grid degrees
+inline constexpr size_t Heading = 376;       // float, true degrees; -1.0 none
+inline constexpr size_t Hdop = 476;          // float
+} // namespace NodeResultField
 
 class CDrvOutHelmLink : public CDrvOutputUI
 {
@@ -82,6 +123,33 @@ class CDrvOutHelmLink : public CDrvOutputUI
     virtual void BuildTurningTrack(int code);
     virtual void SaveTrackFile(int code);
 
+    // The position step (DrvOutHelmLinkPosition.cpp): the selected node's
+    // newest result as the current node result; 1 when a new one was taken.
+    int ProcessNodePosition(LONG& areaState, double& areaValue);
+    // The virtual node of the settings applied to the record.
+    void ApplyVirtualNode(const CVirtual& settings, sNodeResult& record, double& predictedDistance);
+
+    // The steering values (DrvOutHelmLinkSteering.cpp): false when the
+    // followed line has no section; otherwise the grid bearing of the line
+    // at the position.
+    bool ComputeLineValues(double& lineBearing);
+    // The turning track while it has sections, else the mainline.
+    CSurveyLine& FollowedLine();
+    static double GetFilteredLineBearing(CSurveyLine& line, int halfWindow);
+    static double GetSectionBearing(const CSection& section);
+
+    // Converts position (latitude, longitude, height in degrees and metres on
+    // the WGS 84 side; or easting, northing, height on the grid) in place
+    // through the chart datum: grid to geographic, or back with toGrid.
+    // False, the position unchanged, when the datum refuses; each cause is
+    // logged once.
+    bool ConvertPosition(double position[3], bool toGrid);
+
+    // The update step's parts (DrvOutHelmLinkUpdate.cpp).
+    void SendLineCommand(const CString& path, LONG recordId);
+    // The swath sample of this cycle; false while the swath coverage is not built.
+    virtual bool CollectSwathSample(sCoverageSample& sample);
+
     // --- State, for the steps and their tests -------------------------------------------
     IHelmLinkView* GetDialog() const { return m_dialog; }
     int IsInitialised() const { return m_initialised; }
@@ -90,6 +158,14 @@ class CDrvOutHelmLink : public CDrvOutputUI
     CIpcBuffer* GetMbeBuffer() const { return m_mbeBuffer.get(); }
     CMbeResult* GetMbeResults() const { return m_mbeResults.get(); }
     const std::array<BYTE, kChartDatumRecordSize>& GetChartDatumRecord() const { return m_chartDatumRecord; }
+    // Null before the first settings.
+    CChartDatum* GetChartDatum() const { return m_chartDatum.get(); }
+    const SteeringValues& GetSteeringValues() const { return m_steering; }
+    // The current node result (the framework's record).
+    sNodeResult& CurrentResult() { return m_resultRecord; }
+    const boost::circular_buffer<int>& StateHistory() const { return m_stateHistory; }
+    sNodeResult& AbortRecord() { return m_abortRecord; }
+    float GetAbortLineBearing() const { return m_abortLineBearing; }
     DWORD GetSettingsNodeId() const { return m_settingsNodeId; }
     DWORD GetResultNodeId() const { return m_resultNodeId; }
     CSurveyLine& PreviousLine() { return m_previousLine; }
@@ -111,19 +187,30 @@ class CDrvOutHelmLink : public CDrvOutputUI
     void TakeFirstSettings(CIpcBuffer& settings);
     std::unique_ptr<CAdjDefList> ReadSetups(CIpcBuffer& settings);
     void TakeSession();
-    // The chart datum is built from the record once the datum classes are
-    // part of the build; until then the record is kept as it came.
+    // The chart datum from the kept record of settings block 9.
     void CreateChartDatum();
+    // The node id the history follows for NodeId: -1 the core's, -2 the set-up's.
+    LONG SelectedHistoryNode() const;
+    void CarryOutAction(LONG code);
+    void LogOnce(unsigned cause, const char* text);
+    void EnableActionButtons();
 
     IHelmLinkView* m_dialog;
     CDriverDefLists* m_frameworkLists = nullptr; // owned by the framework
     int m_outputFormat = 0;
     std::array<BYTE, kChartDatumRecordSize> m_chartDatumRecord{};
+    std::unique_ptr<CChartDatum> m_chartDatum;
+    unsigned m_loggedCauses = 0; // LogOnce's causes already said
+    // The position step's area counters: positions while recording, and
+    // while stopped.
+    int m_activeCount = 0;
+    int m_idleCount = 0;
     std::unique_ptr<CIpcBuffer> m_resultBuffer;
     std::unique_ptr<CIpcBuffer> m_mbeBuffer;
     std::unique_ptr<CMbeResult> m_mbeResults;
     DWORD m_settingsNodeId = 0;
     DWORD m_resultNodeId = 0;
+    SteeringValues m_steering;
     CSurveyLine m_previousLine;
     CSurveyLine m_mainline;
     CSurveyLine m_turningTrack;
@@ -140,4 +227,35 @@ class CDrvOutHelmLink : public CDrvOutputUI
     boost::circular_buffer<int> m_stateHistory;
     CRemoteCmd m_remote;
     int m_initialised = 0;
+
+    // --- Output step ---------------------------------------------------------------------
+    // (DrvOutHelmLinkOutput.cpp, AutopilotMessages.cpp)
+  public:
+    // The fields of an NMEA or TNT sentence of the result, with the
+    // cross-track error in the unit (1 metres, 2 feet, else nautical miles).
+    void FillAutopilotFields(const sNodeResult& result, int unit, sAutopilotFields& fields);
+    // The message of an NMEA format of the output format (4, 5, 6, 8), with
+    // RMB and RMC when IncludeRmbRmc is set; empty for any other format.
+    CString FormatNmeaSentence();
+    // RobNav-AP9 of the grid line bearing, degrees.
+    CString FormatRobNavAp9(double lineBearing);
+    // GGA, HDT and PRDID of the current node result.
+    CString FormatExtraSentences();
+    // The message of the output format for the line bearing of the cycle.
+    CString FormatOutputMessage(double lineBearing);
+    CTCPControl& Connection() { return m_connection; }
+    // Tests choose the format without the dialog's action.
+    void SetOutputFormat(int format) { m_outputFormat = format; }
+
+  private:
+    // Sends the message, connecting first when there is no connection; the
+    // status text of the attempt (empty when sent).
+    CString SendToAutopilot(const CString& message);
+    // The end point of the followed line's active section in latitude and
+    // longitude; false, logged once per cause, when it cannot be converted.
+    bool DestinationPosition(CSurveyLine& line, double& latitude, double& longitude);
+
+    CTCPControl m_connection; // closed, buffer size 10240
+    unsigned m_destinationFailuresLogged = 0;
+    // --- End of the output step ----------------------------------------------------------
 };

@@ -45,3 +45,11 @@ void sSwathCoverage::Clear()
         VariableLines[i].Clear();
     }
 }
+
+bool sSwathCoverage::AddSample(const sCoverageSample& sample, double minDistance, double minSpeed)
+{
+    (void)sample;
+    (void)minDistance;
+    (void)minSpeed;
+    return false;
+}

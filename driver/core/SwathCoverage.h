@@ -47,6 +47,10 @@ struct sSwathCoverage {
     void ClearSamples();
     // Not collecting nor paused, no samples, the six lines cleared.
     void Clear();
+    // A sample at least minDistance from the last one and taken at a speed
+    // of at least minSpeed; the swath lines are built with the swath
+    // coverage, until then no sample is added. False when none was added.
+    bool AddSample(const sCoverageSample& sample, double minDistance, double minSpeed);
 
     bool Enabled = false;
     sCoverageSettings Settings;

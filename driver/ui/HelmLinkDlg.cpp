@@ -4,6 +4,8 @@
 #include "platform/mfc/App.h"
 #include "platform/mfc/MessageBox.h"
 
+#include <iterator>
+
 namespace
 {
 
@@ -123,4 +125,11 @@ CString CHelmLinkDlg::MakeCaption(int section, int count) const
 void CHelmLinkDlg::SetCaptionSection(int section, int count)
 {
     SetWindowText(MakeCaption(section, count).GetString());
+}
+
+void CHelmLinkDlg::EnableActionButton(eActionButton button, bool enable)
+{
+    CButton* buttons[] = {&m_btnRemove, &m_btnCalculate, &m_btnAbort, &m_btnResume};
+    if (button >= 0 && button < static_cast<int>(std::size(buttons)))
+        buttons[button]->EnableWindow(enable ? TRUE : FALSE);
 }

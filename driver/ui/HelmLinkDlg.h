@@ -45,7 +45,7 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     // The caption of resource 103 from the driver's system definition and,
     // when both numbers are 1 or more, " - Section %d / %d". Called by the
     // worker; the dialog's thread sets it.
-    void SetCaptionSection(int section, int count);
+    void SetCaptionSection(int section, int count) override;
     CString MakeCaption(int section, int count) const;
 
     // --- IHelmLinkView ------------------------------------------------------------------
@@ -53,6 +53,7 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     void PostTimer(UINT id) override { PostMessage(WM_TIMER, id); }
     IDriverWindow* DriverWindow() override { return this; }
     CProjectSettings& ProjectSettings() override { return m_projectSettings; }
+    void EnableActionButton(eActionButton button, bool enable) override;
 
     // --- IDriverWindow: the dialog itself ----------------------------------------------------
     bool Exists() const override { return IsWindow(GetSafeHwnd()) != FALSE; }

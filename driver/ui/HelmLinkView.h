@@ -19,6 +19,14 @@ enum eHelmLinkTimer : UINT {
     TIMER_EXIT = 4,           // the core's exit command arrived
 };
 
+// The four mission-action buttons the worker enables and disables.
+enum eActionButton : int {
+    ACTION_BUTTON_REMOVE = 0,
+    ACTION_BUTTON_CALCULATE = 1,
+    ACTION_BUTTON_ABORT = 2,
+    ACTION_BUTTON_RESUME = 3,
+};
+
 class IHelmLinkView
 {
   public:
@@ -31,4 +39,9 @@ class IHelmLinkView
     // Null when there is no window to show or hide.
     virtual IDriverWindow* DriverWindow() = 0;
     virtual CProjectSettings& ProjectSettings() = 0;
+    // The caption's section (" - Section n / m" when both are 1 or more) and
+    // the action buttons: carried out by the window's own thread while the
+    // worker waits; nothing once the window is gone.
+    virtual void SetCaptionSection(int section, int count) = 0;
+    virtual void EnableActionButton(eActionButton button, bool enable) = 0;
 };

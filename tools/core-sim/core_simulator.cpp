@@ -28,6 +28,11 @@ constexpr DWORD kHeaderListRecordSize = 1;
 constexpr int kBlocksBeforeSetups = 36;
 constexpr DWORD kSetupBlockId = 16;
 constexpr DWORD kSetupEntriesBlockId = 18;
+// The core's node-result buffer: block 1 record 1 announces the steered node
+// at byte 32; block 2 holds the active-line record.
+constexpr DWORD kNodeAnnouncementSize = 552;
+constexpr size_t kAnnouncedNodeOffset = 32;
+constexpr DWORD kActiveLineRecordSize = 464;
 
 struct block_plan {
     DWORD record_size;
@@ -165,7 +170,11 @@ void core_simulator::write_settings()
     at(SETTINGS_BLOCK_RESULT_NAME1) = {kBufferNameSize, 1, &result1};
     at(SETTINGS_BLOCK_RESULT_NAME2) = {kBufferNameSize, 1, &result2};
     at(SETTINGS_BLOCK_RESULT_IDS) = {kResultIdSize, 2, ids};
-    at(SETTINGS_BLOCK_DATUM_SETUP) = {kDatumSetupSize, 0, nullptr};
+    // A shorter record is padded with zeros to the record size.
+    std::vector<BYTE> datum = m_settings.chart_datum;
+    if (!datum.empty())
+        datum.resize(kDatumSetupSize, 0);
+    at(SETTINGS_BLOCK_DATUM_SETUP) = {kDatumSetupSize, datum.empty() ? 0u : 1u, datum.data()};
     at(SETTINGS_BLOCK_DRIVER_OBS_DEFS) = records_of(m_settings.driver_observations);
     at(SETTINGS_BLOCK_NODE_RESULT_NAME) = {kBufferNameSize, 1, &node_results};
     at(SETTINGS_BLOCK_MBE_RESULT_NAME) = {kBufferNameSize, 1, &mbe_results};
@@ -210,6 +219,75 @@ void core_simulator::write_settings()
         blocks.SetRecordCount(i, p.records);
         buffer.SetBlockTimeNow(b);
     }
+}
+
+namespace {
+
+// Writes one record into each block, making the blocks on the first call
+// (and again when another writer changed them).
+bool write_blocks(CIpcBuffer& buffer, const std::vector<block_plan>& blocks, const SYSTEMTIME& time)
+{
+    if (!buffer.Lock())
+        return false;
+    buffer_hold hold(buffer);
+    Hvl::MultiIPCBuffer& layout = buffer.Buffer();
+    bool same = layout.GetBlockCount() == blocks.size();
+    for (uint32_t i = 0; same && i < blocks.size(); ++i)
+        same = layout.GetRecordSize(i) == blocks[i].record_size;
+    if (!same) {
+        if (layout.GetBlockCount() > 0)
+            buffer.RemoveBlocksFrom(1);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const DWORD id = static_cast<DWORD>(i + 1);
+            const DWORD size = blocks[i].record_size * std::max<DWORD>(blocks[i].records, 1);
+            buffer.AddBlocks(1, &id, &size, &blocks[i].record_size);
+        }
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const int b = static_cast<int>(i + 1);
+        const BYTE* data = static_cast<const BYTE*>(blocks[i].data);
+        for (DWORD r = 0; r < blocks[i].records; ++r)
+            buffer.WriteRecord(b, static_cast<int>(r + 1), data + static_cast<size_t>(r) * blocks[i].record_size,
+                               blocks[i].record_size);
+        layout.SetRecordCount(static_cast<uint32_t>(i), blocks[i].records);
+        buffer.SetBlockTime(b, time);
+    }
+    return true;
+}
+
+} // namespace
+
+bool core_simulator::publish(const sNodeResult& result, DWORD setup_id)
+{
+    if (m_settings.node_result_name.empty())
+        return false;
+    if (!m_results1) {
+        const std::string name1 = name_or_default(m_settings.result_name1, "_RES1");
+        m_results1 = std::make_unique<CIpcBuffer>(name1.c_str(), 1);
+        m_nodeResults =
+            std::make_unique<CIpcBuffer>(m_settings.node_result_name.substr(0, kBufferNameSize - 1).c_str(), 1);
+    }
+    const SYSTEMTIME time = result.GetField<SYSTEMTIME>(32);
+
+    sNodeResultHeader header;
+    std::memcpy(header.byCore, &time, sizeof time);
+    header.nId = setup_id;
+    const std::vector<block_plan> framework = {
+        {static_cast<DWORD>(sizeof header), 1, &header},
+        {sNodeResult::kSize, 1, &result},
+    };
+    if (!write_blocks(*m_results1, framework, time))
+        return false;
+
+    std::array<BYTE, kNodeAnnouncementSize> announcement{};
+    std::memcpy(announcement.data(), &time, sizeof time);
+    std::memcpy(announcement.data() + kAnnouncedNodeOffset, &result.nId, sizeof result.nId);
+    const std::array<BYTE, kActiveLineRecordSize> active_line{};
+    const std::vector<block_plan> core = {
+        {kNodeAnnouncementSize, 1, announcement.data()},
+        {kActiveLineRecordSize, 1, active_line.data()},
+    };
+    return write_blocks(*m_nodeResults, core, time);
 }
 
 bool core_simulator::send_command(DWORD code)

@@ -8,6 +8,8 @@
 #pragma once
 
 #include "corelink/ChildProcess.h"
+#include "corelink/IpcBuffer.h"
+#include "corelink/NodeResult.h"
 #include "corelink/RemoteCmd.h"
 #include "corelink/SessionBuffer.h"
 #include "definitions/AdjDef.h"
@@ -74,6 +76,9 @@ struct simulator_settings {
     // "TEMP" folders) and registered as the current one under
     // "ProjectSettingsFile 9"; empty: none.
     std::string project_folder;
+    // The geodetic set-up record of settings block 9 (3080 bytes); empty: the
+    // block holds no record.
+    std::vector<BYTE> chart_datum;
     // zmt line files whose lines, all selected, make the session written to
     // "CTRL_SESSION_BUFFER"; a missing file gives no line. Empty: no session.
     std::vector<std::string> session_line_files;
@@ -129,6 +134,15 @@ public:
     // be stored.
     bool write_session();
 
+    // One cycle of the core's results, with the record's own time: first the
+    // framework's first result buffer (block 6's name: a header naming the
+    // set-up, then the node's record), then the core's node-result buffer
+    // (block 14's name: block 1 the 552-byte record announcing the steered
+    // node, block 2 the active-line record), so that a driver that sees the
+    // second finds the first complete. False when a buffer is not named or
+    // cannot be locked.
+    bool publish(const sNodeResult& result, DWORD setup_id);
+
 private:
     std::string name_or_default(const std::string& name, const char* suffix) const;
 
@@ -137,6 +151,8 @@ private:
     void make_project();
 
     std::unique_ptr<CRemoteCmd> m_remote;
+    std::unique_ptr<CIpcBuffer> m_results1;
+    std::unique_ptr<CIpcBuffer> m_nodeResults;
     std::unique_ptr<CSessionBuffer> m_session;
     std::string m_projectFile;
     bool m_reaped = false;

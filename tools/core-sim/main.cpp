@@ -8,13 +8,23 @@
 // sends back for --listen milliseconds, sends a final "CMD_EXIT" when it was
 // the last --command, and waits for the driver to end (or ends it). Everything after --child belongs to the
 // driver's command line; it is passed as it stands, never through a shell.
+//
+//   core_simulator --demo --listener LISTENER --folder DIR [--format WORD]
+//                  [--seconds S] [--interval S] [--lock-step] --child DRIVER
+//
+// runs the demo's scenario instead: the listener on loopback, the driver with
+// the format word as its file argument, the project and line in DIR, the
+// vessel crossing the line for S seconds, then "CMD_EXIT". It prints the
+// listener's lines as they come, then the driver's exit code.
 #include "tools/core-sim/core_simulator.h"
+#include "tools/core-sim/scenario.h"
 
 #include "platform/win32/Time.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -26,9 +36,21 @@ void usage(const char* program)
                  "usage: %s [--number K] [--command N]... [--timeout MS] [--listen MS]\n"
                  "          [--address A.B.C.D] [--port N] [--interval SECONDS]\n"
                  "          --child PROGRAM [ARGUMENT ...]\n"
+                 "       %s --demo --listener LISTENER --folder DIR [--format WORD]\n"
+                 "          [--seconds S] [--interval S] [--lock-step] --child DRIVER\n"
                  "Commands are codes 0 to 16 (1 CMD_INIT, 5 CMD_SETTINGS, 8 CMD_EXIT ...);\n"
                  "without --command it sends 1, 5 and 8.\n",
-                 program);
+                 program, program);
+}
+
+int run_demo(const Hvl::core_sim::scenario_options& options)
+{
+    const Hvl::core_sim::scenario_run run = Hvl::core_sim::run_scenario(options, &std::cout);
+    if (!run.failure.empty())
+        std::cout << "demo: " << run.failure << std::endl;
+    if (run.driver_exited)
+        std::cout << "driver exit code " << run.driver_exit_code << std::endl;
+    return run.failure.empty() && run.driver_exited && run.driver_exit_code == 0 ? 0 : 1;
 }
 
 bool parse_number(const char* text, long min, long max, long& value)
@@ -66,6 +88,8 @@ int main(int argc, char** argv)
     Hvl::core_sim::simulator_settings settings;
     std::vector<DWORD> commands;
     long listen_ms = 0;
+    bool demo = false;
+    Hvl::core_sim::scenario_options scenario;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
@@ -74,7 +98,23 @@ int main(int argc, char** argv)
             settings.child.assign(argv + i + 1, argv + argc);
             break;
         }
-        if (arg == "--number" && has_value && parse_number(argv[i + 1], 0, 9999, value)) {
+        if (arg == "--demo") {
+            demo = true;
+            continue;
+        }
+        if (arg == "--lock-step") {
+            scenario.lock_step = true;
+            continue;
+        }
+        if (arg == "--listener" && has_value) {
+            scenario.listener = argv[i + 1];
+        } else if (arg == "--folder" && has_value) {
+            scenario.folder = argv[i + 1];
+        } else if (arg == "--format" && has_value) {
+            scenario.format_word = argv[i + 1];
+        } else if (arg == "--seconds" && has_value && parse_number(argv[i + 1], 1, 3600, value)) {
+            scenario.duration = static_cast<double>(value);
+        } else if (arg == "--number" && has_value && parse_number(argv[i + 1], 0, 9999, value)) {
             settings.number = static_cast<int>(value);
         } else if (arg == "--command" && has_value && parse_number(argv[i + 1], 0, 0x7FFFFFFF, value)) {
             commands.push_back(static_cast<DWORD>(value));
@@ -99,9 +139,14 @@ int main(int argc, char** argv)
         }
         ++i;
     }
-    if (settings.child.empty()) {
+    if (settings.child.empty() || (demo && (scenario.listener.empty() || scenario.folder.empty()))) {
         usage(argv[0]);
         return 2;
+    }
+    if (demo) {
+        scenario.driver = settings.child.front();
+        scenario.output_interval = settings.output_interval;
+        return run_demo(scenario);
     }
     if (commands.empty())
         commands = {CChildProcess::CMD_INIT, CChildProcess::CMD_SETTINGS, CChildProcess::CMD_EXIT};

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace driver_test
@@ -104,6 +105,16 @@ class FakeView : public IHelmLinkView
     }
     IDriverWindow* DriverWindow() override { return nullptr; }
     CProjectSettings& ProjectSettings() override { return m_project; }
+    void SetCaptionSection(int section, int count) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        captions.emplace_back(section, count);
+    }
+    void EnableActionButton(eActionButton button, bool enable) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        buttons[button] = enable ? 1 : 0;
+    }
 
     std::vector<UINT> Timers()
     {
@@ -119,6 +130,9 @@ class FakeView : public IHelmLinkView
     }
 
     CHelmLinkShared shared;
+    std::vector<std::pair<int, int>> captions;
+    // The buttons' states: -1 never switched, 0 disabled, 1 enabled.
+    int buttons[4] = {-1, -1, -1, -1};
 
   private:
     CProjectSettings m_project;
@@ -190,6 +204,8 @@ struct settings_spec {
     bool nodeIdRecord = true; // block 8 record 2
     DWORD nodeId = kSettingsNode;
     DWORD datumSize = 3080;
+    std::vector<BYTE> datum;          // block 9's record when given
+    std::string frameworkResultName;  // block 6: the framework's first result buffer
     LONG port = -1;
     BYTE address[4] = {127, 0, 0, 1};
     std::vector<LONG> setupObservations = {201, 202}; // observation ids of the entries
@@ -242,10 +258,16 @@ inline std::vector<block> SettingsBlocks(const settings_spec& spec)
             break;
         }
         case SETTINGS_BLOCK_DATUM_SETUP: {
-            std::vector<BYTE> record(spec.datumSize, 0xA5);
-            blocks.push_back({spec.datumSize, {record}});
+            std::vector<BYTE> record = spec.datum.empty() ? std::vector<BYTE>(spec.datumSize, 0xA5) : spec.datum;
+            blocks.push_back({static_cast<DWORD>(record.size()), {record}});
             break;
         }
+        case SETTINGS_BLOCK_RESULT_NAME1:
+            if (spec.frameworkResultName.empty())
+                blocks.push_back({1, {}});
+            else
+                blocks.push_back({kBufferNameSize, {Name(spec.frameworkResultName)}});
+            break;
         case SETTINGS_BLOCK_DRIVER_OBS_DEFS: {
             block observations{sObsDef::kSize, {}};
             for (LONG id : {201, 202, 203}) {

@@ -1,0 +1,184 @@
+// The driver between processes, as the demo runs it: the core simulator in
+// this process, the driver program and the autopilot listener on loopback.
+//   - result to sentence: from the simulator writing a record to the
+//     listener printing the driver's sentence (p50, p99; the driver's loop
+//     waits 1 ms between looks at the buffers, at output interval 0);
+//   - output cadence: the spacing of the listener's messages at an output
+//     interval of 0.2 s while results come every 50 ms (p50, p99);
+//   - idle CPU of the driver while nothing new is published, at output
+//     intervals 0 and 1 s, over 10 s.
+// The programs' paths come from the build (HELMLINK_PROGRAM,
+// AUTOPILOT_LISTENER_PROGRAM); everything the runs make lives in a temporary
+// folder and a kernel namespace of their own.
+#include "tools/core-sim/core_simulator.h"
+#include "tools/core-sim/scenario.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Hvl::core_sim;
+
+fs::path g_home;
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t i = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+    return values[i];
+}
+
+scenario_options base_options(const std::string& tag)
+{
+    scenario_options o;
+    o.driver = HELMLINK_PROGRAM;
+    o.listener = AUTOPILOT_LISTENER_PROGRAM;
+    o.format_word = "NMEA_APB";
+    o.folder = (g_home / tag).string();
+    return o;
+}
+
+void ResultToSentence(benchmark::State& state)
+{
+    for (auto _ : state) {
+        scenario_options o = base_options("latency");
+        o.lock_step = true;
+        o.output_interval = 0.0f;
+        o.step = 0.1;
+        o.duration = 50.0; // 500 positions
+        const scenario_run run = run_scenario(o, nullptr);
+        if (!run.failure.empty() || run.latencies.empty()) {
+            state.SkipWithError(("no sentences: " + run.failure).c_str());
+            return;
+        }
+        state.counters["p50_ms"] = 1e3 * percentile(run.latencies, 0.50);
+        state.counters["p99_ms"] = 1e3 * percentile(run.latencies, 0.99);
+        state.counters["samples"] = static_cast<double>(run.latencies.size());
+        state.SetIterationTime(percentile(run.latencies, 0.50));
+    }
+}
+
+void OutputCadence(benchmark::State& state)
+{
+    for (auto _ : state) {
+        scenario_options o = base_options("cadence");
+        o.output_interval = 0.2f;
+        o.step = 0.05;
+        o.duration = 20.0;
+        const scenario_run run = run_scenario(o, nullptr);
+        std::vector<double> times;
+        for (size_t i = 0; i < run.listener_lines.size(); ++i)
+            if (is_message_line(run.listener_lines[i]))
+                times.push_back(run.line_times[i]);
+        std::vector<double> spacing;
+        for (size_t i = 1; i < times.size(); ++i)
+            spacing.push_back(times[i] - times[i - 1]);
+        if (spacing.empty()) {
+            state.SkipWithError(("no sentences: " + run.failure).c_str());
+            return;
+        }
+        state.counters["interval_s"] = 0.2;
+        state.counters["p50_s"] = percentile(spacing, 0.50);
+        state.counters["p99_s"] = percentile(spacing, 0.99);
+        state.counters["messages"] = static_cast<double>(times.size());
+        state.SetIterationTime(percentile(spacing, 0.50));
+    }
+}
+
+// User and system CPU seconds of a process so far.
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stod(field);
+        if (i == 15) {
+            stime = std::stod(field);
+            break;
+        }
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void IdleCpu(benchmark::State& state)
+{
+    const float interval = static_cast<float>(state.range(0)) / 1000.0f;
+    for (auto _ : state) {
+        simulator_settings s;
+        s.child = {HELMLINK_PROGRAM, "NMEA_APB"};
+        s.ack_timeout_ms = 10000;
+        s.output_interval = interval;
+        s.node_result_name = "BENCH_NODERES";
+        core_simulator simulator(s);
+        if (!simulator.child_started() || !simulator.send_command(CChildProcess::CMD_INIT) ||
+            !simulator.send_command(CChildProcess::CMD_SETTINGS)) {
+            state.SkipWithError("the driver did not start");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // start-up settles
+        const pid_t pid = static_cast<pid_t>(simulator.child_pid());
+        const double before = cpu_seconds(pid);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double used = cpu_seconds(pid) - before;
+        simulator.send_command(CChildProcess::CMD_EXIT);
+        int code = 0;
+        simulator.wait_child_exit(10000, code);
+        state.counters["cpu_percent_of_a_core"] = 100.0 * used / wall;
+        state.SetIterationTime(wall);
+    }
+}
+
+} // namespace
+
+BENCHMARK(ResultToSentence)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OutputCadence)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(IdleCpu)->Arg(0)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    char pattern[] = "/tmp/hvl-bench-driver.XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    g_home = pattern;
+    const std::string ns = "benchdrv" + std::to_string(getpid());
+    setenv("HVL_KERNEL_NAMESPACE", ns.c_str(), 1);
+    setenv("HVL_REGISTRY_DIR", (g_home / "registry").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
+    setenv("HVL_COMMON_DATA", (g_home / "common").c_str(), 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(g_home, ec);
+    const std::string prefix = "hvl." + std::to_string(getuid()) + "." + ns + ".";
+    for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            fs::remove(entry.path(), ec);
+    return 0;
+}

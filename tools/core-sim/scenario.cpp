@@ -1,0 +1,371 @@
+#include "tools/core-sim/scenario.h"
+
+#include "cad/attributes.h"
+#include "cad/geometry.h"
+#include "cad/primitives.h"
+#include "cad/zmt_writer.h"
+#include "foundation/HVLTime.h"
+#include "foundation/TimeUtils.h"
+#include "tools/core-sim/core_simulator.h"
+#include "tools/setup-record/SetupRecordBuilder.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace Hvl::core_sim {
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr DWORD kNodeId = 1;
+constexpr DWORD kSetupId = 1;
+constexpr LONG kObjectId = 1;
+constexpr LONG kObservationId = 1;
+constexpr LONG kPositionObservationType = 50;
+constexpr uint32_t kLineRecordId = 10;
+// Bounds of the waits on the children: only a fault takes them.
+constexpr auto kListenerStartBound = std::chrono::seconds(10);
+constexpr auto kFirstMessageBound = std::chrono::seconds(15);
+constexpr DWORD kExitBoundMs = 10000;
+// 2024-03-07 12:00:00 UTC.
+constexpr double kStartTime = 1709812800.0;
+
+// The listener as a child whose output comes to us line by line.
+class listener_child {
+public:
+    listener_child(const std::string& program, std::ostream* echo) : m_echo(echo)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        std::string port_arg = "0";
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"), port_arg.data(),
+                        nullptr};
+        pid_t pid = 0;
+        const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (r != 0) {
+            close(fds[0]);
+            return;
+        }
+        m_pid = pid;
+        m_fd = fds[0];
+        m_reader = std::thread([this] { read_lines(); });
+    }
+    ~listener_child() { stop(); }
+
+    bool started() const { return m_pid > 0; }
+
+    // The port from "listening on 127.0.0.1:PORT"; 0 when none came in time.
+    int wait_port()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, kListenerStartBound, [this] { return m_port != 0 || m_ended; });
+        return m_port;
+    }
+    size_t messages()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_messages;
+    }
+    // Waits until more than `count` messages came; false after the bound.
+    template <class Duration> bool wait_messages_above(size_t count, Duration bound)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, bound, [&] { return m_messages > count || m_ended; }) &&
+               m_messages > count;
+    }
+    void stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            const auto end = clock_type::now() + std::chrono::seconds(5);
+            while (waitpid(m_pid, &status, WNOHANG) == 0) {
+                if (clock_type::now() >= end) {
+                    kill(m_pid, SIGKILL);
+                    waitpid(m_pid, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(milliseconds(5));
+            }
+            m_pid = 0;
+        }
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+    std::vector<std::string> lines()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+    std::vector<double> times()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_times;
+    }
+
+private:
+    void read_lines()
+    {
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            pending.append(buffer, static_cast<size_t>(n));
+            size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                take(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        }
+        if (!pending.empty())
+            take(pending);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_all();
+    }
+    void take(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        static const std::string listening = "listening on 127.0.0.1:";
+        if (m_port == 0 && line.rfind(listening, 0) == 0)
+            m_port = std::atoi(line.c_str() + listening.size());
+        if (is_message_line(line))
+            ++m_messages;
+        m_lines.push_back(line);
+        m_times.push_back(std::chrono::duration<double>(clock_type::now() - m_start).count());
+        if (m_echo)
+            *m_echo << line << std::endl;
+        m_changed.notify_all();
+    }
+
+    std::ostream* m_echo;
+    pid_t m_pid = 0;
+    int m_fd = -1;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+    std::vector<double> m_times;
+    const clock_type::time_point m_start = clock_type::now();
+    size_t m_messages = 0;
+    int m_port = 0;
+    bool m_ended = false;
+};
+
+void write_line_file(const std::string& path, const scenario_line& line)
+{
+    const cad::attribute_code name = cad::four_cc("name");
+    cad::group root;
+    auto layer = std::make_unique<cad::group>();
+    layer->id = 1;
+    layer->string_attributes[name] = "Lines";
+    auto polyline = std::make_unique<cad::line>();
+    polyline->push_back(std::make_unique<cad::geom::line>(std::vector<vertex<double>>{
+        {line.start_easting, line.start_northing}, {line.end_easting, line.end_northing}}));
+    polyline->id = kLineRecordId;
+    polyline->string_attributes[name] = line.name;
+    layer->children.push_back(std::move(polyline));
+    root.children.push_back(std::move(layer));
+    zmt::write_zmt_file(std::u16string(path.begin(), path.end()), root);
+}
+
+simulator_settings scenario_settings(const scenario_options& options, int port, const std::string& line_file)
+{
+    simulator_settings s;
+    s.child = {options.driver, options.format_word};
+    s.ack_timeout_ms = 10000;
+    s.driver_name = "Autopilot";
+    s.port = port;
+    s.output_interval = options.output_interval;
+    s.node_result_name = "CORE_NODERES";
+    s.result_id1 = kSetupId;
+    s.result_id2 = kNodeId;
+
+    sNodeDef node;
+    node.nId = static_cast<LONG>(kNodeId);
+    node.SetName("GNSS antenna");
+    node.nObjId = kObjectId;
+    s.nodes = {node};
+    sObjDef object;
+    object.nId = kObjectId;
+    std::strncpy(object.szName, "Survey vessel", sizeof object.szName - 1);
+    object.nRefNodeId = static_cast<LONG>(kNodeId);
+    s.objects = {object};
+    sObsDef observation;
+    observation.nId = kObservationId;
+    observation.nType = kPositionObservationType;
+    observation.nFromNode = static_cast<LONG>(kNodeId);
+    s.observations = {observation};
+    s.driver_observations = {observation};
+
+    simulator_setup setup;
+    CAdjustDef::InitRecord(setup.record, static_cast<LONG>(kSetupId), "GNSS position");
+    setup.record.nPriority = 0;
+    setup.record.nLevel = 0;
+    sAdjObsRecord entry{};
+    entry.nState = kAdjStateUsed;
+    entry.nObsId = kObservationId;
+    entry.nFromNodeId = static_cast<LONG>(kNodeId);
+    setup.entries = {entry};
+    s.setups = {setup};
+
+    const sGeodeticSetup record = demo_setup_record();
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
+    s.chart_datum.assign(bytes, bytes + sizeof record);
+
+    s.project_folder = (fs::path(options.folder) / "project").string();
+    s.session_line_files = {line_file};
+    return s;
+}
+
+} // namespace
+
+scenario_line demo_line()
+{
+    return {500000.0, 5760000.0, 500000.0, 5762000.0, "Demo-Line-1"};
+}
+
+vessel_settings demo_vessel()
+{
+    vessel_settings v;
+    v.node_id = kNodeId;
+    v.setup_id = kSetupId;
+    // 50 m left of the line, heading north-east across it at 5 m/s: it
+    // crosses after about 11.5 s and ends some 37 m right of it.
+    v.start_easting = 499950.0;
+    v.start_northing = 5760500.0;
+    v.course = 60.0;
+    v.speed = 5.0;
+    v.convergence = 0.0f; // on the zone's central meridian
+    v.start_time = kStartTime;
+    return v;
+}
+
+sGeodeticSetup demo_setup_record()
+{
+    CSetupRecordBuilder b;
+    b.Utm(31, true);
+    b.AddDatum("WGS 84", "WGS 84", 6378137.0, 298.257223563); // EPSG:7030
+    b.Wgs84Slot(0);
+    return b.Record();
+}
+
+bool is_message_line(const std::string& line)
+{
+    return !line.empty() && line.rfind("listening on", 0) != 0 && line.rfind("connection ", 0) != 0 &&
+           line.rfind("bad frame", 0) != 0 && line.find(" checksum=") != std::string::npos;
+}
+
+scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
+{
+    scenario_run run;
+    std::error_code error;
+    fs::create_directories(fs::path(options.folder) / "project" / "LineData", error);
+    const std::string line_file = (fs::path(options.folder) / "project" / "LineData" / "demo.zmtline").string();
+    const scenario_line line = demo_line();
+    write_line_file(line_file, line);
+
+    listener_child listener(options.listener, echo);
+    run.listener_started = listener.started();
+    const int port = run.listener_started ? listener.wait_port() : 0;
+    if (port == 0) {
+        run.failure = "the listener did not start";
+        return run;
+    }
+
+    core_simulator simulator(scenario_settings(options, port, line_file));
+    run.driver_started = simulator.child_started();
+    if (!run.driver_started) {
+        run.failure = "the driver did not start";
+        return run;
+    }
+    if (!simulator.send_command(CChildProcess::CMD_INIT) || !simulator.send_command(CChildProcess::CMD_SETTINGS))
+        run.failure = "the driver did not acknowledge its settings";
+
+    const vessel boat(options.vessel, demo_setup_record());
+    const int steps = static_cast<int>(options.duration / options.step + 0.5);
+    if (run.failure.empty() && options.lock_step) {
+        // Until the driver has taken its settings and the line it sends
+        // nothing: the first position goes out with new times until the
+        // first message comes.
+        vessel_fix first = boat.at(0.0);
+        const auto end = clock_type::now() + kFirstMessageBound;
+        for (int k = 0; clock_type::now() < end; ++k) {
+            const SYSTEMTIME time = HVLTimeToSystemTime(CHVLTime(options.vessel.start_time - 60.0 + k));
+            first.record.SetField(result_field::time, time);
+            simulator.publish(first.record, kSetupId);
+            if (listener.wait_messages_above(0, milliseconds(1500)))
+                break;
+        }
+        if (listener.messages() == 0)
+            run.failure = "no message came for the first position";
+        else
+            run.published.push_back(first);
+        for (int k = 1; run.failure.empty() && k <= steps; ++k) {
+            const size_t before = listener.messages();
+            const vessel_fix fix = boat.at(k * options.step);
+            const auto published = clock_type::now();
+            simulator.publish(fix.record, kSetupId);
+            run.published.push_back(fix);
+            if (!listener.wait_messages_above(before, milliseconds(options.message_timeout_ms)))
+                run.failure = "no message came for position " + std::to_string(k);
+            else
+                run.latencies.push_back(std::chrono::duration<double>(clock_type::now() - published).count());
+        }
+    } else if (run.failure.empty()) {
+        const auto start = clock_type::now();
+        for (int k = 0; k <= steps; ++k) {
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<clock_type::duration>(
+                                                      std::chrono::duration<double>(k * options.step)));
+            const vessel_fix fix = boat.at(k * options.step);
+            simulator.publish(fix.record, kSetupId);
+            run.published.push_back(fix);
+        }
+        // The last position's message may still be on its way.
+        std::this_thread::sleep_for(std::chrono::duration<double>(options.output_interval) + milliseconds(100));
+    }
+
+    if (simulator.send_command(CChildProcess::CMD_EXIT))
+        run.driver_exited = simulator.wait_child_exit(kExitBoundMs, run.driver_exit_code);
+    if (!run.driver_exited) {
+        simulator.kill_child();
+        if (run.failure.empty())
+            run.failure = "the driver did not end on CMD_EXIT";
+    }
+    // The listener prints "connection closed" once the driver is gone.
+    std::this_thread::sleep_for(milliseconds(100));
+    listener.stop();
+    run.listener_lines = listener.lines();
+    run.line_times = listener.times();
+    return run;
+}
+
+} // namespace Hvl::core_sim

@@ -1,0 +1,72 @@
+// The demo's scenario: the autopilot listener on loopback, the driver under
+// the simulator with "Prefix" set and a format word as its file argument, a
+// project with one survey line, and the vessel sailing across that line
+// while the core publishes its results; then "CMD_EXIT". The demo and the
+// end-to-end test run it; the caller sets up the registry, data folders and
+// kernel namespace through the environment, which both children inherit.
+#pragma once
+
+#include "tools/core-sim/vessel.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace Hvl::core_sim {
+
+// The survey line of the scenario, grid coordinates in metres (UTM 31N,
+// WGS 84), and its name.
+struct scenario_line {
+    double start_easting, start_northing, end_easting, end_northing;
+    const char* name;
+};
+scenario_line demo_line();
+// The vessel of the scenario: it starts left of the line and crosses it
+// about half-way through 20 s.
+vessel_settings demo_vessel();
+// The set-up record of the scenario (settings block 9).
+sGeodeticSetup demo_setup_record();
+
+struct scenario_options {
+    std::string driver;   // the driver program
+    std::string listener; // the autopilot listener program
+    std::string format_word = "NMEA_APB";
+    // Made if missing: the project folder and the line file go here.
+    std::string folder;
+    double duration = 20.0; // simulated seconds of the crossing
+    double step = 0.1;      // simulated seconds between published positions
+    float output_interval = 0.5f;
+    // Lock-step: the next position is published only once the listener has
+    // printed a message after the previous one, and the simulated time runs
+    // apart from the clock, so that a run prints the same on every machine.
+    bool lock_step = false;
+    // The longest wait for one message in lock-step.
+    unsigned message_timeout_ms = 3000;
+    vessel_settings vessel = demo_vessel();
+};
+
+struct scenario_run {
+    bool listener_started = false;
+    bool driver_started = false;
+    // Everything the listener printed, in order, and when each line came
+    // (seconds on the steady clock since the listener started).
+    std::vector<std::string> listener_lines;
+    std::vector<double> line_times;
+    // Lock-step: seconds from each publication to the message that followed.
+    std::vector<double> latencies;
+    // Every position published, in order.
+    std::vector<vessel_fix> published;
+    bool driver_exited = false;
+    int driver_exit_code = -1;
+    std::string failure; // empty when every step worked
+};
+
+// Runs the scenario; every listener line is also written to `echo` when it
+// is given, as it arrives.
+scenario_run run_scenario(const scenario_options& options, std::ostream* echo);
+
+// A message line of the listener (not a connection, listening or bad-frame
+// report).
+bool is_message_line(const std::string& line);
+
+} // namespace Hvl::core_sim

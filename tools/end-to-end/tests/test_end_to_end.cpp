@@ -1,0 +1,261 @@
+// The driver end to end, as the demo runs it: the core simulator in this
+// process, the autopilot listener and the driver program as real processes
+// on loopback. One short run per command-line format word checks what the
+// autopilot receives against the positions the simulator published; the
+// demo's scenario in lock-step is compared with a golden transcript.
+//
+// Regenerate the transcript for review with
+//   HVL_REGENERATE_GOLDEN=1 driver_end_to_end_tests --gtest_filter='*Golden*'
+#include "tools/core-sim/scenario.h"
+
+#include "platform/win32/tests/scoped_kernel_namespace.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Hvl::core_sim;
+
+// One printed message: its format and its fields by name.
+struct message {
+    std::string format;
+    std::map<std::string, std::string> fields;
+};
+
+message parse_line(const std::string& line)
+{
+    message m;
+    size_t i = line.find(' ');
+    m.format = line.substr(0, i);
+    while (i != std::string::npos && i < line.size()) {
+        const size_t start = i + 1;
+        const size_t equals = line.find('=', start);
+        if (equals == std::string::npos)
+            break;
+        const std::string name = line.substr(start, equals - start);
+        std::string value;
+        size_t end;
+        if (equals + 1 < line.size() && line[equals + 1] == '"') {
+            end = line.find('"', equals + 2);
+            value = line.substr(equals + 2, end == std::string::npos ? std::string::npos : end - equals - 2);
+            if (end != std::string::npos)
+                ++end;
+        } else {
+            end = line.find(' ', equals + 1);
+            value = line.substr(equals + 1, end == std::string::npos ? std::string::npos : end - equals - 1);
+        }
+        m.fields[name] = value;
+        i = end;
+    }
+    return m;
+}
+
+double number(const message& m, const std::string& name)
+{
+    const auto it = m.fields.find(name);
+    if (it == m.fields.end() || it->second.empty())
+        return NAN;
+    char* end = nullptr;
+    const double v = std::strtod(it->second.c_str(), &end);
+    return *end ? NAN : v;
+}
+
+// A format word, what the listener calls its messages, the signed cross-track
+// error a message carries (survey units, positive right of the line) and
+// the message's resolution, and whether the format names the line.
+struct format_case {
+    const char* word;
+    const char* listener_format;
+    double (*cross_track)(const message&);
+    double tolerance; // half a resolution step for rounded texts, a step for truncated
+    bool names_line;
+};
+
+double nmea_cross_track(const message& m)
+{
+    // Unit 1 (metres) by default; RMB carries no unit letter. Steer 'L' when
+    // the vessel is right.
+    const double magnitude = number(m, "xte_magnitude");
+    const auto steer = m.fields.find("steer_direction");
+    const auto unit = m.fields.find("xte_unit");
+    if (steer == m.fields.end() || (unit != m.fields.end() && unit->second != "M"))
+        return NAN;
+    return steer->second == "L" ? magnitude : -magnitude;
+}
+
+const format_case kFormats[] = {
+    {"ROBTRACK", "DNRTR", [](const message& m) { return number(m, "cross_track"); }, 0.05 + 1e-9, false},
+    {"EURO500", "1AO", [](const message& m) { return number(m, "cross_track_x200") / 200.0; }, 0.05 + 1e-9,
+     false},
+    {"ROBNAV_AP9", "RobNav-AP9", [](const message& m) { return -number(m, "cross_track_tenths_negated") / 10.0; },
+     0.1 + 1e-5, false},
+    {"NMEA_APA", "APA", nmea_cross_track, 0.0005 + 1e-9, true},
+    {"NMEA_APB", "APB", nmea_cross_track, 0.0005 + 1e-9, true},
+    {"NMEA_XTE", "XTE", nmea_cross_track, 0.0005 + 1e-9, false},
+    // TNT carries the magnitude with a "-" when the autopilot is to steer right.
+    {"NMEA_TNT", "TNT", [](const message& m) { return number(m, "cross_track"); }, 0.0005 + 1e-9, true},
+    {"NMEA_RMB", "RMB", nmea_cross_track, 0.0005 + 1e-9, false},
+};
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int count = 0;
+        const char* root = std::getenv("HVL_TEST_TMP");
+        m_home = fs::path(root ? root : fs::temp_directory_path().string()) /
+                 ("end_to_end_" + std::to_string(getpid()) + "_" + std::to_string(++count));
+        fs::create_directories(m_home);
+        setenv("HVL_REGISTRY_DIR", (m_home / "registry").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
+        setenv("HVL_COMMON_DATA", (m_home / "common").c_str(), 1);
+        unsetenv("Prefix");
+    }
+    void TearDown() override
+    {
+        unsetenv("HVL_REGISTRY_DIR");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("HVL_COMMON_DATA");
+        // Objects a child left behind when it was ended.
+        const std::string prefix = "hvl." + std::to_string(getuid()) + "." + m_namespace.name() + ".";
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                fs::remove(entry.path(), ec);
+        fs::remove_all(m_home, ec);
+    }
+
+    scenario_options Options(const char* word) const
+    {
+        scenario_options o;
+        o.driver = HELMLINK_PROGRAM;
+        o.listener = AUTOPILOT_LISTENER_PROGRAM;
+        o.format_word = word;
+        o.folder = (m_home / "run").string();
+        return o;
+    }
+
+    ScopedKernelNamespace m_namespace{"e2e"};
+    fs::path m_home;
+};
+
+// A short run per format: 4 s of results every 50 ms, output every 0.2 s,
+// the vessel starting 6 m left of the line and crossing it after 1.4 s.
+TEST_F(EndToEndTest, EachFormatReachesTheAutopilotAsTheVesselCrossesTheLine)
+{
+    constexpr double kDuration = 4.0;
+    constexpr float kInterval = 0.2f;
+    const scenario_line line = demo_line();
+    for (const format_case& f : kFormats) {
+        SCOPED_TRACE(f.word);
+        scenario_options options = Options(f.word);
+        options.duration = kDuration;
+        options.step = 0.05;
+        options.output_interval = kInterval;
+        options.vessel.start_easting = line.start_easting - 6.0;
+        const scenario_run run = run_scenario(options, nullptr);
+        ASSERT_TRUE(run.listener_started);
+        ASSERT_TRUE(run.driver_started);
+        EXPECT_TRUE(run.failure.empty()) << run.failure;
+        EXPECT_TRUE(run.driver_exited);
+        EXPECT_EQ(run.driver_exit_code, 0);
+
+        std::vector<double> offsets;
+        for (const vessel_fix& fix : run.published)
+            offsets.push_back(signed_offset(line.start_easting, line.start_northing, line.end_easting,
+                                            line.end_northing, fix.easting, fix.northing));
+        size_t messages = 0, next = 0;
+        bool left = false, right = false;
+        for (const std::string& text : run.listener_lines) {
+            EXPECT_EQ(text.find("bad frame"), std::string::npos) << text;
+            if (!is_message_line(text))
+                continue;
+            ++messages;
+            message m = parse_line(text);
+            EXPECT_EQ(m.format, f.listener_format) << text;
+            // Euro500 has no checksum; every other format's holds.
+            EXPECT_EQ(m.fields["checksum"], std::string(f.listener_format) == "1AO" ? "none" : "ok") << text;
+            if (f.names_line) {
+                EXPECT_EQ(m.fields["destination_id"], line.name) << text;
+            }
+            // The cross-track error of one of the published positions, in order.
+            const double xte = f.cross_track(std::as_const(m));
+            ASSERT_FALSE(std::isnan(xte)) << text;
+            size_t k = next;
+            while (k < offsets.size() && std::fabs(offsets[k] - xte) > f.tolerance)
+                ++k;
+            EXPECT_LT(k, offsets.size()) << "no published position at " << xte << " after position " << next
+                                         << ": " << text;
+            if (k < offsets.size())
+                next = k;
+            left |= xte < -f.tolerance;
+            right |= xte > f.tolerance;
+        }
+        const double expected = kDuration / kInterval;
+        EXPECT_GE(static_cast<double>(messages), 0.5 * expected);
+        EXPECT_LE(static_cast<double>(messages), 1.5 * expected);
+        EXPECT_TRUE(left) << "no message while the vessel was left of the line";
+        EXPECT_TRUE(right) << "no message while the vessel was right of the line";
+    }
+}
+
+// The demo's scenario in lock-step: a message per published position, the
+// times and the listener's port filtered out.
+std::string filtered(const std::string& line)
+{
+    static const std::string listening = "listening on 127.0.0.1:";
+    if (line.rfind(listening, 0) == 0)
+        return listening + "PORT";
+    std::string out;
+    std::istringstream tokens(line);
+    std::string token;
+    while (tokens >> token) {
+        for (const char* name : {"utc_time=", "date="})
+            if (token.rfind(name, 0) == 0)
+                token = std::string(name) + "*";
+        out += (out.empty() ? "" : " ") + token;
+    }
+    return out;
+}
+
+TEST_F(EndToEndTest, TheDemoScenarioInLockStepMatchesTheGoldenTranscript)
+{
+    scenario_options options = Options("NMEA_APB");
+    options.lock_step = true;
+    options.step = 1.0;
+    options.output_interval = 0.2f;
+    const scenario_run run = run_scenario(options, nullptr);
+    EXPECT_TRUE(run.failure.empty()) << run.failure;
+    EXPECT_TRUE(run.driver_exited);
+    EXPECT_EQ(run.driver_exit_code, 0);
+
+    std::string transcript;
+    for (const std::string& line : run.listener_lines)
+        transcript += filtered(line) + "\n";
+    const fs::path golden = fs::path(END_TO_END_DATA) / "demo_transcript.txt";
+    if (std::getenv("HVL_REGENERATE_GOLDEN")) {
+        std::ofstream(golden) << transcript;
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    std::ifstream in(golden);
+    ASSERT_TRUE(in) << golden << " is missing; regenerate it with HVL_REGENERATE_GOLDEN=1";
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(transcript, expected);
+}
+
+} // namespace
