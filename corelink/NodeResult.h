@@ -9,6 +9,30 @@
 #include <cstring>
 #include <type_traits>
 
+// The byte offsets of the result fields the driver reads and writes, and
+// the simulator fills.
+namespace NodeResultField
+{
+inline constexpr size_t GpsQuality = 16;     // int32
+inline constexpr size_t Satellites = 20;     // int32
+inline constexpr size_t Convergence = 24;    // float, degrees
+inline constexpr size_t ComputationId = 28;  // u32
+inline constexpr size_t Time = 32;           // SYSTEMTIME, UTC
+inline constexpr size_t GgaLatitude = 160;   // double, degrees
+inline constexpr size_t GgaLongitude = 168;  // double, degrees
+inline constexpr size_t Easting = 176;       // double, survey units
+inline constexpr size_t Northing = 184;      // double, survey units
+inline constexpr size_t Latitude = 272;      // double, degrees
+inline constexpr size_t Longitude = 280;     // double, degrees
+inline constexpr size_t Height = 288;        // double, metres
+inline constexpr size_t Altitude = 296;      // double, GGA's antenna height
+inline constexpr size_t Separation = 304;    // double, GGA's geoid separation
+inline constexpr size_t Speed = 364;         // float, survey units per second
+inline constexpr size_t Course = 368;        // float, grid degrees
+inline constexpr size_t Heading = 376;       // float, true degrees; -1.0 none
+inline constexpr size_t Hdop = 476;          // float
+} // namespace NodeResultField
+
 // Result header, record 1 of an odd block of a result buffer.
 struct sNodeResultHeader {
     BYTE byCore[32]; // the core's header fields, carried whole

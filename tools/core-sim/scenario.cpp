@@ -320,7 +320,7 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
         const auto end = clock_type::now() + kFirstMessageBound;
         for (int k = 0; clock_type::now() < end; ++k) {
             const SYSTEMTIME time = HVLTimeToSystemTime(CHVLTime(options.vessel.start_time - 60.0 + k));
-            first.record.SetField(result_field::time, time);
+            first.record.SetField(NodeResultField::Time, time);
             simulator.publish(first.record, kSetupId);
             if (listener.wait_messages_above(0, milliseconds(1500)))
                 break;

@@ -53,27 +53,27 @@ vessel_fix vessel::at(double elapsed) const
     sNodeResult& r = fix.record;
     r.nId = s.node_id;
     r.nStatus = 0;
-    r.SetField<LONG>(result_field::gps_quality, s.gps_quality);
-    r.SetField<LONG>(result_field::satellites, s.satellites);
-    r.SetField<float>(result_field::convergence, s.convergence);
-    r.SetField<DWORD>(result_field::computation, s.setup_id);
+    r.SetField<LONG>(NodeResultField::GpsQuality, s.gps_quality);
+    r.SetField<LONG>(NodeResultField::Satellites, s.satellites);
+    r.SetField<float>(NodeResultField::Convergence, s.convergence);
+    r.SetField<DWORD>(NodeResultField::ComputationId, s.setup_id);
     const SYSTEMTIME time = HVLTimeToSystemTime(CHVLTime(s.start_time + elapsed));
-    r.SetField(result_field::time, time);
-    r.SetField<double>(result_field::gga_latitude, fix.latitude);
-    r.SetField<double>(result_field::gga_longitude, fix.longitude);
-    r.SetField<double>(result_field::easting, fix.easting);
-    r.SetField<double>(result_field::northing, fix.northing);
-    r.SetField<double>(result_field::latitude, fix.latitude);
-    r.SetField<double>(result_field::longitude, fix.longitude);
-    r.SetField<double>(result_field::height, s.height);
-    r.SetField<double>(result_field::altitude, s.altitude);
-    r.SetField<double>(result_field::geoid_separation, s.geoid_separation);
-    r.SetField<float>(result_field::speed, static_cast<float>(s.speed));
-    r.SetField<float>(result_field::course, static_cast<float>(normalized_360(s.course)));
+    r.SetField(NodeResultField::Time, time);
+    r.SetField<double>(NodeResultField::GgaLatitude, fix.latitude);
+    r.SetField<double>(NodeResultField::GgaLongitude, fix.longitude);
+    r.SetField<double>(NodeResultField::Easting, fix.easting);
+    r.SetField<double>(NodeResultField::Northing, fix.northing);
+    r.SetField<double>(NodeResultField::Latitude, fix.latitude);
+    r.SetField<double>(NodeResultField::Longitude, fix.longitude);
+    r.SetField<double>(NodeResultField::Height, s.height);
+    r.SetField<double>(NodeResultField::Altitude, s.altitude);
+    r.SetField<double>(NodeResultField::Separation, s.geoid_separation);
+    r.SetField<float>(NodeResultField::Speed, static_cast<float>(s.speed));
+    r.SetField<float>(NodeResultField::Course, static_cast<float>(normalized_360(s.course)));
     const float heading =
         s.has_heading ? static_cast<float>(normalized_360(s.course + s.convergence)) : -1.0f;
-    r.SetField<float>(result_field::heading, heading);
-    r.SetField<float>(result_field::hdop, s.hdop);
+    r.SetField<float>(NodeResultField::Heading, heading);
+    r.SetField<float>(NodeResultField::Hdop, s.hdop);
     return fix;
 }
 

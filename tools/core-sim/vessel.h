@@ -15,28 +15,6 @@ class CChartDatum;
 
 namespace Hvl::core_sim {
 
-// Byte offsets of the result record's fields the driver reads.
-namespace result_field {
-inline constexpr size_t gps_quality = 16;    // i32
-inline constexpr size_t satellites = 20;     // i32
-inline constexpr size_t convergence = 24;    // f32, degrees
-inline constexpr size_t computation = 28;    // u32
-inline constexpr size_t time = 32;           // SYSTEMTIME, UTC
-inline constexpr size_t gga_latitude = 160;  // f64, degrees
-inline constexpr size_t gga_longitude = 168; // f64, degrees
-inline constexpr size_t easting = 176;       // f64, survey units
-inline constexpr size_t northing = 184;      // f64, survey units
-inline constexpr size_t latitude = 272;      // f64, degrees
-inline constexpr size_t longitude = 280;     // f64, degrees
-inline constexpr size_t height = 288;        // f64, metres
-inline constexpr size_t altitude = 296;      // f64, metres (GGA)
-inline constexpr size_t geoid_separation = 304; // f64, metres (GGA)
-inline constexpr size_t speed = 364;         // f32, survey units per second
-inline constexpr size_t course = 368;        // f32, grid degrees
-inline constexpr size_t heading = 376;       // f32, true degrees; -1.0 none
-inline constexpr size_t hdop = 476;          // f32
-} // namespace result_field
-
 struct vessel_settings {
     DWORD node_id = 1;
     DWORD setup_id = 1;
