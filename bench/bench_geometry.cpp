@@ -1,61 +1,16 @@
 // The driver's per-cycle question to its active line: find the active section
 // for the vessel's position, then cross-track, along-track, distance to go,
 // KP and bearing, on a route of 1,000 sections with arcs.
-#include "geometry/SurveyLine.h"
+#include "bench/route_fixture.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <vector>
-
 namespace {
-
-// A winding route: 1,000 sections of 50 m, every fifth one an arc.
-CSurveyLine MakeRoute()
-{
-    std::vector<sSectionRecord> records;
-    double x = 500000.0, y = 6500000.0, b = 0.3, kp = 0.0;
-    for (int i = 0; i < 1000; ++i) {
-        const double turn = 0.2 * std::sin(i * 0.05);
-        const double nb = b + (i % 5 == 0 ? turn : 0.0);
-        const double cb = (b + nb) / 2.0;
-        const double ex = x + 50.0 * std::sin(cb), ey = y + 50.0 * std::cos(cb);
-        const double r = (i % 5 == 0 && std::fabs(turn) > 1e-3) ? 50.0 / (2.0 * std::sin(turn / 2.0)) : 0.0;
-        records.push_back({x, y, 0, ex, ey, 0, r, kp, kp + 50.0, 0, 0});
-        x = ex;
-        y = ey;
-        b = nb;
-        kp += 50.0;
-    }
-    CSurveyLine line;
-    line.SetSections(&records);
-    line.SetLineFlags(CSurveyLine::eFlagSearchAll, false); // steady tracking
-    return line;
-}
 
 // A vessel sailing along the route 12 m to starboard, one fix per cycle.
 void BM_SteeringCycle(benchmark::State& state, bool searchAll)
 {
-    CSurveyLine line = MakeRoute();
-    line.SetLineFlags(CSurveyLine::eFlagSearchAll, searchAll);
-    std::vector<std::pair<double, double>> track;
-    for (int i = 0; i < 4000; ++i) {
-        double px, py;
-        line.GetPositionAtKp(i * 12.5 + 3.0, 12.0, &px, &py, nullptr);
-        track.emplace_back(px, py);
-    }
-    line.SetActiveSection(0);
-    size_t k = 0;
-    for (auto _ : state) {
-        const auto [x, y] = track[k];
-        k = (k + 1) % track.size();
-        line.FindSection(x, y);
-        benchmark::DoNotOptimize(line.GetCrossTrackAt(x, y, 0.0));
-        benchmark::DoNotOptimize(line.GetDistanceAlongAt(x, y, 0.0));
-        benchmark::DoNotOptimize(line.GetDistanceToGoAt(x, y, 0.0));
-        benchmark::DoNotOptimize(line.GetKpAt(x, y));
-        benchmark::DoNotOptimize(line.GetBearingAt(x, y));
-    }
+    bench_route::SteeringCycles(state, searchAll);
 }
 
 } // namespace

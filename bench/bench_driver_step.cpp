@@ -1,0 +1,192 @@
+// The autopilot driver's cycle in one process, on a route of 1,000 sections
+// with arcs: from a new result in the core's buffers, through the update
+// step (action code, node announcement, the result look-up, the position
+// step) and the output step (steering values against the mainline, the
+// NMEA XTE message, its send), to the message on a loopback TCP server that
+// drains what arrives. Beside it, the steering query alone on the same route.
+// Goal of the step: under 20 µs per cycle.
+#include "bench/route_fixture.h"
+#include "driver/core/tests/step_fixture.h"
+#include "platform/win32/tests/loopback_server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <thread>
+
+using namespace driver_test;
+
+namespace {
+
+constexpr double kSpeed = 2.0; // m/s
+constexpr double kPi = 3.14159265358979323846;
+
+// The step fixture of the driver tests, driven by hand outside a test run:
+// its own kernel namespace, registry and data folders, removed at the end.
+class DriverStep : public StepTest
+{
+  public:
+    void TestBody() override {}
+
+    // The driver set up to send NMEA XTE to the port, every pass of its loop.
+    bool Begin(LONG port)
+    {
+        SetUp();
+        settings_spec spec;
+        spec.frameworkResultName = "CORE_RES1";
+        spec.datum = RecordBytes(Wgs84Utm31());
+        spec.port = port;
+        std::vector<block> blocks = SettingsBlocks(spec);
+        const float everyPass = 0.0f;
+        std::memcpy(blocks[SETTINGS_BLOCK_DRIVER_SETTINGS - 1].records[0].data() + offsetof(sSysDef, fOutputInterval),
+                    &everyPass, sizeof everyPass);
+        WriteSettings(blocks);
+        driver = std::make_unique<StepDriver>(&view);
+        if (!driver->OnInit() || !driver->OnSettings() || driver->IsInitialised() != 1)
+            return false;
+        if (driver->GetSettings().fOutputInterval != 0.0f)
+            return false;
+        driver->SetOutputFormat(FORMAT_NMEA_XTE);
+        view.shared.NmeaTalker.Set("GP");
+        view.shared.NodeId = -1; // the core's steered node
+        CSurveyLine route = bench_route::MakeRoute();
+        route.line_name = "Route 1000";
+        route.line_type = CSurveyLine::eLineRoute;
+        m_track = bench_route::MakeTrack(route);
+        route.SetActiveSection(0);
+        driver->Mainline() = route;
+        return true;
+    }
+    void End() { TearDown(); }
+
+    // The core's side of cycle k: the next fix of the track, with the course
+    // towards the one after, and a buffer time one second later.
+    void PublishFix(size_t k)
+    {
+        const size_t i = k % (m_track.size() - 1);
+        const auto [x, y] = m_track[i];
+        const auto [nx, ny] = m_track[i + 1];
+        const float course = static_cast<float>(std::fmod(std::atan2(nx - x, ny - y) * 180.0 / kPi + 360.0, 360.0));
+        sNodeResult r = Located(kSettingsNode, x, y, course);
+        r.SetField<float>(NodeResultField::Speed, static_cast<float>(kSpeed));
+        Publish(r, kSettingsNode, true, kCycleTime + static_cast<double>(k));
+    }
+
+    // The driver's side: one pass of its loop that outputs.
+    bool Step()
+    {
+        if (!driver->IsTimeToOutput() || !driver->ReadResult())
+            return false;
+        driver->Output();
+        return true;
+    }
+
+    std::string Status()
+    {
+        CSingleLock lock(&view.shared.Results, TRUE);
+        return std::string(view.shared.Results.Status.GetString());
+    }
+    size_t MessageSize()
+    {
+        CSingleLock lock(&view.shared.Results, TRUE);
+        return static_cast<size_t>(view.shared.Results.Message.GetLength());
+    }
+
+  private:
+    std::vector<std::pair<double, double>> m_track;
+};
+
+// Reads and drops whatever the peer sends until it closes.
+class Drain
+{
+  public:
+    explicit Drain(int fd)
+        : m_fd(fd), m_thread([this] {
+              char buffer[65536];
+              for (;;) {
+                  const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+                  if (n <= 0)
+                      break;
+                  bytes += static_cast<size_t>(n);
+              }
+          })
+    {
+    }
+    ~Drain()
+    {
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+    std::atomic<size_t> bytes{0};
+
+  private:
+    int m_fd;
+    std::thread m_thread;
+};
+
+void BM_DriverStep(benchmark::State& state)
+{
+    hvl_test::LoopbackListener listener;
+    DriverStep fixture;
+    if (!fixture.Begin(listener.Port())) {
+        fixture.End();
+        state.SkipWithError("the driver did not start");
+        return;
+    }
+    // The first cycle connects.
+    size_t k = 0;
+    fixture.PublishFix(k++);
+    const bool first = fixture.Step();
+    const int peer = listener.Accept(2000);
+    if (!first || peer < 0 || !fixture.Status().empty()) {
+        if (peer >= 0)
+            ::close(peer);
+        fixture.End();
+        state.SkipWithError("no message reached the loopback server");
+        return;
+    }
+    size_t sent = fixture.MessageSize();
+    {
+        Drain drain(peer);
+        int64_t failed = 0;
+        for (auto _ : state) {
+            fixture.PublishFix(k++); // not timed: the core's part
+            const auto start = std::chrono::steady_clock::now();
+            const bool output = fixture.Step();
+            const auto stop = std::chrono::steady_clock::now();
+            state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+            if (!output || !fixture.Status().empty())
+                ++failed;
+            else
+                sent += fixture.MessageSize();
+        }
+        // Everything sent has arrived before the counts are taken.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (drain.bytes.load() < sent && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.counters["failed_cycles"] = static_cast<double>(failed);
+        state.counters["bytes_received"] = static_cast<double>(drain.bytes.load());
+        state.counters["bytes_sent"] = static_cast<double>(sent);
+        if (failed > 0)
+            state.SkipWithError("a cycle did not output");
+    }
+    state.SetLabel("goal: under 20 us per cycle");
+    fixture.End();
+}
+
+void BM_SteeringQuery(benchmark::State& state)
+{
+    bench_route::SteeringCycles(state, false);
+}
+
+} // namespace
+
+BENCHMARK(BM_DriverStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteeringQuery)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
