@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 class CDbFile;
 class CHdrSubList;
@@ -91,6 +93,20 @@ static_assert(sizeof(sHdrVersion) == 8);
 inline constexpr int32_t kCurrentHdrVersion = 700;
 inline constexpr int32_t kCurrentHdrBuild = 18;
 
+// One point of an object's outline, as the outline area of a type-166
+// record and a vessel-shape stream hold it: three doubles and an int32.
+#pragma pack(push, 4)
+struct sOutlinePoint {
+    double x, y, z;
+    int32_t nFlags;
+};
+#pragma pack(pop)
+static_assert(sizeof(sOutlinePoint) == 28);
+
+// Media kinds of the binary objects the list stores.
+inline constexpr const char* kVesselShapeKind = "application/vnd.hvl.vessel_shape";
+inline constexpr const char* kWktKind = "application/vnd.hvl.wkt1";
+
 class CHdrList : public CPtrList {
 public:
     CHdrList();
@@ -164,6 +180,76 @@ public:
     // and 2 ask for the upgrade of an old list after the read, which is not
     // part of this library yet: the list is left as read.
     int ReadFromFile(CDbFile& file, int report, int upgradeMode);
+
+    // --- Datum, unit, projection and height settings (HdrDatums.cpp) ---
+
+    // Hands the first "Survey Unit" record to the unit library (mode 1), or
+    // the default survey unit; the angle unit becomes degrees. 1 with a record.
+    int ApplySurveyUnit() const;
+    // The same for a given 48-byte record (null: the default unit).
+    static void ApplySurveyUnitRecord(const void* record, int mode);
+    int GetSurveyUnit(void* record48) const;
+    CString GetSurveyUnitName() const;
+    static CString GetUnitNameOfType(int unitType, BOOL longForm);
+
+    void* FindDatumEllipsoid(int32_t datumId) const;
+    bool HasDatumEllipsoidId1() const;
+    int GetDatumOneIndex() const;
+    bool FindWgs84Datum(int32_t& datumId, int fallback) const;
+    int GetWgs84DatumIndex(int fallback) const;
+    bool FindGrs80Datum(int32_t& datumId, int fallback) const;
+    bool FindItrfRealizationDatum(int32_t& datumId, LPCSTR realization) const;
+    // Always "Survey Datum": the project's own datum has no other name here.
+    static CString GetDatumName(int32_t datumId, int unused);
+    static CString GetDatumNameOfIndex(int32_t datumIndex);
+    static CString GetCoordinateTypeLabel(int coordinateType, int withSuffix);
+    void ReplaceDatumId(int32_t oldId, int32_t newId);
+    void FixDatumUnitFactors();
+    bool ClampGnssPositionDatumIndices();    // type 258
+    bool ClampOldGnssPositionDatumIndices(); // type 205
+    bool ClampFixedNodeDatumIndices();       // type 204
+    bool ClampDatumIndices();                // all three
+
+    // Pairs match in either order.
+    void* FindDatumShift(int32_t a, int32_t b) const;  // type 206
+    void* FindQDatumShift(int32_t a, int32_t b) const; // type 188
+    void* FindDatumEpoch(int32_t a, int32_t b) const;  // type 246
+    void* FindQDatumEpoch(int32_t a, int32_t b) const; // type 247
+    bool HasDatumShift(int32_t a, int32_t b) const;
+    bool HasQDatumShift(int32_t a, int32_t b) const;
+    bool EnsureDatumShifts();
+    void CompleteDatumShifts();
+    bool SetDatumEpochNow(int force);
+    bool SetDatumEpoch(double decimalYear, int force);
+
+    int32_t GetProjectionKind() const;
+    int32_t GetLocalGridKind() const;
+    int GetProjection(void* projection80, void* localGrid176, void* parameters64) const;
+    void UpgradeProjection();
+
+    int GetChartDatumHeightModel(void* description576, int second) const;
+    int GetGnssHeightModel(void* description576, int32_t id, int32_t subId) const;
+    int GetGnssHeightModelOfSystem(void* description576, const void* systemDefinition) const;
+    void ResolveAllHeightModelFiles();
+
+    // --- Object records and binary objects (HdrBlobs.cpp) ---
+
+    // The object record (166 or 267) whose id at +40 is the id; a negative
+    // id gives the first of the type.
+    sHdrEntry* GetObjectRecord(int32_t objectId) const;
+    sHdrEntry* GetObjectRecord267(int32_t objectId) const;
+    // The "Shape" record of the object and shape number; a negative object
+    // id gives the first.
+    sHdrEntry* GetShapeRecord(int32_t objectId, int32_t shapeNumber) const;
+
+    int32_t NextFreeBlobId() const;
+    void WriteBlob(int32_t id, const std::string& kind, const std::vector<uint8_t>& payload);
+    void ReadBlob(int32_t id, std::string& kind, std::vector<uint8_t>& payload) const;
+    void DeleteBlob(int32_t id);
+    bool GetObjectShape(int32_t objectId, std::vector<sOutlinePoint>& points) const;
+    void SetObjectShape(int32_t objectId, const std::vector<sOutlinePoint>& points);
+    void GetWkt(std::string& text, int32_t& blobId) const;
+    void SetWkt(const std::string& text, int32_t blobId);
 
 private:
     void Append(sHdrEntry* entry);
