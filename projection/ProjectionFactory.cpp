@@ -4,6 +4,7 @@
 
 #include "projection/LocalGrid.h"
 #include "projection/ProjCassini.h"
+#include "projection/ProjMercator.h"
 #include "projection/ProjTM.h"
 #include "projection/Projection.h"
 #include "projection/GeodeticSetup.h"
@@ -36,6 +37,8 @@ std::unique_ptr<CProjection> MakeProjection(int type, CDatumEllipsoid* ellipsoid
         return tm;
     }
     switch (type) {
+    case 7:
+        return std::make_unique<ProjMercator>(ellipsoid);
     case 8:
         return std::make_unique<ProjCassini>(ellipsoid);
     case 17:
