@@ -29,6 +29,10 @@
 #include "projection/Coord.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/GeodeticKernels.h"
+#include "projection/ProjectionAngles.h"
+
+using projection_angles::FoldLongitude;
+using projection_angles::ReduceOnce;
 
 namespace {
 
@@ -36,7 +40,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kHalfPi = std::numbers::pi / 2;
 constexpr double kRadToDeg = 57.29577951308232;
 // Within 2e-5 rad of a pole xi' is left unfolded.
-constexpr double kFoldLimit = 1.5707763267948966;
+constexpr double kFoldLimit = projection_angles::kPoleLimit;
 // The auxiliary-latitude functions return their argument below this.
 constexpr double kConformalPassThrough = 1e-8;
 // Up to this third flattening the sixth-order series of phi - chi is exact
@@ -57,24 +61,6 @@ double ClenshawSine(const double (&b)[6], double sin2, double cos2)
         u1 = u0;
     }
     return u1 * sin2;
-}
-
-double ReduceOnce(double dl)
-{
-    if (dl > kPi)
-        dl -= 2 * kPi;
-    else if (dl < -kPi)
-        dl += 2 * kPi;
-    return dl;
-}
-
-// Mirrors dl into [-pi/2, pi/2] for a point on the far side; true when it did.
-bool FoldLongitude(double& dl)
-{
-    if (std::fabs(dl) <= kHalfPi)
-        return false;
-    dl = dl >= 0 ? kPi - dl : -kPi - dl;
-    return true;
 }
 
 } // namespace

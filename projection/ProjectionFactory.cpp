@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "projection/LocalGrid.h"
+#include "projection/ProjCassini.h"
+#include "projection/ProjMercator.h"
 #include "projection/ProjTM.h"
 #include "projection/Projection.h"
 #include "projection/GeodeticSetup.h"
@@ -34,8 +36,17 @@ std::unique_ptr<CProjection> MakeProjection(int type, CDatumEllipsoid* ellipsoid
         tm->m_nVariant = variant;
         return tm;
     }
-    // Codes 5 to 22 are the other map projections; none of them is built in.
-    return nullptr;
+    switch (type) {
+    case 7:
+        return std::make_unique<ProjMercator>(ellipsoid);
+    case 8:
+        return std::make_unique<ProjCassini>(ellipsoid);
+    case 17:
+        return std::make_unique<ProjPolyconic>(ellipsoid);
+    default:
+        // The other codes of 5 to 22 have no class yet.
+        return nullptr;
+    }
 }
 
 } // namespace
