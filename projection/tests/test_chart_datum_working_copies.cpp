@@ -15,6 +15,7 @@
 #include "infrastructure/ProjectSettings.h"
 #include "platform/win32/tests/scoped_kernel_namespace.h"
 #include "projection/ChartDatum.h"
+#include "projection/GeoidInterface.h"
 
 namespace fs = std::filesystem;
 
@@ -189,4 +190,61 @@ TEST_F(WorkingCopies, WithoutProjectSettingsNothingHappens)
     chart.ReleaseModels();
     EXPECT_TRUE(fs::exists(m_model));
     EXPECT_TRUE(TempFiles().empty());
+}
+
+namespace {
+
+// Geoid services that find one model file by its bare name, as the data-folder
+// search would, and nothing else.
+class OneModelFolder : public IGeoidServices {
+public:
+    explicit OneModelFolder(fs::path model) : m_model(std::move(model)) {}
+    CString ResolveGeoidFile(const CString& name, const CProjectSettings*) const override
+    {
+        return fs::path(name.GetString()).filename() == m_model.filename() ? CString(m_model.c_str()) : CString();
+    }
+
+private:
+    fs::path m_model;
+};
+
+} // namespace
+
+// A record's bare file name is resolved through the data folders, and a
+// model file found there is used through a working copy in the project's
+// TEMP, made with a project-settings copy the object owns; a name the
+// folders do not hold leaves the field empty and fails.
+TEST_F(WorkingCopies, ModelFilesResolvedInTheDataFolders)
+{
+    const OneModelFolder services(m_model);
+    const IGeoidServices* previous = SetGeoidServices(&services);
+    {
+        CChartDatum datum;
+        ASSERT_TRUE(datum.CopyProjectSettings(m_settings.get()));
+        m_settings.reset(); // the object's copy stands on its own
+        char field[261];
+        Field(field, "river.pro");
+        ASSERT_TRUE(datum.ResolveModelFileInFolders(field, 5, false));
+        const fs::path copy(field);
+        EXPECT_EQ(copy.parent_path(), m_project / "TEMP");
+        EXPECT_TRUE(fs::exists(copy));
+        EXPECT_EQ(datum.GetWorkingCopyMarks(), 2u);
+
+        char missing[261];
+        Field(missing, "lake.pro");
+        EXPECT_FALSE(datum.ResolveModelFileInFolders(missing, 6, false));
+        EXPECT_STREQ(missing, "");
+
+        // An empty name is nothing to resolve.
+        char empty[261];
+        Field(empty, "");
+        EXPECT_TRUE(datum.ResolveModelFileInFolders(empty, 7, false));
+
+        datum.ReleaseModels();
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_TRUE(fs::exists(m_model));
+    }
+    SetGeoidServices(previous);
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_FALSE(CChartDatum().CopyProjectSettings(nullptr));
 }
