@@ -4,6 +4,7 @@
 // the way the core writes them, one cycle at a time.
 #pragma once
 
+#include "driver/core/AutopilotMessages.h"
 #include "driver/core/DrvOutHelmLink.h"
 #include "driver/core/tests/core_fixture.h"
 #include "tools/setup-record/SetupRecordBuilder.h"
@@ -112,6 +113,39 @@ class StepTest : public CoreLinkTest
     std::unique_ptr<StepDriver> driver;
     std::unique_ptr<CIpcBuffer> m_nodeResults;
     std::unique_ptr<CIpcBuffer> m_results1;
+};
+
+// The output step's start: XTE with talker "GP" to the given port, a
+// 1 km east-going mainline and a current result 10 m south of it.
+class OutputAtPortTest : public StepTest
+{
+  protected:
+    void StartAt(LONG port)
+    {
+        settings_spec spec;
+        spec.frameworkResultName = "CORE_RES1";
+        spec.datum = RecordBytes(Wgs84Utm31());
+        spec.port = port;
+        WriteSettings(SettingsBlocks(spec));
+        driver = std::make_unique<StepDriver>(&view);
+        ASSERT_TRUE(driver->OnInit());
+        ASSERT_TRUE(driver->OnSettings());
+        ASSERT_EQ(driver->IsInitialised(), 1);
+        driver->SetOutputFormat(FORMAT_NMEA_XTE);
+        view.shared.NmeaTalker.Set("GP");
+        CSurveyLine line;
+        line.Initialize("/survey/lines.zmt", "Main A", CSurveyLine::eLineSingle, 4, 3);
+        line.AddPoint(500000, 5700000, 0, 0, 0);
+        line.AddPoint(501000, 5700000, 0, 0, 0);
+        driver->Mainline() = line;
+        sNodeResult& r = driver->CurrentResult();
+        r.nStatus = 0;
+        r.SetField(NodeResultField::Easting, 500400.0);
+        r.SetField(NodeResultField::Northing, 5699990.0);
+        r.SetField(NodeResultField::Course, 90.0f);
+        r.SetField(NodeResultField::Heading, -1.0f);
+        r.SetField(NodeResultField::Speed, 2.0f);
+    }
 };
 
 } // namespace driver_test

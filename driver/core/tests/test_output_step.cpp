@@ -24,36 +24,9 @@ constexpr double kAttemptBoundMs = 3000.0;
 
 std::string Str(const CString& s) { return std::string(s.GetString(), s.GetLength()); }
 
-class OutputStepTest : public StepTest
+class OutputStepTest : public OutputAtPortTest
 {
   protected:
-    void StartAt(LONG port)
-    {
-        settings_spec spec;
-        spec.frameworkResultName = "CORE_RES1";
-        spec.datum = RecordBytes(Wgs84Utm31());
-        spec.port = port;
-        WriteSettings(SettingsBlocks(spec));
-        driver = std::make_unique<StepDriver>(&view);
-        ASSERT_TRUE(driver->OnInit());
-        ASSERT_TRUE(driver->OnSettings());
-        ASSERT_EQ(driver->IsInitialised(), 1);
-        driver->SetOutputFormat(FORMAT_NMEA_XTE);
-        view.shared.NmeaTalker.Set("GP");
-        CSurveyLine line;
-        line.Initialize("/survey/lines.zmt", "Main A", CSurveyLine::eLineSingle, 4, 3);
-        line.AddPoint(500000, 5700000, 0, 0, 0);
-        line.AddPoint(501000, 5700000, 0, 0, 0);
-        driver->Mainline() = line;
-        sNodeResult& r = driver->CurrentResult();
-        r.nStatus = 0;
-        r.SetField(NodeResultField::Easting, 500400.0);
-        r.SetField(NodeResultField::Northing, 5699990.0);
-        r.SetField(NodeResultField::Course, 90.0f);
-        r.SetField(NodeResultField::Heading, -1.0f);
-        r.SetField(NodeResultField::Speed, 2.0f);
-    }
-
     struct cycle {
         std::string message, status, extra;
         int timers;
