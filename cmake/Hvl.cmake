@@ -25,6 +25,11 @@ function(hvl_library name)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)
       add_executable(${name}_tests ${tests})
+      # The test files of a folder are compiled a few at a time in one unit:
+      # GoogleTest and the fixtures' headers are parsed once per batch.
+      if(HVL_UNITY_TESTS)
+        set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HVL_UNITY_BATCH})
+      endif()
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
       target_compile_definitions(${name}_tests PRIVATE
         HVL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

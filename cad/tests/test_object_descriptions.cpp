@@ -21,14 +21,14 @@ namespace cad = Hvl::cad;
 
 namespace {
 
-constexpr cad::attribute_code name_code = four_cc("name");
+constexpr cad::attribute_code description_name_code = four_cc("name");
 constexpr cad::attribute_code info_code = four_cc("info");
 
 template <class T>
 T& add(cad::group& g, std::unique_ptr<T> p, const std::string& name = std::string())
 {
     if (!name.empty())
-        p->string_attributes[name_code] = name;
+        p->string_attributes[description_name_code] = name;
     T& ref = *p;
     g.children.push_back(std::move(p));
     return ref;
@@ -216,7 +216,7 @@ TEST(ObjectDescriptions, SetObjectInfo)
     EXPECT_EQ(7, p.int_attributes.at(four_cc("icid")));
     EXPECT_EQ(1, p.int_attributes.at(four_cc("lbpl")));
     EXPECT_EQ(0, p.int_attributes.at(four_cc("hide")));
-    EXPECT_EQ("M\xC3\xBCller", p.string_attributes.at(name_code));
+    EXPECT_EQ("M\xC3\xBCller", p.string_attributes.at(description_name_code));
     EXPECT_EQ("M\xC3\xBCller", p.string_attributes.at(four_cc("text")));
 
     // -1 leaves the stored values alone.
@@ -232,7 +232,7 @@ TEST(ObjectDescriptions, SetObjectInfo)
     EXPECT_EQ(1, p.int_attributes.at(four_cc("hide")));
     // Regression: writing back a description read out of the drawing garbled its non-ASCII
     // texts (UTF-8 converted from the 8-bit code page once more).
-    EXPECT_EQ("M\xC3\xBCller", p.string_attributes.at(name_code));
+    EXPECT_EQ("M\xC3\xBCller", p.string_attributes.at(description_name_code));
 
     EXPECT_FALSE(d.file.SetObjectInfo(9999, again));
 }

@@ -14,7 +14,7 @@ using namespace Hvl::cad;
 
 namespace {
 
-constexpr attribute_code name_code = four_cc("name");
+constexpr attribute_code primitive_name_code = four_cc("name");
 
 // Bytes of a packed value as they lie in a little-endian file.
 std::array<unsigned, 4> bytes_of(std::uint32_t v) { return {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24}; }
@@ -110,11 +110,11 @@ TEST(Attributes, MissingCodeReturnsTheCallersDefaultObject)
 TEST(Attributes, AttributeEqualsIsExactAndNeedsTheCode)
 {
     group g;
-    EXPECT_FALSE(g.attribute_equals(name_code, "")); // absent, even against the empty text
-    g.string_attributes[name_code] = "Layer";
-    EXPECT_TRUE(g.attribute_equals(name_code, "Layer"));
-    EXPECT_FALSE(g.attribute_equals(name_code, "LAYER"));
-    EXPECT_FALSE(g.attribute_equals(name_code, "Layer "));
+    EXPECT_FALSE(g.attribute_equals(primitive_name_code, "")); // absent, even against the empty text
+    g.string_attributes[primitive_name_code] = "Layer";
+    EXPECT_TRUE(g.attribute_equals(primitive_name_code, "Layer"));
+    EXPECT_FALSE(g.attribute_equals(primitive_name_code, "LAYER"));
+    EXPECT_FALSE(g.attribute_equals(primitive_name_code, "Layer "));
     EXPECT_FALSE(g.attribute_equals(four_cc("text"), "Layer"));
 }
 
@@ -126,9 +126,9 @@ TEST(Attributes, WritingInsertsZeroThenAssignsAndKeepsKeysSorted)
     p.int_attributes[four_cc("aaaa")] = 1;
     EXPECT_EQ(p.int_attributes[four_cc("new!")], 0); // inserted as zero
     p.int_attributes[four_cc("aaaa")] = 2;           // assigned, not duplicated
-    p.string_attributes[name_code];
-    EXPECT_TRUE(p.string_attributes.contains(name_code));
-    EXPECT_EQ(p.string_attributes.at(name_code), "");
+    p.string_attributes[primitive_name_code];
+    EXPECT_TRUE(p.string_attributes.contains(primitive_name_code));
+    EXPECT_EQ(p.string_attributes.at(primitive_name_code), "");
 
     std::vector<attribute_code> keys;
     for (const auto& [k, v] : p.int_attributes)
@@ -200,7 +200,7 @@ TEST(Primitives, KindTestsFollowTheDynamicTypeNotKind)
 TEST(Primitives, AddPointAppendsAFreshPoint)
 {
     group g;
-    g.string_attributes[name_code] = "layer";
+    g.string_attributes[primitive_name_code] = "layer";
     point_3d& origin = g.add_point();
     point_3d& p = g.add_point(vertex3d<double, double>(1, 2, 3));
     ASSERT_EQ(g.children.size(), 2u);
@@ -217,10 +217,10 @@ TEST(Primitives, CloneOfAGroupTreeSharesNothing)
 {
     group root;
     root.id = 1;
-    root.string_attributes[name_code] = "root";
+    root.string_attributes[primitive_name_code] = "root";
     auto layer = std::make_unique<group>();
     layer->id = 2;
-    layer->string_attributes[name_code] = "layer";
+    layer->string_attributes[primitive_name_code] = "layer";
     auto ln = std::make_unique<line>();
     ln->id = 3;
     ln->push_back(std::make_unique<geom::line_3d>(std::vector<vertex3d<double, double>>{{0, 0, 0}, {1, 1, 1}}));
@@ -251,9 +251,9 @@ TEST(Primitives, CloneOfAGroupTreeSharesNothing)
     ASSERT_EQ(copy_area.rings.front().geometry.size(), 1u);
     EXPECT_TRUE(geom::is_arc(*copy_area.rings.front().geometry[0]));
 
-    copy_layer.string_attributes[name_code] = "changed";
+    copy_layer.string_attributes[primitive_name_code] = "changed";
     dynamic_cast<geom::line_3d&>(*copy_line[0]).vertices[0].x = 99;
-    EXPECT_TRUE(root.children[0]->attribute_equals(name_code, "layer"));
+    EXPECT_TRUE(root.children[0]->attribute_equals(primitive_name_code, "layer"));
     EXPECT_EQ(dynamic_cast<geom::line_3d&>(*(*source_line)[0]).vertices[0].x, 0.0);
 }
 
@@ -273,10 +273,10 @@ TEST(Primitives, MoveKeepsTheIdAndTakesTheMaps)
 {
     point_3d p;
     p.id = 12;
-    p.string_attributes[name_code] = "x";
+    p.string_attributes[primitive_name_code] = "x";
     point_3d q(std::move(p));
     EXPECT_EQ(q.id, 12u);
-    EXPECT_TRUE(q.attribute_equals(name_code, "x"));
+    EXPECT_TRUE(q.attribute_equals(primitive_name_code, "x"));
 }
 
 // --- has_closed_part ---
@@ -433,21 +433,21 @@ TEST(Geometry, SplineInvariants)
 TEST(Helpers, FindChildByAttribute)
 {
     group root;
-    root.add_point().string_attributes[name_code] = "A";
+    root.add_point().string_attributes[primitive_name_code] = "A";
     auto layer = std::make_unique<group>();
-    layer->string_attributes[name_code] = "B";
+    layer->string_attributes[primitive_name_code] = "B";
     group* b = layer.get();
     root.children.push_back(std::move(layer));
-    root.add_point().string_attributes[name_code] = "B"; // a later namesake
+    root.add_point().string_attributes[primitive_name_code] = "B"; // a later namesake
 
-    auto it = find_child_by_attribute(root.children, name_code, "B");
+    auto it = find_child_by_attribute(root.children, primitive_name_code, "B");
     ASSERT_NE(it, root.children.end());
     EXPECT_EQ(it->get(), b);
-    EXPECT_EQ(find_child_by_attribute(root.children, name_code, "b"), root.children.end());
+    EXPECT_EQ(find_child_by_attribute(root.children, primitive_name_code, "b"), root.children.end());
     EXPECT_EQ(find_child_by_attribute(root.children, four_cc("text"), "A"), root.children.end());
 
     const group& croot = root;
-    EXPECT_EQ(find_child_by_attribute(croot.children, name_code, "A"), croot.children.begin());
+    EXPECT_EQ(find_child_by_attribute(croot.children, primitive_name_code, "A"), croot.children.begin());
 }
 
 TEST(Helpers, AnyChildStopsAtTheFirstMatch)

@@ -14,11 +14,11 @@ using namespace Hvl::cad;
 
 namespace {
 
-constexpr attribute_code name_code = four_cc("name");
+constexpr attribute_code visited_name_code = four_cc("name");
 
 std::string name_of(const primitive& p)
 {
-    auto it = p.string_attributes.find(name_code);
+    auto it = p.string_attributes.find(visited_name_code);
     return it == p.string_attributes.end() ? std::string("?") : it->second;
 }
 
@@ -26,7 +26,7 @@ template <class T>
 T& add(group& g, const char* name, std::uint32_t id = 0)
 {
     auto object = std::make_unique<T>();
-    object->string_attributes[name_code] = name;
+    object->string_attributes[visited_name_code] = name;
     object->id = id;
     T& result = *object;
     g.children.push_back(std::move(object));
@@ -37,7 +37,7 @@ T& add(group& g, const char* name, std::uint32_t id = 0)
 group make_model()
 {
     group root;
-    root.string_attributes[name_code] = "root";
+    root.string_attributes[visited_name_code] = "root";
     add<point_3d>(root, "P");
     add<line>(root, "L");
     add<area>(root, "A");

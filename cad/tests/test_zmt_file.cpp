@@ -24,13 +24,13 @@ using Hvl::cad::four_cc;
 
 namespace {
 
-constexpr Hvl::cad::attribute_code name_code = four_cc("name");
+constexpr Hvl::cad::attribute_code file_name_code = four_cc("name");
 constexpr Hvl::cad::attribute_code lcol_code = four_cc("lcol");
 constexpr Hvl::cad::attribute_code icid_code = four_cc("icid");
 constexpr Hvl::cad::attribute_code icnn_code = four_cc("icnn");
 
-// A fresh folder under the test scratch area.
-fs::path scratch(const std::string& name)
+// A fresh folder under the test fresh_folder area.
+fs::path fresh_folder(const std::string& name)
 {
     static std::atomic<int> counter{0};
     const char* base = std::getenv("HVL_TEST_TMP");
@@ -68,7 +68,7 @@ std::string container(const std::string& records)
     return std::string("%% TDR 2.1 Binary\n%%\x0c\n") + records + record(999999999, "");
 }
 
-const std::string signature("\x81ZMT\r\n\x1a\n", 8);
+const std::string zmt_signature("\x81ZMT\r\n\x1a\n", 8);
 
 sCadPointInfo point_at(double x, double y, const std::string& name, const std::string& icon)
 {
@@ -96,7 +96,7 @@ TEST(ZmtFile, NewDrawingHasTheSurveyLinesLayer)
     ASSERT_EQ(1u, root.children.size());
     const auto& layer = dynamic_cast<const Hvl::cad::group&>(*root.children[0]);
     EXPECT_EQ(2u, layer.id);
-    EXPECT_EQ("SURVEYLINES", layer.string_attributes.at(name_code));
+    EXPECT_EQ("SURVEYLINES", layer.string_attributes.at(file_name_code));
     EXPECT_EQ(color(1, 1, 0, 1), layer.colour_attributes.at(lcol_code));
     EXPECT_EQ(3, root.int_attributes.at(Hvl::cad::next_free_id_code));
     EXPECT_EQ(1u, file.GetLayerCount());
@@ -121,7 +121,7 @@ TEST(ZmtFile, Layers)
 
     // A point named like a layer at the root level is not a layer.
     auto& stray = file.GetRoot().add_point();
-    stray.string_attributes[name_code] = "STRAY";
+    stray.string_attributes[file_name_code] = "STRAY";
     try {
         file.GetLayer("STRAY", color());
         ADD_FAILURE() << "no exception";
@@ -159,7 +159,7 @@ TEST(ZmtFile, AddPointAttributesAndIcons)
             EXPECT_FALSE(p.int_attributes.contains(icid_code)) << c.icon;
         else
             EXPECT_EQ(c.icid, p.int_attributes.at(icid_code)) << c.icon;
-        EXPECT_EQ("Caf\xC3\xA9", p.string_attributes.at(name_code)); // stored as UTF-8
+        EXPECT_EQ("Caf\xC3\xA9", p.string_attributes.at(file_name_code)); // stored as UTF-8
         EXPECT_EQ("Caf\xC3\xA9", p.string_attributes.at(four_cc("text")));
         EXPECT_EQ(20, p.y);
         EXPECT_EQ(3, p.double_attributes.at(four_cc("rad1")));
@@ -213,7 +213,7 @@ TEST(ZmtFile, AddSurveyLineColours)
         const std::uint32_t id = file.AddSurveyLine(c.layer, line(c.file, c.colour));
         ASSERT_NE(CZmtFile::kNoId, id);
         const auto& l = *file.FindById(id);
-        EXPECT_EQ("L", l.string_attributes.at(name_code));
+        EXPECT_EQ("L", l.string_attributes.at(file_name_code));
         EXPECT_EQ(c.has_colour, l.colour_attributes.contains(lcol_code)) << c.file << " " << c.colour;
         if (c.has_colour && l.colour_attributes.contains(lcol_code)) {
             EXPECT_EQ(c.expected, l.colour_attributes.at(lcol_code)) << c.file << " " << c.colour;
@@ -265,7 +265,7 @@ TEST(ZmtFile, DeleteObjects)
 
 TEST(ZmtFile, SaveAndLoadBack)
 {
-    const fs::path dir = scratch("roundtrip");
+    const fs::path dir = fresh_folder("roundtrip");
     const std::string path = (dir / "track.zmtline").string();
     {
         CZmtFile file;
@@ -292,7 +292,7 @@ TEST(ZmtFile, SaveAndLoadBack)
 
 TEST(ZmtFile, MissingFileLoadsEmpty)
 {
-    const fs::path dir = scratch("missing");
+    const fs::path dir = fresh_folder("missing");
     CZmtFile file((dir / "none.zmtline").string());
     EXPECT_TRUE(file.IsLoaded());
     EXPECT_TRUE(file.GetRoot().children.empty());
@@ -302,7 +302,7 @@ TEST(ZmtFile, MissingFileLoadsEmpty)
 
 TEST(ZmtFile, SaveIntoAMissingFolderReportsTheQuotedPath)
 {
-    const fs::path dir = scratch("nofolder");
+    const fs::path dir = fresh_folder("nofolder");
     const std::string path = (dir / "no folder" / "a&b\"c.zmt").string();
     CZmtFile file;
     testing::internal::CaptureStderr();
@@ -314,18 +314,18 @@ TEST(ZmtFile, SaveIntoAMissingFolderReportsTheQuotedPath)
 
 TEST(ZmtFile, FailedLoadsReportAndReturnFalse)
 {
-    const fs::path dir = scratch("bad");
+    const fs::path dir = fresh_folder("bad");
     struct Case {
         const char* name;
         std::string bytes;
         std::string message;
     } cases[] = {
         {"text.zmt", "just some text\n", "There's something fishy with your ZMT: file stream does not start with a zmt header\n"},
-        {"cut.zmt", signature + std::string("puorg\x01\x00\xff\x00\x00\x00", 10),
+        {"cut.zmt", zmt_signature + std::string("puorg\x01\x00\xff\x00\x00\x00", 10),
          "There's something fishy with your ZMT: "},
         {"other.zmt", container(record(10572, "beam data")),
          "There's something fishy with your ZMT: container holds no zmt drawing\n"},
-        {"second.zmt", container(record(10640, record(10641, signature))),
+        {"second.zmt", container(record(10640, record(10641, zmt_signature))),
          "There's something fishy with your ZMT: container holds no zmt drawing\n"},
     };
     for (const auto& c : cases) {
@@ -343,7 +343,7 @@ TEST(ZmtFile, FailedLoadsReportAndReturnFalse)
 
 TEST(ZmtFile, ContainerWithADrawingLoads)
 {
-    const fs::path dir = scratch("container");
+    const fs::path dir = fresh_folder("container");
     CZmtFile source;
     source.AddPoint(2, point_at(3, 4, "inside", ""));
     ASSERT_TRUE(source.SaveAs((dir / "plain.zmt").string()));
@@ -360,7 +360,7 @@ TEST(ZmtFile, ContainerWithADrawingLoads)
 // destroying what it could not read. The old file is now kept under a backup name.
 TEST(ZmtFile, SaveAfterAFailedLoadKeepsTheOldFile)
 {
-    const fs::path dir = scratch("keep");
+    const fs::path dir = fresh_folder("keep");
     const fs::path p = dir / "AutoPilotTrack.zmtline";
     const std::string old_bytes = container(record(10572, "beam data that must survive"));
     write_bytes(p, old_bytes);
@@ -395,9 +395,9 @@ TEST(ZmtFile, SaveAfterAFailedLoadKeepsTheOldFile)
 
 TEST(ZmtFile, SaveAfterACorruptLoadKeepsTheOldFile)
 {
-    const fs::path dir = scratch("corrupt");
+    const fs::path dir = fresh_folder("corrupt");
     const fs::path p = dir / "line.zmtline";
-    const std::string old_bytes = signature + std::string("puorg\x01\x00\xff\x00\x00\x00", 10);
+    const std::string old_bytes = zmt_signature + std::string("puorg\x01\x00\xff\x00\x00\x00", 10);
     write_bytes(p, old_bytes);
     CZmtFile file;
     testing::internal::CaptureStderr();
@@ -410,7 +410,7 @@ TEST(ZmtFile, SaveAfterACorruptLoadKeepsTheOldFile)
 
 TEST(ZmtFile, SaveToAnotherPathAfterAFailedLoadMovesNothing)
 {
-    const fs::path dir = scratch("other");
+    const fs::path dir = fresh_folder("other");
     const fs::path p = dir / "bad.zmt";
     write_bytes(p, "not a drawing");
     CZmtFile file;

@@ -25,14 +25,14 @@ namespace cad = Hvl::cad;
 namespace geom = Hvl::cad::geom;
 using Hvl::zmt::make_tag;
 
-const std::string data_dir = std::string(HVL_TEST_DATA_DIR) + "/zmt/";
+const std::string reader_data_dir = std::string(HVL_TEST_DATA_DIR) + "/zmt/";
 
-std::u16string wide(const std::string& path)
+std::u16string reader_wide(const std::string& path)
 {
     return Hvl::utf8_to_utf16(path);
 }
 
-std::filesystem::path scratch(const std::string& name)
+std::filesystem::path reader_scratch(const std::string& name)
 {
     const char* root = std::getenv("HVL_TEST_TMP");
     std::filesystem::path folder =
@@ -73,7 +73,7 @@ void expect_colour(const Hvl::color& c, float r, float g, float b, float a)
 
 TEST(ZmtReader, WorkedLayoutFixture)
 {
-    cad::group root(wide(data_dir + "worked_line.zmt"));
+    cad::group root(reader_wide(reader_data_dir + "worked_line.zmt"));
     EXPECT_EQ(root.id, 5u);
     ASSERT_EQ(root.children.size(), 1u);
     const auto& line = child_as<cad::line>(root, 0);
@@ -88,7 +88,7 @@ TEST(ZmtReader, WorkedLayoutFixture)
 
 TEST(ZmtReader, MixedFixtureObjectsAndAttributes)
 {
-    cad::group root(wide(data_dir + "mixed.zmt"));
+    cad::group root(reader_wide(reader_data_dir + "mixed.zmt"));
     EXPECT_EQ(root.id, 1u);
     EXPECT_EQ(root.string_attributes.at(make_tag("name")), "root");
     ASSERT_EQ(root.children.size(), 1u);
@@ -205,7 +205,7 @@ TEST(ZmtReader, MixedFixtureObjectsAndAttributes)
 
 TEST(ZmtReader, TopLevelGroupsMergeAndDuplicateIdsAreRenumbered)
 {
-    cad::group root(wide(data_dir + "merged.zmt"));
+    cad::group root(reader_wide(reader_data_dir + "merged.zmt"));
     ASSERT_EQ(root.children.size(), 3u);
     EXPECT_EQ(root.children[0]->id, 7u);
     EXPECT_EQ(root.children[1]->id, 8u);
@@ -224,51 +224,51 @@ TEST(ZmtReader, TopLevelGroupsMergeAndDuplicateIdsAreRenumbered)
 
 TEST(ZmtReader, SignatureOnlyFileGivesEmptyRoot)
 {
-    const auto path = scratch("signature_only.zmt");
-    std::ofstream(path, std::ios::binary) << signature();
+    const auto path = reader_scratch("signature_only.zmt");
+    std::ofstream(path, std::ios::binary) << zmt_bytes::signature();
     cad::group root;
-    Hvl::zmt::read_zmt_file(wide(path.string()), root);
+    Hvl::zmt::read_zmt_file(reader_wide(path.string()), root);
     EXPECT_TRUE(root.children.empty());
     EXPECT_EQ(root.int_attributes.at(1500), 1);
 }
 
 TEST(ZmtReader, ContainersHoldingAStream)
 {
-    cad::group classic(wide(data_dir + "container_classic.tdr"));
-    cad::group extended(wide(data_dir + "container_big_extended.tdr"));
+    cad::group classic(reader_wide(reader_data_dir + "container_classic.tdr"));
+    cad::group extended(reader_wide(reader_data_dir + "container_big_extended.tdr"));
     for (const cad::group* root : {&classic, &extended}) {
         EXPECT_EQ(root->id, 5u);
         ASSERT_EQ(root->children.size(), 1u);
         EXPECT_EQ(root->children[0]->id, 9u);
     }
-    cad::group little(wide(data_dir + "container_little.tdr"));
+    cad::group little(reader_wide(reader_data_dir + "container_little.tdr"));
     ASSERT_EQ(little.children.size(), 1u);
     EXPECT_EQ(little.children[0]->string_attributes.at(make_tag("name")), "LAYER1");
 
     // A second record of another kind: nothing is read, nothing raised.
-    cad::group wrong(wide(data_dir + "container_wrong_second.tdr"));
+    cad::group wrong(reader_wide(reader_data_dir + "container_wrong_second.tdr"));
     EXPECT_TRUE(wrong.children.empty());
     EXPECT_FALSE(wrong.int_attributes.contains(1500));
 }
 
 TEST(ZmtReader, FilesThatAreNoZmt)
 {
-    const auto text = scratch("plain.txt");
+    const auto text = reader_scratch("plain.txt");
     std::ofstream(text) << "just some text\nwithout a marker\n";
-    for (const std::string& path : {text.string(), data_dir + "container_version3.tdr"}) {
+    for (const std::string& path : {text.string(), reader_data_dir + "container_version3.tdr"}) {
         cad::group root;
         try {
-            Hvl::zmt::read_zmt_file(wide(path), root);
+            Hvl::zmt::read_zmt_file(reader_wide(path), root);
             ADD_FAILURE() << path;
         } catch (const Hvl::zmt::not_zmt_error& e) {
             EXPECT_STREQ(e.what(), "file stream does not start with a zmt header");
         }
     }
     try {
-        cad::group missing(wide(scratch("missing.zmt").string()));
+        cad::group missing(reader_wide(reader_scratch("missing.zmt").string()));
         ADD_FAILURE();
     } catch (const Hvl::file_open_error& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot open " + scratch("missing.zmt").string());
+        EXPECT_EQ(std::string(e.what()), "cannot open " + reader_scratch("missing.zmt").string());
     }
 }
 
@@ -278,13 +278,13 @@ TEST(ZmtReader, InMemoryLimitGivesTheSameDrawing)
     const std::string head =
         drawing({tag("Idnr"), le(uint32_t(3)), object("line", {tag("Idnr"), le(uint32_t(4))})});
     for (uint64_t size : {Hvl::zmt::in_memory_limit - 1, Hvl::zmt::in_memory_limit}) {
-        const auto path = scratch("large.zmt");
+        const auto path = reader_scratch("large.zmt");
         {
             std::ofstream out(path, std::ios::binary);
             out << head << tag("abcd") << le(uint16_t(0)) << le(uint32_t(size - head.size() - 10));
         }
         std::filesystem::resize_file(path, size);
-        cad::group root(wide(path.string()));
+        cad::group root(reader_wide(path.string()));
         EXPECT_EQ(root.id, 3u) << size;
         ASSERT_EQ(root.children.size(), 1u) << size;
         EXPECT_EQ(root.children[0]->id, 4u);
@@ -304,7 +304,7 @@ TEST(ZmtReader, StreamRangeConstructor)
 TEST(ZmtReader, ReadPrimitiveKeepsTheLastObject)
 {
     const std::string bytes =
-        signature() +
+        zmt_bytes::signature() +
         join({chunk(tag("hide"), le(int32_t(5))), object("icon", {tag("Idnr"), le(uint32_t(1))}),
               object("line", {tag("Idnr"), le(uint32_t(2))}), chunk(tag("hide"), le(int32_t(1)))});
     std::istringstream in(bytes);
@@ -314,7 +314,7 @@ TEST(ZmtReader, ReadPrimitiveKeepsTheLastObject)
     EXPECT_EQ(object->id, 2u);
     EXPECT_EQ(object->int_attributes.at(make_tag("hide")), 1);
 
-    std::istringstream empty(signature());
+    std::istringstream empty(zmt_bytes::signature());
     EXPECT_FALSE(Hvl::zmt::read_primitive(empty));
 }
 
@@ -359,7 +359,7 @@ std::string nested_groups(int depth)
     std::string inner;
     for (int i = 0; i < depth; ++i)
         inner = chunk(tag("grup"), inner, 1);
-    return signature() + inner;
+    return zmt_bytes::signature() + inner;
 }
 
 TEST(ZmtReader, DamagedStreamsAreRefused)
@@ -367,9 +367,9 @@ TEST(ZmtReader, DamagedStreamsAreRefused)
     const std::string gl3d = chunk(tag("gl3d"), doubles({0, 0, 0}));
     const damage_case cases[] = {
         {"no signature", std::string("\x01ZMT\r\n\x1a\n", 8), "file stream does not start with a zmt header"},
-        {"chunk cut short", (signature() + group({gl3d})).substr(0, 40), "file stream ends unexpectedly"},
+        {"chunk cut short", (zmt_bytes::signature() + group({gl3d})).substr(0, 40), "file stream ends unexpectedly"},
         {"child past its parent",
-         signature() + chunk(tag("grup"), chunk(tag("name"), "abc").substr(0, 12), 1) + "bc",
+         zmt_bytes::signature() + chunk(tag("grup"), chunk(tag("name"), "abc").substr(0, 12), 1) + "bc",
          "file stream ends unexpectedly"},
         {"vertex size not whole", drawing({object("line", {chunk(tag("gl3d"), std::string(25, '\0'))})}),
          "file has an inconsistent internal structure"},
@@ -442,11 +442,11 @@ TEST(ZmtReader, NestingUpToTheLimitIsRead)
 
 TEST(ZmtReader, ObjectsReadBeforeAnErrorStayInTheRoot)
 {
-    const auto path = scratch("partly_damaged.zmt");
+    const auto path = reader_scratch("partly_damaged.zmt");
     std::ofstream(path, std::ios::binary) << drawing(
         {object("line", {tag("Idnr"), le(uint32_t(4))}), object("line", {chunk(tag("gl3d"), "x")})});
     cad::group root;
-    EXPECT_THROW(Hvl::zmt::read_zmt_file(wide(path.string()), root), Hvl::zmt::structure_error);
+    EXPECT_THROW(Hvl::zmt::read_zmt_file(reader_wide(path.string()), root), Hvl::zmt::structure_error);
     ASSERT_EQ(root.children.size(), 2u);
     EXPECT_EQ(root.children[0]->id, 4u);
 
@@ -455,7 +455,7 @@ TEST(ZmtReader, ObjectsReadBeforeAnErrorStayInTheRoot)
         {object("tmsh", {chunk(tag("vtcs"), doubles({0, 0, 0})),
                          chunk(tag("trgs"), le(uint32_t(0)) + le(uint32_t(0)) + le(uint32_t(1)))})});
     cad::group with_mesh;
-    EXPECT_THROW(Hvl::zmt::read_zmt_file(wide(path.string()), with_mesh), Hvl::zmt::structure_error);
+    EXPECT_THROW(Hvl::zmt::read_zmt_file(reader_wide(path.string()), with_mesh), Hvl::zmt::structure_error);
     ASSERT_EQ(with_mesh.children.size(), 1u);
     const auto& mesh = child_as<cad::triangle_mesh>(with_mesh, 0);
     EXPECT_EQ(mesh.points.size(), 1u);

@@ -31,14 +31,14 @@ namespace geom = Hvl::cad::geom;
 using Hvl::zmt::make_tag;
 using Hvl::zmt::write_zmt_string;
 
-const std::string data_dir = std::string(HVL_TEST_DATA_DIR) + "/zmt/";
+const std::string writer_data_dir = std::string(HVL_TEST_DATA_DIR) + "/zmt/";
 
-std::u16string wide(const std::string& path)
+std::u16string writer_wide(const std::string& path)
 {
     return Hvl::utf8_to_utf16(path);
 }
 
-std::filesystem::path scratch_folder(const std::string& name)
+std::filesystem::path writer_scratch_folder(const std::string& name)
 {
     const char* root = std::getenv("HVL_TEST_TMP");
     std::filesystem::path folder =
@@ -83,7 +83,7 @@ std::unique_ptr<cad::line> polyline_3d(uint32_t id, std::vector<Hvl::vertex3d<do
 TEST(ZmtWriter, EmptyRootGroup)
 {
     cad::group root;
-    EXPECT_EQ(write_zmt_string(root), signature() + chunk(tag("grup"), "", 1));
+    EXPECT_EQ(write_zmt_string(root), zmt_bytes::signature() + chunk(tag("grup"), "", 1));
     EXPECT_EQ(write_zmt_string(root).size(), 18u);
 }
 
@@ -95,7 +95,7 @@ TEST(ZmtWriter, WorkedLayoutMatchesTheIndependentEncoder)
         polyline_3d(9, {{1.0, 2.0, 3.0}, {4.5, -5.5, 6.25}, {1000000.125, 6500000.5, -12.0}}));
     const std::string bytes = write_zmt_string(root);
     EXPECT_EQ(bytes.size(), 54u + 24u * 3);
-    EXPECT_EQ(bytes, file_bytes(data_dir + "worked_line.zmt"));
+    EXPECT_EQ(bytes, file_bytes(writer_data_dir + "worked_line.zmt"));
     EXPECT_EQ(bytes.substr(8, 4), "purg");
 }
 
@@ -235,7 +235,7 @@ TEST(ZmtWriter, NonGroupRootStandsAtTheTop)
 {
     auto line = polyline_3d(2, {{1, 1, 1}});
     EXPECT_EQ(write_zmt_string(*line),
-              signature() +
+              zmt_bytes::signature() +
                   object("line", {tag("Idnr"), le(uint32_t(2)), chunk(tag("gl3d"), doubles({1, 1, 1}))}));
 }
 
@@ -393,10 +393,10 @@ TEST(ZmtWriter, FileStreamAndStringTargetsAgree)
     std::ostringstream stream;
     Hvl::zmt::write_zmt_stream(stream, model);
     EXPECT_EQ(stream.str(), expected);
-    const auto path = scratch_folder("targets") / "drawing.zmtline";
-    Hvl::zmt::write_zmt_file(wide(path.string()), model);
+    const auto path = writer_scratch_folder("targets") / "drawing.zmtline";
+    Hvl::zmt::write_zmt_file(writer_wide(path.string()), model);
     EXPECT_EQ(file_bytes(path), expected);
-    cad::group back(wide(path.string()));
+    cad::group back(writer_wide(path.string()));
     EXPECT_EQ(write_zmt_string(back), expected);
 }
 
@@ -411,12 +411,12 @@ std::vector<std::string> folder_entries(const std::filesystem::path& folder)
 
 TEST(ZmtWriter, SaveReplacesTheOldFileKeepingItsMode)
 {
-    const auto folder = scratch_folder("replace");
+    const auto folder = writer_scratch_folder("replace");
     const auto path = folder / "autopilot.zmtline";
     std::ofstream(path, std::ios::binary) << "old content";
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
 
-    Hvl::zmt::write_zmt_file(wide(path.string()), rich_drawing());
+    Hvl::zmt::write_zmt_file(writer_wide(path.string()), rich_drawing());
     EXPECT_EQ(file_bytes(path), write_zmt_string(rich_drawing()));
     struct stat state;
     ASSERT_EQ(::stat(path.c_str(), &state), 0);
@@ -450,17 +450,17 @@ class file_size_limit
 
 TEST(ZmtWriter, FailedSaveKeepsTheOldFile)
 {
-    const auto folder = scratch_folder("failed");
+    const auto folder = writer_scratch_folder("failed");
     const auto path = folder / "autopilot.zmtline";
     const cad::group old_model = rich_drawing();
-    Hvl::zmt::write_zmt_file(wide(path.string()), old_model);
+    Hvl::zmt::write_zmt_file(writer_wide(path.string()), old_model);
     const std::string old_bytes = file_bytes(path);
 
     cad::group bigger = rich_drawing();
     bigger.children.push_back(polyline_3d(50, std::vector<Hvl::vertex3d<double, double>>(1000, {1, 2, 3})));
     {
         file_size_limit limit(100);
-        EXPECT_THROW(Hvl::zmt::write_zmt_file(wide(path.string()), bigger), std::ios_base::failure);
+        EXPECT_THROW(Hvl::zmt::write_zmt_file(writer_wide(path.string()), bigger), std::ios_base::failure);
     }
     EXPECT_EQ(file_bytes(path), old_bytes);
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"autopilot.zmtline"});
@@ -468,9 +468,9 @@ TEST(ZmtWriter, FailedSaveKeepsTheOldFile)
 
 TEST(ZmtWriter, SaveIntoAMissingFolder)
 {
-    const auto path = scratch_folder("missing") / "no such folder" / "x.zmtline";
+    const auto path = writer_scratch_folder("missing") / "no such folder" / "x.zmtline";
     try {
-        Hvl::zmt::write_zmt_file(wide(path.string()), cad::group());
+        Hvl::zmt::write_zmt_file(writer_wide(path.string()), cad::group());
         ADD_FAILURE();
     } catch (const Hvl::file_open_error& e) {
         EXPECT_EQ(std::string(e.what()), "cannot open " + path.string());

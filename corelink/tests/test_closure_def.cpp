@@ -31,11 +31,6 @@ void Load(CClosureDef& def, Bytes bytes)
     session_defs_test::Load(def, std::move(bytes), "/survey/closure.ses");
 }
 
-void UseFreshHives()
-{
-    session_defs_test::UseFreshHives("clsdef");
-}
-
 
 
 TEST(ClosureDefTest, Defaults)
@@ -142,7 +137,7 @@ TEST(ClosureDefTest, AssignmentAndInequality)
 
 class ClosureDefRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { UseFreshHives(); }
+    void SetUp() override { session_defs_test::UseFreshHives("clsdef"); }
 };
 
 TEST_F(ClosureDefRegistryTest, StoredModeReadsBackDisabledWithOtherBitsKept)

@@ -32,7 +32,7 @@
 
 namespace {
 
-const DWORD kNoSuchProcess = 0x3FFFFFF0u; // above any pid_max: the parent starts no child
+const DWORD kNoChildProcess = 0x3FFFFFF0u; // above any pid_max: the parent starts no child
 constexpr DWORD kAckTimeoutMs = 5000;
 
 class TestDriver : public CDrvOutputUI {
@@ -121,7 +121,7 @@ SYSTEMTIME At(WORD second, WORD millisecond)
 using corelink_test::AppendBlocks;
 using corelink_test::block;
 
-template <class T> std::vector<BYTE> Bytes(const T& value)
+template <class T> std::vector<BYTE> BytesOf(const T& value)
 {
     const BYTE* p = reinterpret_cast<const BYTE*>(&value);
     return std::vector<BYTE>(p, p + sizeof(T));
@@ -131,14 +131,14 @@ std::vector<BYTE> Name(const char* text)
 {
     sBufferName name;
     std::strncpy(name.szName, text, sizeof name.szName - 1);
-    return Bytes(name);
+    return BytesOf(name);
 }
 
 block HeaderBlock(DWORD id)
 {
     sNodeResultHeader header;
     header.nId = id;
-    return {sizeof(sNodeResultHeader), {Bytes(header)}};
+    return {sizeof(sNodeResultHeader), {BytesOf(header)}};
 }
 
 block RecordBlock(const std::vector<DWORD>& ids)
@@ -147,7 +147,7 @@ block RecordBlock(const std::vector<DWORD>& ids)
     for (DWORD id : ids) {
         sNodeResult record;
         record.nId = id;
-        b.records.push_back(Bytes(record));
+        b.records.push_back(BytesOf(record));
     }
     return b;
 }
@@ -163,13 +163,13 @@ std::vector<block> SettingsBlocks(int count, float interval, DWORD id1, DWORD id
     std::vector<block> blocks;
     for (int b = 1; b <= count; ++b) {
         switch (b) {
-        case SETTINGS_BLOCK_COMMAND: blocks.push_back({kSettingsCommandSize, {Bytes(sSettingsCommand())}}); break;
-        case SETTINGS_BLOCK_DRIVER_SETTINGS: blocks.push_back({sSysDef::kSize, {Bytes(driver)}}); break;
+        case SETTINGS_BLOCK_COMMAND: blocks.push_back({kSettingsCommandSize, {BytesOf(sSettingsCommand())}}); break;
+        case SETTINGS_BLOCK_DRIVER_SETTINGS: blocks.push_back({sSysDef::kSize, {BytesOf(driver)}}); break;
         case SETTINGS_BLOCK_MONITOR_NAME: blocks.push_back({kBufferNameSize, {Name("FWT_MON")}}); break;
         case SETTINGS_BLOCK_RESULT_NAME1: blocks.push_back({kBufferNameSize, {Name("FWT_RES1")}}); break;
         case SETTINGS_BLOCK_RESULT_NAME2: blocks.push_back({kBufferNameSize, {Name("FWT_RES2")}}); break;
-        case SETTINGS_BLOCK_RESULT_IDS: blocks.push_back({kResultIdSize, {Bytes(id1), Bytes(id2)}}); break;
-        case SETTINGS_BLOCK_VALUE18: blocks.push_back({kValue18Size, {Bytes(LONG{77})}}); break;
+        case SETTINGS_BLOCK_RESULT_IDS: blocks.push_back({kResultIdSize, {BytesOf(id1), BytesOf(id2)}}); break;
+        case SETTINGS_BLOCK_VALUE18: blocks.push_back({kValue18Size, {BytesOf(LONG{77})}}); break;
         case SETTINGS_BLOCK_OUTPUT_ENABLED: blocks.push_back({kFlagByteSize, {{1}}}); break;
         default: blocks.push_back({1, {}}); break;
         }
@@ -185,7 +185,7 @@ protected:
         const std::string ns = "drvfw" + std::to_string(getpid()) + "n" + std::to_string(++counter);
         m_savedNamespace = corelink_test::KernelNamespace();
         setenv("HVL_KERNEL_NAMESPACE", ns.c_str(), 1);
-        m_core = std::make_unique<CChildProcess>(std::vector<std::string>{}, kNoSuchProcess, counter.load(), 0);
+        m_core = std::make_unique<CChildProcess>(std::vector<std::string>{}, kNoChildProcess, counter.load(), 0);
         setenv("Prefix", m_core->GetPrefix().GetString(), 1);
     }
     void TearDown() override

@@ -33,11 +33,6 @@ void Load(CFixDef& def, Bytes bytes)
     session_defs_test::Load(def, std::move(bytes), "/survey/session.ses");
 }
 
-void UseFreshHives()
-{
-    session_defs_test::UseFreshHives("fixdef");
-}
-
 
 
 constexpr int kProduct = 1;
@@ -191,7 +186,7 @@ TEST(FixDefTest, AssignmentAndInequality)
 
 class FixDefRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { UseFreshHives(); }
+    void SetUp() override { session_defs_test::UseFreshHives("fixdef"); }
 };
 
 TEST_F(FixDefRegistryTest, WriteThenReadGivesTheValuesWithTheirTypes)

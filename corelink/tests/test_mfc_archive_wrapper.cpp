@@ -5,6 +5,8 @@
 
 #include "platform/mfc/Archive.h"
 
+#include "corelink/tests/session_defs_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,13 +18,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Golden(const std::string& name)
-{
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/session_defs/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 template <typename Fn>
 Bytes WriteThroughWrapper(Fn fn)
@@ -63,7 +58,7 @@ TEST(MFCArchiveWrapperTest, TypedValuesAreTheBytesOfTheByteVectorArchive)
 {
     const Bytes wrapped = WriteThroughWrapper(WriteValues);
     EXPECT_EQ(wrapped, WriteThroughVector(WriteValues));
-    EXPECT_EQ(wrapped, Golden("wrapper_values.bin"));
+    EXPECT_EQ(wrapped, session_defs_test::Golden("wrapper_values.bin"));
 
     Bytes bytes = wrapped;
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()), 0);
@@ -104,7 +99,7 @@ TEST(MFCArchiveWrapperTest, StringsTakeTheMfcPrefix)
         for (size_t k = 0; k < std::size(lengths); ++k)
             a << std::string(lengths[k], static_cast<char>('a' + k % 26));
     };
-    EXPECT_EQ(WriteThroughWrapper(writeStrings), Golden("wrapper_strings.bin"));
+    EXPECT_EQ(WriteThroughWrapper(writeStrings), session_defs_test::Golden("wrapper_strings.bin"));
 
     // At the 16- and 32-bit edges the prefix is that of the foundation's
     // string helper, which frames survey-line texts the same way.
@@ -126,7 +121,7 @@ TEST(MFCArchiveWrapperTest, StringsTakeTheMfcPrefix)
 
 TEST(MFCArchiveWrapperTest, StringsReadBackCutAtTheFirstNul)
 {
-    Bytes bytes = Golden("wrapper_strings.bin");
+    Bytes bytes = session_defs_test::Golden("wrapper_strings.bin");
     // One more: "ab\0cd" in the one-byte form, then the wide form of "\xE9t\xE9".
     const Bytes more = {5, 'a', 'b', 0, 'c', 'd', 0xFF, 0xFE, 0xFF, 3, 0xE9, 0, 't', 0, 0xE9, 0};
     bytes.insert(bytes.end(), more.begin(), more.end());

@@ -32,11 +32,6 @@ void Load(CReplayDef& def, Bytes bytes)
     session_defs_test::Load(def, std::move(bytes), "/survey/replay.ses");
 }
 
-void UseFreshHives()
-{
-    session_defs_test::UseFreshHives("replaydef");
-}
-
 
 
 TEST(ReplayDefTest, Defaults)
@@ -215,7 +210,7 @@ TEST(ReplayDefTest, AssignmentCopiesTheDatabaseRange)
 
 class ReplayDefRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { UseFreshHives(); }
+    void SetUp() override { session_defs_test::UseFreshHives("replaydef"); }
 };
 
 TEST_F(ReplayDefRegistryTest, ValuesOfTheModeWithTheirTypes)

@@ -23,6 +23,21 @@
 
 namespace dbtest {
 
+// The kernel objects of this test program live in a namespace of its own,
+// set before any test runs (a namespace given from outside is kept).
+inline const bool kKernelNamespaceSet = [] {
+    if (!std::getenv("HVL_KERNEL_NAMESPACE"))
+        setenv("HVL_KERNEL_NAMESPACE", ("deftest" + std::to_string(getpid())).c_str(), 1);
+    return true;
+}();
+
+// A name no other test or process uses: the stem, the process id and a count.
+inline std::string UniqueName(const char* stem)
+{
+    static std::atomic<int> counter{0};
+    return std::string(stem) + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
 using Bytes = std::vector<uint8_t>;
 
 // A fresh folder under the test run's scratch folder.

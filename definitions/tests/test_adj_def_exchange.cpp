@@ -26,18 +26,6 @@ namespace
 using dbtest::Bytes;
 using dbtest::ByteWriter;
 
-const bool kNamespaceSet = [] {
-    if (!std::getenv("HVL_KERNEL_NAMESPACE"))
-        setenv("HVL_KERNEL_NAMESPACE", ("adjexchtest" + std::to_string(getpid())).c_str(), 1);
-    return true;
-}();
-
-std::string UniqueName(const char* stem)
-{
-    static std::atomic<int> counter{0};
-    return std::string(stem) + std::to_string(getpid()) + "_" + std::to_string(++counter);
-}
-
 // Removes and frees the record at the index of a copied list.
 void RemoveRecord(CDefList<sObsDef>& list, int index)
 {
@@ -137,7 +125,7 @@ class AdjExchangeBuffers : public AdjExchangeDefs
     void SetUp() override
     {
         AdjExchangeDefs::SetUp();
-        m_name = UniqueName("ADJSET");
+        m_name = dbtest::UniqueName("ADJSET");
         m_writer = std::make_unique<CIpcBuffer>(m_name.c_str(), 1);
     }
     void AddPlaceholders(int n)

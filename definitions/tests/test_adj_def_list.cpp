@@ -1,6 +1,7 @@
 // The computation set-up list: look-ups, the choice of a set-up's result from
 // a result buffer, priorities, the reference point and the fixed-nodes set-up.
 #include "definitions/AdjDefList.h"
+#include "definitions/tests/db_test_support.h"
 
 #include "corelink/IpcBuffer.h"
 #include "definitions/DefTypes.h"
@@ -21,18 +22,6 @@ namespace
 {
 
 // Kernel objects of this run live in a namespace of their own.
-const bool kNamespaceSet = [] {
-    if (!std::getenv("HVL_KERNEL_NAMESPACE"))
-        setenv("HVL_KERNEL_NAMESPACE", ("adjlisttest" + std::to_string(getpid())).c_str(), 1);
-    return true;
-}();
-
-std::string UniqueName(const char* stem)
-{
-    static std::atomic<int> counter{0};
-    return std::string(stem) + std::to_string(getpid()) + "_" + std::to_string(++counter);
-}
-
 CAdjustDef* AddSetup(CAdjDefList& list, LONG id, LONG priority, LONG level, const char* name = "s")
 {
     auto* setup = new CAdjustDef(id, name);
@@ -167,7 +156,7 @@ class AdjResultBuffer : public ::testing::Test
 
     void SetUp() override
     {
-        m_name = UniqueName("ADJRES");
+        m_name = dbtest::UniqueName("ADJRES");
         m_writer = std::make_unique<CIpcBuffer>(m_name.c_str(), 1);
         m_reader = std::make_unique<CIpcBuffer>(m_name.c_str(), 0);
     }

@@ -3,6 +3,7 @@
 // one), writing to and reading from a database file, and copying, comparing
 // and finding records.
 #include "definitions/DefList.h"
+#include "definitions/tests/db_test_support.h"
 
 #include "corelink/IpcBuffer.h"
 #include "definitions/DbFile.h"
@@ -29,16 +30,9 @@ namespace
 
 // Kernel objects of this run live in a namespace of their own, so that no
 // live core or driver is met.
-const bool kNamespaceSet = [] {
-    if (!std::getenv("HVL_KERNEL_NAMESPACE"))
-        setenv("HVL_KERNEL_NAMESPACE", ("deflisttest" + std::to_string(getpid())).c_str(), 1);
-    return true;
-}();
-
-std::string UniqueName(const char* stem)
+std::string UniqueSettingsName(const char* stem)
 {
-    static std::atomic<int> counter{0};
-    return std::string(stem) + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_SETTINGS";
+    return dbtest::UniqueName(stem) + "_SETTINGS";
 }
 
 std::string TempPath(const char* stem)
@@ -58,7 +52,7 @@ template <class T> void Put(Bytes& bytes, size_t at, T value)
     std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
-template <class T> T Get(const void* at)
+template <class T> T GetAt(const void* at)
 {
     T value;
     std::memcpy(&value, at, sizeof value);
@@ -244,7 +238,7 @@ void ExpectCoreContents(const DriverLists& lists)
 
 TEST(DefListSettingsBuffer, ReadsTheBlocksTheCoreWrote)
 {
-    const std::string name = UniqueName("DLread");
+    const std::string name = UniqueSettingsName("DLread");
     CoreWriter core(name, SettingsBlocks());
     FillAsTheCore(core);
     CIpcBuffer reader(name.c_str(), 0);
@@ -273,7 +267,7 @@ TEST(DefListCoreProcess, FillsTheBufferForAReader)
 
 TEST(DefListSettingsBuffer, ReadsTheBlocksAnotherProcessWrote)
 {
-    const std::string name = UniqueName("DLproc");
+    const std::string name = UniqueSettingsName("DLproc");
     int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(done), 0);
@@ -319,7 +313,7 @@ TEST(DefListSettingsBuffer, ReadsTheBlocksAnotherProcessWrote)
 
 TEST(DefListSettingsBuffer, ReadingTwiceAppendsAndAnEmptyBlockAddsNothing)
 {
-    const std::string name = UniqueName("DLtwice");
+    const std::string name = UniqueSettingsName("DLtwice");
     CoreWriter core(name, SettingsBlocks());
     FillAsTheCore(core);
     CIpcBuffer reader(name.c_str(), 0);
@@ -338,7 +332,7 @@ TEST(DefListSettingsBuffer, ReadingTwiceAppendsAndAnEmptyBlockAddsNothing)
 // only the records inside the block are read, never the next block's bytes.
 TEST(DefListSettingsBuffer, ACountBeyondTheBlockReadsOnlyItsRecords)
 {
-    const std::string name = UniqueName("DLcount");
+    const std::string name = UniqueSettingsName("DLcount");
     CoreWriter core(name, SettingsBlocks());
     FillAsTheCore(core);
     core.SetRecordCount(5, 1000);
@@ -355,7 +349,7 @@ TEST(DefListSettingsBuffer, ACountBeyondTheBlockReadsOnlyItsRecords)
 // list's record, and a shorter record leaves the rest as prepared.
 TEST(DefListSettingsBuffer, RecordSizesOtherThanTheListsAreCopiedSafely)
 {
-    const std::string name = UniqueName("DLsize");
+    const std::string name = UniqueSettingsName("DLsize");
     std::vector<BlockSpec> blocks = SettingsBlocks();
     blocks[3] = {300, 2};  // longer observation records
     blocks[18] = {100, 2}; // shorter system records
@@ -394,7 +388,7 @@ TEST(DefListSettingsBuffer, RecordSizesOtherThanTheListsAreCopiedSafely)
 
 TEST(DefListSettingsBuffer, UnterminatedTextsAreTerminatedInsideTheirFields)
 {
-    const std::string name = UniqueName("DLtext");
+    const std::string name = UniqueSettingsName("DLtext");
     CoreWriter core(name, SettingsBlocks());
     Bytes obs = ObsBytes(1, 11, "");
     std::memset(obs.data() + 12, 'A', 61);
@@ -412,7 +406,7 @@ TEST(DefListSettingsBuffer, UnterminatedTextsAreTerminatedInsideTheirFields)
 
 TEST(DefListSettingsBuffer, WritesRecordsCountAndClearsTheWorkingMark)
 {
-    const std::string name = UniqueName("DLwrite");
+    const std::string name = UniqueSettingsName("DLwrite");
     CoreWriter core(name, SettingsBlocks());
     core.SetRecordCount(4, 3); // stale count from before
     CDefList<sObsDef> obs;
@@ -432,7 +426,7 @@ TEST(DefListSettingsBuffer, WritesRecordsCountAndClearsTheWorkingMark)
     EXPECT_EQ(reader.Buffer().GetRecordCount(3), 2u);
     Bytes record(240);
     ASSERT_EQ(reader.ReadRecord(4, 2, record.data(), record.size()), 1);
-    EXPECT_EQ(Get<int32_t>(record.data()), 22);
+    EXPECT_EQ(GetAt<int32_t>(record.data()), 22);
     EXPECT_EQ(record[73], 0);
     reader.Unlock();
 
@@ -449,7 +443,7 @@ TEST(DefListSettingsBuffer, WritesRecordsCountAndClearsTheWorkingMark)
 // counted, the block behind stays as it was.
 TEST(DefListSettingsBuffer, WritingNeverSpillsIntoTheNextBlock)
 {
-    const std::string name = UniqueName("DLspill");
+    const std::string name = UniqueSettingsName("DLspill");
     CoreWriter core(name, SettingsBlocks());
     core.Write(6, 1, Bytes{0x5A, 0x5A, 0x5A, 0x5A}); // block 6 follows block 5
     CDefList<sNodeDef> nodes;
@@ -703,17 +697,17 @@ TEST(DefListDatabase, WritesAndReadsBackEveryList)
     // words stamped, the working mark cleared.
     const Bytes bytes = ReadAll(path);
     ASSERT_EQ(bytes.size(), 4 + 8 + 384 + 8 + 256 + 8 + 480 + 8 + 776u);
-    EXPECT_EQ(Get<int32_t>(&bytes[4]), 5);
-    EXPECT_EQ(Get<int32_t>(&bytes[8]), 384);
-    EXPECT_EQ(Get<uint32_t>(&bytes[12]), 384u);
+    EXPECT_EQ(GetAt<int32_t>(&bytes[4]), 5);
+    EXPECT_EQ(GetAt<int32_t>(&bytes[8]), 384);
+    EXPECT_EQ(GetAt<uint32_t>(&bytes[12]), 384u);
     EXPECT_EQ(bytes[16], 5);
     const size_t obsBlock = 4 + 8 + 384 + 8 + 256;
-    EXPECT_EQ(Get<int32_t>(&bytes[obsBlock]), 40);
-    EXPECT_EQ(Get<int32_t>(&bytes[obsBlock + 4]), 480);
+    EXPECT_EQ(GetAt<int32_t>(&bytes[obsBlock]), 40);
+    EXPECT_EQ(GetAt<int32_t>(&bytes[obsBlock + 4]), 480);
     EXPECT_EQ(bytes[obsBlock + 8 + 73], 0);
     const size_t sysBlock = obsBlock + 8 + 480;
-    EXPECT_EQ(Get<int32_t>(&bytes[sysBlock]), 43);
-    EXPECT_EQ(Get<uint32_t>(&bytes[sysBlock + 8]), 776u);
+    EXPECT_EQ(GetAt<int32_t>(&bytes[sysBlock]), 43);
+    EXPECT_EQ(GetAt<uint32_t>(&bytes[sysBlock + 8]), 776u);
     EXPECT_EQ(bytes[sysBlock + 12], 2);
     EXPECT_EQ(bytes[sysBlock + 13], 0);
 
@@ -892,8 +886,8 @@ TEST(DefListDatabase, AnEmptyListWritesAnEmptyBlock)
     }
     const Bytes bytes = ReadAll(path);
     ASSERT_EQ(bytes.size(), 12u);
-    EXPECT_EQ(Get<int32_t>(&bytes[4]), 38);
-    EXPECT_EQ(Get<int32_t>(&bytes[8]), 0);
+    EXPECT_EQ(GetAt<int32_t>(&bytes[4]), 38);
+    EXPECT_EQ(GetAt<int32_t>(&bytes[8]), 0);
     CDbFile file(path.c_str(), CFile::modeRead);
     ASSERT_TRUE(file.FindBlock(38));
     CDefList<sNodeDef> nodes;

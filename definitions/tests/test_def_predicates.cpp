@@ -94,7 +94,7 @@ const char* const kEmbeddedRows = R"rows(
 constexpr size_t kPlainRowCount = 63;
 constexpr size_t kPlainPredicateCount = 73;
 
-std::string Trim(const std::string& s)
+std::string TrimPredicateCell(const std::string& s)
 {
     const size_t a = s.find_first_not_of(' ');
     const size_t b = s.find_last_not_of(' ');
@@ -114,7 +114,7 @@ struct TypeSet {
     }
 };
 
-std::optional<int> Int(const std::string& text)
+std::optional<int> IntPredicateCell(const std::string& text)
 {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
@@ -144,10 +144,10 @@ std::optional<TypeSet> PlainSet(std::string condition)
             condition.replace(at, std::strlen(separator), ",");
     std::istringstream tokens(condition);
     for (std::string token; std::getline(tokens, token, ',');) {
-        token = Trim(token);
+        token = TrimPredicateCell(token);
         const size_t dash = token.find('-');
-        const std::optional<int> lo = Int(token.substr(0, dash));
-        const std::optional<int> hi = dash == std::string::npos ? lo : Int(token.substr(dash + 1));
+        const std::optional<int> lo = IntPredicateCell(token.substr(0, dash));
+        const std::optional<int> hi = dash == std::string::npos ? lo : IntPredicateCell(token.substr(dash + 1));
         if (!lo || !hi)
             return std::nullopt;
         set.ranges.emplace_back(*lo, *hi);
@@ -174,7 +174,7 @@ std::vector<PlainRow> ParsePlainRows(const std::string& text)
         if (second == std::string::npos || last <= second)
             continue;
         const std::string head = line.substr(1, second - 1);
-        const std::optional<TypeSet> set = PlainSet(Trim(line.substr(second + 1, last - second - 1)));
+        const std::optional<TypeSet> set = PlainSet(TrimPredicateCell(line.substr(second + 1, last - second - 1)));
         if (!set)
             continue;
         PlainRow row;
@@ -189,7 +189,7 @@ std::vector<PlainRow> ParsePlainRows(const std::string& text)
     return rows;
 }
 
-sObsDef Obs(int type, int to = 0, int link = 0)
+sObsDef PredicateObs(int type, int to = 0, int link = 0)
 {
     sObsDef o;
     o.nType = type;
@@ -447,7 +447,7 @@ TEST(DefPredicatesObservations, NodeAndLinkConditions)
         {"NegativeLink", 0, 0, 0, FALSE},
     };
     for (const ObsCase& c : cases) {
-        const sObsDef obs = Obs(c.type, c.to, c.link);
+        const sObsDef obs = PredicateObs(c.type, c.to, c.link);
         EXPECT_EQ(functions.at(c.predicate)(&obs), c.expected)
             << c.predicate << " type " << c.type << " to " << c.to << " link " << c.link;
     }
@@ -459,7 +459,7 @@ TEST(DefPredicatesObservations, GroupCountsAndVerticalSense)
     const std::map<int, int> senses = {{32, 1}, {40, 1}, {46, 1},  {47, 1},  {48, 1},
                                        {52, 1}, {59, 1}, {50, -1}, {51, -1}, {73, -1}};
     for (int t = -1; t <= 114; ++t) {
-        const sObsDef obs = Obs(t);
+        const sObsDef obs = PredicateObs(t);
         EXPECT_EQ(ObsGroupComponentCount(&obs), groups.count(t) ? groups.at(t) : 0) << t;
         EXPECT_EQ(ObsVerticalSense(&obs), senses.count(t) ? senses.at(t) : 0) << t;
     }
@@ -498,7 +498,7 @@ TEST(DefPredicatesObservations, PipeBundleByObjectThenBySystem)
     sensor->nSystemType = 38;
     systems.AddTail(sensor);
 
-    sObsDef obs = Obs(51);
+    sObsDef obs = PredicateObs(51);
     obs.nFromNode = 10;
     obs.nSysId = 99;
     EXPECT_TRUE(ObsIsPipeBundleObservation(&obs, &nodes, &objects, &systems));

@@ -26,7 +26,7 @@ class SurveyUnit : public ::testing::Test
     void TearDown() override { SetUnit(UNIT_METERS); }
 };
 
-sObsDef Obs(int type, int unit)
+sObsDef UnitObs(int type, int unit)
 {
     sObsDef o;
     o.nType = type;
@@ -38,7 +38,7 @@ using ObsRecordDefaults = SurveyUnit;
 
 TEST_F(ObsRecordDefaults, RangeInSecondsTakesTheDefaultVelocity)
 {
-    sObsDef o = Obs(1, UNIT_TYPE_SECONDS);
+    sObsDef o = UnitObs(1, UNIT_TYPE_SECONDS);
     o.dRatioB = 1500.0; // m/s, turns the travel time into a length
     o.nFromNode = 12;
     ASSERT_TRUE(ApplyObsRecordDefaults(&o, TRUE));
@@ -74,7 +74,7 @@ TEST_F(ObsRecordDefaults, OnlyOpenFieldsAreFilled)
          static_cast<float>(0.1 / kUsFoot / (1852.0 / 3600.0 / kUsFoot)), 1852.0 / 3600.0 / kUsFoot, 4},
     };
     for (const Case& c : cases) {
-        sObsDef o = Obs(c.type, c.unit);
+        sObsDef o = UnitObs(c.type, c.unit);
         o.fValueA = c.valueA;
         o.dScale = c.scale;
         o.nAssocNode = c.assoc;
@@ -117,7 +117,7 @@ TEST_F(ObsRecordUnitFactor, LengthsAnglesAndTimedRanges)
     };
     for (const Case& c : cases) {
         SetUnit(c.surveyUnit);
-        sObsDef o = Obs(c.type, c.unit);
+        sObsDef o = UnitObs(c.type, c.unit);
         o.dRatioB = c.velocity;
         EXPECT_NEAR(GetObsRecordUnitFactor(&o, c.toMetres, c.toRadians), c.expected, c.expected * kTol)
             << c.legend;
@@ -129,7 +129,7 @@ using ObsRecordConversion = SurveyUnit;
 
 TEST_F(ObsRecordConversion, ScalesTermsByTheUnitRatio)
 {
-    sObsDef o = Obs(1, UNIT_TYPE_METERS);
+    sObsDef o = UnitObs(1, UNIT_TYPE_METERS);
     o.dScale = 2.0;
     o.dC1 = 0.5;
     o.dC2 = 0.25;
@@ -160,7 +160,7 @@ TEST_F(ObsRecordConversion, SameUnitAndUnitlessTypesOnlyCopy)
     for (const auto& [type, from, to] : {std::tuple{1, UNIT_TYPE_METERS, UNIT_TYPE_METERS},
                                          std::tuple{110, UNIT_TYPE_SECONDS, UNIT_TYPE_MILLISECONDS},
                                          std::tuple{89, UNIT_TYPE_METERS, UNIT_TYPE_FEET}}) {
-        sObsDef o = Obs(type, from);
+        sObsDef o = UnitObs(type, from);
         o.dScale = 3.0;
         o.SetName("copied");
         sObsDef out;

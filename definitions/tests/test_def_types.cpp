@@ -25,7 +25,7 @@ namespace
 // The reference rows, kept here so that the check never depends on the
 // reference document being present; the same rows are also read from the
 // document itself when it is (see ReferenceFromDocument).
-const char* const kEmbeddedRows = R"rows(
+const char* const kTypeRows = R"rows(
 System types (`GetSystemTypeName`; any other value gives "Undefined"):
 | id | name | id | name |
 |---|---|---|---|
@@ -202,7 +202,7 @@ struct Reference {
     std::map<std::string, VocabularyRow> vocabularies;
 };
 
-std::string Trim(const std::string& s)
+std::string TrimCell(const std::string& s)
 {
     const size_t a = s.find_first_not_of(' ');
     const size_t b = s.find_last_not_of(' ');
@@ -217,11 +217,11 @@ std::vector<std::string> Cells(const std::string& line)
         return cells;
     size_t at = 1;
     for (size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1)
-        cells.push_back(Trim(line.substr(at, bar - at)));
+        cells.push_back(TrimCell(line.substr(at, bar - at)));
     return cells;
 }
 
-std::optional<int> Int(const std::string& text)
+std::optional<int> IntCell(const std::string& text)
 {
     if (text.empty())
         return std::nullopt;
@@ -252,11 +252,11 @@ std::map<int, std::string> QuotedPairs(const std::string& text)
         const size_t close = text.find('"', open + 1);
         if (close == std::string::npos)
             break;
-        std::string before = Trim(text.substr(from, open - from));
+        std::string before = TrimCell(text.substr(from, open - from));
         const size_t space = before.find_last_of(" ,:");
         if (space != std::string::npos)
             before = before.substr(space + 1);
-        if (const std::optional<int> code = Int(before))
+        if (const std::optional<int> code = IntCell(before))
             pairs[*code] = text.substr(open + 1, close - open - 1);
         from = close + 1;
     }
@@ -325,16 +325,16 @@ Reference Parse(const std::string& text)
         if ((section == Systems || section == Objects) && cells.size() == 4) {
             auto& target = section == Systems ? ref.systems : ref.objects;
             for (size_t k = 0; k < 4; k += 2) {
-                const std::optional<int> id = Int(cells[k]);
+                const std::optional<int> id = IntCell(cells[k]);
                 const std::optional<std::string> name = Quoted(cells[k + 1]);
                 if (id && name)
                     target[*id] = *name;
             }
         } else if (section == Observations && cells.size() == 6) {
             ObsRow row{};
-            const std::optional<int> id = Int(cells[0]);
-            const std::optional<int> unit = Int(cells[4]);
-            const std::optional<int> image = Int(cells[5]);
+            const std::optional<int> id = IntCell(cells[0]);
+            const std::optional<int> unit = IntCell(cells[4]);
+            const std::optional<int> image = IntCell(cells[5]);
             if (!id || !unit || !image || !ObsNames(cells[1], row))
                 continue;
             row.id = *id;
@@ -445,7 +445,7 @@ void ExpectCatalogueMatches(const Reference& ref)
 
 TEST(DefTypeCatalogue, MatchesTheEmbeddedReferenceRows)
 {
-    ExpectCatalogueMatches(Parse(kEmbeddedRows));
+    ExpectCatalogueMatches(Parse(kTypeRows));
 }
 
 TEST(DefTypeCatalogue, MatchesTheReferenceDocument)

@@ -16,7 +16,7 @@ using dbtest::ByteWriter;
 
 namespace {
 
-constexpr double kTol = 1e-12; // exact values, only unit factors round
+constexpr double kFilterTol = 1e-12; // exact values, only unit factors round
 
 // Deletes the records of a list when a test ends.
 template <class TList>
@@ -91,8 +91,8 @@ TEST(FilterDefs, InitGivesDefaultsInSurveyUnits)
 
     SetUnit(UNIT_FEET);
     const sFiltDef feet = Init();
-    EXPECT_NEAR(feet.dDistance24, 0.2 / 0.3048, kTol);
-    EXPECT_NEAR(feet.dLimit[2], 0.05 / 0.3048, kTol);
+    EXPECT_NEAR(feet.dDistance24, 0.2 / 0.3048, kFilterTol);
+    EXPECT_NEAR(feet.dLimit[2], 0.05 / 0.3048, kFilterTol);
     EXPECT_DOUBLE_EQ(feet.dLimit[0], 0.5); // not a length
 }
 
@@ -668,7 +668,7 @@ TEST(FilterDefLists, ObservationFiltersBySecondId)
 
 // --- Shared memory ----------------------------------------------------------------
 
-std::string UniqueName()
+std::string UniqueFilterName()
 {
     static int counter = 0;
     return "FILTDEF" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_SETTINGS";
@@ -678,7 +678,7 @@ TEST(FilterDefListIpc, RecordsTravelUnchangedAndCountIsCapped)
 {
     if (!std::getenv("HVL_KERNEL_NAMESPACE"))
         setenv("HVL_KERNEL_NAMESPACE", ("filtdeftest" + std::to_string(getpid())).c_str(), 1);
-    const std::string name = UniqueName();
+    const std::string name = UniqueFilterName();
     CIpcBuffer buffer(name.c_str(), 1);
     ASSERT_TRUE(buffer.Lock());
     DWORD ids[2] = {1, 2};

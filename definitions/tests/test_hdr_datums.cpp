@@ -14,7 +14,7 @@ namespace {
 using Block = std::vector<BYTE>;
 
 template <class T> void Put(Block& b, int offset, T v) { std::memcpy(b.data() + offset, &v, sizeof v); }
-template <class T> T Get(const void* data, int offset)
+template <class T> T GetField(const void* data, int offset)
 {
     T v;
     std::memcpy(&v, static_cast<const BYTE*>(data) + offset, sizeof v);
@@ -159,10 +159,10 @@ TEST_F(HdrDatums, EnsureDatumShiftsSetsTheMethodWhenTheEpochIsSet)
         EXPECT_EQ(l.EnsureDatumShifts(), c.changes) << c.kind << " " << c.first;
         const void* s = l.GetEntryData(206, 1);
         const void* e = l.GetEntryData(246, 1);
-        EXPECT_EQ(Get<int32_t>(s, 16), c.changes ? 60 : 0);
-        EXPECT_EQ(Get<int32_t>(s, 20), c.changes ? 20 : c.secondCode);
-        EXPECT_EQ(Get<int32_t>(e, 16), c.changes ? 60 : 0);
-        EXPECT_EQ(Get<int32_t>(e, 20), c.changes ? 20 : 0);
+        EXPECT_EQ(GetField<int32_t>(s, 16), c.changes ? 60 : 0);
+        EXPECT_EQ(GetField<int32_t>(s, 20), c.changes ? 20 : c.secondCode);
+        EXPECT_EQ(GetField<int32_t>(e, 16), c.changes ? 60 : 0);
+        EXPECT_EQ(GetField<int32_t>(e, 20), c.changes ? 20 : 0);
     }
 }
 
@@ -184,8 +184,8 @@ TEST_F(HdrDatums, CompleteDatumShiftsAddsWhatEachShiftLacks)
     const void* e13 = list.FindDatumEpoch(1, 3);
     ASSERT_NE(e13, nullptr);
     for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(Get<int32_t>(e13, 8 + 4 * k), 100 + k);
-    EXPECT_EQ(Get<double>(e13, 32), 0.0);
+        EXPECT_EQ(GetField<int32_t>(e13, 8 + 4 * k), 100 + k);
+    EXPECT_EQ(GetField<double>(e13, 32), 0.0);
     EXPECT_EQ(list.CountEntries(247), 2);
     EXPECT_EQ(list.GetEntry(247, 1)->nSize, 40);
 
@@ -215,19 +215,19 @@ TEST_F(HdrDatums, SetDatumEpochTouchesOnlyKindTwoRecords)
     add(1, 0.0);
     EXPECT_FALSE(list.SetDatumEpoch(1899.9, 1));
     EXPECT_FALSE(list.SetDatumEpoch(std::nan(""), 1));
-    EXPECT_EQ(Get<double>(list.GetEntryData(247, 1), 32), 0.0);
+    EXPECT_EQ(GetField<double>(list.GetEntryData(247, 1), 32), 0.0);
 
     EXPECT_TRUE(list.SetDatumEpoch(2020.5, 0));
-    EXPECT_EQ(Get<double>(list.GetEntryData(247, 1), 32), 2020.5);
-    EXPECT_EQ(Get<double>(list.GetEntryData(247, 2), 32), 2001.0);
-    EXPECT_EQ(Get<double>(list.GetEntryData(247, 3), 32), 0.0);
+    EXPECT_EQ(GetField<double>(list.GetEntryData(247, 1), 32), 2020.5);
+    EXPECT_EQ(GetField<double>(list.GetEntryData(247, 2), 32), 2001.0);
+    EXPECT_EQ(GetField<double>(list.GetEntryData(247, 3), 32), 0.0);
     EXPECT_FALSE(list.SetDatumEpoch(2021.0, 0));
 
     EXPECT_TRUE(list.SetDatumEpoch(2022.25, 1));
-    EXPECT_EQ(Get<double>(list.GetEntryData(247, 2), 32), 2022.25);
-    EXPECT_EQ(Get<double>(list.GetEntryData(247, 3), 32), 0.0);
+    EXPECT_EQ(GetField<double>(list.GetEntryData(247, 2), 32), 2022.25);
+    EXPECT_EQ(GetField<double>(list.GetEntryData(247, 3), 32), 0.0);
     EXPECT_TRUE(list.SetDatumEpochNow(1));
-    EXPECT_GT(Get<double>(list.GetEntryData(247, 1), 32), 2024.0);
+    EXPECT_GT(GetField<double>(list.GetEntryData(247, 1), 32), 2024.0);
 }
 
 TEST_F(HdrDatums, ReplaceDatumIdRewritesIdsAndIndices)
@@ -248,14 +248,14 @@ TEST_F(HdrDatums, ReplaceDatumIdRewritesIdsAndIndices)
 
     list.ReplaceDatumId(2, 5);
     const void* g = list.GetEntryData(258, 1);
-    EXPECT_EQ(Get<int32_t>(g, 32), 0);
-    EXPECT_EQ(Get<int32_t>(g, 36), 4);
-    EXPECT_EQ(Get<int32_t>(g, 308), 4);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(71, 1), 16), 5);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(206, 1), 0), 5);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(206, 1), 4), 3);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(200, 1), 20), 5);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(72, 1), 16), 2);
+    EXPECT_EQ(GetField<int32_t>(g, 32), 0);
+    EXPECT_EQ(GetField<int32_t>(g, 36), 4);
+    EXPECT_EQ(GetField<int32_t>(g, 308), 4);
+    EXPECT_EQ(GetField<int32_t>(list.GetEntryData(71, 1), 16), 5);
+    EXPECT_EQ(GetField<int32_t>(list.GetEntryData(206, 1), 0), 5);
+    EXPECT_EQ(GetField<int32_t>(list.GetEntryData(206, 1), 4), 3);
+    EXPECT_EQ(GetField<int32_t>(list.GetEntryData(200, 1), 20), 5);
+    EXPECT_EQ(GetField<int32_t>(list.GetEntryData(72, 1), 16), 2);
 }
 
 TEST_F(HdrDatums, ClampDatumIndicesResetsIndicesPastTheDatums)
@@ -281,14 +281,14 @@ TEST_F(HdrDatums, ClampDatumIndicesResetsIndicesPastTheDatums)
     list.AddEntry(71, 40, system.data());
     EXPECT_TRUE(list.ClampDatumIndices());
     const void* g = list.GetEntryData(258, 1);
-    EXPECT_EQ(Get<int32_t>(g, 32), 0);
-    EXPECT_EQ(Get<int32_t>(g, 36), 1);
-    EXPECT_EQ(Get<int32_t>(g, 8), 44);
+    EXPECT_EQ(GetField<int32_t>(g, 32), 0);
+    EXPECT_EQ(GetField<int32_t>(g, 36), 1);
+    EXPECT_EQ(GetField<int32_t>(g, 8), 44);
     const void* o = list.GetEntryData(205, 1);
-    EXPECT_EQ(Get<int32_t>(o, 20), 0);
-    EXPECT_EQ(Get<int32_t>(o, 0), 9); // its first index was in range
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(204, 1), 308), 0);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(258, 2), 32), 5); // not of the type's size
+    EXPECT_EQ(GetField<int32_t>(o, 20), 0);
+    EXPECT_EQ(GetField<int32_t>(o, 0), 9); // its first index was in range
+    EXPECT_EQ(GetField<int32_t>(list.GetEntryData(204, 1), 308), 0);
+    EXPECT_EQ(GetField<int32_t>(list.GetEntryData(258, 2), 32), 5); // not of the type's size
     EXPECT_FALSE(list.ClampDatumIndices());
 }
 
@@ -310,7 +310,7 @@ TEST_F(HdrDatums, ProjectionParametersComeFromTheFirstParameterType)
     list.AddEntry(16, 80, projection.data());
     BYTE proj[80], grid[176], params[64];
     EXPECT_EQ(list.GetProjection(proj, grid, params), 0);
-    EXPECT_EQ(Get<int32_t>(proj, 0), 13);
+    EXPECT_EQ(GetField<int32_t>(proj, 0), 13);
     EXPECT_EQ(list.GetProjectionKind(), 13);
     EXPECT_EQ(list.GetLocalGridKind(), -1);
 
@@ -336,7 +336,7 @@ TEST_F(HdrDatums, ProjectionParametersComeFromTheFirstParameterType)
     EXPECT_EQ(shortList.GetProjection(proj, grid, params), 1);
     EXPECT_EQ(params[4], 0);
     EXPECT_EQ(params[35], 31);
-    EXPECT_EQ(Get<double>(params, 40), 0.0);
+    EXPECT_EQ(GetField<double>(params, 40), 0.0);
 }
 
 Block OldLambert(int32_t d1, int32_t m1, float s1, char h1, int32_t d2, int32_t m2, float s2, char h2)
@@ -376,12 +376,12 @@ TEST_F(HdrDatums, UpgradeProjectionTurnsTheOldLambertRecordIntoTheKindsRecord)
         EXPECT_EQ(e->nSize, kind == 12 ? 72 : 104);
         EXPECT_EQ(Block(e->pData, e->pData + 32), Block(lambert.begin() + 32, lambert.begin() + 64));
         if (kind == 12) {
-            EXPECT_EQ(Get<double>(e->pData, 32), 52500.0);
-            EXPECT_NEAR(Get<double>(e->pData, 40), -10.26, 1e-12);
+            EXPECT_EQ(GetField<double>(e->pData, 32), 52500.0);
+            EXPECT_NEAR(GetField<double>(e->pData, 40), -10.26, 1e-12);
             EXPECT_EQ(Block(e->pData + 48, e->pData + 72), Block(lambert.begin() + 64, lambert.end()));
         } else {
-            EXPECT_EQ(Get<double>(e->pData, 64), 52.5);
-            EXPECT_NEAR(Get<double>(e->pData, 72), -10.26, 1e-12);
+            EXPECT_EQ(GetField<double>(e->pData, 64), 52.5);
+            EXPECT_NEAR(GetField<double>(e->pData, 72), -10.26, 1e-12);
             EXPECT_EQ(Block(e->pData + 80, e->pData + 104), Block(lambert.begin() + 64, lambert.end()));
         }
     }

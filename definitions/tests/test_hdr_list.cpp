@@ -21,12 +21,6 @@ namespace {
 
 // Named kernel objects of this run live in a namespace of their own, which
 // child processes inherit.
-const bool kNamespaceSet = [] {
-    if (!std::getenv("HVL_KERNEL_NAMESPACE"))
-        setenv("HVL_KERNEL_NAMESPACE", ("dbfiletest" + std::to_string(getpid())).c_str(), 1);
-    return true;
-}();
-
 const char* const kChildRoleVar = "HDRLIST_IPC_CHILD";
 
 void AddFloat(CHdrList& list, int32_t type, float v) { list.AddEntry(type, 4, &v); }

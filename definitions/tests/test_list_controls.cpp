@@ -17,7 +17,7 @@
 namespace
 {
 
-sObsDef Obs(LONG id, LONG systemId, LONG type, LONG fromNode, const char* name)
+sObsDef ControlObs(LONG id, LONG systemId, LONG type, LONG fromNode, const char* name)
 {
     sObsDef o;
     o.nId = id;
@@ -74,7 +74,7 @@ TEST(DefTreeItems, ObservationItemIsLastWithNameImageAndRecord)
     CTreeCtrl tree;
     HTREEITEM parent = tree.InsertItem("system");
     tree.InsertItem("earlier", parent);
-    const sObsDef bearing = Obs(1, 4, 11, 10, "Gyro");
+    const sObsDef bearing = ControlObs(1, 4, 11, 10, "Gyro");
     HTREEITEM item = InsertObsTreeItem(tree, parent, &bearing, 87);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(tree.GetParentItem(item), parent);
@@ -135,8 +135,8 @@ TEST(DefTreeItems, NodeObjectAndSystemImagesByType)
 
 TEST(ObsDefListControls, FromNodeLeavesOutDifferentialCorrections)
 {
-    ObsList list{Obs(1, 4, 1, 10, "Range A"), Obs(2, 4, 33, 10, "DGPS"), Obs(3, 5, 11, 10, "Gyro"),
-                 Obs(4, 4, 1, 11, "Range B")};
+    ObsList list{ControlObs(1, 4, 1, 10, "Range A"), ControlObs(2, 4, 33, 10, "DGPS"), ControlObs(3, 5, 11, 10, "Gyro"),
+                 ControlObs(4, 4, 1, 11, "Range B")};
     CTreeCtrl tree;
     HTREEITEM parent = tree.InsertItem("node 10");
     list.InsertObservationsFromNode(tree, parent, 10, 87);
@@ -149,9 +149,9 @@ TEST(ObsDefListControls, SystemShowsEachCorrectionStationOnce)
 {
     NodeList nodes{Node(10, 1, 2, "Reference station"), Node(11, 1, 5, "SV 12")};
     ObsList list{
-        Obs(1, 4, 1, 11, "Range"),   Obs(2, 4, 33, 10, "DGPS 1"),          Obs(3, 5, 11, 11, "Other system"),
-        Obs(4, 4, 33, 10, "DGPS 2"), Obs(5, 4, 33, 99, "Unknown station"), Obs(6, 4, 20, 11, "PR"),
-        Obs(7, 4, 33, 11, "DGPS 3")};
+        ControlObs(1, 4, 1, 11, "Range"),   ControlObs(2, 4, 33, 10, "DGPS 1"),          ControlObs(3, 5, 11, 11, "Other system"),
+        ControlObs(4, 4, 33, 10, "DGPS 2"), ControlObs(5, 4, 33, 99, "Unknown station"), ControlObs(6, 4, 20, 11, "PR"),
+        ControlObs(7, 4, 33, 11, "DGPS 3")};
     CTreeCtrl tree;
     HTREEITEM parent = tree.InsertItem("system 4");
     list.InsertObservationsOfSystem(tree, parent, 4, 87, nodes, 20);
@@ -190,8 +190,8 @@ TEST(DefTreeItems, FillSystemTreeLeavesOutEmptyAndExcludedSystems)
 {
     SysList systems{Sys(1, 11, "GPS"), Sys(2, 16, "Offsets"), Sys(3, 18, "Clock"), Sys(4, 1, "Echosounder"),
                     Sys(5, 12, "Gyro")};
-    ObsList obs{Obs(1, 1, 20, 10, "PR"), Obs(2, 2, 1, 10, "Offset range"), Obs(3, 3, 1, 10, "Clock range"),
-                Obs(4, 5, 11, 10, "Heading"), Obs(5, 1, 33, 10, "DGPS")};
+    ObsList obs{ControlObs(1, 1, 20, 10, "PR"), ControlObs(2, 2, 1, 10, "Offset range"), ControlObs(3, 3, 1, 10, "Clock range"),
+                ControlObs(4, 5, 11, 10, "Heading"), ControlObs(5, 1, 33, 10, "DGPS")};
 
     struct Case {
         BOOL skipOffsets;

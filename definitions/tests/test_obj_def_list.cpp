@@ -47,7 +47,7 @@ sNodeDef Node(LONG id, LONG number, LONG object, LONG type = 3)
     return n;
 }
 
-sObsDef Obs(LONG id, LONG system, LONG from, LONG to, LONG type = 1)
+sObsDef LinkedObs(LONG id, LONG system, LONG from, LONG to, LONG type = 1)
 {
     sObsDef o;
     o.nId = id;
@@ -213,14 +213,14 @@ TEST(ObjDefList, ObjectOfSystem)
     Objects list{Obj(1), Obj(2)};
     Nodes nodes{Node(10, 1, 1, 1), Node(11, 2, 2, 3), Node(12, 3, 9, 4), Node(13, 4, 1, 0)};
     Observations observations{
-        Obs(1, 4, -1, 11), // from-node not set
-        Obs(2, 4, 10, 11), // from a fixed-kind node
-        Obs(3, 4, 99, 11), // from-node missing
-        Obs(4, 5, 11, 10), // another system
-        Obs(5, 4, 13, 11), // qualifies: object 1
-        Obs(6, 4, 11, 10), // later, not looked at
-        Obs(7, 6, 12, 10), // object 9 is not in the list
-        Obs(8, 6, 11, 10),
+        LinkedObs(1, 4, -1, 11), // from-node not set
+        LinkedObs(2, 4, 10, 11), // from a fixed-kind node
+        LinkedObs(3, 4, 99, 11), // from-node missing
+        LinkedObs(4, 5, 11, 10), // another system
+        LinkedObs(5, 4, 13, 11), // qualifies: object 1
+        LinkedObs(6, 4, 11, 10), // later, not looked at
+        LinkedObs(7, 6, 12, 10), // object 9 is not in the list
+        LinkedObs(8, 6, 11, 10),
     };
     EXPECT_EQ(list.FindObjectOfSystem(4, &observations, &nodes)->nId, 1);
     EXPECT_EQ(list.FindObjectOfSystem(5, &observations, &nodes)->nId, 2);
@@ -277,12 +277,12 @@ TEST(ObjDefList, ObservingObjects)
     Nodes nodes{Node(10, 1, 1, 3), Node(11, 2, 2, 4), Node(12, 3, 3, 2), Node(13, 4, 4, 3),
                 Node(20, 9, 2, 0)};
     Observations observations{
-        Obs(1, 1, 12, 20), // from a fixed-kind node
-        Obs(2, 1, 11, 20), // from object 2 itself
-        Obs(3, 1, 13, 20), // object 4 observes object 2
-        Obs(4, 1, 10, 20), // object 1 observes object 2
-        Obs(5, 1, 10, 0),  // no to-node
-        Obs(6, 1, 13, 20), // object 4 again
+        LinkedObs(1, 1, 12, 20), // from a fixed-kind node
+        LinkedObs(2, 1, 11, 20), // from object 2 itself
+        LinkedObs(3, 1, 13, 20), // object 4 observes object 2
+        LinkedObs(4, 1, 10, 20), // object 1 observes object 2
+        LinkedObs(5, 1, 10, 0),  // no to-node
+        LinkedObs(6, 1, 13, 20), // object 4 again
     };
     Objects collected{Obj(1), Obj(3)};
     EXPECT_EQ(collected.FindObservingNodeId(2, 0, &nodes, &observations), 13);
@@ -488,7 +488,7 @@ sObjDef ReadingObject(LONG id)
 }
 
 struct StreamContext {
-    Observations observations{Obs(5, 0, 0, 0, kObsTypeTide)};
+    Observations observations{LinkedObs(5, 0, 0, 0, kObsTypeTide)};
     Nodes nodes;
     CAdjDefList setups;
     CTideSettings tides;

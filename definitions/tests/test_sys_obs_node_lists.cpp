@@ -258,7 +258,7 @@ TEST(SysDefList, CopyByMask)
 
 // ------------------------------------------------------------ observations
 
-sObsDef Obs(LONG id, LONG system, LONG type, LONG link = 0, LONG from = 0, LONG to = 0)
+sObsDef ListObs(LONG id, LONG system, LONG type, LONG link = 0, LONG from = 0, LONG to = 0)
 {
     sObsDef o;
     o.nId = id;
@@ -299,7 +299,7 @@ TEST(ObsDefList, Calibration)
     // -1.033...
     EXPECT_NEAR(CObsDefList::UncorrectValue(CObsDefList::CorrectValue(1, 0, 0.1, 3), 0, 0.1, 3), 1, 1e-9);
 
-    sObsDef o = Obs(5, 1, 11);
+    sObsDef o = ListObs(5, 1, 11);
     o.dC1 = 0.5;
     o.dC2 = 0.25;
     o.dScale = 2;
@@ -319,8 +319,8 @@ TEST(ObsDefList, Calibration)
 
 TEST(ObsDefList, Lookups)
 {
-    ObsList list{Obs(1, 4, 11, -5, 101, 201), Obs(2, 4, 91, 5, 101, 202), Obs(3, 7, 20, 0, 102, 0),
-                 Obs(4, 4, 97, 5, 103, 0),   Obs(5, 4, 50, 0, 104, 0),   Obs(6, 4, 11, 6, 101, 201)};
+    ObsList list{ListObs(1, 4, 11, -5, 101, 201), ListObs(2, 4, 91, 5, 101, 202), ListObs(3, 7, 20, 0, 102, 0),
+                 ListObs(4, 4, 97, 5, 103, 0),   ListObs(5, 4, 50, 0, 104, 0),   ListObs(6, 4, 11, 6, 101, 201)};
     EXPECT_EQ(list.FindNthOfSystem(4, 0, 2)->nId, 2);
     EXPECT_EQ(list.FindNthOfSystem(4, 11, 2)->nId, 6);
     EXPECT_EQ(list.FindNthOfSystem(7, 0, 3), nullptr);
@@ -354,12 +354,12 @@ TEST(ObsDefList, Lookups)
 
 TEST(ObsDefList, LabelsIgnoreCase)
 {
-    sObsDef a = Obs(1, 4, 11);
+    sObsDef a = ListObs(1, 4, 11);
     std::strcpy(a.szLabel1, "Port");
     std::strcpy(a.szLabel2, "PORT");
-    sObsDef b = Obs(2, 4, 11);
+    sObsDef b = ListObs(2, 4, 11);
     std::strcpy(b.szLabel1, "port");
-    sObsDef c = Obs(3, 5, 11);
+    sObsDef c = ListObs(3, 5, 11);
     std::strcpy(c.szLabel1, "port");
     ObsList list{a, b, c};
     EXPECT_EQ(list.CountLabelUses(4, "port", 0, 0, 0), 3);
@@ -373,7 +373,7 @@ TEST(ObsDefList, LabelsIgnoreCase)
 
 TEST(ObsDefList, BorrowedCollectionsLeaveRecordsAlone)
 {
-    ObsList list{Obs(1, 4, 11, 0, 1, 2), Obs(2, 4, 11, 0, 1, 3), Obs(3, 4, 11, 0, 1, 2)};
+    ObsList list{ListObs(1, 4, 11, 0, 1, 2), ListObs(2, 4, 11, 0, 1, 3), ListObs(3, 4, 11, 0, 1, 2)};
     sNodeDef from, to;
     from.nId = 1;
     to.nId = 2;
@@ -403,7 +403,7 @@ sNodeDef NodeAt(LONG id, LONG number, LONG object, double x, double y, double z,
     return n;
 }
 
-struct NodeList : OwnedList<CNodeDefList, sNodeDef> {
+struct NodeListView : OwnedList<CNodeDefList, sNodeDef> {
     using OwnedList::OwnedList;
     std::vector<LONG> Ids() const
     {
@@ -423,7 +423,7 @@ TEST_F(NodeDefListTest, Lookups)
 {
     sNodeDef sat = NodeAt(10005, 5, 0, 1, 1, 1, 5);
     sat.nSatNumber = 12;
-    NodeList list{NodeAt(10001, 7, 3, 0, 0, 0), NodeAt(10002, 8, 3, 1, 0, 0), sat};
+    NodeListView list{NodeAt(10001, 7, 3, 0, 0, 0), NodeAt(10002, 8, 3, 1, 0, 0), sat};
     EXPECT_EQ(list.FindIdByNumber(20007), 10001);
     EXPECT_EQ(list.FindIdByNumber(7), 10001);
     EXPECT_EQ(list.FindIdByNumber(10000), -1);
@@ -459,19 +459,19 @@ TEST_F(NodeDefListTest, CoincidentNodes)
         {0.0004, 5.0, 1, false},
     };
     for (const row& r : rows) {
-        NodeList list{NodeAt(1, 1, 1, 0, 0, 0), NodeAt(2, 2, 1, 7, r.dy, r.dz), NodeAt(3, 3, 2, 7, 0, 0)};
+        NodeListView list{NodeAt(1, 1, 1, 0, 0, 0), NodeAt(2, 2, 1, 7, r.dy, r.dz), NodeAt(3, 3, 2, 7, 0, 0)};
         sNodeDef* found = list.FindCoincidentNode(1, r.axis);
         EXPECT_EQ(found != nullptr, r.coincident) << r.dy << " " << r.dz << " " << r.axis;
         EXPECT_EQ(list.CountCoincidentNodes(1, r.axis), r.coincident ? 1 : 0);
     }
-    NodeList list{NodeAt(1, 1, 1, 0, 0, 0), NodeAt(2, 2, 1, 0, 0, 3)};
+    NodeListView list{NodeAt(1, 1, 1, 0, 0, 0), NodeAt(2, 2, 1, 0, 0, 3)};
     EXPECT_EQ(list.FindCoincidentNode(1, 2)->nId, 2); // X and Y equal
     EXPECT_EQ(list.FindCoincidentNode(9, 2), nullptr);
     EXPECT_EQ(list.CountCoincidentNodes(0, 2), 0);
 
     // The tolerance is 0.001 m in the survey unit: 0.00328 ft in feet, so
     // offsets 0.003 apart are coincident in feet but not in metres.
-    NodeList apart{NodeAt(1, 1, 1, 0, 0, 0), NodeAt(2, 2, 1, 9, 0.003, 0.0)};
+    NodeListView apart{NodeAt(1, 1, 1, 0, 0, 0), NodeAt(2, 2, 1, 9, 0.003, 0.0)};
     EXPECT_EQ(apart.FindCoincidentNode(1, 0), nullptr);
     SetUnit("Foot", 0.3048, 0);
     EXPECT_NE(apart.FindCoincidentNode(1, 0), nullptr);
@@ -492,19 +492,19 @@ TEST_F(NodeDefListTest, SortByAxis)
         {1, TRUE, {2, 1, 4, 3}},
     };
     for (const row& r : rows) {
-        NodeList list{NodeAt(1, 1, 1, 5, 2, 0), NodeAt(2, 2, 1, 5.0005, 1, 0), NodeAt(3, 3, 1, 3, 9, 0),
+        NodeListView list{NodeAt(1, 1, 1, 5, 2, 0), NodeAt(2, 2, 1, 5.0005, 1, 0), NodeAt(3, 3, 1, 3, 9, 0),
                       NodeAt(4, 4, 1, 5, 2, 0)};
         EXPECT_TRUE(list.SortByAxis(r.axis, r.ascending));
         EXPECT_EQ(list.Ids(), r.order) << r.axis << " " << r.ascending;
     }
-    NodeList one{NodeAt(1, 1, 1, 5, 2, 0)};
+    NodeListView one{NodeAt(1, 1, 1, 5, 2, 0)};
     EXPECT_FALSE(one.SortByAxis(0, TRUE));
 }
 
 TEST_F(NodeDefListTest, Subsets)
 {
-    NodeList source{NodeAt(1, 1, 1, 0, 0, 0, 2), NodeAt(2, 2, 2, 0, 0, 0, 5), NodeAt(3, 3, 1, 0, 0, 0, 5)};
-    NodeList copies{NodeAt(3, 3, 1, 0, 0, 0, 5)};
+    NodeListView source{NodeAt(1, 1, 1, 0, 0, 0, 2), NodeAt(2, 2, 2, 0, 0, 0, 5), NodeAt(3, 3, 1, 0, 0, 0, 5)};
+    NodeListView copies{NodeAt(3, 3, 1, 0, 0, 0, 5)};
     EXPECT_TRUE(copies.AppendNodesOfType(5, source, TRUE));
     EXPECT_EQ(copies.Ids(), (std::vector<LONG>{3, 2})); // 3 was there already
     EXPECT_FALSE(copies.AppendNodesOfType(9, source, FALSE));
@@ -542,7 +542,7 @@ void AddWords(CHdrList& headers, int32_t type, int32_t size, std::initializer_li
 
 TEST_F(NodeDefListTest, NodeLinks)
 {
-    NodeList nodes{NodeAt(10001, 1, 1, 0, 0, 0), NodeAt(10002, 2, 1, 1, 0, 0), NodeAt(10003, 3, 2, 0, 0, 0),
+    NodeListView nodes{NodeAt(10001, 1, 1, 0, 0, 0), NodeAt(10002, 2, 1, 1, 0, 0), NodeAt(10003, 3, 2, 0, 0, 0),
                    NodeAt(10004, 4, 3, 0, 0, 0)};
     CHdrList headers;
     EXPECT_EQ(nodes.FindLinkedNodeId(2, headers), -1);
@@ -558,7 +558,7 @@ TEST_F(NodeDefListTest, NodeLinks)
     EXPECT_EQ(nodes.CountLinksOfObject(1, headers), 2);
     EXPECT_EQ(nodes.CountLinksOfObject(2, headers), 1);
 
-    NodeList linked{};
+    NodeListView linked{};
     EXPECT_TRUE(linked.CollectLinkedNodes(1, nodes, headers, FALSE)); // by number
     EXPECT_EQ(linked.Ids(), (std::vector<LONG>{10002, 10004}));
     // By id, appended: its only partner (10002) is there already.
@@ -571,10 +571,10 @@ TEST_F(NodeDefListTest, NodeLinks)
 
 TEST_F(NodeDefListTest, DredgingNodes)
 {
-    NodeList nodes{NodeAt(1, 1, 1, 0, 0, 0), NodeAt(2, 2, 1, 0, 0, 0), NodeAt(3, 3, 1, 0, 0, 0),
+    NodeListView nodes{NodeAt(1, 1, 1, 0, 0, 0), NodeAt(2, 2, 1, 0, 0, 0), NodeAt(3, 3, 1, 0, 0, 0),
                    NodeAt(4, 4, 1, 0, 0, 0)};
     CHdrList headers;
-    NodeList found{};
+    NodeListView found{};
     EXPECT_EQ(nodes.CollectDredgingNodes(found, -1, headers), 0);
     AddWords(headers, 207, 48, {{0, 5}, {2, 1}, {3, 2}, {11, 0}});
     AddWords(headers, 207, 48, {{0, 6}, {2, 2}, {3, 9}, {11, 1}});
@@ -657,7 +657,7 @@ struct ObjList : CObjDefList {
 
 TEST_F(NodeDefListTest, ReferenceNode)
 {
-    NodeList nodes{NodeAt(1, 1, 5, 0, 0, 0), NodeAt(2, 2, 5, 1, 0, 0), NodeAt(3, 3, 6, 1, 0, 0),
+    NodeListView nodes{NodeAt(1, 1, 5, 0, 0, 0), NodeAt(2, 2, 5, 1, 0, 0), NodeAt(3, 3, 6, 1, 0, 0),
                    NodeAt(4, 4, 0, 1, 0, 0)};
     ObjList objects{{5, 2}, {6, 1}};
     EXPECT_EQ(nodes.GetReferenceNode(1, &objects)->nId, 1); // at the origin: itself
@@ -672,7 +672,7 @@ TEST_F(NodeDefListTest, ReferenceNode)
 
 TEST_F(NodeDefListTest, SortByObjects)
 {
-    NodeList nodes{NodeAt(1, 1, 7, 3, 0, 0), NodeAt(2, 2, 8, 2, 0, 0), NodeAt(3, 3, 7, 1, 0, 0),
+    NodeListView nodes{NodeAt(1, 1, 7, 3, 0, 0), NodeAt(2, 2, 8, 2, 0, 0), NodeAt(3, 3, 7, 1, 0, 0),
                    NodeAt(4, 4, 0, 0, 0, 0, 5), NodeAt(5, 5, 0, 0, 0, 0, 3), NodeAt(6, 6, 0, 0, 0, 0, 2),
                    NodeAt(7, 7, 0, 0, 0, 0, 0)};
     ObjList objects{{8, 0}, {7, 0}};

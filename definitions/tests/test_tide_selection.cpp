@@ -21,7 +21,7 @@ using namespace Hvl::Tides;
 namespace
 {
 
-sObsDef Obs(LONG id, LONG type, LONG link = 0)
+sObsDef TideObs(LONG id, LONG type, LONG link = 0)
 {
     sObsDef o;
     o.nId = id;
@@ -39,22 +39,22 @@ sNodeDef Node(LONG id)
     return n;
 }
 
-struct Observations : CObsDefList {
-    Observations(std::initializer_list<sObsDef> records)
+struct TideObservations : CObsDefList {
+    TideObservations(std::initializer_list<sObsDef> records)
     {
         for (const sObsDef& r : records)
             AddTail(new sObsDef(r));
     }
-    ~Observations() override { DeleteAll(); }
+    ~TideObservations() override { DeleteAll(); }
 };
 
-struct Nodes : CNodeDefList {
-    Nodes(std::initializer_list<sNodeDef> records)
+struct TideNodes : CNodeDefList {
+    TideNodes(std::initializer_list<sNodeDef> records)
     {
         for (const sNodeDef& r : records)
             AddTail(new sNodeDef(r));
     }
-    ~Nodes() override { DeleteAll(); }
+    ~TideNodes() override { DeleteAll(); }
 };
 
 sTideDefinition Gauge(DWORD observationId, float value = 0.5f)
@@ -77,9 +77,9 @@ sTideDefinition OfType(LONG type)
 class TideSelectionTest : public ::testing::Test
 {
   protected:
-    Observations observations{Obs(5, kObsTypeTide), Obs(6, kObsTypeTide), Obs(7, kObsTypeTide, -3),
-                              Obs(8, 58)};
-    Nodes nodes{Node(10), Node(11)};
+    TideObservations observations{TideObs(5, kObsTypeTide), TideObs(6, kObsTypeTide), TideObs(7, kObsTypeTide, -3),
+                              TideObs(8, 58)};
+    TideNodes nodes{Node(10), Node(11)};
     CAdjDefList setups;
     CTideSettings tides;
     CTideSelection selection{&nodes, &observations, &setups, &tides};
@@ -292,8 +292,8 @@ TEST_F(TideSelectionTest, ClosestUsesEveryTideObservation)
 
 TEST(TideSelection, ClosestWithoutTideObservationsGivesNothing)
 {
-    Observations observations{Obs(7, kObsTypeTide, -1), Obs(8, 58)};
-    Nodes nodes{};
+    TideObservations observations{TideObs(7, kObsTypeTide, -1), TideObs(8, 58)};
+    TideNodes nodes{};
     CAdjDefList setups;
     CTideSettings tides;
     CTideSelection selection(&nodes, &observations, &setups, &tides);
@@ -304,8 +304,8 @@ TEST(TideSelection, ClosestWithoutTideObservationsGivesNothing)
 
 TEST(TideSelection, MissingReferenceOrUnknownTypeGivesNothing)
 {
-    Observations observations{Obs(5, kObsTypeTide)};
-    Nodes nodes{};
+    TideObservations observations{TideObs(5, kObsTypeTide)};
+    TideNodes nodes{};
     CAdjDefList setups;
     CTideSettings tides;
     EXPECT_EQ(CTideSelection(nullptr, &observations, &setups, &tides).SelectTideStrategy(Gauge(5)), 0u);

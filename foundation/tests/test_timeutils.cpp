@@ -37,14 +37,14 @@ std::string Fields(const SYSTEMTIME& st)
     return text;
 }
 
-sHVLTime RecordOf(const CHVLTime& t)
+sHVLTime TimeRecordOf(const CHVLTime& t)
 {
     sHVLTime r;
     t.GetRecord(r);
     return r;
 }
 
-CHVLTime Make(int32_t day, double seconds)
+CHVLTime MakeTime(int32_t day, double seconds)
 {
     return CHVLTime(sHVLTime(day, seconds));
 }
@@ -112,10 +112,10 @@ TEST(TimeUtilsSystemTime, FromTimeValue)
         const char* fields;
     };
     const Case cases[] = {
-        {Make(51544, 86399.9996), "2000-01-02(0) 00:00:00.000"}, // rounds into Sunday
-        {Make(51544, 86399.9994), "2000-01-01(6) 23:59:59.999"},
-        {Make(51544, 43200.25), "2000-01-01(6) 12:00:00.250"},
-        {Make(59277, 3723.0), "2021-03-04(4) 01:02:03.000"},
+        {MakeTime(51544, 86399.9996), "2000-01-02(0) 00:00:00.000"}, // rounds into Sunday
+        {MakeTime(51544, 86399.9994), "2000-01-01(6) 23:59:59.999"},
+        {MakeTime(51544, 43200.25), "2000-01-01(6) 12:00:00.250"},
+        {MakeTime(59277, 3723.0), "2021-03-04(4) 01:02:03.000"},
         {CHVLTime(1, 2, 3.0), "0000-00-00(0) 00:00:00.000"}, // a time of day alone
         {CHVLTime(), "0000-00-00(0) 00:00:00.000"},
     };
@@ -123,8 +123,8 @@ TEST(TimeUtilsSystemTime, FromTimeValue)
         EXPECT_EQ(Fields(HVLTimeToSystemTime(c.time)), c.fields);
     }
     // Round trip through SYSTEMTIME keeps whole milliseconds exactly.
-    const CHVLTime t = Make(59277, 45296.789);
-    EXPECT_EQ(RecordOf(CHVLTime(SystemTimeToHVLTime(HVLTimeToSystemTime(t)))).seconds, 45296.789);
+    const CHVLTime t = MakeTime(59277, 45296.789);
+    EXPECT_EQ(TimeRecordOf(CHVLTime(SystemTimeToHVLTime(HVLTimeToSystemTime(t)))).seconds, 45296.789);
 }
 
 // Fault: a date past 65535-12-31 had its year wrapped into the WORD (65536-01-01
@@ -138,17 +138,17 @@ TEST(TimeUtilsSystemTime, DatesOutsideTheWordYearGiveNoTime)
         const char* fields;
     };
     const Case cases[] = {
-        {Make(23257590, 86399.999), "65535-12-31(2) 23:59:59.999"}, // last day it can hold
-        {Make(23257590, 86399.9996), "0000-00-00(0) 00:00:00.000"}, // rounds into 65536-01-01
-        {Make(23257591, 0.0), "0000-00-00(0) 00:00:00.000"},        // 65536-01-01
-        {Make(-678881, 0.0), "0000-03-01(3) 00:00:00.000"},         // first day it can hold
-        {Make(-678882, 86399.9996), "0000-03-01(3) 00:00:00.000"},  // rounds into that day
-        {Make(-678882, 0.0), "0000-00-00(0) 00:00:00.000"},
-        {Make(std::numeric_limits<int32_t>::max(), 0.0), "0000-00-00(0) 00:00:00.000"},
-        {Make(std::numeric_limits<int32_t>::min(), 0.0), "0000-00-00(0) 00:00:00.000"},
+        {MakeTime(23257590, 86399.999), "65535-12-31(2) 23:59:59.999"}, // last day it can hold
+        {MakeTime(23257590, 86399.9996), "0000-00-00(0) 00:00:00.000"}, // rounds into 65536-01-01
+        {MakeTime(23257591, 0.0), "0000-00-00(0) 00:00:00.000"},        // 65536-01-01
+        {MakeTime(-678881, 0.0), "0000-03-01(3) 00:00:00.000"},         // first day it can hold
+        {MakeTime(-678882, 86399.9996), "0000-03-01(3) 00:00:00.000"},  // rounds into that day
+        {MakeTime(-678882, 0.0), "0000-00-00(0) 00:00:00.000"},
+        {MakeTime(std::numeric_limits<int32_t>::max(), 0.0), "0000-00-00(0) 00:00:00.000"},
+        {MakeTime(std::numeric_limits<int32_t>::min(), 0.0), "0000-00-00(0) 00:00:00.000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Fields(HVLTimeToSystemTime(c.time)), c.fields) << RecordOf(c.time).day;
+        EXPECT_EQ(Fields(HVLTimeToSystemTime(c.time)), c.fields) << TimeRecordOf(c.time).day;
     }
 
     // The replay stream's round trip: fields read from a damaged file, written
@@ -238,7 +238,7 @@ TEST(TimeUtilsClock, NowFollowsSystemClocks)
     const double before = duration<double>(system_clock::now().time_since_epoch()).count();
     const CHVLTime now = CHVLTime::NowUtc();
     const double after = duration<double>(system_clock::now().time_since_epoch()).count();
-    const CHVLTime epoch = Make(40587, 0.0);
+    const CHVLTime epoch = MakeTime(40587, 0.0);
     EXPECT_GE(now - epoch, std::floor(before * 1000.0) / 1000.0 - 0.001);
     EXPECT_LE(now - epoch, after + 0.001);
 
@@ -253,7 +253,7 @@ TEST(TimeUtilsClock, NowFollowsSystemClocks)
     const double year = CHVLTime::CurrentDecimalYearFromSystemTime(noon, noonTime);
     EXPECT_EQ(noon.wHour, 12);
     EXPECT_EQ(noon.wMinute | noon.wSecond | noon.wMilliseconds, 0);
-    EXPECT_EQ(RecordOf(noonTime).seconds, 43200.0);
+    EXPECT_EQ(TimeRecordOf(noonTime).seconds, 43200.0);
     EXPECT_DOUBLE_EQ(year, noonTime.GetDecimalYear());
     EXPECT_DOUBLE_EQ(CHVLTime::CurrentDecimalYearFromSystemTime(), year);
 }
@@ -324,7 +324,7 @@ CHVLTime FromUnix(time_t t)
 
 time_t ToUnix(const CHVLTime& t)
 {
-    return static_cast<time_t>(std::llround(t - Make(40587, 0.0)));
+    return static_cast<time_t>(std::llround(t - MakeTime(40587, 0.0)));
 }
 
 // UTC to local and back every 15 minutes across each change of the years
@@ -400,8 +400,8 @@ TEST(TimeUtilsZone, KnownChanges)
         EXPECT_EQ(Fields(UtcToLocalSystemTime(St(2021, 10, 31, 1, 30))), "2021-10-31(0) 02:30:00.000");
         // Milliseconds survive; an invalid value stays invalid.
         const CHVLTime t = CHVLTime::UtcToLocal(CHVLTime(2021, 7, 1, 10, 0, 0.123));
-        EXPECT_EQ(RecordOf(t).day, CHVLTime::DateToMJD(2021, 7, 1));
-        EXPECT_DOUBLE_EQ(RecordOf(t).seconds, 12 * 3600.0 + 0.123);
+        EXPECT_EQ(TimeRecordOf(t).day, CHVLTime::DateToMJD(2021, 7, 1));
+        EXPECT_DOUBLE_EQ(TimeRecordOf(t).seconds, 12 * 3600.0 + 0.123);
         EXPECT_FALSE(CHVLTime::UtcToLocal(CHVLTime()).IsValid());
         EXPECT_FALSE(CHVLTime::LocalToUtc(CHVLTime(1, 0, 0.0)).IsValid());
     }
@@ -436,10 +436,10 @@ TEST(TimeUtilsGps, ConversionsWithOffset)
         EXPECT_EQ(r.seconds, -1.0);
     }
 
-    sGpsTime g = HVLTimeToGpsTime(Make(51543, 86387.0), 13.0);
+    sGpsTime g = HVLTimeToGpsTime(MakeTime(51543, 86387.0), 13.0);
     EXPECT_EQ(g.week, 1042);
     EXPECT_EQ(g.secondsOfWeek, 518400.0);
-    g = HVLTimeToGpsTime(Make(51544, 0.0), std::numeric_limits<double>::quiet_NaN());
+    g = HVLTimeToGpsTime(MakeTime(51544, 0.0), std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(g.secondsOfWeek, 518400.0);
     for (const CHVLTime& none : {CHVLTime(), CHVLTime(5, 0, 0.0)}) {
         g = HVLTimeToGpsTime(none, 13.0);
@@ -481,7 +481,7 @@ TEST(TimeUtilsGps, SecondsOfWeekNearReference)
         const SYSTEMTIME reference = HVLTimeToSystemTime(weekStart + c.referenceSeconds);
         const CHVLTime got = ResolveGpsSecondsOfWeek(reference, c.secondsOfWeek, c.subtract, c.offset);
         EXPECT_DOUBLE_EQ(got - weekStart, c.expectFromWeekStart);
-        EXPECT_GE(RecordOf(got).seconds, 0.0);
+        EXPECT_GE(TimeRecordOf(got).seconds, 0.0);
     }
 }
 
@@ -515,8 +515,8 @@ TEST(TimeUtilsHelpers, MidpointDifferenceAndTests)
     const CHVLTime a(2021, 3, 4, 23, 0, 0.0);
     const CHVLTime b(2021, 3, 5, 1, 0, 1.0);
     const CHVLTime mid = CHVLTime::Midpoint(a, b);
-    EXPECT_EQ(RecordOf(mid).day, CHVLTime::DateToMJD(2021, 3, 5));
-    EXPECT_EQ(RecordOf(mid).seconds, 0.5);
+    EXPECT_EQ(TimeRecordOf(mid).day, CHVLTime::DateToMJD(2021, 3, 5));
+    EXPECT_EQ(TimeRecordOf(mid).seconds, 0.5);
     EXPECT_FALSE(CHVLTime::Midpoint(a, CHVLTime()).IsValid());
     EXPECT_FALSE(CHVLTime::Midpoint(CHVLTime(), b).IsValid());
 
@@ -524,9 +524,9 @@ TEST(TimeUtilsHelpers, MidpointDifferenceAndTests)
     EXPECT_EQ(CHVLTime::AbsDifference(b, a), 7201.0);
     EXPECT_EQ(CHVLTime::AbsDifference(a, CHVLTime()), 0.0);
 
-    EXPECT_FALSE(CHVLTime::IsAfterUnixEpoch(Make(40587, 0.0)));
-    EXPECT_TRUE(CHVLTime::IsAfterUnixEpoch(Make(40587, 0.001)));
-    EXPECT_FALSE(CHVLTime::IsAfterUnixEpoch(Make(40586, 86399.0)));
+    EXPECT_FALSE(CHVLTime::IsAfterUnixEpoch(MakeTime(40587, 0.0)));
+    EXPECT_TRUE(CHVLTime::IsAfterUnixEpoch(MakeTime(40587, 0.001)));
+    EXPECT_FALSE(CHVLTime::IsAfterUnixEpoch(MakeTime(40586, 86399.0)));
     EXPECT_FALSE(CHVLTime::IsAfterUnixEpoch(CHVLTime()));
 
     EXPECT_EQ(CHVLTime::DaysInMonth(CHVLTime(2020, 2, 10, 0, 0, 0.0)), 29);
@@ -561,7 +561,7 @@ TEST(TimeUtilsText, StrftimeFormat)
     const Case cases[] = {
         {CHVLTime(2021, 3, 4, 5, 6, 7.9), "%d%m%y", "040321"},
         {CHVLTime(2021, 3, 4, 5, 6, 7.9), "%H%M%S", "050607"},
-        {Make(59277, 86399.9996), "%d%m%y %H:%M:%S", "050321 00:00:00"}, // millisecond rounding carries
+        {MakeTime(59277, 86399.9996), "%d%m%y %H:%M:%S", "050321 00:00:00"}, // millisecond rounding carries
         {CHVLTime(2021, 3, 4, 5, 6, 7.0), "%A %j %U", "Thursday 063 09"},
         {CHVLTime(1970, 1, 1, 0, 0, 0.0), "%d%m%y", "Invalid"},
         {CHVLTime(1969, 12, 31, 12, 0, 0.0), "%d%m%y", "Invalid"},
@@ -619,17 +619,17 @@ TEST(TimeUtilsText, FormatIgnoresLocalDaylightGap)
 
 TEST(TimeUtilsText, FixedForms)
 {
-    const CHVLTime t = Make(51544, 86399.9996);
+    const CHVLTime t = MakeTime(51544, 86399.9996);
     EXPECT_EQ(S(CHVLTime::FormatDateTime(t, 3, ':')), "2000-01-02 00:00:00.000");
     EXPECT_EQ(S(CHVLTime::FormatDateTime(t, 6, ':')), "2000-01-01 23:59:59.999600");
     EXPECT_EQ(S(CHVLTime::FormatDateTime(t, 0, '\0')), "2000-01-02 000000");
-    EXPECT_EQ(S(CHVLTime::FormatDateTime(Make(51544, 3723.5), 1, '-')), "2000-01-01 01-02-03.5");
+    EXPECT_EQ(S(CHVLTime::FormatDateTime(MakeTime(51544, 3723.5), 1, '-')), "2000-01-01 01-02-03.5");
     EXPECT_EQ(S(CHVLTime::FormatDateTime(CHVLTime(), 3, ':')), "Invalid");
 
     const CHVLTime noonish = CHVLTime(2021, 3, 4, 12, 34, 56.789);
     EXPECT_EQ(S(CHVLTime::FormatTimeOfDay(noonish, 2, '\0')), "123456.78"); // the RMC/GGA time field
     EXPECT_EQ(S(CHVLTime::FormatTimeOfDay(CHVLTime(), 2, '\0')), "Invalid");
-    EXPECT_EQ(S(CHVLTime::FormatMjd(Make(51544, 43200.0), 3)), "51544 43200.000");
+    EXPECT_EQ(S(CHVLTime::FormatMjd(MakeTime(51544, 43200.0), 3)), "51544 43200.000");
     EXPECT_EQ(S(CHVLTime::FormatMjd(CHVLTime(), 3)), "Invalid");
 
     struct Compact {
@@ -643,7 +643,7 @@ TEST(TimeUtilsText, FixedForms)
         {noonish, false, true, "123456"},
         {noonish, false, false, "Invalid"},
         {CHVLTime(), true, true, "Invalid"},
-        {Make(59277, 86399.9996), true, true, "20210305000000"},
+        {MakeTime(59277, 86399.9996), true, true, "20210305000000"},
     };
     for (const auto& c : compact) {
         EXPECT_EQ(S(CHVLTime::FormatCompact(c.time, c.date, c.clock)), c.text);

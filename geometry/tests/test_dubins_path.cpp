@@ -30,23 +30,23 @@ constexpr double tol_m = 1e-7;
 // square root of the chord's round-off (radians).
 constexpr double tol_rad = 1e-5;
 
-struct ReferenceCase {
+struct DubinsCase {
     char kind;
     double x0, y0, b0, x1, y1, b1, rho, length;
     std::string word; // OMPL's pieces, "LSR" etc.
 };
 
-std::vector<ReferenceCase> LoadReference()
+std::vector<DubinsCase> LoadDubinsReference()
 {
     std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/dubins_reference.txt");
-    std::vector<ReferenceCase> cases;
+    std::vector<DubinsCase> cases;
     std::string text;
     while (std::getline(in, text)) {
         if (text.empty() || text[0] == '#')
             continue;
         std::istringstream fields(text);
         fields.imbue(std::locale::classic());
-        ReferenceCase c{};
+        DubinsCase c{};
         fields >> c.kind >> c.x0 >> c.y0 >> c.b0 >> c.x1 >> c.y1 >> c.b1 >> c.rho >> c.length >> c.word;
         if (fields)
             cases.push_back(c);
@@ -113,13 +113,13 @@ void ExpectConnectedPath(const DubinsPath& path, double x0, double y0, double b0
 
 TEST(DubinsReference, LengthsAndWordsAgreeWithOmpl)
 {
-    const std::vector<ReferenceCase> cases = LoadReference();
+    const std::vector<DubinsCase> cases = LoadDubinsReference();
     ASSERT_GE(cases.size(), 10000u) << "dubins_reference.txt missing or short";
 
     std::array<int, kDubinsWordCount> chosen{};
     std::array<int, kDubinsWordCount> chosenOnTie{};
     int ties = 0, vanishing = 0, wordsCompared = 0;
-    for (const ReferenceCase& c : cases) {
+    for (const DubinsCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.x0 << " " << c.y0 << " " << c.b0 << " -> " << c.x1
                                         << " " << c.y1 << " " << c.b1 << " rho " << c.rho);
         const DubinsSolver solver(c.rho);

@@ -18,9 +18,9 @@ namespace {
 
 using Point = CDubinsPathTrack::sPoint;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kTrackPi = 3.14159265358979323846;
 // Positions built from the same doubles: a few ulps of projected coordinates.
-constexpr double tol_m = 1e-6;
+constexpr double track_tol_m = 1e-6;
 
 CDubinsPathTrack MakeTrack(double sx, double sy, double sb, double ex, double ey, double eb, double radius,
                            bool keepRadius = false)
@@ -76,7 +76,7 @@ double TotalTurning(const std::vector<Point>& points)
 // its turn at each end of the track (degrees).
 double TurningTolerance(const CDubinsPathTrack& track, double radius)
 {
-    return 2.0 * (track.m_arcStep + track.m_minSpacing / radius * 180.0 / kPi);
+    return 2.0 * (track.m_arcStep + track.m_minSpacing / radius * 180.0 / kTrackPi);
 }
 
 TEST(DubinsTrack, Defaults)
@@ -124,10 +124,10 @@ TEST(DubinsTrack, TurnPosesAndRadius)
         track.ComputeTurnPoses(&px, &py, &pb, &qx, &qy, &qb, &r);
         EXPECT_NEAR(px, c.px, 1e-9);
         EXPECT_NEAR(py, c.py, 1e-9);
-        EXPECT_NEAR(pb, c.sb * kPi / 180.0, 1e-12);
+        EXPECT_NEAR(pb, c.sb * kTrackPi / 180.0, 1e-12);
         EXPECT_NEAR(qx, c.qx, 1e-9);
         EXPECT_NEAR(qy, c.qy, 1e-9);
-        EXPECT_NEAR(qb, c.eb * kPi / 180.0, 1e-12);
+        EXPECT_NEAR(qb, c.eb * kTrackPi / 180.0, 1e-12);
         EXPECT_NEAR(r, c.r, 1e-9);
         EXPECT_EQ(track.m_radius, c.radius); // the object is not changed
     }
@@ -164,10 +164,10 @@ TEST(DubinsTrack, KeptRadiusOnAStraightApproachGivesTheTwoEnds)
     const CDubinsPathTrack track = MakeTrack(0, 0, 0, 0, 100, 0, 50, true);
     std::vector<Point> points;
     ASSERT_EQ(track.BuildTurningTrackPoints(&points), 2);
-    EXPECT_NEAR(points[0].x, 0, tol_m);
-    EXPECT_NEAR(points[0].y, 0, tol_m);
-    EXPECT_NEAR(points[1].x, 0, tol_m);
-    EXPECT_NEAR(points[1].y, 100, tol_m);
+    EXPECT_NEAR(points[0].x, 0, track_tol_m);
+    EXPECT_NEAR(points[0].y, 0, track_tol_m);
+    EXPECT_NEAR(points[1].x, 0, track_tol_m);
+    EXPECT_NEAR(points[1].y, 100, track_tol_m);
 }
 
 // --- Sampling ------------------------------------------------------------------------------------
@@ -179,7 +179,7 @@ TEST(DubinsTrack, HalfCircleSamplesAndSpacing)
     std::vector<Point> raw;
     ASSERT_EQ(track.BuildRawTrackPoints(&raw), 38); // start, 36 samples from 0 to 175 degrees, end
     EXPECT_NEAR(Distance(raw[0], raw[1]), 0.0, 1e-9); // the start twice: as the path's and as a sample
-    EXPECT_NEAR(Distance(raw[2], raw[3]), 20.0 * std::sin(2.5 * kPi / 180.0), 1e-9);
+    EXPECT_NEAR(Distance(raw[2], raw[3]), 20.0 * std::sin(2.5 * kTrackPi / 180.0), 1e-9);
     EXPECT_NEAR(raw.back().x, 20.0, 1e-9);
     EXPECT_NEAR(raw.back().y, 0.0, 1e-9);
 
@@ -187,7 +187,7 @@ TEST(DubinsTrack, HalfCircleSamplesAndSpacing)
     std::vector<Point> points;
     ASSERT_EQ(track.BuildTurningTrackPoints(&points), 19);
     for (size_t i = 0; i < points.size(); ++i) {
-        const double a = (10.0 * i) * kPi / 180.0;
+        const double a = (10.0 * i) * kTrackPi / 180.0;
         EXPECT_NEAR(points[i].x, 10.0 - 10.0 * std::cos(a), 1e-9) << i;
         EXPECT_NEAR(points[i].y, 10.0 * std::sin(a), 1e-9) << i;
     }
@@ -205,7 +205,7 @@ TEST(DubinsTrack, ArcEndIsSampledWhateverTheStep)
     track.m_arcStep = 7;
     std::vector<Point> raw;
     ASSERT_EQ(track.BuildRawTrackPoints(&raw), 1 + 13 + 1 + 1); // start, 0..84 degrees, arc end, straight end
-    EXPECT_NEAR(raw[13].x, 100.0 - 100.0 * std::cos(84.0 * kPi / 180.0), 1e-9);
+    EXPECT_NEAR(raw[13].x, 100.0 - 100.0 * std::cos(84.0 * kTrackPi / 180.0), 1e-9);
     EXPECT_NEAR(raw[14].x, 100.0, 1e-9);
     EXPECT_NEAR(raw[14].y, 100.0, 1e-9);
     EXPECT_NEAR(raw[15].x, 150.0, 1e-9);
@@ -222,15 +222,15 @@ TEST(DubinsTrack, NearlyFullCircleIsSampled)
     double longest = 0.0;
     for (const DubinsSegment& s : path.segments)
         longest = std::max(longest, s.length / std::fabs(s.radius == 0 ? 1 : s.radius) * (s.type != 0));
-    ASSERT_GT(longest * 180.0 / kPi, 350.0);
+    ASSERT_GT(longest * 180.0 / kTrackPi, 350.0);
 
     std::vector<Point> points;
     ASSERT_GT(track.BuildTurningTrackPoints(&points), 30); // every 10 degrees, spacing 1 on 0.87 m steps
-    EXPECT_NEAR(points.back().x, -0.5, tol_m);
-    EXPECT_NEAR(points.back().y, 2.0, tol_m);
+    EXPECT_NEAR(points.back().x, -0.5, track_tol_m);
+    EXPECT_NEAR(points.back().y, 2.0, track_tol_m);
     double turned = 0.0;
     for (const DubinsSegment& s : path.segments)
-        turned += s.type != 0 ? s.length / std::fabs(s.radius) * 180.0 / kPi : 0.0;
+        turned += s.type != 0 ? s.length / std::fabs(s.radius) * 180.0 / kTrackPi : 0.0;
     EXPECT_NEAR(TotalTurning(points), turned, TurningTolerance(track, 10.0));
     EXPECT_GE(TightestTurn(points), 10.0 * (1 - 1e-9));
 }
@@ -240,17 +240,17 @@ TEST(DubinsTrack, TinyArcStaysTiny)
     // A straight run on projected coordinates whose end bearing is 1e-7 rad off:
     // the path's arcs sweep next to nothing and must not be sampled as loops.
     const double x0 = 512345.678, y0 = 6543210.987, b = 37.25;
-    const double x1 = x0 + 400.0 * std::sin(b * kPi / 180.0), y1 = y0 + 400.0 * std::cos(b * kPi / 180.0);
+    const double x1 = x0 + 400.0 * std::sin(b * kTrackPi / 180.0), y1 = y0 + 400.0 * std::cos(b * kTrackPi / 180.0);
     for (double off : {1e-7, -1e-7, 1e-9, -1e-9}) {
         SCOPED_TRACE(off);
-        const CDubinsPathTrack track = MakeTrack(x0, y0, b, x1, y1, b + off * 180.0 / kPi, 50, true);
+        const CDubinsPathTrack track = MakeTrack(x0, y0, b, x1, y1, b + off * 180.0 / kTrackPi, 50, true);
         std::vector<Point> points;
         const int32_t n = track.BuildTurningTrackPoints(&points);
         ASSERT_GE(n, 2);
         EXPECT_LE(n, 4);
         EXPECT_LT(TotalTurning(points), 1e-3);
-        EXPECT_NEAR(points.back().x, x1, tol_m);
-        EXPECT_NEAR(points.back().y, y1, tol_m);
+        EXPECT_NEAR(points.back().x, x1, track_tol_m);
+        EXPECT_NEAR(points.back().y, y1, track_tol_m);
     }
 }
 
@@ -261,14 +261,14 @@ TEST(DubinsTrack, RunOutAndRunInAddTheUnmovedEnds)
     track.m_runIn = 10;
     std::vector<Point> points;
     ASSERT_GE(track.BuildTurningTrackPoints(&points), 4);
-    EXPECT_NEAR(points[0].x, 0, tol_m);
-    EXPECT_NEAR(points[0].y, 0, tol_m);
-    EXPECT_NEAR(points[1].x, 0, tol_m); // the moved start pose
-    EXPECT_NEAR(points[1].y, 10, tol_m);
-    EXPECT_NEAR(points[points.size() - 2].x, 100, tol_m); // the moved end pose
-    EXPECT_NEAR(points[points.size() - 2].y, 10, tol_m);
-    EXPECT_NEAR(points.back().x, 100, tol_m);
-    EXPECT_NEAR(points.back().y, 0, tol_m);
+    EXPECT_NEAR(points[0].x, 0, track_tol_m);
+    EXPECT_NEAR(points[0].y, 0, track_tol_m);
+    EXPECT_NEAR(points[1].x, 0, track_tol_m); // the moved start pose
+    EXPECT_NEAR(points[1].y, 10, track_tol_m);
+    EXPECT_NEAR(points[points.size() - 2].x, 100, track_tol_m); // the moved end pose
+    EXPECT_NEAR(points[points.size() - 2].y, 10, track_tol_m);
+    EXPECT_NEAR(points.back().x, 100, track_tol_m);
+    EXPECT_NEAR(points.back().y, 0, track_tol_m);
 }
 
 TEST(DubinsTrack, SpacingKeepsTheEnd)
@@ -279,14 +279,14 @@ TEST(DubinsTrack, SpacingKeepsTheEnd)
     track.m_minSpacing = 1000.0;
     std::vector<Point> points;
     ASSERT_EQ(track.BuildTurningTrackPoints(&points), 2);
-    EXPECT_NEAR(points[1].x, 20.0, tol_m);
+    EXPECT_NEAR(points[1].x, 20.0, track_tol_m);
 
     // Spacing 1.5 on samples 0.872 m apart: the sample before the end gives way
     // to the end rather than the end to it.
     track.m_minSpacing = 1.5;
     ASSERT_GT(track.BuildTurningTrackPoints(&points), 2);
-    EXPECT_NEAR(points.back().x, 20.0, tol_m);
-    EXPECT_NEAR(points.back().y, 0.0, tol_m);
+    EXPECT_NEAR(points.back().x, 20.0, track_tol_m);
+    EXPECT_NEAR(points.back().y, 0.0, track_tol_m);
     for (size_t i = 1; i + 1 < points.size(); ++i)
         EXPECT_GE(Distance(points[i - 1], points[i]), 1.5) << i;
 }
@@ -337,10 +337,10 @@ TEST(DubinsTrack, TurnsBetweenLines)
         const int32_t n = track.BuildTurningTrackPoints(&points);
         ASSERT_GE(n, 3);
         ASSERT_EQ(static_cast<size_t>(n), points.size());
-        EXPECT_NEAR(points.front().x, c.sx, tol_m);
-        EXPECT_NEAR(points.front().y, c.sy, tol_m);
-        EXPECT_NEAR(points.back().x, c.ex, tol_m);
-        EXPECT_NEAR(points.back().y, c.ey, tol_m);
+        EXPECT_NEAR(points.front().x, c.sx, track_tol_m);
+        EXPECT_NEAR(points.front().y, c.sy, track_tol_m);
+        EXPECT_NEAR(points.back().x, c.ex, track_tol_m);
+        EXPECT_NEAR(points.back().y, c.ey, track_tol_m);
         // Relative round-off of circles through points 1 m apart on projected
         // coordinates.
         EXPECT_GE(TightestTurn(points), c.turnRadius * (1 - 1e-6));
@@ -352,7 +352,7 @@ TEST(DubinsTrack, TurnsBetweenLines)
         const DubinsPath path = DubinsSolver(r).BuildPath(px, py, pb, qx, qy, qb);
         double turned = 0.0;
         for (const DubinsSegment& s : path.segments)
-            turned += s.type != 0 ? s.length / std::fabs(s.radius) * 180.0 / kPi : 0.0;
+            turned += s.type != 0 ? s.length / std::fabs(s.radius) * 180.0 / kTrackPi : 0.0;
         EXPECT_NEAR(TotalTurning(points), turned, TurningTolerance(track, r));
     }
 }

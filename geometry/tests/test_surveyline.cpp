@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double tol_m = 1e-9; // metres; exact arithmetic on short lines
+constexpr double line_tol_m = 1e-9; // metres; exact arithmetic on short lines
 
 CSurveyLine NorthThenEast()
 {
@@ -139,7 +139,7 @@ TEST(SurveyLineBuild, PointSectionPolygonExtendExpand)
     EXPECT_DOUBLE_EQ(line.GetSections()[0].GetEnd().y, 26);
     line.ExtendSingleSection(10); // along the chord: north
     ASSERT_EQ(line.GetSectionCount(), 2);
-    EXPECT_NEAR(line.GetSections()[1].GetEnd().y, 36, tol_m);
+    EXPECT_NEAR(line.GetSections()[1].GetEnd().y, 36, line_tol_m);
 
     line.SetToSection(1, 1, 0, 1, 1, 0, 0, 10, 0, 0, 0);
     EXPECT_EQ(line.GetSectionCount(), 0);
@@ -166,8 +166,8 @@ TEST(SurveyLineKp, RangeAndAssignment)
     EXPECT_FALSE(line.HasLineFlags(CSurveyLine::eFlagKpRising));
     double x, y;
     ASSERT_TRUE(line.GetPositionAtKp(700, 0, &x, &y, nullptr));
-    EXPECT_NEAR(x, 50, tol_m);
-    EXPECT_NEAR(y, 100, tol_m);
+    EXPECT_NEAR(x, 50, line_tol_m);
+    EXPECT_NEAR(y, 100, line_tol_m);
 
     line.AssignKpFrom(10);
     EXPECT_DOUBLE_EQ(line.GetSections()[1].GetEndKp(), 10 - 200);

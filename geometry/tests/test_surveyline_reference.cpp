@@ -15,7 +15,7 @@ namespace {
 
 // 1 micrometre: far below what steering resolves, far above the rounding of
 // lines a few kilometres long.
-constexpr double tol_m = 1e-6;
+constexpr double reference_tol_m = 1e-6;
 
 struct Position {
     double x, y;
@@ -30,7 +30,7 @@ struct ReferenceLine {
     std::vector<Position> positions;
 };
 
-std::vector<ReferenceLine> LoadReference()
+std::vector<ReferenceLine> LoadLineReference()
 {
     std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/line_reference.txt");
     std::vector<ReferenceLine> lines;
@@ -64,7 +64,7 @@ std::vector<ReferenceLine> LoadReference()
 
 TEST(SurveyLineReference, SteeringValuesAgainstIndependentComputation)
 {
-    const std::vector<ReferenceLine> lines = LoadReference();
+    const std::vector<ReferenceLine> lines = LoadLineReference();
     ASSERT_EQ(lines.size(), 8u) << "reference file missing or changed";
     size_t checked = 0;
     for (const ReferenceLine& ref : lines) {
@@ -80,10 +80,10 @@ TEST(SurveyLineReference, SteeringValuesAgainstIndependentComputation)
                 SCOPED_TRACE(testing::Message() << ref.name << " position " << i << " (" << p.x << ", " << p.y
                                                 << ")" << (searchAll ? " search all" : " around the active"));
                 EXPECT_EQ(line.FindSection(p.x, p.y), p.section);
-                EXPECT_NEAR(line.GetCrossTrackAt(p.x, p.y, 0.0), p.cross, tol_m);
-                EXPECT_NEAR(line.GetDistanceAlongAt(p.x, p.y, 0.0), p.along, tol_m);
-                EXPECT_NEAR(line.GetDistanceToGoAt(p.x, p.y, 0.0), p.toGo, tol_m);
-                EXPECT_NEAR(line.GetKpAt(p.x, p.y), p.kp, tol_m);
+                EXPECT_NEAR(line.GetCrossTrackAt(p.x, p.y, 0.0), p.cross, reference_tol_m);
+                EXPECT_NEAR(line.GetDistanceAlongAt(p.x, p.y, 0.0), p.along, reference_tol_m);
+                EXPECT_NEAR(line.GetDistanceToGoAt(p.x, p.y, 0.0), p.toGo, reference_tol_m);
+                EXPECT_NEAR(line.GetKpAt(p.x, p.y), p.kp, reference_tol_m);
                 ++checked;
             }
         }

@@ -24,12 +24,6 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     out << bytes;
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::set<std::string> Listing(const fs::path& dir)
 {
     std::set<std::string> names;
@@ -282,7 +276,7 @@ TEST_F(FileSystemTest, IsFolderReadOnlyLeavesExistingFilesAlone)
     WriteFile(dir / "~1BBC170.tmp", "keep me");
     const auto before = Listing(dir);
     EXPECT_FALSE(IsFolderReadOnly(dir.c_str()));
-    EXPECT_EQ(ReadFile(dir / "~1BBC170.tmp"), "keep me");
+    EXPECT_EQ(scratch::ReadFile(dir / "~1BBC170.tmp"), "keep me");
     EXPECT_EQ(Listing(dir), before); // no probe left behind
 }
 

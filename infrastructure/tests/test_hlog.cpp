@@ -17,14 +17,6 @@
 namespace
 {
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // Dates and times become "DD/MM/YYYY hh:mm:ss", one "f" per decimal.
 std::string MaskTimes(const std::string& text)
 {
@@ -117,7 +109,7 @@ TEST_F(HLogTest, LevelGate)
         }
         EXPECT_EQ(lines, wanted) << "level " << level;
         HLog::Shutdown();
-        std::string text = MaskTimes(ReadFile(path));
+        std::string text = MaskTimes(scratch::ReadFile(path));
         for (const std::string& line : wanted)
             EXPECT_NE(text.find(": " + line + "\n"), std::string::npos) << line;
         if (level == 0) {
@@ -150,7 +142,7 @@ TEST_F(HLogTest, GoldenLayout)
     HLog::Shutdown();
 
     const std::filesystem::path golden = std::filesystem::path(HVL_TEST_DATA_DIR) / "hlog" / "golden.log";
-    EXPECT_EQ(MaskTimes(ReadFile(path)), ReadFile(golden));
+    EXPECT_EQ(MaskTimes(scratch::ReadFile(path)), scratch::ReadFile(golden));
 }
 
 TEST_F(HLogTest, TruncateModeStartsWithTheBanner)
@@ -161,11 +153,11 @@ TEST_F(HLogTest, TruncateModeStartsWithTheBanner)
     }
     Start(2, HLog::FlagLogFile, true);
     HLog::Shutdown();
-    EXPECT_EQ(ReadFile(path).rfind("old content\n\n====", 0), 0u);
+    EXPECT_EQ(scratch::ReadFile(path).rfind("old content\n\n====", 0), 0u);
     Start(2, HLog::FlagLogFile, false);
     HLog::Shutdown();
-    EXPECT_EQ(MaskTimes(ReadFile(path)).rfind(banner_only_pattern, 0), 0u);
-    EXPECT_EQ(ReadFile(path).find("old content"), std::string::npos);
+    EXPECT_EQ(MaskTimes(scratch::ReadFile(path)).rfind(banner_only_pattern, 0), 0u);
+    EXPECT_EQ(scratch::ReadFile(path).find("old content"), std::string::npos);
 }
 
 TEST_F(HLogTest, OutputSelection)
@@ -192,7 +184,7 @@ TEST_F(HLogTest, OutputSelection)
         std::string out = testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         HLog::Shutdown();
-        std::string file = ReadFile(path);
+        std::string file = scratch::ReadFile(path);
         EXPECT_EQ(file.find("WARNING: selected 1\n") != std::string::npos, c.file);
         EXPECT_EQ(signals, c.signal ? 1 : 0);
         EXPECT_EQ(out, c.console ? "WARNING: selected 1\n" : "");
@@ -289,7 +281,7 @@ TEST_F(HLogTest, InteractiveModeOpensTheStoredPath)
     HLog::SetInteractiveMode(true, false);
     EXPECT_TRUE(HLog::IsInteractive());
     HLog::Shutdown();
-    std::string text = ReadFile(path);
+    std::string text = scratch::ReadFile(path);
     EXPECT_NE(text.find("ERROR  : kept"), std::string::npos);
     EXPECT_EQ(text.find("gated"), std::string::npos);
 }
@@ -304,7 +296,7 @@ TEST_F(HLogTest, ForceLogWritesAtLevelZeroToTheDefaultFile)
     EXPECT_EQ(HLog::GetFlags(), 0u);
     HLog::ForceLog(HLog::Debug, u"forced %s", u"wide");
     HLog::Shutdown();
-    std::string text = ReadFile(expected);
+    std::string text = scratch::ReadFile(expected);
     EXPECT_NE(text.find("INFO   : forced narrow\n"), std::string::npos);
     EXPECT_NE(text.find("DEBUG  : forced wide\n"), std::string::npos);
 }

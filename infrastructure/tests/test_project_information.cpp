@@ -18,12 +18,6 @@ namespace pt = boost::property_tree;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ProjectInformationTest : public ::testing::Test {
 protected:
     void SetUp() override { file = scratch::NewFolder("projinfo") / "hvl.project"; }
@@ -52,7 +46,7 @@ TEST_F(ProjectInformationTest, MissingFileReadsEmptyAndSaveCreatesIt)
         EXPECT_FALSE(info.Failed());
     }
     // The keys in the record's order, then the version; no root element.
-    EXPECT_EQ(ReadFile(file), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    EXPECT_EQ(scratch::ReadFile(file), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                               "<description/>\n"
                               "<user>surveyor</user>\n"
                               "<survey_type>Multibeam</survey_type>\n"
@@ -132,12 +126,12 @@ TEST_F(ProjectInformationTest, NonNumericVersionAndDateReadAsAbsent)
 TEST_F(ProjectInformationTest, EqualTextDoesNotRewriteTheFile)
 {
     UseFixture("hvl_project_v7_unknown.xml");
-    const std::string before = ReadFile(file);
+    const std::string before = scratch::ReadFile(file);
     {
         Hvl::ProjectInformation info(Path());
         info.SetUser("old user");
     }
-    EXPECT_EQ(ReadFile(file), before); // a save would have dropped the comment
+    EXPECT_EQ(scratch::ReadFile(file), before); // a save would have dropped the comment
 }
 
 TEST_F(ProjectInformationTest, NonAsciiTextSurvivesRoundTrip)
@@ -158,7 +152,7 @@ TEST_F(ProjectInformationTest, NonAsciiTextSurvivesRoundTrip)
 TEST_F(ProjectInformationTest, MalformedFileIsReportedAndLeftUntouched)
 {
     UseFixture("hvl_project_malformed.xml");
-    const std::string before = ReadFile(file);
+    const std::string before = scratch::ReadFile(file);
     {
         Hvl::ProjectInformation info(Path());
         EXPECT_TRUE(info.Failed());
@@ -168,7 +162,7 @@ TEST_F(ProjectInformationTest, MalformedFileIsReportedAndLeftUntouched)
         EXPECT_FALSE(info.Save());
         EXPECT_TRUE(info.Failed());
     } // the destructor's save fails the same way
-    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(scratch::ReadFile(file), before);
 }
 
 TEST_F(ProjectInformationTest, UnwritableFileFailsTheSave)

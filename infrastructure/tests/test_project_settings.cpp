@@ -34,19 +34,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
-std::string Fixture(const char* name) { return ReadFile(fs::path(HVL_TEST_DATA_DIR) / name); }
+std::string Fixture(const char* name) { return scratch::ReadFile(fs::path(HVL_TEST_DATA_DIR) / name); }
 
 void SetRegistryPath(int mode, const CString& path)
 {
@@ -299,7 +293,7 @@ TEST_F(ProjectSettingsTest, StoreWritesVersion11AndRoundTripsByteForByte)
         EXPECT_TRUE(ps.Close());
         EXPECT_FALSE(ps.Close());
         EXPECT_EQ(ps.GetData().m_nFileVersionState, c.stateAfter);
-        EXPECT_EQ(ReadFile(first), Fixture(c.stored));
+        EXPECT_EQ(scratch::ReadFile(first), Fixture(c.stored));
 
         // Store, load, store again: the same bytes.
         CProjectSettings again(FALSE, 1);
@@ -308,7 +302,7 @@ TEST_F(ProjectSettingsTest, StoreWritesVersion11AndRoundTripsByteForByte)
         ASSERT_TRUE(again.Open(second.c_str(), 0));
         again.SerializeSettings(*again.GetArchive(), FALSE);
         again.Close();
-        EXPECT_EQ(ReadFile(second), ReadFile(first));
+        EXPECT_EQ(scratch::ReadFile(second), scratch::ReadFile(first));
         EXPECT_EQ(again.GetSettingsFilePath(), second.string());
     }
 }
@@ -365,7 +359,7 @@ TEST_F(ProjectSettingsTest, ExistingInformationFileIsTakenOverNotRewritten)
     EXPECT_STREQ(d.m_szDescription, "From the file");
     EXPECT_EQ(d.m_strCrsWkt, "GEOGCRS[\"WGS 84\"]");
     EXPECT_STREQ(d.m_szSurveyType, "Multibeam"); // not in the file: the settings file's value
-    EXPECT_EQ(ReadFile(project / "hvl.project"), info);
+    EXPECT_EQ(scratch::ReadFile(project / "hvl.project"), info);
 }
 
 TEST_F(ProjectSettingsTest, MalformedInformationFileIsReportedAndLeftAlone)
@@ -376,14 +370,14 @@ TEST_F(ProjectSettingsTest, MalformedInformationFileIsReportedAndLeftAlone)
     CProjectSettings ps(FALSE, 0);
     EXPECT_TRUE(ps.ProjectInformationFailed());
     EXPECT_EQ(ps.GetData().m_strUser, "Surveyor \xE9"); // nothing taken over
-    EXPECT_EQ(ReadFile(project / "hvl.project"), broken);
+    EXPECT_EQ(scratch::ReadFile(project / "hvl.project"), broken);
 
     ps.SetReportErrors(TRUE);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(ps.LoadSettingsFile(nullptr)); // the settings themselves load
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("hvl.project"), std::string::npos) << err;
-    EXPECT_EQ(ReadFile(project / "hvl.project"), broken);
+    EXPECT_EQ(scratch::ReadFile(project / "hvl.project"), broken);
 }
 
 TEST_F(ProjectSettingsTest, Mode1WritesNoInformationFile)

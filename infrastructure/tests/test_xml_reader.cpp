@@ -2,6 +2,8 @@
 // corpus, then the node, attribute and search operations one by one.
 #include "infrastructure/xml_reader.h"
 
+#include "infrastructure/tests/scratch_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,16 +22,8 @@ namespace
 
 const std::filesystem::path xml_data = std::filesystem::path(HVL_TEST_DATA_DIR) / "xml";
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // The escaping of make_events.py.
-std::string Escape(const std::string& text)
+std::string XmlEscape(const std::string& text)
 {
     std::string out;
     for (unsigned char c : text) {
@@ -63,23 +57,23 @@ std::string DumpEvents(std::istream& in)
                 continue;
             std::string line = std::to_string(kind) + " " + std::to_string(r.depth());
             if (kind == reader::element_node || kind == reader::end_element_node)
-                line += " name=" + Escape(r.name()) + " ns=" + Escape(r.namespace_uri());
+                line += " name=" + XmlEscape(r.name()) + " ns=" + XmlEscape(r.namespace_uri());
             if (kind == reader::element_node) {
                 line += " attrs=";
                 for (int i = 0; i < r.attribute_count(); ++i) {
                     EXPECT_TRUE(r.move_to_attribute(i));
-                    line += (i ? ";" : "") + Escape(r.name()) + "=" + Escape(r.value());
+                    line += (i ? ";" : "") + XmlEscape(r.name()) + "=" + XmlEscape(r.value());
                 }
                 if (r.attribute_count() > 0) {
                     EXPECT_TRUE(r.move_to_element());
                 }
             }
             if (kind == reader::processing_instruction_node || kind == reader::xml_declaration_node)
-                line += " name=" + Escape(r.name());
+                line += " name=" + XmlEscape(r.name());
             if (kind == reader::comment_node || kind == reader::processing_instruction_node ||
                 kind == reader::text_node || kind == reader::whitespace_node ||
                 kind == reader::xml_declaration_node)
-                line += " value=" + Escape(r.value());
+                line += " value=" + XmlEscape(r.value());
             out += line + "\n";
         }
     } catch (const reader::parse_error& e) {
@@ -144,7 +138,7 @@ TEST(XmlReaderCorpus, NodeSequenceEqualsPythonExpat)
         expected.replace_extension(".events");
         ASSERT_TRUE(std::filesystem::exists(expected)) << "run make_events.py";
         std::ifstream in(document, std::ios::binary);
-        EXPECT_EQ(DumpEvents(in), ReadFile(expected));
+        EXPECT_EQ(DumpEvents(in), scratch::ReadFile(expected));
     }
 }
 

@@ -18,6 +18,7 @@
 
 namespace projection_test {
 
+constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = std::numbers::pi / 180.0;
 
 inline std::unique_ptr<CDatumEllipsoid> Wgs84()

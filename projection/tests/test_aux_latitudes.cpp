@@ -5,10 +5,12 @@
 #include <string>
 
 #include "projection/AuxLatitudes.h"
+#include "projection/tests/projection_test_support.h"
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+using projection_test::kDeg;
+
 const double kGrs80E = std::sqrt(0.00669438002290); // GRS 80, EPSG:7019
 
 std::string Dms(int mode, double degrees)

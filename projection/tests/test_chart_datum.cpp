@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "infrastructure/HeightModels.h"
+#include "projection/tests/projection_test_support.h"
 #include "platform/imports/UnitLibrary.h"
 #include "projection/ChartDatum.h"
 #include "projection/GeoidInterface.h"
@@ -18,9 +19,10 @@
 
 namespace {
 
+using projection_test::kDeg;
+
 using namespace chart_datum_test;
 
-constexpr double kDeg = 0.017453292519943295;
 // Heights are sums of a few metres: anything beyond rounding is a fault.
 constexpr double kHeightTol_m = 1e-9;
 

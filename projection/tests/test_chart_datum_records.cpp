@@ -19,9 +19,9 @@ namespace {
 using namespace chart_datum_test;
 
 
-class ConstantModel : public IGeoidModel {
+class FixedValueModel : public IGeoidModel {
 public:
-    explicit ConstantModel(double value) : m_value(value) {}
+    explicit FixedValueModel(double value) : m_value(value) {}
     bool HasData() const override { return true; }
     bool GetHeight(double, double, double, double& value) const override
     {
@@ -55,7 +55,7 @@ public:
     std::unique_ptr<IGeoidModel> CreateModel(int code) const override
     {
         if (code == 8)
-            return std::make_unique<ConstantModel>(40.0);
+            return std::make_unique<FixedValueModel>(40.0);
         return std::make_unique<IGeoidModel>();
     }
 };
@@ -260,8 +260,8 @@ TEST_F(WithCatalogue, ReleaseOneModelOfADefinition)
     CChartDatum chart(&setup, -1, -1);
     sChartDatumDef d;
     chart.FillChartDatumDef(&d, 5, 1000, 0.0, 1.0, 0);
-    d.pGeoidModel = new ConstantModel(1.0);
-    d.pLevelModel = new ConstantModel(2.0);
+    d.pGeoidModel = new FixedValueModel(1.0);
+    d.pLevelModel = new FixedValueModel(2.0);
     chart.ReleaseGeoidModelOf(&d);
     EXPECT_EQ(d.pGeoidModel, nullptr);
     ASSERT_NE(d.pLevelModel, nullptr);

@@ -5,11 +5,13 @@
 #include <sstream>
 
 #include "projection/Coord.h"
+#include "projection/tests/projection_test_support.h"
 #include "projection/DatumEllipsoid.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using projection_test::kPi;
+
 
 // Every test leaves the process-wide default slots empty.
 class CoordTest : public testing::Test {

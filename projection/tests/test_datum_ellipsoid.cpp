@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "infrastructure/HeightModels.h"
+#include "projection/tests/projection_test_support.h"
 #include "platform/imports/UnitLibrary.h"
 #include "projection/Coord.h"
 #include "projection/DatumEllipsoid.h"
@@ -14,7 +15,8 @@
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+using projection_test::kDeg;
+
 constexpr double kMillimetre = 1e-3; // the tolerance for geocentric values
 
 CDatumEllipsoid Wgs84()

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/ui/ComboBox.h"
+#include "projection/tests/chart_datum_setups.h"
 #include "projection/ChartDatum.h"
 #include "projection/DatumShift.h"
 #include "projection/DatumTrafo.h"
@@ -14,12 +15,16 @@
 
 namespace {
 
+using chart_datum_test::kWgs84A;
+using chart_datum_test::kWgs84Rf;
+using chart_datum_test::kIntlA;
+using chart_datum_test::kIntlRf;
+using chart_datum_test::kGrs80A;
+using chart_datum_test::kGrs80Rf;
+
 using projection_test::ReadReferenceNumbers;
 
-constexpr double kWgs84A = 6378137.0, kWgs84Rf = 298.257223563;   // EPSG:7030
-constexpr double kIntlA = 6378388.0, kIntlRf = 297.0;             // EPSG:7022
 constexpr double kClarkeIgnA = 6378249.2, kClarkeIgnRf = 293.4660212936269; // EPSG:7011
-constexpr double kGrs80A = 6378137.0, kGrs80Rf = 298.257222101;   // EPSG:7019
 // 1 mm on the ground is about 9e-9 degrees of latitude.
 constexpr double kMillimetreDeg = 9e-9;
 constexpr double kRoundTripDeg = 1e-9;

@@ -9,14 +9,18 @@
 #include <cstring>
 
 #include "projection/DatumShift.h"
+#include "projection/tests/chart_datum_setups.h"
 #include "projection/DatumTrafo.h"
 #include "projection/LocalGrid.h"
 #include "tools/setup-record/SetupRecordBuilder.h"
 
 namespace {
 
-constexpr double kWgs84A = 6378137.0, kWgs84Rf = 298.257223563; // EPSG:7030
-constexpr double kIntlA = 6378388.0, kIntlRf = 297.0;           // EPSG:7022
+using chart_datum_test::kWgs84A;
+using chart_datum_test::kWgs84Rf;
+using chart_datum_test::kIntlA;
+using chart_datum_test::kIntlRf;
+
 // Both sides of a comparison run the same projection and shift, in another
 // order: they agree to rounding.
 constexpr double kSame_m = 1e-6;

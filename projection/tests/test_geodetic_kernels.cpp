@@ -5,14 +5,16 @@
 #include <string>
 
 #include "projection/Coord.h"
+#include "projection/tests/projection_test_support.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/GeodeticKernels.h"
 #include "reference_file.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
+using projection_test::kPi;
+using projection_test::kDeg;
+
 constexpr double kTolerance = 1.5696105811844187e-14; // the series tolerance of the set-up's geodesics
 constexpr double kDistanceTol = 1e-4;                 // 0.1 mm
 constexpr double kAzimuthTol = 1e-9;                  // rad

@@ -11,13 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "projection/AuxLatitudes.h"
+#include "projection/tests/projection_test_support.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/ProjTM.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
+using projection_test::kPi;
+using projection_test::kDeg;
+
 // Forwards the two evaluations differ only by rounding: a micrometre, or
 // 1e-13 of the value far out.
 constexpr double kForwardTol_m = 1e-6;

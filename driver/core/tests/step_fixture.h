@@ -115,8 +115,19 @@ class StepTest : public CoreLinkTest
     std::unique_ptr<CIpcBuffer> m_results1;
 };
 
+// The status of a cycle whose message could not be sent.
+constexpr const char* kSendFailed = "Unable to output data string";
+
+// The text of a driver string as bytes.
+inline std::string Str(const CString& s)
+{
+    return std::string(s.GetString(), s.GetLength());
+}
+
 // The output step's start: XTE with talker "GP" to the given port, a
-// 1 km east-going mainline and a current result 10 m south of it.
+// 1 km east-going mainline and a current result 10 m south of it; the
+// message that start sends.
+const std::string kXte = "$GPXTE,A,A,10.000,L,M,D*04\r\n";
 class OutputAtPortTest : public StepTest
 {
   protected:

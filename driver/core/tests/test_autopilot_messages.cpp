@@ -16,7 +16,7 @@ namespace
 using driver_test::AllChecksumsHold;
 using driver_test::RobNavSumHolds;
 
-std::string Str(const CString& s) { return std::string(s.GetString(), s.GetLength()); }
+std::string MessageText(const CString& s) { return std::string(s.GetString(), s.GetLength()); }
 
 TEST(Euro500Message, RoundsToOneDecimalAndLimitsBeforeScaling)
 {
@@ -31,7 +31,7 @@ TEST(Euro500Message, RoundsToOneDecimalAndLimitsBeforeScaling)
         {0.04, "$1AO+00000.00\r\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Str(FormatEuro500Message(c.value)), c.bytes) << c.value;
+        EXPECT_EQ(MessageText(FormatEuro500Message(c.value)), c.bytes) << c.value;
 }
 
 TEST(RobNavAp9Message, FieldsLimitsAndRawSumByte)
@@ -50,7 +50,7 @@ TEST(RobNavAp9Message, FieldsLimitsAndRawSumByte)
         {"left of the line gives a positive field", 123.45, -50.0f, 0.5f, "\x02" "1234+0500050" "\x4F" "\x03\r\n"},
     };
     for (const Case& c : cases) {
-        const std::string frame = Str(FormatRobNavAp9Message(c.bearing, c.xte, c.along));
+        const std::string frame = MessageText(FormatRobNavAp9Message(c.bearing, c.xte, c.along));
         EXPECT_EQ(frame, c.bytes) << c.legend;
         EXPECT_TRUE(RobNavSumHolds(frame)) << c.legend;
     }
@@ -70,7 +70,7 @@ TEST(SentenceSafeName, ReservedAndControlCharactersBecomeUnderscores)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Str(SentenceSafeName(c.name)), c.safe) << c.name;
+        EXPECT_EQ(MessageText(SentenceSafeName(c.name)), c.safe) << c.name;
 }
 
 TEST(SentenceLatitudeLongitude, SevenDecimalMinutesWithCarry)
@@ -89,7 +89,7 @@ TEST(SentenceLatitudeLongitude, SevenDecimalMinutesWithCarry)
         {4.123456789, false, "00407.4074073,E"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Str(c.latitude ? FormatSentenceLatitude(c.degrees) : FormatSentenceLongitude(c.degrees)), c.text)
+        EXPECT_EQ(MessageText(c.latitude ? FormatSentenceLatitude(c.degrees) : FormatSentenceLongitude(c.degrees)), c.text)
             << c.degrees;
 }
 
@@ -143,7 +143,7 @@ TEST(ExtraSentences, GgaHdtAndPrdidOfTheRecord)
     };
     for (const Case& c : cases) {
         const std::string text =
-            Str(FormatExtraSentenceBlock(ExtraSentenceRecord(c.hdop, c.course, c.convergence, c.heading)));
+            MessageText(FormatExtraSentenceBlock(ExtraSentenceRecord(c.hdop, c.course, c.convergence, c.heading)));
         EXPECT_EQ(text, c.bytes) << c.legend;
         int count = 0;
         EXPECT_TRUE(AllChecksumsHold(text, &count)) << c.legend;
@@ -151,7 +151,7 @@ TEST(ExtraSentences, GgaHdtAndPrdidOfTheRecord)
     }
     // The first row for the check with another NMEA parser (see the sentence table).
     driver_test::DumpForParserCheck(
-        "extra", Str(FormatExtraSentenceBlock(ExtraSentenceRecord(0.7f, 359.5f, 1.0f, -1.0f))));
+        "extra", MessageText(FormatExtraSentenceBlock(ExtraSentenceRecord(0.7f, 359.5f, 1.0f, -1.0f))));
 }
 
 } // namespace

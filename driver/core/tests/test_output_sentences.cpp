@@ -26,8 +26,6 @@ using namespace driver_test;
 namespace
 {
 
-std::string Str(const CString& s) { return std::string(s.GetString(), s.GetLength()); }
-
 CSurveyLine Polyline(const char* name, int type, const std::vector<std::pair<double, double>>& points)
 {
     CSurveyLine line;

@@ -18,8 +18,6 @@ using namespace driver_test;
 namespace
 {
 
-constexpr const char* kSendFailed = "Unable to output data string";
-const std::string kXte = "$GPXTE,A,A,10.000,L,M,D*04\r\n";
 // Small buffers on both sides: the peer's receive buffer, set on the
 // listener before it listens, and the driver's send buffer, which the kernel
 // would otherwise grow to megabytes of queued messages.
@@ -28,11 +26,6 @@ constexpr int kDriverSendBuffer = 4096;
 // Bounds of the filling phase.
 constexpr int kMaxCycles = 20000;
 constexpr double kMaxFillMs = 20000.0;
-
-std::string Str(const CString& s)
-{
-    return std::string(s.GetString(), s.GetLength());
-}
 
 class StalledPeerOutputTest : public OutputAtPortTest
 {

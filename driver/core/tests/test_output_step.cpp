@@ -18,11 +18,8 @@ namespace
 {
 
 constexpr const char* kNoConnection = "NO CONNECTION WITH TCP SERVER";
-constexpr const char* kSendFailed = "Unable to output data string";
 // Generous bound of one connect attempt (the step waits 500 ms).
 constexpr double kAttemptBoundMs = 3000.0;
-
-std::string Str(const CString& s) { return std::string(s.GetString(), s.GetLength()); }
 
 class OutputStepTest : public OutputAtPortTest
 {
@@ -49,7 +46,6 @@ class OutputStepTest : public OutputAtPortTest
     }
 };
 
-const std::string kXte = "$GPXTE,A,A,10.000,L,M,D*04\r\n";
 
 } // namespace
 

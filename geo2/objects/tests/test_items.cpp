@@ -16,7 +16,7 @@ using Hvl::unit::radians;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+constexpr double item_pi = std::numbers::pi;
 
 // The least concrete geodetic definition: default unit metre, default area
 // a recognisable one so a test sees that the default was installed.
@@ -70,8 +70,8 @@ TEST(ItemMixins, FreshItemsHaveNoAuthorityAndNoStatus)
     EXPECT_EQ(fresh.authority_code(), -1);
     EXPECT_EQ(fresh.unit().factor(), 1.0);
     EXPECT_EQ(fresh.unit().kind(), 0);
-    EXPECT_EQ(fresh.area().west(), radians(-pi));
-    EXPECT_EQ(fresh.area().north(), radians(pi / 2));
+    EXPECT_EQ(fresh.area().west(), radians(-item_pi));
+    EXPECT_EQ(fresh.area().north(), radians(item_pi / 2));
     EXPECT_EQ(fresh.area().name(), "");
 }
 
@@ -174,7 +174,7 @@ TEST(AreaItem, NormalizeAreaInstallsTheDefaultForReversedBoundsOnly)
     const normalize_case cases[] = {
         {"disjoint intersection", area_bounds_intersection(a, b), true},
         {"valid box", a, false},
-        {"across the antimeridian", radian_box(170 * pi / 180, 190 * pi / 180, 0.0, 0.1), false},
+        {"across the antimeridian", radian_box(170 * item_pi / 180, 190 * item_pi / 180, 0.0, 0.1), false},
         {"a single point", radian_box(0.1, 0.1, 0.2, 0.2), false},
         {"north below south", radian_box(0.0, 0.1, 0.2, 0.1), true},
         {"NaN bound", radian_box(nan, 0.1, 0.0, 0.1), true},
@@ -188,10 +188,10 @@ TEST(AreaItem, NormalizeAreaInstallsTheDefaultForReversedBoundsOnly)
         if (c.replaced) {
             EXPECT_EQ(item.area().authority_name(), "EPSG");
             EXPECT_EQ(item.area().authority_code(), 1262);
-            EXPECT_EQ(item.area().west(), radians(-pi));
-            EXPECT_EQ(item.area().south(), radians(-pi / 2));
-            EXPECT_EQ(item.area().east(), radians(pi));
-            EXPECT_EQ(item.area().north(), radians(pi / 2));
+            EXPECT_EQ(item.area().west(), radians(-item_pi));
+            EXPECT_EQ(item.area().south(), radians(-item_pi / 2));
+            EXPECT_EQ(item.area().east(), radians(item_pi));
+            EXPECT_EQ(item.area().north(), radians(item_pi / 2));
         } else {
             EXPECT_EQ(item.area().east(), c.area.east());
         }
@@ -468,14 +468,14 @@ TEST(GeodeticMethodAndModelItems, StartUnnamedOnTheWholeGlobe)
     EXPECT_EQ(method.linear_unit().kind(), 0);
     EXPECT_EQ(method.linear_unit().factor(), 1.0);
     EXPECT_EQ(method.method_name(), "");
-    EXPECT_EQ(method.area().east(), radians(pi));
+    EXPECT_EQ(method.area().east(), radians(item_pi));
     method.normalize_units();
     EXPECT_EQ(method.angular_unit().name(), "radian");
 
     test_model model;
     EXPECT_EQ(model.horizontal_unit().kind(), 0);
     EXPECT_EQ(model.vertical_unit().factor(), 1.0);
-    EXPECT_EQ(model.area().south(), radians(-pi / 2));
+    EXPECT_EQ(model.area().south(), radians(-item_pi / 2));
 }
 
 TEST(GeoError, TextIsTheMessageUnchanged)
@@ -494,7 +494,7 @@ TEST(UnitBase, ExplicitConversionBetweenDegreesAndRadians)
     static_assert(!std::is_convertible_v<degrees, radians>);
     static_assert(sizeof(radians) == sizeof(double));
     const radians r = Hvl::unit::unit_cast<radians>(degrees(180.0));
-    EXPECT_DOUBLE_EQ(r.value(), pi);
+    EXPECT_DOUBLE_EQ(r.value(), item_pi);
     EXPECT_EQ(Hvl::unit::unit_cast<degrees>(radians(1.0)).value(), 57.29577951308232);
     EXPECT_LT(radians(1.0), radians(2.0));
 }

@@ -50,7 +50,7 @@ const factory_case factories[] = {
     {&unit_of_measure::sexagesimal_dms, "sexagesimal dms", "dms", 2, 0.017453292519943295, 9110},
 };
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool unit_same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 unit_of_measure unnamed(double factor, int kind) { return unit_of_measure(factor, kind); }
 
@@ -64,13 +64,13 @@ TEST(UnitFactories, NameAliasKindCodeAndFactorBitForBit)
         EXPECT_EQ(u.name(), c.name);
         EXPECT_EQ(u.alias(), c.alias);
         EXPECT_EQ(u.kind(), c.kind);
-        EXPECT_TRUE(same_bits(u.factor(), c.factor)) << u.factor();
+        EXPECT_TRUE(unit_same_bits(u.factor(), c.factor)) << u.factor();
         EXPECT_EQ(u.authority_name(), "EPSG");
         EXPECT_EQ(u.authority_code(), c.code);
     }
     // Spelled out because the obvious expressions round differently.
-    EXPECT_FALSE(same_bits(unit_of_measure::milliarcsecond().factor(), unit_of_measure::arcsecond().factor() / 1000));
-    EXPECT_FALSE(same_bits(unit_of_measure::us_survey_foot().factor(), 1200.0 / 3937.0));
+    EXPECT_FALSE(unit_same_bits(unit_of_measure::milliarcsecond().factor(), unit_of_measure::arcsecond().factor() / 1000));
+    EXPECT_FALSE(unit_same_bits(unit_of_measure::us_survey_foot().factor(), 1200.0 / 3937.0));
 }
 
 TEST(UnitFactories, AgreeWithTheEpsgDataset)

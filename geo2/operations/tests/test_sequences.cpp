@@ -12,8 +12,8 @@ using Hvl::geo2::testing::make_projection;
 using Hvl::geo2::testing::test_owner;
 
 namespace {
-constexpr double tol_m = 1e-4;                      // 0.1 mm
-constexpr double tol_rad = 1.5696105811844188e-11;  // 0.1 mm at the mean radius
+constexpr double seq_tol_m = 1e-4;                      // 0.1 mm
+constexpr double seq_tol_rad = 1.5696105811844188e-11;  // 0.1 mm at the mean radius
 
 // Two datums (0: WGS 84, 1: GRS 1980), a projection on datum 0.
 struct two_datums {
@@ -134,8 +134,8 @@ TEST(DatumConversion, ConvertToWalksForwardAndBack)
 
     f.owner.chains.convert_to(p, kind::geographic_radians);
     EXPECT_EQ(p.kind(), kind::geographic_radians);
-    EXPECT_NEAR(p.value().x, 0.05, tol_rad);
-    EXPECT_NEAR(p.value().z, 12.0, tol_m);
+    EXPECT_NEAR(p.value().x, 0.05, seq_tol_rad);
+    EXPECT_NEAR(p.value().z, 12.0, seq_tol_m);
 
     position_item geocentric("", 0, kind::geocentric_metres, {1.0, 2.0, 3.0});
     f.owner.chains.convert_to(geocentric, kind::projected_metres);
@@ -175,12 +175,12 @@ TEST(DatumTransformation, AppliesThroughANullTransformation)
     // Same geocentric point on GRS 1980: the latitude moves by a hair.
     const vertex3 wgs = geographic_to_geocentric(datum_ellipsoid::wgs_84()).apply(start);
     const vertex3 expected = geocentric_to_geographic(datum_ellipsoid::grs_1980()).apply(wgs);
-    EXPECT_NEAR(p.value().y, expected.y, tol_rad);
-    EXPECT_NEAR(p.value().z, expected.z, tol_m);
+    EXPECT_NEAR(p.value().y, expected.y, seq_tol_rad);
+    EXPECT_NEAR(p.value().z, expected.z, seq_tol_m);
 
     const position_item direct = path.apply_value(start, kind::geographic_radians, 1, kind::geographic_radians);
     EXPECT_EQ(direct.code(), 1);
-    EXPECT_NEAR(direct.value().z, expected.z, tol_m);
+    EXPECT_NEAR(direct.value().z, expected.z, seq_tol_m);
 
     datum_transformation empty(3, 3);
     const position_item same = empty.apply_value(start, kind::geographic_radians, 3, kind::geocentric_metres);
@@ -297,7 +297,7 @@ TEST(Operation, ReachableBringsAPositionToTheWantedFormThroughTheOwner)
     const position_item geographic("WGS 84", 0, kind::geographic_radians);
     EXPECT_TRUE(helmert.reachable(p, geographic));
     EXPECT_EQ(p.kind(), kind::geographic_radians);
-    EXPECT_NEAR(p.value().y, 0.7, tol_rad);
+    EXPECT_NEAR(p.value().y, 0.7, seq_tol_rad);
 
     const position_item unknown("", 9, kind::geocentric_metres);
     EXPECT_FALSE(helmert.reachable(p, unknown));

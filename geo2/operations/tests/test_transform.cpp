@@ -17,10 +17,10 @@ using Hvl::geo2::testing::linear_transform;
 
 namespace {
 
-constexpr double tol_m = 1e-4;                       // 0.1 mm, the length tolerance of the library
-constexpr double tol_rad = 1.5696105811844188e-11;   // 0.1 mm at the mean radius
+constexpr double transform_tol_m = 1e-4;                       // 0.1 mm, the length tolerance of the library
+constexpr double transform_tol_rad = 1.5696105811844188e-11;   // 0.1 mm at the mean radius
 constexpr double tol_branch_m = 1e-3;                // the 1 mm branches place the point by design
-constexpr double degree = std::numbers::pi / 180.0;
+constexpr double transform_degree = std::numbers::pi / 180.0;
 
 ellipsoid shape_named(const std::string& name)
 {
@@ -54,8 +54,8 @@ std::vector<cart_row> read_cart_reference()
         double lon, lat;
         fields >> r.ellipsoid >> r.direction >> lon >> lat >> r.geographic.z >> r.geocentric.x >> r.geocentric.y >>
             r.geocentric.z;
-        r.geographic.x = lon * degree;
-        r.geographic.y = lat * degree;
+        r.geographic.x = lon * transform_degree;
+        r.geographic.y = lat * transform_degree;
         rows.push_back(r);
     }
     return rows;
@@ -74,9 +74,9 @@ TEST(GeographicGeocentric, MatchesProjForwardOnEveryReferencePoint)
     for (const auto& r : rows) {
         const geographic_to_geocentric forward(shape_named(r.ellipsoid));
         const vertex3 c = forward.apply(r.geographic);
-        ASSERT_NEAR(c.x, r.geocentric.x, tol_m) << r.ellipsoid << " " << r.direction;
-        ASSERT_NEAR(c.y, r.geocentric.y, tol_m);
-        ASSERT_NEAR(c.z, r.geocentric.z, tol_m);
+        ASSERT_NEAR(c.x, r.geocentric.x, transform_tol_m) << r.ellipsoid << " " << r.direction;
+        ASSERT_NEAR(c.y, r.geocentric.y, transform_tol_m);
+        ASSERT_NEAR(c.z, r.geocentric.z, transform_tol_m);
     }
 }
 
@@ -99,9 +99,9 @@ TEST(GeographicGeocentric, MatchesProjBackwardOutsideTheBranchesAndPlacesBranchP
         }
         if (p < 50.0)
             ++near_axis;
-        ASSERT_NEAR(normalize_longitude_pi(g.x - r.geographic.x), 0.0, tol_rad) << r.ellipsoid << " p=" << p;
-        ASSERT_NEAR(g.y, r.geographic.y, tol_rad) << r.ellipsoid << " p=" << p;
-        ASSERT_NEAR(g.z, r.geographic.z, tol_m) << r.ellipsoid << " p=" << p;
+        ASSERT_NEAR(normalize_longitude_pi(g.x - r.geographic.x), 0.0, transform_tol_rad) << r.ellipsoid << " p=" << p;
+        ASSERT_NEAR(g.y, r.geographic.y, transform_tol_rad) << r.ellipsoid << " p=" << p;
+        ASSERT_NEAR(g.z, r.geographic.z, transform_tol_m) << r.ellipsoid << " p=" << p;
     }
     EXPECT_GT(near_axis, 1000);
     EXPECT_GT(branches, 1000);
@@ -142,9 +142,9 @@ TEST(GeographicGeocentric, InversesCloneAndDescribeThemselves)
     EXPECT_EQ(forward.clone()->type(), forward.type());
     const vertex3 start(0.3, -0.7, 123.0);
     const vertex3 round = back->apply(forward.apply(start));
-    EXPECT_NEAR(round.x, start.x, tol_rad);
-    EXPECT_NEAR(round.y, start.y, tol_rad);
-    EXPECT_NEAR(round.z, start.z, tol_m);
+    EXPECT_NEAR(round.x, start.x, transform_tol_rad);
+    EXPECT_NEAR(round.y, start.y, transform_tol_rad);
+    EXPECT_NEAR(round.z, start.z, transform_tol_m);
 
     struct expected {
         const transform& t;
