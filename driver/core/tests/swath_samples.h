@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace driver_test
 {
@@ -46,6 +47,22 @@ inline sSwathCoverage StripAlong(int n, double bearing, double port, double star
                                          static_cast<float>(bearing), port, starboard),
                                 3.0, 0.5));
     return c;
+}
+
+// The vertices of a line: the first start and every section end.
+struct Point2 {
+    double x, y;
+};
+
+inline std::vector<Point2> Vertices(const CSurveyLine& line)
+{
+    std::vector<Point2> points;
+    if (line.GetSectionCount() == 0)
+        return points;
+    points.push_back({line.GetSectionStartX(0), line.GetSectionStartY(0)});
+    for (const CSection& s : line.GetSections())
+        points.push_back({s.GetEnd().x, s.GetEnd().y});
+    return points;
 }
 
 } // namespace driver_test

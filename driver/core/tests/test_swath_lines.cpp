@@ -11,7 +11,9 @@
 #include <map>
 #include <sstream>
 
+using driver_test::Point2;
 using driver_test::SampleAt;
+using driver_test::Vertices;
 using driver_test::StripAlong;
 
 namespace
@@ -28,21 +30,6 @@ sSwathCoverage NorthStrip()
     for (int k = 0; k < 4; ++k)
         c.AddSample(SampleAt(1000, 2000 + k * 40.0 / 3.0, 0.0f, port[k], starboard[k]), 3.0, 0.5);
     return c;
-}
-
-struct Point2 {
-    double x, y;
-};
-
-std::vector<Point2> Vertices(const CSurveyLine& line)
-{
-    std::vector<Point2> points;
-    if (line.GetSectionCount() == 0)
-        return points;
-    points.push_back({line.GetSectionStartX(0), line.GetSectionStartY(0)});
-    for (const CSection& s : line.GetSections())
-        points.push_back({s.GetEnd().x, s.GetEnd().y});
-    return points;
 }
 
 } // namespace

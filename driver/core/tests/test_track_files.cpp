@@ -280,16 +280,7 @@ class LineFileTest : public TrackFileTest
         CSingleLock lock(&view.shared.Advanced, TRUE);
         view.shared.Advanced.KeepHistory = keep;
     }
-    std::vector<CRemoteCmd::sCmdData> CommandsSent()
-    {
-        std::vector<CRemoteCmd::sCmdData> commands;
-        CRemoteCmd::sCmdData command{};
-        while (m_reader.ReadCommand(&command)) {
-            commands.push_back(command);
-            driver->RemoteCommands().SendNext();
-        }
-        return commands;
-    }
+    std::vector<CRemoteCmd::sCmdData> CommandsSent() { return TakeCommands(m_reader, *driver); }
     CRemoteCmd m_reader;
 };
 

@@ -10,21 +10,6 @@ using namespace driver_test;
 namespace
 {
 
-struct Point2 {
-    double x, y;
-};
-
-std::vector<Point2> Vertices(const CSurveyLine& line)
-{
-    std::vector<Point2> points;
-    if (line.GetSectionCount() == 0)
-        return points;
-    points.push_back({line.GetSectionStartX(0), line.GetSectionStartY(0)});
-    for (const CSection& s : line.GetSections())
-        points.push_back({s.GetEnd().x, s.GetEnd().y});
-    return points;
-}
-
 CSurveyLine Route(const char* name, const std::vector<Point2>& points, int32_t record = 4)
 {
     CSurveyLine line;
