@@ -113,6 +113,24 @@ TEST_F(TurningTrackTest, LeadInBuilderPointsAndTargetSections)
     EXPECT_EQ(view.CountTimers(TIMER_TURNING_TRACK), 1);
 }
 
+TEST_F(TurningTrackTest, LineToLineLeadsInAlongThePreviousLine)
+{
+    view.shared.TurnStart = 0;
+    driver->CurrentResult().SetField<double>(NodeResultField::Easting, -40.0); // short of the line's end
+    CSurveyLine previous = Route("Previous", {{-500, 0}, {0, 0}});
+    previous.SetActiveSection(0);
+    driver->PreviousLine() = previous;
+    driver->Mainline() = Route("Main A", {{300, 200}, {600, 200}, {900, 200}, {1200, 200}});
+    driver->BuildTurningTrack(0);
+    // From the previous line's end, the lead-in half its active section back.
+    std::vector<Point2> expected{{-250, 0}};
+    for (const auto& p : BuilderPoints(300, 200, 90))
+        expected.push_back({p.x, p.y});
+    for (double x : {600.0, 900.0, 1200.0})
+        expected.push_back({x, 200});
+    ExpectTrack(expected);
+}
+
 TEST_F(TurningTrackTest, Reports)
 {
     struct row {
