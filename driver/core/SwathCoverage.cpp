@@ -266,6 +266,9 @@ void sSwathCoverage::BuildVariableLine(CSurveyLine& line, int index) const
     for (size_t k = 1; k < n; k += 2)
         helper.AddPoint(NodeEasting(Samples[k].ReferenceResult), NodeNorthing(Samples[k].ReferenceResult), 0.0,
                         0.0, 0.0);
+    // The samples come in order along it: each KP search starts around the
+    // section the last one found.
+    helper.SetLineFlags(CSurveyLine::eFlagSearchAll, false);
 
     const bool alongHelper = helper.GetSectionCount() > 0 && helper.line_type != CSurveyLine::eLinePoint &&
                              helper.GetTotalLength() > 0.0;
