@@ -31,8 +31,6 @@ using hvl_test::ReadUntilClosed;
 
 constexpr DWORD kNodeId = 1;
 constexpr DWORD kSetupId = 1;
-constexpr LONG kObservationId = 1;
-constexpr LONG kPositionObservationType = 50;
 constexpr DWORD kMultibeam = 32;
 
 // The driver core with the recording flags the core's commands would set.
@@ -55,42 +53,12 @@ simulator_settings Settings(int port, const std::string& folder)
     s.output_interval = 0.0f;
     s.node_result_name = "E2E_NODERES";
     s.mbe_result_name = "E2E_MBE";
-    s.result_id1 = kSetupId;
-    s.result_id2 = kNodeId;
-    sNodeDef node;
-    node.nId = static_cast<LONG>(kNodeId);
-    node.SetName("MBE head");
-    node.nObjId = 1;
-    s.nodes = {node};
-    sObjDef object;
-    object.nId = 1;
-    std::strncpy(object.szName, "Survey vessel", sizeof object.szName - 1);
-    object.nRefNodeId = static_cast<LONG>(kNodeId);
-    s.objects = {object};
-    sObsDef observation;
-    observation.nId = kObservationId;
-    observation.nType = kPositionObservationType;
-    observation.nFromNode = static_cast<LONG>(kNodeId);
-    s.observations = {observation};
-    s.driver_observations = {observation};
+    add_vessel_definitions(s, "MBE head");
     sSysDef multibeam;
     multibeam.nSize = sSysDef::kSize;
     multibeam.nId = kMultibeam;
     multibeam.nSystemType = 20;
     s.systems = {multibeam};
-    simulator_setup setup;
-    CAdjustDef::InitRecord(setup.record, static_cast<LONG>(kSetupId), "GNSS position");
-    setup.record.nPriority = 0;
-    setup.record.nLevel = 0;
-    sAdjObsRecord entry{};
-    entry.nState = kAdjStateUsed;
-    entry.nObsId = kObservationId;
-    entry.nFromNodeId = static_cast<LONG>(kNodeId);
-    setup.entries = {entry};
-    s.setups = {setup};
-    const sGeodeticSetup record = demo_setup_record();
-    const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
-    s.chart_datum.assign(bytes, bytes + sizeof record);
     s.project_folder = folder;
     return s;
 }
