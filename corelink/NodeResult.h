@@ -104,3 +104,23 @@ static_assert(offsetof(sNodeResult, nId) == 8);
 static_assert(offsetof(sNodeResult, nStatus) == 12);
 static_assert(offsetof(sNodeResult, dFactor1) == 344);
 static_assert(offsetof(sNodeResult, dFactor2) == 352);
+
+// One beam of a ping as the core publishes it in its multibeam result
+// buffer. The driver reads the position and the quality word; the other
+// bytes belong to the core and are carried unread.
+struct sXYZData {
+    double dX;       // easting
+    double dY;       // northing
+    double dZ;       // depth or height
+    BYTE by24[16];
+    DWORD nQuality;  // 0 or 256: a usable beam
+    BYTE by44[116];
+
+    sXYZData() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+};
+
+static_assert(std::is_trivially_copyable_v<sXYZData> && std::is_standard_layout_v<sXYZData>);
+static_assert(sizeof(sXYZData) == 160);
+static_assert(offsetof(sXYZData, dY) == 8);
+static_assert(offsetof(sXYZData, dZ) == 16);
+static_assert(offsetof(sXYZData, nQuality) == 40);

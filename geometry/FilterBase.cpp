@@ -4,7 +4,7 @@
 
 IMPLEMENT_SERIAL(CFilterBase, CObject, 1)
 
-CString GetFilterTypeName(int32_t type)
+CString Hvl::filters::GetFilterTypeName(int32_t type)
 {
     static const char* const kNames[] = {
         "Undefined",

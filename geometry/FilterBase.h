@@ -22,8 +22,13 @@ enum : int32_t {
     eFilterButterworthMPX = 14,
 };
 
-// Name of a filter type; empty for 19 and for types above 20.
+// Name of a filter type; empty for 19 and for types above 20. In a
+// namespace of its own: the definition records' filter codes have a function
+// of the same name and signature, and a program links both libraries.
+namespace Hvl::filters {
 CString GetFilterTypeName(int32_t type);
+}
+using Hvl::filters::GetFilterTypeName;
 
 class CFilterBase : public CObject {
     DECLARE_SERIAL(CFilterBase)

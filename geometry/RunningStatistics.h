@@ -24,6 +24,10 @@ public:
     int32_t SetValues(int32_t n, const double* values);
     CRunningStatistics Combined(const CRunningStatistics& other) const;
     CRunningStatistics& operator+=(const CRunningStatistics& other);
+    // The smallest, mean and largest value added; 0 while the count is below 1.
+    double GetMinimum() const { return count < 1 ? 0.0 : reference + minimum; }
+    double GetMean() const { return count < 1 ? 0.0 : reference + sum / count; }
+    double GetMaximum() const { return count < 1 ? 0.0 : reference + maximum; }
 };
 
 // Values on a circle of range [low, high): raw sums and sums of the values

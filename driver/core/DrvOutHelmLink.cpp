@@ -114,20 +114,6 @@ LONG CDrvOutHelmLink::GetKeepHistory()
     return advanced.KeepHistory;
 }
 
-void CDrvOutHelmLink::BuildTurningTrack(int code)
-{
-    // The turning track is built with the turning-track steps; until then
-    // the track stays as it is.
-    (void)code;
-}
-
-void CDrvOutHelmLink::SaveTrackFile(int code)
-{
-    // The track file is written with the turning-track steps; until then the
-    // files stay as they are.
-    (void)code;
-}
-
 void CDrvOutHelmLink::CreateChartDatum()
 {
     static_assert(sizeof(sGeodeticSetup) == kChartDatumRecordSize);
@@ -144,9 +130,3 @@ void CDrvOutHelmLink::CreateChartDatum()
                                  "are on the Survey Datum");
 }
 
-bool CDrvOutHelmLink::CollectSwathSample(sCoverageSample& sample)
-{
-    // The samples come with the swath coverage; until then none is taken.
-    (void)sample;
-    return false;
-}

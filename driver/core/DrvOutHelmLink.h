@@ -55,6 +55,28 @@ struct SteeringValues {
     float DistanceToWaypoint = 0.0f; // positive to the start before it, negative past the end
 };
 
+// One candidate for the start or the end of a turning track.
+struct sTurnPoint {
+    double x = 0.0; // easting
+    double y = 0.0; // northing
+    double bearing = 0.0;
+    bool valid = false;
+};
+
+// The candidates of GetTurnPoints, in this order.
+enum : int {
+    kTurnVessel = 0,        // the current node result
+    kTurnPreviousExit = 1,  // the end of the previous line nearest the vessel
+    kTurnMainline = 2,      // the entry point on the mainline
+    kTurnSwathLine = 3,     // the entry point on the chosen swath line
+    kTurnResume = 4,        // where the aborted mission resumes
+    kTurnPointCount = 5,
+};
+
+// Thins the line's vertices with Douglas-Peucker at the distance limit and
+// rebuilds it from straight sections; the new section count.
+int ReduceLineSections(CSurveyLine& line, double limit);
+
 class CDrvOutHelmLink : public CDrvOutputUI
 {
   public:
@@ -156,6 +178,7 @@ class CDrvOutHelmLink : public CDrvOutputUI
     const CString& GetTrackFilePath() const { return m_trackFilePath; }
     const CString& GetLineFilePath() const { return m_lineFilePath; }
     void SetLineFilePath(const CString& path) { m_lineFilePath = path; }
+    void SetTrackFilePath(const CString& path) { m_trackFilePath = path; }
     CRemoteCmd& RemoteCommands() { return m_remote; }
     CDriverDefLists& FrameworkLists() { return *m_frameworkLists; }
 
@@ -235,4 +258,25 @@ class CDrvOutHelmLink : public CDrvOutputUI
     CTCPControl m_connection; // closed, buffer size 10240
     unsigned m_destinationFailuresLogged = 0;
     // --- End of the output step ----------------------------------------------------------
+
+    // --- Turning track and the driver's line files -------------------------------------
+    // (DrvOutHelmLinkTurning.cpp, DrvOutHelmLinkFiles.cpp)
+  public:
+    // The five candidates for TurnStop; enterAtEnd tells that the mainline's
+    // entry is its last point. True when the vessel and one of the mainline,
+    // swath-line and resume candidates are valid.
+    bool GetTurnPoints(sTurnPoint points[kTurnPointCount], LONG turnStop, bool& enterAtEnd);
+    // The chosen swath line as the active mainline of the line file, and the
+    // core asked to activate it once the file is saved.
+    void StoreActiveMainline(int code);
+
+  protected:
+    // The clock text that stamps the turning-track reports.
+    virtual CString ReportClockText();
+
+  private:
+    // False, said once, when the path lies in no project folder.
+    bool HasProjectFolder(const CString& path);
+    void ReportFileProblem(const CString& problem);
+    // --- End of the turning track ------------------------------------------------------
 };

@@ -14,6 +14,8 @@
 
 #include <vector>
 
+struct sSysDef;
+
 // One sample of the coverage: one accepted ping.
 struct sCoverageSample {
     sNodeResult ReferenceResult; // the reference result of the ping's block group
@@ -51,6 +53,23 @@ struct sSwathCoverage {
     // of at least minSpeed; the swath lines are built with the swath
     // coverage, until then no sample is added. False when none was added.
     bool AddSample(const sCoverageSample& sample, double minDistance, double minSpeed);
+    // The port (side 0), starboard (side 2) or centre (other sides) edge of
+    // the samples: each swath node moved across its heading by the half-width.
+    void MakeEdgeTrack(CSurveyLine& line, int side) const;
+
+    // The six swath lines; nothing unless enabled with at least two samples.
+    // Decides MoveToStarboard first for the "Turn Always to:" choices.
+    void BuildSwathLines();
+    // The chord's line moved beside the strip and reversed.
+    void BuildStraightLine(CSurveyLine& line, int index) const;
+    // The line through the outer beams of every sample, smoothed; keeps its
+    // content with fewer than three samples.
+    void BuildVariableLine(CSurveyLine& line, int index) const;
+    // The reference positions of the first and the last sample and the
+    // bearing between them; false unless enabled with at least two samples.
+    bool GetTrackChord(double& firstX, double& firstY, double& lastX, double& lastY, double& bearing) const;
+    // Enabled and more than one sample: what the tracks and files build on.
+    bool HasCoverage() const { return Enabled && Samples.size() > 1; }
 
     bool Enabled = false;
     sCoverageSettings Settings;
@@ -65,3 +84,15 @@ struct sSwathCoverage {
     CRunningStatistics HeadingStatistics;    // 0 to 360
     CRunningStatistics HeadingStatistics180; // normalised into (-180, 180]
 };
+
+// The outermost usable beam on each side of the node's heading; with beams on
+// one side only the other edge is the innermost beam. A single-beam system
+// takes its one beam. False without a system or a usable beam.
+bool FindOuterBeams(const sSysDef* system, const sNodeResult& node, const std::vector<sXYZData>& beams,
+                    int& port, int& starboard);
+
+// In-place smoothing over a window of w values (w + 1 when even), the ends
+// padded with copies of the first and the last value; each result comes from
+// the original values. Nothing happens for a window below 3.
+void MovingAverage(std::vector<double>& values, int window);
+void MovingMedian(std::vector<double>& values, int window);

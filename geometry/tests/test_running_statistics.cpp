@@ -67,6 +67,22 @@ TEST(RunningStatistics, MergeMatchesDirectSums)
     EXPECT_NEAR(sd, 1.5419481724969446, 1e-12); // numpy.std(values, ddof=1)
 }
 
+TEST(RunningStatistics, MinimumMeanMaximum)
+{
+    CRunningStatistics s;
+    EXPECT_EQ(s.GetMinimum(), 0.0);
+    EXPECT_EQ(s.GetMean(), 0.0);
+    EXPECT_EQ(s.GetMaximum(), 0.0);
+    // Large values close together, the first one the reference.
+    for (double x : {1e7 + 3.0, 1e7 + 1.0, 1e7 + 8.0})
+        s.Add(x);
+    EXPECT_DOUBLE_EQ(s.GetMinimum(), 1e7 + 1.0);
+    EXPECT_DOUBLE_EQ(s.GetMean(), 1e7 + 4.0);
+    EXPECT_DOUBLE_EQ(s.GetMaximum(), 1e7 + 8.0);
+    s.Reset(5.0);
+    EXPECT_EQ(s.GetMean(), 0.0); // empty, whatever the reference
+}
+
 TEST(CyclicStatistics, ChoosesTheLessSpreadForm)
 {
     CCyclicStatistics c;

@@ -8,10 +8,12 @@ struct Entry {
 };
 
 constexpr Entry kStrings[] = {
-    // The autopilot driver: caption, the answer to the close box, the track file.
+    // The autopilot driver: caption, the answer to the close box, the track
+    // file and its layer.
     {103, "AutoPilot to %s:%d - %s"},
     {42290, "Please use the Controller's Driver Settings to hide this driver from the Windows Taskbar"},
     {42884, "AutoPilotTrack.zmtline"},
+    {42885, "AUTOPILOTTRACK"},
     // Tide strategies.
     {20082, "Disabled"},
     {20100, "Tide Gauge"},

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,8 @@ constexpr DWORD kSetupEntriesBlockId = 18;
 constexpr DWORD kNodeAnnouncementSize = 552;
 constexpr size_t kAnnouncedNodeOffset = 32;
 constexpr DWORD kActiveLineRecordSize = 464;
+// The first block of a ping's group in the multibeam result buffer.
+constexpr DWORD kPingBlockId = 94;
 
 struct block_plan {
     DWORD record_size;
@@ -288,6 +291,69 @@ bool core_simulator::publish(const sNodeResult& result, DWORD setup_id)
         {kActiveLineRecordSize, 1, active_line.data()},
     };
     return write_blocks(*m_nodeResults, core, time);
+}
+
+simulator_ping fan_ping(const sNodeResult& node, DWORD system_id, DWORD result_id, double half_width,
+                        int beam_count)
+{
+    simulator_ping ping;
+    ping.result_id = result_id;
+    ping.system_id = system_id;
+    ping.swath_node = node;
+    ping.reference = node;
+    ping.time = node.GetField<SYSTEMTIME>(NodeResultField::Time);
+    const double x = node.GetField<double>(NodeResultField::Easting);
+    const double y = node.GetField<double>(NodeResultField::Northing);
+    float heading = node.GetField<float>(NodeResultField::Heading);
+    if (heading == -1.0f)
+        heading = node.GetField<float>(NodeResultField::Course);
+    const double across = (heading + 90.0) * 3.14159265358979323846 / 180.0; // to starboard
+    const int n = std::max(beam_count, 2);
+    for (int j = 0; j < n; ++j) {
+        const double d = -half_width + 2.0 * half_width * j / (n - 1);
+        sXYZData beam;
+        beam.dX = x + d * std::sin(across);
+        beam.dY = y + d * std::cos(across);
+        beam.dZ = 25.0;
+        ping.beams.push_back(beam);
+    }
+    return ping;
+}
+
+bool core_simulator::publish_ping(const simulator_ping& ping)
+{
+    if (m_settings.mbe_result_name.empty())
+        return false;
+    if (!m_mbeResults)
+        m_mbeResults =
+            std::make_unique<CIpcBuffer>(m_settings.mbe_result_name.substr(0, kBufferNameSize - 1).c_str(), 1);
+    CIpcBuffer& buffer = *m_mbeResults;
+    if (!buffer.Lock())
+        return false;
+    buffer_hold hold(buffer);
+    const DWORD beams = static_cast<DWORD>(ping.beams.size());
+    const DWORD words[] = {ping.result_id, beams, 0, ping.system_id};
+    const DWORD ids[] = {kPingBlockId, kPingBlockId + 1, kPingBlockId + 2, kPingBlockId + 3};
+    const DWORD record_sizes[] = {sizeof(DWORD), sNodeResult::kSize, sizeof(sXYZData), sNodeResult::kSize};
+    const DWORD data_sizes[] = {sizeof words, sNodeResult::kSize,
+                                static_cast<DWORD>(sizeof(sXYZData)) * std::max<DWORD>(beams, 1), sNodeResult::kSize};
+    if (buffer.Buffer().GetBlockCount() > 0)
+        buffer.RemoveBlocksFrom(1);
+    buffer.AddBlocks(4, ids, data_sizes, record_sizes);
+    Hvl::MultiIPCBuffer& layout = buffer.Buffer();
+    for (int r = 0; r < 4; ++r)
+        buffer.WriteRecord(1, r + 1, words[r]);
+    layout.SetRecordCount(0, 4);
+    buffer.WriteRecord(2, 1, ping.swath_node);
+    layout.SetRecordCount(1, 1);
+    for (DWORD j = 0; j < beams; ++j)
+        buffer.WriteRecord(3, static_cast<int>(j + 1), ping.beams[j]);
+    layout.SetRecordCount(2, beams);
+    buffer.WriteRecord(4, 1, ping.reference);
+    layout.SetRecordCount(3, 1);
+    for (int b = 1; b <= 4; ++b)
+        buffer.SetBlockTime(b, ping.time);
+    return true;
 }
 
 bool core_simulator::send_command(DWORD code)

@@ -84,6 +84,23 @@ struct simulator_settings {
     std::vector<std::string> session_line_files;
 };
 
+// One multibeam ping as the core publishes it: a group of four blocks in the
+// multibeam result buffer (block 17's name).
+struct simulator_ping {
+    DWORD result_id = 1;
+    DWORD system_id = 0;
+    sNodeResult swath_node; // the node of a single-head system
+    std::vector<sXYZData> beams;
+    sNodeResult reference; // the ping's reference result (a multi-transducer system's geometry)
+    SYSTEMTIME time{};     // the ping time, the beams' block time
+};
+
+// A ping of beam_count beams (at least 2) spread evenly across the node's
+// heading from half_width to port to half_width to starboard, at the node
+// result's time and position; the node is also the reference.
+simulator_ping fan_ping(const sNodeResult& node, DWORD system_id, DWORD result_id, double half_width,
+                        int beam_count);
+
 // One command the driver sent back.
 struct remote_command {
     SYSTEMTIME time{};
@@ -142,6 +159,10 @@ public:
     // second finds the first complete. False when a buffer is not named or
     // cannot be locked.
     bool publish(const sNodeResult& result, DWORD setup_id);
+    // The ping as the multibeam buffer's only group (ids 94 to 97; records:
+    // result id, beam count, 0, system id; the swath node; the beams; the
+    // reference). False without a multibeam buffer name or its lock.
+    bool publish_ping(const simulator_ping& ping);
 
 private:
     std::string name_or_default(const std::string& name, const char* suffix) const;
@@ -153,6 +174,7 @@ private:
     std::unique_ptr<CRemoteCmd> m_remote;
     std::unique_ptr<CIpcBuffer> m_results1;
     std::unique_ptr<CIpcBuffer> m_nodeResults;
+    std::unique_ptr<CIpcBuffer> m_mbeResults;
     std::unique_ptr<CSessionBuffer> m_session;
     std::string m_projectFile;
     bool m_reaped = false;

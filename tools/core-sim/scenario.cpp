@@ -206,12 +206,23 @@ simulator_settings scenario_settings(const scenario_options& options, int port, 
     s.port = port;
     s.output_interval = options.output_interval;
     s.node_result_name = "CORE_NODERES";
+
+    add_vessel_definitions(s, "GNSS antenna");
+
+    s.project_folder = (fs::path(options.folder) / "project").string();
+    s.session_line_files = {line_file};
+    return s;
+}
+
+} // namespace
+
+void add_vessel_definitions(simulator_settings& s, const char* node_name)
+{
     s.result_id1 = kSetupId;
     s.result_id2 = kNodeId;
-
     sNodeDef node;
     node.nId = static_cast<LONG>(kNodeId);
-    node.SetName("GNSS antenna");
+    node.SetName(node_name);
     node.nObjId = kObjectId;
     s.nodes = {node};
     sObjDef object;
@@ -240,13 +251,7 @@ simulator_settings scenario_settings(const scenario_options& options, int port, 
     const sGeodeticSetup record = demo_setup_record();
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
     s.chart_datum.assign(bytes, bytes + sizeof record);
-
-    s.project_folder = (fs::path(options.folder) / "project").string();
-    s.session_line_files = {line_file};
-    return s;
 }
-
-} // namespace
 
 scenario_line demo_line()
 {

@@ -27,6 +27,14 @@ vessel_settings demo_vessel();
 // The set-up record of the scenario (settings block 9).
 sGeodeticSetup demo_setup_record();
 
+struct simulator_settings;
+
+// The scenario's vessel as the core defines it, into the settings: one node
+// (named node_name) on one object, its position observation, the set-up of
+// priority 0 that computes it (result ids 1 and 1), and the set-up record
+// of demo_setup_record.
+void add_vessel_definitions(simulator_settings& settings, const char* node_name);
+
 struct scenario_options {
     std::string driver;   // the driver program
     std::string listener; // the autopilot listener program

@@ -8,6 +8,7 @@
 #include "corelink/IpcBuffer.h"
 #include "corelink/tests/buffer_blocks.h"
 #include "corelink/NodeResult.h"
+#include "corelink/RemoteCmd.h"
 #include "corelink/SettingsBufferMap.h"
 #include "definitions/AdjDef.h"
 #include "definitions/records/DefRecords.h"
@@ -320,6 +321,19 @@ inline std::vector<block> SettingsBlocks(const settings_spec& spec)
         }
     }
     return blocks;
+}
+
+// The commands the driver sent to the core's command buffer since the
+// reader's last, each one letting the driver send its next.
+template <class Driver> std::vector<CRemoteCmd::sCmdData> TakeCommands(CRemoteCmd& reader, Driver& driver)
+{
+    std::vector<CRemoteCmd::sCmdData> commands;
+    CRemoteCmd::sCmdData command{};
+    while (reader.ReadCommand(&command)) {
+        commands.push_back(command);
+        driver.RemoteCommands().SendNext();
+    }
+    return commands;
 }
 
 // Collects the log lines written meanwhile.

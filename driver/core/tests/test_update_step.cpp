@@ -64,16 +64,7 @@ class UpdateStepTest : public StepTest
         line.AddPoint(100.0, 100.0, 0.0, 0.0, 0.0);
         return line;
     }
-    std::vector<CRemoteCmd::sCmdData> CommandsSent()
-    {
-        std::vector<CRemoteCmd::sCmdData> commands;
-        CRemoteCmd::sCmdData command{};
-        while (m_reader.ReadCommand(&command)) {
-            commands.push_back(command);
-            driver->RemoteCommands().SendNext();
-        }
-        return commands;
-    }
+    std::vector<CRemoteCmd::sCmdData> CommandsSent() { return TakeCommands(m_reader, *driver); }
 
     double m_easting = 0.0;
     CRemoteCmd m_reader;

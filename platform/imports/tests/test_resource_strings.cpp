@@ -15,6 +15,7 @@ TEST(ResourceStringsTest, TheDriversTextsByIdAndNothingForAnUnknownId)
         {103, "AutoPilot to %s:%d - %s"},
         {42290, "Please use the Controller's Driver Settings to hide this driver from the Windows Taskbar"},
         {42884, "AutoPilotTrack.zmtline"},
+        {42885, "AUTOPILOTTRACK"},
         {20100, "Tide Gauge"},
         {104, ""},
         {-1, ""},

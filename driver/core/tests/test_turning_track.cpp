@@ -1,0 +1,357 @@
+// The turning track: its candidates, its points against the landed Dubins
+// builder, the finishing rules and the reports.
+#include "driver/core/tests/track_fixture.h"
+#include "geometry/DubinsPathTrack.h"
+
+#include <cmath>
+
+using namespace driver_test;
+
+namespace
+{
+
+CSurveyLine Route(const char* name, const std::vector<Point2>& points, int32_t record = 4)
+{
+    CSurveyLine line;
+    line.Initialize("/survey/lines.zmt", name, points.size() > 2 ? CSurveyLine::eLineRoute : CSurveyLine::eLineSingle,
+                    record, 3);
+    for (const Point2& p : points)
+        line.AddPoint(p.x, p.y, 0, 0, 0);
+    return line;
+}
+
+class TurningTrackTest : public TrackTest
+{
+  protected:
+    void SetUp() override
+    {
+        TrackTest::SetUp();
+        Start();
+        // The vessel at the origin going east; no heading.
+        sNodeResult& r = driver->CurrentResult();
+        r = NodeAt(0, 0, -1.0f);
+        r.SetField<float>(NodeResultField::Course, 90.0f);
+        view.shared.TurnStart = 1;
+        view.shared.TurnStop = 0;
+        view.shared.TurnMinRadius = 50.0;
+        view.shared.TurnMaxTurnAngle = 10;
+        driver->AppliedCoverage().Settings.SectionReducer = 0;
+    }
+
+    // The builder's points for the vessel's pose and the entry of the mainline.
+    std::vector<CDubinsPathTrack::sPoint> BuilderPoints(double endX, double endY, double endBearing, int step = 10,
+                                                      double radius = 50.0)
+    {
+        CDubinsPathTrack record;
+        record.m_startX = 0;
+        record.m_startY = 0;
+        record.m_startBearing = 90;
+        record.m_endX = endX;
+        record.m_endY = endY;
+        record.m_endBearing = endBearing;
+        record.m_radius = radius;
+        record.m_arcStep = step;
+        record.m_minSpacing = 1.0;
+        std::vector<CDubinsPathTrack::sPoint> points;
+        record.BuildTurningTrackPoints(&points);
+        return points;
+    }
+
+    CString TurnStatus()
+    {
+        CSingleLock lock(&view.shared.Results, TRUE);
+        return view.shared.Results.TurnStatus;
+    }
+
+    void ExpectTrack(const std::vector<Point2>& expected)
+    {
+        const std::vector<Point2> points = Vertices(driver->TurningTrack());
+        std::string listing;
+        for (const Point2& p : points)
+            listing += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+        listing += "\n expected";
+        for (const Point2& p : expected)
+            listing += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+        ASSERT_EQ(points.size(), expected.size()) << listing;
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_NEAR(points[k].x, expected[k].x, 1e-6) << k;
+            EXPECT_NEAR(points[k].y, expected[k].y, 1e-6) << k;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(TurningTrackTest, LeadInBuilderPointsAndTargetSections)
+{
+    // A mainline of three sections, one of them an arc, north of the vessel.
+    CSurveyLine main = Route("Main A", {{300, 200}, {600, 200}, {900, 300}, {1200, 300}});
+    main.SetActiveSection(1);
+    main.GetSection(CSurveyLine::eSelActive)->SetRadius(-2000.0);
+    main.SetActiveSection(-1);
+    driver->Mainline() = main;
+    driver->BuildTurningTrack(0);
+
+    std::vector<Point2> expected{{-10, 0}}; // 10 units behind the vessel
+    for (const auto& p : BuilderPoints(300, 200, 90))
+        expected.push_back({p.x, p.y});
+    for (const Point2& p : std::vector<Point2>{{600, 200}, {900, 300}, {1200, 300}})
+        expected.push_back(p);
+    ExpectTrack(expected);
+
+    const CSurveyLine& track = driver->TurningTrack();
+    EXPECT_EQ(track.line_name, "Turning Track to Main A");
+    EXPECT_EQ(track.line_type, CSurveyLine::eLineRoute);
+    EXPECT_EQ(track.file_name, "/survey/lines.zmt");
+    EXPECT_EQ(track.record_number, 4);
+    EXPECT_EQ(track.colour, 3);
+    // The arc of the mainline keeps its radius on the track.
+    EXPECT_DOUBLE_EQ(track.GetSections()[expected.size() - 3].GetRadius(), -2000.0);
+    EXPECT_EQ(track.GetActiveSection(), -1);
+    EXPECT_FALSE(track.HasLineFlags(CSurveyLine::eFlagSearchAll));
+    EXPECT_EQ(TurnStatus(), "");
+    EXPECT_EQ(view.CountTimers(TIMER_TURNING_TRACK), 1);
+}
+
+TEST_F(TurningTrackTest, LineToLineLeadsInAlongThePreviousLine)
+{
+    view.shared.TurnStart = 0;
+    driver->CurrentResult().SetField<double>(NodeResultField::Easting, -40.0); // short of the line's end
+    CSurveyLine previous = Route("Previous", {{-500, 0}, {0, 0}});
+    previous.SetActiveSection(0);
+    driver->PreviousLine() = previous;
+    driver->Mainline() = Route("Main A", {{300, 200}, {600, 200}, {900, 200}, {1200, 200}});
+    driver->BuildTurningTrack(0);
+    // From the previous line's end, the lead-in half its active section back.
+    std::vector<Point2> expected{{-250, 0}};
+    for (const auto& p : BuilderPoints(300, 200, 90))
+        expected.push_back({p.x, p.y});
+    for (double x : {600.0, 900.0, 1200.0})
+        expected.push_back({x, 200});
+    ExpectTrack(expected);
+}
+
+TEST_F(TurningTrackTest, Reports)
+{
+    struct row {
+        const char* legend;
+        std::function<void()> change;
+        const char* report;
+    };
+    const row rows[] = {
+        {"no vessel position", [&] { driver->CurrentResult().nStatus = 2; }, "12:34:56 START CO-ORDINATES NOT VALID"},
+        {"unknown start choice", [&] { view.shared.TurnStart = 7; }, "12:34:56 START CO-ORDINATES NOT VALID"},
+        {"no mainline", [&] { driver->Mainline().Clear(); }, "12:34:56 END CO-ORDINATES NOT VALID"},
+        {"radius 0", [&] { view.shared.TurnMinRadius = 0.0; }, "12:34:56 NO TURNING TRACK FOUND"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        driver->CurrentResult().nStatus = 0;
+        view.shared.TurnStart = 1;
+        view.shared.TurnMinRadius = 50.0;
+        driver->Mainline() = Route("Main A", {{300, 200}, {1300, 200}});
+        driver->TurningTrack() = Route("old", {{0, 0}, {5, 5}});
+        r.change();
+        const int timers = view.CountTimers(TIMER_TURNING_TRACK);
+        driver->BuildTurningTrack(3);
+        EXPECT_EQ(TurnStatus(), r.report);
+        EXPECT_EQ(driver->TurningTrack().GetSectionCount(), 0);
+        EXPECT_EQ(view.CountTimers(TIMER_TURNING_TRACK), timers);
+    }
+}
+
+TEST_F(TurningTrackTest, SettingsLimits)
+{
+    struct row {
+        LONG angle;
+        int step;
+        double radius;
+    };
+    const row rows[] = {{0, 1, 50}, {-5, 1, -50}, {45, 30, 50}, {30, 30, 50}, {7, 7, -50}};
+    for (const row& r : rows) {
+        view.shared.TurnMaxTurnAngle = r.angle;
+        view.shared.TurnMinRadius = r.radius;
+        driver->Mainline() = Route("Main A", {{300, 200}, {600, 200}, {900, 200}, {1200, 200}});
+        driver->BuildTurningTrack(0);
+        std::vector<Point2> expected{{-10, 0}};
+        for (const auto& p : BuilderPoints(300, 200, 90, r.step, std::fabs(r.radius)))
+            expected.push_back({p.x, p.y});
+        for (double x : {600.0, 900.0, 1200.0})
+            expected.push_back({x, 200});
+        SCOPED_TRACE(r.angle);
+        ExpectTrack(expected);
+    }
+}
+
+TEST_F(TurningTrackTest, ShortTargetsAreSplit)
+{
+    struct row {
+        double length;
+        double step;
+    };
+    for (const row& r : {row{1000, 100}, row{30, 5}}) {
+        driver->Mainline() = Route("Main A", {{300, 200}, {300 + r.length, 200}});
+        driver->BuildTurningTrack(0);
+        const CSurveyLine& track = driver->TurningTrack();
+        ASSERT_GT(track.GetSectionCount(), 3);
+        double longest = 0.0;
+        for (const CSection& s : track.GetSections())
+            longest = std::max(longest, s.GetLength());
+        // The line's split leaves a section of up to 1.25 parts whole.
+        EXPECT_LE(longest, r.step * 1.25 + 1e-9) << r.length;
+        EXPECT_GT(longest, r.step * 0.5) << r.length;
+        EXPECT_NEAR(track.GetSectionEndX(CSurveyLine::eSelLast), 300 + r.length, 1e-9);
+    }
+}
+
+TEST_F(TurningTrackTest, ReductionPassesAndReport)
+{
+    // A zig-zag of 40 sections 60 units high: no limit up to 20.2 m brings
+    // it down to 5 sections.
+    std::vector<Point2> zigzag;
+    for (int k = 0; k <= 40; ++k)
+        zigzag.push_back({300.0 + 20 * k, k % 2 ? 260.0 : 200.0});
+    driver->Mainline() = Route("Zig", zigzag);
+    driver->BuildTurningTrack(0);
+    CSurveyLine unreduced = driver->TurningTrack();
+    const int n = unreduced.GetSectionCount();
+    ASSERT_GT(n, 40);
+
+    driver->AppliedCoverage().Settings.SectionReducer = 5;
+    driver->BuildTurningTrack(0);
+    int m = n;
+    for (int i = 0; i <= 201; ++i)
+        m = ReduceLineSections(unreduced, 0.1 * i + 0.1);
+    EXPECT_EQ(driver->TurningTrack().GetSectionCount(), m);
+    CString report;
+    report.Format("%d sections reduced to %d, distance limit of 20.2 m, 202 iterations (Douglas-Peucker)", n, m);
+    EXPECT_EQ(TurnStatus(), report);
+    EXPECT_EQ(driver->TurningTrack().GetActiveSection(), -1);
+
+    // A limit that thinning the arcs reaches stops the passes there.
+    driver->AppliedCoverage().Settings.SectionReducer = 45;
+    driver->BuildTurningTrack(0);
+    EXPECT_LE(driver->TurningTrack().GetSectionCount(), 45);
+    CString start;
+    start.Format("%d sections reduced to %d, distance limit of ", n, driver->TurningTrack().GetSectionCount());
+    EXPECT_EQ(TurnStatus().Find(start), 0) << TurnStatus().GetString();
+    EXPECT_EQ(TurnStatus().Find("202 iterations"), -1) << TurnStatus().GetString();
+}
+
+TEST_F(TurningTrackTest, Candidates)
+{
+    driver->Mainline() = Route("Main A", {{300, 200}, {1300, 200}});
+    sNodeResult& r = driver->CurrentResult();
+    r.SetField<float>(NodeResultField::Heading, 100.0f);
+    r.SetField<float>(NodeResultField::Convergence, 10.0f);
+    sTurnPoint points[kTurnPointCount];
+    bool atEnd = true;
+    EXPECT_TRUE(driver->GetTurnPoints(points, 0, atEnd));
+    EXPECT_TRUE(points[kTurnVessel].valid);
+    EXPECT_DOUBLE_EQ(points[kTurnVessel].bearing, 90.0); // heading less convergence
+    // No previous line, no session: the "Vessel" line ends at the vessel.
+    EXPECT_EQ(driver->PreviousLine().line_name, "Vessel");
+    EXPECT_NEAR(driver->PreviousLine().GetSectionStartX(0), -10.0, 1e-9);
+    EXPECT_NEAR(points[kTurnPreviousExit].x, 0.0, 1e-9);
+    EXPECT_NEAR(points[kTurnPreviousExit].bearing, 90.0, 1e-9);
+    // The mainline's near end and its far end (entered from its last point).
+    EXPECT_DOUBLE_EQ(points[kTurnMainline].x, 300.0);
+    EXPECT_DOUBLE_EQ(points[kTurnMainline].bearing, 90.0);
+    EXPECT_FALSE(atEnd);
+    EXPECT_FALSE(points[kTurnSwathLine].valid);
+    EXPECT_FALSE(points[kTurnResume].valid);
+    EXPECT_TRUE(driver->GetTurnPoints(points, 1, atEnd));
+    EXPECT_DOUBLE_EQ(points[kTurnMainline].x, 1300.0);
+    EXPECT_DOUBLE_EQ(points[kTurnMainline].bearing, 270.0);
+    EXPECT_TRUE(atEnd);
+
+    // Distance-based automatic survey: the exit moved on, the entry moved back.
+    driver->AutoSurvey().Type = 2;
+    driver->AutoSurvey().StopDEOL = 25;
+    driver->AutoSurvey().StartDSOL = 40;
+    EXPECT_TRUE(driver->GetTurnPoints(points, 0, atEnd));
+    EXPECT_NEAR(points[kTurnPreviousExit].x, 25.0, 1e-9);
+    EXPECT_NEAR(points[kTurnMainline].x, 260.0, 1e-9);
+    // KP-based: the entry at the smaller mark of a rising line.
+    driver->AutoSurvey().Type = 3;
+    driver->AutoSurvey().StartMP = 150;
+    driver->AutoSurvey().StopMP = 700;
+    EXPECT_TRUE(driver->GetTurnPoints(points, 0, atEnd));
+    EXPECT_NEAR(points[kTurnMainline].x, 450.0, 1e-6);
+    driver->AutoSurvey().Type = 0;
+
+    // The resume point: the abort location, or the line's closest point.
+    driver->AbortRecord() = NodeAt(700, 150, -1.0f);
+    view.shared.Action.AbortEasting = 710;
+    view.shared.Action.AbortNorthing = 160;
+    view.shared.Action.ResumeTarget = 1;
+    EXPECT_TRUE(driver->GetTurnPoints(points, 0, atEnd));
+    EXPECT_TRUE(points[kTurnResume].valid);
+    EXPECT_DOUBLE_EQ(points[kTurnResume].x, 710.0);
+    view.shared.Action.ResumeTarget = 0;
+    EXPECT_TRUE(driver->GetTurnPoints(points, 0, atEnd));
+    EXPECT_NEAR(points[kTurnResume].x, 700.0, 1e-9);
+    EXPECT_NEAR(points[kTurnResume].y, 200.0, 1e-9);
+
+    // Without a vessel position nothing counts.
+    r.nStatus = 2;
+    EXPECT_FALSE(driver->GetTurnPoints(points, 0, atEnd));
+}
+
+TEST_F(TurningTrackTest, ToTheSwathLine)
+{
+    view.shared.TurnStart = 2;
+    driver->Mainline() = Route("Main A", {{300, 200}, {1300, 200}});
+    // A strip run south at x = 200 from y = 400; the next line to starboard
+    // (west), run north.
+    driver->AppliedCoverage() = StripAlong(5, 180.0, 20, 30, 10.0, 200.0, 400.0);
+    driver->AppliedCoverage().Settings.TurnMoveDirection = 0;
+    driver->BuildTurningTrack(0);
+    const CSurveyLine& track = driver->TurningTrack();
+    EXPECT_EQ(track.line_name, "Turning Track to autopilot_swath_line");
+    ASSERT_GT(track.GetSectionCount(), 2);
+    EXPECT_NEAR(track.GetSectionEndX(CSurveyLine::eSelLast), 140.0, 1e-6);
+    EXPECT_NEAR(track.GetSectionEndY(CSurveyLine::eSelLast), 400.0, 1e-6);
+
+    // Calculate to the mainline goes to the mainline instead.
+    view.shared.Action.CalculateChoice = 1;
+    driver->BuildTurningTrack(3);
+    EXPECT_EQ(driver->TurningTrack().line_name, "Turning Track to Main A");
+}
+
+TEST_F(TurningTrackTest, ResumeOnAReversedMainline)
+{
+    view.shared.TurnStart = 2;
+    view.shared.Action.ResumeTarget = 0;
+    view.shared.Action.RememberLocation = 1;
+    view.shared.Action.ChangeControllerStatus = 0;
+    const CSurveyLine east = Route("Main A", {{300, 200}, {600, 200}, {900, 200}, {1200, 200}});
+    struct row {
+        bool westAtAbort; // the mainline ran the other way when the mission was aborted
+        std::vector<double> tail; // the appended section ends
+    };
+    const row rows[] = {{false, {900, 1200}}, {true, {600, 300}}};
+    for (const row& r : rows) {
+        // The abort action keeps the position and the mainline's bearing.
+        driver->Mainline() = east;
+        if (r.westAtAbort)
+            driver->Mainline().Reverse(false);
+        driver->CurrentResult() = NodeAt(700, 210, -1.0f);
+        view.shared.Settings.SetAction(ACTION_ABORT);
+        driver->ReadResult();
+        ASSERT_TRUE(CDrvOutHelmLink::IsResultValid(driver->AbortRecord().nStatus));
+
+        driver->Mainline() = east;
+        driver->CurrentResult() = NodeAt(650, 100, -1.0f);
+        driver->CurrentResult().SetField<float>(NodeResultField::Course, 270.0f);
+        driver->BuildTurningTrack(ACTION_RESUME);
+        const std::vector<Point2> points = Vertices(driver->TurningTrack());
+        ASSERT_GE(points.size(), r.tail.size() + 2) << r.westAtAbort;
+        for (size_t k = 0; k < r.tail.size(); ++k) {
+            EXPECT_NEAR(points[points.size() - r.tail.size() + k].x, r.tail[k], 1e-6) << r.westAtAbort;
+            EXPECT_NEAR(points[points.size() - r.tail.size() + k].y, 200, 1e-6) << r.westAtAbort;
+        }
+        // The Dubins part ends at the closest point to the abort position.
+        EXPECT_NEAR(points[points.size() - r.tail.size() - 1].x, 700, 1e-6) << r.westAtAbort;
+    }
+}

@@ -1,0 +1,195 @@
+// "Vessel to Swath coverage" end to end with "Only when Auto Start/Stop
+// Recording": the core simulator in this process publishes positions and
+// multibeam pings through real shared memory while it records along a
+// straight run north, then stops. The driver core attaches by the prefix
+// with the turning settings put straight into its dialog records; an
+// autopilot stand-in on loopback takes what the output step sends.
+#include "driver/core/DrvOutHelmLink.h"
+#include "driver/core/tests/core_fixture.h"
+#include "platform/win32/tests/loopback_server.h"
+#include "tools/core-sim/core_simulator.h"
+#include "tools/core-sim/scenario.h"
+#include "tools/core-sim/vessel.h"
+
+#include "cad/ZmtFile.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Hvl::core_sim;
+using hvl_test::LoopbackListener;
+using hvl_test::ReadUntilClosed;
+
+constexpr DWORD kNodeId = 1;
+constexpr DWORD kSetupId = 1;
+constexpr DWORD kMultibeam = 32;
+
+// The driver core with the recording flags the core's commands would set.
+class SwathDriver : public CDrvOutHelmLink
+{
+  public:
+    using CDrvOutHelmLink::CDrvOutHelmLink;
+    void SetCoreState(LONG recording, LONG paused)
+    {
+        m_recording = recording;
+        m_paused = paused;
+    }
+};
+
+simulator_settings Settings(int port, const std::string& folder)
+{
+    simulator_settings s;
+    s.number = 61;
+    s.port = port;
+    s.output_interval = 0.0f;
+    s.node_result_name = "E2E_NODERES";
+    s.mbe_result_name = "E2E_MBE";
+    add_vessel_definitions(s, "MBE head");
+    sSysDef multibeam;
+    multibeam.nSize = sSysDef::kSize;
+    multibeam.nId = kMultibeam;
+    multibeam.nSystemType = 20;
+    s.systems = {multibeam};
+    s.project_folder = folder;
+    return s;
+}
+
+class SwathEndToEnd : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_namespace = std::make_unique<ScopedKernelNamespace>("e2eswath");
+        const char* root = std::getenv("HVL_TEST_TMP");
+        m_home = fs::path(root ? root : "/tmp") / ("swath_e2e_" + std::to_string(getpid()));
+        fs::remove_all(m_home);
+        fs::create_directories(m_home);
+        setenv("HVL_REGISTRY_DIR", (m_home / "registry").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
+        setenv("HVL_COMMON_DATA", (m_home / "common").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("Prefix");
+        unsetenv("HVL_REGISTRY_DIR");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("HVL_COMMON_DATA");
+        m_namespace.reset();
+        fs::remove_all(m_home);
+    }
+    std::unique_ptr<ScopedKernelNamespace> m_namespace;
+    fs::path m_home;
+};
+
+} // namespace
+
+TEST_F(SwathEndToEnd, StopBuildsTheTurningTrackToTheSwathLine)
+{
+    LoopbackListener autopilot;
+    const fs::path project = m_home / "project";
+    core_simulator simulator(Settings(autopilot.Port(), project.string()));
+    setenv("Prefix", simulator.prefix().GetString(), 1);
+
+    driver_test::FakeView view;
+    view.shared.TurnStart = 2; // "Vessel to Swath coverage"
+    view.shared.TurnMode = 2;  // "Only when Auto Start/Stop Recording"
+    view.shared.TurnMinRadius = 30.0;
+    view.shared.NodeId = -1;
+    view.shared.AdjId = static_cast<LONG>(kSetupId);
+    {
+        CSingleLock lock(&view.shared.Advanced, TRUE);
+        view.shared.Advanced.SwathTrackingAlways = false;
+    }
+    sCoverageSettings coverage;
+    coverage.TurnMoveDirection = 0; // the next line to starboard
+    coverage.TurnOverlapPercentage = 50;
+    view.shared.Coverage.Set(coverage);
+    SwathDriver driver(&view);
+    ASSERT_TRUE(driver.OnInit());
+    ASSERT_TRUE(driver.OnSettings());
+    ASSERT_EQ(driver.IsInitialised(), 1);
+    ASSERT_TRUE(driver.LiveCoverage().Enabled);
+    driver.SetOutputFormat(FORMAT_NMEA_APB);
+    ASSERT_NE(driver.GetTrackFilePath().Find("TEMP"), -1) << driver.GetTrackFilePath().GetString();
+
+    vessel_settings v;
+    v.node_id = kNodeId;
+    v.setup_id = kSetupId;
+    v.start_easting = 500000.0;
+    v.start_northing = 5760000.0;
+    v.course = 0.0;
+    v.speed = 5.0;
+    v.start_time = 1.7e9;
+    vessel ship(v, demo_setup_record());
+
+    // Recording along 600 m, a ping every second; then stopped and drifting on.
+    driver.SetCoreState(1, 0);
+    double t = 0.0;
+    DWORD ping = 0;
+    for (; t < 120.0; t += 1.0) {
+        const vessel_fix fix = ship.at(t);
+        ASSERT_TRUE(simulator.publish(fix.record, kSetupId));
+        ASSERT_TRUE(simulator.publish_ping(fan_ping(fix.record, kMultibeam, ++ping, 40.0, 21)));
+        driver.ReadResult();
+        driver.Output();
+    }
+    EXPECT_TRUE(driver.LiveCoverage().Collecting)
+        << "area state " << view.shared.Results.AreaState << " status " << driver.CurrentResult().nStatus
+        << " easting " << driver.CurrentResult().GetField<double>(NodeResultField::Easting) << " node "
+        << driver.GetResultNodeId() << " recording " << driver.IsRecording();
+    EXPECT_GT(driver.LiveCoverage().Samples.size(), 100u);
+    driver.SetCoreState(0, 0);
+    for (int cycle = 0; cycle < 14 && driver.TurningTrack().GetSectionCount() == 0; ++cycle, t += 1.0) {
+        const vessel_fix fix = ship.at(t);
+        ASSERT_TRUE(simulator.publish(fix.record, kSetupId));
+        driver.ReadResult();
+    }
+    ASSERT_FALSE(driver.LiveCoverage().Collecting);
+    ASSERT_GT(driver.TurningTrack().GetSectionCount(), 0);
+    EXPECT_EQ(driver.TurningTrack().line_name, "Turning Track to autopilot_swath_line");
+
+    // Both files, and the core asked to activate the line file's line.
+    EXPECT_TRUE(fs::exists(driver.GetTrackFilePath().GetString()));
+    EXPECT_TRUE(fs::exists(driver.GetLineFilePath().GetString()));
+    remote_command command;
+    ASSERT_TRUE(simulator.take_remote_command(command, 5000));
+    EXPECT_EQ(command.code, 1u);
+    EXPECT_EQ(command.text(), driver.GetLineFilePath().GetString());
+
+    // The autopilot now steers by the turning track.
+    const int connection = autopilot.Accept(5000);
+    ASSERT_GE(connection, 0);
+    for (int cycle = 0; cycle < 5; ++cycle, t += 1.0) {
+        const vessel_fix fix = ship.at(t);
+        ASSERT_TRUE(simulator.publish(fix.record, kSetupId));
+        driver.ReadResult();
+        driver.Output();
+    }
+    driver.Connection().Reset();
+    const std::string sent = ReadUntilClosed(connection, 5000);
+    ::close(connection);
+    const size_t last = sent.rfind("APB,") == std::string::npos ? std::string::npos : sent.rfind("APB,") - 3;
+    ASSERT_NE(last, std::string::npos) << sent;
+    ASSERT_EQ(sent[last], '$') << sent;
+    const std::string apb = sent.substr(last, sent.find('\n', last) - last);
+    EXPECT_NE(apb.find("Turning Track to autopilot_swath_line"), std::string::npos) << apb;
+    // The cross-track error (metres here) is the vessel's against the
+    // turning track at the last position published.
+    const double xte = std::atof(apb.substr(apb.find(',', apb.find(',', 7) + 1) + 1).c_str());
+    const vessel_fix lastFix = ship.at(t - 1.0);
+    const double expected =
+        std::fabs(driver.TurningTrack().GetCrossTrackAt(lastFix.easting, lastFix.northing, -1.0));
+    EXPECT_GT(expected, 0.5); // the vessel has gone on north past the turn's start
+    EXPECT_NEAR(xte, expected, 0.002) << apb;
+}
