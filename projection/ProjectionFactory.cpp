@@ -29,7 +29,9 @@ int TransverseMercatorVariant(int type)
     }
 }
 
-std::unique_ptr<CProjection> MakeProjection(int type, CDatumEllipsoid* ellipsoid)
+// The class of a type code with its own part of the definition ([5], [6]
+// and the variant) set; null for codes without a class.
+std::unique_ptr<CProjection> MakeProjection(int type, const double* parameters, CDatumEllipsoid* ellipsoid)
 {
     if (const int variant = TransverseMercatorVariant(type)) {
         auto tm = std::make_unique<ProjTM>(ellipsoid);
@@ -41,6 +43,14 @@ std::unique_ptr<CProjection> MakeProjection(int type, CDatumEllipsoid* ellipsoid
         return std::make_unique<ProjMercator>(ellipsoid);
     case 8:
         return std::make_unique<ProjCassini>(ellipsoid);
+    case 9:
+    case 13: {
+        auto hotine = std::make_unique<ProjOblMercator>(ellipsoid);
+        hotine->m_nVariant = type == 9 ? 1 : 0;
+        hotine->m_dAzimuth = parameters[5];
+        hotine->m_dRectifiedSkew = parameters[6];
+        return hotine;
+    }
     case 17:
         return std::make_unique<ProjPolyconic>(ellipsoid);
     default:
@@ -62,7 +72,7 @@ std::unique_ptr<CProjection> CProjection::Create(int type, int localGridCode, in
     const bool wrap = localGridCode == 1001 || localGridCode == 1002;
     if (wrap && !localGridParameters)
         return nullptr;
-    std::unique_ptr<CProjection> projection = MakeProjection(type, ellipsoid);
+    std::unique_ptr<CProjection> projection = MakeProjection(type, parameters, ellipsoid);
     if (!projection)
         return nullptr;
 
