@@ -4,6 +4,7 @@
 
 #include "projection/LocalGrid.h"
 #include "projection/ProjCassini.h"
+#include "projection/ProjLambertConic.h"
 #include "projection/ProjMercator.h"
 #include "projection/ProjTM.h"
 #include "projection/Projection.h"
@@ -39,6 +40,22 @@ std::unique_ptr<CProjection> MakeProjection(int type, const double* parameters, 
         return tm;
     }
     switch (type) {
+    case 5:
+    case 20: {
+        auto cone = std::make_unique<ProjLambert1>(ellipsoid);
+        cone->m_nVariant = type == 5 ? 1 : 2;
+        cone->m_dPhi1 = parameters[5];
+        return cone;
+    }
+    case 6:
+    case 21:
+    case 22: {
+        auto cone = std::make_unique<ProjLambert2>(ellipsoid);
+        cone->m_nVariant = type == 6 ? 0 : type == 21 ? 4 : 5;
+        cone->m_dPhi1 = parameters[5];
+        cone->m_dPhi2 = parameters[6];
+        return cone;
+    }
     case 7:
         return std::make_unique<ProjMercator>(ellipsoid);
     case 8:
