@@ -6,6 +6,7 @@
 #include "projection/ProjCassini.h"
 #include "projection/ProjLambertConic.h"
 #include "projection/ProjMercator.h"
+#include "projection/ProjRectangular.h"
 #include "projection/ProjTM.h"
 #include "projection/Projection.h"
 #include "projection/GeodeticSetup.h"
@@ -67,6 +68,13 @@ std::unique_ptr<CProjection> MakeProjection(int type, const double* parameters, 
         hotine->m_dAzimuth = parameters[5];
         hotine->m_dRectifiedSkew = parameters[6];
         return hotine;
+    }
+    case 15:
+    case 16: {
+        auto sphere = std::make_unique<ProjRectangular>(ellipsoid);
+        sphere->SetReferenceLatitude(parameters[5]);
+        sphere->SetRadius(parameters[6]);
+        return sphere;
     }
     case 17:
         return std::make_unique<ProjPolyconic>(ellipsoid);
