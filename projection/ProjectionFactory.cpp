@@ -4,6 +4,7 @@
 
 #include "projection/LocalGrid.h"
 #include "projection/ProjCassini.h"
+#include "projection/ProjEqualArea.h"
 #include "projection/ProjLambertConic.h"
 #include "projection/ProjMercator.h"
 #include "projection/ProjRectangular.h"
@@ -78,6 +79,14 @@ std::unique_ptr<CProjection> MakeProjection(int type, const double* parameters, 
     }
     case 17:
         return std::make_unique<ProjPolyconic>(ellipsoid);
+    case 18:
+        return std::make_unique<ProjLambert>(ellipsoid);
+    case 19: {
+        auto cone = std::make_unique<ProjAlbers>(ellipsoid);
+        cone->m_dPhi1 = parameters[5];
+        cone->m_dPhi2 = parameters[6];
+        return cone;
+    }
     default:
         // The other codes of 5 to 22 have no class yet.
         return nullptr;
@@ -106,6 +115,10 @@ std::unique_ptr<CProjection> CProjection::Create(int type, int localGridCode, in
     projection->m_dFalseEasting = parameters[2];
     projection->m_dFalseNorthing = parameters[3];
     projection->m_dScaleFactor = parameters[4];
+    // The polar aspects put the latitude of origin on their pole, whatever
+    // the definition holds.
+    if (auto* azimuthal = dynamic_cast<ProjLambert*>(projection.get()))
+        azimuthal->SetLatitudeOfOrigin(parameters[0]);
     projection->Initialize();
 
     // A correction grid comes from the datum-shift list entry of code A read

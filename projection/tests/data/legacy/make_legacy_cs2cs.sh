@@ -59,6 +59,9 @@ table $f AE "+ellps=GRS80" "+proj=aea +lat_0=45 +lon_0=-126 +lat_1=50 +lat_2=58.
 # AS: both standard parallels south of the equator
 table $f AS "+ellps=GRS80" "+proj=aea +lat_0=-32 +lon_0=132 +lat_1=-18 +lat_2=-36 +x_0=0 +y_0=0 +ellps=GRS80" \
   "-32 132" "-12 130" "-40 150" "-25 115"
+# AT: one standard parallel (the tangent cone)
+table $f AT "+ellps=GRS80" "+proj=aea +lat_0=40 +lon_0=10 +lat_1=40 +lat_2=40 +x_0=0 +y_0=0 +ellps=GRS80" \
+  "40 10" "55 30" "20 -5"
 # LA: EPSG:3035 (ETRS89-extended / LAEA Europe)
 table $f LA "+ellps=GRS80" "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80" \
   "50 5" "52 10" "35 -10" "70 30" "60 -20"
