@@ -1,6 +1,7 @@
 // The projection factory: a type code and its parameters become a ready
 // projection, wrapped in a local grid when the definition asks for one.
 #include <memory>
+#include <numbers>
 
 #include "projection/LocalGrid.h"
 #include "projection/ProjCassini.h"
@@ -8,6 +9,7 @@
 #include "projection/ProjLambertConic.h"
 #include "projection/ProjMercator.h"
 #include "projection/ProjRectangular.h"
+#include "projection/ProjStereo.h"
 #include "projection/ProjTM.h"
 #include "projection/Projection.h"
 #include "projection/GeodeticSetup.h"
@@ -70,6 +72,13 @@ std::unique_ptr<CProjection> MakeProjection(int type, const double* parameters, 
         hotine->m_dRectifiedSkew = parameters[6];
         return hotine;
     }
+    case 10: {
+        auto stereo = std::make_unique<ProjStereo>(ellipsoid);
+        stereo->SetStandardParallel(parameters[5]);
+        return stereo;
+    }
+    case 14:
+        return std::make_unique<ProjRDNAPTRANS>(ellipsoid);
     case 15:
     case 16: {
         auto sphere = std::make_unique<ProjRectangular>(ellipsoid);
@@ -90,6 +99,19 @@ std::unique_ptr<CProjection> MakeProjection(int type, const double* parameters, 
     default:
         // The other codes of 5 to 22 have no class yet.
         return nullptr;
+    }
+}
+
+// The polar aspects of codes 10 and 18 have their latitude of origin on
+// their pole, whatever the definition holds.
+void PlaceOnPole(int type, CProjection& projection, double latitudeOfOrigin)
+{
+    if (type == 18) {
+        static_cast<ProjLambert&>(projection).SetLatitudeOfOrigin(latitudeOfOrigin);
+    } else if (type == 10) {
+        const int mode = static_cast<ProjStereo&>(projection).m_nMode;
+        if (mode != 0)
+            projection.m_dLatitudeOfOrigin = mode == 1 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
     }
 }
 
@@ -115,10 +137,7 @@ std::unique_ptr<CProjection> CProjection::Create(int type, int localGridCode, in
     projection->m_dFalseEasting = parameters[2];
     projection->m_dFalseNorthing = parameters[3];
     projection->m_dScaleFactor = parameters[4];
-    // The polar aspects put the latitude of origin on their pole, whatever
-    // the definition holds.
-    if (auto* azimuthal = dynamic_cast<ProjLambert*>(projection.get()))
-        azimuthal->SetLatitudeOfOrigin(parameters[0]);
+    PlaceOnPole(type, *projection, parameters[0]);
     projection->Initialize();
 
     // A correction grid comes from the datum-shift list entry of code A read
