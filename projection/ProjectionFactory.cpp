@@ -11,6 +11,7 @@
 #include "projection/ProjRectangular.h"
 #include "projection/ProjStereo.h"
 #include "projection/ProjTM.h"
+#include "projection/ProjTangent.h"
 #include "projection/Projection.h"
 #include "projection/GeodeticSetup.h"
 
@@ -79,6 +80,14 @@ std::unique_ptr<CProjection> MakeProjection(int type, const double* parameters, 
     }
     case 14:
         return std::make_unique<ProjRDNAPTRANS>(ellipsoid);
+    case 11:
+        return std::make_unique<ProjNZMG>(ellipsoid);
+    case 12: {
+        auto plane = std::make_unique<ProjTangent>(ellipsoid);
+        plane->m_dHeight = parameters[5];
+        plane->m_dOrientation = parameters[6];
+        return plane;
+    }
     case 15:
     case 16: {
         auto sphere = std::make_unique<ProjRectangular>(ellipsoid);
