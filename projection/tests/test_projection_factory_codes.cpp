@@ -1,6 +1,8 @@
 // Every type code of the set-up record through CProjection::Create: the
 // class and variant it selects, and a point forwards and back through it.
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <typeinfo>
 
 #include <gtest/gtest.h>
@@ -73,4 +75,48 @@ TEST(ProjectionFactory, EveryTypeCodeGivesItsClassAndConvertsBothWays)
     const double equator[8] = {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0};
     auto plateCarree = CProjection::Create(16, 0, 0, 0, equator, nullptr, wgs.get());
     EXPECT_EQ(plateCarree->GetName(), plate);
+}
+
+TEST(ProjectionFactory, OutOfDomainAndNonFiniteInputNeverFails)
+{
+    // Poles, the antimeridian, far beyond the window and non-finite values
+    // through every class: whatever comes out (NaN, infinity or a guarded
+    // value) must come without a fault or a sanitizer report.
+    auto wgs = Wgs84();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double pi = std::numbers::pi;
+    const double latitudes[] = {pi / 2, -pi / 2, 1.5707963, -1.5707963, 2.0, -3.5, 1e6, inf, -inf, nan, 0.0};
+    const double longitudes[] = {pi, -pi, 3 * pi, -7.0, 1e9, inf, nan, 0.0};
+    const double lengths[] = {0.0, -1e7, 4e7, 1e15, -1e300, inf, -inf, nan};
+    const double definitions[][8] = {{0.5, 0.1, 1000.0, 2000.0, 1.0, 0.6, 0.7, 0.0},
+                                     {-pi / 2, pi, 0.0, 0.0, 0.9996, -0.6, 0.6, 0.0},
+                                     {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0}};
+    int converted = 0;
+    for (const auto& p : definitions) {
+        for (int code = 1; code <= 23; ++code) {
+            auto projection = CProjection::Create(code, 0, 0, 0, p, nullptr, wgs.get());
+            ASSERT_TRUE(projection) << code;
+            for (double lat : latitudes) {
+                for (double lon : longitudes) {
+                    CGeographicCoord g(wgs.get());
+                    g.m_dLatitude = lat;
+                    g.m_dLongitude = lon;
+                    CGridCoord grid(wgs.get());
+                    projection->GeographicToGrid(g, grid);
+                    (void)projection->GetConvergence(g);
+                    (void)projection->GetPointScaleFactor(g);
+                    ++converted;
+                }
+            }
+            for (double e : lengths) {
+                for (double n : lengths) {
+                    CGeographicCoord back(wgs.get());
+                    projection->GridToGeographic(Grid(projection.get(), e, n), back);
+                    ++converted;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(converted, 3 * 23 * (11 * 8 + 8 * 8));
 }
