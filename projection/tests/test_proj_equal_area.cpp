@@ -46,16 +46,8 @@ TEST(ProjEqualArea, AlbersAndLambertAgainstPROJBothWays)
     for (const auto& r : ReadReferenceRows("legacy/equal_area_cs2cs.txt")) {
         ++rows[r[0]];
         auto& [datum, p] = cases.at(r[0]);
-        const double lat = std::stod(r[1]), lon = std::stod(r[2]);
-        const double e = std::stod(r[3]), n = std::stod(r[4]);
-        CGridCoord grid(datum);
-        p->GeographicToGrid(Geo(datum, lat, lon), grid);
-        EXPECT_NEAR(grid.m_dEasting, e, 1e-4) << r[0] << " " << lat << " " << lon;
-        EXPECT_NEAR(grid.m_dNorthing, n, 1e-4) << r[0] << " " << lat << " " << lon;
-        CGeographicCoord back(datum);
-        p->GridToGeographic(Grid(p.get(), e, n), back);
-        EXPECT_NEAR(back.m_dLatitude, lat * kDeg, 1.6e-11) << r[0] << " " << lat;
-        EXPECT_NEAR(back.m_dLongitude, lon * kDeg, 1e-11) << r[0] << " " << lon;
+        ExpectReferencePoint(*p, datum, std::stod(r[1]), std::stod(r[2]), std::stod(r[3]), std::stod(r[4]),
+                             r[0] + " " + r[1] + " " + r[2]);
     }
     EXPECT_EQ(rows, (std::map<std::string, int>{{"AE", 6}, {"AS", 4}, {"AT", 3}, {"LA", 5}, {"LN", 4}, {"LS", 3}}));
     EXPECT_LT(dynamic_cast<ProjAlbers*>(cases["AS"].second.get())->m_dN, 0.0);

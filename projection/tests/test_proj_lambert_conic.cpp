@@ -73,17 +73,8 @@ TEST(ProjLambertConic, EveryVariantAgainstPROJBothWays)
     for (const auto& r : ReadReferenceRows("legacy/lcc_cs2cs.txt")) {
         ++rows[r[0]];
         const Case& c = cases.at(r[0]);
-        CProjection* p = c.projection.get();
-        const double lat = std::stod(r[1]), lon = std::stod(r[2]);
-        const double e = std::stod(r[3]), n = std::stod(r[4]);
-        CGridCoord grid(c.ellipsoid.get());
-        p->GeographicToGrid(Geo(c.ellipsoid.get(), lat, lon), grid);
-        EXPECT_NEAR(grid.m_dEasting, e, 1e-4) << r[0] << " " << lat << " " << lon;
-        EXPECT_NEAR(grid.m_dNorthing, n, 1e-4) << r[0] << " " << lat << " " << lon;
-        CGeographicCoord back(c.ellipsoid.get());
-        p->GridToGeographic(Grid(p, e, n), back);
-        EXPECT_NEAR(back.m_dLatitude, lat * kDeg, 1.6e-11) << r[0] << " " << lat;
-        EXPECT_NEAR(back.m_dLongitude, lon * kDeg, 1e-11) << r[0] << " " << lon;
+        ExpectReferencePoint(*c.projection, c.ellipsoid.get(), std::stod(r[1]), std::stod(r[2]), std::stod(r[3]),
+                             std::stod(r[4]), r[0] + " " + r[1] + " " + r[2]);
     }
     EXPECT_EQ(rows, (std::map<std::string, int>{{"BE", 5}, {"EQ", 4}, {"MI", 5}, {"S1", 7}, {"S2", 6}, {"SS", 5}}));
     EXPECT_STREQ(cases["S1"].projection->GetName(), "Lambert Conic Conformal (One Standard Parallel)");
@@ -103,16 +94,8 @@ TEST(ProjLambertConic, WestOrientatedMirrorsTheOneParallelEasting)
     for (const auto& r : ReadReferenceRows("legacy/lcc_cs2cs.txt")) {
         if (r[0] != "S1")
             continue;
-        const double lat = std::stod(r[1]), lon = std::stod(r[2]);
-        const double e = 2 * 250000.0 - std::stod(r[3]), n = std::stod(r[4]);
-        CGridCoord grid(clarke.get());
-        west->GeographicToGrid(Geo(clarke.get(), lat, lon), grid);
-        EXPECT_NEAR(grid.m_dEasting, e, 1e-4) << lat << " " << lon;
-        EXPECT_NEAR(grid.m_dNorthing, n, 1e-4) << lat << " " << lon;
-        CGeographicCoord back(clarke.get());
-        west->GridToGeographic(Grid(west.get(), e, n), back);
-        EXPECT_NEAR(back.m_dLatitude, lat * kDeg, 1.6e-11);
-        EXPECT_NEAR(back.m_dLongitude, lon * kDeg, 1e-11);
+        ExpectReferencePoint(*west, clarke.get(), std::stod(r[1]), std::stod(r[2]), 2 * 250000.0 - std::stod(r[3]),
+                             std::stod(r[4]), r[1] + " " + r[2]);
     }
 }
 

@@ -59,16 +59,8 @@ TEST(ProjOblMercator, VariantsAAndBAgainstPROJBothWays)
         const bool variantB = r[0] == "B";
         CDatumEllipsoid* datum = variantB ? everest.get() : grs.get();
         CProjection* p = variantB ? b.get() : a.get();
-        const double lat = std::stod(r[1]), lon = std::stod(r[2]);
-        const double e = std::stod(r[3]), n = std::stod(r[4]);
-        CGridCoord grid(datum);
-        p->GeographicToGrid(Geo(datum, lat, lon), grid);
-        EXPECT_NEAR(grid.m_dEasting, e, 1e-4) << r[0] << " " << lat << " " << lon;
-        EXPECT_NEAR(grid.m_dNorthing, n, 1e-4) << r[0] << " " << lat << " " << lon;
-        CGeographicCoord back(datum);
-        p->GridToGeographic(Grid(p, e, n), back);
-        EXPECT_NEAR(back.m_dLatitude, lat * kDeg, 1.6e-11) << r[0] << " " << lat;
-        EXPECT_NEAR(back.m_dLongitude, lon * kDeg, 1e-11) << r[0] << " " << lon;
+        ExpectReferencePoint(*p, datum, std::stod(r[1]), std::stod(r[2]), std::stod(r[3]), std::stod(r[4]),
+                             r[0] + " " + r[1] + " " + r[2]);
     }
     EXPECT_EQ(rows, 14);
     EXPECT_STREQ(b->GetName(), "Hotine Oblique Mercator (Variant B)");

@@ -32,16 +32,8 @@ TEST(ProjRectangular, PlateCarreeAndEquirectangularAgainstPROJBothWays)
     for (const auto& r : ReadReferenceRows("legacy/eqc_cs2cs.txt")) {
         ++rows;
         CProjection* p = r[0] == "PC" ? pc.get() : eq.get();
-        const double lat = std::stod(r[1]), lon = std::stod(r[2]);
-        const double e = std::stod(r[3]), n = std::stod(r[4]);
-        CGridCoord grid(wgs.get());
-        p->GeographicToGrid(Geo(wgs.get(), lat, lon), grid);
-        EXPECT_NEAR(grid.m_dEasting, e, 1e-4) << r[0] << " " << lat << " " << lon;
-        EXPECT_NEAR(grid.m_dNorthing, n, 1e-4) << r[0] << " " << lat << " " << lon;
-        CGeographicCoord back(wgs.get());
-        p->GridToGeographic(Grid(p, e, n), back);
-        EXPECT_NEAR(back.m_dLatitude, lat * kDeg, 1e-12) << r[0] << " " << lat;
-        EXPECT_NEAR(back.m_dLongitude, lon * kDeg, 1e-12) << r[0] << " " << lon;
+        ExpectReferencePoint(*p, wgs.get(), std::stod(r[1]), std::stod(r[2]), std::stod(r[3]), std::stod(r[4]),
+                             r[0] + " " + r[1] + " " + r[2], 1e-4, 1e-12, 1e-12);
     }
     EXPECT_EQ(rows, 8);
     EXPECT_EQ(pc->GetConvergence(Geo(wgs.get(), 40.0, 50.0)), 0.0);

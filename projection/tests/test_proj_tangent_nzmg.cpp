@@ -125,17 +125,9 @@ TEST(ProjNZMG, AgainstPROJBothWays)
     int rows = 0;
     for (const auto& r : ReadReferenceRows("legacy/nzmg_cs2cs.txt")) {
         ++rows;
-        const double lat = std::stod(r[1]), lon = std::stod(r[2]);
-        const double e = std::stod(r[3]), n = std::stod(r[4]);
-        CGridCoord grid(intl.get());
-        p->GeographicToGrid(Geo(intl.get(), lat, lon), grid);
-        EXPECT_NEAR(grid.m_dEasting, e, 1e-4) << lat << " " << lon;
-        EXPECT_NEAR(grid.m_dNorthing, n, 1e-4) << lat << " " << lon;
         // Two Newton steps leave at most 7.5e-12 rad on these points (measured).
-        CGeographicCoord back(intl.get());
-        p->GridToGeographic(Grid(p.get(), e, n), back);
-        EXPECT_NEAR(back.m_dLatitude, lat * kDeg, 1e-11) << lat;
-        EXPECT_NEAR(back.m_dLongitude, lon * kDeg, 1e-11) << lon;
+        ExpectReferencePoint(*p, intl.get(), std::stod(r[1]), std::stod(r[2]), std::stod(r[3]), std::stod(r[4]),
+                             r[1] + " " + r[2], 1e-4, 1e-11, 1e-11);
     }
     EXPECT_EQ(rows, 7);
     EXPECT_STREQ(p->GetName(), "New Zealand Map Grid");
