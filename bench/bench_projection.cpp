@@ -5,8 +5,13 @@
 // proj_trans_array on the same points in one run; the ratios are printed at
 // the end. Goal (not tested): faster than PROJ and under 150 ns per point in
 // each direction. PROJ is linked here only, as the yardstick.
+//
+// The other projection classes, one definition each, forwards and backwards
+// beside PROJ's operation of the same definition on the same points; their
+// ratios follow the TM's.
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -85,24 +90,36 @@ void BM_TM_Inverse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-void BM_PROJ(benchmark::State& state, PJ_DIRECTION direction)
+// PROJ's operation of the definition on the points, as one array a turn.
+void RunProj(benchmark::State& state, const char* definition, const std::vector<PJ_COORD>& input,
+             PJ_DIRECTION direction)
 {
-    Setup& s = Points();
     PJ_CONTEXT* ctx = proj_context_create();
-    PJ* pj = proj_create(ctx, "+proj=utm +zone=31 +ellps=WGS84");
-    std::vector<PJ_COORD> work(kPoints);
-    std::vector<PJ_COORD> input = s.lonlat;
-    if (direction == PJ_INV)
-        for (int i = 0; i < kPoints; ++i)
-            input[i] = proj_coord(s.grid[i].m_dEasting, s.grid[i].m_dNorthing, 0, 0);
+    PJ* pj = proj_create(ctx, definition);
+    if (!pj) {
+        state.SkipWithError("PROJ operation not created");
+        proj_context_destroy(ctx);
+        return;
+    }
+    std::vector<PJ_COORD> work(input.size());
     for (auto _ : state) {
         work = input;
         proj_trans_array(pj, direction, work.size(), work.data());
         benchmark::DoNotOptimize(work.data());
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
     proj_destroy(pj);
     proj_context_destroy(ctx);
+}
+
+void BM_PROJ(benchmark::State& state, PJ_DIRECTION direction)
+{
+    Setup& s = Points();
+    std::vector<PJ_COORD> input = s.lonlat;
+    if (direction == PJ_INV)
+        for (int i = 0; i < kPoints; ++i)
+            input[i] = proj_coord(s.grid[i].m_dEasting, s.grid[i].m_dNorthing, 0, 0);
+    RunProj(state, "+proj=utm +zone=31 +ellps=WGS84", input, direction);
 }
 
 // The driver's set-ups as records: UTM 31 on WGS 84 alone, and on ED50
@@ -157,6 +174,139 @@ TransformPoints MakeTransformPoints(const sGeodeticSetup& record)
     return points;
 }
 
+// One definition per projection class: the factory's type code and
+// parameters, the ellipsoid, PROJ's string of the same definition and the
+// box the points fill (degrees).
+struct LegacyDefinition {
+    const char* tag;
+    int code;
+    double parameters[8];
+    double a, inverseFlattening;
+    const char* proj;
+    double lat0, lon0, dlat, dlon;
+};
+
+const LegacyDefinition kLegacy[] = {
+    {"Cassini", 8, {50 * kDeg, 10 * kDeg, 0, 0, 1, 0, 0, 0}, 6378137.0, 298.257223563,
+     "+proj=cass +lat_0=50 +lon_0=10 +ellps=WGS84", 50, 10, 4, 4},
+    {"Polyconic", 17, {0, -54 * kDeg, 5000000, 10000000, 1, 0, 0, 0}, 6378137.0, 298.257223563,
+     "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +ellps=WGS84", -10, -54, 10, 10},
+    {"Mercator", 7, {0, 110 * kDeg, 3900000, 900000, 0.997, 0, 0, 0}, 6377397.155, 299.1528128,
+     "+proj=merc +lon_0=110 +k=0.997 +x_0=3900000 +y_0=900000 +ellps=bessel", 0, 115, 10, 15},
+    {"HotineB", 9, {4 * kDeg, 115 * kDeg, 590476.87, 442857.65, 0.99984, 53.3158204722222 * kDeg,
+                    53.1301023611111 * kDeg, 0},
+     6377298.556, 300.8017,
+     "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.3158204722222 +gamma=53.1301023611111 +k=0.99984 "
+     "+x_0=590476.87 +y_0=442857.65 +ellps=evrstSS",
+     4, 115, 3, 4},
+    {"Lambert2SP", 6, {27.8333333333333 * kDeg, -99 * kDeg, 609601.219202438, 0, 1, 28.3833333333333 * kDeg,
+                       30.2833333333333 * kDeg, 0},
+     6378206.4, 294.978698213898,
+     "+proj=lcc +lat_0=27.8333333333333 +lon_0=-99 +lat_1=28.3833333333333 +lat_2=30.2833333333333 "
+     "+x_0=609601.219202438 +ellps=clrk66",
+     29, -99, 3, 4},
+    {"Albers", 19, {45 * kDeg, -126 * kDeg, 1000000, 0, 1, 50 * kDeg, 58.5 * kDeg, 0}, 6378137.0, 298.257222101,
+     "+proj=aea +lat_0=45 +lon_0=-126 +lat_1=50 +lat_2=58.5 +x_0=1000000 +ellps=GRS80", 54, -126, 6, 10},
+    {"LambertAzimuthal", 18, {52 * kDeg, 10 * kDeg, 4321000, 3210000, 1, 0, 0, 0}, 6378137.0, 298.257222101,
+     "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80", 52, 10, 15, 25},
+    {"Equirectangular", 16, {10 * kDeg, -20 * kDeg, 100000, 200000, 1, 30 * kDeg, 6371000, 0}, 6378137.0,
+     298.257223563, "+proj=eqc +R=6371000 +lat_ts=30 +lat_0=10 +lon_0=-20 +x_0=100000 +y_0=200000", 10, -20, 60,
+     150},
+    {"Stereographic", 10, {52.1561605555556 * kDeg, 5.38763888888889 * kDeg, 155000, 463000, 0.9999079, 0, 0, 0},
+     6377397.155, 299.1528128,
+     "+proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 +y_0=463000 "
+     "+ellps=bessel",
+     52, 5.4, 1.5, 2},
+    {"PolarStereographic", 10, {0, 0, 2000000, 2000000, 0.994, std::numbers::pi / 2, 0, 0}, 6378137.0,
+     298.257223563, "+proj=stere +lat_0=90 +lon_0=0 +k=0.994 +x_0=2000000 +y_0=2000000 +ellps=WGS84", 75, 0, 14,
+     179},
+    {"TangentPlane", 12, {52 * kDeg, 5 * kDeg, 0, 0, 1, 30, 0, 0}, 6378137.0, 298.257222101,
+     "+proj=pipeline +step +proj=cart +ellps=GRS80 +step +proj=topocentric +ellps=GRS80 +lat_0=52 +lon_0=5 "
+     "+h_0=30",
+     52, 5, 1, 1.5},
+    {"NZMG", 11, {-41 * kDeg, 173 * kDeg, 2510000, 6023150, 1, 0, 0, 0}, 6378388.0, 297.0,
+     "+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150 +ellps=intl", -41, 173, 6, 6},
+};
+
+struct LegacySetup {
+    std::unique_ptr<CDatumEllipsoid> ellipsoid;
+    std::unique_ptr<CProjection> projection;
+    std::vector<CGeographicCoord> geographic;
+    std::vector<CGridCoord> grid;
+    std::vector<PJ_COORD> lonlat;
+    std::vector<PJ_COORD> eastNorth; // with the tangent plane's up
+
+    explicit LegacySetup(const LegacyDefinition& d)
+        : ellipsoid(std::make_unique<CDatumEllipsoid>(d.tag, d.a, 0.0, d.inverseFlattening, 1.0, 1.0)),
+          projection(CProjection::Create(d.code, 0, 0, 0, d.parameters, nullptr, ellipsoid.get()))
+    {
+        for (int i = 0; i < kPoints; ++i) {
+            const double lat = (d.lat0 + d.dlat * (2.0 * ((i * 37) % kPoints) / kPoints - 1.0)) * kDeg;
+            const double lon = (d.lon0 + d.dlon * (2.0 * ((i * 101) % kPoints) / kPoints - 1.0)) * kDeg;
+            CGeographicCoord g(ellipsoid.get());
+            g.Set(lat, lon, 0.0, ellipsoid.get());
+            geographic.push_back(g);
+            CGridCoord out(ellipsoid.get());
+            projection->GeographicToGrid(g, out);
+            grid.push_back(out);
+            lonlat.push_back(proj_coord(lon, lat, 0, 0));
+            eastNorth.push_back(proj_coord(out.m_dEasting, out.m_dNorthing, out.m_dHeight, 0));
+        }
+    }
+};
+
+LegacySetup& LegacyPoints(size_t index)
+{
+    static std::map<size_t, std::unique_ptr<LegacySetup>> setups;
+    auto& setup = setups[index];
+    if (!setup)
+        setup = std::make_unique<LegacySetup>(kLegacy[index]);
+    return *setup;
+}
+
+void BM_Legacy(benchmark::State& state, size_t index, bool forward)
+{
+    LegacySetup& s = LegacyPoints(index);
+    CGridCoord grid(s.ellipsoid.get());
+    CGeographicCoord geographic(s.ellipsoid.get());
+    for (auto _ : state) {
+        if (forward) {
+            for (const auto& g : s.geographic) {
+                s.projection->GeographicToGrid(g, grid);
+                benchmark::DoNotOptimize(grid.m_dEasting);
+            }
+        } else {
+            for (const auto& g : s.grid) {
+                s.projection->GridToGeographic(g, geographic);
+                benchmark::DoNotOptimize(geographic.m_dLatitude);
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_PROJ_Legacy(benchmark::State& state, size_t index, bool forward)
+{
+    LegacySetup& s = LegacyPoints(index);
+    RunProj(state, kLegacy[index].proj, forward ? s.lonlat : s.eastNorth, forward ? PJ_FWD : PJ_INV);
+}
+
+std::string LegacyName(const char* prefix, size_t index, bool forward)
+{
+    return std::string(prefix) + "/" + kLegacy[index].tag + (forward ? "/Forward" : "/Inverse");
+}
+
+void RegisterLegacyBenchmarks()
+{
+    for (size_t i = 0; i < std::size(kLegacy); ++i) {
+        for (bool forward : {true, false}) {
+            benchmark::RegisterBenchmark(LegacyName("BM_Legacy", i, forward).c_str(), BM_Legacy, i, forward);
+            benchmark::RegisterBenchmark(LegacyName("BM_PROJ_Legacy", i, forward).c_str(), BM_PROJ_Legacy, i,
+                                         forward);
+        }
+    }
+}
+
 // toLatLon: the sentence fields' call (grid, selector 0, to -2), else the
 // position processing's call (-2 to the grid on 0).
 void BM_Transform(benchmark::State& state, bool helmert, bool toLatLon)
@@ -185,23 +335,8 @@ void BM_PROJ_Transform(benchmark::State& state, bool helmert, bool toLatLon)
 {
     const sGeodeticSetup record = helmert ? HelmertRecord() : Wgs84Record();
     const TransformPoints points = MakeTransformPoints(record);
-    PJ_CONTEXT* ctx = proj_context_create();
-    PJ* pj = proj_create(ctx, helmert ? kProjHelmert : kProjWgs84);
-    if (!pj) {
-        state.SkipWithError("PROJ pipeline not created");
-        proj_context_destroy(ctx);
-        return;
-    }
-    const std::vector<PJ_COORD>& input = toLatLon ? points.grid : points.latLon;
-    std::vector<PJ_COORD> work(input.size());
-    for (auto _ : state) {
-        work = input;
-        proj_trans_array(pj, toLatLon ? PJ_FWD : PJ_INV, work.size(), work.data());
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
-    proj_destroy(pj);
-    proj_context_destroy(ctx);
+    RunProj(state, helmert ? kProjHelmert : kProjWgs84, toLatLon ? points.grid : points.latLon,
+            toLatLon ? PJ_FWD : PJ_INV);
 }
 
 // The console report, then ns per point of each pair and the ratio to PROJ.
@@ -239,12 +374,24 @@ public:
             const auto proj = m_nsPerPoint.find(pair.proj);
             if (ours == m_nsPerPoint.end() || proj == m_nsPerPoint.end())
                 continue;
-            std::printf("  %-42s %8.1f  PROJ %8.1f  ratio %.2f\n", pair.label, ours->second, proj->second,
-                        ours->second / proj->second);
+            Print(pair.label, ours->second, proj->second);
+        }
+        for (size_t i = 0; i < std::size(kLegacy); ++i) {
+            for (bool forward : {true, false}) {
+                const auto ours = m_nsPerPoint.find(LegacyName("BM_Legacy", i, forward));
+                const auto proj = m_nsPerPoint.find(LegacyName("BM_PROJ_Legacy", i, forward));
+                if (ours != m_nsPerPoint.end() && proj != m_nsPerPoint.end())
+                    Print(LegacyName("", i, forward).substr(1), ours->second, proj->second);
+            }
         }
     }
 
 private:
+    static void Print(const std::string& label, double ours, double proj)
+    {
+        std::printf("  %-42s %8.1f  PROJ %8.1f  ratio %.2f\n", label.c_str(), ours, proj, ours / proj);
+    }
+
     std::map<std::string, double> m_nsPerPoint;
 };
 
@@ -268,6 +415,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    RegisterLegacyBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();

@@ -1,11 +1,17 @@
 // The projection factory: a type code and its parameters become a ready
 // projection, wrapped in a local grid when the definition asks for one.
 #include <memory>
+#include <numbers>
 
 #include "projection/LocalGrid.h"
 #include "projection/ProjCassini.h"
+#include "projection/ProjEqualArea.h"
+#include "projection/ProjLambertConic.h"
 #include "projection/ProjMercator.h"
+#include "projection/ProjRectangular.h"
+#include "projection/ProjStereo.h"
 #include "projection/ProjTM.h"
+#include "projection/ProjTangent.h"
 #include "projection/Projection.h"
 #include "projection/GeodeticSetup.h"
 
@@ -29,7 +35,9 @@ int TransverseMercatorVariant(int type)
     }
 }
 
-std::unique_ptr<CProjection> MakeProjection(int type, CDatumEllipsoid* ellipsoid)
+// The class of a type code with its own part of the definition ([5], [6]
+// and the variant) set; null for codes without a class.
+std::unique_ptr<CProjection> MakeProjection(int type, const double* parameters, CDatumEllipsoid* ellipsoid)
 {
     if (const int variant = TransverseMercatorVariant(type)) {
         auto tm = std::make_unique<ProjTM>(ellipsoid);
@@ -37,15 +45,82 @@ std::unique_ptr<CProjection> MakeProjection(int type, CDatumEllipsoid* ellipsoid
         return tm;
     }
     switch (type) {
+    case 5:
+    case 20: {
+        auto cone = std::make_unique<ProjLambert1>(ellipsoid);
+        cone->m_nVariant = type == 5 ? 1 : 2;
+        cone->m_dPhi1 = parameters[5];
+        return cone;
+    }
+    case 6:
+    case 21:
+    case 22: {
+        auto cone = std::make_unique<ProjLambert2>(ellipsoid);
+        cone->m_nVariant = type == 6 ? 0 : type == 21 ? 4 : 5;
+        cone->m_dPhi1 = parameters[5];
+        cone->m_dPhi2 = parameters[6];
+        return cone;
+    }
     case 7:
         return std::make_unique<ProjMercator>(ellipsoid);
     case 8:
         return std::make_unique<ProjCassini>(ellipsoid);
+    case 9:
+    case 13: {
+        auto hotine = std::make_unique<ProjOblMercator>(ellipsoid);
+        hotine->m_nVariant = type == 9 ? 1 : 0;
+        hotine->m_dAzimuth = parameters[5];
+        hotine->m_dRectifiedSkew = parameters[6];
+        return hotine;
+    }
+    case 10: {
+        auto stereo = std::make_unique<ProjStereo>(ellipsoid);
+        stereo->SetStandardParallel(parameters[5]);
+        return stereo;
+    }
+    case 14:
+        return std::make_unique<ProjRDNAPTRANS>(ellipsoid);
+    case 11:
+        return std::make_unique<ProjNZMG>(ellipsoid);
+    case 12: {
+        auto plane = std::make_unique<ProjTangent>(ellipsoid);
+        plane->m_dHeight = parameters[5];
+        plane->m_dOrientation = parameters[6];
+        return plane;
+    }
+    case 15:
+    case 16: {
+        auto sphere = std::make_unique<ProjRectangular>(ellipsoid);
+        sphere->SetReferenceLatitude(parameters[5]);
+        sphere->SetRadius(parameters[6]);
+        return sphere;
+    }
     case 17:
         return std::make_unique<ProjPolyconic>(ellipsoid);
+    case 18:
+        return std::make_unique<ProjLambert>(ellipsoid);
+    case 19: {
+        auto cone = std::make_unique<ProjAlbers>(ellipsoid);
+        cone->m_dPhi1 = parameters[5];
+        cone->m_dPhi2 = parameters[6];
+        return cone;
+    }
     default:
         // The other codes of 5 to 22 have no class yet.
         return nullptr;
+    }
+}
+
+// The polar aspects of codes 10 and 18 have their latitude of origin on
+// their pole, whatever the definition holds.
+void PlaceOnPole(int type, CProjection& projection, double latitudeOfOrigin)
+{
+    if (type == 18) {
+        static_cast<ProjLambert&>(projection).SetLatitudeOfOrigin(latitudeOfOrigin);
+    } else if (type == 10) {
+        const int mode = static_cast<ProjStereo&>(projection).m_nMode;
+        if (mode != 0)
+            projection.m_dLatitudeOfOrigin = mode == 1 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
     }
 }
 
@@ -62,7 +137,7 @@ std::unique_ptr<CProjection> CProjection::Create(int type, int localGridCode, in
     const bool wrap = localGridCode == 1001 || localGridCode == 1002;
     if (wrap && !localGridParameters)
         return nullptr;
-    std::unique_ptr<CProjection> projection = MakeProjection(type, ellipsoid);
+    std::unique_ptr<CProjection> projection = MakeProjection(type, parameters, ellipsoid);
     if (!projection)
         return nullptr;
 
@@ -71,6 +146,7 @@ std::unique_ptr<CProjection> CProjection::Create(int type, int localGridCode, in
     projection->m_dFalseEasting = parameters[2];
     projection->m_dFalseNorthing = parameters[3];
     projection->m_dScaleFactor = parameters[4];
+    PlaceOnPole(type, *projection, parameters[0]);
     projection->Initialize();
 
     // A correction grid comes from the datum-shift list entry of code A read

@@ -62,6 +62,25 @@ inline CGridCoord Grid(CProjection* projection, double easting, double northing,
     return grid;
 }
 
+// One reference point of a projection: the forward conversion to the
+// stored grid values within gridTolerance, and the stored grid values back
+// to the point within the angle tolerances (radians). where names the row
+// in a failure.
+inline void ExpectReferencePoint(const CProjection& projection, CDatumEllipsoid* datum, double latDeg,
+                                 double lonDeg, double easting, double northing, const std::string& where,
+                                 double gridTolerance = 1e-4, double latitudeTolerance = 1.6e-11,
+                                 double longitudeTolerance = 1e-11)
+{
+    CGridCoord grid(datum);
+    projection.GeographicToGrid(Geo(datum, latDeg, lonDeg), grid);
+    EXPECT_NEAR(grid.m_dEasting, easting, gridTolerance) << where;
+    EXPECT_NEAR(grid.m_dNorthing, northing, gridTolerance) << where;
+    CGeographicCoord back(datum);
+    projection.GridToGeographic(Grid(const_cast<CProjection*>(&projection), easting, northing), back);
+    EXPECT_NEAR(back.m_dLatitude, latDeg * kDeg, latitudeTolerance) << where;
+    EXPECT_NEAR(back.m_dLongitude, lonDeg * kDeg, longitudeTolerance) << where;
+}
+
 // The rows of a reference table beside the tests: blank-separated fields,
 // '#' lines skipped.
 inline std::vector<std::vector<std::string>> ReadTable(const std::string& name)

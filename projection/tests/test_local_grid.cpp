@@ -197,7 +197,7 @@ TEST(ProjectionFactory, CodesWithoutAClassGiveNull)
 {
     auto wgs = Wgs84();
     const double block[12] = {};
-    for (int type : {0, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 24, 999, 1000, -1})
+    for (int type : {0, 24, 999, 1000, -1})
         EXPECT_EQ(CProjection::Create(type, 1001, 1, 1, kUtm31, block, wgs.get()), nullptr) << type;
     EXPECT_EQ(CProjection::Create(1, 0, 0, 0, kUtm31, nullptr, nullptr), nullptr);
     EXPECT_EQ(CProjection::Create(1, 1001, 0, 0, kUtm31, nullptr, wgs.get()), nullptr);

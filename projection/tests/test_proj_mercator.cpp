@@ -33,17 +33,10 @@ TEST(ProjMercator, VariantsAAndBAgainstPROJBothWays)
         const bool variantB = r[0] == "B";
         CDatumEllipsoid* datum = variantB ? krass.get() : bessel.get();
         CProjection* p = variantB ? b.get() : a.get();
-        const double lat = std::stod(r[1]), lon = std::stod(r[2]);
         // EPSG:3388 lists its northing first.
         const double e = std::stod(r[variantB ? 4 : 3]), n = std::stod(r[variantB ? 3 : 4]);
-        CGridCoord grid(datum);
-        p->GeographicToGrid(Geo(datum, lat, lon), grid);
-        EXPECT_NEAR(grid.m_dEasting, e, 1e-4) << r[0] << " " << lat << " " << lon;
-        EXPECT_NEAR(grid.m_dNorthing, n, 1e-4) << r[0] << " " << lat << " " << lon;
-        CGeographicCoord back(datum);
-        p->GridToGeographic(Grid(p, e, n), back);
-        EXPECT_NEAR(back.m_dLatitude, lat * kDeg, 1.6e-11) << r[0] << " " << lat;
-        EXPECT_NEAR(back.m_dLongitude, lon * kDeg, 1e-12) << r[0] << " " << lon;
+        ExpectReferencePoint(*p, datum, std::stod(r[1]), std::stod(r[2]), e, n, r[0] + " " + r[1] + " " + r[2], 1e-4,
+                             1.6e-11, 1e-12);
     }
     EXPECT_EQ(rows, 12);
     EXPECT_STREQ(a->GetName(), "Mercator");
