@@ -435,3 +435,21 @@ TEST_F(HdrLookups, SubListSearches)
     CHdrSubList narrow(230, l, 8);
     EXPECT_EQ(CHdrList::FindInSubList3(narrow, 1, 2, -1), nullptr);
 }
+
+TEST_F(HdrLookups, UpdateGunArrayCounts)
+{
+    Add(list, 168, Rec(28068, {{40, 300}, {48, 9}, {60, 9}}));
+    Add(list, 169, Rec(28064, {{44, 300}}));
+    Add(list, 201, Rec(56, {{4, 4}, {28, 300}}));
+    Add(list, 65, Rec(104, {{0, 20}, {28, 4}}));
+    Add(list, 65, Rec(104, {{0, 21}, {28, 4}}));
+    Add(list, 73, Rec(72, {{12, 300}}));
+    Add(list, 57, Rec(36, {{4, 300}}));
+    Add(list, 57, Rec(36, {{4, 300}}));
+    list.UpdateGunArrayCounts();
+    const void* g = list.GetEntryData(168, 1);
+    EXPECT_EQ(Get<int32_t>(g, 48), 1);
+    EXPECT_EQ(Get<int32_t>(g, 52), 2); // the GNSS position and the type-20 observation
+    EXPECT_EQ(Get<int32_t>(g, 56), 1);
+    EXPECT_EQ(Get<int32_t>(g, 60), 2);
+}

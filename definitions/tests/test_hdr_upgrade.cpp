@@ -285,3 +285,85 @@ TEST_F(HdrUpgrade, ModeZeroOnlyReads)
     EXPECT_EQ(list.CountEntries(176), 0);
     EXPECT_EQ(GetConvToMeters(), 1.0);
 }
+
+namespace {
+
+Bytes Words(int size, std::initializer_list<std::pair<int, int32_t>> fields)
+{
+    Bytes b(static_cast<size_t>(size));
+    for (auto [at, v] : fields)
+        Put(b, at, v);
+    return b;
+}
+
+void Add(CHdrList& list, int32_t type, const Bytes& b, int32_t firstEvent = -1)
+{
+    list.AddEntry(type, static_cast<int32_t>(b.size()), b.data(), firstEvent);
+}
+
+} // namespace
+
+// The outline is stored under the object id at +40, where every reader of
+// shapes looks, also when the record's first field holds another value.
+TEST_F(HdrUpgrade, OutlineMovesUnderTheObjectId)
+{
+    CHdrList list;
+    Bytes object = Words(28080, {{0, 1}, {40, 9}, {76, 2}});
+    Put(object, 80, 1.5);
+    Add(list, 166, object);
+    list.UpgradeOldRecords(2, false);
+    std::vector<sOutlinePoint> points;
+    ASSERT_TRUE(list.GetObjectShape(9, points));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].x, 1.5);
+    EXPECT_FALSE(list.GetObjectShape(1, points));
+}
+
+// Records of the current types keep their event-format flag when the step
+// converted nothing: an up-to-date list stays as it is.
+TEST_F(HdrUpgrade, FlagsOfCurrentRecordsStayWithoutConversions)
+{
+    CHdrList list;
+    Add(list, 220, Words(360, {{0, 0}, {4, 1}}));
+    Add(list, 258, Words(712, {{0, 0}}));
+    list.UpgradeOldRecords(2, false);
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(220, 1), 0), 0);
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(258, 1), 0), 0);
+    // One old multibeam without events: the whole type says the current form.
+    Add(list, 144, Words(96, {{0, 2}}));
+    list.UpgradeOldRecords(2, false);
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(220, 1), 0), 1);
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(220, 2), 0), 1);
+}
+
+// A dredging system whose first tool has no reference point leaves its
+// records with their owner; the system still counts as upgraded.
+TEST_F(HdrUpgrade, DredgingSystemWithoutTheFirstReferencePoint)
+{
+    CHdrList list;
+    Add(list, 207, Words(552, {{0, 7}, {8, 5}, {12, 6}}));
+    Add(list, 201, Words(56, {{0, 3}, {4, 5}}));
+    Add(list, 208, Words(112, {{4, 7}}));
+    Add(list, 210, Words(64, {{4, 7}}));
+    list.UpgradeOldRecords(2, false);
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(207, 1), 4), 1);
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(208, 1), 4), 7);
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(210, 1), 4), 7);
+    EXPECT_EQ(list.CountEntries(208), 1);
+}
+
+// Old records shorter than their layout (from the settings buffer) convert
+// as far as they reach; nothing is read past them.
+TEST_F(HdrUpgrade, ShortOldRecordsConvertAsFarAsTheyReach)
+{
+    CHdrList list;
+    Bytes name(6, 'A');
+    Add(list, 1, name);
+    Add(list, 26, Words(72, {{68, 100}}));
+    Add(list, 14, Words(10, {{0, 1}, {4, 2}}));
+    list.UpgradeOldRecords(2, false);
+    EXPECT_EQ(std::string(list.GetLineName()), "AAAAAA");
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(167, 1), 68), 0); // no points held
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(206, 1), 4), 2);
+    EXPECT_EQ(Get<int32_t>(list.GetEntryData(206, 1), 8), 0);
+}
