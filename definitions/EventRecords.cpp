@@ -5,9 +5,9 @@
 #include "definitions/NodeDefList.h"
 #include "definitions/SysDefList.h"
 #include "definitions/records/DefRecords.h"
+#include "foundation/TimeUtils.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -95,24 +95,6 @@ template <class T> T At(const void* record, int offset)
     return value;
 }
 
-SYSTEMTIME ToSystemTime(const CHVLTime& time)
-{
-    SYSTEMTIME st{};
-    int year = 0, month = 0, day = 0, dayOfWeek = 0, hour = 0, minute = 0;
-    double second = 0.0;
-    time.GetDateTime(year, month, day, dayOfWeek, hour, minute, second);
-    const double whole = std::floor(second);
-    st.wYear = static_cast<WORD>(year);
-    st.wMonth = static_cast<WORD>(month);
-    st.wDayOfWeek = static_cast<WORD>(dayOfWeek);
-    st.wDay = static_cast<WORD>(day);
-    st.wHour = static_cast<WORD>(hour);
-    st.wMinute = static_cast<WORD>(minute);
-    st.wSecond = static_cast<WORD>(whole);
-    st.wMilliseconds = static_cast<WORD>(std::min(999.0, std::floor((second - whole) * 1000.0)));
-    return st;
-}
-
 } // namespace
 
 int GetEventRecordType(int definitionType, int d0)
@@ -163,8 +145,6 @@ unsigned GetEventRecordActualSize(int type, const void* record)
     GetEventRecordSize(type, size, variable);
     if (!variable || !record)
         return size;
-    // Counts are read as unsigned so that a damaged count cannot shrink the
-    // size below the fixed part.
     auto u32 = [record](int offset) { return At<uint32_t>(record, offset); };
     switch (type) {
     case 145: return 40 + 32u * At<uint16_t>(record, 20);
@@ -184,8 +164,7 @@ CHVLTime GetEventRecordTime(int type, const void* record)
     if (!place)
         return CHVLTime();
     if (type == 242 && At<int32_t>(record, 4) == 0) {
-        const auto st = At<SYSTEMTIME>(record, place->at);
-        return CHVLTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond + st.wMilliseconds / 1000.0);
+        return CHVLTime(SystemTimeToHVLTime(At<SYSTEMTIME>(record, place->at)));
     }
     const sHVLTime value(At<int32_t>(record, place->at), At<double>(record, place->at + 8));
     return CHVLTime(value);
@@ -201,7 +180,7 @@ void SetEventRecordTime(int type, void* record, const CHVLTime& time)
     time.GetRecord(value);
     std::memcpy(bytes + place->at, &value, sizeof value);
     if (place->copyAt >= 0) {
-        const SYSTEMTIME st = ToSystemTime(time);
+        const SYSTEMTIME st = HVLTimeToSystemTime(time);
         std::memcpy(bytes + place->copyAt, &st, sizeof st);
     }
 }

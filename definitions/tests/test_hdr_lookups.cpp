@@ -453,3 +453,21 @@ TEST_F(HdrLookups, UpdateGunArrayCounts)
     EXPECT_EQ(Get<int32_t>(g, 56), 1);
     EXPECT_EQ(Get<int32_t>(g, 60), 2);
 }
+
+TEST_F(HdrLookups, PpsRecordsTakeTheLastMatchOfEachType)
+{
+    Add(list, 241, Rec(72, {{0, 1}, {4, 8}}));
+    Add(list, 241, Rec(72, {{0, 2}, {4, 8}}));
+    Add(list, 251, Rec(80, {{0, 3}, {8, 8}}));
+    Add(list, 249, Rec(80, {{0, 4}, {4, 9}}));
+    Block a(72, 0xFF), b(80, 0xFF), c(80, 0xFF);
+    bool fa = false, fb = true, fc = false;
+    list.GetPpsRecords(8, a.data(), b.data(), c.data(), fa, fb, fc);
+    EXPECT_TRUE(fa);
+    EXPECT_FALSE(fb);
+    EXPECT_TRUE(fc);
+    EXPECT_EQ(Get<int32_t>(a.data(), 0), 2);
+    EXPECT_EQ(b, Block(80, 0)); // zeroed when nothing matched
+    EXPECT_EQ(Get<int32_t>(c.data(), 0), 3);
+    EXPECT_EQ(list.GetPps241(8), list.GetEntry(241, 1));
+}
