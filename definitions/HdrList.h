@@ -17,10 +17,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 class CDbFile;
+class CObjDefList;
+struct sObjDef;
 class CHdrSubList;
 class CIpcBuffer;
 
@@ -177,8 +180,7 @@ public:
     int WriteToFile(CDbFile& file, int resetEvents);
     // Appends the entries of the file's header block (type 33, else the old
     // type 1); report 0 keeps failures silent. upgradeMode 0 only reads; 1
-    // and 2 ask for the upgrade of an old list after the read, which is not
-    // part of this library yet: the list is left as read.
+    // and 2 upgrade an old list after a successful read (UpgradeOldRecords).
     int ReadFromFile(CDbFile& file, int report, int upgradeMode);
 
     // --- Datum, unit, projection and height settings (HdrDatums.cpp) ---
@@ -231,6 +233,132 @@ public:
     int GetGnssHeightModel(void* description576, int32_t id, int32_t subId) const;
     int GetGnssHeightModelOfSystem(void* description576, const void* systemDefinition) const;
     void ResolveAllHeightModelFiles();
+
+    // --- Record look-ups (HdrLookups.cpp) ---
+    // Node and GNSS ids of 10000 or more are compared modulo 10000. Every
+    // look-up takes the first match in list order and ignores entries too
+    // short for its keys.
+
+    // The "Variable Node" record of the node id (+4).
+    sHdrEntry* GetVariableNode(int32_t nodeId) const;
+    // The "Variable Node" of the object (+28) at exactly these offsets.
+    sHdrEntry* FindVariableNode(int32_t objectId, float x, float y, float z) const;
+    // The "Reference Point" record whose +0 is the value.
+    sHdrEntry* GetReferencePoint(int32_t objectId) const;
+    sHdrEntry* GetObservation65(int32_t observationId) const;
+    sHdrEntry* GetObservation68(int32_t observationId) const;
+
+    // By the system definition (776 bytes: type +28, id +64, keys +68, +72,
+    // +76); a definition of another system type finds nothing. Out
+    // arguments may be null: the record, the entry's first event and the
+    // type of the event records the system's recording wrote.
+    int GetGnssPositionRecord(const void* system, void** record, int32_t* eventLink, int32_t* eventType);
+    void* GetGnssPosition258(const void* system, int32_t* eventLink, int32_t* eventType);
+    int GetUsblRecord(const void* system, void** record, int32_t* eventLink, int32_t* eventType) const;
+    int GetUsblSystemRecords(const void* system, void** record202, void** record195, int32_t* eventLink,
+                             int32_t* eventType) const;
+    void* GetUsblSystem202(const void* system, int32_t* eventLink, int32_t* eventType) const;
+    void* GetUsblSystem195(const void* system, int32_t* eventLink, int32_t* eventType) const;
+    void* GetPrhRecord(const void* system, int32_t* eventLink, int32_t* eventType) const;
+    void* GetSinglebeamRecord(const void* system, int32_t* eventLink, int32_t* eventType) const;
+    void* GetMultibeamRecord(const void* system, int32_t* eventLink, int32_t* eventType) const;
+    void* GetMultitransducerRecord(const void* system, int32_t* eventLink, int32_t* eventType) const;
+    void* GetSideScanRecord(const void* system, int32_t* eventLink, int32_t* eventType) const;
+    void* GetRawDataRecord(const void* system) const;
+    int32_t GetGnssSystemId(const void* system) const;
+    int32_t GetGnssDatumId(const void* system) const;
+    void* GetGnssDatum(const void* system) const;
+    int GetGnssDatumIndex(const void* system) const;
+
+    // By key; a negative id of the object kinds and of the pipe bundle gives
+    // the first record of the type.
+    sHdrEntry* GetStreamer(int32_t id) const;
+    sHdrEntry* GetGunArray(int32_t id) const;
+    sHdrEntry* GetTowedBuoy(int32_t id) const;
+    sHdrEntry* GetPipeBundle(int32_t id) const;
+    // By the object id (+8) of a 384-byte object definition.
+    sHdrEntry* GetSquatModel(const void* objectDefinition) const;
+    sHdrEntry* GetReferencePointOf(const void* objectDefinition) const;
+    // subId -1 matches any.
+    sHdrEntry* GetGnssPosition73(int32_t id, int32_t subId) const;
+    sHdrEntry* GetGnssPosition205(int32_t id, int32_t subId) const;
+    sHdrEntry* GetGnssPosition258ById(int32_t id, int32_t subId) const;
+    sHdrEntry* GetAttitudeModel244(int32_t id, int32_t subId) const;
+    sHdrEntry* GetAttitudeModel245(int32_t id, int32_t subId) const;
+    sHdrEntry* GetGnssSystemOfDatum(int32_t datumId) const;
+    sHdrEntry* GetWaterColumn(int32_t systemId, int32_t* eventLink) const;
+    sHdrEntry* GetSnippets(int32_t systemId, int32_t* eventLink) const;
+    sHdrEntry* GetMultibeamById(int32_t systemId, int32_t* eventLink) const;
+    sHdrEntry* GetAdcp(int32_t systemId, int32_t* eventLink) const;
+    // id -1: the first.
+    sHdrEntry* GetDredging207(int32_t id) const;
+    sHdrEntry* GetFirstDredging207() const;
+    // The one with the largest +44, the first of equals.
+    sHdrEntry* GetLatestDredging207() const;
+    sHdrEntry* GetDredging208(int32_t ownerId) const;
+    sHdrEntry* GetDredging209(int32_t ownerId) const;
+    sHdrEntry* GetDredging225(int32_t ownerId) const;
+    sHdrEntry* GetDumping(int32_t ownerId) const;
+    sHdrEntry* GetControl(int32_t ownerId) const;
+    sHdrEntry* GetDredging217(int32_t first, int32_t second) const;
+    // Empties the sub-list, then copies the "Dredging" items of the owner.
+    void GetDredgingItems(int32_t ownerId, CHdrSubList& items) const;
+    // The record whose +4 and +8 equal those of the given record.
+    sHdrEntry* GetRawDataOf(const void* record) const;
+    sHdrEntry* GetSinglebeamOf(const void* record) const;
+    sHdrEntry* GetPps241(int32_t id) const;
+
+    // Node links (type 230): side bit 1 looks at +0, bit 2 at +4; a sub-list
+    // given is searched instead of the list. n counts from 1, -1 the first.
+    bool HasNodeLink(int32_t nodeId, int sides, const CHdrSubList* links) const;
+    sHdrEntry* GetNodeLink(int32_t nodeId, int n) const;
+    int32_t GetLinkedNode(int32_t nodeId, int n) const;
+
+    double GetSystemOptionalValue(int32_t systemId, double fallback) const;
+    CString GetLineName() const;
+    int32_t GetLineNumber() const;
+    // The first two parts of the meta data's version text as a number; the
+    // conversion's std::invalid_argument and std::out_of_range pass.
+    double GetMetaDataVersion() const;
+    bool IsMetaDataFlagSet() const;
+    void SetMetaDataFlag();
+    void GetPpsRecords(int32_t id, void* record241, void* record249, void* record251, bool& found241,
+                       bool& found249, bool& found251) const;
+    void GetDriverSettings(std::map<std::string, std::string>& settings, int32_t driverId) const;
+    CString GetDriverSetting(int32_t driverId, LPCSTR name) const;
+
+    int ReplaceUsbl128(const void* record36);
+    int ReplaceUsbl260(const void* record72);
+    void ReplaceGnssSystemId(int32_t oldId, int32_t newId);
+
+    void UpdateSummary();
+    void UpdateObjectCounts();
+    void UpdateGunArrayCounts();
+    void UpdateCorrections();
+    // One object definition per object-like record (166, 267, 167, 168,
+    // 169, 229); the list is emptied first.
+    void BuildObjectDefinitions(CObjDefList& objects) const;
+    // Steps 3 and 4 of that build for one given definition.
+    void FillObjectDefinitionFromHeader(sObjDef& object) const;
+
+    // Sub-list searches: the first block that matches, or null.
+    static const BYTE* FindInSubList(const CHdrSubList& list, int32_t a);
+    static const BYTE* FindInSubList2(const CHdrSubList& list, int32_t a, int32_t b);
+    static const BYTE* FindInSubList3(const CHdrSubList& list, int32_t a, int32_t b, int32_t c);
+    static const BYTE* FindInSubListShifted3(const CHdrSubList& list, int32_t a, int32_t b, int32_t c);
+    static const BYTE* FindInSubListAt4(const CHdrSubList& list, int32_t a);
+    static const BYTE* FindInSubListAt4And8(const CHdrSubList& list, int32_t a, int32_t b);
+    static const BYTE* FindInSubListAt12(const CHdrSubList& list, int32_t a, int32_t b);
+    static const BYTE* FindInSubListId(const CHdrSubList& list, int32_t a);
+    static const BYTE* FindInSubListAt8(const CHdrSubList& list, int32_t a);
+    static const BYTE* FindInSubList8And4(const CHdrSubList& list, int32_t a, int32_t b);
+
+    // --- Upgrade of an old list (HdrUpgrade.cpp) ---
+
+    // Converts every old record type into its current successor, then repairs
+    // and completes the geodetic set-up. hasEvents: the file holds recorded
+    // events, whose records some conversions leave alone unless mode is 2.
+    void UpgradeOldRecords(int upgradeMode, bool hasEvents);
 
     // --- Object records and binary objects (HdrBlobs.cpp) ---
 

@@ -47,7 +47,6 @@ int CHdrList::WriteToFile(CDbFile& file, int resetEvents)
 int CHdrList::ReadFromFile(CDbFile& file, int report, int upgradeMode)
 {
     const BOOL hasEvents = file.FindBlock(DB_BLOCK_OBS_EVENTS);
-    (void)hasEvents; // for the upgrade of old lists
     if (!file.FindBlock(DB_BLOCK_HEADER) && !file.FindBlock(DB_BLOCK_HEADER_OLD)) {
         Report(report, kNoHeaderRecords, file);
         return 0;
@@ -126,8 +125,7 @@ int CHdrList::ReadFromFile(CDbFile& file, int report, int upgradeMode)
 
     if (!hasEvents)
         ClearEventReferences();
-    // Upgrade modes 1 and 2 would now bring an old list up to date; that step
-    // is not part of this library yet, so the list stays as read.
-    (void)upgradeMode;
+    if (upgradeMode != 0)
+        UpgradeOldRecords(upgradeMode, hasEvents != FALSE);
     return 1;
 }
