@@ -133,3 +133,36 @@ void CHelmLinkDlg::EnableActionButton(eActionButton button, bool enable)
     if (button >= 0 && button < static_cast<int>(std::size(buttons)))
         buttons[button]->EnableWindow(enable ? TRUE : FALSE);
 }
+
+void CHelmLinkDlg::ShowBetaButtons()
+{
+    bool beta;
+    {
+        CSingleLock lock(&m_shared.Advanced, TRUE);
+        beta = m_shared.Advanced.BetaTester;
+    }
+    m_btnAbort.ShowWindow(beta ? SW_SHOW : SW_HIDE);
+    m_btnResume.ShowWindow(beta ? SW_SHOW : SW_HIDE);
+}
+
+void CHelmLinkDlg::ApplyWindowPlacement(const WINDOWPLACEMENT& placement)
+{
+    // The model keeps the stored places for the display backend; the show
+    // state is the window's own.
+    m_placement = placement;
+    m_placement.length = sizeof(WINDOWPLACEMENT);
+    if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE)
+        ShowWindow(SW_MINIMIZE);
+}
+
+WINDOWPLACEMENT CHelmLinkDlg::CurrentWindowPlacement() const
+{
+    WINDOWPLACEMENT placement = m_placement;
+    placement.length = sizeof(WINDOWPLACEMENT);
+    placement.showCmd = IsIconic() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+    RECT rect{};
+    GetWindowRect(&rect);
+    if (rect.right > rect.left && rect.bottom > rect.top)
+        placement.rcNormalPosition = rect;
+    return placement;
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "corelink/DrvOutputUI.h"
+#include "driver/ui/HelmLinkLogFile.h"
 #include "driver/ui/HelmLinkShared.h"
 #include "driver/ui/HelmLinkView.h"
 #include "infrastructure/ProjectSettings.h"
@@ -69,6 +70,30 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     // Set by timer 4; read on the dialog's thread or after its loop ended.
     LONG GetExitReceived() const { return m_exitReceived; }
     LONG GetShowSetup() const { return m_showSetup; }
+    void SetShowSetup(LONG showSetup) { m_showSetup = showSetup; }
+
+    // --- Driver settings in the registry ------------------------------------------------------
+    // The key of the application's name and the driver of SysDef (product 2,
+    // the drivers' group, the current user). The load takes every value the
+    // key holds and shows the window; a value that is present but unusable
+    // loads as its default and is reported once by name.
+    void LoadDriverSettings();
+    // Replaces the key's tree with every value written again.
+    void SaveDriverSettings();
+    // The driver's key name: its name with each "\" replaced by "_".
+    static CString DriverKeyName(const CString& driverName);
+    const WINDOWPLACEMENT& GetStoredPlacement() const { return m_placement; }
+
+    // --- Navigation and settings logs -----------------------------------------------------------
+    // Open: opens each log not open yet, in the project's log folder (none
+    // without a current project); otherwise closes both.
+    void OpenLogFiles(bool open);
+    // One settings block when the settings log is open: all shown rows when
+    // firstRow is -1, else firstRow up to lastRow (firstRow alone when
+    // lastRow is -1).
+    void WriteSettingsLog(int firstRow, int lastRow);
+    const CHelmLinkLogFile& NavigationLog() const { return m_navigationLog; }
+    const CHelmLinkLogFile& SettingsLog() const { return m_settingsLog; }
 
   protected:
     BOOL OnInitDialog() override;
@@ -78,6 +103,14 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     void OnTimer(UINT_PTR nIDEvent) override;
 
   private:
+    // Abort and Resume are shown to beta testers only.
+    void ShowBetaButtons();
+    void ApplyWindowPlacement(const WINDOWPLACEMENT& placement);
+    WINDOWPLACEMENT CurrentWindowPlacement() const;
+    // The label and value texts of the settings grid's shown rows in
+    // firstRow..lastRow (all rows for -1, -1).
+    std::vector<sSettingsLogRow> SettingsLogRows(int firstRow, int lastRow) const;
+
     CProjectSettings m_projectSettings;
     CHelmLinkShared m_shared;
     CButton m_btnRemove;
@@ -86,4 +119,7 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     CButton m_btnResume;
     LONG m_exitReceived = 0;
     LONG m_showSetup = 1;
+    WINDOWPLACEMENT m_placement{};
+    CHelmLinkLogFile m_navigationLog;
+    CHelmLinkLogFile m_settingsLog;
 };
