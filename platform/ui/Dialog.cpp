@@ -52,6 +52,11 @@ BOOL CDialog::OnCommand(WPARAM, LPARAM)
     return FALSE;
 }
 
+BOOL CDialog::OnNotify(WPARAM, LPARAM, LRESULT*)
+{
+    return FALSE;
+}
+
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -64,6 +69,10 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: OnClose(); return 0;
     case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;
     case WM_TIMER: OnTimer(static_cast<UINT_PTR>(wParam)); return 0;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        return OnNotify(wParam, lParam, &result) ? result : 0;
+    }
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }

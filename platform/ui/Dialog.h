@@ -46,6 +46,9 @@ class CDialog : public CWnd
     // A command other than IDOK and IDCANCEL (a button's click, a menu
     // item); TRUE when handled.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // A control's WM_NOTIFY (wParam its id, lParam its record, NMHDR first);
+    // TRUE when handled, with the answer in *pResult.
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -20,6 +20,42 @@ inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 
+// Window messages of sizing, painting, colours, the mouse and notifications.
+inline constexpr UINT WM_MOVE = 0x0003;
+inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_PAINT = 0x000F;
+inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
+inline constexpr UINT WM_GETMINMAXINFO = 0x0024;
+inline constexpr UINT WM_QUERYDRAGICON = 0x0037;
+inline constexpr UINT WM_NOTIFY = 0x004E;
+inline constexpr UINT WM_NCHITTEST = 0x0084;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_SIZING = 0x0214;
+
+// WM_SIZE kinds.
+inline constexpr WPARAM SIZE_RESTORED = 0;
+inline constexpr WPARAM SIZE_MINIMIZED = 1;
+inline constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// A client point packed into a mouse message's lParam (signed 16-bit x low).
+constexpr LPARAM MAKELPARAM(int lo, int hi)
+{
+    return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) |
+                               (static_cast<DWORD>(static_cast<WORD>(hi)) << 16));
+}
+constexpr int GET_X_LPARAM(LPARAM lp) { return static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))); }
+constexpr int GET_Y_LPARAM(LPARAM lp) { return static_cast<short>(HIWORD(static_cast<uintptr_t>(lp))); }
+
+// The head of every WM_NOTIFY record: which control sends what.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
 // System commands (WM_SYSCOMMAND); the low four bits are the system's own.
 inline constexpr UINT SC_CLOSE = 0xF060;
 

@@ -40,6 +40,23 @@ class CWnd
     UINT GetDlgCtrlID() const { return m_id; }
     CWnd* GetParent() const { return m_parent; }
     void GetWindowRect(RECT* rect) const;
+    // The client area from 0,0: the model draws no frame, so it has the size
+    // of the window rectangle.
+    void GetClientRect(RECT* rect) const;
+    // Moves and sizes the window: a child in its parent's client
+    // coordinates (as GetWindowRect gives them), a top window in screen
+    // coordinates. Sends WM_MOVE (the new client origin) when the place
+    // changed and WM_SIZE (SIZE_RESTORED or SIZE_MINIMIZED, the new client
+    // width and height) when the size did. The repaint switch is the
+    // display's; the model's content is the same either way.
+    void MoveWindow(const RECT& rect, BOOL bRepaint = TRUE);
+    void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
+    // Between the window's client coordinates and the screen's, through the
+    // places of the window and its parents.
+    void ClientToScreen(POINT* point) const;
+    void ClientToScreen(RECT* rect) const;
+    void ScreenToClient(POINT* point) const;
+    void ScreenToClient(RECT* rect) const;
 
     // Through WM_SETTEXT; a null text empties it.
     void SetWindowText(LPCSTR text);
