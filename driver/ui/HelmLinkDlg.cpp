@@ -43,6 +43,8 @@ CHelmLinkDlg::CHelmLinkDlg(CWnd* pParent) : CDialog(IDD, pParent), m_projectSett
     m_btnCalculate.Create("&Calculate...", style, RECT{60, 265, 110, 279}, this, IDC_BUTTON_CALCULATE);
     m_btnAbort.Create("&Abort...", style, RECT{114, 265, 164, 279}, this, IDC_BUTTON_ABORT);
     m_btnResume.Create("R&esume...", style, RECT{168, 265, 218, 279}, this, IDC_BUTTON_RESUME);
+    m_settingsGrid.Create(RECT{6, 16, 218, 100}, this, IDC_GRID_SETTINGS);
+    m_resultsGrid.Create(RECT{6, 114, 218, 246}, this, IDC_GRID_RESULTS, WS_CHILD | WS_VISIBLE);
 }
 
 CHelmLinkDlg::~CHelmLinkDlg()
@@ -96,9 +98,35 @@ void CHelmLinkDlg::OnSysCommand(UINT nID, LPARAM lParam)
 void CHelmLinkDlg::OnTimer(UINT_PTR nIDEvent)
 {
     switch (nIDEvent) {
-    case TIMER_FIRST_SETTINGS:
+    case TIMER_FIRST_SETTINGS: {
+        LoadDriverSettings();
+        m_settingsLoaded = true;
+        bool logging;
+        {
+            CSingleLock lock(&m_shared.Advanced, TRUE);
+            logging = m_shared.Advanced.DebugLogging;
+        }
+        OpenLogFiles(logging);
         SetWindowText(MakeCaption(0, 0).GetString());
+        BuildSettingsGrid();
+        FillSettingsValues();
+        WriteSettingsLog(-1, -1);
+        BuildResultsGrid();
+        FillResults();
         m_shared.Settings.SetAction(ACTION_APPLY_SETTINGS);
+        break;
+    }
+    case TIMER_CYCLE_DONE:
+        FillResults();
+        break;
+    case TIMER_SURVEY_AREAS:
+        BuildSettingsGrid();
+        FillSettingsValues();
+        WriteSettingsLog(SETTINGS_ROW_SURVEY_AREA, -1);
+        break;
+    case TIMER_TURNING_TRACK:
+        FillSettingsValues();
+        WriteSettingsLog(SETTINGS_ROW_TURN_TO, -1);
         break;
     case TIMER_EXIT:
         m_exitReceived = 1;
@@ -106,6 +134,31 @@ void CHelmLinkDlg::OnTimer(UINT_PTR nIDEvent)
     default:
         break;
     }
+}
+
+BOOL CHelmLinkDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* note = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
+    if (!note)
+        return FALSE;
+    *pResult = 0;
+    if (wParam == IDC_GRID_SETTINGS) {
+        switch (note->hdr.code) {
+        case GVN_ENDLABELEDIT: OnSettingsEdited(note->iRow, note->iColumn); return TRUE;
+        case NM_CLICK:
+            // The advanced settings of row 1's button wait for their dialog.
+            if (note->iRow < 0 || note->iColumn < 0)
+                ClearSettingsSelection();
+            return TRUE;
+        case NM_DBLCLK: return TRUE;
+        default: return FALSE;
+        }
+    }
+    if (wParam == IDC_GRID_RESULTS && note->hdr.code == GVN_ENDLABELEDIT) {
+        OnResultsEdited(note->iRow, note->iColumn);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 CString CHelmLinkDlg::MakeCaption(int section, int count) const

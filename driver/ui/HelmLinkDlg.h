@@ -12,10 +12,13 @@
 #include "driver/ui/HelmLinkLogFile.h"
 #include "driver/ui/HelmLinkShared.h"
 #include "driver/ui/HelmLinkView.h"
+#include "driver/ui/ResultsRows.h"
+#include "driver/ui/SettingsRows.h"
 #include "infrastructure/ProjectSettings.h"
 #include "platform/mfc/String.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/GridCtrl.h"
 
 // Control ids of the dialog's template.
 enum eHelmLinkControl : UINT {
@@ -23,11 +26,14 @@ enum eHelmLinkControl : UINT {
     IDC_BUTTON_CALCULATE = 1031,
     IDC_BUTTON_ABORT = 1032,
     IDC_BUTTON_RESUME = 1033,
+    IDC_GRID_SETTINGS = 5006,
+    IDC_GRID_RESULTS = 5007,
 };
 
 // String resources of the dialog.
 inline constexpr int IDS_HELMLINK_CAPTION = 103;
 inline constexpr int IDS_HELMLINK_HIDE_HINT = 42290;
+inline constexpr int IDS_FROM_PRIORITY_LIST = 42661;
 
 class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
 {
@@ -95,12 +101,39 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     const CHelmLinkLogFile& NavigationLog() const { return m_navigationLog; }
     const CHelmLinkLogFile& SettingsLog() const { return m_settingsLog; }
 
+    // --- Settings grid (control 5006) -----------------------------------------------------------
+    // Rows, labels, cell kinds, options, colours and tips; then sized. Building
+    // the node and computation options corrects NodeId and AdjId to 0 when
+    // they name nothing on offer.
+    void BuildSettingsGrid();
+    // Row heights, value texts and colours; Remove and Calculate are enabled
+    // exactly when no action is pending.
+    void FillSettingsValues();
+    // The end of an edit of a settings cell: the field, the action code, the
+    // rebuild and the settings log the row asks for. A number row whose text
+    // holds no number at its start (or one that is not finite), and a talker
+    // that would break the sentence framing, are refused with a message box
+    // and the cell shows the setting again.
+    void OnSettingsEdited(int row, int column);
+    void ClearSettingsSelection();
+    CGridCtrl& SettingsGrid() { return m_settingsGrid; }
+
+    // --- Results grid (control 5007) -----------------------------------------------------------
+    void BuildResultsGrid();
+    // The values of the last cycle; then the cycle's sentences go to the
+    // navigation log when it is open.
+    void FillResults();
+    // The hold switch of the output row (row 14's check box).
+    void OnResultsEdited(int row, int column);
+    CGridCtrl& ResultsGrid() { return m_resultsGrid; }
+
   protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
     void OnSysCommand(UINT nID, LPARAM lParam) override;
     void OnTimer(UINT_PTR nIDEvent) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   private:
     // Abort and Resume are shown to beta testers only.
@@ -111,14 +144,34 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     // firstRow..lastRow (all rows for -1, -1).
     std::vector<sSettingsLogRow> SettingsLogRows(int firstRow, int lastRow) const;
 
+    sSettingsShowState SettingsShowState();
+    SettingsOptions SettingsRowOptions(int row, LONG format);
+    CString SettingsTipText(int row, LONG format) const;
+    CString SettingsOptionText(int row, LONG value) const;
+    CString SettingsValueText(int row);
+    COLORREF SettingsTextColour(int row, const CString& text);
+    bool ReadSettingsNumber(int row, const CString& text, double& number);
+    void RefuseSettingsEntry(int row, const CString& text);
+    void RefreshSettings(int firstRow, int lastRow);
+    void RebuildResults();
+    CString OutputRowLabel() const;
+
     CProjectSettings m_projectSettings;
     CHelmLinkShared m_shared;
     CButton m_btnRemove;
     CButton m_btnCalculate;
     CButton m_btnAbort;
     CButton m_btnResume;
+    CBtnDataBase m_btnData;
+    CGridCtrl m_settingsGrid;
+    CGridCtrl m_resultsGrid;
+    sResultsInput m_resultsInput; // kept between refills, so its texts keep their room
     LONG m_exitReceived = 0;
     LONG m_showSetup = 1;
+    // The settings were loaded (timer 0): only then does destroying the
+    // window save them, so a driver ended before its first settings keeps
+    // the stored ones.
+    bool m_settingsLoaded = false;
     WINDOWPLACEMENT m_placement{};
     CHelmLinkLogFile m_navigationLog;
     CHelmLinkLogFile m_settingsLog;

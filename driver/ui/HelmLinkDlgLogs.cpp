@@ -4,6 +4,8 @@
 #include "infrastructure/Environment.h"
 #include "platform/win32/Time.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -73,7 +75,16 @@ void CHelmLinkDlg::WriteSettingsLog(int firstRow, int lastRow)
 
 std::vector<sSettingsLogRow> CHelmLinkDlg::SettingsLogRows(int firstRow, int lastRow) const
 {
-    (void)firstRow;
-    (void)lastRow;
-    return {};
+    const int rows = m_settingsGrid.GetRowCount();
+    int first = 0;
+    int last = rows - 1;
+    if (firstRow != -1) {
+        first = firstRow;
+        last = lastRow == -1 ? firstRow : lastRow;
+    }
+    std::vector<sSettingsLogRow> lines;
+    for (int row = std::max(first, 0); row <= last && row < rows; ++row)
+        if (m_settingsGrid.GetRowHeight(row) > 0)
+            lines.push_back({m_settingsGrid.GetItemText(row, 0), m_settingsGrid.GetItemText(row, 1)});
+    return lines;
 }
