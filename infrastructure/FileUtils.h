@@ -11,6 +11,8 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 
+class CFileFind;
+
 // ------------------------------------------------------------ access rights
 
 inline constexpr DWORD FILE_READ_DATA = 0x0001u;
@@ -38,6 +40,12 @@ inline constexpr DWORD GENERIC_ALL = 0x10000000u;
 // looked up in that folder, and without a name any entry of the folder
 // counts. The current folder is never changed.
 bool FileExists(LPCSTR name, LPCSTR folder = nullptr);
+
+// As above with a lent finder, which stays open on the matches so that its
+// owner can step through them (FindNextFile). A lent finder goes with a
+// folder only: without one the result is false. The folder and name are
+// joined, so the finder's paths begin with the folder.
+bool FileExists(LPCSTR name, LPCSTR folder, CFileFind* finder);
 
 // True when the path exists and is a folder.
 bool IsDirectory(LPCSTR path);
