@@ -20,9 +20,11 @@ constexpr FormatWord kFormatWords[] = {
     {"NMEA_XTE", 6}, {"NMEA_TNT", 7},   {"NMEA_RMB", 8}, {"ROBTRACK", 1},
 };
 
+} // namespace
+
 // The file argument of the application's command line; empty without an
 // application.
-CString CommandLineFile()
+CString CHelmLinkDlg::CommandLineFile()
 {
     CWinApp* app = AfxGetApp();
     if (!app)
@@ -32,19 +34,12 @@ CString CommandLineFile()
     return info.m_strFileName;
 }
 
-} // namespace
-
 CHelmLinkDlg::CHelmLinkDlg(CWnd* pParent) : CDialog(IDD, pParent), m_projectSettings(1, 0)
 {
-    // The buttons exist with the dialog, so the worker's calls always find
-    // them on the dialog's thread.
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-    m_btnRemove.Create("&Remove...", style, RECT{6, 265, 56, 279}, this, IDC_BUTTON_REMOVE);
-    m_btnCalculate.Create("&Calculate...", style, RECT{60, 265, 110, 279}, this, IDC_BUTTON_CALCULATE);
-    m_btnAbort.Create("&Abort...", style, RECT{114, 265, 164, 279}, this, IDC_BUTTON_ABORT);
-    m_btnResume.Create("R&esume...", style, RECT{168, 265, 218, 279}, this, IDC_BUTTON_RESUME);
-    m_settingsGrid.Create(RECT{6, 16, 218, 100}, this, IDC_GRID_SETTINGS);
-    m_resultsGrid.Create(RECT{6, 114, 218, 246}, this, IDC_GRID_RESULTS, WS_CHILD | WS_VISIBLE);
+    // The controls exist with the dialog, so the worker's calls always find
+    // the buttons on the dialog's thread.
+    SetDialogTemplate(Template());
+    UpdateData(FALSE);
 }
 
 CHelmLinkDlg::~CHelmLinkDlg()
@@ -64,13 +59,7 @@ LONG CHelmLinkDlg::FormatFromCommandLine(const CString& fileArgument)
 BOOL CHelmLinkDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    const LONG format = FormatFromCommandLine(CommandLineFile());
-    m_shared.Settings.SetFormat(format);
-    m_shared.FormatFromOperator = format == 0;
-    m_btnAbort.EnableWindow(FALSE);
-    m_btnAbort.ShowWindow(SW_HIDE);
-    m_btnResume.EnableWindow(FALSE);
-    m_btnResume.ShowWindow(SW_HIDE);
+    SetUpControls();
     return TRUE;
 }
 
@@ -88,6 +77,12 @@ void CHelmLinkDlg::OnCancel()
 
 void CHelmLinkDlg::OnSysCommand(UINT nID, LPARAM lParam)
 {
+    if ((nID & 0xFFF0u) == IDM_ABOUTBOX) {
+        ShowAboutBox();
+        return;
+    }
+    if (nID == IDM_ADVANCED_SETTINGS)
+        return; // the advanced settings wait for their dialog
     if ((nID & 0xFFF0u) == SC_CLOSE) {
         AfxMessageBox(HRS_GetString(IDS_HELMLINK_HIDE_HINT), MB_ICONEXCLAMATION);
         return;
@@ -196,26 +191,4 @@ void CHelmLinkDlg::ShowBetaButtons()
     }
     m_btnAbort.ShowWindow(beta ? SW_SHOW : SW_HIDE);
     m_btnResume.ShowWindow(beta ? SW_SHOW : SW_HIDE);
-}
-
-void CHelmLinkDlg::ApplyWindowPlacement(const WINDOWPLACEMENT& placement)
-{
-    // The model keeps the stored places for the display backend; the show
-    // state is the window's own.
-    m_placement = placement;
-    m_placement.length = sizeof(WINDOWPLACEMENT);
-    if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE)
-        ShowWindow(SW_MINIMIZE);
-}
-
-WINDOWPLACEMENT CHelmLinkDlg::CurrentWindowPlacement() const
-{
-    WINDOWPLACEMENT placement = m_placement;
-    placement.length = sizeof(WINDOWPLACEMENT);
-    placement.showCmd = IsIconic() ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
-    RECT rect{};
-    GetWindowRect(&rect);
-    if (rect.right > rect.left && rect.bottom > rect.top)
-        placement.rcNormalPosition = rect;
-    return placement;
 }

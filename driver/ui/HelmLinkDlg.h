@@ -19,18 +19,35 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GridCtrl.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Static.h"
+#include "platform/ui/ToolTipCtrl.h"
+
+#include <memory>
+#include <vector>
 
 // Control ids of the dialog's template.
 enum eHelmLinkControl : UINT {
+    IDC_BITMAP = 1021,
+    IDC_LABEL_SETTINGS = 1024,
+    IDC_LABEL_RESULTS = 1025,
+    IDC_LABEL_ACTIONS = 1026,
     IDC_BUTTON_REMOVE = 1030,
     IDC_BUTTON_CALCULATE = 1031,
     IDC_BUTTON_ABORT = 1032,
     IDC_BUTTON_RESUME = 1033,
     IDC_GRID_SETTINGS = 5006,
     IDC_GRID_RESULTS = 5007,
+    IDC_BUTTON_HELP = 57670,
 };
 
+// The dialog's own system-menu commands.
+inline constexpr UINT IDM_ABOUTBOX = 16;
+inline constexpr UINT IDM_ADVANCED_SETTINGS = 17;
+
 // String resources of the dialog.
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr int IDS_ADVANCED_SETTINGS = 500;
 inline constexpr int IDS_HELMLINK_CAPTION = 103;
 inline constexpr int IDS_HELMLINK_HIDE_HINT = 42290;
 inline constexpr int IDS_FROM_PRIORITY_LIST = 42661;
@@ -69,6 +86,9 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     void Show(bool restore) override { ShowWindow(restore ? SW_RESTORE : SW_SHOW); }
     void Hide() override { ShowWindow(SW_HIDE); }
 
+    // The dialog's template (102): its controls in dialog units.
+    static const CDialogTemplate& Template();
+
     CButton& RemoveButton() { return m_btnRemove; }
     CButton& CalculateButton() { return m_btnCalculate; }
     CButton& AbortButton() { return m_btnAbort; }
@@ -88,7 +108,6 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     void SaveDriverSettings();
     // The driver's key name: its name with each "\" replaced by "_".
     static CString DriverKeyName(const CString& driverName);
-    const WINDOWPLACEMENT& GetStoredPlacement() const { return m_placement; }
 
     // --- Navigation and settings logs -----------------------------------------------------------
     // Open: opens each log not open yet, in the project's log folder (none
@@ -127,8 +146,31 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     void OnResultsEdited(int row, int column);
     CGridCtrl& ResultsGrid() { return m_resultsGrid; }
 
+    // --- Painting as model data ----------------------------------------------------------------
+    // The last paint: the icon centred in the client area while minimised,
+    // else the size grip in the bottom-right corner square.
+    struct sPaint {
+        HICON icon = nullptr;
+        RECT iconRect{};
+        bool hasSizeGrip = false;
+        RECT sizeGrip{};
+    };
+    const sPaint& LastPaint() const { return m_paint; }
+    HICON GetDialogIcon() const { return m_hIcon; }
+    CToolTipCtrl* ToolTip() const { return m_toolTip.get(); }
+    CLabel& SettingsLabel() { return m_labelSettings; }
+
   protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnInitDialog() override;
+    void OnSize(UINT nType, int cx, int cy) override;
+    void OnSizing(UINT fwSide, LPRECT pRect) override;
+    void OnPaint() override;
+    LRESULT OnNcHitTest(POINT point) override;
+    HCURSOR OnQueryDragIcon() override { return m_hIcon; }
+    void OnSysColorChange() override;
+    void OnDestroy() override;
     void OnOK() override;
     void OnCancel() override;
     void OnSysCommand(UINT nID, LPARAM lParam) override;
@@ -136,10 +178,31 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   private:
+    // What a control keeps when the window is sized.
+    enum class eAnchor {
+        TopStretchWidth,    // its top and height; stretches in width
+        StretchBoth,        // its left and top; stretches both ways
+        BottomStretchWidth, // its height and distance to the bottom; stretches in width
+        BottomLeft,         // its left, size and distance to the bottom
+        BottomRight,        // its size and distances to the right and bottom
+    };
+    struct sLayoutEntry {
+        CWnd* window;
+        eAnchor anchor;
+        LONG left, top, right, bottom; // distances to the client edges
+        LONG width, height;
+    };
+    void Layout(bool record);
+    // OnInitDialog's own steps after the framework's.
+    void SetUpControls();
+    static CString CommandLineFile();
+    // System command 16: the about box of the program.
+    void ShowAboutBox();
+    void SetUpSystemMenu();
+    RECT SizeGripRect() const;
+
     // Abort and Resume are shown to beta testers only.
     void ShowBetaButtons();
-    void ApplyWindowPlacement(const WINDOWPLACEMENT& placement);
-    WINDOWPLACEMENT CurrentWindowPlacement() const;
     // The label and value texts of the settings grid's shown rows in
     // firstRow..lastRow (all rows for -1, -1).
     std::vector<sSettingsLogRow> SettingsLogRows(int firstRow, int lastRow) const;
@@ -162,6 +225,11 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     CButton m_btnCalculate;
     CButton m_btnAbort;
     CButton m_btnResume;
+    CButton m_btnHelp;
+    CLabel m_labelSettings;
+    CLabel m_labelActions;
+    CLabel m_labelResults;
+    CStatic m_bitmap;
     CBtnDataBase m_btnData;
     CGridCtrl m_settingsGrid;
     CGridCtrl m_resultsGrid;
@@ -172,7 +240,10 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     // window save them, so a driver ended before its first settings keeps
     // the stored ones.
     bool m_settingsLoaded = false;
-    WINDOWPLACEMENT m_placement{};
+    std::vector<sLayoutEntry> m_layout;
+    sPaint m_paint;
+    HICON m_hIcon = nullptr;
+    std::unique_ptr<CToolTipCtrl> m_toolTip;
     CHelmLinkLogFile m_navigationLog;
     CHelmLinkLogFile m_settingsLog;
 };

@@ -261,7 +261,7 @@ void CHelmLinkDlg::LoadDriverSettings()
     {
         WINDOWPLACEMENT placement{};
         if (registry.LoadWindowPlacement(&placement))
-            ApplyWindowPlacement(placement);
+            SetWindowPlacement(&placement);
         else if (in.Present("Window"))
             CSettingsReader::ReportDamaged("Window");
     }
@@ -348,5 +348,7 @@ void CHelmLinkDlg::SaveDriverSettings()
     out.SetValue("Virtual_PredictionTime", static_cast<int>(s.Virtual.PredictionTime));
     out.SetValue("Virtual_BaselineLength", static_cast<int>(s.Virtual.BaselineLength));
     out.SetValue("Virtual_BaselineDirection", static_cast<int>(s.Virtual.BaselineDirection));
-    out.SaveWindowPlacement(CurrentWindowPlacement());
+    WINDOWPLACEMENT placement{};
+    GetWindowPlacement(&placement);
+    out.SaveWindowPlacement(placement);
 }
