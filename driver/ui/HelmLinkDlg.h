@@ -9,6 +9,7 @@
 #pragma once
 
 #include "corelink/DrvOutputUI.h"
+#include "driver/controls/HLabel.h"
 #include "driver/ui/HelmLinkLogFile.h"
 #include "driver/ui/HelmLinkShared.h"
 #include "driver/ui/HelmLinkView.h"
@@ -158,7 +159,7 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     const sPaint& LastPaint() const { return m_paint; }
     HICON GetDialogIcon() const { return m_hIcon; }
     CToolTipCtrl* ToolTip() const { return m_toolTip.get(); }
-    CLabel& SettingsLabel() { return m_labelSettings; }
+    HLabel& SettingsLabel() { return m_labelSettings; }
 
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -226,9 +227,9 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     CButton m_btnAbort;
     CButton m_btnResume;
     CButton m_btnHelp;
-    CLabel m_labelSettings;
-    CLabel m_labelActions;
-    CLabel m_labelResults;
+    HLabel m_labelSettings;
+    HLabel m_labelActions;
+    HLabel m_labelResults;
     CStatic m_bitmap;
     CBtnDataBase m_btnData;
     CGridCtrl m_settingsGrid;

@@ -3,6 +3,7 @@
 #include "driver/ui/HelmLinkDlg.h"
 
 #include "driver/controls/GridSetup.h"
+#include "driver/ui/HelmLinkColours.h"
 #include "driver/ui/ResultsRows.h"
 #include "driver/ui/SettingsRows.h"
 #include "driver/ui/SymbolText.h"
@@ -13,7 +14,8 @@
 namespace
 {
 
-constexpr COLORREF kLightGreen = RGB(230, 255, 230);
+using namespace helmlink_colours;
+
 
 const char* const kResultLabels[kResultRowCount] = {
     "Swath coverage:", "Node Name:",   "Predicted Distance:", "Node Result:", "Easting:",

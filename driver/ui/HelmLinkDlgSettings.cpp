@@ -4,6 +4,7 @@
 #include "driver/ui/HelmLinkDlg.h"
 
 #include "driver/controls/GridSetup.h"
+#include "driver/ui/HelmLinkColours.h"
 #include "driver/ui/NmeaTalker.h"
 #include "driver/ui/SettingsRows.h"
 #include "driver/ui/SymbolText.h"
@@ -20,11 +21,8 @@
 namespace
 {
 
-constexpr COLORREF kLightGreen = RGB(230, 255, 230);
-constexpr COLORREF kLightBlue = RGB(230, 230, 255);
-constexpr COLORREF kLightRed = RGB(255, 230, 230);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+using namespace helmlink_colours;
+
 constexpr int kNoTip = 4000;
 
 COLORREF ValueBackColour(int row)

@@ -3,8 +3,10 @@
 // data, the system menu and the tooltip control.
 #include "driver/ui/HelmLinkDlg.h"
 
+#include "driver/controls/AboutBox.h"
 #include "driver/controls/GridSetup.h"
 #include "platform/imports/ResourceStrings.h"
+#include "platform/mfc/App.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SysColors.h"
 
@@ -95,8 +97,8 @@ void CHelmLinkDlg::SetUpControls()
     m_hIcon = reinterpret_cast<HICON>(const_cast<char*>(MAKEINTRESOURCE(kIconResource)));
     SetIcon(m_hIcon, FALSE);
     m_bitmap.SetBitmap(reinterpret_cast<HBITMAP>(const_cast<char*>(MAKEINTRESOURCE(kBitmapResource))));
-    for (CLabel* label : {&m_labelSettings, &m_labelActions, &m_labelResults}) {
-        label->SetTextColor(GetSysColor(COLOR_ACTIVECAPTION));
+    for (HLabel* label : {&m_labelSettings, &m_labelActions, &m_labelResults}) {
+        label->SetCaptionLook();
         label->SetFontBold(TRUE);
     }
     m_btnAbort.EnableWindow(FALSE);
@@ -252,4 +254,7 @@ void CHelmLinkDlg::OnDestroy()
 
 void CHelmLinkDlg::ShowAboutBox()
 {
+    const CWinApp* app = AfxGetApp();
+    CAboutBoxDlg about(app && app->m_pszAppName ? app->m_pszAppName : "HelmLink", GetModuleFullPath(), 0, this);
+    about.DoModal();
 }

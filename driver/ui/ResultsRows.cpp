@@ -1,5 +1,6 @@
 #include "driver/ui/ResultsRows.h"
 
+#include "driver/ui/HelmLinkColours.h"
 #include "geometry/Angles.h"
 #include "platform/ui/SysColors.h"
 
@@ -8,11 +9,8 @@
 namespace
 {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGreen = RGB(0, 128, 0);
-constexpr COLORREF kDarkRed = RGB(128, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kOrange = RGB(253, 131, 49);
+using namespace helmlink_colours;
+
 
 bool IsShown(const sResultsInput& in, int row)
 {
