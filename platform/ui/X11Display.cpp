@@ -21,10 +21,20 @@ int NoteError(Display* display, XErrorEvent*)
     return 0;
 }
 
+// The default handler prints a line per lost connection; the connection's
+// own exit handler (below) decides what follows.
+int QuietIOError(Display*)
+{
+    return 0;
+}
+
 void InstallErrorHandler()
 {
     static std::once_flag once;
-    std::call_once(once, [] { XSetErrorHandler(NoteError); });
+    std::call_once(once, [] {
+        XSetErrorHandler(NoteError);
+        XSetIOErrorHandler(QuietIOError);
+    });
 }
 
 } // namespace
@@ -44,6 +54,13 @@ X11Connection::X11Connection()
         return;
     InstallErrorHandler();
     m_display = XOpenDisplay(name.c_str());
+    if (m_display)
+        XSetIOErrorExitHandler(m_display, &X11Connection::OnLost, this);
+}
+
+void X11Connection::OnLost(Display*, void* connection)
+{
+    static_cast<X11Connection*>(connection)->m_lost = true;
 }
 
 X11Connection::~X11Connection()
@@ -57,7 +74,7 @@ X11Connection::~X11Connection()
 
 bool X11Connection::SyncAndCheckErrors()
 {
-    if (!m_display)
+    if (!m_display || m_lost)
         return true;
     XSync(m_display, False);
     std::lock_guard<std::mutex> hold(g_errorsLock);

@@ -7,6 +7,7 @@
 
 #include "platform/win32/Types.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ std::string X11DisplayName();
 
 // A connection of its own to the display, closed with the object. Protocol
 // errors on it (a window that went away while it was read) are counted, not
-// fatal: the process-wide Xlib error handler is replaced once by one that
-// notes them.
+// fatal: the process-wide Xlib error handlers are replaced once by ones that
+// note them, and a lost server marks the connection lost.
 class X11Connection
 {
   public:
@@ -36,8 +37,16 @@ class X11Connection
     // whether any of them failed since the last call.
     bool SyncAndCheckErrors();
 
+    // The server went away: every later call on the connection returns at
+    // once. Xlib would end the program here; the program runs on without
+    // the display instead.
+    bool Lost() const { return m_lost.load(); }
+
   private:
+    static void OnLost(Display* display, void* connection);
+
     Display* m_display = nullptr;
+    std::atomic<bool> m_lost{false};
 };
 
 // The display's monitors (XRandR), the primary first; the whole screen when
