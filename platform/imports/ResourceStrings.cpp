@@ -47,6 +47,14 @@ constexpr Entry kStrings[] = {
     {4031, "All settings and all navigation data (NMEA) will be logged in the current project's LogFiles folder"},
     {4032, "Append the cross-track error value with this additional offset (default 0.0)\nOffset may be +ve or -ve"},
     {42661, "From Priority List"},
+    // The about boxes' credit entries: the outside libraries the programs
+    // link, each a name and its notice.
+    {50701, "Boost C++ Libraries"},
+    {50700, "Distributed under the Boost Software License, Version 1.0"},
+    {50703, "SQLite"},
+    {50702, "The SQLite library is in the public domain"},
+    {50705, "Expat XML parser"},
+    {50704, "Copyright (c) Thai Open Source Software Center Ltd and Clark Cooper; MIT license"},
     // Tide strategies.
     {20082, "Disabled"},
     {20100, "Tide Gauge"},

@@ -8,6 +8,7 @@
 
 #include "platform/mfc/Object.h"
 #include "platform/mfc/String.h"
+#include "platform/ui/DrawText.h"
 #include "platform/ui/SysColors.h"
 
 class CGridCtrl;
@@ -21,17 +22,6 @@ inline constexpr UINT GVIS_FIXED = 0x0010;
 inline constexpr UINT GVIS_FIXEDROW = 0x0020;
 inline constexpr UINT GVIS_FIXEDCOL = 0x0040;
 inline constexpr UINT GVIS_MODIFIED = 0x0080;
-
-// Text formats of a cell (the DrawText flags the display backend follows).
-inline constexpr UINT DT_LEFT = 0x0000;
-inline constexpr UINT DT_CENTER = 0x0001;
-inline constexpr UINT DT_RIGHT = 0x0002;
-inline constexpr UINT DT_VCENTER = 0x0004;
-inline constexpr UINT DT_BOTTOM = 0x0008;
-inline constexpr UINT DT_WORDBREAK = 0x0010;
-inline constexpr UINT DT_SINGLELINE = 0x0020;
-inline constexpr UINT DT_NOPREFIX = 0x0800;
-inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
 // A cell's place; -1 in either part is no cell.
 struct CCellID {

@@ -203,10 +203,7 @@ class CGridCtrl : public CWnd
     // the cells' controls.
     int GetColumnContentWidth(int nCol) const;
 
-    // The display's repaint requests and scroll-bar resets, counted: model
-    // data the display backend acts on.
-    void Invalidate() { ++m_repaints; }
-    int GetRepaintCount() const { return m_repaints; }
+    // Recomputes whether the vertical scroll bar shows.
     void ResetScrollBars();
     // The vertical scroll bar shows: the rows are higher than the client area.
     BOOL HasVertScrollBar() const { return m_vertScroll; }
@@ -255,6 +252,5 @@ class CGridCtrl : public CWnd
     UINT m_autoSizeStyle = GVS_BOTH;
     CWnd* m_pToolTip = nullptr;
     CBtnDataBase* m_pBtnData = nullptr;
-    int m_repaints = 0;
     BOOL m_vertScroll = FALSE;
 };

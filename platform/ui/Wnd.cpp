@@ -106,6 +106,26 @@ void CWnd::GetClientRect(RECT* rect) const
         *rect = RECT{0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top};
 }
 
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd)
+{
+    const DWORD before = GetStyle();
+    const DWORD after = (before & ~dwRemove) | dwAdd;
+    m_style.store(after, std::memory_order_relaxed);
+    return before != after ? TRUE : FALSE;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd)
+{
+    const DWORD before = m_exStyle;
+    m_exStyle = (before & ~dwRemove) | dwAdd;
+    return before != m_exStyle ? TRUE : FALSE;
+}
+
+void CWnd::Invalidate(BOOL)
+{
+    ++m_repaints;
+}
+
 void CWnd::MoveWindow(const RECT& rect, BOOL)
 {
     const RECT old = m_rect;
@@ -218,6 +238,15 @@ BOOL CWnd::ShowHere(int nCmdShow)
     case SW_SHOWNORMAL:
     case SW_SHOWMAXIMIZED:
     case SW_RESTORE: m_iconic.store(false, std::memory_order_relaxed); break;
+    default: break;
+    }
+    switch (nCmdShow) {
+    case SW_SHOWMAXIMIZED: m_zoomed.store(true, std::memory_order_relaxed); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+    case SW_SHOWNORMAL:
+    case SW_RESTORE: m_zoomed.store(false, std::memory_order_relaxed); break;
     default: break;
     }
     SetStyleBits(WS_MINIMIZE, m_iconic.load(std::memory_order_relaxed));
