@@ -124,6 +124,15 @@ void CBackup::RunTransfer(const CString& logFolder)
     TransferLog log(logFolder, now, stamp);
     const HWND owner = GetOwnerWindow();
     const char* const method = BackupMethod == MethodMove ? "Moved" : "Copied";
+    // A failed file call: its text with the system's error text, logged and,
+    // when verbose, shown.
+    auto reportFailure = [&](const char* format, const CString& fileName, UINT icon) {
+        CString failed;
+        failed.Format(format, (LPCSTR)fileName, (LPCSTR)ErrorText(GetLastError()));
+        log.Line(failed);
+        if (BackupVerbose)
+            MessageBoxA(owner, failed, kCaption, MB_OK | icon);
+    };
 
     for (sTransferItem item = PopTransferItem(); !item.Path.IsEmpty(); item = PopTransferItem()) {
         if (item.Kind == 0)
@@ -198,12 +207,7 @@ void CBackup::RunTransfer(const CString& logFolder)
                         (LPCSTR)GetFolderFromPath(renamed, true));
             log.Line(line); // before the rename; a failure follows on the next line
             if (!MoveFileA(target, renamed)) {
-                CString failed;
-                failed.Format(" Renaming the existing file %s failed\n %s", (LPCSTR)fileName,
-                              (LPCSTR)ErrorText(GetLastError()));
-                log.Line(failed);
-                if (BackupVerbose)
-                    MessageBoxA(owner, failed, kCaption, MB_OK | MB_ICONERROR);
+                reportFailure(" Renaming the existing file %s failed\n %s", fileName, MB_ICONERROR);
                 line.Format(" File \"%s\" was not backed up\n", (LPCSTR)fileName);
                 log.Line(line);
                 continue;
@@ -212,12 +216,7 @@ void CBackup::RunTransfer(const CString& logFolder)
 
         if (transfer) {
             if (!CopyFileA(item.Path, target, FALSE)) {
-                CString failed;
-                failed.Format(" Automatic transfer of %s failed\n %s", (LPCSTR)fileName,
-                              (LPCSTR)ErrorText(GetLastError()));
-                log.Line(failed);
-                if (BackupVerbose)
-                    MessageBoxA(owner, failed, kCaption, MB_OK | MB_ICONERROR);
+                reportFailure(" Automatic transfer of %s failed\n %s", fileName, MB_ICONERROR);
                 status = "FAILED";
             } else if (BackupMethod == MethodMove) {
                 CFileStatus source;
@@ -225,12 +224,7 @@ void CBackup::RunTransfer(const CString& logFolder)
                 if (CFile::GetStatus(item.Path, source) && CFile::GetStatus(target, copy) &&
                     source.m_size == copy.m_size) {
                     if (!DeleteFileA(item.Path)) {
-                        CString failed;
-                        failed.Format(" Deleting %s failed\n %s", (LPCSTR)fileName,
-                                      (LPCSTR)ErrorText(GetLastError()));
-                        log.Line(failed);
-                        if (BackupVerbose)
-                            MessageBoxA(owner, failed, kCaption, MB_OK | MB_ICONWARNING);
+                        reportFailure(" Deleting %s failed\n %s", fileName, MB_ICONWARNING);
                         status = "FAILED";
                     }
                 } else {

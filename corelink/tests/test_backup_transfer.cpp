@@ -286,3 +286,24 @@ TEST_F(BackupTransferTest, FailedCheckAndKindZero)
     EXPECT_EQ(lines[3], Result("FAILED", "Copied", "missing.db"));
     EXPECT_EQ(m_backup.TransferQueue.size(), 1u); // kind 0 ended the run; the rest stays queued
 }
+
+TEST_F(BackupTransferTest, FailedRenameSkipsTheFile)
+{
+    Write("src/a.db", "new");
+    Write("db/a.db", "old");
+    HvlSetFileCallHook([&](const char* call, LPCSTR, LPCSTR) -> DWORD {
+        return std::string(call) == "MoveFileA" ? ERROR_ACCESS_DENIED : HVL_FILE_CALL_PROCEED;
+    });
+    CBackup::LogSeparatorPending = false;
+    Queue("src/a.db");
+    Run();
+    EXPECT_EQ(Read("db/a.db"), "old");
+    const auto lines = Messages();
+    // Header, the rename line (written before the rename), its failure with
+    // the system's text, the skipped file; no transfer-result line.
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "<T> Original File \"a.db\" has been renamed to \"a (old1).db\" in folder \"" + P("db") + "\"");
+    EXPECT_EQ(lines[2], "<T> Renaming the existing file a.db failed");
+    EXPECT_EQ(lines[3].rfind(" Access is denied", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4], "<T> File \"a.db\" was not backed up");
+}
