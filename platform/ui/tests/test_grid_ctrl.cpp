@@ -391,6 +391,30 @@ TEST_F(GridTest, ExpandColumnsToFitProportionalSpreadsTheTruncatedPixels)
     EXPECT_EQ(grid.GetColumnWidth(3), 33);
 }
 
+// A drop-down cell that, as the colour cells do, keeps the pixel width of
+// its widest option and counts with it instead of its text.
+class WidestOptionCell : public CGridCellCombo
+{
+    DECLARE_DYNCREATE(WidestOptionCell)
+
+  public:
+    int GetContentWidth() const override { return 120; }
+};
+IMPLEMENT_DYNCREATE(WidestOptionCell, CGridCellCombo)
+
+TEST_F(GridTest, ACellsStoredWidestWidthCountsWithTheDropDownArrow)
+{
+    grid.SetItemText(1, 1, "a much longer text than the options"); // 350 + 4
+    ASSERT_TRUE(grid.SetCellType(2, 1, RUNTIME_CLASS(WidestOptionCell)));
+    grid.SetItemText(2, 1, "x");
+    grid.SetRowHeight(1, 0);
+    grid.AutoSizeColumn(1, GVS_BOTH, TRUE, TRUE);
+    EXPECT_EQ(grid.GetColumnWidth(1), 120 + 16);
+    // The proportional share weighs the stored width without the arrow.
+    grid.SetItemText(1, 1, "");
+    EXPECT_EQ(grid.GetColumnContentWidth(1), 120);
+}
+
 TEST_F(GridTest, RowsHigherThanTheClientAreaTakeTheScrollBarsWidth)
 {
     grid.MoveWindow(RECT{0, 0, 200, 70}); // 4 rows of 20 need 80
