@@ -49,14 +49,6 @@ std::string Cp1252ToLatin1(const std::string& text)
     return out;
 }
 
-std::string Latin1ToCp1252(const std::string& text)
-{
-    std::u16string wide;
-    for (unsigned char c : text)
-        wide.push_back(static_cast<char16_t>(c));
-    return Narrow(1252, wide);
-}
-
 // The server of the text this program copied: its own connection and
 // window, answering requests until the selection is taken or it is stopped.
 class SelectionServer
@@ -220,6 +212,14 @@ std::string Utf8ToCp1252(const std::string& text)
     return Narrow(1252, Widen(CP_UTF8, text));
 }
 
+std::string Latin1ToCp1252(const std::string& text)
+{
+    std::u16string wide;
+    for (unsigned char c : text)
+        wide.push_back(static_cast<char16_t>(c));
+    return Narrow(1252, wide);
+}
+
 bool X11SetClipboardText(const std::string& cp1252)
 {
     auto server = std::make_unique<SelectionServer>(cp1252);
@@ -245,7 +245,7 @@ bool X11GetClipboardText(std::string& cp1252)
     if (Convert(x, window, clipboard, XInternAtom(d, "UTF8_STRING", False), raw)) {
         cp1252 = Utf8ToCp1252(raw);
     } else if (Convert(x, window, clipboard, XA_STRING, raw)) {
-        cp1252 = Latin1ToCp1252(raw);
+        cp1252 = Hvl::ui::Latin1ToCp1252(raw);
     } else {
         return false;
     }

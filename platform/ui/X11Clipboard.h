@@ -18,5 +18,7 @@ bool X11GetClipboardText(std::string& cp1252);
 // The text conversions the selection uses; characters cp1252 lacks become "?".
 std::string Cp1252ToUtf8(const std::string& text);
 std::string Utf8ToCp1252(const std::string& text);
+// Latin-1 (the STRING type) to cp1252; its 0x80-0x9F controls become "?".
+std::string Latin1ToCp1252(const std::string& text);
 
 } // namespace Hvl::ui

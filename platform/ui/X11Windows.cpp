@@ -92,13 +92,8 @@ std::string ReadTitle(Display* d, Window w)
     Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
     if (ReadProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), utf8, 8, p))
         return Hvl::ui::Utf8ToCp1252(std::string(p.bytes.begin(), p.bytes.end()));
-    if (ReadProperty(d, w, XA_WM_NAME, XA_STRING, 8, p)) {
-        std::string latin1(p.bytes.begin(), p.bytes.end());
-        std::string text;
-        for (unsigned char c : latin1)
-            text.push_back(c >= 0x80 && c < 0xA0 ? '?' : static_cast<char>(c));
-        return text;
-    }
+    if (ReadProperty(d, w, XA_WM_NAME, XA_STRING, 8, p))
+        return Hvl::ui::Latin1ToCp1252(std::string(p.bytes.begin(), p.bytes.end()));
     return {};
 }
 
