@@ -11,6 +11,7 @@
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/Object.h"
 #include "platform/mfc/String.h"
+#include "platform/win32/Types.h"
 
 #include <cstdint>
 #include <deque>
@@ -84,6 +85,17 @@ public:
     static int CheckTransfer(const CString& folder, const CString& file);
     // Index 0..7 as a result code maps to log2(code) + 1; empty above 7.
     static CString GetTransferErrorText(int index);
+
+    // Carries out the queued transfers into the kinds' folders and logs every
+    // step in the day's log file in logFolder (BackupTransfer.cpp). With
+    // BackupVerbose errors are shown and an existing target is asked about.
+    void RunTransfer(const CString& logFolder);
+    // The owner of the run's message boxes: the calling thread's main window;
+    // none while the platform has no such window.
+    static HWND GetOwnerWindow();
+    // Set until the first run of the process that opens its log has written
+    // the separator line.
+    static bool LogSeparatorPending;
 
     int Version;
     int BackupMethod;

@@ -3,6 +3,7 @@
 #include "corelink/SettingsBufferMap.h"
 
 #include "platform/mfc/Exceptions.h"
+#include "platform/ui/X11Windows.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/ProcessIdentity.h"
 #include "platform/win32/Time.h"
@@ -283,4 +284,14 @@ CString CChildProcess::MakeParentPrefix(DWORD processId, int number)
     CString prefix;
     prefix.Format("%08X_%04d", static_cast<unsigned>(processId), number);
     return prefix;
+}
+
+HWND CChildProcess::FindChildMainWindow() const
+{
+    if (!m_parent || m_childId == 0)
+        return nullptr;
+    const auto windows = Hvl::ui::X11FindTopLevelWindows(Hvl::ui::X11WindowFilter{{}, m_childId, true});
+    if (windows.empty())
+        return nullptr;
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(windows.front().id));
 }

@@ -97,6 +97,12 @@ public:
     // Parent side: a further handle of the child process, able to end it and
     // nothing more; the caller closes it. Null on the child side.
     HANDLE OpenChildProcess();
+    // Parent side: the child's main window on the X display, the first
+    // top-level window that is visible, belongs to the child's process, is
+    // transient for no other window and has a title; its X window id as the
+    // handle (a window of another process, not one of the model). Null on the
+    // child side, without a display or when there is no such window.
+    HWND FindChildMainWindow() const;
 
     static CString GetEventName(int index);
     static CString GetCommandName(DWORD code);

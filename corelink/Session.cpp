@@ -5,6 +5,7 @@
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/File.h"
+#include "platform/win32/Process.h"
 
 #include <cstring>
 
@@ -337,8 +338,15 @@ void CSession::Load(CArchive& ar)
     LONG version = 0;
     ar >> version;
     m_version = version;
-    if (version < 5 || version > 7)
-        return; // an unknown version is not loaded; the caller sees the version
+    if (version < 5 || version > 7) {
+        // An unknown version is not loaded; the caller sees the version. The
+        // text is formed for the log of a later release and shown nowhere.
+        CString text;
+        CFile* file = ar.GetFile();
+        text.Format("File %s: (CSession class)", file ? static_cast<LPCSTR>(file->GetFilePath()) : "");
+        Beep(220, 100);
+        return;
+    }
     DWORD mask = 0;
     ar >> mask;
     m_serializeMask = mask;

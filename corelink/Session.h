@@ -22,6 +22,7 @@
 #include <vector>
 
 class CArchive;
+class CHVLRegistry;
 
 // One additional terrain (background) file.
 class CTerrainDef {
@@ -163,6 +164,21 @@ public:
     // Rebuilds the automatic survey's area locations and rule polygons from
     // the session's routes; the number of lines in the session.
     INT_PTR UpdateAreaRulePolygons();
+
+    // --- Registry form (SessionRegistry.cpp) ---------------------------------------------
+    // The session's values in the store's key, the definitions under their
+    // own keys beside it; the lines are not stored, only the project files,
+    // which loading reads again.
+    void SaveToRegistry(CHVLRegistry& store);
+    void LoadFromRegistry(CHVLRegistry& store);
+    // The values that name the line database.
+    void WriteStorageSettings(CHVLRegistry& store);
+
+    // --- Line list export (SessionLineList.cpp) ----------------------------------------
+    // The selected lines in selection order as a text file for other programs
+    // (lines end with CR LF). Nothing is written, and no file made, without a
+    // current line; a file that cannot be created is not reported.
+    void ExportLineList(const CString& fileName);
 
     // Members, public in the manner of the session's other users.
     int32_t m_version = kArchiveVersion;

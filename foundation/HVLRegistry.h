@@ -72,6 +72,36 @@ public:
     static BOOL DeleteSettingsValue(LPCSTR firstName, CString secondName, CString valueName, int product,
                                     int group);
 
+    // ---- Registry maintenance (foundation/RegistryMaintenance.cpp)
+
+    // Whether the current user's key of the names (no "\Settings") opens.
+    static BOOL KeyExists(LPCSTR firstName, int product, int group);
+    // Copies the source store's key tree into subKeyName below the target
+    // store's key (both in the current user's hive); equal key paths copy
+    // nothing and give TRUE exactly when subKeyName is empty.
+    static BOOL CopySettings(CHVLRegistry& source, CHVLRegistry& target, const CString& subKeyName);
+    // Copies the values and sub-keys of source into targetParent\subKeyName
+    // (targetParent itself when empty): 0, or the status of the failing call.
+    // The target may lie in the source's tree only as the direct case (source
+    // is targetParent, subKeyName one name: the copy is skipped in the walk);
+    // any other target inside the source's tree is refused with
+    // ERROR_INVALID_PARAMETER before anything is written, since the walk
+    // would meet its own copy without end.
+    static LONG CopyKeyRecursive(HKEY source, HKEY targetParent, const CString& subKeyName);
+    // Copies the current user's settings of version 7 (product 1) to
+    // version 8 (product 2) when only the former exist; product 2 only.
+    static void MigrateSettings(int product);
+    // The release version of product and version: the machine's "Release
+    // Version" value of Software\HVL\{product}\{version}, else
+    // "{ProductVersion}.{FileVersion}" of the program's own version block.
+    // The store keeps that key (or none) as its key afterwards.
+    BOOL GetProductReleaseVersion(const CString& product, const CString& version, CString* releaseVersion,
+                                  BOOL showMessage);
+    // One text (at most 259 characters) or 4-byte value of any key; out stays
+    // unchanged on failure.
+    static BOOL ReadRegistryString(HKEY root, const CString& subKey, const CString& valueName, CString& out);
+    static BOOL ReadRegistryDword(HKEY root, const CString& subKey, const CString& valueName, DWORD& out);
+
     // The registry value calls on the open key as they stand.
     BOOL SetRawValue(LPCSTR name, DWORD type, const BYTE* data, DWORD size);
     BOOL QueryRawValue(LPCSTR name, DWORD* type, BYTE* data, DWORD* size);

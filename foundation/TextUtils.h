@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/mfc/Afx.h"
+#include "platform/ui/Fonts.h"
 
 #include <cstdint>
 #include <string>
@@ -73,3 +74,19 @@ void VectorToCStringArray(const std::vector<std::string>& strings, CStringArray&
 // A file wildcard as a regular expression ("*" any run, "?" one character);
 // every other character matches itself. An empty pattern is "*". No anchors.
 std::string WildcardToRegex(const std::string& pattern);
+
+// The text of the string resource id; empty when the table has none.
+CString LoadResourceString(UINT id);
+
+// The names the font enumeration callbacks collect: a name is added when
+// the mask holds every bit of its font type (RASTER_FONTTYPE 1,
+// DEVICE_FONTTYPE 2, TRUETYPE_FONTTYPE 4).
+struct FontNameList {
+    CStringArray names;
+    uint32_t fontTypes = 0;
+};
+// Callbacks of EnumFontFamiliesExA (platform/ui/Fonts.h) with a FontNameList
+// as the user value: the face name, or the full name, of each font whose type
+// is in the mask. Both always ask for more.
+int CALLBACK CollectFontFaceName(const LOGFONTA* logFont, const TEXTMETRICA* metric, DWORD fontType, LPARAM lParam);
+int CALLBACK CollectFontFullName(const LOGFONTA* logFont, const TEXTMETRICA* metric, DWORD fontType, LPARAM lParam);

@@ -9,6 +9,7 @@
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/Object.h"
 #include "platform/mfc/String.h"
+#include "platform/ui/ControlsFwd.h"
 
 #include <cstdint>
 
@@ -91,6 +92,12 @@ public:
     virtual void GetSmoothingChoices(CStringArray& texts, CArray<int32_t, int32_t>& values) const;
     // Appends parameter names and their value texts; returns the number of names.
     virtual INT_PTR GetParameterTexts(CStringArray& names, CStringArray& values) const;
+    // Fills a choice box with the filter's parameter choices; the result of
+    // the last message sent to the box (the base sends none: 0).
+    virtual int FillSmoothingCombo(CComboBox* box, int32_t current) const;
+    // Adds the filter to a tree control; the first item added (the base adds
+    // none: null).
+    virtual HTREEITEM InsertIntoTree(CTreeCtrl* tree) const;
     // Copies the version, the type and the reference line (not the data or texts).
     virtual void Assign(const CFilterBase& other);
 

@@ -31,6 +31,11 @@ public:
 
     void GetSmoothingChoices(CStringArray& texts, CArray<int32_t, int32_t>& values) const override;
     INT_PTR GetParameterTexts(CStringArray& names, CStringArray& values) const override;
+    // The levels 0 ("Undefined") to 7 with their texts, each carrying its level
+    // as item data, the current level selected.
+    int FillSmoothingCombo(CComboBox* box, int32_t current) const override;
+    // The type name at the end of the root level, "Smoothing: <level>" under it.
+    HTREEITEM InsertIntoTree(CTreeCtrl* tree) const override;
 
     using CFilterBase::Assign;
     // Copies the version and the level, then the base's fields.

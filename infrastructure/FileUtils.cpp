@@ -2,6 +2,8 @@
 
 #include "infrastructure/Environment.h"
 #include "platform/mfc/File.h"
+#include "platform/mfc/FileFind.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/CodePage.h"
 
 #include <dirent.h>
@@ -21,45 +23,6 @@ namespace {
 
 bool HasWildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
-unsigned char Fold(char c) { return HvlToLower1252(static_cast<BYTE>(c)); }
-
-// Windows wildcard match: "*" any run, "?" one character, letters folded.
-bool WildcardMatch(const char* pattern, const char* name)
-{
-    // Iterative with one back-tracking point per "*": linear in practice and
-    // never recursive on long outside names.
-    const char* starPattern = nullptr;
-    const char* starName = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            starPattern = ++pattern;
-            starName = name;
-        } else if (*pattern == '?' || (*pattern && Fold(*pattern) == Fold(*name))) {
-            ++pattern;
-            ++name;
-        } else if (starPattern) {
-            pattern = starPattern;
-            name = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*')
-        ++pattern;
-    return *pattern == '\0';
-}
-
-bool NameMatches(const std::string& pattern, const std::string& name)
-{
-    if (WildcardMatch(pattern.c_str(), name.c_str()))
-        return true;
-    // "x.*" names "x" as well, so "*.*" matches every name.
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
-        name.find('.') == std::string::npos)
-        return WildcardMatch(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
-    return false;
-}
-
 // True when an entry of the folder matches the pattern.
 bool FolderHasMatch(const std::string& folder, const std::string& pattern)
 {
@@ -71,7 +34,7 @@ bool FolderHasMatch(const std::string& folder, const std::string& pattern)
         std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        if (NameMatches(pattern, name)) {
+        if (HvlWildcardMatch(pattern.c_str(), name.c_str())) {
             found = true;
             break;
         }
@@ -148,6 +111,17 @@ bool FileExists(LPCSTR name, LPCSTR folder)
             return true;
     }
     return FolderHasMatch(dir, last);
+}
+
+bool FileExists(LPCSTR name, LPCSTR folder, CFileFind* finder)
+{
+    if (finder == nullptr)
+        return FileExists(name, folder);
+    // A lent finder goes with a folder only; it stays open on the matches.
+    if (folder == nullptr)
+        return false;
+    const bool hasName = name && *name;
+    return finder->FindFile(CombinePath(folder, hasName ? CString(name) : CString("*.*"))) != FALSE;
 }
 
 bool IsDirectory(LPCSTR path)

@@ -11,6 +11,10 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 
+class CFileFind;
+
+class CWnd;
+
 // ------------------------------------------------------------ access rights
 
 inline constexpr DWORD FILE_READ_DATA = 0x0001u;
@@ -38,6 +42,12 @@ inline constexpr DWORD GENERIC_ALL = 0x10000000u;
 // looked up in that folder, and without a name any entry of the folder
 // counts. The current folder is never changed.
 bool FileExists(LPCSTR name, LPCSTR folder = nullptr);
+
+// As above with a lent finder, which stays open on the matches so that its
+// owner can step through them (FindNextFile). A lent finder goes with a
+// folder only: without one the result is false. The folder and name are
+// joined, so the finder's paths begin with the folder.
+bool FileExists(LPCSTR name, LPCSTR folder, CFileFind* finder);
 
 // True when the path exists and is a folder.
 bool IsDirectory(LPCSTR path);
@@ -112,6 +122,12 @@ bool HasNoLeadingDot(const CString& name);
 // "..." one by one until it is at most maxLength characters long, or no
 // folder is left to replace.
 CString ShortenPath(const CString& path, int maxLength);
+// The path with its leading folders replaced by "\...\" (with the path's own
+// separator) one by one until its drawn width in the window's font is at most
+// width pixels; -1 is the window's client width less 2 pixels on each side.
+// The path unchanged when it fits, when it has no folder, or when drive, name
+// and extension alone are too wide.
+CString ShortenPathToWidth(const CString& path, const CWnd* window, int width);
 
 // The path that leads from fromPath to toPath ("./x", "../x"). A fromPath with
 // an extension is taken as a file (its folder is the start), one without as a

@@ -2,6 +2,7 @@
 
 #include "foundation/ByteArrayFile.h"
 #include "platform/mfc/Archive.h"
+#include "platform/win32/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,18 +137,27 @@ TEST(Session, OlderVersionsLoadWhatTheyCarry)
         {"v4_mask0.bin", false, 8, 99},
         {"v8_mask0.bin", false, 8, 99},
     };
+    // An unknown version sounds one tone of 220 Hz for 100 ms.
+    std::vector<std::pair<DWORD, DWORD>> tones;
+    HvlBeepHook before = HvlSetBeepHook([&](DWORD f, DWORD ms) { tones.emplace_back(f, ms); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        tones.clear();
         CSession s;
         s.PredefinedStorageName = 8;
         s.UniqueCounter = 99;
         EXPECT_EQ(Load(s, Fixture(c.file)), c.ok);
         EXPECT_EQ(s.PredefinedStorageName, c.storage);
         EXPECT_EQ(s.UniqueCounter, c.counter);
+        if (c.ok)
+            EXPECT_TRUE(tones.empty());
+        else
+            EXPECT_EQ(tones, (std::vector<std::pair<DWORD, DWORD>>{{220, 100}}));
         // Whatever was read, a store writes the current version.
         const Bytes out = Store(s, 0);
         EXPECT_EQ(out[0], 7);
     }
+    HvlSetBeepHook(before);
 }
 
 TEST(Session, RawRecordsAreTerminatedAndExtraMainLinesDropped)

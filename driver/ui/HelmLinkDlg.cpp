@@ -20,9 +20,11 @@ constexpr FormatWord kFormatWords[] = {
     {"NMEA_XTE", 6}, {"NMEA_TNT", 7},   {"NMEA_RMB", 8}, {"ROBTRACK", 1},
 };
 
+} // namespace
+
 // The file argument of the application's command line; empty without an
 // application.
-CString CommandLineFile()
+CString CHelmLinkDlg::CommandLineFile()
 {
     CWinApp* app = AfxGetApp();
     if (!app)
@@ -32,17 +34,12 @@ CString CommandLineFile()
     return info.m_strFileName;
 }
 
-} // namespace
-
 CHelmLinkDlg::CHelmLinkDlg(CWnd* pParent) : CDialog(IDD, pParent), m_projectSettings(1, 0)
 {
-    // The buttons exist with the dialog, so the worker's calls always find
-    // them on the dialog's thread.
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-    m_btnRemove.Create("&Remove...", style, RECT{6, 265, 56, 279}, this, IDC_BUTTON_REMOVE);
-    m_btnCalculate.Create("&Calculate...", style, RECT{60, 265, 110, 279}, this, IDC_BUTTON_CALCULATE);
-    m_btnAbort.Create("&Abort...", style, RECT{114, 265, 164, 279}, this, IDC_BUTTON_ABORT);
-    m_btnResume.Create("R&esume...", style, RECT{168, 265, 218, 279}, this, IDC_BUTTON_RESUME);
+    // The controls exist with the dialog, so the worker's calls always find
+    // the buttons on the dialog's thread.
+    SetDialogTemplate(Template());
+    UpdateData(FALSE);
 }
 
 CHelmLinkDlg::~CHelmLinkDlg()
@@ -62,13 +59,7 @@ LONG CHelmLinkDlg::FormatFromCommandLine(const CString& fileArgument)
 BOOL CHelmLinkDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    const LONG format = FormatFromCommandLine(CommandLineFile());
-    m_shared.Settings.SetFormat(format);
-    m_shared.FormatFromOperator = format == 0;
-    m_btnAbort.EnableWindow(FALSE);
-    m_btnAbort.ShowWindow(SW_HIDE);
-    m_btnResume.EnableWindow(FALSE);
-    m_btnResume.ShowWindow(SW_HIDE);
+    SetUpControls();
     return TRUE;
 }
 
@@ -86,6 +77,12 @@ void CHelmLinkDlg::OnCancel()
 
 void CHelmLinkDlg::OnSysCommand(UINT nID, LPARAM lParam)
 {
+    if ((nID & 0xFFF0u) == IDM_ABOUTBOX) {
+        ShowAboutBox();
+        return;
+    }
+    if (nID == IDM_ADVANCED_SETTINGS)
+        return; // the advanced settings wait for their dialog
     if ((nID & 0xFFF0u) == SC_CLOSE) {
         AfxMessageBox(HRS_GetString(IDS_HELMLINK_HIDE_HINT), MB_ICONEXCLAMATION);
         return;
@@ -96,9 +93,35 @@ void CHelmLinkDlg::OnSysCommand(UINT nID, LPARAM lParam)
 void CHelmLinkDlg::OnTimer(UINT_PTR nIDEvent)
 {
     switch (nIDEvent) {
-    case TIMER_FIRST_SETTINGS:
+    case TIMER_FIRST_SETTINGS: {
+        LoadDriverSettings();
+        m_settingsLoaded = true;
+        bool logging;
+        {
+            CSingleLock lock(&m_shared.Advanced, TRUE);
+            logging = m_shared.Advanced.DebugLogging;
+        }
+        OpenLogFiles(logging);
         SetWindowText(MakeCaption(0, 0).GetString());
+        BuildSettingsGrid();
+        FillSettingsValues();
+        WriteSettingsLog(-1, -1);
+        BuildResultsGrid();
+        FillResults();
         m_shared.Settings.SetAction(ACTION_APPLY_SETTINGS);
+        break;
+    }
+    case TIMER_CYCLE_DONE:
+        FillResults();
+        break;
+    case TIMER_SURVEY_AREAS:
+        BuildSettingsGrid();
+        FillSettingsValues();
+        WriteSettingsLog(SETTINGS_ROW_SURVEY_AREA, -1);
+        break;
+    case TIMER_TURNING_TRACK:
+        FillSettingsValues();
+        WriteSettingsLog(SETTINGS_ROW_TURN_TO, -1);
         break;
     case TIMER_EXIT:
         m_exitReceived = 1;
@@ -106,6 +129,31 @@ void CHelmLinkDlg::OnTimer(UINT_PTR nIDEvent)
     default:
         break;
     }
+}
+
+BOOL CHelmLinkDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* note = reinterpret_cast<const NM_GRIDVIEW*>(lParam);
+    if (!note)
+        return FALSE;
+    *pResult = 0;
+    if (wParam == IDC_GRID_SETTINGS) {
+        switch (note->hdr.code) {
+        case GVN_ENDLABELEDIT: OnSettingsEdited(note->iRow, note->iColumn); return TRUE;
+        case NM_CLICK:
+            // The advanced settings of row 1's button wait for their dialog.
+            if (note->iRow < 0 || note->iColumn < 0)
+                ClearSettingsSelection();
+            return TRUE;
+        case NM_DBLCLK: return TRUE;
+        default: return FALSE;
+        }
+    }
+    if (wParam == IDC_GRID_RESULTS && note->hdr.code == GVN_ENDLABELEDIT) {
+        OnResultsEdited(note->iRow, note->iColumn);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 CString CHelmLinkDlg::MakeCaption(int section, int count) const
@@ -132,4 +180,15 @@ void CHelmLinkDlg::EnableActionButton(eActionButton button, bool enable)
     CButton* buttons[] = {&m_btnRemove, &m_btnCalculate, &m_btnAbort, &m_btnResume};
     if (button >= 0 && button < static_cast<int>(std::size(buttons)))
         buttons[button]->EnableWindow(enable ? TRUE : FALSE);
+}
+
+void CHelmLinkDlg::ShowBetaButtons()
+{
+    bool beta;
+    {
+        CSingleLock lock(&m_shared.Advanced, TRUE);
+        beta = m_shared.Advanced.BetaTester;
+    }
+    m_btnAbort.ShowWindow(beta ? SW_SHOW : SW_HIDE);
+    m_btnResume.ShowWindow(beta ? SW_SHOW : SW_HIDE);
 }

@@ -34,14 +34,47 @@ std::mutex& OutputLock()
     return lock;
 }
 
+HvlMessageBoxHook& Hook()
+{
+    static HvlMessageBoxHook hook;
+    return hook;
+}
+
+std::mutex& HookLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
 
-int MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+HvlMessageBoxHook HvlSetMessageBoxHook(HvlMessageBoxHook hook)
 {
+    std::lock_guard<std::mutex> hold(HookLock());
+    HvlMessageBoxHook previous = std::move(Hook());
+    Hook() = std::move(hook);
+    return previous;
+}
+
+int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+{
+    const char* caption = lpCaption ? lpCaption : "Error";
+    const char* text = lpText ? lpText : "";
     {
         std::lock_guard<std::mutex> hold(OutputLock());
-        std::fprintf(stderr, "[%s] %s\n", lpCaption ? lpCaption : "Error", lpText ? lpText : "");
+        std::fprintf(stderr, "[%s] %s\n", caption, text);
         std::fflush(stderr);
+    }
+    HvlMessageBoxHook hook;
+    {
+        // A copy, so that the hook may itself show a box or set another hook.
+        std::lock_guard<std::mutex> hold(HookLock());
+        hook = Hook();
+    }
+    if (hook) {
+        const int answer = hook(hWnd, text, caption, uType);
+        if (answer != 0)
+            return answer;
     }
     return DefaultAnswer(uType);
 }

@@ -5,6 +5,8 @@
 
 #include "platform/win32/Types.h"
 
+#include <functional>
+
 // Button sets.
 inline constexpr UINT MB_OK = 0x00000000u;
 inline constexpr UINT MB_OKCANCEL = 0x00000001u;
@@ -49,3 +51,10 @@ inline int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
 
 // The application's box: the caption is the program's name.
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+
+// Tests answer the boxes: while a hook is set, every box is handed to it
+// (text and caption never null) and its answer is the box's, an answer of 0
+// meaning the default button. Returns the hook set before; an empty hook
+// restores the default answers. The hook runs on the thread of the box.
+using HvlMessageBoxHook = std::function<int(HWND owner, LPCSTR text, LPCSTR caption, UINT type)>;
+HvlMessageBoxHook HvlSetMessageBoxHook(HvlMessageBoxHook hook);

@@ -225,7 +225,13 @@ void RunMessageLoop(const std::function<bool()>& done)
         // Only this thread destroys its windows, so the window outlives the
         // message's handling.
         lock.unlock();
-        window->SendMessage(entry.message, entry.wParam, entry.lParam);
+        MSG msg{entry.target, entry.message, entry.wParam, entry.lParam, 0, POINT{0, 0}};
+        bool taken = false;
+        int depth = 0;
+        for (CWnd* w = window; w && !taken && depth < 1000; w = w->GetParent(), ++depth)
+            taken = w->PreTranslateMessage(&msg) != FALSE;
+        if (!taken)
+            window->SendMessage(entry.message, entry.wParam, entry.lParam);
         lock.lock();
     }
 }

@@ -20,6 +20,56 @@ inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 
+// Window messages of sizing, painting, colours, the mouse and notifications.
+inline constexpr UINT WM_MOVE = 0x0003;
+inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_PAINT = 0x000F;
+inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
+inline constexpr UINT WM_GETMINMAXINFO = 0x0024;
+inline constexpr UINT WM_QUERYDRAGICON = 0x0037;
+inline constexpr UINT WM_NOTIFY = 0x004E;
+inline constexpr UINT WM_NCHITTEST = 0x0084;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_SIZING = 0x0214;
+
+// WM_SIZE kinds.
+inline constexpr WPARAM SIZE_RESTORED = 0;
+inline constexpr WPARAM SIZE_MINIMIZED = 1;
+inline constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// A client point packed into a mouse message's lParam (signed 16-bit x low).
+constexpr LPARAM MAKELPARAM(int lo, int hi)
+{
+    return static_cast<LPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) |
+                               (static_cast<DWORD>(static_cast<WORD>(hi)) << 16));
+}
+constexpr int GET_X_LPARAM(LPARAM lp) { return static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))); }
+constexpr int GET_Y_LPARAM(LPARAM lp) { return static_cast<short>(HIWORD(static_cast<uintptr_t>(lp))); }
+
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+
+// A message as the loop takes it from the queue.
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+using LPMSG = MSG*;
+
+// The head of every WM_NOTIFY record: which control sends what.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
 // System commands (WM_SYSCOMMAND); the low four bits are the system's own.
 inline constexpr UINT SC_CLOSE = 0xF060;
 
@@ -44,6 +94,62 @@ inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_MINIMIZE = 0x20000000;
 inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_VSCROLL = 0x00200000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+
+// Extended window styles.
+inline constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
+inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+inline constexpr DWORD WS_EX_LAYERED = 0x00080000;
+
+// Static control styles: the low bits are the kind and the alignment.
+inline constexpr DWORD SS_LEFT = 0x0000;
+inline constexpr DWORD SS_CENTER = 0x0001;
+inline constexpr DWORD SS_RIGHT = 0x0002;
+inline constexpr DWORD SS_ICON = 0x0003;
+inline constexpr DWORD SS_BITMAP = 0x000E;
+inline constexpr DWORD SS_TYPEMASK = 0x001F;
+inline constexpr DWORD SS_NOTIFY = 0x0100;
+inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
+
+// Edit control styles.
+inline constexpr DWORD ES_MULTILINE = 0x0004;
+inline constexpr DWORD ES_READONLY = 0x0800;
+
+// Group box (a button style).
+inline constexpr DWORD BS_GROUPBOX = 0x0007;
+
+// System commands; the low four bits are the system's own.
+inline constexpr UINT SC_SIZE = 0xF000;
+inline constexpr UINT SC_MOVE = 0xF010;
+inline constexpr UINT SC_MINIMIZE = 0xF020;
+inline constexpr UINT SC_MAXIMIZE = 0xF030;
+inline constexpr UINT SC_RESTORE = 0xF120;
+
+// Non-client hit-test answers (WM_NCHITTEST).
+inline constexpr LRESULT HTNOWHERE = 0;
+inline constexpr LRESULT HTCLIENT = 1;
+inline constexpr LRESULT HTCAPTION = 2;
+inline constexpr LRESULT HTBOTTOMRIGHT = 17;
+
+// The edge a WM_SIZING drag moves.
+inline constexpr UINT WMSZ_LEFT = 1;
+inline constexpr UINT WMSZ_RIGHT = 2;
+inline constexpr UINT WMSZ_TOP = 3;
+inline constexpr UINT WMSZ_TOPLEFT = 4;
+inline constexpr UINT WMSZ_TOPRIGHT = 5;
+inline constexpr UINT WMSZ_BOTTOM = 6;
+inline constexpr UINT WMSZ_BOTTOMLEFT = 7;
+inline constexpr UINT WMSZ_BOTTOMRIGHT = 8;
 
 // Button styles.
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;

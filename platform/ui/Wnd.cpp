@@ -100,6 +100,101 @@ void CWnd::GetWindowRect(RECT* rect) const
         *rect = m_rect;
 }
 
+void CWnd::GetClientRect(RECT* rect) const
+{
+    if (rect)
+        *rect = RECT{0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top};
+}
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd)
+{
+    const DWORD before = GetStyle();
+    const DWORD after = (before & ~dwRemove) | dwAdd;
+    m_style.store(after, std::memory_order_relaxed);
+    return before != after ? TRUE : FALSE;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd)
+{
+    const DWORD before = m_exStyle;
+    m_exStyle = (before & ~dwRemove) | dwAdd;
+    return before != m_exStyle ? TRUE : FALSE;
+}
+
+void CWnd::Invalidate(BOOL)
+{
+    ++m_repaints;
+}
+
+void CWnd::MoveWindow(const RECT& rect, BOOL)
+{
+    const RECT old = m_rect;
+    m_rect = rect;
+    if (old.left != rect.left || old.top != rect.top)
+        SendMessage(WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
+    if (old.right - old.left != rect.right - rect.left || old.bottom - old.top != rect.bottom - rect.top)
+        SendMessage(WM_SIZE, IsIconic() ? SIZE_MINIMIZED : SIZE_RESTORED,
+                    MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+}
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    MoveWindow(RECT{x, y, x + nWidth, y + nHeight}, bRepaint);
+}
+
+namespace {
+
+// The screen place of a window's client origin: its own place plus those of
+// its parents (bounded walk, as in IsWindowVisible).
+POINT ClientOrigin(const CWnd* window)
+{
+    POINT origin{0, 0};
+    int depth = 0;
+    for (const CWnd* w = window; w && depth < 1000; w = w->GetParent(), ++depth) {
+        RECT r;
+        w->GetWindowRect(&r);
+        origin.x += r.left;
+        origin.y += r.top;
+    }
+    return origin;
+}
+
+} // namespace
+
+void CWnd::ClientToScreen(POINT* point) const
+{
+    if (!point)
+        return;
+    const POINT o = ClientOrigin(this);
+    point->x += o.x;
+    point->y += o.y;
+}
+
+void CWnd::ClientToScreen(RECT* rect) const
+{
+    if (!rect)
+        return;
+    const POINT o = ClientOrigin(this);
+    *rect = RECT{rect->left + o.x, rect->top + o.y, rect->right + o.x, rect->bottom + o.y};
+}
+
+void CWnd::ScreenToClient(POINT* point) const
+{
+    if (!point)
+        return;
+    const POINT o = ClientOrigin(this);
+    point->x -= o.x;
+    point->y -= o.y;
+}
+
+void CWnd::ScreenToClient(RECT* rect) const
+{
+    if (!rect)
+        return;
+    const POINT o = ClientOrigin(this);
+    *rect = RECT{rect->left - o.x, rect->top - o.y, rect->right - o.x, rect->bottom - o.y};
+}
+
 void CWnd::SetWindowText(LPCSTR text)
 {
     SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
@@ -143,6 +238,15 @@ BOOL CWnd::ShowHere(int nCmdShow)
     case SW_SHOWNORMAL:
     case SW_SHOWMAXIMIZED:
     case SW_RESTORE: m_iconic.store(false, std::memory_order_relaxed); break;
+    default: break;
+    }
+    switch (nCmdShow) {
+    case SW_SHOWMAXIMIZED: m_zoomed.store(true, std::memory_order_relaxed); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+    case SW_SHOWNORMAL:
+    case SW_RESTORE: m_zoomed.store(false, std::memory_order_relaxed); break;
     default: break;
     }
     SetStyleBits(WS_MINIMIZE, m_iconic.load(std::memory_order_relaxed));

@@ -40,6 +40,23 @@ class CWnd
     UINT GetDlgCtrlID() const { return m_id; }
     CWnd* GetParent() const { return m_parent; }
     void GetWindowRect(RECT* rect) const;
+    // The client area from 0,0: the model draws no frame, so it has the size
+    // of the window rectangle.
+    void GetClientRect(RECT* rect) const;
+    // Moves and sizes the window: a child in its parent's client
+    // coordinates (as GetWindowRect gives them), a top window in screen
+    // coordinates. Sends WM_MOVE (the new client origin) when the place
+    // changed and WM_SIZE (SIZE_RESTORED or SIZE_MINIMIZED, the new client
+    // width and height) when the size did. The repaint switch is the
+    // display's; the model's content is the same either way.
+    void MoveWindow(const RECT& rect, BOOL bRepaint = TRUE);
+    void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
+    // Between the window's client coordinates and the screen's, through the
+    // places of the window and its parents.
+    void ClientToScreen(POINT* point) const;
+    void ClientToScreen(RECT* rect) const;
+    void ScreenToClient(POINT* point) const;
+    void ScreenToClient(RECT* rect) const;
 
     // Through WM_SETTEXT; a null text empties it.
     void SetWindowText(LPCSTR text);
@@ -58,6 +75,20 @@ class CWnd
     // Visible only when every parent is visible too.
     BOOL IsWindowVisible() const;
     BOOL IsIconic() const { return m_iconic.load(std::memory_order_relaxed) ? TRUE : FALSE; }
+    // SW_SHOWMAXIMIZED makes the window maximised; the other showing
+    // commands and the minimising ones make it not.
+    BOOL IsZoomed() const { return m_zoomed.load(std::memory_order_relaxed) ? TRUE : FALSE; }
+
+    // Style changes; TRUE when the style changed. The extended style (the
+    // WS_EX_ bits) is model data only.
+    BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd);
+    DWORD GetExStyle() const { return m_exStyle; }
+    BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd);
+
+    // Repaint requests, counted: model data the display backend acts on.
+    void Invalidate(BOOL bErase = TRUE);
+    void UpdateWindow() {}
+    int GetRepaintCount() const { return m_repaints; }
 
     // Through WM_SETREDRAW. While redrawing is off the display leaves the
     // window as it was; the model's content changes as usual.
@@ -68,6 +99,15 @@ class CWnd
     // Queues the message for the window's thread; FALSE (and the message is
     // dropped) when the window has no handle or has been destroyed.
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // Called by the message loop for each queued message before it is
+    // handled, on the target window and then on each parent; TRUE when the
+    // message was taken and is not to be handled.
+    virtual BOOL PreTranslateMessage(MSG* pMsg)
+    {
+        (void)pMsg;
+        return FALSE;
+    }
 
     // The window's handle; null before it has one and after it was destroyed.
     HWND GetSafeHwnd() const { return m_hWnd.load(); }
@@ -111,6 +151,9 @@ class CWnd
     std::atomic<BOOL> m_enabled{TRUE};
     std::atomic<BOOL> m_visible{TRUE};
     std::atomic<bool> m_iconic{false};
+    std::atomic<bool> m_zoomed{false};
+    DWORD m_exStyle = 0;
+    int m_repaints = 0;
     BOOL m_redraw = TRUE;
     bool m_created = false;
     std::atomic<HWND> m_hWnd{nullptr};

@@ -980,6 +980,47 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWOR
         });
 }
 
+LONG HvlRegKeyIsWithin(HKEY key, HKEY ancestor, BOOL* within)
+{
+    if (within == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *within = FALSE;
+    KeyRef inner;
+    KeyRef outer;
+    LONG status = Resolve(key, 0, inner);
+    if (status == ERROR_SUCCESS)
+        status = Resolve(ancestor, 0, outer);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (inner.hive->path != outer.hive->path)
+        return ERROR_SUCCESS;
+    std::unique_lock<std::mutex> lock(inner.hive->mutex);
+    status = inner.hive->Ensure();
+    if (status == ERROR_FILE_NOT_FOUND)
+        return ERROR_SUCCESS;
+    if (status != ERROR_SUCCESS)
+        return status;
+    // Up the parent links; a tree is never deeper than its key count.
+    sqlite3_int64 id = inner.id;
+    for (int steps = 0; steps < 1000000; ++steps) {
+        if (id == outer.id) {
+            *within = TRUE;
+            return ERROR_SUCCESS;
+        }
+        Stmt st(inner.hive->db, "SELECT IFNULL(parent, -1) FROM keys WHERE id = ?");
+        if (!st.ok())
+            return FromSqlite(st.prepareResult());
+        st.bind(1, id);
+        const int rc = st.step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
+        id = st.int64(0);
+        if (id < 0)
+            return ERROR_SUCCESS;
+    }
+    return ERROR_SUCCESS;
+}
+
 LONG RegFlushKey(HKEY key)
 {
     KeyRef ref;

@@ -151,6 +151,12 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWOR
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved, LPDWORD type,
                    LPBYTE data, LPDWORD size);
 
+// Whether key is ancestor or lies below it, in the same hive and view (no
+// Windows counterpart: a copy of a key tree uses it to refuse a target inside
+// its own source). ERROR_SUCCESS with *within set, or the status of an
+// unknown or deleted handle.
+LONG HvlRegKeyIsWithin(HKEY key, HKEY ancestor, BOOL* within);
+
 // Writes are committed at once; this also folds the hive's write-ahead log
 // into its database file.
 LONG RegFlushKey(HKEY key);

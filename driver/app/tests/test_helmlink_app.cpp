@@ -5,6 +5,7 @@
 #include "driver/app/HelmLinkApp.h"
 
 #include "corelink/ChildProcess.h"
+#include "infrastructure/FileVersion.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/tests/scoped_kernel_namespace.h"
 #include "tools/core-sim/core_simulator.h"
@@ -328,3 +329,12 @@ TEST(HelmLinkAppWait, TwentySecondsUnlessATestShortensIt)
 }
 
 } // namespace
+
+TEST(HelmLinkProgramVersion, TheProgramCarriesItsVersionBlock)
+{
+    CFileVersion version;
+    ASSERT_TRUE(version.Load(HELMLINK_PROGRAM));
+    EXPECT_FALSE(version.GetFileVersion().IsEmpty());
+    EXPECT_STREQ(version.GetFileVersion().GetString(), version.QueryString("ProductVersion").GetString());
+    EXPECT_NE(version.GetLegalCopyright().Find("Copyright"), -1);
+}

@@ -4,9 +4,9 @@
 // runs on a user-interface thread of its own; this thread plays the worker.
 #include "driver/ui/HelmLinkDlg.h"
 
+#include "driver/ui/tests/dialog_fixture.h"
 #include "platform/mfc/App.h"
 #include "platform/ui/tests/ui_thread.h"
-#include "platform/win32/tests/scoped_kernel_namespace.h"
 
 #include <gtest/gtest.h>
 
@@ -18,35 +18,11 @@
 namespace
 {
 
-namespace fs = std::filesystem;
 using ui_test::UiThread;
 
-// The dialog's project settings watch a named event and read the registry:
-// both go to folders of this test.
-class HelmLinkDlgTest : public ::testing::Test
+class HelmLinkDlgTest : public dialog_test::DialogTest
 {
   protected:
-    void SetUp() override
-    {
-        const char* root = std::getenv("HVL_TEST_TMP");
-        m_home = fs::path(root ? root : fs::temp_directory_path().string()) /
-                 ("helmlink_dlg_" + std::to_string(getpid()));
-        fs::create_directories(m_home);
-        setenv("HVL_REGISTRY_DIR", (m_home / "registry").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
-        setenv("HVL_COMMON_DATA", (m_home / "common").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("HVL_REGISTRY_DIR");
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("HVL_COMMON_DATA");
-        std::error_code ec;
-        fs::remove_all(m_home, ec);
-    }
-
     // Runs an application object with these arguments, so the dialog finds
     // its command line.
     static void StartApp(CWinApp& app, std::vector<std::string> args)
@@ -65,9 +41,6 @@ class HelmLinkDlgTest : public ::testing::Test
         window.GetWindowText(text);
         return text;
     }
-
-    ScopedKernelNamespace m_namespace{"hlkdlg"};
-    fs::path m_home;
 };
 
 TEST_F(HelmLinkDlgTest, TheFirstFormatWordOfTheFileArgumentDecides)
