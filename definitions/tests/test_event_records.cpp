@@ -19,7 +19,7 @@ namespace {
 
 using Block = std::vector<BYTE>;
 
-template <class T> void Put(Block& b, int at, T v) { std::memcpy(b.data() + at, &v, sizeof v); }
+template <class T> void PutEventField(Block& b, int at, T v) { std::memcpy(b.data() + at, &v, sizeof v); }
 
 std::string Section()
 {
@@ -57,7 +57,7 @@ int Choose(const std::string& text, int d0)
     return -1;
 }
 
-std::vector<std::string> Quoted(const std::string& text)
+std::vector<std::string> QuotedCells(const std::string& text)
 {
     std::vector<std::string> out;
     for (size_t a = text.find('"'); a != std::string::npos; a = text.find('"', a + 1)) {
@@ -129,7 +129,7 @@ TEST(EventRecords, TablesEqualTheReferenceDocument)
                 EXPECT_EQ(st.wMilliseconds, 250) << type;
             }
             if (type == 242)
-                Put<int32_t>(record, 4, 1); // the time value, not the SYSTEMTIME form
+                PutEventField<int32_t>(record, 4, 1); // the time value, not the SYSTEMTIME form
             EXPECT_EQ(GetEventRecordTime(type, record.data()).GetTotalSeconds(), time.GetTotalSeconds()) << type;
         }
     }
@@ -138,7 +138,7 @@ TEST(EventRecords, TablesEqualTheReferenceDocument)
     rows = 0;
     for (const auto& row : dbtest::TableRows(text, "Event code texts")) {
         ++rows;
-        const std::vector<std::string> codes = Quoted(row.at(1));
+        const std::vector<std::string> codes = QuotedCells(row.at(1));
         for (int type : Types(row.at(0)))
             for (int value : {-3, 0, 1, 5, 60}) {
                 std::string want;
@@ -169,7 +169,7 @@ TEST(EventRecords, EdgeCases)
     Block singlebeam(352);
     list.AddEntry(219, 352, singlebeam.data());
     EXPECT_EQ(GetEventRecordTypeOfEntry(*list.GetEntry(219, 1)), 85);
-    Put<int32_t>(singlebeam, 0, 1);
+    PutEventField<int32_t>(singlebeam, 0, 1);
     list.AddEntry(219, 352, singlebeam.data());
     EXPECT_EQ(GetEventRecordTypeOfEntry(*list.GetEntry(219, 2)), 222);
     // Types whose form d0 does not choose read no d0: 73 with any data.
@@ -178,13 +178,13 @@ TEST(EventRecords, EdgeCases)
     EXPECT_EQ(GetEventRecordTypeOfEntry(*list.GetEntry(73, 1)), 98);
 
     Block event(400);
-    Put<uint16_t>(event, 20, 3);
+    PutEventField<uint16_t>(event, 20, 3);
     EXPECT_EQ(GetEventRecordActualSize(145, event.data()), 136u);
     EXPECT_EQ(GetEventRecordActualSize(145, nullptr), 40u);
-    Put<int32_t>(event, 76, 2);
-    Put<int32_t>(event, 80, 1);
+    PutEventField<int32_t>(event, 76, 2);
+    PutEventField<int32_t>(event, 80, 1);
     EXPECT_EQ(GetEventRecordActualSize(148, event.data()), 136u + 4 * (9 + 2));
-    Put<int32_t>(event, 28, 17);
+    PutEventField<int32_t>(event, 28, 17);
     EXPECT_EQ(GetEventRecordActualSize(263, event.data()), 49u);
     EXPECT_EQ(GetEventRecordActualSize(83, event.data()), 64u); // fixed: no count read
 
@@ -256,7 +256,7 @@ Block Words(int size, std::initializer_list<int32_t> words)
     Block b(static_cast<size_t>(size));
     int k = 0;
     for (int32_t w : words)
-        Put(b, 4 * k++, w);
+        PutEventField(b, 4 * k++, w);
     return b;
 }
 

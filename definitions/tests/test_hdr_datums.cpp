@@ -13,7 +13,7 @@ namespace {
 
 using Block = std::vector<BYTE>;
 
-template <class T> void Put(Block& b, int offset, T v) { std::memcpy(b.data() + offset, &v, sizeof v); }
+template <class T> void PutDatumField(Block& b, int offset, T v) { std::memcpy(b.data() + offset, &v, sizeof v); }
 template <class T> T GetField(const void* data, int offset)
 {
     T v;
@@ -43,8 +43,8 @@ void AddGrs80(CHdrList& list, int32_t id, const char* name)
 Block Pair(int size, int32_t a, int32_t b)
 {
     Block r(size);
-    Put(r, 0, a);
-    Put(r, 4, b);
+    PutDatumField(r, 0, a);
+    PutDatumField(r, 4, b);
     return r;
 }
 
@@ -148,11 +148,11 @@ TEST_F(HdrDatums, EnsureDatumShiftsSetsTheMethodWhenTheEpochIsSet)
     for (const Case& c : cases) {
         CHdrList l;
         Block shift = Pair(88, 1, 2), epoch = Pair(88, 2, 1), q = Pair(40, 1, 2);
-        Put(shift, 20, c.secondCode);
-        Put(q, 8, c.kind);
-        Put(q, 16, c.first);
-        Put(q, 24, c.second);
-        Put(q, 32, c.kind2);
+        PutDatumField(shift, 20, c.secondCode);
+        PutDatumField(q, 8, c.kind);
+        PutDatumField(q, 16, c.first);
+        PutDatumField(q, 24, c.second);
+        PutDatumField(q, 32, c.kind2);
         l.AddEntry(206, 88, shift.data());
         l.AddEntry(246, 88, epoch.data());
         l.AddEntry(247, 40, q.data());
@@ -170,7 +170,7 @@ TEST_F(HdrDatums, CompleteDatumShiftsAddsWhatEachShiftLacks)
 {
     Block s12 = Pair(88, 1, 2), s13 = Pair(88, 1, 3);
     for (int k = 0; k < 6; ++k)
-        Put(s13, 8 + 4 * k, 100 + k);
+        PutDatumField(s13, 8 + 4 * k, 100 + k);
     list.AddEntry(206, 88, s12.data());
     list.AddEntry(206, 88, s13.data());
     const Block q21 = Pair(40, 2, 1);
@@ -206,8 +206,8 @@ TEST_F(HdrDatums, SetDatumEpochTouchesOnlyKindTwoRecords)
 {
     auto add = [&](int32_t kind, double epoch) {
         Block q = Pair(40, 1, 2);
-        Put(q, 8, kind);
-        Put(q, 32, epoch);
+        PutDatumField(q, 8, kind);
+        PutDatumField(q, 32, epoch);
         list.AddEntry(247, 40, q.data());
     };
     add(2, 0.0);
@@ -233,17 +233,17 @@ TEST_F(HdrDatums, SetDatumEpochTouchesOnlyKindTwoRecords)
 TEST_F(HdrDatums, ReplaceDatumIdRewritesIdsAndIndices)
 {
     Block gnss(712), system(40), shift = Pair(88, 2, 3), dgps(24);
-    Put(gnss, 32, int32_t{0});
-    Put(gnss, 36, int32_t{1});
-    Put(gnss, 308, int32_t{1});
-    Put(system, 16, int32_t{2});
-    Put(dgps, 20, int32_t{2});
+    PutDatumField(gnss, 32, int32_t{0});
+    PutDatumField(gnss, 36, int32_t{1});
+    PutDatumField(gnss, 308, int32_t{1});
+    PutDatumField(system, 16, int32_t{2});
+    PutDatumField(dgps, 20, int32_t{2});
     list.AddEntry(258, 712, gnss.data());
     list.AddEntry(71, 40, system.data());
     list.AddEntry(206, 88, shift.data());
     list.AddEntry(200, 24, dgps.data());
     Block other(40);
-    Put(other, 16, int32_t{2});
+    PutDatumField(other, 16, int32_t{2});
     list.AddEntry(72, 40, other.data());
 
     list.ReplaceDatumId(2, 5);
@@ -261,15 +261,15 @@ TEST_F(HdrDatums, ReplaceDatumIdRewritesIdsAndIndices)
 TEST_F(HdrDatums, ClampDatumIndicesResetsIndicesPastTheDatums)
 {
     Block gnss(712), old(664), node(688), shortGnss(100), system(40);
-    Put(gnss, 8, int32_t{9});
-    Put(gnss, 32, int32_t{2});
-    Put(gnss, 36, int32_t{1});
-    Put(old, 0, int32_t{9});
-    Put(old, 20, int32_t{7});
-    Put(node, 308, int32_t{2});
-    Put(shortGnss, 32, int32_t{5});
-    Put(system, 0, int32_t{44});
-    Put(system, 16, int32_t{1});
+    PutDatumField(gnss, 8, int32_t{9});
+    PutDatumField(gnss, 32, int32_t{2});
+    PutDatumField(gnss, 36, int32_t{1});
+    PutDatumField(old, 0, int32_t{9});
+    PutDatumField(old, 20, int32_t{7});
+    PutDatumField(node, 308, int32_t{2});
+    PutDatumField(shortGnss, 32, int32_t{5});
+    PutDatumField(system, 0, int32_t{44});
+    PutDatumField(system, 16, int32_t{1});
     list.AddEntry(258, 712, gnss.data());
     list.AddEntry(205, 664, old.data());
     list.AddEntry(204, 688, node.data());
@@ -304,7 +304,7 @@ TEST_F(HdrDatums, FixDatumUnitFactorsRepairsAxesAlreadyInMetres)
 TEST_F(HdrDatums, ProjectionParametersComeFromTheFirstParameterType)
 {
     Block projection(80), lambert(88);
-    Put(projection, 0, int32_t{13});
+    PutDatumField(projection, 0, int32_t{13});
     for (int k = 0; k < 88; ++k)
         lambert[k] = static_cast<BYTE>(k);
     list.AddEntry(16, 80, projection.data());
@@ -342,13 +342,13 @@ TEST_F(HdrDatums, ProjectionParametersComeFromTheFirstParameterType)
 Block OldLambert(int32_t d1, int32_t m1, float s1, char h1, int32_t d2, int32_t m2, float s2, char h2)
 {
     Block r(88);
-    Put(r, 0, d1);
-    Put(r, 4, m1);
-    Put(r, 8, s1);
+    PutDatumField(r, 0, d1);
+    PutDatumField(r, 4, m1);
+    PutDatumField(r, 8, s1);
     r[12] = static_cast<BYTE>(h1);
-    Put(r, 16, d2);
-    Put(r, 20, m2);
-    Put(r, 24, s2);
+    PutDatumField(r, 16, d2);
+    PutDatumField(r, 20, m2);
+    PutDatumField(r, 24, s2);
     r[28] = static_cast<BYTE>(h2);
     for (int k = 32; k < 88; ++k)
         r[k] = static_cast<BYTE>(k);
@@ -361,7 +361,7 @@ TEST_F(HdrDatums, UpgradeProjectionTurnsTheOldLambertRecordIntoTheKindsRecord)
     for (int32_t kind : {12, 13, 14}) {
         CHdrList l;
         Block projection(80);
-        Put(projection, 0, kind);
+        PutDatumField(projection, 0, kind);
         l.AddEntry(16, 80, projection.data());
         l.AddEntry(19, 88, lambert.data());
         l.UpgradeProjection();
@@ -395,9 +395,9 @@ TEST_F(HdrDatums, GnssHeightModelsByIdAndSubId)
 {
     auto gnss = [](int32_t id, int32_t sub, int32_t marker) {
         Block r(712);
-        Put(r, 12, id);
-        Put(r, 16, sub);
-        Put(r, 32 + 8, marker); // the description's geoid id
+        PutDatumField(r, 12, id);
+        PutDatumField(r, 16, sub);
+        PutDatumField(r, 32 + 8, marker); // the description's geoid id
         return r;
     };
     const Block a = gnss(3, 1, 77), b = gnss(3, 2, 88);
@@ -413,9 +413,9 @@ TEST_F(HdrDatums, GnssHeightModelsByIdAndSubId)
 
     // Old records only count when there is no new one.
     Block old(664);
-    Put(old, 4, int32_t{4});
-    Put(old, 8, int32_t{0});
-    Put(old, 16 + 8, int32_t{99});
+    PutDatumField(old, 4, int32_t{4});
+    PutDatumField(old, 8, int32_t{0});
+    PutDatumField(old, 16 + 8, int32_t{99});
     list.AddEntry(205, 664, old.data());
     EXPECT_EQ(list.GetGnssHeightModel(&d, 4, 0), 0);
     CHdrList oldOnly;
@@ -425,13 +425,13 @@ TEST_F(HdrDatums, GnssHeightModelsByIdAndSubId)
 
     // Through a system definition of type 12, whichever kind comes first.
     Block system(776);
-    Put(system, 28, int32_t{12});
-    Put(system, 68, int32_t{0});
-    Put(system, 72, int32_t{4});
-    Put(system, 76, int32_t{0});
+    PutDatumField(system, 28, int32_t{12});
+    PutDatumField(system, 68, int32_t{0});
+    PutDatumField(system, 72, int32_t{4});
+    PutDatumField(system, 76, int32_t{0});
     EXPECT_EQ(list.GetGnssHeightModelOfSystem(&d, system.data()), 1);
     EXPECT_EQ(d.nGeoidId, 99);
-    Put(system, 28, int32_t{11});
+    PutDatumField(system, 28, int32_t{11});
     EXPECT_EQ(list.GetGnssHeightModelOfSystem(&d, system.data()), 0);
     EXPECT_EQ(list.GetGnssHeightModelOfSystem(&d, nullptr), 0);
 
@@ -472,7 +472,7 @@ TEST_F(HdrDatums, SurveyUnitGoesToTheUnitLibrary)
 
     Block unit(48);
     std::strcpy(reinterpret_cast<char*>(unit.data()), "US Survey Foot");
-    Put(unit, 40, 1200.0 / 3937.0);
+    PutDatumField(unit, 40, 1200.0 / 3937.0);
     list.AddEntry(153, 48, unit.data());
     SetAngUnit(ANGUNIT_RADIANS);
     EXPECT_EQ(list.ApplySurveyUnit(), 1);

@@ -36,8 +36,8 @@ struct Case {
     std::vector<Record> records;
 };
 
-template <class T> void Put(Bytes& b, int at, T v) { std::memcpy(b.data() + at, &v, sizeof v); }
-template <class T> T Get(const void* data, int at)
+template <class T> void PutField(Bytes& b, int at, T v) { std::memcpy(b.data() + at, &v, sizeof v); }
+template <class T> T GetUpgradeField(const void* data, int at)
 {
     T v;
     std::memcpy(&v, static_cast<const BYTE*>(data) + at, sizeof v);
@@ -82,12 +82,12 @@ void ApplyPatch(Record& r, const std::string& line)
         float v = GetObsTypeDefaultAInUnit(type, unit, 0.0);
         if (kind == "meters")
             v = static_cast<float>(UnitsToMeters(v));
-        Put(r.data, at, v);
+        PutField(r.data, at, v);
     } else if (kind == "scaled") {
         int unit = 0;
         double v = 0;
         in >> unit >> v;
-        Put(r.data, at, static_cast<float>(static_cast<float>(v) * (GetUnitFactor(unit) / GetUnitFactor(0))));
+        PutField(r.data, at, static_cast<float>(static_cast<float>(v) * (GetUnitFactor(unit) / GetUnitFactor(0))));
     } else if (kind == "resolved") {
         sHeightModelRecord d;
         std::memcpy(&d, r.data.data() + at, sizeof d);
@@ -225,13 +225,13 @@ TEST_F(HdrUpgrade, TheEdgeCasesOfTheFixture)
     EXPECT_EQ(std::string(events.GetLineName()), "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(events.CountEntries(1), 0);
     // Squat model codes 3 and 7.
-    EXPECT_EQ(Get<int32_t>(events.GetEntryData(213, 1), 28), 102);
-    EXPECT_EQ(Get<int32_t>(events.GetEntryData(213, 2), 28), 0);
+    EXPECT_EQ(GetUpgradeField<int32_t>(events.GetEntryData(213, 1), 28), 102);
+    EXPECT_EQ(GetUpgradeField<int32_t>(events.GetEntryData(213, 2), 28), 0);
     // The packed datum shift word 773.
     const void* shift = events.GetEntryData(206, 1);
-    EXPECT_EQ(Get<int32_t>(shift, 8), 1);
-    EXPECT_EQ(Get<int32_t>(shift, 16), 2);
-    EXPECT_EQ(Get<int32_t>(shift, 20), 3);
+    EXPECT_EQ(GetUpgradeField<int32_t>(shift, 8), 1);
+    EXPECT_EQ(GetUpgradeField<int32_t>(shift, 16), 2);
+    EXPECT_EQ(GetUpgradeField<int32_t>(shift, 20), 3);
     // With recorded events, mode 1 leaves the object, the USBL and the
     // GNSS positions of the old forms; mode 2 converts them.
     for (int32_t type : {166, 128, 205}) {
@@ -249,13 +249,13 @@ TEST_F(HdrUpgrade, TheEdgeCasesOfTheFixture)
     // Two multibeams, one with events: both keep the old event form; none
     // with events: both say the current form.
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_EQ(Get<int32_t>(events.GetEntryData(220, k), 0), 0) << k;
-        EXPECT_EQ(Get<int32_t>(plain.GetEntryData(220, k), 0), 1) << k;
+        EXPECT_EQ(GetUpgradeField<int32_t>(events.GetEntryData(220, k), 0), 0) << k;
+        EXPECT_EQ(GetUpgradeField<int32_t>(plain.GetEntryData(220, k), 0), 1) << k;
     }
     // The raw data id that already had a record adds none.
     EXPECT_EQ(plain.CountEntries(238), 2);
-    EXPECT_EQ(Get<int32_t>(plain.GetEntryData(238, 1), 4), 41);
-    EXPECT_EQ(Get<int32_t>(plain.GetEntryData(238, 2), 4), 42);
+    EXPECT_EQ(GetUpgradeField<int32_t>(plain.GetEntryData(238, 1), 4), 41);
+    EXPECT_EQ(GetUpgradeField<int32_t>(plain.GetEntryData(238, 2), 4), 42);
     // The dredging system's second tool has no reference point: no copies.
     EXPECT_EQ(plain.CountEntries(208), 1);
     EXPECT_EQ(plain.CountEntries(210), 2);
@@ -263,14 +263,14 @@ TEST_F(HdrUpgrade, TheEdgeCasesOfTheFixture)
     // The observation pair (-1, 255) of an observation of type 51.
     const sHdrEntry* pair = plain.GetObservation68(71);
     ASSERT_TRUE(pair);
-    EXPECT_EQ(Get<int32_t>(pair->pData, 24), 25);
+    EXPECT_EQ(GetUpgradeField<int32_t>(pair->pData, 24), 25);
     EXPECT_EQ(pair->pData[62], 1);
     // The quality record {7, 33} goes last as {7, 1}.
     const int n = plain.CountEntries(129);
     ASSERT_EQ(n, 3);
-    EXPECT_EQ(Get<int32_t>(plain.GetEntryData(129, 2), 0), 9);
-    EXPECT_EQ(Get<int32_t>(plain.GetEntryData(129, 3), 0), 7);
-    EXPECT_EQ(Get<int32_t>(plain.GetEntryData(129, 3), 4), 1);
+    EXPECT_EQ(GetUpgradeField<int32_t>(plain.GetEntryData(129, 2), 0), 9);
+    EXPECT_EQ(GetUpgradeField<int32_t>(plain.GetEntryData(129, 3), 0), 7);
+    EXPECT_EQ(GetUpgradeField<int32_t>(plain.GetEntryData(129, 3), 4), 1);
     // The outline moved into the vessel shape, clamped to the old 100 points.
     std::vector<sOutlinePoint> points;
     ASSERT_TRUE(plain.GetObjectShape(3, points));
@@ -292,11 +292,11 @@ Bytes Words(int size, std::initializer_list<std::pair<int, int32_t>> fields)
 {
     Bytes b(static_cast<size_t>(size));
     for (auto [at, v] : fields)
-        Put(b, at, v);
+        PutField(b, at, v);
     return b;
 }
 
-void Add(CHdrList& list, int32_t type, const Bytes& b, int32_t firstEvent = -1)
+void AddRecord(CHdrList& list, int32_t type, const Bytes& b, int32_t firstEvent = -1)
 {
     list.AddEntry(type, static_cast<int32_t>(b.size()), b.data(), firstEvent);
 }
@@ -309,8 +309,8 @@ TEST_F(HdrUpgrade, OutlineMovesUnderTheObjectId)
 {
     CHdrList list;
     Bytes object = Words(28080, {{0, 1}, {40, 9}, {76, 2}});
-    Put(object, 80, 1.5);
-    Add(list, 166, object);
+    PutField(object, 80, 1.5);
+    AddRecord(list, 166, object);
     list.UpgradeOldRecords(2, false);
     std::vector<sOutlinePoint> points;
     ASSERT_TRUE(list.GetObjectShape(9, points));
@@ -324,16 +324,16 @@ TEST_F(HdrUpgrade, OutlineMovesUnderTheObjectId)
 TEST_F(HdrUpgrade, FlagsOfCurrentRecordsStayWithoutConversions)
 {
     CHdrList list;
-    Add(list, 220, Words(360, {{0, 0}, {4, 1}}));
-    Add(list, 258, Words(712, {{0, 0}}));
+    AddRecord(list, 220, Words(360, {{0, 0}, {4, 1}}));
+    AddRecord(list, 258, Words(712, {{0, 0}}));
     list.UpgradeOldRecords(2, false);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(220, 1), 0), 0);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(258, 1), 0), 0);
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(220, 1), 0), 0);
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(258, 1), 0), 0);
     // One old multibeam without events: the whole type says the current form.
-    Add(list, 144, Words(96, {{0, 2}}));
+    AddRecord(list, 144, Words(96, {{0, 2}}));
     list.UpgradeOldRecords(2, false);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(220, 1), 0), 1);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(220, 2), 0), 1);
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(220, 1), 0), 1);
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(220, 2), 0), 1);
 }
 
 // A dredging system whose first tool has no reference point leaves its
@@ -341,14 +341,14 @@ TEST_F(HdrUpgrade, FlagsOfCurrentRecordsStayWithoutConversions)
 TEST_F(HdrUpgrade, DredgingSystemWithoutTheFirstReferencePoint)
 {
     CHdrList list;
-    Add(list, 207, Words(552, {{0, 7}, {8, 5}, {12, 6}}));
-    Add(list, 201, Words(56, {{0, 3}, {4, 5}}));
-    Add(list, 208, Words(112, {{4, 7}}));
-    Add(list, 210, Words(64, {{4, 7}}));
+    AddRecord(list, 207, Words(552, {{0, 7}, {8, 5}, {12, 6}}));
+    AddRecord(list, 201, Words(56, {{0, 3}, {4, 5}}));
+    AddRecord(list, 208, Words(112, {{4, 7}}));
+    AddRecord(list, 210, Words(64, {{4, 7}}));
     list.UpgradeOldRecords(2, false);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(207, 1), 4), 1);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(208, 1), 4), 7);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(210, 1), 4), 7);
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(207, 1), 4), 1);
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(208, 1), 4), 7);
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(210, 1), 4), 7);
     EXPECT_EQ(list.CountEntries(208), 1);
 }
 
@@ -358,12 +358,12 @@ TEST_F(HdrUpgrade, ShortOldRecordsConvertAsFarAsTheyReach)
 {
     CHdrList list;
     Bytes name(6, 'A');
-    Add(list, 1, name);
-    Add(list, 26, Words(72, {{68, 100}}));
-    Add(list, 14, Words(10, {{0, 1}, {4, 2}}));
+    AddRecord(list, 1, name);
+    AddRecord(list, 26, Words(72, {{68, 100}}));
+    AddRecord(list, 14, Words(10, {{0, 1}, {4, 2}}));
     list.UpgradeOldRecords(2, false);
     EXPECT_EQ(std::string(list.GetLineName()), "AAAAAA");
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(167, 1), 68), 0); // no points held
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(206, 1), 4), 2);
-    EXPECT_EQ(Get<int32_t>(list.GetEntryData(206, 1), 8), 0);
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(167, 1), 68), 0); // no points held
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(206, 1), 4), 2);
+    EXPECT_EQ(GetUpgradeField<int32_t>(list.GetEntryData(206, 1), 8), 0);
 }

@@ -16,13 +16,10 @@ using namespace projection_test;
 
 namespace {
 
-std::unique_ptr<CDatumEllipsoid> Grs80()
-{
-    return std::make_unique<CDatumEllipsoid>("GRS 1980", 6378137.0, 0.0, 298.257222101, 1.0, 1.0); // EPSG:7019
-}
+using projection_test::Grs80;
 
 // Angles in degrees; the latitude of origin in radians for the pole limits.
-std::unique_ptr<CProjection> Make(int code, CDatumEllipsoid* ellipsoid, double lat0Rad, double lon0, double fe,
+std::unique_ptr<CProjection> MakeEqualArea(int code, CDatumEllipsoid* ellipsoid, double lat0Rad, double lon0, double fe,
                                   double fn, double phi1 = 0.0, double phi2 = 0.0)
 {
     const double p[8] = {lat0Rad, lon0 * kDeg, fe, fn, 1.0, phi1 * kDeg, phi2 * kDeg, 0.0};
@@ -36,12 +33,12 @@ TEST(ProjEqualArea, AlbersAndLambertAgainstPROJBothWays)
     auto grs = Grs80();
     auto wgs = Wgs84();
     std::map<std::string, std::pair<CDatumEllipsoid*, std::unique_ptr<CProjection>>> cases;
-    cases["AE"] = {grs.get(), Make(19, grs.get(), 45.0 * kDeg, -126.0, 1000000.0, 0.0, 50.0, 58.5)}; // EPSG:3005
-    cases["AS"] = {grs.get(), Make(19, grs.get(), -32.0 * kDeg, 132.0, 0.0, 0.0, -18.0, -36.0)};
-    cases["AT"] = {grs.get(), Make(19, grs.get(), 40.0 * kDeg, 10.0, 0.0, 0.0, 40.0, 40.0)};
-    cases["LA"] = {grs.get(), Make(18, grs.get(), 52.0 * kDeg, 10.0, 4321000.0, 3210000.0)}; // EPSG:3035
-    cases["LN"] = {wgs.get(), Make(18, wgs.get(), std::numbers::pi / 2, 0.0, 0.0, 0.0)};
-    cases["LS"] = {wgs.get(), Make(18, wgs.get(), -std::numbers::pi / 2, 0.0, 0.0, 0.0)};
+    cases["AE"] = {grs.get(), MakeEqualArea(19, grs.get(), 45.0 * kDeg, -126.0, 1000000.0, 0.0, 50.0, 58.5)}; // EPSG:3005
+    cases["AS"] = {grs.get(), MakeEqualArea(19, grs.get(), -32.0 * kDeg, 132.0, 0.0, 0.0, -18.0, -36.0)};
+    cases["AT"] = {grs.get(), MakeEqualArea(19, grs.get(), 40.0 * kDeg, 10.0, 0.0, 0.0, 40.0, 40.0)};
+    cases["LA"] = {grs.get(), MakeEqualArea(18, grs.get(), 52.0 * kDeg, 10.0, 4321000.0, 3210000.0)}; // EPSG:3035
+    cases["LN"] = {wgs.get(), MakeEqualArea(18, wgs.get(), std::numbers::pi / 2, 0.0, 0.0, 0.0)};
+    cases["LS"] = {wgs.get(), MakeEqualArea(18, wgs.get(), -std::numbers::pi / 2, 0.0, 0.0, 0.0)};
     std::map<std::string, int> rows;
     for (const auto& r : ReadReferenceRows("legacy/equal_area_cs2cs.txt")) {
         ++rows[r[0]];
@@ -67,7 +64,7 @@ TEST(ProjEqualArea, OriginsMapToTheFalseOriginAndBack)
 {
     auto grs = Grs80();
     for (int code : {19, 18}) {
-        auto p = Make(code, grs.get(), 45.0 * kDeg, -126.0, 1000.0, 2000.0, 50.0, 58.5);
+        auto p = MakeEqualArea(code, grs.get(), 45.0 * kDeg, -126.0, 1000.0, 2000.0, 50.0, 58.5);
         CGridCoord grid(grs.get());
         p->GeographicToGrid(Geo(grs.get(), 45.0, -126.0), grid);
         EXPECT_NEAR(grid.m_dEasting, 1000.0, 1e-8) << code;
@@ -79,7 +76,7 @@ TEST(ProjEqualArea, OriginsMapToTheFalseOriginAndBack)
     }
     // The Albers guard is the cone's apex (t = 0), outside the domain: it
     // gives the origin.
-    auto albers = Make(19, grs.get(), 45.0 * kDeg, -126.0, 1000.0, 2000.0, 50.0, 58.5);
+    auto albers = MakeEqualArea(19, grs.get(), 45.0 * kDeg, -126.0, 1000.0, 2000.0, 50.0, 58.5);
     const double rho0 = dynamic_cast<ProjAlbers*>(albers.get())->m_dRho0;
     CGeographicCoord apex(grs.get());
     albers->GridToGeographic(Grid(albers.get(), 1000.0, 2000.0 + rho0), apex);
@@ -90,7 +87,7 @@ TEST(ProjEqualArea, OriginsMapToTheFalseOriginAndBack)
 TEST(ProjEqualArea, SymmetricAlbersParallelsGiveNaNNotTheLastPosition)
 {
     auto grs = Grs80();
-    auto p = Make(19, grs.get(), 0.0, 0.0, 0.0, 0.0, 30.0, -30.0);
+    auto p = MakeEqualArea(19, grs.get(), 0.0, 0.0, 0.0, 0.0, 30.0, -30.0);
     CGridCoord grid = Grid(p.get(), 123.0, 456.0, 7.0);
     p->GeographicToGrid(Geo(grs.get(), 10.0, 10.0, 5.0), grid);
     EXPECT_TRUE(std::isnan(grid.m_dEasting) && std::isnan(grid.m_dNorthing));
@@ -113,14 +110,14 @@ TEST(ProjEqualArea, Code18AspectsByTheLatitudeOfOrigin)
                  {-1.5707763267948966, 2, -std::numbers::pi / 2},
                  {0.3, 0, 0.3}};
     for (const auto& c : cases) {
-        auto p = Make(18, wgs.get(), c.lat0, 0.0, 0.0, 0.0);
+        auto p = MakeEqualArea(18, wgs.get(), c.lat0, 0.0, 0.0, 0.0);
         auto* l = dynamic_cast<ProjLambert*>(p.get());
         ASSERT_TRUE(l);
         EXPECT_EQ(l->m_nAspect, c.aspect) << c.lat0;
         EXPECT_EQ(p->m_dLatitudeOfOrigin, c.stored) << c.lat0;
     }
     // North polar: the meridian 90 deg east of the origin's runs due east; the false origin is the pole.
-    auto north = Make(18, wgs.get(), 1.5707763267948966, 20.0, 100.0, 200.0);
+    auto north = MakeEqualArea(18, wgs.get(), 1.5707763267948966, 20.0, 100.0, 200.0);
     CGridCoord grid(wgs.get());
     north->GeographicToGrid(Geo(wgs.get(), 70.0, 110.0), grid);
     EXPECT_GT(grid.m_dEasting, 100.0 + 1e6);

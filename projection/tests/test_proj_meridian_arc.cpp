@@ -18,7 +18,7 @@ namespace {
 constexpr double kArcTol_m = 1e-3;
 constexpr double kLink_m = 0.201166195164; // Clarke's link
 
-std::unique_ptr<CProjection> Make(int type, CDatumEllipsoid* ellipsoid, double lat0, double lon0, double fe,
+std::unique_ptr<CProjection> MakeArcProjection(int type, CDatumEllipsoid* ellipsoid, double lat0, double lon0, double fe,
                                   double fn, double k0 = 1.0)
 {
     const double p[8] = {lat0 * kDeg, lon0 * kDeg, fe, fn, k0, 0.0, 0.0, 0.0};
@@ -38,16 +38,16 @@ std::map<std::string, Definition> Definitions()
     // Clarke 1858 with its axes in links (EPSG:30200's unit).
     const double a = 6378293.64520876, b = 6356617.98767984;
     auto clarke = std::make_unique<CDatumEllipsoid>("Clarke 1858", a, 0.0, a / (a - b), 1.0, kLink_m);
-    auto trinidad = Make(8, clarke.get(), 10.0 + 26.5 / 60, -61.0 - 20.0 / 60, 430000.0, 325000.0);
+    auto trinidad = MakeArcProjection(8, clarke.get(), 10.0 + 26.5 / 60, -61.0 - 20.0 / 60, 430000.0, 325000.0);
     d["trinidad"] = {std::move(clarke), std::move(trinidad), kLink_m};
     auto bessel = std::make_unique<CDatumEllipsoid>("Bessel 1841", 6377397.155, 0.0, 299.1528128, 1.0, 1.0);
-    auto soldner = Make(8, bessel.get(), 52.41864827777778, 13.62720366666667, 40000.0, 10000.0);
+    auto soldner = MakeArcProjection(8, bessel.get(), 52.41864827777778, 13.62720366666667, 40000.0, 10000.0);
     d["soldner"] = {std::move(bessel), std::move(soldner), 1.0};
     auto grs80 = std::make_unique<CDatumEllipsoid>("GRS 1980", 6378137.0, 0.0, 298.257222101, 1.0, 1.0);
-    auto brazil = Make(17, grs80.get(), 0.0, -54.0, 5000000.0, 10000000.0);
+    auto brazil = MakeArcProjection(17, grs80.get(), 0.0, -54.0, 5000000.0, 10000000.0);
     d["brazil"] = {std::move(grs80), std::move(brazil), 1.0};
     auto clarke66 = std::make_unique<CDatumEllipsoid>("Clarke 1866", 6378206.4, 6356583.8, 1.0);
-    auto poly30 = Make(17, clarke66.get(), 30.0, -96.0, 100000.0, 200000.0);
+    auto poly30 = MakeArcProjection(17, clarke66.get(), 30.0, -96.0, 100000.0, 200000.0);
     d["poly30"] = {std::move(clarke66), std::move(poly30), 1.0};
     return d;
 }
@@ -90,7 +90,7 @@ TEST(ProjMeridianArc, BeyondThePoleForwardsAndBack)
     auto wgs = Wgs84();
     for (int type : {8, 17}) {
         for (double lat0 : {20.0, -20.0}) {
-            auto p = Make(type, wgs.get(), lat0, 10.0, 500000.0, 1000000.0);
+            auto p = MakeArcProjection(type, wgs.get(), lat0, 10.0, 500000.0, 1000000.0);
             ASSERT_TRUE(p);
             for (double lat : {85.0, 60.0, 5.0, -35.0, -80.0}) {
                 for (double dlon : {178.0, 176.5, -177.0, -179.5}) {
@@ -113,8 +113,8 @@ TEST(ProjMeridianArc, OriginVariantNameAndZone)
 {
     auto wgs = Wgs84();
     for (int type : {8, 17}) {
-        auto north = Make(type, wgs.get(), 30.0, 9.0, 1000.0, 2000.0, 0.9999);
-        auto south = Make(type, wgs.get(), -0.2 / kDeg, 9.0, 1000.0, 2000.0);
+        auto north = MakeArcProjection(type, wgs.get(), 30.0, 9.0, 1000.0, 2000.0, 0.9999);
+        auto south = MakeArcProjection(type, wgs.get(), -0.2 / kDeg, 9.0, 1000.0, 2000.0);
         auto* n = dynamic_cast<ProjTM*>(north.get());
         auto* s = dynamic_cast<ProjTM*>(south.get());
         ASSERT_TRUE(n && s);
@@ -140,7 +140,7 @@ TEST(ProjMeridianArc, OriginVariantNameAndZone)
 TEST(ProjPolyconic, EquatorWithoutIterating)
 {
     auto wgs = Wgs84();
-    auto p = Make(17, wgs.get(), 25.0, -54.0, 5000000.0, 10000000.0, 0.9996);
+    auto p = MakeArcProjection(17, wgs.get(), 25.0, -54.0, 5000000.0, 10000000.0, 0.9996);
     const auto* poly = dynamic_cast<ProjPolyconic*>(p.get());
     ASSERT_TRUE(poly);
     const double a = wgs->m_dSemiMajorAxis;
@@ -162,7 +162,7 @@ TEST(ProjMeridianArc, NaNAndFarPointsGiveNoCrash)
     auto wgs = Wgs84();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int type : {8, 17}) {
-        auto p = Make(type, wgs.get(), 10.0, 0.0, 0.0, 0.0);
+        auto p = MakeArcProjection(type, wgs.get(), 10.0, 0.0, 0.0, 0.0);
         CGridCoord grid(wgs.get());
         CGeographicCoord g(wgs.get());
         g.m_dLatitude = nan;

@@ -18,10 +18,7 @@ std::unique_ptr<CDatumEllipsoid> Everest1967()
     return std::make_unique<CDatumEllipsoid>("Everest 1830 (1967)", 6377298.556, 0.0, 300.8017, 1.0, 1.0); // EPSG:7016
 }
 
-std::unique_ptr<CDatumEllipsoid> Grs80()
-{
-    return std::make_unique<CDatumEllipsoid>("GRS 1980", 6378137.0, 0.0, 298.257222101, 1.0, 1.0); // EPSG:7019
-}
+using projection_test::Grs80;
 
 // Code 9 is variant B, 13 variant A; angles in degrees.
 std::unique_ptr<CProjection> MakeHotine(int code, CDatumEllipsoid* ellipsoid, double latc, double lonc,

@@ -16,10 +16,7 @@ using namespace projection_test;
 
 namespace {
 
-std::unique_ptr<CDatumEllipsoid> Grs80()
-{
-    return std::make_unique<CDatumEllipsoid>("GRS 1980", 6378137.0, 0.0, 298.257222101, 1.0, 1.0); // EPSG:7019
-}
+using projection_test::Grs80;
 
 std::unique_ptr<CProjection> MakePlane(CDatumEllipsoid* ellipsoid, double fe, double fn, double k, double h0,
                                        double theta)

@@ -20,7 +20,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
+std::string ReadLogFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -109,9 +109,9 @@ TEST_F(HelmLinkLogTest, ALogThatHoldsTextGetsOneLineBreakFirst)
         EXPECT_FALSE(log.IsOpen());
         EXPECT_TRUE(log.GetPath().IsEmpty());
     }
-    EXPECT_EQ(ReadFile(full), "old\r\n$A\r\n");
-    EXPECT_EQ(ReadFile(empty), "$A\r\n");
-    EXPECT_EQ(ReadFile(missing), "$A\r\n");
+    EXPECT_EQ(ReadLogFile(full), "old\r\n$A\r\n");
+    EXPECT_EQ(ReadLogFile(empty), "$A\r\n");
+    EXPECT_EQ(ReadLogFile(missing), "$A\r\n");
 
     CHelmLinkLogFile closed;
     closed.Write("nothing");
@@ -189,13 +189,13 @@ TEST_F(HelmLinkLogTest, TheDialogOpensBothLogsInTheProjectsLogFolderAndAppendsOn
     dlg.OpenLogFiles(false);
     EXPECT_FALSE(dlg.NavigationLog().IsOpen());
     EXPECT_FALSE(dlg.SettingsLog().IsOpen());
-    const std::string first = ReadFile(settings.GetString());
+    const std::string first = ReadLogFile(settings.GetString());
     ASSERT_EQ(first.rfind("--- Settings at ", 0), 0u) << first;
 
     dlg.OpenLogFiles(true);
     dlg.WriteSettingsLog(-1, -1);
     dlg.OpenLogFiles(false);
-    const std::string both = ReadFile(settings.GetString());
+    const std::string both = ReadLogFile(settings.GetString());
     EXPECT_EQ(both.substr(0, first.size()), first);
     EXPECT_EQ(both.substr(first.size(), 18), "\r\n--- Settings at ");
 }
