@@ -5,6 +5,16 @@
 
 namespace {
 
+// The setters of one cell: FALSE when the grid has no such cell.
+template <class Fn>
+BOOL WithCell(CGridCell* cell, Fn&& change)
+{
+    if (!cell)
+        return FALSE;
+    change(*cell);
+    return TRUE;
+}
+
 // New rows and columns before any set-up: a line of the default font with
 // a few pixels round it, and a column wide enough for a short word.
 constexpr int kDefaultRowHeight = 20;
@@ -167,11 +177,7 @@ void CGridCtrl::SetDefCellType(CRuntimeClass* pRuntimeClass)
 
 BOOL CGridCtrl::SetItemText(int nRow, int nCol, LPCSTR str)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->SetText(str);
-    return TRUE;
+    return WithCell(GetCell(nRow, nCol), [&](CGridCell& cell) { cell.SetText(str); });
 }
 
 CString CGridCtrl::GetItemText(int nRow, int nCol) const
@@ -182,11 +188,7 @@ CString CGridCtrl::GetItemText(int nRow, int nCol) const
 
 BOOL CGridCtrl::SetItemData(int nRow, int nCol, LPARAM lParam)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->SetData(lParam);
-    return TRUE;
+    return WithCell(GetCell(nRow, nCol), [&](CGridCell& cell) { cell.SetData(lParam); });
 }
 
 LPARAM CGridCtrl::GetItemData(int nRow, int nCol) const
@@ -197,11 +199,7 @@ LPARAM CGridCtrl::GetItemData(int nRow, int nCol) const
 
 BOOL CGridCtrl::SetItemState(int nRow, int nCol, UINT state)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->SetState(state);
-    return TRUE;
+    return WithCell(GetCell(nRow, nCol), [&](CGridCell& cell) { cell.SetState(state); });
 }
 
 UINT CGridCtrl::GetItemState(int nRow, int nCol) const
@@ -212,38 +210,22 @@ UINT CGridCtrl::GetItemState(int nRow, int nCol) const
 
 BOOL CGridCtrl::SetItemFormat(int nRow, int nCol, UINT nFormat)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->SetFormat(nFormat);
-    return TRUE;
+    return WithCell(GetCell(nRow, nCol), [&](CGridCell& cell) { cell.SetFormat(nFormat); });
 }
 
 BOOL CGridCtrl::SetItemBkColour(int nRow, int nCol, COLORREF cr)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->SetBackClr(cr);
-    return TRUE;
+    return WithCell(GetCell(nRow, nCol), [&](CGridCell& cell) { cell.SetBackClr(cr); });
 }
 
 BOOL CGridCtrl::SetItemFgColour(int nRow, int nCol, COLORREF cr)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->SetTextClr(cr);
-    return TRUE;
+    return WithCell(GetCell(nRow, nCol), [&](CGridCell& cell) { cell.SetTextClr(cr); });
 }
 
 BOOL CGridCtrl::SetItemImage(int nRow, int nCol, int nImage)
 {
-    CGridCell* cell = GetCell(nRow, nCol);
-    if (!cell)
-        return FALSE;
-    cell->SetImage(nImage);
-    return TRUE;
+    return WithCell(GetCell(nRow, nCol), [&](CGridCell& cell) { cell.SetImage(nImage); });
 }
 
 CGridCell* CGridCtrl::GetDefaultCell(BOOL bFixedRow, BOOL bFixedCol) const
