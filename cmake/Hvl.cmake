@@ -29,6 +29,9 @@ function(hvl_library name)
       # GoogleTest and the fixtures' headers are parsed once per batch.
       if(HVL_UNITY_TESTS)
         set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HVL_UNITY_BATCH})
+        # The test files of a batch are one unit, not headers shared between
+        # units: their fixtures in anonymous namespaces are meant to be local.
+        target_compile_options(${name}_tests PRIVATE -Wno-subobject-linkage)
       endif()
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
       target_compile_definitions(${name}_tests PRIVATE

@@ -115,9 +115,10 @@ TEST_F(NodePositionTest, SelectionResolvesTheNode)
         const double before = driver->CurrentResult().GetField<double>(NodeResultField::Easting);
         EXPECT_EQ(driver->ReadResult(), r.taken);
         EXPECT_EQ(driver->CurrentResult().GetField<double>(NodeResultField::Easting), r.taken ? easting : before);
-        if (r.taken)
+        if (r.taken) {
             EXPECT_EQ(driver->CurrentResult().GetField<DWORD>(NodeResultField::ComputationId),
                       static_cast<DWORD>(kSetupId));
+        }
     }
 }
 

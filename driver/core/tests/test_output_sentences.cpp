@@ -294,10 +294,11 @@ TEST_F(SentenceTable, ExactBytes)
         if (row.bytes.empty())
             continue;
         // The framing, checked apart from the formatter.
-        if (row.bytes[0] == '\x02')
+        if (row.bytes[0] == '\x02') {
             EXPECT_TRUE(RobNavSumHolds(message));
-        else if (row.bytes.compare(0, 4, "$1AO") != 0)
+        } else if (row.bytes.compare(0, 4, "$1AO") != 0) {
             EXPECT_TRUE(AllChecksumsHold(message));
+        }
         DumpForParserCheck(row.id, message);
     }
 }

@@ -90,13 +90,15 @@ TEST_F(SteeringTest, ValuesAgainstTheMainline)
         ASSERT_TRUE(driver.ComputeLineValues(bearing));
         const SteeringValues& v = driver.GetSteeringValues();
         EXPECT_EQ(v.ActiveSection, r.section);
-        if (!std::isnan(r.crossTrack))
+        if (!std::isnan(r.crossTrack)) {
             EXPECT_NEAR(v.CrossTrack, r.crossTrack, 1e-4);
+        }
         EXPECT_NEAR(v.AlongSpeed, r.along, 1e-4);
         EXPECT_NEAR(v.CrossSpeed, r.across, 1e-4);
         EXPECT_NEAR(v.DistanceToWaypoint, r.toWaypoint, 1e-3);
-        if (!std::isnan(r.kpKm))
+        if (!std::isnan(r.kpKm)) {
             EXPECT_NEAR(v.KpKm, r.kpKm, 1e-6);
+        }
         EXPECT_NEAR(bearing, r.section == 0 ? 90.0 : 0.0, 1e-9);
         EXPECT_EQ(std::string(view.shared.LineName.Get()), "Main A");
         ASSERT_FALSE(view.captions.empty());

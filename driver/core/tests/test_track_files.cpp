@@ -231,8 +231,9 @@ TEST_F(TrackFileTest, RootObjectNamedLikeTheLayer)
         driver->SaveTrackFile(0);
         EXPECT_EQ(Contents(path), before);
         EXPECT_EQ(log.Containing(name), 1);
-        if (track)
+        if (track) {
             EXPECT_NE(TurnStatus().Find(path.c_str()), -1) << TurnStatus().GetString();
+        }
         std::filesystem::remove(path);
     }
 }
