@@ -9,6 +9,7 @@
 #include "tools/core-sim/scenario.h"
 
 #include "platform/win32/tests/scoped_kernel_namespace.h"
+#include "tools/end-to-end/tests/listener_message.h"
 
 #include <gtest/gtest.h>
 
@@ -28,50 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace Hvl::core_sim;
-
-// One printed message: its format and its fields by name.
-struct message {
-    std::string format;
-    std::map<std::string, std::string> fields;
-};
-
-message parse_line(const std::string& line)
-{
-    message m;
-    size_t i = line.find(' ');
-    m.format = line.substr(0, i);
-    while (i != std::string::npos && i < line.size()) {
-        const size_t start = i + 1;
-        const size_t equals = line.find('=', start);
-        if (equals == std::string::npos)
-            break;
-        const std::string name = line.substr(start, equals - start);
-        std::string value;
-        size_t end;
-        if (equals + 1 < line.size() && line[equals + 1] == '"') {
-            end = line.find('"', equals + 2);
-            value = line.substr(equals + 2, end == std::string::npos ? std::string::npos : end - equals - 2);
-            if (end != std::string::npos)
-                ++end;
-        } else {
-            end = line.find(' ', equals + 1);
-            value = line.substr(equals + 1, end == std::string::npos ? std::string::npos : end - equals - 1);
-        }
-        m.fields[name] = value;
-        i = end;
-    }
-    return m;
-}
-
-double number(const message& m, const std::string& name)
-{
-    const auto it = m.fields.find(name);
-    if (it == m.fields.end() || it->second.empty())
-        return NAN;
-    char* end = nullptr;
-    const double v = std::strtod(it->second.c_str(), &end);
-    return *end ? NAN : v;
-}
+using namespace end_to_end;
 
 // A format word, what the listener calls its messages, the signed cross-track
 // error a message carries (survey units, positive right of the line) and
@@ -83,18 +41,6 @@ struct format_case {
     double tolerance; // half a resolution step for rounded texts, a step for truncated
     bool names_line;
 };
-
-double nmea_cross_track(const message& m)
-{
-    // Unit 1 (metres) by default; RMB carries no unit letter. Steer 'L' when
-    // the vessel is right.
-    const double magnitude = number(m, "xte_magnitude");
-    const auto steer = m.fields.find("steer_direction");
-    const auto unit = m.fields.find("xte_unit");
-    if (steer == m.fields.end() || (unit != m.fields.end() && unit->second != "M"))
-        return NAN;
-    return steer->second == "L" ? magnitude : -magnitude;
-}
 
 const format_case kFormats[] = {
     {"ROBTRACK", "DNRTR", [](const message& m) { return number(m, "cross_track"); }, 0.05 + 1e-9, false},

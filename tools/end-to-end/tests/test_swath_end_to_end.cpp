@@ -1,26 +1,36 @@
 // "Vessel to Swath coverage" end to end with "Only when Auto Start/Stop
 // Recording": the core simulator in this process publishes positions and
 // multibeam pings through real shared memory while it records along a
-// straight run north, then stops. The driver core attaches by the prefix
-// with the turning settings put straight into its dialog records; an
-// autopilot stand-in on loopback takes what the output step sends.
+// straight run north, then stops. First the driver core in this process,
+// attached by the prefix with the turning settings put straight into its
+// dialog records and an autopilot stand-in on loopback, so that the track
+// it holds can be compared; then the driver program started by the
+// simulator, its settings in the registry, and the autopilot listener.
 #include "driver/core/DrvOutHelmLink.h"
 #include "driver/core/tests/core_fixture.h"
 #include "platform/win32/tests/loopback_server.h"
 #include "tools/core-sim/core_simulator.h"
+#include "tools/core-sim/listener_child.h"
 #include "tools/core-sim/scenario.h"
 #include "tools/core-sim/vessel.h"
 
 #include "cad/ZmtFile.h"
+#include "foundation/HVLRegistry.h"
+#include "geometry/SurveyLine.h"
+#include "tools/end-to-end/tests/listener_message.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -70,7 +80,11 @@ class SwathEndToEnd : public ::testing::Test
     {
         m_namespace = std::make_unique<ScopedKernelNamespace>("e2eswath");
         const char* root = std::getenv("HVL_TEST_TMP");
-        m_home = fs::path(root ? root : "/tmp") / ("swath_e2e_" + std::to_string(getpid()));
+        // A folder per test: the registry store of an earlier test's folder
+        // may still be open in this process.
+        static int count = 0;
+        m_home = fs::path(root ? root : "/tmp") /
+                 ("swath_e2e_" + std::to_string(getpid()) + "_" + std::to_string(++count));
         fs::remove_all(m_home);
         fs::create_directories(m_home);
         setenv("HVL_REGISTRY_DIR", (m_home / "registry").c_str(), 1);
@@ -192,4 +206,154 @@ TEST_F(SwathEndToEnd, StopBuildsTheTurningTrackToTheSwathLine)
         std::fabs(driver.TurningTrack().GetCrossTrackAt(lastFix.easting, lastFix.northing, -1.0));
     EXPECT_GT(expected, 0.5); // the vessel has gone on north past the turn's start
     EXPECT_NEAR(xte, expected, 0.002) << apb;
+}
+
+namespace {
+
+// The driver program under the simulator, its turning settings in this
+// test's registry under the driver's key, as the main dialog loads them.
+class SwathProgramEndToEnd : public SwathEndToEnd
+{
+  protected:
+    void TearDown() override
+    {
+        // Objects a child left behind when it was ended.
+        const std::string prefix = "hvl." + std::to_string(getuid()) + "." + m_namespace->name() + ".";
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                fs::remove(entry.path(), ec);
+        SwathEndToEnd::TearDown();
+    }
+
+    static void PutDriverSettings(const char* driver)
+    {
+        // The program's application name, product 2 (drivers), group 3.
+        CHVLRegistry key("helmlink", driver, 2, 3, HKEY_CURRENT_USER, false);
+        key.SetValue("Turn - Start", 2); // "Vessel to Swath coverage"
+        key.SetValue("Turn - Mode", 2);  // "Only when Auto Start/Stop Recording"
+        key.SetValue("Turn - MinRadius", 30.0);
+        key.SetValue("Turn - MoveDirection", 0); // the next line to starboard
+        key.SetValue("Turn - OverlapPercentage", 50);
+        key.SetValue("Advanced - SwathTrackingAlways", 0); // samples only while recording
+        key.SetValue("6_AdjId", static_cast<int>(kSetupId));
+        key.SetValue("7_NodeId", -1); // the node the core announces
+    }
+};
+
+std::string FindTrackFile(const fs::path& project)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(project, ec))
+        if (entry.path().filename() == "AutoPilotTrack.zmtline")
+            return entry.path().string();
+    return {};
+}
+
+} // namespace
+
+TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecordingStops)
+{
+    using namespace std::chrono_literals;
+    constexpr const char* kDriver = "Autopilot";
+    constexpr const char* kTrackName = "Turning Track to autopilot_swath_line";
+    PutDriverSettings(kDriver);
+
+    listener_child listener(AUTOPILOT_LISTENER_PROGRAM, nullptr);
+    ASSERT_TRUE(listener.started());
+    const int port = listener.wait_port();
+    ASSERT_NE(port, 0);
+
+    const fs::path project = m_home / "project";
+    simulator_settings settings = Settings(port, project.string());
+    settings.child = {HELMLINK_PROGRAM, "NMEA_APB"};
+    settings.driver_name = kDriver;
+    settings.ack_timeout_ms = 10000;
+    settings.output_interval = 0.03f;
+    core_simulator simulator(settings);
+    ASSERT_TRUE(simulator.child_started());
+    ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_INIT));
+    ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_SETTINGS));
+
+    vessel_settings v;
+    v.node_id = kNodeId;
+    v.setup_id = kSetupId;
+    v.start_easting = 500000.0;
+    v.start_northing = 5760000.0;
+    v.course = 0.0;
+    v.speed = 5.0;
+    v.start_time = 1.7e9;
+    const vessel ship(v, demo_setup_record());
+
+    // A simulated second per published position, a real 80 ms apart so that
+    // the driver reads each one.
+    double t = 0.0;
+    DWORD ping = 0;
+    const auto publish = [&](bool withPing) {
+        const vessel_fix fix = ship.at(t);
+        t += 1.0;
+        bool ok = simulator.publish(fix.record, kSetupId);
+        if (withPing)
+            ok = simulator.publish_ping(fan_ping(fix.record, kMultibeam, ++ping, 40.0, 21)) && ok;
+        std::this_thread::sleep_for(80ms);
+        return ok;
+    };
+    // Time for the main dialog to load the registry settings.
+    for (int k = 0; k < 10; ++k)
+        ASSERT_TRUE(publish(false));
+    // Recording along 250 m, then stopped and sailing on.
+    ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_RECORD));
+    for (int k = 0; k < 50; ++k)
+        ASSERT_TRUE(publish(true));
+    ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_STOP));
+    remote_command command;
+    bool activated = false;
+    for (int k = 0; k < 40 && !activated; ++k) {
+        ASSERT_TRUE(publish(false));
+        activated = simulator.take_remote_command(command, 0);
+    }
+    ASSERT_TRUE(activated) << "no activate-line command after the recording stopped";
+    EXPECT_EQ(command.code, 1u);
+    EXPECT_EQ(fs::path(command.text()).filename(), "autopilot.zmtline") << command.text();
+    EXPECT_TRUE(fs::exists(command.text())) << command.text();
+
+    // The autopilot now steers by the turning track.
+    const size_t before = listener.messages();
+    vessel_fix last{};
+    for (int k = 0; k < 6; ++k) {
+        last = ship.at(t);
+        ASSERT_TRUE(publish(false));
+    }
+    EXPECT_TRUE(listener.wait_messages_above(before, 3s));
+    std::this_thread::sleep_for(100ms); // the last position's sentence
+    ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_EXIT));
+    int exitCode = -1;
+    EXPECT_TRUE(simulator.wait_child_exit(10000, exitCode));
+    EXPECT_EQ(exitCode, 0);
+    listener.stop();
+
+    std::vector<end_to_end::message> steering;
+    for (const std::string& line : listener.lines())
+        if (is_message_line(line) && line.find(kTrackName) != std::string::npos)
+            steering.push_back(end_to_end::parse_line(line));
+    ASSERT_FALSE(steering.empty()) << "no sentence names the turning track";
+    const end_to_end::message& m = steering.back();
+    EXPECT_EQ(m.format, "APB");
+    EXPECT_EQ(m.fields.at("checksum"), "ok");
+    EXPECT_EQ(m.fields.at("destination_id"), kTrackName);
+
+    // The cross-track error against the track the driver wrote, at the last
+    // position published.
+    const std::string trackPath = FindTrackFile(project);
+    ASSERT_FALSE(trackPath.empty());
+    CZmtFile track(trackPath);
+    ASSERT_TRUE(track.IsLoaded());
+    Hvl::cad::group* layer = track.FindLayerByName("AUTOPILOTTRACK", true);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_FALSE(layer->children.empty());
+    CSurveyLine written;
+    ASSERT_TRUE(track.GetLineAsSurveyLine(layer->children.front()->id, written));
+    const double expected = std::fabs(written.GetCrossTrackAt(last.easting, last.northing, -1.0));
+    EXPECT_GT(expected, 0.5); // the vessel has gone on north past the turn's start
+    EXPECT_NEAR(std::fabs(end_to_end::nmea_cross_track(m)), expected, 0.002) << trackPath;
 }
