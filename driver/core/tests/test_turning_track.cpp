@@ -355,3 +355,183 @@ TEST_F(TurningTrackTest, ResumeOnAReversedMainline)
         EXPECT_NEAR(points[points.size() - r.tail.size() - 1].x, 700, 1e-6) << r.westAtAbort;
     }
 }
+
+namespace
+{
+
+struct turn_pose {
+    double x, y, bearing;
+};
+
+// One start choice, stop choice and action code with the track worked out
+// for the fixture below: the lead-in point, the poses the Dubins part joins
+// and the target's section ends that follow it.
+struct turn_case {
+    const char* legend;
+    LONG turnStart;
+    LONG turnStop;
+    int code;
+    LONG choice;    // CalculateChoice for code 3, ResumeTarget for code 5
+    bool coverage;  // a swath strip is on offer
+    Point2 leadIn;
+    turn_pose from;
+    bool toSwath;   // the end and the ends are the chosen swath line's
+    turn_pose to;
+    std::vector<double> ends; // x of the appended ends, all on y = 200
+};
+
+// Whether the expected vertices appear in order among the track's (a split
+// only adds points along the sections), the first and last coinciding.
+bool TurnCaseInOrder(const std::vector<Point2>& track, const std::vector<Point2>& expected)
+{
+    auto same = [](const Point2& a, const Point2& b) {
+        return std::fabs(a.x - b.x) < 1e-6 && std::fabs(a.y - b.y) < 1e-6;
+    };
+    if (track.empty() || expected.empty() || !same(track.front(), expected.front()) ||
+        !same(track.back(), expected.back()))
+        return false;
+    size_t k = 0;
+    for (const Point2& p : track)
+        if (k < expected.size() && same(p, expected[k]))
+            ++k;
+    return k == expected.size();
+}
+
+} // namespace
+
+TEST_F(TurningTrackTest, CandidatesForEveryChoice)
+{
+    // The vessel at the origin going east; the previous line, run west,
+    // ends at (1300, 150), past the far end of the mainline of three
+    // sections that runs east at y = 200: from there the near end is the
+    // mainline's last point, from the vessel its first.
+    driver->PreviousLine() = Route("Previous", {{1800, 150}, {1300, 150}});
+    driver->PreviousLine().SetActiveSection(0);
+    const CSurveyLine east = Route("Main A", {{300, 200}, {600, 200}, {900, 200}, {1200, 200}});
+    driver->Mainline() = east;
+    // The mission aborted at (700, 150) on the mainline run east; the
+    // operator's abort location is (710, 160).
+    const sNodeResult vessel = driver->CurrentResult();
+    driver->CurrentResult() = NodeAt(700, 150, -1.0f);
+    view.shared.Action.RememberLocation = 1;
+    view.shared.Action.ChangeControllerStatus = 0;
+    view.shared.Settings.SetAction(ACTION_ABORT);
+    driver->ReadResult();
+    ASSERT_TRUE(CDrvOutHelmLink::IsResultValid(driver->AbortRecord().nStatus));
+    ASSERT_FLOAT_EQ(driver->GetAbortLineBearing(), 90.0f);
+    view.shared.Action.AbortEasting = 710;
+    view.shared.Action.AbortNorthing = 160;
+
+    // Lead-in points: half the previous line's 500-unit active section behind
+    // its exit, or 10 units behind the vessel.
+    const Point2 behindExit{1550, 150};
+    const Point2 behindVessel{-10, 0};
+    const turn_pose exit{1300, 150, 270};
+    const turn_pose boat{0, 0, 90};
+    const turn_pose nearEnd{300, 200, 90};
+    const turn_pose farEnd{1200, 200, 270};
+    const turn_pose onLine{700, 200, 90};
+    const turn_pose abortAt{710, 160, 90};
+    const std::vector<double> forward{600, 900, 1200};
+    const std::vector<double> backward{900, 600, 300};
+    const std::vector<double> fromAbort{900, 1200};
+    const turn_pose swath{0, 0, 0}; // taken from the chosen swath line
+
+    std::vector<turn_case> rows;
+    // Line to line and vessel to line take the mainline whatever the action.
+    for (int code : std::initializer_list<int>{0, ACTION_CALCULATE, ACTION_RESUME, ACTION_COVERAGE_SETTINGS}) {
+        rows.push_back({"line to line, nearest", 0, 0, code, 0, true, behindExit, exit, false, farEnd, backward});
+        rows.push_back({"line to line, far", 0, 1, code, 0, true, behindExit, exit, false, nearEnd, forward});
+        rows.push_back({"vessel to line, nearest", 1, 0, code, 0, true, behindVessel, boat, false, nearEnd, forward});
+        rows.push_back({"vessel to line, far", 1, 1, code, 0, true, behindVessel, boat, false, farEnd, backward});
+    }
+    for (LONG stop : {0, 1}) {
+        const turn_pose& entry = stop ? farEnd : nearEnd;
+        const std::vector<double>& ends = stop ? backward : forward;
+        for (int code : std::initializer_list<int>{0, ACTION_COVERAGE_SETTINGS}) {
+            rows.push_back({"to swath, automatic", 2, stop, code, 0, true, behindVessel, boat, true, swath, {}});
+            rows.push_back({"to swath, none on offer", 2, stop, code, 0, false, behindVessel, boat, false, entry, ends});
+        }
+        rows.push_back({"calculate to swath", 2, stop, ACTION_CALCULATE, 0, true, behindVessel, boat, true, swath, {}});
+        rows.push_back(
+            {"calculate to swath, none", 2, stop, ACTION_CALCULATE, 0, false, behindVessel, boat, false, entry, ends});
+        rows.push_back(
+            {"calculate to mainline", 2, stop, ACTION_CALCULATE, 1, true, behindVessel, boat, false, entry, ends});
+        rows.push_back(
+            {"resume on the line", 2, stop, ACTION_RESUME, 0, true, behindVessel, boat, false, onLine, fromAbort});
+        rows.push_back({"resume at the abort", 2, stop, ACTION_RESUME, 1, true, behindVessel, boat, false, abortAt, {}});
+    }
+
+    for (const turn_case& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.legend << ": start " << r.turnStart << ", stop " << r.turnStop
+                                          << ", code " << r.code << ", choice " << r.choice);
+        view.shared.TurnStart = r.turnStart;
+        view.shared.TurnStop = r.turnStop;
+        view.shared.Action.CalculateChoice = r.code == ACTION_RESUME ? 0 : r.choice;
+        view.shared.Action.ResumeTarget = r.code == ACTION_RESUME ? r.choice : 0;
+        driver->CurrentResult() = vessel;
+        driver->Mainline() = east;
+        // A strip run south at x = 200 from y = 400: the chosen line runs
+        // north at x = 140 and ends at y = 400.
+        driver->AppliedCoverage() = r.coverage ? StripAlong(5, 180.0, 20, 30, 10.0, 200.0, 400.0) : sSwathCoverage();
+        driver->AppliedCoverage().Settings.TurnMoveDirection = 0;
+        driver->AppliedCoverage().Settings.SectionReducer = 0;
+        driver->BuildTurningTrack(r.code);
+        ASSERT_EQ(TurnStatus(), "");
+
+        turn_pose to = r.to;
+        std::vector<Point2> ends;
+        CSurveyLine swathLine;
+        if (r.toSwath) {
+            swathLine = driver->AppliedCoverage().GetCurrentEdgeLine();
+            ASSERT_GT(swathLine.GetSectionCount(), 0);
+            ASSERT_NEAR(swathLine.GetSectionEndX(CSurveyLine::eSelLast), 140.0, 1e-6);
+            ASSERT_NEAR(swathLine.GetSectionEndY(CSurveyLine::eSelLast), 400.0, 1e-6);
+            ASSERT_NEAR(swathLine.GetSectionStartBearing(CSurveyLine::eSelFirst), 0.0, 1e-6);
+            // Nearest: entered at its start going north; far: at its end
+            // going south, and sailed reversed.
+            if (r.turnStop == 1) {
+                to = {140.0, 400.0, 180.0};
+                swathLine.Reverse(false);
+            } else {
+                to = {swathLine.GetSectionStartX(0), swathLine.GetSectionStartY(0), 0.0};
+            }
+            for (const CSection& s : swathLine.GetSections())
+                ends.push_back({s.GetEnd().x, s.GetEnd().y});
+        } else {
+            for (double x : r.ends)
+                ends.push_back({x, 200});
+        }
+
+        CDubinsPathTrack record;
+        record.m_startX = r.from.x;
+        record.m_startY = r.from.y;
+        record.m_startBearing = r.from.bearing;
+        record.m_endX = to.x;
+        record.m_endY = to.y;
+        record.m_endBearing = to.bearing;
+        record.m_radius = 50.0;
+        record.m_arcStep = 10;
+        record.m_minSpacing = 1.0;
+        std::vector<CDubinsPathTrack::sPoint> dubins;
+        record.BuildTurningTrackPoints(&dubins);
+        ASSERT_GE(dubins.size(), 2u);
+        ASSERT_NEAR(dubins.front().x, r.from.x, 1e-6);
+        ASSERT_NEAR(dubins.front().y, r.from.y, 1e-6);
+        ASSERT_NEAR(dubins.back().x, to.x, 1e-6);
+        ASSERT_NEAR(dubins.back().y, to.y, 1e-6);
+
+        std::vector<Point2> expected{r.leadIn};
+        for (const auto& p : dubins)
+            expected.push_back({p.x, p.y});
+        expected.insert(expected.end(), ends.begin(), ends.end());
+        const CSurveyLine& track = driver->TurningTrack();
+        EXPECT_EQ(track.line_name, r.toSwath ? "Turning Track to autopilot_swath_line" : "Turning Track to Main A");
+        if (r.toSwath && swathLine.GetSectionCount() < 3) {
+            // A short target: the track is split, its vertices kept.
+            EXPECT_TRUE(TurnCaseInOrder(Vertices(track), expected));
+        } else {
+            ExpectTrack(expected);
+        }
+    }
+}
