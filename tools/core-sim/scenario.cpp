@@ -180,6 +180,8 @@ private:
     bool m_ended = false;
 };
 
+} // namespace
+
 void write_line_file(const std::string& path, const scenario_line& line)
 {
     const cad::attribute_code name = cad::four_cc("name");
@@ -196,6 +198,8 @@ void write_line_file(const std::string& path, const scenario_line& line)
     root.children.push_back(std::move(layer));
     zmt::write_zmt_file(std::u16string(path.begin(), path.end()), root);
 }
+
+namespace {
 
 simulator_settings scenario_settings(const scenario_options& options, int port, const std::string& line_file)
 {
