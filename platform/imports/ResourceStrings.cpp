@@ -1,5 +1,9 @@
 #include "platform/imports/ResourceStrings.h"
 
+#include <atomic>
+#include <map>
+#include <mutex>
+
 namespace {
 
 struct Entry {
@@ -68,10 +72,35 @@ constexpr Entry kStrings[] = {
     {20465, "Computed Tide"},
 };
 
+std::mutex g_overrideMutex;
+std::map<int, const char*> g_overrides;
+// Most runs never override: the look-up then takes no lock.
+std::atomic<bool> g_overridden{false};
+
 } // namespace
+
+void HRS_OverrideString(int id, const char* text)
+{
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    g_overrides[id] = text ? text : "";
+    g_overridden.store(true);
+}
+
+void HRS_ResetStrings()
+{
+    std::lock_guard<std::mutex> lock(g_overrideMutex);
+    g_overrides.clear();
+    g_overridden.store(false);
+}
 
 const char* HRS_GetString(int id)
 {
+    if (g_overridden.load()) {
+        std::lock_guard<std::mutex> lock(g_overrideMutex);
+        const auto it = g_overrides.find(id);
+        if (it != g_overrides.end())
+            return it->second;
+    }
     for (const Entry& e : kStrings)
         if (e.id == id)
             return e.text;

@@ -3,6 +3,27 @@
 #include "platform/ui/MessageQueue.h"
 
 #include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::mutex g_modalHookMutex;
+HvlModalDialogHook g_modalHook;
+
+HvlModalDialogHook CurrentModalHook()
+{
+    std::lock_guard<std::mutex> lock(g_modalHookMutex);
+    return g_modalHook;
+}
+
+} // namespace
+
+HvlModalDialogHook HvlSetModalDialogHook(HvlModalDialogHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_modalHookMutex);
+    std::swap(g_modalHook, hook);
+    return hook;
+}
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_templateId(nIDTemplate), m_pParentWnd(pParentWnd)
 {
@@ -24,6 +45,8 @@ INT_PTR CDialog::DoModal()
     m_result.store(-1);
     m_running.store(true);
     OnInitDialog();
+    if (const HvlModalDialogHook hook = CurrentModalHook())
+        hook(*this);
     Hvl::ui::RunMessageLoop([this] { return m_ended.load(); });
     m_running.store(false);
     // The window goes with its loop, so nothing waits on it any more.

@@ -20,6 +20,7 @@
 #include "platform/ui/Static.h"
 #include "platform/ui/Wnd.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -153,3 +154,10 @@ class CDialog : public CWnd
     BYTE m_alpha = 255;
     std::map<UINT_PTR, UINT> m_timers;
 };
+
+// Tests answer modal dialogs as they answer message boxes: while a hook is
+// set, DoModal hands every dialog to it on the dialog's thread once
+// OnInitDialog has run; a hook that calls EndDialog ends the loop before it
+// takes a message. Returns the hook set before; an empty hook removes it.
+using HvlModalDialogHook = std::function<void(CDialog& dialog)>;
+HvlModalDialogHook HvlSetModalDialogHook(HvlModalDialogHook hook);

@@ -45,6 +45,8 @@ constexpr DWORD kExitBoundMs = 10000;
 // 2024-03-07 12:00:00 UTC.
 constexpr double kStartTime = 1709812800.0;
 
+} // namespace
+
 void write_line_file(const std::string& path, const scenario_line& line)
 {
     const cad::attribute_code name = cad::four_cc("name");
@@ -61,6 +63,8 @@ void write_line_file(const std::string& path, const scenario_line& line)
     root.children.push_back(std::move(layer));
     zmt::write_zmt_file(std::u16string(path.begin(), path.end()), root);
 }
+
+namespace {
 
 simulator_settings scenario_settings(const scenario_options& options, int port, const std::string& line_file)
 {

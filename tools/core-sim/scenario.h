@@ -21,6 +21,8 @@ struct scenario_line {
     const char* name;
 };
 scenario_line demo_line();
+// A zmt line file holding the line alone, as the scenario's project has it.
+void write_line_file(const std::string& path, const scenario_line& line);
 // The vessel of the scenario: it starts left of the line and crosses it
 // about half-way through 20 s.
 vessel_settings demo_vessel();

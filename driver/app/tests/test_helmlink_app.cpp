@@ -7,8 +7,14 @@
 #include "corelink/ChildProcess.h"
 #include "infrastructure/FileVersion.h"
 #include "platform/win32/Kernel.h"
+#include "driver/ui/ResultsRows.h"
+#include "platform/ui/GridCellTypes.h"
+#include "platform/ui/MessageQueue.h"
+#include "platform/win32/tests/loopback_server.h"
 #include "platform/win32/tests/scoped_kernel_namespace.h"
 #include "tools/core-sim/core_simulator.h"
+#include "tools/core-sim/scenario.h"
+#include "tools/core-sim/vessel.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +24,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -308,6 +319,164 @@ TEST_F(HelmLinkAppTest, AWorkerThatDoesNotEndGivesTheTimeOutMessageAndExitCodeOn
                 "Worker thread timeout while shutting down");
     unsetenv(kParentNamespace);
     unsetenv(kParentHome);
+}
+
+// What the autopilot's end of the connection has received so far.
+class HoldTestAutopilot {
+public:
+    explicit HoldTestAutopilot(const hvl_test::LoopbackListener& server)
+        : m_thread([this, &server] {
+              const int fd = server.Accept(15000);
+              if (fd < 0)
+                  return;
+              char buffer[4096];
+              while (!m_stop.load()) {
+                  pollfd p{fd, POLLIN, 0};
+                  if (::poll(&p, 1, 50) != 1)
+                      continue;
+                  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                  if (n <= 0)
+                      break;
+                  m_bytes.fetch_add(static_cast<size_t>(n));
+              }
+              ::close(fd);
+          })
+    {
+    }
+    ~HoldTestAutopilot()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    size_t Bytes() const { return m_bytes.load(); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_bytes{0};
+    std::thread m_thread;
+};
+
+// One output cycle shown by the dialog: the output row's value is cleared,
+// and the refill of the next WM_TIMER 1 writes the cycle's message there
+// again, also while the output is held.
+bool HoldTestNextCycleShown(CHelmLinkDlg& dlg, std::chrono::milliseconds bound)
+{
+    const HWND window = dlg.GetSafeHwnd();
+    CGridCtrl& grid = dlg.ResultsGrid();
+    Hvl::ui::CallOnWindowThread(window, [&] { grid.SetItemText(RESULT_ROW_OUTPUT, 1, ""); });
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+        CString text;
+        Hvl::ui::CallOnWindowThread(window, [&] { text = grid.GetItemText(RESULT_ROW_OUTPUT, 1); });
+        if (text.Find("APB,") >= 0)
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+bool HoldTestWaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST_F(HelmLinkAppTest, TheHoldSwitchOfTheOutputRowStopsAndResumesTheSentences)
+{
+    namespace sim = Hvl::core_sim;
+    hvl_test::LoopbackListener server;
+    HoldTestAutopilot autopilot(server);
+
+    const fs::path lines = m_home / "project" / "LineData";
+    fs::create_directories(lines);
+    const std::string lineFile = (lines / "demo.zmtline").string();
+    sim::write_line_file(lineFile, sim::demo_line());
+    auto settings = SimSettings();
+    settings.port = server.Port();
+    settings.output_interval = 0.1f;
+    settings.node_result_name = "CORE_NODERES";
+    sim::add_vessel_definitions(settings, "GNSS antenna");
+    settings.project_folder = (m_home / "project").string();
+    settings.session_line_files = {lineFile};
+    sim::core_simulator core(settings);
+    setenv("Prefix", core.prefix().GetString(), 1);
+
+    ProbeApp app;
+    auto run = RunApp({"helmlink", "NMEA_APB"});
+    // A failed check still ends the driver before the test's objects go.
+    struct EndTheDriver {
+        sim::core_simulator& core;
+        std::future<int>& run;
+        ~EndTheDriver()
+        {
+            if (run.valid() && run.wait_for(0s) != std::future_status::ready) {
+                core.send_command(CChildProcess::CMD_EXIT);
+                run.wait_for(kBound);
+            }
+        }
+    } ender{core, run};
+    CHelmLinkDlg* dlg = WaitForDialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(core.send_command(CChildProcess::CMD_INIT));
+    ASSERT_TRUE(core.send_command(CChildProcess::CMD_SETTINGS));
+
+    // The core publishes the vessel's position every 50 ms meanwhile.
+    std::atomic<bool> stopPublishing{false};
+    std::thread publisher([&] {
+        const sim::vessel boat(sim::demo_vessel(), sim::demo_setup_record());
+        for (int k = 0; !stopPublishing.load(); ++k) {
+            core.publish(boat.at(k * 0.05).record, settings.result_id1);
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    struct StopPublisher {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~StopPublisher()
+        {
+            stop.store(true);
+            thread.join();
+        }
+    } stopper{stopPublishing, publisher};
+
+    const auto setHold = [dlg](bool hold) {
+        return Hvl::ui::CallOnWindowThread(dlg->GetSafeHwnd(), [dlg, hold] {
+            CGridCtrl& grid = dlg->ResultsGrid();
+            auto* check = dynamic_cast<CGridCellCheck*>(grid.GetCell(RESULT_ROW_OUTPUT, 0));
+            if (!check)
+                return;
+            check->SetCheck(hold ? FALSE : TRUE);
+            grid.SetModified(TRUE, RESULT_ROW_OUTPUT, 0);
+            dlg->OnResultsEdited(RESULT_ROW_OUTPUT, 0);
+        });
+    };
+
+    ASSERT_TRUE(HoldTestWaitFor([&] { return autopilot.Bytes() > 0; }, 20s)) << "no sentence before the hold";
+    ASSERT_TRUE(HoldTestNextCycleShown(*dlg, 10s));
+    ASSERT_EQ(setHold(true), Hvl::ui::CallResult::Done);
+    ASSERT_EQ(dlg->Shared().HoldYourHorses, 1);
+    // The cycle under way when the switch went may still have sent: count
+    // from the first cycle shown after it, once its bytes have landed.
+    ASSERT_TRUE(HoldTestNextCycleShown(*dlg, 10s));
+    std::this_thread::sleep_for(100ms);
+    const size_t bytesHeld = autopilot.Bytes();
+    for (int cycle = 0; cycle < 4; ++cycle)
+        ASSERT_TRUE(HoldTestNextCycleShown(*dlg, 10s)) << "the dialog showed no output cycle " << cycle << " while held";
+    EXPECT_EQ(autopilot.Bytes(), bytesHeld) << "sentences reached the autopilot while output was held";
+
+    ASSERT_EQ(setHold(false), Hvl::ui::CallResult::Done);
+    EXPECT_EQ(dlg->Shared().HoldYourHorses, 0);
+    EXPECT_TRUE(HoldTestWaitFor([&] { return autopilot.Bytes() > bytesHeld; }, 10s))
+        << "no sentence after the release";
+
+    ASSERT_TRUE(core.send_command(CChildProcess::CMD_EXIT));
+    ASSERT_EQ(run.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(run.get(), 0);
 }
 
 TEST(HelmLinkAppWait, TwentySecondsUnlessATestShortensIt)

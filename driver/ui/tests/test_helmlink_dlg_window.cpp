@@ -3,8 +3,10 @@
 // size grip, and destroying the window, which saves the settings and closes
 // the logs.
 #include "driver/ui/HelmLinkDlg.h"
+#include "driver/controls/AboutBox.h"
 #include "driver/ui/tests/dialog_fixture.h"
 #include "foundation/HVLRegistry.h"
+#include "platform/imports/ResourceStrings.h"
 #include "platform/mfc/App.h"
 #include "platform/ui/tests/ui_thread.h"
 
@@ -226,6 +228,79 @@ TEST_F(HelmLinkDlgWindowTest, SystemMenuSizeLimitLayoutAndSizeGrip)
     ASSERT_NE(dlg.ToolTip(), nullptr);
     EXPECT_EQ(dlg.ToolTip()->GetToolCount(), 0);
     EXPECT_STREQ(dlg.ToolTip()->GetTitle().GetString(), "Action Button");
+
+    dlg.PostTimer(TIMER_EXIT);
+    dlg.PostMessage(WM_CLOSE);
+    ASSERT_EQ(ui.WaitForLoopEnd(), IDCANCEL);
+}
+
+TEST_F(HelmLinkDlgWindowTest, WithoutTheAboutTextTheSystemMenuKeepsItsStandardEntries)
+{
+    HRS_OverrideString(IDS_ABOUTBOX, "");
+    struct Restore {
+        ~Restore() { HRS_ResetStrings(); }
+    } restore;
+    UiThread<CHelmLinkDlg> ui;
+    CHelmLinkDlg& dlg = *ui.dialog;
+    ui.Start();
+    dlg.SendMessage(WM_NULL);
+
+    CMenu* menu = dlg.GetSystemMenu(FALSE);
+    ASSERT_NE(menu, nullptr);
+    // Close stays (the window has no maximize box to keep); neither the about entry, nor the advanced
+    // settings, nor a separator of their own is added: the menu ends with
+    // the standard separator and close.
+    EXPECT_NE(menu->GetMenuState(SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(menu->GetMenuState(IDM_ABOUTBOX, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_EQ(menu->GetMenuState(IDM_ADVANCED_SETTINGS, MF_BYCOMMAND), static_cast<UINT>(-1));
+    const int n = menu->GetMenuItemCount();
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(menu->GetMenuItemID(n - 1), static_cast<UINT>(SC_CLOSE));
+    EXPECT_EQ(menu->GetMenuItemID(n - 2), 0u);
+    int separators = 0;
+    for (int i = 0; i < n; ++i)
+        separators += menu->GetMenuItemID(i) == 0u ? 1 : 0;
+    EXPECT_EQ(separators, 1);
+
+    dlg.PostTimer(TIMER_EXIT);
+    dlg.PostMessage(WM_CLOSE);
+    ASSERT_EQ(ui.WaitForLoopEnd(), IDCANCEL);
+}
+
+TEST_F(HelmLinkDlgWindowTest, SystemCommandSixteenOpensTheModalAboutBox)
+{
+    UiThread<CHelmLinkDlg> ui;
+    CHelmLinkDlg& dlg = *ui.dialog;
+    ui.Start();
+    dlg.SendMessage(WM_NULL);
+
+    struct Answered {
+        int boxes = 0;
+        CString title, name, version;
+    } seen;
+    const HvlModalDialogHook before = HvlSetModalDialogHook([&seen](CDialog& box) {
+        auto* about = dynamic_cast<CAboutBoxDlg*>(&box);
+        if (!about)
+            return;
+        ++seen.boxes;
+        about->GetWindowText(seen.title);
+        seen.name = about->GetLineText(IDC_ABOUT_NAME);
+        seen.version = about->GetLineText(IDC_ABOUT_VERSION);
+        about->EndDialog(IDOK);
+    });
+    // Any command whose value without its low four bits is 16 opens it.
+    dlg.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX);
+    dlg.PostMessage(WM_SYSCOMMAND, IDM_ABOUTBOX | 0x5u);
+    dlg.SendMessage(WM_NULL); // behind both: each box was answered and gone
+    HvlSetModalDialogHook(before);
+
+    EXPECT_EQ(seen.boxes, 2);
+    EXPECT_STREQ(seen.title.GetString(), "About helmlink");
+    EXPECT_STREQ(seen.name.GetString(), "helmlink");
+    // The test program's version block has no special build.
+    const CString version(HVL_PROJECT_VERSION);
+    EXPECT_EQ(seen.version, "Version " + version + " (Build " + version + ")");
+    EXPECT_TRUE(dlg.Exists());
 
     dlg.PostTimer(TIMER_EXIT);
     dlg.PostMessage(WM_CLOSE);
