@@ -1,6 +1,7 @@
 // The main dialog's results grid: what the driver did in its last output
 // cycle, and the switch that holds the output.
 #include "driver/ui/HelmLinkDlg.h"
+#include "platform/ui/Monitor.h"
 
 #include "driver/controls/GridSetup.h"
 #include "driver/ui/HelmLinkColours.h"
@@ -52,7 +53,7 @@ void CHelmLinkDlg::BuildResultsGrid()
     grid.EnableCellTitleTips(TRUE);
     grid.SetTitleTipBackClr(kLightGreen);
     const UINT alignment = AlignmentFormat(m_shared.Alignments);
-    const POINT tipOffset{-1 - Hvl::ui::ClassicSystemMetric(SM_CYHSCROLL), -16};
+    const POINT tipOffset{-1 - GetSystemMetrics(SM_CYHSCROLL), -16};
     for (int row = 0; row < kResultRowCount; ++row) {
         const bool output = row == RESULT_ROW_OUTPUT;
         CGridCell* label = SetupGridCell(&grid, nullptr, row, 0, output ? GCF_CHECK : GCF_READONLY | GCF_INFO_READONLY,
@@ -134,7 +135,7 @@ void CHelmLinkDlg::FillResults()
     in.ButtonShadow = GetSysColor(COLOR_BTNSHADOW);
 
     const ResultRows rows = ComputeResultRows(in);
-    const int height = Hvl::ui::ClassicSystemMetric(SM_CYHSCROLL) + 1;
+    const int height = GetSystemMetrics(SM_CYHSCROLL) + 1;
     for (int row = 0; row < kResultRowCount && row < grid.GetRowCount(); ++row) {
         const sResultRow& r = rows[row];
         grid.SetRowHeight(row, r.Shown ? height : 0);

@@ -2,6 +2,7 @@
 // driver settings, and turned back into settings and action codes when the
 // operator ends an edit.
 #include "driver/ui/HelmLinkDlg.h"
+#include "platform/ui/Monitor.h"
 
 #include "driver/controls/GridSetup.h"
 #include "driver/ui/HelmLinkColours.h"
@@ -138,7 +139,7 @@ void CHelmLinkDlg::BuildSettingsGrid()
     grid.EnableCellTitleTips(TRUE);
     grid.SetTitleTipBackClr(kLightGreen);
     const LONG format = m_shared.Settings.GetFormat();
-    const POINT tipOffset{-4 - Hvl::ui::ClassicSystemMetric(SM_CYHSCROLL), -16};
+    const POINT tipOffset{-4 - GetSystemMetrics(SM_CYHSCROLL), -16};
     for (int row = 0; row < kSettingsRowCount; ++row) {
         const sSettingsRowSpec& spec = SettingsRowSpec(row);
         CGridCell* label = SetupGridCell(&grid, &m_btnData, row, 0, GCF_FIXED_INFO, spec.Label);

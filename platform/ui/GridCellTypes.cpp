@@ -1,4 +1,5 @@
 #include "platform/ui/GridCellTypes.h"
+#include "platform/ui/Monitor.h"
 
 #include "platform/ui/SysColors.h"
 
@@ -41,7 +42,7 @@ void CGridCellCombo::GetOptions(CStringArray& ar) const
 
 int CGridCellCombo::GetControlWidth() const
 {
-    return Hvl::ui::ClassicSystemMetric(SM_CXHSCROLL);
+    return GetSystemMetrics(SM_CXHSCROLL);
 }
 
 void CGridCellCombo::EndEdit(const CString& text)

@@ -1,4 +1,5 @@
 #include "platform/ui/GridCtrl.h"
+#include "platform/ui/Monitor.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -301,7 +302,7 @@ void CGridCtrl::GetGridClientRect(RECT* rect) const
         return;
     GetClientRect(rect);
     if (GetVirtualHeight() > rect->bottom - rect->top)
-        rect->right = std::max(rect->left, rect->right - Hvl::ui::ClassicSystemMetric(SM_CXVSCROLL));
+        rect->right = std::max(rect->left, rect->right - GetSystemMetrics(SM_CXVSCROLL));
 }
 
 BOOL CGridCtrl::GetCellRect(int nRow, int nCol, RECT* rect) const

@@ -1,5 +1,6 @@
 #include "platform/ui/Monitor.h"
 
+#include "platform/ui/SysColors.h"
 #include "platform/ui/X11Display.h"
 
 #include <algorithm>
@@ -117,6 +118,18 @@ BOOL GetMonitorInfo(HMONITOR hMonitor, LPMONITORINFO lpmi)
 
 int GetSystemMetrics(int nIndex)
 {
+    switch (nIndex) {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN:
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CYVIRTUALSCREEN:
+    case SM_CMONITORS:
+        break;
+    default:
+        return Hvl::ui::ClassicSystemMetric(nIndex); // frames, scroll bars, icons: no screen needed
+    }
     const std::vector<RECT> monitors = Hvl::ui::GetMonitorRects();
     if (monitors.empty())
         return 0;

@@ -69,7 +69,8 @@ BOOL GetMonitorInfo(HMONITOR hMonitor, LPMONITORINFO lpmi);
 
 // The screen metrics: SM_CXSCREEN and SM_CYSCREEN (the primary monitor),
 // the virtual screen (the bounding rectangle of all monitors) and
-// SM_CMONITORS; 0 for every other index and when no monitor is known.
+// SM_CMONITORS, 0 when no monitor is known; every other index from the
+// classic metric table (SysColors.h), 0 for one it lacks.
 int GetSystemMetrics(int nIndex);
 
 // The desktop window: it covers the primary monitor.
