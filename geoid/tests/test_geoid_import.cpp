@@ -458,3 +458,25 @@ TEST(GeoidImport, PointSpacingIsTheMeanOfTheAcceptedGaps)
     EXPECT_EQ(r.grid->m_nCount1, 5);
     EXPECT_EQ(r.At(10.301, 20.1), 1.5f);
 }
+
+TEST(GeoidImport, RecordFilesWithoutAGridTheirBytesCanHold)
+{
+    const std::string aus = "GEO  20.000 S33 30 0.000 E150  0 0.000   1.25  -0.50\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int format;
+    } cases[] = {
+        // One latitude: no spacing, no nodes.
+        {"ausgeoid one row", aus + "GEO  20.100 S33 30 0.000 E150 30 0.000   1.25  -0.50\n", 15},
+        // Three records 1 m and a million metres apart: 10^12 nodes.
+        {"ostn02 sparse", "1,0,0,1,1,1,1\n2,1,1,1,1,1,1\n3,1000000,1000000,1,1,1,1\n", 23},
+        {"osgm02 sparse", "1,0,0,1,1\n2,1,1,1,1\n3,1000000,1000000,1,1\n", 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sImported r = Import(c.bytes, c.format);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.grid->HasValues());
+    }
+}
