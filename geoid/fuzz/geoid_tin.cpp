@@ -1,5 +1,7 @@
 // Fuzz entry: a network drawing of arbitrary bytes, loaded as a zmt model
-// file by the network source and evaluated at its corners and centre.
+// file by the network source and evaluated at its points. The corpus's
+// network.zmtvom is a five-point mesh of three triangles on the GEOIDPOINTS
+// layer, written with the zmt writer.
 #include "geoid/GeoidTIN.h"
 #include "geoid/fuzz/fuzz_file.h"
 
