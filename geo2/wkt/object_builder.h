@@ -23,7 +23,6 @@ class transformation;
 class transformation_matrix;
 class unit_item;
 // Used by the transformation definition builder.
-class coordinate_manager;
 class transformation_definition;
 } // namespace Hvl::geo2
 
@@ -31,6 +30,7 @@ namespace Hvl::geo2::wkt
 {
 
 class const_wkt_object_interface;
+class coordinate_manager_interface;
 class wkt_object;
 
 // What a METADATA node says about the text it heads.
@@ -155,7 +155,7 @@ class object_builder
     // dispatch. The manager, when given, receives the source and target
     // datums it does not hold yet.
     bool build_transformation_definition(const wkt_object& node, transformation_definition& definition,
-                                         coordinate_manager* manager);
+                                         coordinate_manager_interface* manager);
     bool build_param_mt_transformation(const wkt_object& node, std::unique_ptr<transformation>& out,
                                        const geodetic_datum& source, const geodetic_datum& target,
                                        const authority& definition);

@@ -15,6 +15,7 @@
 #include "geo2/operations/helmert_transformation.h"
 #include "geo2/operations/norway_offshore.h"
 #include "geo2/operations/transformation.h"
+#include "geo2/wkt/coordinate_manager_interface.h"
 #include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/wkt_object.h"
 
@@ -66,7 +67,7 @@ bool read_transform_datum(object_builder& builder, const wkt_object& node, geode
 
 bool object_builder::build_transformation_definition(const wkt_object& given,
                                                      transformation_definition& definition,
-                                                     coordinate_manager* manager)
+                                                     coordinate_manager_interface* manager)
 {
     const wkt_object& node = unwrap_collection(given);
     if (node.keyword() != "TRANSFORM" || node.child_count() == 0)
@@ -110,10 +111,9 @@ bool object_builder::build_transformation_definition(const wkt_object& given,
         return false;
 
     if (manager) {
-        // PENDING-MANAGER
-        // for (const geodetic_datum* datum : {&source, &target})
-        //     if (!manager->find_datum_by_name(datum->name()))
-        //         manager->add_datum(*datum);
+        for (const geodetic_datum* datum : {&source, &target})
+            if (!manager->find_datum_by_name(datum->name()))
+                manager->add_datum(*datum);
     }
     // The transformation first, so that it carries the datum names as well.
     definition.set_transformation(std::move(built));

@@ -8,6 +8,7 @@
 #include "geo2/operations/transformation.h"
 #include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/tests/builder_support.h"
+#include "geo2/wkt/tests/recording_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,32 @@ TEST(WktTransformationDefinition, FullGeogcsGiveTheEllipsoidsOfAMolodenskyShift)
     EXPECT_EQ(t->third_offset(), -121.0);
     EXPECT_EQ(t->variant(), 1);
     EXPECT_EQ(definition.source_reference().name(), "ED50");
+}
+
+TEST(WktTransformationDefinition, TheManagerReceivesTheDatumsItLacks)
+{
+    wkt_test::recording_manager manager;
+    geodetic_datum held("ed50", datum_ellipsoid::international_1924(), datum_meridian::greenwich());
+    ASSERT_EQ(manager.add_datum(held), 0);
+    const std::string text = std::string(R"(TRANSFORM["",)") + ed50_geogcs + "," + wgs84_geogcs +
+                             R"(,PARAM_MT["Helmert",PARAMETER["dx",1]]])";
+    object_builder builder;
+    transformation_definition definition;
+    ASSERT_TRUE(builder.build_transformation_definition(node_of(text), definition, &manager));
+    // The source is known under another case; the target is added whole.
+    ASSERT_EQ(manager.datum_count(), 2);
+    EXPECT_EQ(manager.datum_name(0), "ed50");
+    EXPECT_EQ(manager.datum_name(1), "WGS 84");
+    EXPECT_EQ(manager.datum_at(1)->ellipsoid(), datum_ellipsoid::wgs_84());
+    EXPECT_EQ(manager.transformation_count(), 0);
+
+    // A failed definition leaves the manager as it was.
+    wkt_test::recording_manager untouched;
+    object_builder failing;
+    const std::string bad = std::string(R"(TRANSFORM["",)") + ed50_geogcs + "," + wgs84_geogcs +
+                            R"(,PARAM_MT["unknown",PARAMETER["dx",1]]])";
+    EXPECT_FALSE(failing.build_transformation_definition(node_of(bad), definition, &untouched));
+    EXPECT_EQ(untouched.datum_count(), 0);
 }
 
 TEST(WktTransformationDefinition, FailuresAndTheirMessages)
