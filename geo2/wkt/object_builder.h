@@ -22,12 +22,15 @@ class geodetic_datum;
 class transformation;
 class transformation_matrix;
 class unit_item;
+// Used by the transformation definition builder.
+class transformation_definition;
 } // namespace Hvl::geo2
 
 namespace Hvl::geo2::wkt
 {
 
 class const_wkt_object_interface;
+class coordinate_manager_interface;
 class wkt_object;
 
 // What a METADATA node says about the text it heads.
@@ -147,6 +150,25 @@ class object_builder
     bool read_matrix_rates(const wkt_parameter& p, matrix_rates& rates);
     void read_polynomial_values(const wkt_parameter& p, polynomial_values& values);
     void read_polynomial_coefficient(const wkt_parameter& p, int32_t dim, std::vector<double>& table);
+
+    // --- Transformation definitions (TRANSFORM) and the PARAM_MT method
+    // dispatch. The manager, when given, receives the source and target
+    // datums it does not hold yet.
+    bool build_transformation_definition(const wkt_object& node, transformation_definition& definition,
+                                         coordinate_manager_interface* manager);
+    bool build_param_mt_transformation(const wkt_object& node, std::unique_ptr<transformation>& out,
+                                       const geodetic_datum& source, const geodetic_datum& target,
+                                       const authority& definition);
+    // The grid-file methods the dispatch hands a NADCON or NTv2 list to.
+    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                     const authority& definition);
+    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                   const authority& definition);
+    // Row 12 of the dispatch: geographic offsets or a Molodensky shift.
+    bool build_geographic_transformation(const wkt_parameter_list& list, const std::string& name, int32_t code,
+                                         const geodetic_datum& source, const geodetic_datum& target,
+                                         std::unique_ptr<transformation>& out);
+    // --- end of transformation definitions
 
   private:
     std::string message_;
