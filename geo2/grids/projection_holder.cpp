@@ -29,6 +29,20 @@ std::unique_ptr<shift_grid> copy_grid(const shift_grid* g)
     return g ? std::make_unique<shift_grid>(*g) : nullptr;
 }
 
+// Flag clear: held takes p, nothing when it is p already; flag set: held
+// takes a copy, made before the held object goes, as p may be it. False
+// when nothing changed.
+template <typename T, typename Copy>
+bool replace_held(std::unique_ptr<T>& held, T* p, bool copy_flag, Copy copy)
+{
+    if (!copy_flag && p == held.get())
+        return false;
+    std::unique_ptr<T> replacement = copy_flag ? copy(p) : nullptr;
+    held.reset();
+    held = copy_flag ? std::move(replacement) : std::unique_ptr<T>(p);
+    return true;
+}
+
 } // namespace
 
 projection::projection() : projection(std::string()) {}
@@ -77,23 +91,14 @@ projection::~projection() = default;
 
 void projection::set_map_projection(geo2::map_projection* p, bool clone_flag)
 {
-    if (!clone_flag && p == map_projection_.get())
-        return;
-    // The clone is made before the held projection goes, as p may be it.
-    std::unique_ptr<geo2::map_projection> replacement = clone_flag ? clone_projection(p) : nullptr;
-    map_projection_.reset();
-    map_projection_ = clone_flag ? std::move(replacement) : std::unique_ptr<geo2::map_projection>(p);
-    definition_changed();
+    if (replace_held(map_projection_, p, clone_flag, clone_projection))
+        definition_changed();
 }
 
 void projection::set_shift_grid(geo2::shift_grid* grid, bool copy_flag)
 {
-    if (!copy_flag && grid == shift_grid_.get())
-        return;
-    std::unique_ptr<geo2::shift_grid> replacement = copy_flag ? copy_grid(grid) : nullptr;
-    shift_grid_.reset();
-    shift_grid_ = copy_flag ? std::move(replacement) : std::unique_ptr<geo2::shift_grid>(grid);
-    definition_changed();
+    if (replace_held(shift_grid_, grid, copy_flag, copy_grid))
+        definition_changed();
 }
 
 void projection::reset_map_projection()
