@@ -248,16 +248,21 @@ void pb_expect_vertex(const vertex3& actual, double x, double y, double z)
     EXPECT_NEAR(actual.z, z, 1e-9);
 }
 
-TEST(WktEngineeringGrid, OnePointWithAnglesRotationAndHeightScale)
+// The grid of an engineering PARAM_MT that must build.
+engineering_grid pb_engineering_grid(const std::string& text)
 {
     object_builder builder;
     engineering_grid grid;
-    ASSERT_TRUE(builder.build_engineering_grid(
-        node_of(R"(PARAM_MT["engineering",PARAMETER["x_local",100],PARAMETER["y_local",200],PARAMETER["z_local",3],)"
+    EXPECT_TRUE(builder.build_engineering_grid(node_of(text), grid)) << text;
+    return grid;
+}
+
+TEST(WktEngineeringGrid, OnePointWithAnglesRotationAndHeightScale)
+{
+    const engineering_grid grid = pb_engineering_grid(R"(PARAM_MT["engineering",PARAMETER["x_local",100],PARAMETER["y_local",200],PARAMETER["z_local",3],)"
                 R"(PARAMETER["x_global",1000],PARAMETER["y_global",2000],PARAMETER["z_global",30],)"
                 R"(PARAMETER["x_scale",2],PARAMETER["y_scale",4],PARAMETER["z_scale",0.5],)"
-                R"(PARAMETER["azimuth_local",10],PARAMETER["azimuth_global",40],AUTHORITY["HVL","77"]])"),
-        grid));
+                R"(PARAMETER["azimuth_local",10],PARAMETER["azimuth_global",40],AUTHORITY["HVL","77"]])");
     EXPECT_EQ(grid.definition_mode(), 1);
     pb_expect_vertex(grid.scale_factors(), 2, 4, 0.5);
     EXPECT_NEAR(grid.rotation_angle(), 30 * pb_deg, 1e-15);
@@ -266,11 +271,9 @@ TEST(WktEngineeringGrid, OnePointWithAnglesRotationAndHeightScale)
     pb_expect_vertex(grid.apply(vertex3(1000, 2000, 40)), 100, 200, 8);
 
     // With local_rotation the angles are 0 and the rotation; no z_scale is 1.
-    engineering_grid rotated;
-    ASSERT_TRUE(builder.build_engineering_grid(
-        node_of(R"(PARAM_MT["engineering",PARAMETER["x_scale",1],PARAMETER["local_rotation",90],)"
-                R"(PARAMETER["azimuth_local",10]])"),
-        rotated));
+    const engineering_grid rotated =
+        pb_engineering_grid(R"(PARAM_MT["engineering",PARAMETER["x_scale",1],PARAMETER["local_rotation",90],)"
+                            R"(PARAMETER["azimuth_local",10]])");
     EXPECT_NEAR(rotated.local_azimuth(), 0.0, 1e-15);
     EXPECT_NEAR(rotated.global_azimuth(), 90 * pb_deg, 1e-15);
     EXPECT_EQ(rotated.scale_factors().z, 1.0);
@@ -278,14 +281,10 @@ TEST(WktEngineeringGrid, OnePointWithAnglesRotationAndHeightScale)
 
 TEST(WktEngineeringGrid, TwoPointsKeepTheSecondHeights)
 {
-    object_builder builder;
-    engineering_grid grid;
-    ASSERT_TRUE(builder.build_engineering_grid(
-        node_of(R"(PARAM_MT["engineering",PARAMETER["x_local",0],PARAMETER["y_local",0],PARAMETER["z_local",10],)"
+    const engineering_grid grid = pb_engineering_grid(R"(PARAM_MT["engineering",PARAMETER["x_local",0],PARAMETER["y_local",0],PARAMETER["z_local",10],)"
                 R"(PARAMETER["x_local_to",0],PARAMETER["y_local_to",100],PARAMETER["z_local_to",30],)"
                 R"(PARAMETER["x_global",500],PARAMETER["y_global",600],PARAMETER["z_global",1],)"
-                R"(PARAMETER["x_global_to",600],PARAMETER["y_global_to",600],PARAMETER["z_global_to",11]])"),
-        grid));
+                R"(PARAMETER["x_global_to",600],PARAMETER["y_global_to",600],PARAMETER["z_global_to",11]])");
     EXPECT_EQ(grid.definition_mode(), 2);
     EXPECT_NEAR(grid.rotation_angle(), 90 * pb_deg, 1e-15);
     EXPECT_NEAR(grid.scale_factors().z, 2.0, 1e-15);
@@ -295,11 +294,9 @@ TEST(WktEngineeringGrid, TwoPointsKeepTheSecondHeights)
 
     // Without the heights of the second points they are 0, and the first
     // points' heights then make a height scale of their own.
-    engineering_grid flat;
-    ASSERT_TRUE(builder.build_engineering_grid(
-        node_of(R"(PARAM_MT["engineering",PARAMETER["z_local",10],PARAMETER["x_local_to",0],)"
-                R"(PARAMETER["y_local_to",100],PARAMETER["z_global",1],PARAMETER["y_global_to",100]])"),
-        flat));
+    const engineering_grid flat =
+        pb_engineering_grid(R"(PARAM_MT["engineering",PARAMETER["z_local",10],PARAMETER["x_local_to",0],)"
+                            R"(PARAMETER["y_local_to",100],PARAMETER["z_global",1],PARAMETER["y_global_to",100]])");
     EXPECT_EQ(flat.local_second_point().z, 0.0);
     EXPECT_EQ(flat.global_second_point().z, 0.0);
     EXPECT_NEAR(flat.scale_factors().z, 10.0, 1e-12);
