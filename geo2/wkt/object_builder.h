@@ -22,8 +22,10 @@ class geodetic_datum;
 class transformation;
 class transformation_matrix;
 class unit_item;
-// Used by the transformation definition builder.
+// Used by the transformation definition and vertical transformation builders.
+class geoid;
 class transformation_definition;
+class vertical_datum;
 } // namespace Hvl::geo2
 
 namespace Hvl::geo2::wkt
@@ -168,6 +170,25 @@ class object_builder
     bool build_geographic_transformation(const wkt_parameter_list& list, const std::string& name, int32_t code,
                                          const geodetic_datum& source, const geodetic_datum& target,
                                          std::unique_ptr<transformation>& out);
+
+    // Vertical TRANSFORMs: the horizontal CRS found or added to the
+    // manager, the models added to the vertical datum, the VERT_CS read
+    // into it.
+    bool build_vertical_transformation(const wkt_object& node, vertical_datum& datum,
+                                       coordinate_manager_interface& manager);
+    bool build_vertical_transformation(const std::string& text, vertical_datum& datum,
+                                       coordinate_manager_interface& manager);
+    bool build_vertical_model(const wkt_object& node, const std::string& datum_name, int32_t datum_index,
+                              vertical_datum& datum, coordinate_manager_interface& manager);
+    bool build_geoid_model(const wkt_object& node, std::unique_ptr<geoid>& out, int32_t& kind,
+                           std::string& reference);
+    // The grid model parameter id of a WKT parameter name; -1 for others.
+    static int32_t grid_model_parameter_id(const std::string& name);
+    // Called by the vertical transformation builder; declared here until
+    // the CRS builders that define them land (the stand-ins refuse).
+    bool build_projected_crs(const wkt_object& node, std::string& datum_name,
+                             coordinate_manager_interface& manager);
+    bool build_vertical_datum(const wkt_object& node, vertical_datum& datum);
     // --- end of transformation definitions
 
   private:
