@@ -25,24 +25,24 @@ using namespace Hvl::geo2;
 using namespace Hvl::geo2::wkt;
 using wkt_builder_test::node_of;
 
-constexpr double vertical_tol_m = 1e-12; // exact values scaled once by a unit factor
+constexpr double vertical_offset_tol_m = 1e-12; // exact values scaled once by a unit factor
 
-const char* const nap_vert_cs = R"(VERT_CS["NAP height",VERT_DATUM["Normaal Amsterdams Peil",2005]])";
-const char* const etrs89_geogcs =
+const char* const vertical_nap_vert_cs = R"(VERT_CS["NAP height",VERT_DATUM["Normaal Amsterdams Peil",2005]])";
+const char* const vertical_etrs89_geogcs =
     R"(GEOGCS["ETRS89",DATUM["European_Terrestrial_Reference_System_1989",)"
     R"(SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
 
-geodetic_datum named_datum(const std::string& name, const datum_ellipsoid& ellipsoid)
+geodetic_datum vertical_named_datum(const std::string& name, const datum_ellipsoid& ellipsoid)
 {
     return geodetic_datum(name, ellipsoid, datum_meridian::greenwich());
 }
 
 // A manager that holds WGS 84 (index 0) and ETRS89 (index 1).
-wkt_test::recording_manager two_datum_manager()
+wkt_test::recording_manager vertical_two_datum_manager()
 {
     wkt_test::recording_manager manager;
-    manager.add_datum(named_datum("WGS 84", datum_ellipsoid::wgs_84()));
-    manager.add_datum(named_datum("ETRS89", datum_ellipsoid::grs_1980()));
+    manager.add_datum(vertical_named_datum("WGS 84", datum_ellipsoid::wgs_84()));
+    manager.add_datum(vertical_named_datum("ETRS89", datum_ellipsoid::grs_1980()));
     return manager;
 }
 
@@ -125,9 +125,9 @@ TEST(WktVerticalTransformation, GeoidAndHeightCorrectionModelsReferToTheNamedDat
     const kind_case cases[] = {{"Geoid_Height_Model", 11}, {"Height_Correction_Model", 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
-        auto manager = two_datum_manager();
+        auto manager = vertical_two_datum_manager();
         const std::string text = std::string(R"(TRANSFORM["ETRS89 to NAP height",GEOGCS["ETRS89"],)") +
-                                 nap_vert_cs + R"(,PARAM_MT[")" + c.method +
+                                 vertical_nap_vert_cs + R"(,PARAM_MT[")" + c.method +
                                  R"(",PARAMETER["geoid_model_name","NLGEO2018"],)"
                                  R"(PARAMETER["geoid_model_file","nlgeo2018.gtx"],PARAMETER["file_format","gtx"],)"
                                  R"(PARAMETER["interpolation_method","bilinear"],)"
@@ -158,22 +158,22 @@ TEST(WktVerticalTransformation, GeoidAndHeightCorrectionModelsReferToTheNamedDat
 
 TEST(WktVerticalTransformation, FixedOffsetInTheUnitOfItsParamMt)
 {
-    auto manager = two_datum_manager();
+    auto manager = vertical_two_datum_manager();
     const vertical_result feet = build_vertical(
-        std::string(R"(TRANSFORM["",GEOGCS["WGS 84"],)") + nap_vert_cs +
+        std::string(R"(TRANSFORM["",GEOGCS["WGS 84"],)") + vertical_nap_vert_cs +
             R"(,PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",1.25],UNIT["foot",0.3048]]])",
         manager);
     ASSERT_TRUE(feet.ok) << feet.message;
     ASSERT_EQ(feet.datum.models().size(), 1u);
     const auto* offset = dynamic_cast<const fixed_vertical_offset*>(feet.datum.models()[0].get());
     ASSERT_NE(offset, nullptr);
-    EXPECT_NEAR(offset->offset(), 1.25 * 0.3048, vertical_tol_m);
+    EXPECT_NEAR(offset->offset(), 1.25 * 0.3048, vertical_offset_tol_m);
     // An empty TRANSFORM name leaves the transformation unnamed.
     EXPECT_EQ(feet.datum.third_reference().name(), "");
 
     // The loosely written name, and no parameter: no model and no message.
     const vertical_result missing = build_vertical(
-        std::string(R"(TRANSFORM["",GEOGCS["WGS 84"],)") + nap_vert_cs +
+        std::string(R"(TRANSFORM["",GEOGCS["WGS 84"],)") + vertical_nap_vert_cs +
             R"(,PARAM_MT["fixed height offset",PARAMETER["offset",1.25]]])",
         manager);
     EXPECT_FALSE(missing.ok);
@@ -192,7 +192,7 @@ TEST(WktVerticalTransformation, HorizontalReferenceFromTheTree)
         int32_t model_datum_index;
         int32_t manager_datums;
     };
-    const std::string geogcs_added = std::string(R"(TRANSFORM["",)") + etrs89_geogcs + ",";
+    const std::string geogcs_added = std::string(R"(TRANSFORM["",)") + vertical_etrs89_geogcs + ",";
     const reference_case cases[] = {
         {"a VERT_CS only refers to datum 0", true, R"(TRANSFORM["",%s,PARAM_MT["Geoid_Height_Model",)"
                                                    R"(PARAMETER["geoid_model_file","g.gtx"],)"
@@ -208,14 +208,14 @@ TEST(WktVerticalTransformation, HorizontalReferenceFromTheTree)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
-        wkt_test::recording_manager manager = c.datum_in_manager ? two_datum_manager() : wkt_test::recording_manager();
+        wkt_test::recording_manager manager = c.datum_in_manager ? vertical_two_datum_manager() : wkt_test::recording_manager();
         std::string text = c.transform;
         if (text.empty())
-            text = geogcs_added + nap_vert_cs +
+            text = geogcs_added + vertical_nap_vert_cs +
                    R"(,PARAM_MT["Geoid_Height_Model",PARAMETER["geoid_model_file","g.gtx"],)"
                    R"(PARAMETER["interpolation_method","bilinear"]]])";
         else
-            text.replace(text.find("%s"), 2, nap_vert_cs);
+            text.replace(text.find("%s"), 2, vertical_nap_vert_cs);
         const vertical_result r = build_vertical(text, manager);
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(r.message, c.message);
@@ -233,20 +233,20 @@ TEST(WktVerticalTransformation, HorizontalReferenceFromTheTree)
 
 TEST(WktVerticalTransformation, ConcatenatedModelsAreAllTried)
 {
-    const std::string head = std::string(R"(TRANSFORM["",GEOGCS["WGS 84"],)") + nap_vert_cs + ",CONCAT_MT[";
+    const std::string head = std::string(R"(TRANSFORM["",GEOGCS["WGS 84"],)") + vertical_nap_vert_cs + ",CONCAT_MT[";
     const char* const good_offset = R"(PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",2]])";
     const char* const geoid = R"(PARAM_MT["Geoid_Height_Model",PARAMETER["geoid_model_name","EGM96"],)"
                               R"(PARAMETER["geoid_model_file","egm96_15.gtx"],)"
                               R"(PARAMETER["interpolation_method","bilinear"]])";
     {
-        auto manager = two_datum_manager();
+        auto manager = vertical_two_datum_manager();
         const vertical_result both = build_vertical(head + geoid + "," + good_offset + "]]", manager);
         ASSERT_TRUE(both.ok) << both.message;
         EXPECT_EQ(both.datum.models().size(), 2u);
     }
     {
         // The first model fails; the second is still added, the whole fails.
-        auto manager = two_datum_manager();
+        auto manager = vertical_two_datum_manager();
         const vertical_result first_fails = build_vertical(
             head + R"(PARAM_MT["Geoid_Height_Model",PARAMETER["interpolation_method","kriging"]],)" +
                 good_offset + "]]",
@@ -290,7 +290,7 @@ TEST(WktVerticalTransformation, FailuresAndTheirMessages)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
-        auto manager = two_datum_manager();
+        auto manager = vertical_two_datum_manager();
         const vertical_result r = build_vertical(c.text, manager);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message, c.message);
@@ -300,7 +300,7 @@ TEST(WktVerticalTransformation, FailuresAndTheirMessages)
 
 TEST(WktVerticalTransformation, OnlyAValidAuthorityIsKept)
 {
-    auto manager = two_datum_manager();
+    auto manager = vertical_two_datum_manager();
     // The later, unusable AUTHORITY clears the one before.
     const vertical_result r = build_vertical(
         R"(TRANSFORM["t",GEOGCS["WGS 84"],AUTHORITY["EPSG","5773"],)"
@@ -396,6 +396,55 @@ TEST(WktGeoidModel, ParameterIds)
     };
     for (const auto& [name, id] : ids)
         EXPECT_EQ(object_builder::grid_model_parameter_id(name), id) << name;
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace Hvl::geo2;
+using namespace Hvl::geo2::wkt;
+
+TEST(WktVerticalTransformationBadInput, TextsThatAreNoVerticalTransform)
+{
+    struct bad_text_case {
+        const char* legend;
+        const char* text;
+        const char* message;
+    };
+    const bad_text_case cases[] = {
+        {"empty", "", "Vertical transformation not of type transform. "},
+        {"unlexable", "TRANSFORM[\"x\",", "Vertical transformation not of type transform. "},
+        {"a second root ignored", R"(GEOGCS["WGS 84"],TRANSFORM["",GEOGCS["WGS 84"]])",
+         "Vertical transformation not of type transform. "},
+        // A geographic offset read as a vertical model: no model comes of it.
+        {"a horizontal method",
+         R"(TRANSFORM["",GEOGCS["WGS 84"],PARAM_MT["geographic_offset_2d",PARAMETER["ex",1]]])",
+         "Could not construct geoid object - file type or interpolation method not supported. "},
+        {"a VERT_CS without name", R"(TRANSFORM["",GEOGCS["WGS 84"],VERT_CS[VERT_DATUM["d",2005]]])",
+         "Not enough parameters in vertical_cs parameter list. "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        auto manager = vertical_two_datum_manager();
+        vertical_datum datum;
+        object_builder builder;
+        EXPECT_FALSE(builder.build_vertical_transformation(std::string(c.text), datum, manager));
+        EXPECT_EQ(builder.message_text(), c.message);
+        EXPECT_TRUE(datum.models().empty());
+        EXPECT_EQ(manager.datum_count(), 2);
+    }
+
+    // Wrapped in brackets without keyword, the TRANSFORM is still found.
+    auto manager = vertical_two_datum_manager();
+    vertical_datum datum;
+    object_builder builder;
+    EXPECT_TRUE(builder.build_vertical_transformation(
+        std::string(R"([TRANSFORM["",GEOGCS["WGS 84"],PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",1]]]])"),
+        datum, manager))
+        << builder.message_text();
+    EXPECT_EQ(datum.models().size(), 1u);
 }
 
 } // namespace
