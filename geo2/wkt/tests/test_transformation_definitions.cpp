@@ -112,17 +112,24 @@ TEST(WktTransformationDefinition, TheFirstTwoReadGeogcsAreSourceAndTarget)
         // A GEOGCS with neither name nor children names nothing: its place goes on.
         {R"(GEOGCS[],GEOGCS["B"],GEOGCS["C"])", "B", "C"},
         {R"(GEOGCS["A"],GEOGCS[],GEOGCS["C"])", "A", "C"},
+        // One that fails to read leaves its place too, and nothing of itself.
+        {R"(GEOGCS["Bad",DATUM["D",SPHEROID["S",6378388,297]],PRIMEM["P"]],GEOGCS["B"],GEOGCS["C"])",
+         "B", "C"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.geogcs);
         object_builder builder;
         transformation_definition definition;
         const std::string text =
-            std::string(R"(TRANSFORM["",)") + c.geogcs + R"(,PARAM_MT["Helmert",PARAMETER["dx",1]]])";
+            std::string(R"(TRANSFORM["",)") + c.geogcs + R"(,PARAM_MT["Standard_Molodensky",PARAMETER["dx",1]]])";
         ASSERT_TRUE(builder.build_transformation_definition(node_of(text), definition, nullptr));
         EXPECT_EQ(definition.source_reference().name(), c.source);
         EXPECT_EQ(definition.target_reference().name(), c.target);
         EXPECT_EQ(definition.name(), std::string(c.source) + " to " + c.target);
+        // Named-only datums keep the ellipsoid of a fresh datum.
+        const transformation* t = definition.get_transformation();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->source_ellipsoid(), geodetic_datum().ellipsoid());
     }
 }
 
