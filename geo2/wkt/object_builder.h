@@ -161,11 +161,6 @@ class object_builder
     bool build_param_mt_transformation(const wkt_object& node, std::unique_ptr<transformation>& out,
                                        const geodetic_datum& source, const geodetic_datum& target,
                                        const authority& definition);
-    // The grid-file methods the dispatch hands a NADCON or NTv2 list to.
-    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
-                                     const authority& definition);
-    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
-                                   const authority& definition);
     // Row 12 of the dispatch: geographic offsets or a Molodensky shift.
     bool build_geographic_transformation(const wkt_parameter_list& list, const std::string& name, int32_t code,
                                          const geodetic_datum& source, const geodetic_datum& target,
@@ -184,12 +179,20 @@ class object_builder
                            std::string& reference);
     // The grid model parameter id of a WKT parameter name; -1 for others.
     static int32_t grid_model_parameter_id(const std::string& name);
-    // Called by the vertical transformation builder; declared here until
-    // the CRS builders that define them land (the stand-ins refuse).
+    // --- end of transformation definitions and vertical transformations
+
+    // --- Called by the dispatch and the vertical builder, declared here
+    // until their own builders land (stand-ins in grid_transformation_builder.cpp
+    // and crs_builders_pending.cpp); drop each line when its builder's own
+    // declaration arrives.
+    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                     const authority& definition);
+    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                   const authority& definition);
     bool build_projected_crs(const wkt_object& node, std::string& datum_name,
                              coordinate_manager_interface& manager);
     bool build_vertical_datum(const wkt_object& node, vertical_datum& datum);
-    // --- end of transformation definitions
+    // --- end of declarations for builders still to land
 
   private:
     std::string message_;
