@@ -26,8 +26,10 @@ class shift_grid;
 class transformation;
 class transformation_matrix;
 class unit_item;
-// Used by the transformation definition builder.
+// Used by the transformation definition and vertical transformation builders.
+class geoid;
 class transformation_definition;
+class vertical_datum;
 } // namespace Hvl::geo2
 
 namespace Hvl::geo2::wkt
@@ -163,16 +165,38 @@ class object_builder
     bool build_param_mt_transformation(const wkt_object& node, std::unique_ptr<transformation>& out,
                                        const geodetic_datum& source, const geodetic_datum& target,
                                        const authority& definition);
-    // The grid-file methods the dispatch hands a NADCON or NTv2 list to.
-    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
-                                     const authority& definition);
-    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
-                                   const authority& definition);
     // Row 12 of the dispatch: geographic offsets or a Molodensky shift.
     bool build_geographic_transformation(const wkt_parameter_list& list, const std::string& name, int32_t code,
                                          const geodetic_datum& source, const geodetic_datum& target,
                                          std::unique_ptr<transformation>& out);
-    // --- end of transformation definitions
+
+    // Vertical TRANSFORMs: the horizontal CRS found or added to the
+    // manager, the models added to the vertical datum, the VERT_CS read
+    // into it.
+    bool build_vertical_transformation(const wkt_object& node, vertical_datum& datum,
+                                       coordinate_manager_interface& manager);
+    bool build_vertical_transformation(const std::string& text, vertical_datum& datum,
+                                       coordinate_manager_interface& manager);
+    bool build_vertical_model(const wkt_object& node, const std::string& datum_name, int32_t datum_index,
+                              vertical_datum& datum, coordinate_manager_interface& manager);
+    bool build_geoid_model(const wkt_object& node, std::unique_ptr<geoid>& out, int32_t& kind,
+                           std::string& reference);
+    // The grid model parameter id of a WKT parameter name; -1 for others.
+    static int32_t grid_model_parameter_id(const std::string& name);
+    // --- end of transformation definitions and vertical transformations
+
+    // --- Called by the dispatch and the vertical builder, declared here
+    // until their own builders land (stand-ins in grid_transformation_builder.cpp
+    // and crs_builders_pending.cpp); drop each line when its builder's own
+    // declaration arrives.
+    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                     const authority& definition);
+    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                   const authority& definition);
+    bool build_projected_crs(const wkt_object& node, std::string& datum_name,
+                             coordinate_manager_interface& manager);
+    bool build_vertical_datum(const wkt_object& node, vertical_datum& datum);
+    // --- end of declarations for builders still to land
 
     // Projections, correction grids and engineering grids
     // (projection_builder.cpp). A PROJCS's map projection, from its

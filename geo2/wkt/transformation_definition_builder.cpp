@@ -49,18 +49,23 @@ bool code_in(int32_t code, std::initializer_list<int32_t> codes)
 }
 
 // A childless GEOGCS names its datum only; one with children is read as a
-// whole. Either way the datum is taken only when it was read.
+// whole. Either way the datum is taken only when it was read, so that a
+// GEOGCS that fails half-way leaves nothing of itself to the next one.
 bool read_transform_datum(object_builder& builder, const wkt_object& node, geodetic_datum& datum)
 {
+    geodetic_datum read;
     if (node.child_count() == 0) {
         if (node.value_count() == 0)
             return false;
-        datum.set_name(node.value(0));
-        return true;
+        read.set_name(node.value(0));
+    } else {
+        unit_of_measure angular(1.0);
+        std::unique_ptr<transformation> to_wgs84;
+        if (!builder.build_geodetic_datum(node, read, angular, to_wgs84))
+            return false;
     }
-    unit_of_measure angular(1.0);
-    std::unique_ptr<transformation> to_wgs84;
-    return builder.build_geodetic_datum(node, datum, angular, to_wgs84);
+    datum = read;
+    return true;
 }
 
 } // namespace

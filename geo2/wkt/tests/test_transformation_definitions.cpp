@@ -19,14 +19,13 @@ using namespace Hvl::geo2;
 using namespace Hvl::geo2::wkt;
 using wkt_builder_test::node_of;
 
-const char* const not_constructed = "Transformation not constructed.";
 const char* const not_supported_then_not_constructed =
     "Transformation not supported.Transformation not constructed.";
 
-const char* const ed50_geogcs =
+const char* const ed50_transform_geogcs =
     R"(GEOGCS["ED50",DATUM["European_Datum_1950",SPHEROID["International 1924",6378388,297]],)"
     R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
-const char* const wgs84_geogcs =
+const char* const wgs84_transform_geogcs =
     R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
     R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]])";
 
@@ -113,17 +112,24 @@ TEST(WktTransformationDefinition, TheFirstTwoReadGeogcsAreSourceAndTarget)
         // A GEOGCS with neither name nor children names nothing: its place goes on.
         {R"(GEOGCS[],GEOGCS["B"],GEOGCS["C"])", "B", "C"},
         {R"(GEOGCS["A"],GEOGCS[],GEOGCS["C"])", "A", "C"},
+        // One that fails to read leaves its place too, and nothing of itself.
+        {R"(GEOGCS["Bad",DATUM["D",SPHEROID["S",6378388,297]],PRIMEM["P"]],GEOGCS["B"],GEOGCS["C"])",
+         "B", "C"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.geogcs);
         object_builder builder;
         transformation_definition definition;
         const std::string text =
-            std::string(R"(TRANSFORM["",)") + c.geogcs + R"(,PARAM_MT["Helmert",PARAMETER["dx",1]]])";
+            std::string(R"(TRANSFORM["",)") + c.geogcs + R"(,PARAM_MT["Standard_Molodensky",PARAMETER["dx",1]]])";
         ASSERT_TRUE(builder.build_transformation_definition(node_of(text), definition, nullptr));
         EXPECT_EQ(definition.source_reference().name(), c.source);
         EXPECT_EQ(definition.target_reference().name(), c.target);
         EXPECT_EQ(definition.name(), std::string(c.source) + " to " + c.target);
+        // Named-only datums keep the ellipsoid of a fresh datum.
+        const transformation* t = definition.get_transformation();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->source_ellipsoid(), geodetic_datum().ellipsoid());
     }
 }
 
@@ -131,7 +137,7 @@ TEST(WktTransformationDefinition, FullGeogcsGiveTheEllipsoidsOfAMolodenskyShift)
 {
     object_builder builder;
     transformation_definition definition;
-    const std::string text = std::string(R"(TRANSFORM["ED50 to WGS 84",)") + ed50_geogcs + "," + wgs84_geogcs +
+    const std::string text = std::string(R"(TRANSFORM["ED50 to WGS 84",)") + ed50_transform_geogcs + "," + wgs84_transform_geogcs +
                              R"(,PARAM_MT["Standard_Molodensky",PARAMETER["dx",-87],PARAMETER["dy",-98],)"
                              R"(PARAMETER["dz",-121]]])";
     ASSERT_TRUE(builder.build_transformation_definition(node_of(text), definition, nullptr));
@@ -151,7 +157,7 @@ TEST(WktTransformationDefinition, TheManagerReceivesTheDatumsItLacks)
     wkt_test::recording_manager manager;
     geodetic_datum held("ed50", datum_ellipsoid::international_1924(), datum_meridian::greenwich());
     ASSERT_EQ(manager.add_datum(held), 0);
-    const std::string text = std::string(R"(TRANSFORM["",)") + ed50_geogcs + "," + wgs84_geogcs +
+    const std::string text = std::string(R"(TRANSFORM["",)") + ed50_transform_geogcs + "," + wgs84_transform_geogcs +
                              R"(,PARAM_MT["Helmert",PARAMETER["dx",1]]])";
     object_builder builder;
     transformation_definition definition;
@@ -166,7 +172,7 @@ TEST(WktTransformationDefinition, TheManagerReceivesTheDatumsItLacks)
     // A failed definition leaves the manager as it was.
     wkt_test::recording_manager untouched;
     object_builder failing;
-    const std::string bad = std::string(R"(TRANSFORM["",)") + ed50_geogcs + "," + wgs84_geogcs +
+    const std::string bad = std::string(R"(TRANSFORM["",)") + ed50_transform_geogcs + "," + wgs84_transform_geogcs +
                             R"(,PARAM_MT["unknown",PARAMETER["dx",1]]])";
     EXPECT_FALSE(failing.build_transformation_definition(node_of(bad), definition, &untouched));
     EXPECT_EQ(untouched.datum_count(), 0);
@@ -408,6 +414,73 @@ TEST(WktParamMtDispatch, AccuracyAndMethodAuthorityOnSuccess)
     EXPECT_EQ(d.out->accuracy(), 2.5);
     EXPECT_EQ(d.out->method().get_authority().name(), "EPSG");
     EXPECT_EQ(d.out->method().get_authority().code(), 9606);
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace Hvl::geo2;
+using namespace Hvl::geo2::wkt;
+using wkt_builder_test::node_of;
+
+// A node wrapped in a bare collection (no keyword, no values) is unwrapped
+// by every builder before the keyword test.
+wkt_object transform_bare_collection_of(const wkt_object& node)
+{
+    wkt_object outer;
+    outer.add_child(node);
+    return outer;
+}
+
+TEST(WktTransformationDefinitionBadInput, BareCollectionsAreUnwrapped)
+{
+    object_builder builder;
+    transformation_definition definition;
+    ASSERT_TRUE(builder.build_transformation_definition(
+        transform_bare_collection_of(node_of(R"(TRANSFORM["",GEOGCS["A"],GEOGCS["B"],PARAM_MT["null"]])")), definition,
+        nullptr));
+    EXPECT_NE(dynamic_cast<const null_transformation*>(definition.get_transformation()), nullptr);
+
+    std::unique_ptr<transformation> out;
+    ASSERT_TRUE(builder.build_param_mt_transformation(
+        transform_bare_collection_of(node_of(R"(PARAM_MT["Helmert",PARAMETER["dx",3]])")), out, geodetic_datum(),
+        geodetic_datum(), authority()));
+    EXPECT_EQ(out->first_offset(), 0.0); // a Helmert keeps its translations apart
+    EXPECT_EQ(dynamic_cast<const transformation_matrix&>(*out).translations()[0], 3.0);
+}
+
+TEST(WktTransformationDefinitionBadInput, MalformedValuesAreRefusedOrReadAsZero)
+{
+    struct bad_case {
+        const char* legend;
+        const char* text;
+        bool ok;
+        const char* message;
+    };
+    const bad_case cases[] = {
+        // A value that is no number reads as 0; the method still builds.
+        {"a translation in words", R"(PARAM_MT["Helmert",PARAMETER["dx","north"]])", true, ""},
+        // A code that is no number selects nothing.
+        {"a method code in words", R"(PARAM_MT["x",PARAMETER["dx",1],AUTHORITY["EPSG","ninety"]])", false,
+         not_supported_then_not_constructed},
+        {"an option beyond 32 bits", R"(PARAM_MT["Norway_Offshore_Interpolation",PARAMETER["option",99999999999]])",
+         true, ""},
+        {"a PARAMETER without value or unit only", R"(PARAM_MT["Helmert",PARAMETER["dx"]])", false,
+         "Transformation not of param_mt type."},
+        {"a name that is a number", R"(PARAM_MT[9607,PARAMETER["dx",1]])", false, not_supported_then_not_constructed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        object_builder builder;
+        std::unique_ptr<transformation> out;
+        EXPECT_EQ(builder.build_param_mt_transformation(node_of(c.text), out, geodetic_datum(), geodetic_datum(),
+                                                        authority()),
+                  c.ok);
+        EXPECT_EQ(builder.message_text(), c.message);
+        EXPECT_EQ(out != nullptr, c.ok);
+    }
 }
 
 } // namespace
