@@ -2,6 +2,7 @@
 // object builder run on every node of the tree, whatever its keyword.
 // Builders must refuse with a message, never crash, hang or grow without
 // bound (a polynomial "dim" from the text is one such size).
+#include "geo2/grids/vertical_datum.h"
 #include "geo2/objects/datum_ellipsoid.h"
 #include "geo2/objects/datum_meridian.h"
 #include "geo2/operations/geodetic_datum.h"
@@ -39,6 +40,9 @@ void build_all(object_builder& builder, const wkt_object& node)
     builder.build_time_dependent_transformation(node, any, "coordinate_frame");
     builder.build_time_specific_transformation(node, any, "x");
     builder.build_polynomial_transformation(node, any, authority("HVL", 54));
+    // Grid-shift transformations and the vertical datum.
+    vertical_datum height;
+    builder.build_vertical_datum(node, height);
     degree_area area(std::string(), Hvl::unit::degrees(0), Hvl::unit::degrees(0), Hvl::unit::degrees(0),
                      Hvl::unit::degrees(0));
     read_area_of_use(node, area);
