@@ -118,6 +118,24 @@ void gt_run(benchmark::State& state, bool backward)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * gt_point_count));
 }
 
+// The two datum steps alone (geographic to geocentric on DHDN, geocentric
+// to geographic on ETRS89): the share of the chain that PROJ's hgridshift
+// does not do.
+void gt_ends(benchmark::State& state)
+{
+    gt_owner owner;
+    std::vector<position_item> in;
+    for (const auto& p : gt_points())
+        in.emplace_back(owner.names[0], 0, kind::geographic_radians, p);
+    position_item other(owner.names[1], 1, kind::geocentric_metres);
+    for (auto _ : state)
+        for (const auto& p : in) {
+            other.store_value(owner.datums[0]->forward(p)->value());
+            benchmark::DoNotOptimize(owner.datums[1]->backward(other)->value());
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * gt_point_count));
+}
+
 class gt_ratio_printer : public NsPerPointReporter
 {
   public:
@@ -130,6 +148,9 @@ class gt_ratio_printer : public NsPerPointReporter
                 std::printf("BETA2007 %-8s %7.1f ns/point, PROJ %7.1f ns/point, ratio %.2f\n", way, a->second,
                             b->second, a->second / b->second);
         }
+        const auto ends = m_nsPerPoint.find("hvl_datum_ends");
+        if (ends != m_nsPerPoint.end())
+            std::printf("the two datum steps alone %7.1f ns/point\n", ends->second);
     }
 };
 
@@ -145,6 +166,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("hvl_ntv2_backward", [](benchmark::State& s) { gt_run(s, true); });
     benchmark::RegisterBenchmark("proj_hgridshift_backward",
                                  [hgridshift](benchmark::State& s) { RunProjArray(s, hgridshift, PJ_INV, gt_points()); });
+    benchmark::RegisterBenchmark("hvl_datum_ends", gt_ends);
     benchmark::Initialize(&argc, argv);
     gt_ratio_printer reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
