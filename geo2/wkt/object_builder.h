@@ -19,6 +19,10 @@ namespace Hvl::geo2
 class datum_ellipsoid;
 class datum_meridian;
 class geodetic_datum;
+// Projections, correction grids and engineering grids.
+class engineering_grid;
+class map_projection;
+class shift_grid;
 class transformation;
 class transformation_matrix;
 class unit_item;
@@ -158,6 +162,22 @@ class object_builder
     bool read_matrix_rates(const wkt_parameter& p, matrix_rates& rates);
     void read_polynomial_values(const wkt_parameter& p, polynomial_values& values);
     void read_polynomial_coefficient(const wkt_parameter& p, int32_t dim, std::vector<double>& table);
+
+    // Projections, correction grids and engineering grids
+    // (projection_builder.cpp). A PROJCS's map projection, from its
+    // PROJECTION, PARAMETER list and UNIT; none without parameters or a
+    // method name, or when the factory makes nothing.
+    std::unique_ptr<map_projection> build_projection(const wkt_object& node, const datum_ellipsoid& ellipsoid,
+                                                     unit_of_measure angular_unit);
+    std::unique_ptr<map_projection> make_projection(const datum_ellipsoid& ellipsoid, const std::string& method_name,
+                                                    const wkt_parameter_list& parameters,
+                                                    const unit_of_measure& angular_unit,
+                                                    const unit_of_measure& linear_unit);
+    // The first correction-grid PARAM_MT among a PROJCS's children.
+    bool find_correction_grid(const std::vector<wkt_object>& children, shift_grid& grid, bool& present);
+    bool build_correction_grid(const wkt_object& node, shift_grid& grid);
+    // The PARAM_MT "engineering" of a local system.
+    bool build_engineering_grid(const wkt_object& node, engineering_grid& grid);
 
   private:
     std::string message_;
