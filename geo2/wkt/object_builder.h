@@ -29,6 +29,7 @@ class unit_item;
 // Used by the transformation definition and vertical transformation builders.
 class geoid;
 class transformation_definition;
+// Grid-shift transformations and vertical datums.
 class vertical_datum;
 } // namespace Hvl::geo2
 
@@ -130,6 +131,15 @@ class object_builder
 
     // A CONCAT_MT of projection, offset grid and projection.
     bool build_grid_transformation(const wkt_object& node, std::unique_ptr<transformation>& out);
+
+    // Grid-shift transformations from a NADCON or NTv2 PARAM_MT's PARAMETER
+    // list, and the vertical datum of a VERT_CS. The grid files are not
+    // opened here: the operation the transformation builds reads them.
+    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                     const authority& definition);
+    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                   const authority& definition);
+    bool build_vertical_datum(const wkt_object& node, vertical_datum& out);
 
     // Transformations from a PARAM_MT's PARAMETER list; the method name is
     // the lower-case name chosen by the caller's dispatch.

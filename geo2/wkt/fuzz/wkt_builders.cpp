@@ -3,6 +3,7 @@
 // Builders must refuse with a message, never crash, hang or grow without
 // bound (a polynomial "dim" from the text is one such size).
 #include "geo2/grids/shift.h"
+#include "geo2/grids/vertical_datum.h"
 #include "geo2/objects/datum_ellipsoid.h"
 #include "geo2/objects/datum_meridian.h"
 #include "geo2/operations/geodetic_datum.h"
@@ -45,6 +46,13 @@ void build_all(object_builder& builder, const wkt_object& node)
     builder.build_time_dependent_transformation(node, any, "coordinate_frame");
     builder.build_time_specific_transformation(node, any, "x");
     builder.build_polynomial_transformation(node, any, authority("HVL", 54));
+    // Grid-shift transformations and the vertical datum.
+    builder.build_grid_transformation(node, any);
+    const wkt_parameter_list parameters = read_parameters(node.children());
+    builder.build_nadcon_transformation(parameters, any, authority());
+    builder.build_ntv2_transformation(parameters, any, authority("EPSG", 9282));
+    vertical_datum height;
+    builder.build_vertical_datum(node, height);
     degree_area area(std::string(), Hvl::unit::degrees(0), Hvl::unit::degrees(0), Hvl::unit::degrees(0),
                      Hvl::unit::degrees(0));
     read_area_of_use(node, area);
