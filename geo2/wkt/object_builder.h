@@ -38,6 +38,7 @@ namespace Hvl::geo2::wkt
 
 class const_wkt_object_interface;
 class coordinate_manager_interface;
+class transform_manager_interface;
 class wkt_object;
 
 // What a METADATA node says about the text it heads.
@@ -195,19 +196,6 @@ class object_builder
     static int32_t grid_model_parameter_id(const std::string& name);
     // --- end of transformation definitions and vertical transformations
 
-    // --- Called by the dispatch and the vertical builder, declared here
-    // until their own builders land (stand-ins in grid_transformation_builder.cpp
-    // and crs_builders_pending.cpp); drop each line when its builder's own
-    // declaration arrives.
-    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
-                                     const authority& definition);
-    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
-                                   const authority& definition);
-    bool build_projected_crs(const wkt_object& node, std::string& datum_name,
-                             coordinate_manager_interface& manager);
-    bool build_vertical_datum(const wkt_object& node, vertical_datum& datum);
-    // --- end of declarations for builders still to land
-
     // Projections, correction grids and engineering grids
     // (projection_builder.cpp). A PROJCS's map projection, from its
     // PROJECTION, PARAMETER list and UNIT; none without parameters or a
@@ -223,6 +211,38 @@ class object_builder
     bool build_correction_grid(const wkt_object& node, shift_grid& grid);
     // The PARAM_MT "engineering" of a local system.
     bool build_engineering_grid(const wkt_object& node, engineering_grid& grid);
+
+    // --- Whole definitions and the coordinate reference system builders.
+    // A build fills the caller's manager directly: what was added before a
+    // failing node stays there. The try forms build into a fresh manager
+    // and hand a copy to the transform manager only on success.
+    bool build_coordinate_manager(const wkt_object& root, coordinate_manager_interface& manager, bool prepare);
+    bool build_coordinate_manager_from_text(const std::string& text, coordinate_manager_interface& manager,
+                                            bool prepare);
+    bool try_build_coordinate_manager(const wkt_object& root, transform_manager_interface& transforms,
+                                      bool prepare);
+    bool try_build_coordinate_manager_from_text(const std::string& text, transform_manager_interface& transforms,
+                                                bool prepare);
+    // datum_name is the name of the geodetic datum the latest GEOGCS of the
+    // build added; later nodes of the same build refer to it.
+    bool build_local_crs(const wkt_object& node, std::string& datum_name, coordinate_manager_interface& manager);
+    bool build_compound_crs(const wkt_object& node, std::string& datum_name,
+                            coordinate_manager_interface& manager);
+    bool build_compound_crs(const std::string& text, std::string& datum_name,
+                            coordinate_manager_interface& manager);
+    bool build_projected_crs(const wkt_object& node, std::string& datum_name,
+                             coordinate_manager_interface& manager);
+    bool build_projected_crs(const std::string& text, std::string& datum_name,
+                             coordinate_manager_interface& manager);
+    bool build_geographic_crs(const wkt_object& node, std::string& datum_name, unit_of_measure& angular_unit,
+                              coordinate_manager_interface& manager);
+    bool build_geographic_crs(const std::string& text, std::string& datum_name, unit_of_measure& angular_unit,
+                              coordinate_manager_interface& manager);
+    bool build_vertical_crs(const wkt_object& node, const std::string& datum_name,
+                            coordinate_manager_interface& manager);
+    bool build_vertical_crs(const std::string& text, const std::string& datum_name,
+                            coordinate_manager_interface& manager);
+    // --- end of whole definitions
 
   private:
     std::string message_;

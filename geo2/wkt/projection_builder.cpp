@@ -94,9 +94,15 @@ std::unique_ptr<map_projection> object_builder::build_projection(const wkt_objec
     if (is_plain_mercator_name(method_name) && marks_pseudo_mercator(node))
         method_name = pseudo_mercator_method_name;
 
+    // A written UNIT is read over a nameless unit, as for every CRS unit:
+    // read over the metre, a unit it does not know by name would keep the
+    // metre's EPSG code under its own name and factor.
     unit_of_measure linear_unit = unit_of_measure::meter();
-    if (const wkt_object* unit = node.find_child("UNIT"))
-        unit_by_name(*unit, linear_unit);
+    if (const wkt_object* unit = node.find_child("UNIT")) {
+        unit_of_measure written;
+        unit_by_name(*unit, written);
+        linear_unit = written;
+    }
 
     auto projection = make_projection(ellipsoid, method_name, parameters, angular_unit, linear_unit);
     if (!projection)

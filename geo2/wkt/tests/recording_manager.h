@@ -6,9 +6,15 @@
 #pragma once
 
 #include "foundation/string_utils.h"
+#include "geo2/grids/engineering_datum.h"
+#include "geo2/grids/projection_holder.h"
+#include "geo2/grids/shift.h"
+#include "geo2/grids/vertical_datum.h"
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/operations/geodetic_datum.h"
 #include "geo2/operations/transformation.h"
+#include "geo2/projections/engineering_grid.h"
+#include "geo2/projections/map_projection.h"
 #include "geo2/wkt/coordinate_manager_interface.h"
 
 #include <cstdint>
@@ -32,8 +38,13 @@ public:
           angle_unit_(other.angle_unit_), initialized_(other.initialized_), datums_(other.datums_),
           current_index_(other.current_index_), current_name_(other.current_name_),
           wgs84_index_(other.wgs84_index_), names_(other.names_), prepare_calls_(other.prepare_calls_),
-          initialize_calls_(other.initialize_calls_)
+          initialize_calls_(other.initialize_calls_), vertical_records_(other.vertical_records_),
+          projection_(other.projection_)
     {
+        has_engineering_grid_ = other.has_engineering_grid_;
+        vertical_record_count_ = other.vertical_record_count_;
+        if (other.engineering_)
+            engineering_ = std::make_unique<Hvl::geo2::engineering_datum>(*other.engineering_);
         for (const auto& t : other.transformations_)
             transformations_.push_back(std::make_unique<transformation_definition>(*t));
     }
@@ -157,6 +168,9 @@ public:
             name_ = name;
             return;
         case w::component_projection:
+            projection_.set_name(name);
+            set_kept_name(selector, name);
+            return;
         case w::component_engineering_datum:
         case w::component_crs_name:
         case w::component_vertical_record:
@@ -222,28 +236,76 @@ public:
         return nullptr;
     }
 
-    // The vertical records, the projection and the engineering datum are
-    // not kept here yet: their classes live in a library this test
-    // equipment does not link.
-    void add_vertical_datum(const Hvl::geo2::vertical_datum&) override { ++vertical_record_count_; }
-    const Hvl::geo2::vertical_datum* find_vertical_record_by_datum_name(const std::string&) const override
+    // Vertical records by the datum their model reference names: a second
+    // record for the same datum replaces the first.
+    void add_vertical_datum(const Hvl::geo2::vertical_datum& datum) override
     {
+        ++vertical_record_count_;
+        for (auto& record : vertical_records_)
+            if (Hvl::equals(record.model_reference_name(), datum.model_reference_name(), true)) {
+                record = datum;
+                return;
+            }
+        vertical_records_.push_back(datum);
+    }
+    const Hvl::geo2::vertical_datum* find_vertical_record_by_datum_name(const std::string& name) const override
+    {
+        for (const auto& record : vertical_records_)
+            if (Hvl::equals(record.model_reference_name(), name, true))
+                return &record;
         return nullptr;
     }
-    const Hvl::geo2::vertical_datum* find_vertical_record(int32_t) const override { return nullptr; }
-    Hvl::geo2::projection* projection() override { return nullptr; }
-    const Hvl::geo2::projection* projection() const override { return nullptr; }
-    const Hvl::geo2::map_projection* map_projection() const override { return nullptr; }
-    const Hvl::geo2::projection* projection_for_datum(const std::string&) const override { return nullptr; }
-    void set_map_projection(std::unique_ptr<Hvl::geo2::map_projection>) override {}
-    void set_map_projection(const Hvl::geo2::map_projection&) override {}
-    void set_correction_grid(std::unique_ptr<Hvl::geo2::shift_grid>) override {}
-    void set_correction_grid(const Hvl::geo2::shift_grid&) override {}
-    Hvl::geo2::engineering_datum* engineering_datum() override { return nullptr; }
-    const Hvl::geo2::engineering_datum* engineering_datum() const override { return nullptr; }
-    void set_engineering_datum(const Hvl::geo2::engineering_datum&) override {}
-    void set_engineering_datum_item(std::unique_ptr<Hvl::geo2::engineering_grid>) override {}
-    void set_engineering_datum_item(const Hvl::geo2::engineering_grid&) override {}
+    const Hvl::geo2::vertical_datum* find_vertical_record(int32_t datum_index) const override
+    {
+        const geodetic_datum* d = datum_at(datum_index);
+        return d ? find_vertical_record_by_datum_name(d->name()) : nullptr;
+    }
+    // The projection component, named through selector 4.
+    Hvl::geo2::projection* projection() override { return &projection_; }
+    const Hvl::geo2::projection* projection() const override { return &projection_; }
+    const Hvl::geo2::map_projection* map_projection() const override { return projection_.map_projection(); }
+    const Hvl::geo2::projection* projection_for_datum(const std::string& datum_name) const override
+    {
+        const geodetic_datum* current = current_datum();
+        return current && Hvl::equals(current->name(), datum_name, true) ? &projection_ : nullptr;
+    }
+    void set_map_projection(std::unique_ptr<Hvl::geo2::map_projection> p) override
+    {
+        projection_.set_map_projection(p.release(), false);
+    }
+    void set_map_projection(const Hvl::geo2::map_projection& copied) override
+    {
+        projection_.set_map_projection(const_cast<Hvl::geo2::map_projection*>(&copied), true);
+    }
+    void set_correction_grid(std::unique_ptr<Hvl::geo2::shift_grid> grid) override
+    {
+        projection_.set_shift_grid(grid.release(), false);
+    }
+    void set_correction_grid(const Hvl::geo2::shift_grid& copied) override
+    {
+        projection_.set_shift_grid(const_cast<Hvl::geo2::shift_grid*>(&copied), true);
+    }
+    // The engineering datum component; a grid given without one makes a
+    // component named after the grid.
+    Hvl::geo2::engineering_datum* engineering_datum() override { return engineering_.get(); }
+    const Hvl::geo2::engineering_datum* engineering_datum() const override { return engineering_.get(); }
+    void set_engineering_datum(const Hvl::geo2::engineering_datum& datum) override
+    {
+        engineering_ = std::make_unique<Hvl::geo2::engineering_datum>(datum);
+        has_engineering_grid_ = engineering_->engineering_grid() != nullptr;
+    }
+    void set_engineering_datum_item(std::unique_ptr<Hvl::geo2::engineering_grid> grid) override
+    {
+        has_engineering_grid_ = grid != nullptr;
+        if (!engineering_)
+            engineering_ = std::make_unique<Hvl::geo2::engineering_datum>(grid.get());
+        else
+            engineering_->set_operation(grid.release(), false);
+    }
+    void set_engineering_datum_item(const Hvl::geo2::engineering_grid& copied) override
+    {
+        set_engineering_datum_item(std::make_unique<Hvl::geo2::engineering_grid>(copied));
+    }
 
     void prepare_operations() override
     {
@@ -299,6 +361,9 @@ private:
     int32_t vertical_record_count_ = 0;
     int32_t prepare_calls_ = 0;
     int32_t initialize_calls_ = 0;
+    std::vector<Hvl::geo2::vertical_datum> vertical_records_;
+    Hvl::geo2::projection projection_;
+    std::unique_ptr<Hvl::geo2::engineering_datum> engineering_;
 };
 
 class recording_transform_manager : public Hvl::geo2::wkt::transform_manager_interface {
