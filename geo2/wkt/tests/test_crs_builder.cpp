@@ -2,11 +2,13 @@
 // root dispatch, the messages in the order they stack, what a failure
 // leaves in the manager, and the try forms that leave the transform
 // manager alone unless the whole definition was built.
+#include "geo2/grids/engineering_datum.h"
 #include "geo2/grids/projection_holder.h"
 #include "geo2/grids/shift.h"
 #include "geo2/grids/vertical_datum.h"
 #include "geo2/operations/geodetic_datum.h"
 #include "geo2/operations/transformation.h"
+#include "geo2/projections/engineering_grid.h"
 #include "geo2/projections/map_projection.h"
 #include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/tests/builder_support.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace
@@ -397,6 +400,125 @@ TEST(WktCrsBuilderEntry, CrsTextTwinsTakeTheFirstNodeOfTheText)
     EXPECT_FALSE(builder.build_compound_crs(crs_ed50, datum_name, m));
     EXPECT_FALSE(builder.build_projected_crs(crs_ed50, datum_name, m));
     EXPECT_EQ(builder.message_text(), "Not of type compoundNot of type proj_cs. ");
+}
+
+// A site grid: local (100, 200) at global (500000, 6000000), unrotated,
+// unscaled; so a global point maps onto the local one by a shift.
+const std::string crs_site_grid =
+    R"(PARAM_MT["engineering",PARAMETER["x_local",100],PARAMETER["y_local",200],)"
+    R"(PARAMETER["x_global",500000],PARAMETER["y_global",6000000],PARAMETER["x_scale",1],)"
+    R"(PARAMETER["y_scale",1],PARAMETER["azimuth_local",0],PARAMETER["azimuth_global",0]])";
+
+constexpr double crs_tol_m = 1e-9; // rounding of a shift by a few km
+
+TEST(WktCrsBuilderLocal, FittedCrsHoldsTheSiteGridAndItsDatum)
+{
+    recording_manager m;
+    const crs_build b = crs_build_text(R"(FITTED_CS["site",)" + crs_site_grid + "," + crs_utm31 +
+                                           R"(,DATUM["site datum",AUTHORITY["HVL","7"]]])",
+                                       m);
+    ASSERT_TRUE(b.ok) << b.message;
+    const engineering_datum* site = m.engineering_datum();
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->name(), "site");
+    EXPECT_EQ(site->reference().name(), "site datum");
+    EXPECT_EQ(site->reference().get_authority().code(), 7);
+    ASSERT_NE(site->engineering_grid(), nullptr);
+    const vertex3 local = site->engineering_grid()->apply(vertex3(500010, 6000020, 0));
+    EXPECT_NEAR(local.x, 110, crs_tol_m);
+    EXPECT_NEAR(local.y, 220, crs_tol_m);
+    // The projected CRS inside was built as at the root.
+    EXPECT_NE(m.map_projection(), nullptr);
+    EXPECT_EQ(m.coordinate_kind(false) & coordinate_kind_engineering_bit, coordinate_kind_engineering_bit);
+}
+
+TEST(WktCrsBuilderLocal, FailuresInsideAFittedCrs)
+{
+    struct local_case {
+        const char* legend;
+        std::string text;
+        bool ok;
+        const char* message;
+        bool has_datum;
+    };
+    const local_case cases[] = {
+        // Without the grid's PARAM_MT there is no engineering datum, and no fault.
+        {"no grid", R"(FITTED_CS["site",)" + crs_utm31 + "]", true, "", false},
+        {"grid of one parameter", R"(FITTED_CS["site",PARAM_MT["engineering",PARAMETER["x_local",1]],)" + crs_utm31 + "]",
+         false, "Not enough parameters in engineering grid. Creation of Local Survey CRS failed. ", false},
+        // A failed CRS inside leaves the grid unbuilt.
+        {"failing PROJCS", R"(FITTED_CS["site",)" + crs_site_grid + R"(,PROJCS["p",)" + crs_utm31_body + "]]", false,
+         "Not of type proj_cs. Creation of Local Survey CRS failed. ", false},
+        {"VERT_CS without a name", R"(FITTED_CS["site",)" + crs_site_grid + "," + crs_utm31 + R"(,VERT_CS[]])", false,
+         "Not enough parameters in vertical_cs parameter list. Creation of Local Survey CRS failed. ", false},
+    };
+    for (const local_case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        recording_manager m;
+        const crs_build b = crs_build_text(c.text, m);
+        EXPECT_EQ(b.ok, c.ok);
+        EXPECT_EQ(b.message, c.message);
+        EXPECT_EQ(m.engineering_datum() != nullptr, c.has_datum);
+    }
+}
+
+TEST(WktCrsBuilderLocal, EngineeringTransformGivesTheManagerItsGrid)
+{
+    recording_manager m;
+    const crs_build b = crs_build_text(crs_utm31 + R"(,TRANSFORM["engineering",)" + crs_site_grid + "]", m);
+    ASSERT_TRUE(b.ok) << b.message;
+    ASSERT_NE(m.engineering_datum(), nullptr);
+    ASSERT_NE(m.engineering_datum()->engineering_grid(), nullptr);
+    const vertex3 local = m.engineering_datum()->engineering_grid()->apply(vertex3(500000, 6000000, 0));
+    EXPECT_NEAR(local.x, 100, crs_tol_m);
+    EXPECT_NEAR(local.y, 200, crs_tol_m);
+}
+
+TEST(WktCrsBuilderVertical, CompoundVerticalCrsRefersToTheDatumBeforeIt)
+{
+    recording_manager m;
+    const crs_build b = crs_build_text(R"(COMPD_CS["UTM + MSL",)" + crs_utm31 +
+                                           R"(,VERT_CS["MSL height",VERT_DATUM["Mean Sea Level",2005],)"
+                                           R"(UNIT["metre",1],AUTHORITY["EPSG","5714"]]])",
+                                       m);
+    ASSERT_TRUE(b.ok) << b.message;
+    const vertical_datum* record = m.find_vertical_record_by_datum_name("WGS 84");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->name(), "MSL height");
+    EXPECT_EQ(record->reference().name(), "Mean Sea Level");
+    EXPECT_EQ(record->get_authority().code(), 5714);
+    EXPECT_EQ(m.name(), "UTM + MSL");
+
+    recording_manager failing;
+    const crs_build f = crs_build_text(R"(COMPD_CS["c",)" + crs_wgs84 + R"(,VERT_CS[]])", failing);
+    EXPECT_FALSE(f.ok);
+    EXPECT_EQ(f.message, "Not enough parameters in vertical_cs parameter list. "
+                         "Vertical CRS failure inside a Compound CRS. "
+                         "Creation of Compound Survey CRS failed. ");
+    // The compound still names the manager.
+    EXPECT_EQ(failing.name(), "c");
+}
+
+TEST(WktCrsBuilderVertical, VerticalTransformIsAddedForTheFirstDatum)
+{
+    const std::string vertical =
+        R"(TRANSFORM["to MSL",GEOGCS["WGS 84"],VERT_CS["MSL height",VERT_DATUM["Mean Sea Level",2005]],)"
+        R"(PARAM_MT["Vertical_Offset",PARAMETER["vertical_offset",1.25]]])";
+    recording_manager m;
+    const crs_build b = crs_build_text(crs_wgs84 + "," + crs_ed50 + "," + vertical, m);
+    ASSERT_TRUE(b.ok) << b.message;
+    const vertical_datum* record = m.find_vertical_record(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->model_reference_name(), "WGS 84");
+    EXPECT_EQ(record->model_reference_index(), 0);
+    EXPECT_EQ(record->models().size(), 1u);
+    EXPECT_DOUBLE_EQ(record->fixed_offsets(-1), 1.25);
+    EXPECT_EQ(m.vertical_record_count(), 1);
+
+    // A failing build adds no vertical record, whatever the TRANSFORM held.
+    recording_manager failed;
+    EXPECT_FALSE(crs_build_text(crs_wgs84 + "," + vertical + "," + crs_bad_transform, failed).ok);
+    EXPECT_EQ(failed.vertical_record_count(), 0);
 }
 
 TEST(WktCrsBuilderTry, AddsACopyOnlyWhenTheWholeDefinitionWasBuilt)
