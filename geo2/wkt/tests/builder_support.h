@@ -24,11 +24,12 @@ inline Hvl::geo2::wkt::wkt_object node_of(const std::string& text)
     return *root.first_child();
 }
 
-// PROJ's WKT1 texts of tests/data/proj_wkt1.txt by EPSG code.
-inline std::map<int, std::string> proj_wkt1_texts()
+// PROJ's WKT1 texts of tests/data/proj_wkt1.txt (or another file of that
+// form) by EPSG code.
+inline std::map<int, std::string> proj_wkt1_texts(const std::string& file = "proj_wkt1.txt")
 {
     std::map<int, std::string> out;
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/proj_wkt1.txt");
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + file);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')

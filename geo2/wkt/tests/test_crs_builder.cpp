@@ -521,6 +521,58 @@ TEST(WktCrsBuilderVertical, VerticalTransformIsAddedForTheFirstDatum)
     EXPECT_EQ(failed.vertical_record_count(), 0);
 }
 
+TEST(WktCrsBuilderProj, EveryProjWkt1TextBuildsAWholeDefinition)
+{
+    for (const auto& [code, text] : wkt_builder_test::proj_wkt1_texts()) {
+        SCOPED_TRACE(code);
+        recording_manager m;
+        const crs_build b = crs_build_text(text, m);
+        const wkt_object top = node_of(text);
+        if (code == 5514) {
+            // Krovak: no projection of the library reads it.
+            EXPECT_FALSE(b.ok);
+            continue;
+        }
+        ASSERT_TRUE(b.ok) << b.message;
+        EXPECT_EQ(b.message, "");
+        EXPECT_EQ(m.name(), top.name());
+        const wkt_object* geographic = top.keyword() == "GEOGCS" ? &top : top.find_child("GEOGCS");
+        ASSERT_NE(geographic, nullptr);
+        EXPECT_EQ(m.datum_name(0), geographic->name());
+        EXPECT_EQ(m.find_current_datum_index(), 0);
+        EXPECT_NEAR(m.angle_unit().factor(), 0.017453292519943295, 1e-16);
+        if (top.keyword() == "PROJCS") {
+            EXPECT_NE(m.map_projection(), nullptr);
+            EXPECT_EQ(m.projection()->get_authority().code(), code);
+            EXPECT_GT(m.length_unit().factor(), 0.3);
+        } else {
+            EXPECT_EQ(m.map_projection(), nullptr);
+        }
+        // Only the bound form carries a transformation to WGS 84.
+        const bool bound = text.find("TOWGS84") != std::string::npos;
+        EXPECT_EQ(m.transformation_count(), bound ? 1 : 0);
+        if (bound)
+            EXPECT_NE(m.transformation_to_wgs84(), nullptr);
+    }
+}
+
+TEST(WktCrsBuilderProj, CompoundOfProjectedAndVerticalCrs)
+{
+    const std::string text = wkt_builder_test::proj_wkt1_texts("proj_wkt1_compound.txt").at(5972);
+    recording_manager m;
+    const crs_build b = crs_build_text(text, m);
+    ASSERT_TRUE(b.ok) << b.message;
+    EXPECT_EQ(m.name(), "ETRS89 / UTM zone 32N + NN2000 height");
+    EXPECT_EQ(m.get_authority().code(), 5972);
+    EXPECT_EQ(m.projection()->get_authority().code(), 25832);
+    EXPECT_EQ(m.component_name(component_projection, false), "ETRS89 / UTM zone 32N");
+    const vertical_datum* height = m.find_vertical_record_by_datum_name("ETRS89");
+    ASSERT_NE(height, nullptr);
+    EXPECT_EQ(height->name(), "NN2000 height");
+    EXPECT_EQ(height->get_authority().code(), 5941);
+    EXPECT_EQ(height->reference().name(), "Norway Normal Null 2000");
+}
+
 TEST(WktCrsBuilderTry, AddsACopyOnlyWhenTheWholeDefinitionWasBuilt)
 {
     recording_transform_manager transforms;
