@@ -19,9 +19,14 @@ namespace Hvl::geo2
 class datum_ellipsoid;
 class datum_meridian;
 class geodetic_datum;
+// Projections, correction grids and engineering grids.
+class engineering_grid;
+class map_projection;
+class shift_grid;
 class transformation;
 class transformation_matrix;
 class unit_item;
+// Grid-shift transformations and vertical datums.
 // Used by the transformation definition and vertical transformation builders.
 class geoid;
 class transformation_definition;
@@ -127,6 +132,15 @@ class object_builder
     // A CONCAT_MT of projection, offset grid and projection.
     bool build_grid_transformation(const wkt_object& node, std::unique_ptr<transformation>& out);
 
+    // Grid-shift transformations from a NADCON or NTv2 PARAM_MT's PARAMETER
+    // list, and the vertical datum of a VERT_CS. The grid files are not
+    // opened here: the operation the transformation builds reads them.
+    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                     const authority& definition);
+    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                   const authority& definition);
+    bool build_vertical_datum(const wkt_object& node, vertical_datum& out);
+
     // Transformations from a PARAM_MT's PARAMETER list; the method name is
     // the lower-case name chosen by the caller's dispatch.
     bool build_parameterized_transformation(const wkt_object& node,
@@ -181,18 +195,28 @@ class object_builder
     static int32_t grid_model_parameter_id(const std::string& name);
     // --- end of transformation definitions and vertical transformations
 
-    // --- Called by the dispatch and the vertical builder, declared here
-    // until their own builders land (stand-ins in grid_transformation_builder.cpp
-    // and crs_builders_pending.cpp); drop each line when its builder's own
-    // declaration arrives.
-    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
-                                     const authority& definition);
-    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
-                                   const authority& definition);
+    // --- Called by the vertical builder, declared here until the CRS
+    // builders land (stand-in in crs_builders_pending.cpp); drop this when
+    // their own declaration arrives.
     bool build_projected_crs(const wkt_object& node, std::string& datum_name,
                              coordinate_manager_interface& manager);
-    bool build_vertical_datum(const wkt_object& node, vertical_datum& datum);
     // --- end of declarations for builders still to land
+
+    // Projections, correction grids and engineering grids
+    // (projection_builder.cpp). A PROJCS's map projection, from its
+    // PROJECTION, PARAMETER list and UNIT; none without parameters or a
+    // method name, or when the factory makes nothing.
+    std::unique_ptr<map_projection> build_projection(const wkt_object& node, const datum_ellipsoid& ellipsoid,
+                                                     unit_of_measure angular_unit);
+    std::unique_ptr<map_projection> make_projection(const datum_ellipsoid& ellipsoid, const std::string& method_name,
+                                                    const wkt_parameter_list& parameters,
+                                                    const unit_of_measure& angular_unit,
+                                                    const unit_of_measure& linear_unit);
+    // The first correction-grid PARAM_MT among a PROJCS's children.
+    bool find_correction_grid(const std::vector<wkt_object>& children, shift_grid& grid, bool& present);
+    bool build_correction_grid(const wkt_object& node, shift_grid& grid);
+    // The PARAM_MT "engineering" of a local system.
+    bool build_engineering_grid(const wkt_object& node, engineering_grid& grid);
 
   private:
     std::string message_;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <string>
 
 namespace wkt_builder_test
@@ -20,6 +22,21 @@ inline Hvl::geo2::wkt::wkt_object node_of(const std::string& text)
         return {};
     }
     return *root.first_child();
+}
+
+// PROJ's WKT1 texts of tests/data/proj_wkt1.txt by EPSG code.
+inline std::map<int, std::string> proj_wkt1_texts()
+{
+    std::map<int, std::string> out;
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/proj_wkt1.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t tab = line.find('\t');
+        out[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
+    }
+    return out;
 }
 
 } // namespace wkt_builder_test
