@@ -27,6 +27,9 @@ class transformation;
 class transformation_matrix;
 class unit_item;
 // Grid-shift transformations and vertical datums.
+// Used by the transformation definition and vertical transformation builders.
+class geoid;
+class transformation_definition;
 class vertical_datum;
 } // namespace Hvl::geo2
 
@@ -34,6 +37,7 @@ namespace Hvl::geo2::wkt
 {
 
 class const_wkt_object_interface;
+class coordinate_manager_interface;
 class wkt_object;
 
 // What a METADATA node says about the text it heads.
@@ -162,6 +166,41 @@ class object_builder
     bool read_matrix_rates(const wkt_parameter& p, matrix_rates& rates);
     void read_polynomial_values(const wkt_parameter& p, polynomial_values& values);
     void read_polynomial_coefficient(const wkt_parameter& p, int32_t dim, std::vector<double>& table);
+
+    // --- Transformation definitions (TRANSFORM) and the PARAM_MT method
+    // dispatch. The manager, when given, receives the source and target
+    // datums it does not hold yet.
+    bool build_transformation_definition(const wkt_object& node, transformation_definition& definition,
+                                         coordinate_manager_interface* manager);
+    bool build_param_mt_transformation(const wkt_object& node, std::unique_ptr<transformation>& out,
+                                       const geodetic_datum& source, const geodetic_datum& target,
+                                       const authority& definition);
+    // Row 12 of the dispatch: geographic offsets or a Molodensky shift.
+    bool build_geographic_transformation(const wkt_parameter_list& list, const std::string& name, int32_t code,
+                                         const geodetic_datum& source, const geodetic_datum& target,
+                                         std::unique_ptr<transformation>& out);
+
+    // Vertical TRANSFORMs: the horizontal CRS found or added to the
+    // manager, the models added to the vertical datum, the VERT_CS read
+    // into it.
+    bool build_vertical_transformation(const wkt_object& node, vertical_datum& datum,
+                                       coordinate_manager_interface& manager);
+    bool build_vertical_transformation(const std::string& text, vertical_datum& datum,
+                                       coordinate_manager_interface& manager);
+    bool build_vertical_model(const wkt_object& node, const std::string& datum_name, int32_t datum_index,
+                              vertical_datum& datum, coordinate_manager_interface& manager);
+    bool build_geoid_model(const wkt_object& node, std::unique_ptr<geoid>& out, int32_t& kind,
+                           std::string& reference);
+    // The grid model parameter id of a WKT parameter name; -1 for others.
+    static int32_t grid_model_parameter_id(const std::string& name);
+    // --- end of transformation definitions and vertical transformations
+
+    // --- Called by the vertical builder, declared here until the CRS
+    // builders land (stand-in in crs_builders_pending.cpp); drop this when
+    // their own declaration arrives.
+    bool build_projected_crs(const wkt_object& node, std::string& datum_name,
+                             coordinate_manager_interface& manager);
+    // --- end of declarations for builders still to land
 
     // Projections, correction grids and engineering grids
     // (projection_builder.cpp). A PROJCS's map projection, from its

@@ -4,6 +4,7 @@
 // bound (a polynomial "dim" from the text is one such size).
 #include "geo2/grids/shift.h"
 #include "geo2/grids/vertical_datum.h"
+#include "geo2/grids/vertical_models.h"
 #include "geo2/objects/datum_ellipsoid.h"
 #include "geo2/objects/datum_meridian.h"
 #include "geo2/operations/geodetic_datum.h"
@@ -12,6 +13,7 @@
 #include "geo2/projections/engineering_grid.h"
 #include "geo2/projections/map_projection.h"
 #include "geo2/wkt/object_builder.h"
+#include "geo2/wkt/tests/recording_manager.h"
 #include "geo2/wkt/wkt_object.h"
 
 #include <cstddef>
@@ -62,6 +64,17 @@ void build_all(object_builder& builder, const wkt_object& node)
     builder.build_correction_grid(node, grid);
     engineering_grid engineering;
     builder.build_engineering_grid(node, engineering);
+    wkt_test::recording_manager manager;
+    transformation_definition definition;
+    builder.build_transformation_definition(node, definition, nullptr);
+    builder.build_transformation_definition(node, definition, &manager);
+    builder.build_param_mt_transformation(node, any, datum, datum, authority("EPSG", 1));
+    vertical_datum vertical;
+    builder.build_vertical_transformation(node, vertical, manager);
+    std::unique_ptr<geoid> model;
+    int32_t kind = 0;
+    std::string reference;
+    builder.build_geoid_model(node, model, kind, reference);
     for (const auto& child : node.children())
         build_all(builder, child);
 }
