@@ -29,6 +29,16 @@ bool is_accuracy(const wkt_parameter& p)
     return p.name == "transformation_accuracy" || p.name == "accuracy";
 }
 
+// Both grids correct positions on geographic coordinates in degrees,
+// interpolated bilinearly.
+void set_geographic_position_grid(shift_grid& shift, int32_t file_format)
+{
+    shift.set_components(shift_components::position);
+    shift.set_coordinate_kind(0x0212);
+    shift.set_file_format(file_format);
+    shift.set_interpolation(0);
+}
+
 // The Helmert part the same list may carry, the transformation and its
 // accuracy: shared by the NADCON and NTv2 builders.
 bool finish_list_transformation(object_builder& builder, const wkt_parameter_list& list, int32_t variant,
@@ -54,10 +64,7 @@ bool object_builder::build_nadcon_transformation(const wkt_parameter_list& list,
     if (list.empty())
         return add_error("Not enough parameters in NADCON shift. ");
     shift_nadcon shift;
-    shift.set_components(shift_components::position);
-    shift.set_coordinate_kind(0x0212);
-    shift.set_file_format(8);
-    shift.set_interpolation(0);
+    set_geographic_position_grid(shift, 8); // "nadcon"
     shift.set_value_factors(arcsecond_in_degrees, -arcsecond_in_degrees, 1.0);
     double accuracy = 0.0;
     for (const auto& p : list) {
@@ -82,10 +89,7 @@ bool object_builder::build_ntv2_transformation(const wkt_parameter_list& list,
     if (list.empty())
         return add_error("Not enough parameters in NTv2 shift. ");
     shift_ntv2 shift;
-    shift.set_components(shift_components::position);
-    shift.set_coordinate_kind(0x0212);
-    shift.set_file_format(6);
-    shift.set_interpolation(0);
+    set_geographic_position_grid(shift, 6); // "ntv2"
     double accuracy = 0.0;
     for (const auto& p : list) {
         if (p.name == "latitude_and_longitude_difference_file")

@@ -296,3 +296,19 @@ TEST(TransformationGridEndToEnd, CreateOperationOfAnNtv2Definition)
     EXPECT_TRUE(op->ellipsoids_match(rgf, ntf));
     EXPECT_FALSE(op->ellipsoids_differ(rgf, ntf));
 }
+
+// A grid file that no folder holds is no error of the definition: the
+// operation is built and its grid marks every point as having no value.
+TEST(TransformationGridEndToEnd, MissingGridFileShowsWhenUsed)
+{
+    gridtest::scoped_settings scope(std::make_shared<gridtest::test_settings>());
+    const auto t = make_ntv2_transformation("no_such_grid");
+    std::unique_ptr<operation> op;
+    ASSERT_NO_THROW(op = t->create_operation());
+    ASSERT_NE(op, nullptr);
+    const gte_ntv2_case c = gte_ntv2_cases()[0];
+    two_datum_owner run(c.source, c.target, std::move(op));
+    const position_item out = run.forward(vertex3(10.0, 51.0, 0.0));
+    EXPECT_EQ(out.state() & state::no_value_marks, state::no_value_for_point);
+    EXPECT_NEAR(out.value().x, 10.0, 1e-9);
+}

@@ -4,6 +4,7 @@
 // bound (a polynomial "dim" from the text is one such size).
 #include "geo2/grids/shift.h"
 #include "geo2/grids/vertical_datum.h"
+#include "geo2/grids/vertical_models.h"
 #include "geo2/objects/datum_ellipsoid.h"
 #include "geo2/objects/datum_meridian.h"
 #include "geo2/operations/geodetic_datum.h"
@@ -11,8 +12,6 @@
 #include "geo2/operations/transformation.h"
 #include "geo2/projections/engineering_grid.h"
 #include "geo2/projections/map_projection.h"
-#include "geo2/grids/vertical_datum.h"
-#include "geo2/grids/vertical_models.h"
 #include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/tests/recording_manager.h"
 #include "geo2/wkt/wkt_object.h"

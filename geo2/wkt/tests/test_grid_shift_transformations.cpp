@@ -38,6 +38,39 @@ const transformation_grid& as_grid(const std::unique_ptr<transformation>& t)
     return *grid;
 }
 
+// One case's result and message; true when there is a transformation to look into.
+bool grid_outcome(const object_builder& builder, bool result, const std::unique_ptr<transformation>& out, bool ok,
+                  const std::string& message)
+{
+    EXPECT_EQ(result, ok);
+    EXPECT_EQ(builder.message_text(), message);
+    if (!ok) {
+        EXPECT_EQ(out, nullptr);
+        return false;
+    }
+    return out != nullptr;
+}
+
+// A position grid on geographic degrees as the NADCON and NTv2 lists make it.
+void expect_geographic_grid(const transformation_grid& grid, int32_t variant, const char* method,
+                            int32_t file_format, const char* x_file, const char* y_file)
+{
+    EXPECT_EQ(grid.variant(), variant);
+    EXPECT_EQ(grid.method_name(), method);
+    EXPECT_EQ(grid.coordinate_kind(), 0x0212);
+    // The zero translation of a list without Helmert values is an identity: not kept.
+    EXPECT_EQ(grid.helmert(), nullptr);
+    ASSERT_NE(grid.shift(), nullptr);
+    const shift_grid& s = *grid.shift();
+    EXPECT_EQ(s.x_file(), x_file);
+    EXPECT_EQ(s.y_file(), y_file);
+    EXPECT_EQ(s.components(), 0x000F);
+    EXPECT_EQ(s.coordinate_kind(), 0x0212);
+    EXPECT_EQ(s.file_format(), file_format);
+    EXPECT_EQ(s.interpolation(), 0);
+    EXPECT_EQ(grid.operation_type(), 6);
+}
+
 struct nadcon_case {
     const char* legend;
     const char* text;
@@ -72,30 +105,16 @@ TEST(WktGridShiftTransformations, NadconLists)
         SCOPED_TRACE(c.legend);
         object_builder builder;
         std::unique_ptr<transformation> out;
-        ASSERT_EQ(builder.build_nadcon_transformation(grid_parameters_of(c.text), out, authority()), c.ok);
-        EXPECT_EQ(builder.message_text(), c.message);
-        if (!c.ok) {
-            EXPECT_EQ(out, nullptr);
+        if (!grid_outcome(builder, builder.build_nadcon_transformation(grid_parameters_of(c.text), out, authority()),
+                          out, c.ok, c.message))
             continue;
-        }
         const transformation_grid& grid = as_grid(out);
-        EXPECT_EQ(grid.variant(), c.variant);
-        EXPECT_EQ(grid.method_name(), "NADCON");
-        ASSERT_NE(grid.shift(), nullptr);
+        expect_geographic_grid(grid, c.variant, "NADCON", 8, c.x_file, c.y_file);
         const shift_grid& s = *grid.shift();
-        EXPECT_EQ(s.x_file(), c.x_file);
-        EXPECT_EQ(s.y_file(), c.y_file);
-        EXPECT_EQ(s.components(), 0x000F);
-        EXPECT_EQ(s.coordinate_kind(), 0x0212);
-        EXPECT_EQ(s.file_format(), 8);
-        EXPECT_EQ(s.interpolation(), 0);
         // Seconds of arc into degrees, the longitude positive west.
         EXPECT_EQ(s.value_factors()[0], 1.0 / 3600.0);
         EXPECT_EQ(s.value_factors()[1], -1.0 / 3600.0);
         EXPECT_EQ(s.value_factors()[2], 1.0);
-        EXPECT_EQ(grid.coordinate_kind(), 0x0212);
-        // The zero translation of a list without Helmert values is an identity: not kept.
-        EXPECT_EQ(grid.helmert(), nullptr);
         EXPECT_FALSE(grid.is_parameter_set(tp_accuracy));
     }
 }
@@ -122,6 +141,31 @@ TEST(WktGridShiftTransformations, NadconWithHelmertValuesAndAccuracy)
     EXPECT_EQ(helmert->translations()[0], 1.5);
     EXPECT_EQ(helmert->translations()[1], -2.0);
     EXPECT_EQ(helmert->translations()[2], 3.0);
+}
+
+// What the lists read is the definition the grid factories make from the
+// file names, so a grid read from text computes as a registered one.
+TEST(WktGridShiftTransformations, ListsMatchTheFactories)
+{
+    object_builder builder;
+    std::unique_ptr<transformation> nadcon;
+    ASSERT_TRUE(builder.build_nadcon_transformation(
+        grid_parameters_of(R"(PARAM_MT["NADCON",PARAMETER["latitude_difference_file","conus.las"],)"
+                           R"(PARAMETER["longitude_difference_file","conus.los"]])"),
+        nadcon, authority()));
+    const auto conus = make_nadcon_transformation("conus");
+    EXPECT_TRUE(as_grid(nadcon).shift()->same_definition(*conus->shift()));
+    EXPECT_EQ(*as_grid(nadcon).shift(), *conus->shift());
+    EXPECT_EQ(nadcon->variant(), conus->variant());
+
+    std::unique_ptr<transformation> ntv2;
+    ASSERT_TRUE(builder.build_ntv2_transformation(
+        grid_parameters_of(R"(PARAM_MT["NTv2",PARAMETER["latitude_and_longitude_difference_file","BETA2007.gsb"]])"),
+        ntv2, authority()));
+    const auto beta = make_ntv2_transformation("BETA2007");
+    EXPECT_TRUE(as_grid(ntv2).shift()->same_definition(*beta->shift()));
+    EXPECT_EQ(*as_grid(ntv2).shift(), *beta->shift());
+    EXPECT_EQ(ntv2->variant(), beta->variant());
 }
 
 struct accuracy_case {
@@ -194,26 +238,14 @@ TEST(WktGridShiftTransformations, Ntv2Lists)
         SCOPED_TRACE(c.legend);
         object_builder builder;
         std::unique_ptr<transformation> out;
-        ASSERT_EQ(builder.build_ntv2_transformation(grid_parameters_of(c.text), out, c.definition), c.ok);
-        EXPECT_EQ(builder.message_text(), c.message);
-        if (!c.ok) {
-            EXPECT_EQ(out, nullptr);
+        if (!grid_outcome(builder, builder.build_ntv2_transformation(grid_parameters_of(c.text), out, c.definition),
+                          out, c.ok, c.message))
             continue;
-        }
         const transformation_grid& grid = as_grid(out);
-        EXPECT_EQ(grid.variant(), c.variant);
-        EXPECT_EQ(grid.method_name(), "NTv2");
-        ASSERT_NE(grid.shift(), nullptr);
+        expect_geographic_grid(grid, c.variant, "NTv2", 6, c.x_file, "");
         const shift_grid& s = *grid.shift();
-        EXPECT_EQ(s.x_file(), c.x_file);
-        EXPECT_EQ(s.y_file(), "");
-        EXPECT_EQ(s.components(), 0x000F);
-        EXPECT_EQ(s.coordinate_kind(), 0x0212);
-        EXPECT_EQ(s.file_format(), 6);
-        EXPECT_EQ(s.interpolation(), 0);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(s.value_factors()[i], 1.0);
-        EXPECT_EQ(grid.helmert(), nullptr);
     }
 }
 
@@ -266,6 +298,7 @@ TEST(WktGridShiftTransformations, ConcatenatedOstn15)
     EXPECT_EQ(grid.shift()->y_file(), "OSTN15_N.gsb");
     EXPECT_EQ(grid.shift()->coordinate_kind(), 4116);
     EXPECT_EQ(grid.coordinate_kind(), 4116);
+    EXPECT_EQ(grid.operation_type(), 6);
 
     // The source projection on GRS 1980, the target on Airy 1830, each with
     // the British grid's origin: the true origin maps to (400 km, -100 km).
@@ -329,17 +362,26 @@ TEST(WktGridShiftTransformations, ConcatenatedCases)
         {"a third projection is not used",
          ostn_text(both + airy_projection, offset_grid("OSTN15_E.gsb", "OSTN15_N.gsb")), true, 7953, ""},
         {"not a CONCAT_MT", std::string(R"(PARAM_MT["grid_shift"])"), false, 0, grid_failed},
+        {"a nested CONCAT_MT is not looked into",
+         "CONCAT_MT[" + ostn_text(both, offset_grid("OSTN15_E.gsb", "OSTN15_N.gsb")) + "]", false, 0, grid_failed},
+        {"text where the semi-major axis belongs",
+         "CONCAT_MT[" + std::string(etrs_projection) +
+             R"(PARAM_MT["Transverse_Mercator",PARAMETER["semi_major","Airy"],PARAMETER["semi_minor",6356256.9]],)" +
+             offset_grid("OSTN15_E.gsb", "OSTN15_N.gsb") + "]",
+         false, 0, grid_failed},
+        {"an infinite semi-major axis",
+         "CONCAT_MT[" + std::string(etrs_projection) +
+             R"(PARAM_MT["Transverse_Mercator",PARAMETER["semi_major",1e300,UNIT["x",1e300]],)"
+             R"(PARAMETER["semi_minor",6356256.9]],)" +
+             offset_grid("OSTN15_E.gsb", "OSTN15_N.gsb") + "]",
+         false, 0, grid_failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
         object_builder builder;
         std::unique_ptr<transformation> out;
-        ASSERT_EQ(builder.build_grid_transformation(node_of(c.text), out), c.ok);
-        EXPECT_EQ(builder.message_text(), c.message);
-        if (!c.ok) {
-            EXPECT_EQ(out, nullptr);
+        if (!grid_outcome(builder, builder.build_grid_transformation(node_of(c.text), out), out, c.ok, c.message))
             continue;
-        }
         const transformation_grid& grid = as_grid(out);
         EXPECT_EQ(grid.variant(), c.variant);
         ASSERT_NE(grid.target_projection(), nullptr);
@@ -381,6 +423,17 @@ TEST(WktGridShiftTransformations, DatumWithConcatenatedGrid)
                 "]"),
         datum, to_wgs84));
     EXPECT_EQ(as_grid(to_wgs84).variant(), 7953);
+
+    // A later TOWGS84 takes the place of the grid transformation (released).
+    ASSERT_TRUE(builder.build_datum(
+        node_of(R"(DATUM["OSGB_1936",)" +
+                ostn_text(std::string(etrs_projection) + airy_projection,
+                          offset_grid("OSTN15_E.gsb", "OSTN15_N.gsb")) +
+                R"(,TOWGS84[446.448,-125.157,542.06,0.15,0.247,0.842,-20.489]])"),
+        datum, to_wgs84));
+    const auto* matrix = dynamic_cast<const transformation_matrix*>(to_wgs84.get());
+    ASSERT_NE(matrix, nullptr);
+    EXPECT_EQ(matrix->translations()[0], 446.448);
 }
 
 } // namespace
