@@ -64,7 +64,10 @@ std::string object_writer::format_text_number(const std::string& text) const
     return wkt::format_number(Hvl::string_to_double(text, 0.0), balanced_precision(extra_decimals_));
 }
 
-std::string object_writer::text_of(const wkt_object& node) const { return node.to_wkt(indented_); }
+std::string object_writer::text_if(bool written, const wkt_object& node) const
+{
+    return written ? node.to_wkt(indented_) : std::string();
+}
 
 bool object_writer::write_unit(const unit_of_measure& unit, wkt_object& node) const
 {
@@ -84,7 +87,7 @@ bool object_writer::write_unit(const unit_of_measure& unit, wkt_object& node) co
 std::string object_writer::unit_to_text(const unit_of_measure& unit) const
 {
     wkt_object node;
-    return write_unit(unit, node) ? text_of(node) : std::string();
+    return text_if(write_unit(unit, node), node);
 }
 
 bool object_writer::write_authority(const authority& code, wkt_object& node) const
@@ -100,7 +103,7 @@ bool object_writer::write_authority(const authority& code, wkt_object& node) con
 std::string object_writer::authority_to_text(const authority& code) const
 {
     wkt_object node;
-    return write_authority(code, node) ? text_of(node) : std::string();
+    return text_if(write_authority(code, node), node);
 }
 
 bool object_writer::write_metadata(const metadata_info& info, wkt_object& node) const
@@ -129,7 +132,7 @@ bool object_writer::write_metadata(const metadata_info& info, wkt_object& node) 
 std::string object_writer::metadata_to_text(const metadata_info& info) const
 {
     wkt_object node;
-    return write_metadata(info, node) ? text_of(node) : std::string();
+    return text_if(write_metadata(info, node), node);
 }
 
 bool object_writer::write_area(const degree_area& area, wkt_object& node) const
@@ -155,7 +158,7 @@ bool object_writer::write_area(const degree_area& area, wkt_object& node) const
 std::string object_writer::area_to_text(const degree_area& area) const
 {
     wkt_object node;
-    return write_area(area, node) ? text_of(node) : std::string();
+    return text_if(write_area(area, node), node);
 }
 
 void object_writer::add_text_parameter(wkt_object& parent, const std::string& name, const std::string& text) const

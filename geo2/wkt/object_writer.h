@@ -16,6 +16,9 @@
 
 namespace Hvl::geo2 {
 class authority;
+class datum_ellipsoid;
+class datum_meridian;
+class geodetic_datum;
 class norway_offshore_transformation;
 class transformation;
 class transformation_definition;
@@ -112,8 +115,21 @@ public:
     // (position vector) and parts per million.
     bool write_towgs84(const transformation_matrix& t, wkt_object& node) const;
 
+    // The geographic CRS of a datum record and its parts. With a
+    // transformation to WGS 84 the DATUM carries its TOWGS84 (or PARAM_MT).
+    bool write_ellipsoid(const datum_ellipsoid& ellipsoid, wkt_object& node) const;
+    std::string ellipsoid_to_text(const datum_ellipsoid& ellipsoid) const;
+    bool write_prime_meridian(const datum_meridian& meridian, wkt_object& node) const;
+    std::string prime_meridian_to_text(const datum_meridian& meridian) const;
+    bool write_datum(const geodetic_datum& datum, const transformation* to_wgs84, wkt_object& node);
+    std::string datum_to_text(const geodetic_datum& datum, const transformation* to_wgs84);
+    bool write_geographic_crs(const geodetic_datum& datum, const transformation* to_wgs84, wkt_object& node,
+                              bool full);
+    std::string geographic_crs_to_text(const geodetic_datum& datum, const transformation* to_wgs84, bool full);
+
 private:
-    std::string text_of(const wkt_object& node) const;
+    // The node's text when it was written, else empty.
+    std::string text_if(bool written, const wkt_object& node) const;
     bool write_polynomial(const transformation_polynomial& t, wkt_object& node) const;
     bool write_geographic_transformation(const transformation_geographic& t, wkt_object& node) const;
     bool write_norway_offshore(const transformation& t, wkt_object& node) const;
