@@ -16,6 +16,9 @@
 
 namespace Hvl::geo2 {
 class authority;
+class map_projection;
+class shift_grid;
+class transformation_grid;
 class datum_ellipsoid;
 class datum_meridian;
 class geodetic_datum;
@@ -110,6 +113,21 @@ public:
                                          const transformation_definition& definition, wkt_object& node);
     std::string transformation_definition_to_text(coordinate_manager_interface& manager,
                                                   const transformation_definition& definition);
+
+    // Grid transformations: the grid_shift PARAM_MT of a shift definition,
+    // NADCON and NTv2 by their format, other grids (CONCAT_MT between two
+    // projections for a grid in projected coordinates).
+    bool write_grid_shift(const shift_grid& shift, wkt_object& node) const;
+    std::string grid_shift_to_text(const shift_grid& shift) const;
+    bool write_grid_transformation(const transformation_grid& t, wkt_object& node) const;
+    bool write_nadcon_transformation(const transformation_grid& t, wkt_object& node) const;
+    bool write_ntv2_transformation(const transformation_grid& t, wkt_object& node) const;
+
+    // PROJECTION and its PARAMETERs; without header only the parameters,
+    // as children of a keyword-less node.
+    bool write_projection(const map_projection& p, wkt_object& node, bool with_header) const;
+    std::string projection_to_text(const map_projection& p, bool with_header) const;
+    bool write_projection_parameter(const map_projection& p, int32_t id, double value, wkt_object& parent) const;
 
     // The TOWGS84 seven values of a plain matrix: metres, arc-seconds
     // (position vector) and parts per million.

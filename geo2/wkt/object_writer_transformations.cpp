@@ -4,6 +4,9 @@
 // that every text written here builds back into the same transformation.
 #include "geo2/wkt/object_writer.h"
 
+#include "geo2/grids/grid_model_item.h"
+#include "geo2/grids/shift.h"
+#include "geo2/grids/transformation_grid.h"
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/operations/geographic_transformation.h"
 #include "geo2/operations/geodetic_datum.h"
@@ -127,9 +130,17 @@ bool object_writer::write_transformation(const transformation* t, bool towgs84, 
             return false;
         return towgs84 ? write_towgs84(*matrix, node) : write_transformation_matrix(*matrix, node, false, false);
     }
-    case transformation_family::grid:
-        // Grid transformations are written once their class is linked here.
-        return false;
+    case transformation_family::grid: {
+        const auto* grid = dynamic_cast<const transformation_grid*>(t);
+        if (!grid || !grid->shift())
+            return false;
+        const std::string format = grid_format_name(grid->shift()->file_format());
+        if (format == "nadcon")
+            return write_nadcon_transformation(*grid, node);
+        if (format == "ntv2")
+            return write_ntv2_transformation(*grid, node);
+        return write_grid_transformation(*grid, node);
+    }
     case transformation_family::polynomial: {
         const auto* polynomial = dynamic_cast<const transformation_polynomial*>(t);
         return polynomial && write_polynomial(*polynomial, node);

@@ -353,10 +353,12 @@ TEST(WriterTransformations, TransformNamesBothCrs)
     ed50.set_unit(unit_of_measure::degree());
     Hvl::geo2::geodetic_datum wgs84 = Hvl::geo2::geodetic_datum::wgs_84();
     wgs84.set_unit(unit_of_measure::degree());
-    m.add_datum(ed50);
-    m.add_datum(wgs84);
-    m.add_transformation_between("ED50", "WGS 84",
-                                 std::make_unique<transformation_matrix>(-87.0, -98.0, -121.0, unit_of_measure::meter()));
+    ASSERT_EQ(m.add_datum(ed50), 0);
+    ASSERT_EQ(m.add_datum(wgs84), 1);
+    ASSERT_EQ(m.add_transformation_between(
+                  "ED50", "WGS 84",
+                  std::make_unique<transformation_matrix>(-87.0, -98.0, -121.0, unit_of_measure::meter())),
+              0);
     Hvl::geo2::transformation_definition definition(*m.transformation_at_const(0));
     definition.set_authority(authority("EPSG", 1133));
     object_writer w;
