@@ -10,7 +10,7 @@
 #include "geo2/projections/lambert_conic_conformal.h"
 #include "geo2/projections/mercator.h"
 #include "geo2/projections/transverse_mercator.h"
-#include "geo2/wkt/wkt_object.h"
+#include "geo2/wkt/object_writer_nodes.h"
 
 #include <cfloat>
 #include <cmath>
@@ -19,14 +19,6 @@
 namespace Hvl::geo2::wkt {
 
 namespace {
-
-wkt_object named_node(const std::string& keyword, const std::string& name)
-{
-    wkt_object node;
-    node.set_keyword(keyword);
-    node.add_text_value(name);
-    return node;
-}
 
 template <typename T>
 bool is_exactly(const map_projection& p)

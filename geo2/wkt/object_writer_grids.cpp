@@ -9,7 +9,7 @@
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/operations/helmert_transformation.h"
 #include "geo2/projections/map_projection.h"
-#include "geo2/wkt/wkt_object.h"
+#include "geo2/wkt/object_writer_nodes.h"
 
 #include <cfloat>
 #include <cmath>
@@ -17,14 +17,6 @@
 namespace Hvl::geo2::wkt {
 
 namespace {
-
-wkt_object named_mt(const std::string& keyword, const std::string& name)
-{
-    wkt_object node;
-    node.set_keyword(keyword);
-    node.add_text_value(name);
-    return node;
-}
 
 std::string format_name(const transformation_grid& t)
 {
@@ -48,7 +40,7 @@ authority method_authority_or(const transformation& t, int32_t code)
 
 bool object_writer::write_grid_shift(const shift_grid& shift, wkt_object& node) const
 {
-    node = named_mt("PARAM_MT", "grid_shift");
+    node = named_node("PARAM_MT", "grid_shift");
     // The coordinate class of the kind word: 2 geographic, 4 projected.
     const int32_t coordinates = shift.coordinate_kind() & 0x000F;
     if (coordinates != 2 && coordinates != 4)
@@ -88,7 +80,7 @@ bool object_writer::write_nadcon_transformation(const transformation_grid& t, wk
     node = wkt_object();
     if (format_name(t) != "nadcon")
         return false;
-    node = named_mt("PARAM_MT", "NADCON");
+    node = named_node("PARAM_MT", "NADCON");
     if (const auto* helmert = dynamic_cast<const transformation_matrix*>(t.helmert()))
         write_transformation_matrix(*helmert, node, true, false);
     add_text_parameter(node, "latitude_difference_file", t.shift()->y_file());
@@ -104,7 +96,7 @@ bool object_writer::write_ntv2_transformation(const transformation_grid& t, wkt_
     node = wkt_object();
     if (format_name(t) != "ntv2")
         return false;
-    node = named_mt("PARAM_MT", "NTV2");
+    node = named_node("PARAM_MT", "NTV2");
     if (const auto* helmert = dynamic_cast<const transformation_matrix*>(t.helmert()))
         write_transformation_matrix(*helmert, node, true, false);
     add_text_parameter(node, "latitude_and_longitude_difference_file", t.shift()->x_file());
@@ -123,7 +115,7 @@ bool object_writer::write_grid_transformation(const transformation_grid& t, wkt_
     const map_projection* target = t.target_projection();
     const auto projection_node = [this](const std::string& keyword, const std::string& name,
                                         const map_projection& p) {
-        wkt_object mt = named_mt(keyword, name);
+        wkt_object mt = named_node(keyword, name);
         wkt_object parameters;
         write_projection(p, parameters, false);
         mt.add_child(parameters);

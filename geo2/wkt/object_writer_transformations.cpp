@@ -15,7 +15,7 @@
 #include "geo2/operations/polynomial_transformation.h"
 #include "geo2/operations/transformation.h"
 #include "geo2/wkt/coordinate_manager_interface.h"
-#include "geo2/wkt/wkt_object.h"
+#include "geo2/wkt/object_writer_nodes.h"
 
 #include <cfloat>
 #include <cmath>
@@ -30,13 +30,7 @@ constexpr double ppm = 1e-6;
 
 bool near_zero(double v) { return std::fabs(v) <= DBL_EPSILON; }
 
-wkt_object param_mt(const std::string& method)
-{
-    wkt_object node;
-    node.set_keyword("PARAM_MT");
-    node.add_text_value(method);
-    return node;
-}
+wkt_object param_mt(const std::string& method) { return named_node("PARAM_MT", method); }
 
 bool has_stored_authority(const authority& a) { return !a.name().empty() && a.code() >= 0; }
 
