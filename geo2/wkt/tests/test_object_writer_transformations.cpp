@@ -447,3 +447,39 @@ TEST(WriterTransformations, RoundTripThroughTheBuilder)
 }
 
 } // namespace
+
+namespace {
+
+// A GEOGCS with its TOWGS84, written, built back and written again.
+TEST(WriterCrs, GeographicCrsRoundTripThroughTheBuilder)
+{
+    Hvl::geo2::geodetic_datum ed50("ED50", Hvl::geo2::datum_ellipsoid("International 1924", 6378388.0, 297.0),
+                                   Hvl::geo2::datum_meridian("Greenwich", 0.0));
+    ed50.set_unit(unit_of_measure::degree());
+    ed50.set_authority(authority("EPSG", 4230));
+    ed50.reference().set_name("European_Datum_1950");
+    ed50.reference().set_authority(authority("EPSG", 6230));
+    const transformation_matrix cf = seven_parameters(-1.2345678, convention::coordinate_frame);
+    object_writer w;
+    const std::string first = w.geographic_crs_to_text(ed50, &cf, true);
+    ASSERT_FALSE(first.empty());
+
+    Hvl::geo2::wkt::object_builder builder;
+    Hvl::geo2::geodetic_datum rebuilt;
+    unit_of_measure angle;
+    std::unique_ptr<Hvl::geo2::transformation> to_wgs84;
+    ASSERT_TRUE(builder.build_geodetic_datum(wkt_builder_test::node_of(first), rebuilt, angle, to_wgs84))
+        << builder.message_text();
+    ASSERT_NE(to_wgs84, nullptr);
+    rebuilt.set_unit(angle);
+    EXPECT_EQ(w.geographic_crs_to_text(rebuilt, to_wgs84.get(), true), first);
+    // TOWGS84 is read as position-vector rotations: the physical
+    // transformation is the one written.
+    const auto* matrix = dynamic_cast<const transformation_matrix*>(to_wgs84.get());
+    ASSERT_NE(matrix, nullptr);
+    const double sign = matrix->convention() == convention::coordinate_frame ? -1.0 : 1.0;
+    EXPECT_NEAR(sign * matrix->rotations()[0] * matrix->angular_unit().factor(),
+                1.2345678 * unit_of_measure::arcsecond().factor(), 1e-18); // radians
+}
+
+} // namespace
