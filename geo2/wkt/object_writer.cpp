@@ -5,7 +5,7 @@
 
 #include "foundation/string_format.h"
 #include "geo2/objects/unit_of_measure.h"
-#include "geo2/wkt/wkt_object.h"
+#include "geo2/wkt/object_writer_nodes.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,14 +16,6 @@ namespace {
 
 constexpr int32_t default_extra_decimals = 3;
 constexpr int32_t unit_factor_decimals = 16;
-
-wkt_object keyword_node(const std::string& keyword, const std::string& name)
-{
-    wkt_object node;
-    node.set_keyword(keyword);
-    node.add_text_value(name);
-    return node;
-}
 
 } // namespace
 
@@ -64,7 +56,10 @@ std::string object_writer::format_text_number(const std::string& text) const
     return wkt::format_number(Hvl::string_to_double(text, 0.0), balanced_precision(extra_decimals_));
 }
 
-std::string object_writer::text_of(const wkt_object& node) const { return node.to_wkt(indented_); }
+std::string object_writer::text_if(bool written, const wkt_object& node) const
+{
+    return written ? node.to_wkt(indented_) : std::string();
+}
 
 bool object_writer::write_unit(const unit_of_measure& unit, wkt_object& node) const
 {
@@ -84,7 +79,7 @@ bool object_writer::write_unit(const unit_of_measure& unit, wkt_object& node) co
 std::string object_writer::unit_to_text(const unit_of_measure& unit) const
 {
     wkt_object node;
-    return write_unit(unit, node) ? text_of(node) : std::string();
+    return text_if(write_unit(unit, node), node);
 }
 
 bool object_writer::write_authority(const authority& code, wkt_object& node) const
@@ -92,7 +87,7 @@ bool object_writer::write_authority(const authority& code, wkt_object& node) con
     node = wkt_object();
     if (code.code() <= 0 || code.name().empty())
         return false;
-    node = keyword_node("AUTHORITY", code.name());
+    node = named_node("AUTHORITY", code.name());
     node.add_text_value(Hvl::to_string(code.code()));
     return true;
 }
@@ -100,12 +95,12 @@ bool object_writer::write_authority(const authority& code, wkt_object& node) con
 std::string object_writer::authority_to_text(const authority& code) const
 {
     wkt_object node;
-    return write_authority(code, node) ? text_of(node) : std::string();
+    return text_if(write_authority(code, node), node);
 }
 
 bool object_writer::write_metadata(const metadata_info& info, wkt_object& node) const
 {
-    node = keyword_node("METADATA", info.name);
+    node = named_node("METADATA", info.name);
     if (info.version == 0.0)
         return false;
     add_number_parameter(node, "version", info.version);
@@ -129,7 +124,7 @@ bool object_writer::write_metadata(const metadata_info& info, wkt_object& node) 
 std::string object_writer::metadata_to_text(const metadata_info& info) const
 {
     wkt_object node;
-    return write_metadata(info, node) ? text_of(node) : std::string();
+    return text_if(write_metadata(info, node), node);
 }
 
 bool object_writer::write_area(const degree_area& area, wkt_object& node) const
@@ -141,7 +136,7 @@ bool object_writer::write_area(const degree_area& area, wkt_object& node) const
     const double north = area.north().value();
     if (!(east >= west && north >= south))
         return false;
-    node = keyword_node("AREA", area.name().empty() ? std::string("Area") : area.name());
+    node = named_node("AREA", area.name().empty() ? std::string("Area") : area.name());
     wkt_object box;
     box.set_keyword("BBOX");
     const balanced_precision policy(extra_decimals_);
@@ -155,12 +150,12 @@ bool object_writer::write_area(const degree_area& area, wkt_object& node) const
 std::string object_writer::area_to_text(const degree_area& area) const
 {
     wkt_object node;
-    return write_area(area, node) ? text_of(node) : std::string();
+    return text_if(write_area(area, node), node);
 }
 
 void object_writer::add_text_parameter(wkt_object& parent, const std::string& name, const std::string& text) const
 {
-    wkt_object p = keyword_node("PARAMETER", name);
+    wkt_object p = named_node("PARAMETER", name);
     p.add_text_value(text);
     parent.add_child(p);
 }
@@ -198,7 +193,7 @@ void object_writer::add_mode_unit_parameter(wkt_object& parent, const std::strin
 void object_writer::add_unit_only_parameter(wkt_object& parent, const std::string& name,
                                             const unit_of_measure& unit) const
 {
-    wkt_object p = keyword_node("PARAMETER", name);
+    wkt_object p = named_node("PARAMETER", name);
     add_unit(p, unit);
     parent.add_child(p);
 }
@@ -228,14 +223,14 @@ void object_writer::add_unit(wkt_object& parent, const unit_of_measure& unit) co
 
 void object_writer::add_axis(wkt_object& parent, const std::string& name, const std::string& direction) const
 {
-    wkt_object axis = keyword_node("AXIS", name);
+    wkt_object axis = named_node("AXIS", name);
     axis.add_number_text(direction);
     parent.add_child(axis);
 }
 
 wkt_object object_writer::make_parameter_node(const std::string& name, double value, const precision& policy)
 {
-    wkt_object p = keyword_node("PARAMETER", name);
+    wkt_object p = named_node("PARAMETER", name);
     p.add_number_text(wkt::format_number(value, policy));
     return p;
 }

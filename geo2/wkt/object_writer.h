@@ -16,6 +16,12 @@
 
 namespace Hvl::geo2 {
 class authority;
+class map_projection;
+class shift_grid;
+class transformation_grid;
+class datum_ellipsoid;
+class datum_meridian;
+class geodetic_datum;
 class norway_offshore_transformation;
 class transformation;
 class transformation_definition;
@@ -108,12 +114,40 @@ public:
     std::string transformation_definition_to_text(coordinate_manager_interface& manager,
                                                   const transformation_definition& definition);
 
+    // Grid transformations: the grid_shift PARAM_MT of a shift definition,
+    // NADCON and NTv2 by their format, other grids (CONCAT_MT between two
+    // projections for a grid in projected coordinates).
+    bool write_grid_shift(const shift_grid& shift, wkt_object& node) const;
+    std::string grid_shift_to_text(const shift_grid& shift) const;
+    bool write_grid_transformation(const transformation_grid& t, wkt_object& node) const;
+    bool write_nadcon_transformation(const transformation_grid& t, wkt_object& node) const;
+    bool write_ntv2_transformation(const transformation_grid& t, wkt_object& node) const;
+
+    // PROJECTION and its PARAMETERs; without header only the parameters,
+    // as children of a keyword-less node.
+    bool write_projection(const map_projection& p, wkt_object& node, bool with_header) const;
+    std::string projection_to_text(const map_projection& p, bool with_header) const;
+    bool write_projection_parameter(const map_projection& p, int32_t id, double value, wkt_object& parent) const;
+
     // The TOWGS84 seven values of a plain matrix: metres, arc-seconds
     // (position vector) and parts per million.
     bool write_towgs84(const transformation_matrix& t, wkt_object& node) const;
 
+    // The geographic CRS of a datum record and its parts. With a
+    // transformation to WGS 84 the DATUM carries its TOWGS84 (or PARAM_MT).
+    bool write_ellipsoid(const datum_ellipsoid& ellipsoid, wkt_object& node) const;
+    std::string ellipsoid_to_text(const datum_ellipsoid& ellipsoid) const;
+    bool write_prime_meridian(const datum_meridian& meridian, wkt_object& node) const;
+    std::string prime_meridian_to_text(const datum_meridian& meridian) const;
+    bool write_datum(const geodetic_datum& datum, const transformation* to_wgs84, wkt_object& node);
+    std::string datum_to_text(const geodetic_datum& datum, const transformation* to_wgs84);
+    bool write_geographic_crs(const geodetic_datum& datum, const transformation* to_wgs84, wkt_object& node,
+                              bool full);
+    std::string geographic_crs_to_text(const geodetic_datum& datum, const transformation* to_wgs84, bool full);
+
 private:
-    std::string text_of(const wkt_object& node) const;
+    // The node's text when it was written, else empty.
+    std::string text_if(bool written, const wkt_object& node) const;
     bool write_polynomial(const transformation_polynomial& t, wkt_object& node) const;
     bool write_geographic_transformation(const transformation_geographic& t, wkt_object& node) const;
     bool write_norway_offshore(const transformation& t, wkt_object& node) const;
