@@ -551,8 +551,9 @@ TEST(WktCrsBuilderProj, EveryProjWkt1TextBuildsAWholeDefinition)
         // Only the bound form carries a transformation to WGS 84.
         const bool bound = text.find("TOWGS84") != std::string::npos;
         EXPECT_EQ(m.transformation_count(), bound ? 1 : 0);
-        if (bound)
+        if (bound) {
             EXPECT_NE(m.transformation_to_wgs84(), nullptr);
+        }
     }
 }
 
