@@ -170,7 +170,10 @@ class transformation_matrix_epoch : public transformation_matrix, public epoch_i
     // Propagates the reference values to the epoch of use.
     void update_derived() override;
 
+    // The values at the reference epoch, which the rates start from.
     const double (&reference_translations() const)[3] { return reference_translations_; }
+    const double (&reference_rotations() const)[3] { return reference_rotations_; }
+    double reference_scale_difference() const { return reference_scale_difference_; }
     const rates& parameter_rates() const { return rates_; }
 
   protected:

@@ -2,13 +2,20 @@
 // what the WKT builder gives them in plain lists and answer the look-ups in
 // their simplest documented form, so that builder and writer tests (and the
 // fuzz entry point) run without the real managers. Calls of
-// prepare_operations and initialize are counted.
+// prepare_operations and initialize are counted. Components are kept as
+// given: the copy forms clone, the unique_ptr forms take the object over.
 #pragma once
 
 #include "foundation/string_utils.h"
+#include "geo2/grids/engineering_datum.h"
+#include "geo2/grids/projection_holder.h"
+#include "geo2/grids/shift.h"
+#include "geo2/grids/vertical_datum.h"
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/operations/geodetic_datum.h"
 #include "geo2/operations/transformation.h"
+#include "geo2/projections/engineering_grid.h"
+#include "geo2/projections/map_projection.h"
 #include "geo2/wkt/coordinate_manager_interface.h"
 
 #include <cstdint>
@@ -31,11 +38,14 @@ public:
         : name_(other.name_), authority_(other.authority_), length_unit_(other.length_unit_),
           angle_unit_(other.angle_unit_), initialized_(other.initialized_), datums_(other.datums_),
           current_index_(other.current_index_), current_name_(other.current_name_),
-          wgs84_index_(other.wgs84_index_), names_(other.names_), prepare_calls_(other.prepare_calls_),
+          wgs84_index_(other.wgs84_index_), crs_name_(other.crs_name_), projection_(other.projection_),
+          verticals_(other.verticals_), prepare_calls_(other.prepare_calls_),
           initialize_calls_(other.initialize_calls_)
     {
         for (const auto& t : other.transformations_)
             transformations_.push_back(std::make_unique<transformation_definition>(*t));
+        if (other.engineering_)
+            engineering_ = std::make_unique<Hvl::geo2::engineering_datum>(*other.engineering_);
     }
     recording_manager& operator=(const recording_manager&) = delete;
 
@@ -131,16 +141,16 @@ public:
                                                     : w::coordinate_kind_projected)
                                         : (internal ? w::coordinate_kind_geographic_internal
                                                     : w::coordinate_kind_geographic);
-        if (has_engineering_grid_)
+        if (engineering_ && engineering_->engineering_grid())
             kind |= w::coordinate_kind_engineering_bit;
-        if (vertical_record_count_ > 0)
+        if (!verticals_.empty())
             kind |= w::coordinate_kind_vertical_bit;
         return kind;
     }
 
-    // Names are kept per selector; selector 2 also names the current record
-    // (or, without one, selects the datum of that name) and 255 is the own
-    // name.
+    // Selector 2 names the current record (or, without one, selects the
+    // datum of that name), 4 and 8 the components, 32 the current datum's
+    // vertical record, 255 the own name; 12 is kept here.
     void set_component_name(int32_t selector, const std::string& name) override
     {
         namespace w = Hvl::geo2::wkt;
@@ -153,30 +163,55 @@ public:
                 select_datum(name);
             }
             return;
+        case w::component_projection:
+            projection_.set_name(name);
+            return;
+        case w::component_engineering_datum:
+            if (!engineering_)
+                engineering_ = std::make_unique<Hvl::geo2::engineering_datum>();
+            engineering_->set_name(name);
+            return;
+        case w::component_vertical_record:
+            if (Hvl::geo2::vertical_datum* v = vertical_record_of(find_current_datum_index()))
+                v->set_name(name);
+            return;
+        case w::component_crs_name:
+            crs_name_ = name;
+            return;
         case w::component_own_name:
             name_ = name;
-            return;
-        case w::component_projection:
-        case w::component_engineering_datum:
-        case w::component_crs_name:
-        case w::component_vertical_record:
-            set_kept_name(selector, name);
             return;
         default:
             return;
         }
     }
-    std::string component_name(int32_t selector, bool) const override
+    std::string component_name(int32_t selector, bool fallback) const override
     {
         namespace w = Hvl::geo2::wkt;
-        if (selector == w::component_current_datum)
+        switch (selector) {
+        case w::component_current_datum:
             return current_name_;
-        if (selector == w::component_own_name)
+        case w::component_projection:
+            if (projection_.name().empty() && fallback && projection_.map_projection())
+                return projection_.map_projection()->name();
+            return projection_.name();
+        case w::component_engineering_datum:
+            if (!engineering_)
+                return {};
+            if (engineering_->name().empty() && fallback && engineering_->engineering_grid())
+                return engineering_->engineering_grid()->name();
+            return engineering_->name();
+        case w::component_vertical_record: {
+            const Hvl::geo2::vertical_datum* v = find_vertical_record(find_current_datum_index());
+            return v && !v->name().empty() ? v->name() : fallback ? current_name_ : std::string();
+        }
+        case w::component_crs_name:
+            return crs_name_;
+        case w::component_own_name:
             return name_;
-        for (const auto& [s, n] : names_)
-            if (s == selector)
-                return n;
-        return {};
+        default:
+            return {};
+        }
     }
 
     int32_t add_transformation(const transformation_definition& definition) override
@@ -222,28 +257,77 @@ public:
         return nullptr;
     }
 
-    // The vertical records, the projection and the engineering datum are
-    // not kept here yet: their classes live in a library this test
-    // equipment does not link.
-    void add_vertical_datum(const Hvl::geo2::vertical_datum&) override { ++vertical_record_count_; }
-    const Hvl::geo2::vertical_datum* find_vertical_record_by_datum_name(const std::string&) const override
+    // One vertical record per datum: a record given for a datum that has
+    // one replaces it.
+    void add_vertical_datum(const Hvl::geo2::vertical_datum& datum) override
     {
+        const int32_t index = find_datum_index(datum.model_reference_name());
+        if (Hvl::geo2::vertical_datum* existing = index >= 0 ? vertical_record_of(index) : nullptr) {
+            *existing = datum;
+            existing->set_model_reference_index(index);
+            return;
+        }
+        verticals_.push_back(datum);
+        verticals_.back().set_model_reference_index(index);
+    }
+    const Hvl::geo2::vertical_datum* find_vertical_record_by_datum_name(const std::string& name) const override
+    {
+        const int32_t index = find_datum_index(name);
+        return index >= 0 ? find_vertical_record(index) : nullptr;
+    }
+    const Hvl::geo2::vertical_datum* find_vertical_record(int32_t datum_index) const override
+    {
+        for (const auto& v : verticals_)
+            if (v.model_reference_index() == datum_index)
+                return &v;
         return nullptr;
     }
-    const Hvl::geo2::vertical_datum* find_vertical_record(int32_t) const override { return nullptr; }
-    Hvl::geo2::projection* projection() override { return nullptr; }
-    const Hvl::geo2::projection* projection() const override { return nullptr; }
-    const Hvl::geo2::map_projection* map_projection() const override { return nullptr; }
-    const Hvl::geo2::projection* projection_for_datum(const std::string&) const override { return nullptr; }
-    void set_map_projection(std::unique_ptr<Hvl::geo2::map_projection>) override {}
-    void set_map_projection(const Hvl::geo2::map_projection&) override {}
-    void set_correction_grid(std::unique_ptr<Hvl::geo2::shift_grid>) override {}
-    void set_correction_grid(const Hvl::geo2::shift_grid&) override {}
-    Hvl::geo2::engineering_datum* engineering_datum() override { return nullptr; }
-    const Hvl::geo2::engineering_datum* engineering_datum() const override { return nullptr; }
-    void set_engineering_datum(const Hvl::geo2::engineering_datum&) override {}
-    void set_engineering_datum_item(std::unique_ptr<Hvl::geo2::engineering_grid>) override {}
-    void set_engineering_datum_item(const Hvl::geo2::engineering_grid&) override {}
+
+    Hvl::geo2::projection* projection() override { return &projection_; }
+    const Hvl::geo2::projection* projection() const override { return &projection_; }
+    const Hvl::geo2::map_projection* map_projection() const override { return projection_.map_projection(); }
+    const Hvl::geo2::projection* projection_for_datum(const std::string& datum_name) const override
+    {
+        const int32_t index = find_datum_index(datum_name);
+        return index >= 0 && index == find_current_datum_index() ? &projection_ : nullptr;
+    }
+    void set_map_projection(std::unique_ptr<Hvl::geo2::map_projection> p) override
+    {
+        projection_.set_map_projection(p.release(), false);
+    }
+    // The holder clones what it is given with the flag set.
+    void set_map_projection(const Hvl::geo2::map_projection& copied) override
+    {
+        projection_.set_map_projection(const_cast<Hvl::geo2::map_projection*>(&copied), true);
+    }
+    void set_correction_grid(std::unique_ptr<Hvl::geo2::shift_grid> grid) override
+    {
+        projection_.set_shift_grid(grid.release(), false);
+    }
+    void set_correction_grid(const Hvl::geo2::shift_grid& copied) override
+    {
+        projection_.set_shift_grid(const_cast<Hvl::geo2::shift_grid*>(&copied), true);
+    }
+
+    Hvl::geo2::engineering_datum* engineering_datum() override { return engineering_.get(); }
+    const Hvl::geo2::engineering_datum* engineering_datum() const override { return engineering_.get(); }
+    void set_engineering_datum(const Hvl::geo2::engineering_datum& datum) override
+    {
+        engineering_ = std::make_unique<Hvl::geo2::engineering_datum>(datum);
+    }
+    void set_engineering_datum_item(std::unique_ptr<Hvl::geo2::engineering_grid> grid) override
+    {
+        if (!engineering_)
+            engineering_ = std::make_unique<Hvl::geo2::engineering_datum>();
+        engineering_->set_operation(grid.release(), false);
+    }
+    // The datum clones what it is given with the flag set.
+    void set_engineering_datum_item(const Hvl::geo2::engineering_grid& copied) override
+    {
+        if (!engineering_)
+            engineering_ = std::make_unique<Hvl::geo2::engineering_datum>();
+        engineering_->set_operation(const_cast<Hvl::geo2::engineering_grid*>(&copied), true);
+    }
 
     void prepare_operations() override
     {
@@ -261,7 +345,7 @@ public:
     // What the tests look at besides the interface.
     int32_t prepare_calls() const { return prepare_calls_; }
     int32_t initialize_calls() const { return initialize_calls_; }
-    int32_t vertical_record_count() const { return vertical_record_count_; }
+    int32_t vertical_record_count() const { return static_cast<int32_t>(verticals_.size()); }
     void set_initialized(bool initialized) { initialized_ = initialized; }
 
 private:
@@ -274,14 +358,12 @@ private:
                 return static_cast<int32_t>(i);
         return -1;
     }
-    void set_kept_name(int32_t selector, const std::string& name)
+    Hvl::geo2::vertical_datum* vertical_record_of(int32_t datum_index)
     {
-        for (auto& [s, n] : names_)
-            if (s == selector) {
-                n = name;
-                return;
-            }
-        names_.emplace_back(selector, name);
+        for (auto& v : verticals_)
+            if (v.model_reference_index() == datum_index)
+                return &v;
+        return nullptr;
     }
 
     std::string name_;
@@ -293,10 +375,11 @@ private:
     int32_t current_index_ = -1;
     std::string current_name_;
     int32_t wgs84_index_ = -1;
-    std::vector<std::pair<int32_t, std::string>> names_;
+    std::string crs_name_;
     std::vector<std::unique_ptr<transformation_definition>> transformations_;
-    bool has_engineering_grid_ = false;
-    int32_t vertical_record_count_ = 0;
+    Hvl::geo2::projection projection_;
+    std::unique_ptr<Hvl::geo2::engineering_datum> engineering_;
+    std::vector<Hvl::geo2::vertical_datum> verticals_;
     int32_t prepare_calls_ = 0;
     int32_t initialize_calls_ = 0;
 };

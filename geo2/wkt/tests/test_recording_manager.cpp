@@ -3,6 +3,8 @@
 #include "geo2/wkt/tests/recording_manager.h"
 
 #include "geo2/operations/helmert_transformation.h"
+#include "geo2/projections/engineering_grid.h"
+#include "geo2/projections/transverse_mercator.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,84 @@ TEST(RecordingTransformManager, AddsCopiesAndAnswersNoneOutOfRange)
     EXPECT_EQ(tm.manager_at(0)->name(), "ED50");
     EXPECT_EQ(tm.manager_at(1), nullptr);
     EXPECT_EQ(tm.manager_at(-1), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecordingManagerComponents, ProjectionForTheCurrentDatumOnly)
+{
+    namespace w = Hvl::geo2::wkt;
+    wkt_test::recording_manager m;
+    m.add_datum(recording_datum_named("ED50"));
+    m.add_datum(recording_datum_named("WGS 84"));
+    m.select_datum("ED50");
+    EXPECT_EQ(m.map_projection(), nullptr);
+    const Hvl::geo2::transverse_mercator utm31(Hvl::geo2::datum_ellipsoid(), {0.05235987755982988, 0.0},
+                                               {500000.0, 0.0}, 0.9996);
+    m.set_map_projection(utm31);
+    ASSERT_NE(m.map_projection(), nullptr);
+    EXPECT_NE(m.map_projection(), &utm31);
+    EXPECT_EQ(m.coordinate_kind(false), w::coordinate_kind_projected);
+    EXPECT_EQ(m.coordinate_kind(true), w::coordinate_kind_projected_internal);
+    EXPECT_EQ(m.projection_for_datum("ed50"), m.projection());
+    EXPECT_EQ(m.projection_for_datum("WGS 84"), nullptr);
+    m.set_component_name(w::component_projection, "ED50 / UTM zone 31N");
+    EXPECT_EQ(m.projection()->name(), "ED50 / UTM zone 31N");
+    Hvl::geo2::shift_projected grid;
+    grid.set_x_file("east.grd");
+    m.set_correction_grid(grid);
+    ASSERT_NE(m.projection()->shift_grid(), nullptr);
+    EXPECT_EQ(m.projection()->shift_grid()->x_file(), "east.grd");
+}
+
+TEST(RecordingManagerComponents, VerticalRecordsByDatum)
+{
+    namespace w = Hvl::geo2::wkt;
+    wkt_test::recording_manager m;
+    m.add_datum(recording_datum_named("ED50"));
+    m.add_datum(recording_datum_named("WGS 84"));
+    m.select_datum("WGS 84");
+    Hvl::geo2::vertical_datum msl("MSL height");
+    msl.set_model_reference_name("wgs 84");
+    m.add_vertical_datum(msl);
+    Hvl::geo2::vertical_datum nap("NAP height");
+    nap.set_model_reference_name("ED50");
+    m.add_vertical_datum(nap);
+    ASSERT_NE(m.find_vertical_record(1), nullptr);
+    EXPECT_EQ(m.find_vertical_record(1)->name(), "MSL height");
+    EXPECT_EQ(m.find_vertical_record_by_datum_name("ED50")->name(), "NAP height");
+    EXPECT_EQ(m.find_vertical_record_by_datum_name("Amersfoort"), nullptr);
+    EXPECT_EQ(m.coordinate_kind(false), w::coordinate_kind_geographic | w::coordinate_kind_vertical_bit);
+    // A second record for a datum replaces the first.
+    Hvl::geo2::vertical_datum lat("LAT depth");
+    lat.set_model_reference_name("WGS 84");
+    m.add_vertical_datum(lat);
+    EXPECT_EQ(m.vertical_record_count(), 2);
+    EXPECT_EQ(m.find_vertical_record(1)->name(), "LAT depth");
+    m.set_component_name(w::component_vertical_record, "LAT");
+    EXPECT_EQ(m.component_name(w::component_vertical_record, false), "LAT");
+}
+
+TEST(RecordingManagerComponents, EngineeringDatumAndItsGrid)
+{
+    namespace w = Hvl::geo2::wkt;
+    wkt_test::recording_manager m;
+    EXPECT_EQ(m.engineering_datum(), nullptr);
+    m.set_engineering_datum(Hvl::geo2::engineering_datum("site"));
+    ASSERT_NE(m.engineering_datum(), nullptr);
+    EXPECT_EQ(m.coordinate_kind(false), w::coordinate_kind_geographic); // no grid yet
+    m.set_engineering_datum_item(std::make_unique<Hvl::geo2::engineering_grid>());
+    EXPECT_NE(m.engineering_datum()->engineering_grid(), nullptr);
+    EXPECT_EQ(m.coordinate_kind(false), w::coordinate_kind_geographic | w::coordinate_kind_engineering_bit);
+    EXPECT_EQ(m.component_name(w::component_engineering_datum, false), "site");
+
+    // The copy owns its own components.
+    auto copy = m.clone();
+    m.set_engineering_datum(Hvl::geo2::engineering_datum("other"));
+    EXPECT_EQ(copy->engineering_datum()->name(), "site");
+    EXPECT_NE(copy->engineering_datum()->engineering_grid(), nullptr);
 }
 
 } // namespace
