@@ -12,7 +12,7 @@ deps:
 
 build-test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHVL_SANITIZE=ON \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+	  -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" >/dev/null
 	@ninja -C $(TEST_DIR) -j $(JOBS)
 
 test: build-test

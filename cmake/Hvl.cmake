@@ -4,6 +4,15 @@ if(HVL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# hvl_test_code(<target>)
+#
+# Test programs are compiled without optimisation: most of their compile
+# time goes into optimising GoogleTest's assertion expansions, while the code
+# they test keeps the libraries' flags. The sanitizers stay on.
+function(hvl_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+endfunction()
+
 # hvl_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # One static library per folder from the .cpp files beside its CMakeLists.txt,
@@ -34,6 +43,7 @@ function(hvl_library name)
         target_compile_options(${name}_tests PRIVATE -Wno-subobject-linkage)
       endif()
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+      hvl_test_code(${name}_tests)
       target_compile_definitions(${name}_tests PRIVATE
         HVL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         HVL_SHARED_DATA_DIR="${HVL_SHARED_DATA_DIR}"

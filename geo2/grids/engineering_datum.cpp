@@ -45,12 +45,7 @@ engineering_datum& engineering_datum::operator=(const engineering_datum& other)
         return *this;
     auto grid = clone_grid(other.grid_.get());
     operation_builder::operator=(other);
-    set_name(other.name());
-    set_status(other.status());
-    authority_.set_name(other.authority_name());
-    authority_.set_code(other.authority_code());
-    unit_.assign(other.unit_);
-    area_ = other.area_;
+    assign_definition(other);
     reference_ = other.reference_;
     grid_ = std::move(grid);
     return *this;

@@ -41,12 +41,7 @@ vertical_datum& vertical_datum::operator=(const vertical_datum& other)
     if (this == &other)
         return *this;
     reset_operation();
-    set_name(other.name());
-    authorized_status_item::set_status(other.status());
-    authority_.set_name(other.authority_name());
-    authority_.set_code(other.authority_code());
-    unit_.assign(other.unit_);
-    area_ = other.area_;
+    assign_definition(other);
     reference_ = other.reference_;
     assign_references(other);
     model_reference_ = other.model_reference_;

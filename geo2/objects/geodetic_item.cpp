@@ -75,6 +75,16 @@ geodetic_item::geodetic_item(std::string name)
 {
 }
 
+void geodetic_item::assign_definition(const geodetic_item& other)
+{
+    set_name(other.name());
+    authorized_status_item::set_status(other.status());
+    authority_.set_name(other.authority_name());
+    authority_.set_code(other.authority_code());
+    unit_.assign(other.unit_);
+    area_ = other.area_;
+}
+
 std::string geodetic_item::common_parameter_text(int id) const
 {
     switch (id) {

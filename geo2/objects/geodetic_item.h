@@ -76,6 +76,11 @@ public:
     ~geodetic_item() override = default;
 
 protected:
+    // What a datum's assignment takes of another definition: name, status
+    // (without a derived class's propagation), authority, unit by the unit
+    // assignment rule, and area.
+    void assign_definition(const geodetic_item& other);
+
     // The texts every geodetic definition shares: 2 authority name, 3
     // authority code, 14 unit name, 15 unit factor (15 decimals); any other
     // id gives "unknown parameter".

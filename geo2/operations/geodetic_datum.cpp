@@ -43,12 +43,7 @@ void geodetic_datum::assign(const geodetic_datum& other)
     if (this == &other)
         return;
     operation_builder::operator=(other);
-    set_name(other.name());
-    set_status(other.status());
-    authority_.set_name(other.authority_name());
-    authority_.set_code(other.authority_code());
-    unit_.assign(other.unit_);
-    area_ = other.area_;
+    assign_definition(other);
     reference_ = other.reference_;
     ellipsoid_ = other.ellipsoid_;
     meridian_ = other.meridian_;
