@@ -175,9 +175,14 @@ std::unique_ptr<transform> transformation_geographic::create_transform() const
 {
     if (is_identity())
         return std::make_unique<identity>();
-    const vertex3 d(offsets_[0], offsets_[1], offsets_[2]);
+    // The offsets are held in the definition's units; the transforms take
+    // radians and metres.
+    const double angular = angular_unit_.factor();
+    const double linear = linear_unit_.factor();
     if (variant_ == 0)
-        return std::make_unique<geographic_offset>(d);
+        return std::make_unique<geographic_offset>(
+            vertex3(offsets_[0] * angular, offsets_[1] * angular, offsets_[2] * linear));
+    const vertex3 d(offsets_[0] * linear, offsets_[1] * linear, offsets_[2] * linear);
     if (variant_ == 1)
         return std::make_unique<molodensky>(source_ellipsoid_, target_ellipsoid_, d);
     return std::make_unique<molodensky_abridged>(source_ellipsoid_, target_ellipsoid_, d, variant_ == 3);

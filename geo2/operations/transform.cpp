@@ -1,10 +1,14 @@
 // Elementary transforms.
 //
-// Departure from the published iteration for geocentric to geographic: the
-// height is h = p cos(phi) + Z sin(phi) - a W (W = sqrt(1 - e2 sin^2 phi)),
-// which equals p / cos(phi) - N but stays well conditioned near the polar
-// axis, where p / cos(phi) carries the rounding of phi as a relative error
-// of about 1e-16 / cos(phi) (metres at p = 2 mm on WGS 84).
+// Geocentric to geographic solves for the foot of the normal on the
+// ellipsoid instead of iterating on the latitude: two Halley steps without
+// trigonometric calls in place of two to four passes of four calls each,
+// with the same results to the rounding of doubles. Near the centre, where the iteration
+// settled on a far normal or on the wrong hemisphere, the nearest foot is
+// found by a search that cannot leave it. The height is measured along the
+// normal from the foot, which stays well conditioned near the polar axis,
+// where p / cos(phi) - N carries the rounding of phi as a relative error of
+// about 1e-16 / cos(phi) (metres at p = 2 mm on WGS 84).
 //
 // Notation: lambda longitude, phi latitude, h ellipsoidal height, a and b
 // the semi-axes, e2 the first eccentricity squared, N = a / W the
@@ -123,6 +127,64 @@ std::unique_ptr<transform> geocentric_to_geographic::inverse() const
     return std::make_unique<geographic_to_geocentric>(ellipsoid_);
 }
 
+namespace {
+
+// One Halley step on the foot point's reduced latitude beta, held as its
+// unit vector (s, c) = (sin beta, cos beta). The foot (a c, b s) is the
+// foot of the normal through (p, z) (z >= 0) when
+//   g(beta) = p s - zb c - k s c = 0,  zb = (b / a) z,  k = a e2,
+// which needs no trigonometric call; the step rotates (s, c) by the angle
+// correction and renormalises.
+void halley_foot_step(double p, double zb, double k, double& s, double& c)
+{
+    const double g = p * s - zb * c - k * s * c;
+    const double g1 = p * c + zb * s - k * (c * c - s * s);
+    const double g2 = zb * c - p * s + 4.0 * k * s * c;
+    const double d = -2.0 * g * g1 / (2.0 * g1 * g1 - g * g2);
+    const double s1 = s + d * c;
+    const double c1 = c - d * s;
+    const double r = std::hypot(s1, c1);
+    s = s1 / r;
+    c = c1 / r;
+}
+
+// Within this distance of the centre, inside and around the evolute of the
+// meridian ellipse (about 43 km across on the earth), a point has several
+// normals and the step above can reach a foot that is not the nearest.
+constexpr double foot_search_radius = 1.0e6;
+
+// The nearest foot for a point near the centre (p > 0, z > 0): with
+// u = a p, v = b z and the unknown q > 0 the foot is (a^2 p / (q + a^2 - b^2),
+// b^2 z / q), and q is the one root of
+//   f(q) = (u / (q + a^2 - b^2))^2 + (v / q)^2 - 1,
+// which falls and is convex on q > 0; Newton's method started left of the
+// root (q = v, where f >= 0) climbs to it without overshooting and stops
+// where rounding stops the climb.
+void nearest_foot(double p, double z, double a, double b, double& s, double& c)
+{
+    const double u = a * p;
+    const double v = b * z;
+    const double c2 = (a - b) * (a + b);
+    double q = v;
+    for (int pass = 0; pass < 100; ++pass) {
+        const double x = u / (q + c2);
+        const double y = v / q;
+        const double f = x * x + y * y - 1.0;
+        const double slope = -2.0 * (x * x / (q + c2) + y * y / q);
+        const double next = q - f / slope;
+        if (!(next > q))
+            break;
+        q = next;
+    }
+    const double s0 = v / q;
+    const double c0 = u / (q + c2);
+    const double r = std::hypot(s0, c0);
+    s = s0 / r;
+    c = c0 / r;
+}
+
+} // namespace
+
 vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
 {
     const double a = ellipsoid_.semi_major_axis();
@@ -136,21 +198,32 @@ vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
     if (p < 0.001)
         return {0.0, v.z > 0.0 ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0, std::fabs(v.z) - b};
 
-    const double t = v.z / p;
-    double phi = std::atan(t / (1.0 - e2_));
-    double h = 0.0;
-    for (int pass = 0; pass < 20; ++pass) {
-        const double previous_phi = phi;
-        const double previous_h = h;
-        const double sin_phi = std::sin(phi);
-        const double w = std::sqrt(1.0 - e2_ * sin_phi * sin_phi);
-        const double n = a / w;
-        h = p * std::cos(phi) + v.z * sin_phi - a * w;
-        phi = std::atan(t / (1.0 - e2_ * n / (n + h)));
-        if (std::fabs(phi - previous_phi) < 1.5696105811844188e-11 && std::fabs(h - previous_h) < 0.0001)
-            break;
+    // Solved in the northern half; the sign of Z goes back on the latitude.
+    const double z = std::fabs(v.z);
+    const double zb = b / a * z;
+    const double k = a * e2_;
+    double s = 0.0;
+    double c = 0.0;
+    if (p * p + z * z < foot_search_radius * foot_search_radius) {
+        nearest_foot(p, z, a, b, s, c);
+        halley_foot_step(p, zb, k, s, c);
+    } else {
+        // Bowring's start, tan beta = a Z / (b p); two cubic steps bring it
+        // to the rounding of doubles from 10 km below the surface to far
+        // beyond the geostationary orbit.
+        const double r = std::hypot(a * z, b * p);
+        s = a * z / r;
+        c = b * p / r;
+        halley_foot_step(p, zb, k, s, c);
+        halley_foot_step(p, zb, k, s, c);
     }
-    return {std::atan2(v.y, v.x), phi, h};
+    // The normal at the foot points along (b c, a s); the height is the
+    // distance from the foot along it.
+    const double normal_p = b * c;
+    const double normal_z = a * s;
+    const double h = ((p - a * c) * normal_p + (z - b * s) * normal_z) / std::hypot(normal_p, normal_z);
+    const double phi = std::atan2(normal_z, normal_p);
+    return {std::atan2(v.y, v.x), v.z < 0.0 ? -phi : phi, h};
 }
 
 namespace {

@@ -121,10 +121,10 @@ protected:
 };
 
 // Geocentric (X, Y, Z) in metres to (longitude, latitude in radians,
-// ellipsoidal height in metres), by iteration (at most 20 passes). Within
-// 1 mm of the equatorial plane the latitude is 0, within 1 mm of the
-// polar axis +-pi/2 and the longitude 0, by design. A NaN coordinate gives
-// NaN after the 20 passes.
+// ellipsoidal height in metres), through the nearest foot point on the
+// ellipsoid. Within 1 mm of the equatorial plane the latitude is 0, within
+// 1 mm of the polar axis +-pi/2 and the longitude 0, by design. A NaN
+// coordinate gives NaN.
 class geocentric_to_geographic : public geographic_to_geocentric {
 public:
     explicit geocentric_to_geographic(const geo2::ellipsoid& shape) : geographic_to_geocentric(shape) {}

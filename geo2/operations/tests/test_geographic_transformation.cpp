@@ -177,3 +177,48 @@ TEST(GeographicOperation, AppliesBothWaysAndReportsMissingTransforms)
     EXPECT_THROW(empty.forward(p), invalid_transformation);
     EXPECT_THROW(empty.backward(p), invalid_transformation);
 }
+
+// The offsets are held in the definition's units: the transform and the
+// operation shift by their values in radians and metres.
+TEST(GeographicDefinition, OffsetsFollowTheirUnits)
+{
+    const double pi = 3.141592653589793;
+    struct row {
+        unit_of_measure angular;
+        unit_of_measure linear;
+        double dx, dy, dz;
+        vertex3 expected; // radians, metres
+    };
+    const row table[] = {
+        {unit_of_measure::radian(), unit_of_measure::meter(), 1e-5, -2e-5, 3.0, {1e-5, -2e-5, 3.0}},
+        {unit_of_measure::degree(), unit_of_measure::meter(), 0.001, -0.002, 0.0, {0.001 * pi / 180, -0.002 * pi / 180, 0.0}},
+        {unit_of_measure::arcsecond(), unit_of_measure::meter(), -5.3, 2.25, 0.0,
+         {-5.3 * pi / 648000, 2.25 * pi / 648000, 0.0}},
+        {unit_of_measure::grad(), unit_of_measure::meter(), 0.01, 0.02, 0.0, {0.01 * pi / 200, 0.02 * pi / 200, 0.0}},
+        {unit_of_measure::arcsecond(), unit_of_measure::foot(), 1.0, 1.0, 10.0,
+         {pi / 648000, pi / 648000, 3.048}},
+    };
+    const vertex3 in(0.1, 0.9, 50.0);
+    for (const row& c : table) {
+        transformation_geographic d(c.dx, c.dy, c.dz);
+        d.set_angular_unit(c.angular);
+        d.set_linear_unit(c.linear);
+        const vertex3 shifted = d.create_transform()->apply(in);
+        EXPECT_NEAR(shifted.x - in.x, c.expected.x, 1e-15) << c.angular.name();
+        EXPECT_NEAR(shifted.y - in.y, c.expected.y, 1e-15) << c.angular.name();
+        EXPECT_NEAR(shifted.z - in.z, c.expected.z, 1e-12) << c.linear.name();
+        auto op = d.create_operation();
+        EXPECT_EQ(op->forward(position_item("", -1, kind::geographic_radians, in))->value(), shifted);
+    }
+
+    // The Molodensky shifts are lengths: the same shift in feet and in metres.
+    const datum_ellipsoid intl = datum_ellipsoid::international_1924(), wgs = datum_ellipsoid::wgs_84();
+    const transformation_geographic metres(intl, wgs, -87, -98, -121, false, false);
+    transformation_geographic feet(intl, wgs, -87 / 0.3048, -98 / 0.3048, -121 / 0.3048, false, false);
+    feet.set_linear_unit(unit_of_measure::foot());
+    const vertex3 a = metres.create_transform()->apply(in);
+    const vertex3 b = feet.create_transform()->apply(in);
+    EXPECT_NEAR(a.x, b.x, 1e-15);
+    EXPECT_NEAR(a.y, b.y, 1e-15);
+    EXPECT_NEAR(a.z, b.z, 1e-9);
+}

@@ -41,9 +41,9 @@ struct cart_row {
     vertex3 geocentric;
 };
 
-std::vector<cart_row> read_cart_reference()
+std::vector<cart_row> read_cart_reference(const char* file = "cart_reference.txt")
 {
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/cart_reference.txt");
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + file);
     std::vector<cart_row> rows;
     std::string line;
     while (std::getline(in, line)) {
@@ -105,6 +105,31 @@ TEST(GeographicGeocentric, MatchesProjBackwardOutsideTheBranchesAndPlacesBranchP
     }
     EXPECT_GT(near_axis, 1000);
     EXPECT_GT(branches, 1000);
+}
+
+// The nearest foot from the centre outwards (tests/data/make_foot_reference.py):
+// inside the evolute, where several normals pass through a point, the
+// latitude is the nearest one's, on the hemisphere of Z; far out to
+// 40 000 km and close to the poles and the equatorial plane the two
+// solving steps are enough.
+TEST(GeographicGeocentric, MatchesTheNearestFootFromTheCentreToFortyThousandKilometres)
+{
+    const auto rows = read_cart_reference("foot_reference.txt");
+    ASSERT_EQ(rows.size(), 1300U);
+    int central = 0;
+    for (const auto& r : rows) {
+        const geocentric_to_geographic backward(shape_named(r.ellipsoid));
+        const vertex3 g = backward.apply(r.geocentric);
+        const double p = std::hypot(r.geocentric.x, r.geocentric.y);
+        if (std::fabs(r.geocentric.z) < 0.001 || p < 0.001)
+            continue; // the fixed answers of the 1 mm branches
+        if (std::hypot(p, r.geocentric.z) < 50000.0)
+            ++central;
+        ASSERT_NEAR(normalize_longitude_pi(g.x - r.geographic.x), 0.0, transform_tol_rad) << r.ellipsoid << " p=" << p;
+        ASSERT_NEAR(g.y, r.geographic.y, 1e-11) << r.ellipsoid << " p=" << p << " z=" << r.geocentric.z;
+        ASSERT_NEAR(g.z, r.geographic.z, transform_tol_m) << r.ellipsoid << " p=" << p << " z=" << r.geocentric.z;
+    }
+    EXPECT_GT(central, 200);
 }
 
 TEST(GeographicGeocentric, BranchesGiveTheirFixedLatitudes)
