@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 // ------------------------------------------------------------ CGeoidData
 
@@ -471,6 +473,33 @@ bool CGeoidGrid::Contains(double c1, double c2) const
     const double t2 = 0.01 * m_Extent.del2;
     return c1 >= m_Extent.min1 - t1 && c1 <= m_Extent.max1 + t1 && c2 >= m_Extent.min2 - t2 &&
            c2 <= m_Extent.max2 + t2;
+}
+
+bool CGeoidGrid::ParseAusGeoidLine(const char* text, double& latitude, double& longitude, double& value)
+{
+    const std::string line = text ? text : "";
+    if (line.size() < 40 || line.compare(0, 3, "GEO") != 0)
+        return false;
+    const size_t s = line.find('S', 3);
+    const size_t e = line.find('E', 3);
+    if (s == std::string::npos || e == std::string::npos)
+        return false;
+    // A field of a negative length, or past the line, is empty: it reads as 0.
+    auto field = [&line](size_t from, long long count) {
+        return count > 0 && from < line.size() ? line.substr(from, static_cast<size_t>(count)) : std::string();
+    };
+    const long long ls = static_cast<long long>(s), le = static_cast<long long>(e);
+    value = 0.0;
+    std::sscanf(field(3, ls - 4).c_str(), "%lf", &value);
+    int degrees = 0, minutes = 0;
+    double seconds = 0.0;
+    std::sscanf(field(s + 1, le - ls - 2).c_str(), "%2d%3d%lf", &degrees, &minutes, &seconds);
+    latitude = -(degrees + minutes / 60.0 + seconds / 3600.0);
+    degrees = minutes = 0;
+    seconds = 0.0;
+    std::sscanf(field(e + 1, le - ls - 1).c_str(), "%3d%3d%lf", &degrees, &minutes, &seconds);
+    longitude = degrees + minutes / 60.0 + seconds / 3600.0;
+    return true;
 }
 
 int CGeoidGrid::ResampleFrom(const GeoidExtent& source, const float* values, int n1, int n2)

@@ -177,6 +177,10 @@ public:
     void SetValue(int index, float raw);
     void SetValueIn(int index, float raw, float* values, bool testNoData) const;
     bool Contains(double c1, double c2) const;
+    // One record of an AUSGeoid text file: "GEO", the value, 'S' and the
+    // southern latitude, 'E' and the eastern longitude (degrees, minutes,
+    // seconds); false for a line under 40 characters or without both letters.
+    static bool ParseAusGeoidLine(const char* text, double& latitude, double& longitude, double& value);
     int ResampleFrom(const GeoidExtent& source, const float* values, int count1, int count2);
 
     double InterpolateBilinear(double c1, double c2, double reference) const;

@@ -166,6 +166,7 @@ private:
     bool Gtx();
     bool PointScan();
     bool OsgmScan();
+    bool AusScan();
     bool Ign();
     bool DataError(double c1, double c2) const;
     bool CheckedAllocate(size_t valueBytes, size_t available);
@@ -177,6 +178,7 @@ private:
     void ReadNgaValues();
     void ReadPointValues();
     void ReadOsgmValues();
+    void ReadAusValues();
     void ReadIgnValues();
     bool PointNumbers(const std::string& line, double& c1, double& c2, double& value, bool& swapped,
                       bool& decided) const;
@@ -198,6 +200,7 @@ private:
     bool m_bHasIgnOffset = false;
 
 public:
+    sGeoidShiftArrays* m_pShifts = nullptr;
     bool TakeIgnOffset(double& offset) const
     {
         if (m_bHasIgnOffset)
@@ -442,8 +445,10 @@ bool CImporter::PointScan()
 }
 
 // The first record line begins with "1"; lines before it are the header.
+// An OSGM02 record holds at least five numbers, an OSTN02 record seven.
 bool CImporter::OsgmScan()
 {
+    const size_t fields = m_s.nFormat == 23 ? 7 : 5;
     m_lines = SplitLines(m_bytes);
     sAxisScan easting, northing;
     bool started = false;
@@ -452,7 +457,7 @@ bool CImporter::OsgmScan()
             continue;
         started = true;
         const std::vector<double> n = ParseNumbers(line, true);
-        if (n.size() < 5) {
+        if (n.size() < fields) {
             if (!DataError(easting.previous, northing.previous))
                 return false;
             continue;
@@ -468,6 +473,27 @@ bool CImporter::OsgmScan()
         return true;
     const double values[6] = {easting.minimum,  easting.maximum,  easting.spacing,
                               northing.minimum, northing.maximum, northing.spacing};
+    for (int k = 0; k < 6; ++k)
+        m_grid.SetExtentValue(k, values[k], m_s.nDataUnit);
+    return true;
+}
+
+// Lines that are no AUSGeoid record are passed over without a word.
+bool CImporter::AusScan()
+{
+    m_lines = SplitLines(m_bytes);
+    sAxisScan latitude, longitude;
+    for (const std::string& line : m_lines) {
+        double c1 = 0, c2 = 0, v = 0;
+        if (!CGeoidGrid::ParseAusGeoidLine(line.c_str(), c1, c2, v))
+            continue;
+        latitude.Add(c1);
+        longitude.Add(c2);
+    }
+    if (!latitude.any)
+        return true;
+    const double values[6] = {latitude.minimum,  latitude.maximum,  latitude.spacing,
+                              longitude.minimum, longitude.maximum, longitude.spacing};
     for (int k = 0; k < 6; ++k)
         m_grid.SetExtentValue(k, values[k], m_s.nDataUnit);
     return true;
@@ -586,18 +612,45 @@ void CImporter::ReadNgaValues()
     }
 }
 
+// OSGM02: field 3 is the value. OSTN02: fields 3 and 4 are the east and
+// north shifts, field 5 the value.
 void CImporter::ReadOsgmValues()
 {
+    const bool ostn = m_s.nFormat == 23;
+    const size_t fields = ostn ? 7 : 5;
+    float* east = nullptr;
+    float* north = nullptr;
+    if (ostn && m_pShifts) {
+        m_pShifts->east.assign(static_cast<size_t>(m_grid.m_nNodes), static_cast<float>(kGeoidNoValue));
+        m_pShifts->north.assign(static_cast<size_t>(m_grid.m_nNodes), static_cast<float>(kGeoidNoValue));
+        east = m_pShifts->east.data();
+        north = m_pShifts->north.data();
+    }
     bool started = false;
     for (const std::string& line : m_lines) {
         if (!started && (line.empty() || line[0] != '1'))
             continue;
         started = true;
         const std::vector<double> n = ParseNumbers(line, true);
-        if (n.size() < 5)
+        if (n.size() < fields)
             continue;
         const double scale = m_s.nDataUnit == 1 ? 1.0 / 3600.0 : 1.0;
-        m_grid.SetValue(m_grid.NodeIndexAt(n[1] * scale, n[2] * scale), static_cast<float>(n[3]));
+        const int index = m_grid.NodeIndexAt(n[1] * scale, n[2] * scale);
+        if (ostn) {
+            m_grid.SetValueIn(index, static_cast<float>(n[3]), east, false);
+            m_grid.SetValueIn(index, static_cast<float>(n[4]), north, false);
+        }
+        m_grid.SetValue(index, static_cast<float>(ostn ? n[5] : n[3]));
+    }
+}
+
+void CImporter::ReadAusValues()
+{
+    const double scale = m_s.nDataUnit == 1 ? 1.0 / 3600.0 : 1.0;
+    for (const std::string& line : m_lines) {
+        double c1 = 0, c2 = 0, v = 0;
+        if (CGeoidGrid::ParseAusGeoidLine(line.c_str(), c1, c2, v))
+            m_grid.SetValue(m_grid.NodeIndexAt(c1 * scale, c2 * scale), static_cast<float>(v));
     }
 }
 
@@ -648,8 +701,10 @@ bool CImporter::Run()
         header = Ngs();
     else if (f == 14 || f == 22)
         header = PointScan();
-    else if (f == 24)
+    else if (f == 23 || f == 24)
         header = OsgmScan();
+    else if (f == 15)
+        header = AusScan();
     else if (f == 18)
         header = Ign();
     else if (f == 16)
@@ -697,8 +752,10 @@ bool CImporter::Run()
         ReadTextValues();
     else if (f == 14 || f == 22)
         ReadPointValues();
-    else if (f == 24)
+    else if (f == 23 || f == 24)
         ReadOsgmValues();
+    else if (f == 15)
+        ReadAusValues();
     else if (f == 18)
         ReadIgnValues();
     else if (f == 16)
@@ -711,9 +768,10 @@ bool CImporter::Run()
 } // namespace
 
 bool ImportGeoidGrid(const std::string& bytes, const sGeoidImportSettings& settings, CGeoidGrid& grid,
-                     double* modelOffset)
+                     double* modelOffset, sGeoidShiftArrays* shifts)
 {
     CImporter importer(bytes, settings, grid);
+    importer.m_pShifts = shifts;
     const bool ok = importer.Run();
     if (modelOffset)
         importer.TakeIgnOffset(*modelOffset);

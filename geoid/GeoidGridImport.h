@@ -6,9 +6,10 @@
 // "ife", 13 "ngs", 16 "nga" (2.5' and 1' world grids), 17 "nrcan", 19
 // "dsbb", 28 "gtx" (either byte order: the one whose header is plausible);
 // 18 "ign" (values placed by its order code 1 to 4; other codes refused);
-// point files 14 "llh", 22 "enh" and 24 "OSGM02", whose extent and spacing
-// come from a first pass over the points. "nvt2" and the formats not read
-// here (15 "ausgeoid", 23 "OSTN02") are refused.
+// point files 14 "llh", 22 "enh", 15 "ausgeoid", 23 "OSTN02" and 24
+// "OSGM02", whose extent and spacing come from a first pass over the points
+// (OSTN02 records also give the two position shift grids). "nvt2" is
+// refused.
 //
 // Every count a header gives is checked against the bytes that must hold
 // its values before anything is allocated; a grid the data cannot fill is
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CGeoidGrid;
 class IGeoidProgress;
@@ -40,8 +42,16 @@ struct sGeoidImportSettings {
     IGeoidProgress* progress = nullptr;
 };
 
+// The east and north position shifts of an OSTN02 file, one per node of the
+// grid in its storage order.
+struct sGeoidShiftArrays {
+    std::vector<float> east;
+    std::vector<float> north;
+};
+
 // Reads the file's bytes into the grid (extent, counts, values); false on
 // every failure, each reported as the format's message. An IGN header's
-// offset, when it gives one, goes to the model's offset.
+// offset, when it gives one, goes to the model's offset; the shifts of an
+// OSTN02 file go to shifts (left empty for every other format).
 bool ImportGeoidGrid(const std::string& bytes, const sGeoidImportSettings& settings, CGeoidGrid& grid,
-                     double* modelOffset = nullptr);
+                     double* modelOffset = nullptr, sGeoidShiftArrays* shifts = nullptr);

@@ -2,6 +2,7 @@
 #include "geoid/GeoidModel.h"
 
 #include "geoid/GeoidGridImport.h"
+#include "geoid/GeoidTIN.h"
 
 #include "geoid/GeoidCodes.h"
 #include "geoid/GeoidFileHeaders.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,7 @@ void CGeoidModel::ResetMembers()
     m_pDll = nullptr;
     m_pGrid = nullptr;
     m_pCoef = nullptr;
+    m_pTin = nullptr;
     m_dFactor = 1.0;
     m_dOffset = 0.0;
     m_dLastValue = 0.0;
@@ -126,6 +129,7 @@ void CGeoidModel::DeleteDataSources()
     drop(m_pDll);
     drop(m_pGrid);
     drop(m_pCoef);
+    drop(m_pTin);
 }
 
 void CGeoidModel::Reset()
@@ -156,6 +160,7 @@ BOOL CGeoidModel::IsDataLoaded() const
     case 1: return m_pDll != nullptr;
     case 10:
     case 11: return m_pGrid != nullptr;
+    case 32: return m_pTin != nullptr;
     default: return FALSE;
     }
 }
@@ -167,6 +172,7 @@ BOOL CGeoidModel::IsDataOpen() const
     switch (m_nCalcOption) {
     case 0: return TRUE;
     case 1: return m_pDll->IsOpen();
+    case 32: return m_pTin->IsOpen();
     default: return m_pGrid->IsOpen();
     }
 }
@@ -191,6 +197,8 @@ CString CGeoidModel::GetDataFileTitle() const
         return m_pDll->GetFileTitle();
     if ((m_nCalcOption == 10 || m_nCalcOption == 11) && m_pGrid)
         return m_pGrid->GetFileTitle();
+    if (m_nCalcOption == 32 && m_pTin)
+        return m_pTin->GetFileTitle();
     return m_Info.m_strGeoidFile;
 }
 
@@ -241,6 +249,7 @@ double CGeoidModel::GetHeight(double c1, double c2, double c3)
     case 1: value = GetDllHeight(c1, c2, c3); break;
     case 10:
     case 11: value = GetGridHeight(c1, c2, c3); break;
+    case 32: value = GetTinHeight(c1, c2, c3); break;
     // An option without evaluation has no value (the last one would be
     // taken for this position's).
     default: value = kGeoidNoValue; break;
@@ -304,6 +313,19 @@ double CGeoidModel::GetGridHeight(double c1, double c2, double c3)
     return m_nCalcOption == 11 ? m_pGrid->InterpolateSpline(4, c1, c2, c3) : m_pGrid->InterpolateBilinear(c1, c2, c3);
 }
 
+double CGeoidModel::GetTinHeight(double c1, double c2, double c3)
+{
+    if (!m_pTin || !m_pTin->IsOpen()) {
+        if (m_bReportErrors)
+            HLog::LogTo(1, HLog::Error, "Unable to interpolate geoid height");
+        return kGeoidNoValue;
+    }
+    const double v = m_pTin->Evaluate(c1, c2, c3);
+    if (v == kGeoidNoValue && m_bReportErrors)
+        HLog::LogTo(1, HLog::Error, "Position (%lf,%lf) not on DTM", c1, c2);
+    return v;
+}
+
 // ------------------------------------------------------------ file choice and dispatch
 
 BOOL CGeoidModel::SetFileName(int mode, LPCSTR file)
@@ -355,6 +377,7 @@ BOOL CGeoidModel::ImportData(int id, int option, LPCSTR file, double factor, dou
     case 1: ok = ReadGeoidDll(progress); break;
     case 10:
     case 11: ok = ReadGeoidGridFile(progress); break;
+    case 32: ok = ReadGeoidTinFile(progress); break;
     default: ok = FALSE; break;
     }
     if (ok) {
@@ -374,6 +397,7 @@ BOOL CGeoidModel::LoadModel(int id, int option, LPCSTR file, double factor, doub
     case 1: ok = LoadGeoidDll(fileType); break;
     case 10:
     case 11: ok = LoadGeoidGridFile(fileType); break;
+    case 32: ok = LoadGeoidTinFile(fileType); break;
     default: ok = FALSE; break;
     }
     if (ok) {
@@ -419,6 +443,7 @@ void CGeoidModel::CloseModel(BOOL reset)
     case 1: CloseGeoidDll(); break;
     case 10:
     case 11: CloseGeoidGridFile(); break;
+    case 32: CloseGeoidTinFile(); break;
     default: break;
     }
     if (reset)
@@ -441,6 +466,12 @@ void CGeoidModel::CloseGeoidCoefFile()
 {
     if (m_pCoef && m_pCoef->IsOpen())
         m_pCoef->Close();
+}
+
+void CGeoidModel::CloseGeoidTinFile()
+{
+    if (m_pTin && m_pTin->IsOpen())
+        m_pTin->Close();
 }
 
 // ------------------------------------------------------------ libraries
@@ -509,6 +540,42 @@ BOOL CGeoidModel::LoadGeoidDll(int fileType)
     return TRUE;
 }
 
+// ------------------------------------------------------------ networks
+
+BOOL CGeoidModel::ReadGeoidTinFile(IGeoidProgress* progress)
+{
+    UpdateProgress(progress, 0, 100, 0);
+    return FALSE;
+}
+
+BOOL CGeoidModel::LoadGeoidTinFile(int fileType)
+{
+    if (m_strFileName.IsEmpty())
+        return FALSE;
+    if (m_pTin && m_pTin->m_strFile != m_strFileName) {
+        delete m_pTin;
+        m_pTin = nullptr;
+    }
+    if (!m_pTin) {
+        // The source takes its drawing kind from the file name.
+        auto source = std::make_unique<CGeoidTIN>(m_strFileName);
+        CFileException error;
+        if (!source->Load(&error, kBinary)) {
+            Report("Unable to open file: %s", m_strFileName);
+            return FALSE;
+        }
+        m_pTin = source.release();
+    }
+    if (m_dFactor != 0.0)
+        m_pTin->m_dFactor = m_dFactor;
+    m_pTin->m_dOffset = m_dOffset;
+    if (fileType == -1)
+        fileType = m_Info.m_nFileOption;
+    if (fileType >= 0)
+        m_pTin->m_nFileType = fileType;
+    return TRUE;
+}
+
 // ------------------------------------------------------------ grid loading
 
 void CGeoidModel::DeleteGrid()
@@ -569,8 +636,16 @@ BOOL CGeoidModel::ReadGeoidGridFile(IGeoidProgress* progress)
     settings.strName = m_strFileName;
     settings.confirm = m_confirm;
     settings.progress = progress;
-    const bool ok = ImportGeoidGrid(bytes, settings, *m_pGrid, &m_dOffset);
+    sGeoidShiftArrays shifts;
+    const bool ok = ImportGeoidGrid(bytes, settings, *m_pGrid, &m_dOffset, &shifts);
     m_pGrid->Close();
+    if (ok && !shifts.east.empty()) {
+        // The OSTN02 position shifts become the east and north grids that
+        // the OSTN02 datum shift reads, beside the imported file.
+        const std::filesystem::path folder = std::filesystem::path(m_strFileName.GetString()).parent_path();
+        WriteGeoidShiftFile((folder / "OSTN02E.BIN").c_str(), shifts.east.data());
+        WriteGeoidShiftFile((folder / "OSTN02N.BIN").c_str(), shifts.north.data());
+    }
     return ok ? TRUE : FALSE;
 }
 
@@ -792,16 +867,45 @@ int CGeoidModel::WriteGeoidShiftFile(const CString& file, const float* values)
     return ok ? 4 * n : 0;
 }
 
+// The values of a grid of n1 x n2 nodes stored in the orders of from, put
+// into the given axis and storage order.
+static std::vector<float> NodesInOrder(const CGeoidGrid& from, const float* values, int n1, int n2, int axisOrder,
+                                       int storageOrder)
+{
+    CGeoidGrid layout("");
+    layout.m_nAxisOrder = axisOrder;
+    layout.m_nStorageOrder = storageOrder;
+    std::vector<float> out(static_cast<size_t>(n1) * static_cast<size_t>(n2), static_cast<float>(kGeoidNoValue));
+    for (int i = 0; i < n1; ++i)
+        for (int j = 0; j < n2; ++j)
+            out[static_cast<size_t>(layout.NodeIndex(i, j, n1, n2))] = values[from.NodeIndex(i, j, n1, n2)];
+    return out;
+}
+
 int CGeoidModel::WriteGeoidGridFile(const double* extent, int fileType, IGeoidProgress* progress)
 {
     if (m_strFileName.IsEmpty() || !m_pGrid)
         return 0;
     CGeoidGrid& source = *m_pGrid;
+    // The model grid file holds its nodes from the north, each row from the
+    // west, along the easting for the grid-coordinate types (the orders its
+    // load reads). An imported grid may lie otherwise (NGS, Surfer and GTX
+    // rows from the south, IGN orders): its nodes are put in that order, or
+    // its model file would be read upside down.
+    const int type = fileType >= 0 ? fileType : source.m_nFileType;
+    const int axisOrder = type >= 20 && type <= 26 ? 1 : 0;
+    const bool inMemory = source.Values() && source.m_nNodes > 0 &&
+                          static_cast<long long>(source.m_nCount1) * source.m_nCount2 == source.m_nNodes;
+    std::vector<float> ordered;
+    const float* data = source.Values();
+    int n = source.m_nNodes;
+    if (inMemory && (source.m_nStorageOrder != 0 || source.m_nAxisOrder != (extent ? 0 : axisOrder))) {
+        ordered = NodesInOrder(source, source.Values(), source.m_nCount1, source.m_nCount2, extent ? 0 : axisOrder, 0);
+        data = ordered.data();
+    }
     // The resampled grid, when an extent is given.
     CGeoidGrid part("");
     NeutralScale(part, fileType);
-    const float* data = source.Values();
-    int n = source.m_nNodes;
     const float* header = source.Header();
     if (extent) {
         part.SetExtent(extent, &source.m_Extent);
@@ -809,9 +913,14 @@ int CGeoidModel::WriteGeoidGridFile(const double* extent, int fileType, IGeoidPr
         if (!part.ClipExtent(source.m_Extent))
             return 0;
         part.AllocateValues(true, 0.0, 0.0);
-        part.ResampleFrom(source.m_Extent, source.Values(), source.m_nCount1, source.m_nCount2);
+        // Resampling walks both grids from the north along axis 2.
+        part.ResampleFrom(source.m_Extent, data, source.m_nCount1, source.m_nCount2);
         data = part.Values();
         n = part.m_nNodes;
+        if (axisOrder != 0 && data) {
+            ordered = NodesInOrder(part, data, part.m_nCount1, part.m_nCount2, axisOrder, 0);
+            data = ordered.data();
+        }
     }
     const bool ok = WriteOutput(m_strFileName, kBinary, [fileType](CGeoidGrid& out) { NeutralScale(out, fileType); },
                                 [&](CStdioFile& file) {

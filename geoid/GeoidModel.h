@@ -1,7 +1,7 @@
 // CGeoidModel: one geoid height model or height-level model in use: its
 // catalogue definition, the calculation option and the one data source that
-// gives its values (a user library or a grid file; survey-line and network
-// sources are not available yet, so their options load nothing).
+// gives its values (a user library, a grid file or a triangulated network;
+// survey-line sources are not available yet, so their options load nothing).
 //
 // GetHeight(c1, c2, c3) gives the model value at (c1, c2) minus c3: latitude
 // and longitude in degrees for the geographic file types, grid coordinates
@@ -20,6 +20,8 @@
 
 #include <functional>
 #include <memory>
+
+class CGeoidTIN;
 
 // Where a long import or export reports how far it got.
 class IGeoidProgress {
@@ -66,6 +68,8 @@ public:
     // DataOption) into a grid held in memory; the file is closed afterwards.
     virtual BOOL ReadGeoidGridFile(IGeoidProgress* progress);
     virtual BOOL ReadGeoidCoefFile(IGeoidProgress* progress);
+    // Networks are not imported: false.
+    virtual BOOL ReadGeoidTinFile(IGeoidProgress* progress);
     virtual int WriteGeoidGridText(IGeoidProgress* progress);
     virtual int WriteGeoidDll(const double* extent, int fileType, IGeoidProgress* progress);
     virtual int WriteGeoidShiftFile(const CString& file, const float* values);
@@ -75,12 +79,16 @@ public:
     virtual BOOL LoadGeoidDll(int fileType);
     virtual BOOL LoadGeoidGridFile(int fileType);
     virtual BOOL LoadGeoidCoefFile(int fileType);
+    // The network of m_strFileName, its drawing kind from the file name.
+    virtual BOOL LoadGeoidTinFile(int fileType);
     virtual void CloseGeoidDll();
     virtual void CloseGeoidGridFile();
     virtual void CloseGeoidCoefFile();
+    virtual void CloseGeoidTinFile();
 
     double GetDllHeight(double c1, double c2, double c3);
     double GetGridHeight(double c1, double c2, double c3);
+    double GetTinHeight(double c1, double c2, double c3);
     double GetManualHeight(double c1, double c2, double c3) const;
     double GetCoefHeight(double, double, double) const { return kGeoidNoValue; }
 
@@ -101,6 +109,7 @@ public:
     CGeoidDLL* m_pDll = nullptr;
     CGeoidGrid* m_pGrid = nullptr;
     CGeoidCoef* m_pCoef = nullptr;
+    CGeoidTIN* m_pTin = nullptr;
     double m_dFactor = 1.0;
     double m_dOffset = 0.0;
     double m_dLastValue = 0.0;

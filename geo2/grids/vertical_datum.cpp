@@ -93,8 +93,16 @@ vertical_model* vertical_datum::store(const vertical_model& candidate)
         return nullptr;
     models_.push_back(candidate.clone());
     vertical_model* stored = models_.back().get();
-    if (auto* op = dynamic_cast<vertical_datum_operation*>(cached_operation()))
-        op->add_operation(stored->get_operation());
+    if (auto* op = dynamic_cast<vertical_datum_operation*>(cached_operation())) {
+        // A model whose operation cannot be built (a grid file that cannot
+        // be read) is not kept: the built operation could not apply it.
+        try {
+            op->add_operation(stored->get_operation());
+        } catch (...) {
+            models_.pop_back();
+            throw;
+        }
+    }
     return stored;
 }
 

@@ -55,7 +55,9 @@ public:
     int32_t model_reference_index() const { return model_reference_.index(); }
 
     // Each add returns the stored clone, or null for an invalid model or a
-    // non-offset model like a stored one. A null geoid adds nothing.
+    // non-offset model like a stored one. A null geoid adds nothing. Once
+    // the operation is built, a model whose operation cannot be built is
+    // not kept, and the operation's error passes on.
     vertical_model* add_geoid_model(const geoid& g, const std::string& datum_name, int32_t datum_index,
                                     int32_t kind = model_kind::geoid);
     vertical_model* add_geoid_model(const geoid* g, const std::string& datum_name, int32_t datum_index,

@@ -19,15 +19,26 @@ namespace Hvl::geo2
 class datum_ellipsoid;
 class datum_meridian;
 class geodetic_datum;
+// Projections, correction grids and engineering grids.
+class engineering_grid;
+class map_projection;
+class shift_grid;
 class transformation;
 class transformation_matrix;
 class unit_item;
+// Used by the transformation definition and vertical transformation builders.
+class geoid;
+class transformation_definition;
+// Grid-shift transformations and vertical datums.
+class vertical_datum;
 } // namespace Hvl::geo2
 
 namespace Hvl::geo2::wkt
 {
 
 class const_wkt_object_interface;
+class coordinate_manager_interface;
+class transform_manager_interface;
 class wkt_object;
 
 // What a METADATA node says about the text it heads.
@@ -122,6 +133,15 @@ class object_builder
     // A CONCAT_MT of projection, offset grid and projection.
     bool build_grid_transformation(const wkt_object& node, std::unique_ptr<transformation>& out);
 
+    // Grid-shift transformations from a NADCON or NTv2 PARAM_MT's PARAMETER
+    // list, and the vertical datum of a VERT_CS. The grid files are not
+    // opened here: the operation the transformation builds reads them.
+    bool build_nadcon_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                     const authority& definition);
+    bool build_ntv2_transformation(const wkt_parameter_list& list, std::unique_ptr<transformation>& out,
+                                   const authority& definition);
+    bool build_vertical_datum(const wkt_object& node, vertical_datum& out);
+
     // Transformations from a PARAM_MT's PARAMETER list; the method name is
     // the lower-case name chosen by the caller's dispatch.
     bool build_parameterized_transformation(const wkt_object& node,
@@ -147,6 +167,82 @@ class object_builder
     bool read_matrix_rates(const wkt_parameter& p, matrix_rates& rates);
     void read_polynomial_values(const wkt_parameter& p, polynomial_values& values);
     void read_polynomial_coefficient(const wkt_parameter& p, int32_t dim, std::vector<double>& table);
+
+    // --- Transformation definitions (TRANSFORM) and the PARAM_MT method
+    // dispatch. The manager, when given, receives the source and target
+    // datums it does not hold yet.
+    bool build_transformation_definition(const wkt_object& node, transformation_definition& definition,
+                                         coordinate_manager_interface* manager);
+    bool build_param_mt_transformation(const wkt_object& node, std::unique_ptr<transformation>& out,
+                                       const geodetic_datum& source, const geodetic_datum& target,
+                                       const authority& definition);
+    // Row 12 of the dispatch: geographic offsets or a Molodensky shift.
+    bool build_geographic_transformation(const wkt_parameter_list& list, const std::string& name, int32_t code,
+                                         const geodetic_datum& source, const geodetic_datum& target,
+                                         std::unique_ptr<transformation>& out);
+
+    // Vertical TRANSFORMs: the horizontal CRS found or added to the
+    // manager, the models added to the vertical datum, the VERT_CS read
+    // into it.
+    bool build_vertical_transformation(const wkt_object& node, vertical_datum& datum,
+                                       coordinate_manager_interface& manager);
+    bool build_vertical_transformation(const std::string& text, vertical_datum& datum,
+                                       coordinate_manager_interface& manager);
+    bool build_vertical_model(const wkt_object& node, const std::string& datum_name, int32_t datum_index,
+                              vertical_datum& datum, coordinate_manager_interface& manager);
+    bool build_geoid_model(const wkt_object& node, std::unique_ptr<geoid>& out, int32_t& kind,
+                           std::string& reference);
+    // The grid model parameter id of a WKT parameter name; -1 for others.
+    static int32_t grid_model_parameter_id(const std::string& name);
+    // --- end of transformation definitions and vertical transformations
+
+    // Projections, correction grids and engineering grids
+    // (projection_builder.cpp). A PROJCS's map projection, from its
+    // PROJECTION, PARAMETER list and UNIT; none without parameters or a
+    // method name, or when the factory makes nothing.
+    std::unique_ptr<map_projection> build_projection(const wkt_object& node, const datum_ellipsoid& ellipsoid,
+                                                     unit_of_measure angular_unit);
+    std::unique_ptr<map_projection> make_projection(const datum_ellipsoid& ellipsoid, const std::string& method_name,
+                                                    const wkt_parameter_list& parameters,
+                                                    const unit_of_measure& angular_unit,
+                                                    const unit_of_measure& linear_unit);
+    // The first correction-grid PARAM_MT among a PROJCS's children.
+    bool find_correction_grid(const std::vector<wkt_object>& children, shift_grid& grid, bool& present);
+    bool build_correction_grid(const wkt_object& node, shift_grid& grid);
+    // The PARAM_MT "engineering" of a local system.
+    bool build_engineering_grid(const wkt_object& node, engineering_grid& grid);
+
+    // --- Whole definitions and the coordinate reference system builders.
+    // A build fills the caller's manager directly: what was added before a
+    // failing node stays there. The try forms build into a fresh manager
+    // and hand a copy to the transform manager only on success.
+    bool build_coordinate_manager(const wkt_object& root, coordinate_manager_interface& manager, bool prepare);
+    bool build_coordinate_manager_from_text(const std::string& text, coordinate_manager_interface& manager,
+                                            bool prepare);
+    bool try_build_coordinate_manager(const wkt_object& root, transform_manager_interface& transforms,
+                                      bool prepare);
+    bool try_build_coordinate_manager_from_text(const std::string& text, transform_manager_interface& transforms,
+                                                bool prepare);
+    // datum_name is the name of the geodetic datum the latest GEOGCS of the
+    // build added; later nodes of the same build refer to it.
+    bool build_local_crs(const wkt_object& node, std::string& datum_name, coordinate_manager_interface& manager);
+    bool build_compound_crs(const wkt_object& node, std::string& datum_name,
+                            coordinate_manager_interface& manager);
+    bool build_compound_crs(const std::string& text, std::string& datum_name,
+                            coordinate_manager_interface& manager);
+    bool build_projected_crs(const wkt_object& node, std::string& datum_name,
+                             coordinate_manager_interface& manager);
+    bool build_projected_crs(const std::string& text, std::string& datum_name,
+                             coordinate_manager_interface& manager);
+    bool build_geographic_crs(const wkt_object& node, std::string& datum_name, unit_of_measure& angular_unit,
+                              coordinate_manager_interface& manager);
+    bool build_geographic_crs(const std::string& text, std::string& datum_name, unit_of_measure& angular_unit,
+                              coordinate_manager_interface& manager);
+    bool build_vertical_crs(const wkt_object& node, const std::string& datum_name,
+                            coordinate_manager_interface& manager);
+    bool build_vertical_crs(const std::string& text, const std::string& datum_name,
+                            coordinate_manager_interface& manager);
+    // --- end of whole definitions
 
   private:
     std::string message_;

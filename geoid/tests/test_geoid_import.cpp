@@ -373,3 +373,110 @@ TEST(GeoidImport, Osgm02Records)
     EXPECT_EQ(r.At(0.0, 1000.0), 52.5f);
     EXPECT_FALSE(Import(file + "5,2000\n", 24).ok); // too few numbers: a data error
 }
+
+TEST(GeoidImport, AusGeoidRecords)
+{
+    const sImported r = Import(Fixture("ausgeoid_3x3.txt"), 15);
+    ASSERT_TRUE(r.ok) << r.log;
+    ExpectExtent(*r.grid, {-34.5, -33.5, 0.5, 150.0, 151.0, 0.5});
+    EXPECT_FLOAT_EQ(r.At(-33.5, 150.0), 20.0f);
+    EXPECT_FLOAT_EQ(r.At(-33.5, 151.0), 20.2f);
+    EXPECT_FLOAT_EQ(r.At(-34.5, 150.5), 22.1f);
+    EXPECT_EQ(r.At(-34.0, 150.5), -999.0f); // the missing record
+    EXPECT_EQ(r.log, "");                   // lines that are no records pass without a word
+    EXPECT_FALSE(Import("AUSGeoid header only\n", 15).ok);
+}
+
+TEST(GeoidImport, AusGeoidRecordParser)
+{
+    const std::string good = "GEO  20.000 S33 30 0.000 E150 30 0.000   1.25  -0.50";
+    double latitude = 0, longitude = 0, value = 0;
+    ASSERT_TRUE(CGeoidGrid::ParseAusGeoidLine(good.c_str(), latitude, longitude, value));
+    EXPECT_DOUBLE_EQ(value, 20.0);
+    EXPECT_DOUBLE_EQ(latitude, -33.5);
+    EXPECT_DOUBLE_EQ(longitude, 150.5);
+    ASSERT_TRUE(CGeoidGrid::ParseAusGeoidLine("GEO  -1.500 S12  5 9.000 E 98 45 36.000  0.00  0.00", latitude,
+                                              longitude, value));
+    EXPECT_DOUBLE_EQ(value, -1.5);
+    EXPECT_DOUBLE_EQ(latitude, -(12.0 + 5.0 / 60.0 + 9.0 / 3600.0));
+    EXPECT_DOUBLE_EQ(longitude, 98.0 + 45.0 / 60.0 + 36.0 / 3600.0);
+    const std::string short39 = good.substr(0, 39);
+    const char* const rejected[] = {
+        short39.c_str(), // 39 characters
+        "GEO  20.000 X33 30 0.000 E150 30 0.000   1.25  -0.50", // no S
+        "GEO  20.000 S33 30 0.000 W150 30 0.000   1.25  -0.50", // no E
+        "geo  20.000 S33 30 0.000 E150 30 0.000   1.25  -0.50",
+        "",
+    };
+    for (const char* line : rejected)
+        EXPECT_FALSE(CGeoidGrid::ParseAusGeoidLine(line, latitude, longitude, value)) << line;
+    EXPECT_FALSE(CGeoidGrid::ParseAusGeoidLine(nullptr, latitude, longitude, value));
+    // Letters in odd places leave fields empty, which read as 0.
+    ASSERT_TRUE(CGeoidGrid::ParseAusGeoidLine("GEOSE                                      ", latitude, longitude,
+                                              value));
+    EXPECT_EQ(value, 0.0);
+}
+
+TEST(GeoidImport, Ostn02RecordsNeedSevenNumbers)
+{
+    const std::string records = Fixture("ostn02_3x2.txt");
+    sGeoidImportSettings settings;
+    settings.nFormat = 23;
+    CGeoidGrid grid("ostn");
+    sGeoidShiftArrays shifts;
+    ASSERT_TRUE(ImportGeoidGrid(records, settings, grid, nullptr, &shifts));
+    ExpectExtent(grid, {1000.0, 3000.0, 1000.0, 2000.0, 3000.0, 1000.0});
+    EXPECT_EQ(grid.m_nAxisOrder, 1);
+    EXPECT_EQ(grid.NodeValue(grid.NodeIndexAt(1000.0, 2000.0)), 41.0f);
+    EXPECT_EQ(grid.NodeValue(grid.NodeIndexAt(3000.0, 3000.0)), 46.0f);
+    ASSERT_EQ(shifts.east.size(), 6u);
+    EXPECT_FLOAT_EQ(shifts.east[static_cast<size_t>(grid.NodeIndexAt(2000.0, 3000.0))], 90.5f);
+    EXPECT_FLOAT_EQ(shifts.north[static_cast<size_t>(grid.NodeIndexAt(2000.0, 3000.0))], -80.5f);
+    // Read as OSGM02, the same records give the east shift as the value.
+    const sImported osgm = Import(records, 24);
+    ASSERT_TRUE(osgm.ok);
+    EXPECT_FLOAT_EQ(osgm.At(1000.0, 2000.0), 90.1f);
+    // A record of six numbers is a data error for OSTN02 alone.
+    const std::string six = records + "7,4000,3000,90.7,-80.7,47.0\n";
+    EXPECT_FALSE(Import(six, 23).ok);
+    EXPECT_TRUE(Import(six, 24).ok);
+}
+
+TEST(GeoidImport, PointSpacingIsTheMeanOfTheAcceptedGaps)
+{
+    // Rows 0.099, 0.101, 0.101 and 0.099 apart: the smallest gap opens the
+    // spacing, the three gaps accepted after it (each under twice the
+    // spacing) average 0.100333, within 10 % of it, and replace it.
+    std::string llh;
+    for (const double latitude : {10.000, 10.099, 10.200, 10.301, 10.400})
+        for (const double longitude : {20.0, 20.1})
+            llh += std::to_string(latitude) + " " + std::to_string(longitude) + " 1.5\n";
+    const sImported r = Import(llh, 14);
+    ASSERT_TRUE(r.ok) << r.log;
+    EXPECT_NEAR(r.grid->m_Extent.del1, (0.101 + 0.101 + 0.099) / 3.0, 1e-6);
+    EXPECT_NEAR(r.grid->m_Extent.del2, 0.1, 1e-9);
+    EXPECT_EQ(r.grid->m_nCount1, 5);
+    EXPECT_EQ(r.At(10.301, 20.1), 1.5f);
+}
+
+TEST(GeoidImport, RecordFilesWithoutAGridTheirBytesCanHold)
+{
+    const std::string aus = "GEO  20.000 S33 30 0.000 E150  0 0.000   1.25  -0.50\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int format;
+    } cases[] = {
+        // One latitude: no spacing, no nodes.
+        {"ausgeoid one row", aus + "GEO  20.100 S33 30 0.000 E150 30 0.000   1.25  -0.50\n", 15},
+        // Three records 1 m and a million metres apart: 10^12 nodes.
+        {"ostn02 sparse", "1,0,0,1,1,1,1\n2,1,1,1,1,1,1\n3,1000000,1000000,1,1,1,1\n", 23},
+        {"osgm02 sparse", "1,0,0,1,1\n2,1,1,1,1\n3,1000000,1000000,1,1\n", 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sImported r = Import(c.bytes, c.format);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.grid->HasValues());
+    }
+}

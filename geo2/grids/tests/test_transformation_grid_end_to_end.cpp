@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +27,8 @@ constexpr double gte_deg = 57.29577951308232;
 constexpr double gte_tol_rad = 1e-10; // about 0.6 mm, the agreement asked of the grid against PROJ
 constexpr double gte_tol_height_m = 1e-6; // the grid keeps the height; only rounding of the datum steps
 
+// Rows of the stored hgridshift references: lon lat h, forward lon lat,
+// backward lon lat (degrees, metres).
 struct gte_row {
     vertex3 in;
     double forward_lon, forward_lat, backward_lon, backward_lat;
@@ -36,17 +36,12 @@ struct gte_row {
 
 std::vector<gte_row> gte_read(const std::string& file)
 {
-    std::ifstream in(gridtest::data_file(file));
-    EXPECT_TRUE(in.good()) << file;
     std::vector<gte_row> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream words(line);
-        gte_row r;
-        words >> r.in.x >> r.in.y >> r.in.z >> r.forward_lon >> r.forward_lat >> r.backward_lon >> r.backward_lat;
-        rows.push_back(r);
+    for (const auto& r : Hvl::geo2::testing::read_reference(file)) {
+        EXPECT_EQ(r.values.size(), 7u) << file;
+        if (r.values.size() == 7)
+            rows.push_back({vertex3(r.values[0], r.values[1], r.values[2]), r.values[3], r.values[4], r.values[5],
+                            r.values[6]});
     }
     return rows;
 }
@@ -300,4 +295,20 @@ TEST(TransformationGridEndToEnd, CreateOperationOfAnNtv2Definition)
     // The grid's ellipsoids answer for the chain.
     EXPECT_TRUE(op->ellipsoids_match(rgf, ntf));
     EXPECT_FALSE(op->ellipsoids_differ(rgf, ntf));
+}
+
+// A grid file that no folder holds is no error of the definition: the
+// operation is built and its grid marks every point as having no value.
+TEST(TransformationGridEndToEnd, MissingGridFileShowsWhenUsed)
+{
+    gridtest::scoped_settings scope(std::make_shared<gridtest::test_settings>());
+    const auto t = make_ntv2_transformation("no_such_grid");
+    std::unique_ptr<operation> op;
+    ASSERT_NO_THROW(op = t->create_operation());
+    ASSERT_NE(op, nullptr);
+    const gte_ntv2_case c = gte_ntv2_cases()[0];
+    two_datum_owner run(c.source, c.target, std::move(op));
+    const position_item out = run.forward(vertex3(10.0, 51.0, 0.0));
+    EXPECT_EQ(out.state() & state::no_value_marks, state::no_value_for_point);
+    EXPECT_NEAR(out.value().x, 10.0, 1e-9);
 }

@@ -299,6 +299,12 @@ TEST(vertical_datum, built_operation_follows_added_and_removed_models)
     d.remove_model(one);
     EXPECT_NEAR(vd_forward_height(d, 10.0), 10.0, tol_m);
     EXPECT_EQ(d.cached_operation(), built);
+
+    // A geoid whose grid cannot be read is refused with the reason, and
+    // the built operation goes on as before.
+    EXPECT_THROW(d.add_geoid_model(vd_geoid("EGM96", "absent.gtx"), "WGS 84", 7), std::exception);
+    EXPECT_TRUE(d.models().empty());
+    EXPECT_NEAR(vd_forward_height(d, 10.0), 10.0, tol_m);
 }
 
 TEST(vertical_datum, assigned_datum_applies_each_model_once)

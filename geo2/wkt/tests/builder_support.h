@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <string>
 
 namespace wkt_builder_test
@@ -20,6 +22,22 @@ inline Hvl::geo2::wkt::wkt_object node_of(const std::string& text)
         return {};
     }
     return *root.first_child();
+}
+
+// PROJ's WKT1 texts of tests/data/proj_wkt1.txt (or another file of that
+// form) by EPSG code.
+inline std::map<int, std::string> proj_wkt1_texts(const std::string& file = "proj_wkt1.txt")
+{
+    std::map<int, std::string> out;
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t tab = line.find('\t');
+        out[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
+    }
+    return out;
 }
 
 } // namespace wkt_builder_test

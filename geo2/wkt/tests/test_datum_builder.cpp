@@ -21,6 +21,7 @@ namespace
 using namespace Hvl::geo2;
 using namespace Hvl::geo2::wkt;
 using wkt_builder_test::node_of;
+using wkt_builder_test::proj_wkt1_texts;
 
 constexpr double datum_deg = 0.017453292519943295;
 
@@ -244,21 +245,6 @@ TEST(WktDatumBuilder, BadTextEndsInAMessage)
         EXPECT_EQ(builder.build_geodetic_datum(node, datum, unit, to_wgs84), *c.message == '\0');
         EXPECT_EQ(builder.message_text(), c.message);
     }
-}
-
-// PROJ's WKT1 texts by EPSG code.
-std::map<int, std::string> proj_wkt1_texts()
-{
-    std::map<int, std::string> out;
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/proj_wkt1.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t tab = line.find('\t');
-        out[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
-    }
-    return out;
 }
 
 // A dataset value in its unit, as radians or metres.

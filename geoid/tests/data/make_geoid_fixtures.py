@@ -104,3 +104,35 @@ header = struct.pack("<6f", 400000, 600000, 100000, 5700000, 5900000, 100000)
 plane = [1 + 1e-5 * (e - 400000) + 2e-5 * (n - 5700000)
          for n in (5900000, 5800000, 5700000) for e in (400000, 500000, 600000)]
 write("grid_eednnd_utm31.bin", header + struct.pack("<9f", *plane))
+
+
+# AUSGeoid text records: "GEO", the value in 8 characters, " S", the southern
+# latitude as %2d%3d%6.3f, " E", the eastern longitude as %3d%3d%6.3f, then
+# the deflections, so that a record is over 40 characters. A 3 x 3 grid of
+# latitudes 33 30' to 34 30' S and longitudes 150 to 151 E (spacing 30'),
+# value = 20 + row from the north + column / 10; the node at 34 S 150 30' E
+# is missing, a short "GEO" line and the header lines are no records.
+def aus_record(value, lat_d, lat_m, lon_d, lon_m):
+    return "GEO%8.3f S%2d%3d%6.3f E%3d%3d%6.3f %6.2f %6.2f\n" % (value, lat_d, lat_m, 0.0, lon_d, lon_m, 0.0, 1.25, -0.5)
+
+
+aus = "AUSGeoid test grid\nGEO  short record S33 E150\n"
+for row, (lat_d, lat_m) in enumerate([(33, 30), (34, 0), (34, 30)]):
+    for col, (lon_d, lon_m) in enumerate([(150, 0), (150, 30), (151, 0)]):
+        if (row, col) != (1, 1):
+            aus += aus_record(20.0 + row + col / 10.0, lat_d, lat_m, lon_d, lon_m)
+with open("ausgeoid_3x3.txt", "w") as f:
+    f.write(aus)
+
+# OSTN02/OSGM02 records: record number, easting, northing, east shift, north
+# shift, geoid height, flag; 3 x 2 nodes 1000 m apart from (1000, 2000) on.
+# Record k (from 1, eastings running fastest from the south) has the shifts
+# 90 + k / 10 and -80 - k / 10 and the height 40 + k.
+ostn = "Point_ID,ETRS89_Easting,ETRS89_Northing,ETRS89_OSGB36_EShift,ETRS89_OSGB36_NShift,ETRS89_ODN_HeightShift,Flag\n"
+k = 0
+for n in (2000, 3000):
+    for e in (1000, 2000, 3000):
+        k += 1
+        ostn += "%d,%d,%d,%.3f,%.3f,%.3f,1\n" % (k, e, n, 90 + k / 10, -80 - k / 10, 40 + k)
+with open("ostn02_3x2.txt", "w") as f:
+    f.write(ostn)

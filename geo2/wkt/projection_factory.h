@@ -1,0 +1,49 @@
+// The projection factory: a map projection object from a WKT method name
+// (EPSG, ESRI and the library's own spellings), the PARAMETER list of the
+// PROJCS and the units that apply to parameters without a UNIT of their
+// own. The class and its variant come from keywords of the name, tested
+// in a fixed order; the first test that decides wins.
+//
+// Angles are handed to the constructors in radians, lengths in metres, the
+// scale factor in unity. A name that no test accepts gives none, and so
+// does a constructor that refuses its arguments (undefined_result or any
+// other exception): the factory never throws.
+#pragma once
+
+#include "geo2/objects/unit_of_measure.h"
+#include "geo2/wkt/builder_helpers.h"
+
+#include <memory>
+#include <string>
+
+namespace Hvl::geo2
+{
+
+class datum_ellipsoid;
+class map_projection;
+
+std::unique_ptr<map_projection> create_projection(const datum_ellipsoid& ellipsoid, const std::string& method_name,
+                                                  const wkt::wkt_parameter_list& parameters,
+                                                  const unit_of_measure& angular_unit,
+                                                  const unit_of_measure& linear_unit,
+                                                  const unit_of_measure& scale_unit);
+
+// The value text as a double (0.0 when it does not parse), converted into
+// the target unit from the parameter's own unit when that is defined, else
+// from the context unit when that is defined, else unconverted.
+double value_in_unit(const wkt::wkt_parameter& parameter, const unit_of_measure& target,
+                     const unit_of_measure& context);
+
+// "a", "b" or "c": the first of those letters after the word "variant" in
+// the lower-cased name; empty without the word or the letters.
+std::string projection_variant_letter(const std::string& lower_name);
+
+// The method name under which build_projection hands a PROJCS on when the
+// text marks a plain Mercator as the pseudo-Mercator by other means than
+// its method name.
+inline constexpr const char* pseudo_mercator_method_name = "Popular Visualisation Pseudo Mercator";
+
+// A Mercator method name without "transverse", "oblique" or "hotine".
+bool is_plain_mercator_name(const std::string& method_name);
+
+} // namespace Hvl::geo2
