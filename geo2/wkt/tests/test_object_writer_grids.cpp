@@ -10,6 +10,7 @@
 #include "geo2/projections/lambert_conic_conformal.h"
 #include "geo2/projections/mercator.h"
 #include "geo2/projections/transverse_mercator.h"
+#include "geo2/wkt/builder_helpers.h"
 #include "geo2/wkt/wkt_object.h"
 
 #include <gtest/gtest.h>

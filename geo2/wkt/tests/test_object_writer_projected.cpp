@@ -8,6 +8,7 @@
 #include "geo2/grids/vertical_datum.h"
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/operations/geodetic_datum.h"
+#include "geo2/operations/helmert_transformation.h"
 #include "geo2/projections/transverse_mercator.h"
 #include "geo2/wkt/tests/recording_manager.h"
 #include "geo2/wkt/wkt_object.h"

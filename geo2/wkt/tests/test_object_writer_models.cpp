@@ -1,0 +1,490 @@
+// The writer of vertical models, local grids and whole definitions: exact
+// node shapes, the local grid name code, the choice of CRS node, and round
+// trips (write, build, write) through the builder's entry and the recording
+// manager.
+#include "geo2/wkt/object_writer.h"
+
+#include "geo2/grids/engineering_datum.h"
+#include "geo2/grids/grid_model_item.h"
+#include "geo2/grids/projection_holder.h"
+#include "geo2/grids/vertical_datum.h"
+#include "geo2/grids/vertical_models.h"
+#include "geo2/objects/unit_of_measure.h"
+#include "geo2/operations/geodetic_datum.h"
+#include "geo2/operations/helmert_transformation.h"
+#include "geo2/projections/engineering_grid.h"
+#include "geo2/projections/lambert_conic_conformal.h"
+#include "geo2/projections/transverse_mercator.h"
+#include "geo2/wkt/object_builder.h"
+#include "geo2/wkt/tests/recording_manager.h"
+#include "geo2/wkt/wkt_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+namespace {
+
+using Hvl::geo2::vertex3;
+using Hvl::geo2::authority;
+using Hvl::geo2::datum_ellipsoid;
+using Hvl::geo2::engineering_datum;
+using Hvl::geo2::engineering_grid;
+using Hvl::geo2::geodetic_datum;
+using Hvl::geo2::unit_of_measure;
+using Hvl::geo2::vertical_datum;
+using Hvl::geo2::wkt::object_writer;
+using Hvl::geo2::wkt::wkt_object;
+namespace w = Hvl::geo2::wkt;
+namespace model_kind = Hvl::geo2::model_kind;
+
+constexpr double mdl_per_degree = 57.29577951308232; // the writer's and builder's factor
+constexpr double mdl_tol_m = 1e-9;                    // 1 nm: rounding of a similarity transform
+
+const std::string mdl_metre = "UNIT[\"meter\",1,AUTHORITY[\"EPSG\",\"9001\"]]";
+
+geodetic_datum mdl_datum(const std::string& crs, const std::string& datum, const datum_ellipsoid& e, int32_t code)
+{
+    geodetic_datum d(crs, e, Hvl::geo2::datum_meridian());
+    d.reference().set_name(datum);
+    d.set_authority(authority("EPSG", code));
+    d.set_unit(unit_of_measure::degree());
+    return d;
+}
+
+geodetic_datum mdl_ed50()
+{
+    return mdl_datum("ED50", "European_Datum_1950", datum_ellipsoid("International 1924", 6378388.0, 297.0), 4230);
+}
+
+geodetic_datum mdl_wgs84()
+{
+    geodetic_datum d = geodetic_datum::wgs_84();
+    d.set_unit(unit_of_measure::degree());
+    return d;
+}
+
+Hvl::geo2::geoid_model mdl_geoid_model(int32_t kind)
+{
+    Hvl::geo2::geoid_grid_bilinear g;
+    g.set_name("EGM96 15");
+    g.set_model_file("egm96_15.gtx", false);
+    g.set_file_format(Hvl::geo2::grid_format::gtx, false);
+    g.set_interpolation(Hvl::geo2::interpolation::bilinear, false);
+    g.set_hvl_id(96, false);
+    return Hvl::geo2::geoid_model(&g, "WGS 84", 0, kind);
+}
+
+// The one-point, two-point and scale-and-rotation (mode 0) grids of the
+// tests; angles are whole degrees in the builder's own conversion, so that
+// they survive the text exactly.
+engineering_grid mdl_one_point_grid()
+{
+    return engineering_grid({1000.0, 2000.0, 10.0}, {155000.0, 463000.0, 5.0}, {1.0001, 1.0002, 0.95},
+                            {1.0, 1.0, 1.0}, 10.0 / mdl_per_degree, 25.0 / mdl_per_degree);
+}
+
+engineering_grid mdl_two_point_grid()
+{
+    return engineering_grid({0.0, 0.0, 0.0}, {100.0, 0.0, 2.0}, {155000.0, 463000.0, 1.0},
+                            {155070.0, 463070.0, 3.5});
+}
+
+engineering_grid mdl_mode0_grid()
+{
+    engineering_grid g;
+    g.define_by_point_scale_and_rotation({155000.0, 463000.0, 0.0}, 1.0005, 30.0 / mdl_per_degree);
+    return g;
+}
+
+// A manager of one current datum, degrees and metres.
+void mdl_fill(wkt_test::recording_manager& m, const geodetic_datum& d)
+{
+    ASSERT_GE(m.add_datum(d), 0);
+    m.select_datum(d.name());
+    m.set_angle_unit(unit_of_measure::degree());
+    m.set_length_unit(unit_of_measure::meter());
+}
+
+TEST(WriterModels, Fnv1aPublishedVectors)
+{
+    EXPECT_EQ(w::fnv1a_32(""), 0x811c9dc5U);
+    EXPECT_EQ(w::fnv1a_32("a"), 0xe40c292cU);
+    EXPECT_EQ(w::fnv1a_32("foobar"), 0xbf9cf968U);
+}
+
+TEST(WriterModels, GeoidModelShapes)
+{
+    object_writer writer;
+    const std::string body =
+        "PARAMETER[\"geoid_model_name\",\"EGM96 15\"],PARAMETER[\"geoid_model_file\",\"egm96_15.gtx\"],"
+        "PARAMETER[\"model_datum_name\",\"WGS 84\"],PARAMETER[\"file_format\",\"GTX\"],"
+        "PARAMETER[\"file_type\",\"binary\"],PARAMETER[\"file_unit\",UNIT[\"degree\",0.0174532925199433,"
+        "AUTHORITY[\"EPSG\",\"9102\"]]],PARAMETER[\"interpolation_method\",\"bilinear\"],"
+        "PARAMETER[\"hvl_id\",\"96\"]," +
+        mdl_metre;
+    EXPECT_EQ(writer.geoid_model_to_text(mdl_geoid_model(model_kind::geoid)),
+              "PARAM_MT[\"Geoid_Height_Model\"," + body + "]");
+    EXPECT_EQ(writer.geoid_model_to_text(mdl_geoid_model(model_kind::geoid_height)),
+              "PARAM_MT[\"Geoid_Height_Model\"," + body + "]");
+    EXPECT_EQ(writer.geoid_model_to_text(mdl_geoid_model(model_kind::height_correction)),
+              "PARAM_MT[\"Height_Correction_Model\"," + body + "]");
+
+    Hvl::geo2::geoid_model accurate = mdl_geoid_model(model_kind::geoid);
+    accurate.set_transformation_accuracy(0.05, false);
+    accurate.method().set_authority(authority("EPSG", 9665));
+    const std::string text = writer.geoid_model_to_text(accurate);
+    EXPECT_NE(text.find("PARAMETER[\"transformation_accuracy\",0.05," + mdl_metre + "],PARAMETER[\"hvl_id\""),
+              std::string::npos)
+        << text;
+    const std::string last = mdl_metre + ",AUTHORITY[\"EPSG\",\"9665\"]]";
+    ASSERT_GT(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+
+    EXPECT_EQ(writer.geoid_model_to_text(Hvl::geo2::geoid_model()), "");
+    EXPECT_EQ(writer.geoid_model_to_text(Hvl::geo2::fixed_vertical_offset(1.0, "WGS 84", 0)), "");
+}
+
+TEST(WriterModels, VerticalOffsetInItsUnit)
+{
+    object_writer writer;
+    Hvl::geo2::fixed_vertical_offset offset(1.25, unit_of_measure::foot(), "ED50", 0);
+    offset.set_vertical_unit(unit_of_measure::foot());
+    const std::string foot = "UNIT[\"foot\",0.3048,AUTHORITY[\"EPSG\",\"9002\"]]";
+    EXPECT_EQ(writer.vertical_offset_to_text(offset), "PARAM_MT[\"Vertical_Offset\",PARAMETER[\"vertical_offset\",1.25," +
+                                                          foot + "]," + foot + ",AUTHORITY[\"EPSG\",\"9616\"]]");
+    EXPECT_EQ(writer.vertical_offset_to_text(Hvl::geo2::fixed_vertical_offset()), "");
+    EXPECT_EQ(writer.vertical_offset_to_text(mdl_geoid_model(model_kind::geoid)), "");
+}
+
+TEST(WriterModels, VerticalTransformAloneAndConcatenated)
+{
+    wkt_test::recording_manager m;
+    mdl_fill(m, mdl_wgs84());
+    vertical_datum v("EGM96 height");
+    v.reference().set_name("EGM96 geoid");
+    v.set_unit(unit_of_measure::meter());
+    v.third_reference().set_name("WGS 84 to EGM96 height");
+    v.third_reference().set_authority(authority("EPSG", 10084));
+    object_writer writer;
+    EXPECT_EQ(writer.vertical_transform_to_text(v, m), "") << "no model";
+
+    ASSERT_NE(v.add_model(mdl_geoid_model(model_kind::geoid)), nullptr);
+    const std::string geoid = writer.geoid_model_to_text(*v.models().front());
+    const std::string tail = "," + writer.geographic_crs_to_text(*m.datum_at(0), nullptr, true) + "," +
+                             writer.vertical_crs_to_text(v, true) + ",AUTHORITY[\"EPSG\",\"10084\"]]";
+    EXPECT_EQ(writer.vertical_transform_to_text(v, m), "TRANSFORM[\"WGS 84 to EGM96 height\"," + geoid + tail);
+
+    ASSERT_NE(v.add_fixed_offset_model(0.5, "WGS 84", 0), nullptr);
+    const std::string offset = writer.vertical_offset_to_text(*v.models().back());
+    EXPECT_EQ(writer.vertical_transform_to_text(v, m),
+              "TRANSFORM[\"WGS 84 to EGM96 height\",CONCAT_MT[" + geoid + "," + offset + "]" + tail);
+}
+
+TEST(WriterModels, VerticalTransformOfAProjectedGridRefersToThePROJCS)
+{
+    wkt_test::recording_manager m;
+    mdl_fill(m, mdl_ed50());
+    m.set_map_projection(Hvl::geo2::transverse_mercator(mdl_ed50().ellipsoid(), {3.0 / mdl_per_degree, 0.0},
+                                                        {500000.0, 0.0}, 0.9996));
+    vertical_datum v("height");
+    Hvl::geo2::geoid_grid_bilinear g;
+    g.set_model_file("local.gtx", false);
+    g.set_file_format(Hvl::geo2::grid_format::gtx, false);
+    g.set_interpolation(Hvl::geo2::interpolation::bilinear, false);
+    g.set_file_unit_code(Hvl::geo2::file_unit::metres, false);
+    ASSERT_NE(v.add_geoid_model(g, "ED50", 0), nullptr);
+    object_writer writer;
+    wkt_object node;
+    ASSERT_TRUE(writer.write_vertical_transform(v, m, node));
+    EXPECT_NE(node.find_child("PROJCS"), nullptr) << node.to_wkt(false);
+    EXPECT_EQ(node.find_child("GEOGCS"), nullptr);
+}
+
+TEST(WriterModels, EngineeringGridForms)
+{
+    object_writer writer;
+    const std::string degree = "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9102\"]]";
+    EXPECT_EQ(writer.engineering_grid_to_text(mdl_one_point_grid()),
+              "PARAM_MT[\"engineering\",PARAMETER[\"x_local\",1000],PARAMETER[\"y_local\",2000],"
+              "PARAMETER[\"z_local\",10],PARAMETER[\"x_global\",155000],PARAMETER[\"y_global\",463000],"
+              "PARAMETER[\"z_global\",5],PARAMETER[\"azimuth_local\",10," +
+                  degree + "],PARAMETER[\"azimuth_global\",25," + degree +
+                  "],PARAMETER[\"x_scale\",1.0001],PARAMETER[\"y_scale\",1.0002],PARAMETER[\"z_scale\",0.95]]");
+    EXPECT_EQ(writer.engineering_grid_to_text(mdl_two_point_grid()),
+              "PARAM_MT[\"engineering\",PARAMETER[\"x_local\",0],PARAMETER[\"y_local\",0],"
+              "PARAMETER[\"z_local\",0],PARAMETER[\"x_global\",155000],PARAMETER[\"y_global\",463000],"
+              "PARAMETER[\"z_global\",1],PARAMETER[\"x_local_to\",100],PARAMETER[\"y_local_to\",0],"
+              "PARAMETER[\"x_global_to\",155070],PARAMETER[\"y_global_to\",463070],"
+              "PARAMETER[\"z_local_to\",2],PARAMETER[\"z_global_to\",3.5]]");
+    // Level second points and a height scale of 1 write neither.
+    const engineering_grid level({0.0, 0.0, 0.0}, {100.0, 0.0, 0.0}, {155000.0, 463000.0, 0.0},
+                                 {155070.0, 463070.0, 0.0});
+    EXPECT_EQ(writer.engineering_grid_to_text(level).find("z_local_to"), std::string::npos);
+    const engineering_grid flat({0.0, 0.0, 0.0}, {1.0, 2.0, 0.0}, {1.0, 1.0, 1.0}, {1.0, 1.0, 1.0}, 0.0, 0.0);
+    EXPECT_EQ(writer.engineering_grid_to_text(flat).find("z_scale"), std::string::npos);
+
+    // A grid given by a scale and a rotation is written as its one-point grid.
+    EXPECT_EQ(writer.engineering_grid_to_text(mdl_mode0_grid()),
+              "PARAM_MT[\"engineering\",PARAMETER[\"x_local\",0],PARAMETER[\"y_local\",0],"
+              "PARAMETER[\"z_local\",0],PARAMETER[\"x_global\",155000],PARAMETER[\"y_global\",463000],"
+              "PARAMETER[\"z_global\",0],PARAMETER[\"azimuth_local\",0," +
+                  degree + "],PARAMETER[\"azimuth_global\",30," + degree +
+                  "],PARAMETER[\"x_scale\",1.0005],PARAMETER[\"y_scale\",1.0005]]");
+
+    engineering_grid p6 = mdl_one_point_grid();
+    p6.set_definition_mode(Hvl::geo2::local_grid_mode::p6_right, false);
+    EXPECT_EQ(writer.engineering_grid_to_text(p6), "");
+}
+
+// Built back by the builder, each grid equals the written one (the mode-0
+// grid the one-point grid it stands for) and converts positions alike.
+TEST(WriterModels, EngineeringGridsBuildBackUnchanged)
+{
+    struct Case {
+        const char* legend;
+        engineering_grid grid;
+        bool same_fields;
+    };
+    const Case cases[] = {
+        {"one point with a height scale", mdl_one_point_grid(), true},
+        {"two points with heights", mdl_two_point_grid(), true},
+        {"scale and rotation", mdl_mode0_grid(), false},
+    };
+    object_writer writer;
+    const vertex3 probes[] = {{155000.0, 463000.0, 0.0}, {155123.4, 462876.5, 12.5}, {154000.0, 464000.0, -3.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        wkt_object node;
+        ASSERT_TRUE(writer.write_engineering_grid(c.grid, node));
+        w::object_builder builder;
+        engineering_grid built;
+        ASSERT_TRUE(builder.build_engineering_grid(node, built)) << builder.message_text();
+        if (c.same_fields)
+            EXPECT_TRUE(static_cast<const Hvl::geo2::local_grid_item&>(built) == c.grid);
+        else
+            EXPECT_EQ(built.definition_mode(), Hvl::geo2::local_grid_mode::one_point);
+        EXPECT_EQ(writer.engineering_grid_to_text(built), node.to_wkt(false));
+        for (const vertex3& p : probes) {
+            const vertex3 a = c.grid.apply(p), b = built.apply(p);
+            EXPECT_NEAR(a.x, b.x, mdl_tol_m);
+            EXPECT_NEAR(a.y, b.y, mdl_tol_m);
+            EXPECT_NEAR(a.z, b.z, mdl_tol_m);
+        }
+    }
+}
+
+TEST(WriterModels, LocalGridNameCodeIsStableAndFollowsEveryValue)
+{
+    object_writer writer;
+    const engineering_grid grid = mdl_one_point_grid();
+    const engineering_datum site("", &grid);
+    const std::string code = writer.local_grid_name_code(site);
+    ASSERT_EQ(code.size(), 8u);
+    EXPECT_EQ(code.find_first_not_of("0123456789abcdef"), std::string::npos) << code;
+    EXPECT_EQ(writer.local_grid_name_code(engineering_datum(site)), code);
+    EXPECT_EQ(writer.local_grid_name_code(engineering_datum("no grid")), "");
+
+    using change = std::function<void(engineering_grid&)>;
+    const std::pair<const char*, change> changes[] = {
+        {"local x", [](engineering_grid& g) { g.set_local_origin({1000.5, 2000.0, 10.0}, false); }},
+        {"global height", [](engineering_grid& g) { g.set_global_origin({155000.0, 463000.0, 6.0}, false); }},
+        {"azimuth", [](engineering_grid& g) { g.set_local_azimuth(11.0 / mdl_per_degree, false); }},
+        {"y scale", [](engineering_grid& g) { g.set_local_axis_factors({1.0001, 1.0003, 0.95}, false); }},
+        {"height scale", [](engineering_grid& g) { g.set_local_axis_factors({1.0001, 1.0002, 1.0}, false); }},
+    };
+    std::set<std::string> seen = {code};
+    for (const auto& [legend, apply] : changes) {
+        engineering_grid g = mdl_one_point_grid();
+        apply(g);
+        g.update_definition(Hvl::geo2::local_grid_mode::none);
+        const std::string changed = writer.local_grid_name_code(engineering_datum("", &g));
+        EXPECT_TRUE(seen.insert(changed).second) << legend << " gives " << changed;
+    }
+}
+
+TEST(WriterModels, FittedCsNameAndDatumByOutputMode)
+{
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        wkt_test::recording_manager m;
+        mdl_fill(m, mdl_wgs84());
+        engineering_datum site;
+        site.reference().set_name("Site datum");
+        site.reference().set_authority(authority("HVL", 7));
+        site.set_operation(new engineering_grid(mdl_one_point_grid()), false);
+        m.set_engineering_datum(site);
+        object_writer writer(mode);
+        const std::string code = writer.local_grid_name_code(site);
+        const std::string text = writer.crs_to_text(m, *m.datum_at(0), nullptr, false);
+        const std::string datum = mode == 1 ? "DATUM[\"Site datum\",AUTHORITY[\"HVL\",\"7\"]]," : "";
+        EXPECT_EQ(text, "FITTED_CS[\"Local Grid " + code + "\"," + datum +
+                            writer.engineering_grid_to_text(mdl_one_point_grid()) + "," +
+                            writer.geographic_crs_to_text(*m.datum_at(0), nullptr, true) + "]");
+        EXPECT_EQ(m.component_name(w::component_engineering_datum, false), "Local Grid " + code);
+        EXPECT_EQ(writer.crs_to_text(m, *m.datum_at(0), nullptr, false), text);
+        EXPECT_EQ(writer.crs_to_text(m, *m.datum_at(0), nullptr, true).rfind("GEOGCS[", 0), 0u);
+    }
+}
+
+TEST(WriterWholeDefinition, OneGeographicDatumIsOneGeogcs)
+{
+    wkt_test::recording_manager m;
+    mdl_fill(m, mdl_wgs84());
+    object_writer writer;
+    EXPECT_EQ(writer.coordinate_manager_to_text(m, false), writer.geographic_crs_to_text(mdl_wgs84(), nullptr, true));
+    EXPECT_EQ(writer.coordinate_manager_to_text(m, true), writer.geographic_crs_to_text(mdl_wgs84(), nullptr, true));
+
+    wkt_test::recording_manager empty;
+    EXPECT_EQ(writer.coordinate_manager_to_text(empty, false), "");
+    wkt_test::recording_transform_manager none;
+    EXPECT_EQ(writer.transform_manager_to_text(none, false), "");
+    none.add_coordinate_manager(m);
+    EXPECT_EQ(writer.transform_manager_to_text(none, false), writer.coordinate_manager_to_text(m, false));
+}
+
+TEST(WriterWholeDefinition, CurrentDatumFirstThenTransformsAndMetadataLast)
+{
+    wkt_test::recording_manager m;
+    ASSERT_EQ(m.add_datum(mdl_wgs84()), 0);
+    mdl_fill(m, mdl_ed50());
+    ASSERT_GE(m.add_transformation_between(
+                  "ED50", "WGS 84",
+                  std::make_unique<Hvl::geo2::transformation_matrix>(-87.0, -98.0, -121.0, unit_of_measure::meter())),
+              0);
+    object_writer writer;
+    writer.metadata.name = "hvl";
+    writer.metadata.version = 2.0;
+    writer.metadata.timestamp = "2024-03-05T14:07:09";
+    wkt_object node;
+    ASSERT_TRUE(writer.write_coordinate_manager(m, node, false));
+    std::vector<std::string> order;
+    for (const auto& c : node.children())
+        order.push_back(c.keyword() + " " + c.name());
+    const std::vector<std::string> expected = {"GEOGCS ED50", "GEOGCS WGS 84", "TRANSFORM ED50 to WGS 84",
+                                               "METADATA ED50"};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(writer.metadata.name, "ED50");
+
+    // The TOWGS84 form: one CRS, its DATUM carrying the transformation.
+    wkt_object towgs84;
+    ASSERT_TRUE(writer.write_coordinate_manager(m, towgs84, true));
+    EXPECT_EQ(towgs84.keyword(), "GEOGCS");
+    EXPECT_EQ(towgs84.find_child("DATUM")->find_child("TOWGS84")->to_wkt(false), "TOWGS84[-87,-98,-121,0,0,0,0]");
+    EXPECT_EQ(towgs84.children().back().keyword(), "METADATA");
+}
+
+TEST(WriterWholeDefinition, CrsOfADatumByRequestedKind)
+{
+    wkt_test::recording_manager m;
+    ASSERT_EQ(m.add_datum(mdl_wgs84()), 0);
+    mdl_fill(m, mdl_ed50());
+    m.set_map_projection(Hvl::geo2::transverse_mercator(mdl_ed50().ellipsoid(), {3.0 / mdl_per_degree, 0.0},
+                                                        {500000.0, 0.0}, 0.9996));
+    object_writer writer;
+    const auto keyword = [&](const std::string& datum, int32_t kind) {
+        wkt_object node;
+        return writer.write_crs_of_datum(m, datum, kind, node) ? node.keyword() : std::string("none");
+    };
+    EXPECT_EQ(keyword("ED50", 4), "PROJCS");
+    EXPECT_EQ(keyword("ED50", 2), "GEOGCS");
+    EXPECT_EQ(keyword("WGS 84", 2), "GEOGCS");
+    EXPECT_EQ(keyword("WGS 84", 4), "none");
+    EXPECT_EQ(keyword("ed50", 4), "none") << "only the exact current name is the current datum";
+    EXPECT_EQ(keyword("Amersfoort", 2), "none");
+}
+
+// Written, built back through the builder's entry and written again.
+TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
+{
+    struct Case {
+        const char* legend;
+        std::function<void(wkt_test::recording_manager&)> fill;
+        bool towgs84;
+    };
+    const datum_ellipsoid international("International 1924", 6378388.0, 297.0);
+    const auto projected = [international](Hvl::geo2::map_projection* p, const char* name) {
+        return [=](wkt_test::recording_manager& m) {
+            ASSERT_EQ(m.add_datum(mdl_wgs84()), 0);
+            mdl_fill(m, mdl_ed50());
+            p->set_name(name);
+            m.set_map_projection(std::unique_ptr<Hvl::geo2::map_projection>(p));
+            ASSERT_GE(m.add_transformation_between("ED50", "WGS 84",
+                                                   std::make_unique<Hvl::geo2::transformation_matrix>(
+                                                       -87.0, -98.0, -121.0, unit_of_measure::meter())),
+                      0);
+        };
+    };
+    std::vector<Case> cases;
+    cases.push_back({"geographic", [](wkt_test::recording_manager& m) { mdl_fill(m, mdl_wgs84()); }, false});
+    cases.push_back({"UTM 31N, TOWGS84 form",
+                     projected(new Hvl::geo2::transverse_mercator(international, {3.0 / mdl_per_degree, 0.0},
+                                                                  {500000.0, 0.0}, 0.9996),
+                               "UTM zone 31N"),
+                     true});
+    cases.push_back({"UTM 32S, full form",
+                     projected(new Hvl::geo2::transverse_mercator(international, {9.0 / mdl_per_degree, 0.0},
+                                                                  {500000.0, 10000000.0}, 0.9996),
+                               "UTM zone 32S"),
+                     false});
+    cases.push_back({"TM south orientated with a false origin",
+                     projected(new Hvl::geo2::transverse_mercator_south(
+                                   international, {25.0 / mdl_per_degree, 0.0}, {1000.0, 2000.0}, 1.0),
+                               "Lo25"),
+                     true});
+    cases.push_back({"Lambert 1SP west",
+                     projected(new Hvl::geo2::lambert_conic_conformal_1sp_west(
+                                   international, {-4.0 / mdl_per_degree, 45.0 / mdl_per_degree},
+                                   {100000.0, 200000.0}, 0.9998),
+                               "Lambert west"),
+                     true});
+    cases.push_back({"FITTED_CS over a one-point grid",
+                     [](wkt_test::recording_manager& m) {
+                         mdl_fill(m, mdl_wgs84());
+                         const engineering_grid grid = mdl_one_point_grid();
+                         m.set_engineering_datum(engineering_datum("Site", &grid));
+                     },
+                     false});
+    cases.push_back({"FITTED_CS over a two-point grid",
+                     [](wkt_test::recording_manager& m) {
+                         mdl_fill(m, mdl_wgs84());
+                         const engineering_grid grid = mdl_two_point_grid();
+                         m.set_engineering_datum(engineering_datum("Site", &grid));
+                     },
+                     false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        wkt_test::recording_manager m;
+        c.fill(m);
+        object_writer writer;
+        const std::string text = writer.coordinate_manager_to_text(m, c.towgs84);
+        ASSERT_FALSE(text.empty());
+        wkt_test::recording_manager rebuilt;
+        w::object_builder builder;
+        ASSERT_TRUE(builder.build_coordinate_manager_from_text(text, rebuilt, true))
+            << builder.message_text() << "\n"
+            << text;
+        object_writer again;
+        EXPECT_EQ(again.coordinate_manager_to_text(rebuilt, c.towgs84), text);
+        if (const Hvl::geo2::map_projection* p = m.map_projection()) {
+            ASSERT_NE(rebuilt.map_projection(), nullptr);
+            EXPECT_EQ(typeid(*rebuilt.map_projection()), typeid(*p));
+            const vertex3 probe(3.5 / mdl_per_degree, 52.0 / mdl_per_degree, 0.0);
+            const vertex3 a = p->apply(probe), b = rebuilt.map_projection()->apply(probe);
+            EXPECT_NEAR(a.x, b.x, mdl_tol_m);
+            EXPECT_NEAR(a.y, b.y, mdl_tol_m);
+        }
+        if (const engineering_datum* site = m.engineering_datum()) {
+            ASSERT_NE(rebuilt.engineering_datum(), nullptr);
+            ASSERT_NE(rebuilt.engineering_datum()->engineering_grid(), nullptr);
+            // The builder names the grid after its FITTED_CS; every value is kept.
+            engineering_grid built = *rebuilt.engineering_datum()->engineering_grid();
+            built.set_name(site->engineering_grid()->name());
+            EXPECT_TRUE(static_cast<const Hvl::geo2::local_grid_item&>(built) == *site->engineering_grid());
+        }
+    }
+}
+
+} // namespace
