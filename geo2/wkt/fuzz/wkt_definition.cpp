@@ -1,8 +1,10 @@
 // Fuzz entry: the input built as one whole definition, into a recording
 // coordinate manager and through the try form into a recording transform
-// manager. Whatever the bytes, a build may only refuse with messages: no
-// crash, no hang, no unbounded growth.
+// manager, and what was built written back. Whatever the bytes, a build
+// may only refuse with messages: no crash, no hang, no unbounded growth.
+#include "geo2/operations/geodetic_datum.h"
 #include "geo2/wkt/object_builder.h"
+#include "geo2/wkt/object_writer.h"
 #include "geo2/wkt/tests/recording_manager.h"
 
 #include <cstddef>
@@ -17,9 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     wkt_test::recording_manager manager;
     builder.build_coordinate_manager_from_text(text, manager, true);
 
-    // The definition as built goes back out through the WKT writer here,
-    // whatever the build's result, once the writer of whole definitions is
-    // linked: a partial definition must write as safely as a whole one.
+    // What was built goes back out, whatever the build's result: a partial
+    // definition must write as safely as a whole one. The writer of whole
+    // definitions takes the manager here too once it is linked.
+    Hvl::geo2::wkt::object_writer writer;
+    writer.metadata.timestamp = "2024-01-01T00:00:00"; // METADATA never asks the clock
+    for (int32_t i = 0; i < manager.datum_count(); ++i)
+        writer.geographic_crs_to_text(*manager.datum_at(i), nullptr, true);
+    for (int32_t i = 0; i < manager.transformation_count(); ++i)
+        writer.transformation_definition_to_text(manager, *manager.transformation_at_const(i));
 
     wkt_test::recording_transform_manager transforms;
     builder.try_build_coordinate_manager_from_text(text, transforms, false);

@@ -424,6 +424,7 @@ TEST(WktCrsBuilderLocal, FittedCrsHoldsTheSiteGridAndItsDatum)
     EXPECT_EQ(site->reference().name(), "site datum");
     EXPECT_EQ(site->reference().get_authority().code(), 7);
     ASSERT_NE(site->engineering_grid(), nullptr);
+    EXPECT_EQ(site->engineering_grid()->name(), "site");
     const vertex3 local = site->engineering_grid()->apply(vertex3(500010, 6000020, 0));
     EXPECT_NEAR(local.x, 110, crs_tol_m);
     EXPECT_NEAR(local.y, 220, crs_tol_m);
@@ -551,8 +552,9 @@ TEST(WktCrsBuilderProj, EveryProjWkt1TextBuildsAWholeDefinition)
         // Only the bound form carries a transformation to WGS 84.
         const bool bound = text.find("TOWGS84") != std::string::npos;
         EXPECT_EQ(m.transformation_count(), bound ? 1 : 0);
-        if (bound)
+        if (bound) {
             EXPECT_NE(m.transformation_to_wgs84(), nullptr);
+        }
     }
 }
 
