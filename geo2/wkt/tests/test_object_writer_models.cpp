@@ -403,6 +403,8 @@ TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
         const char* legend;
         std::function<void(wkt_test::recording_manager&)> fill;
         bool towgs84;
+        // A scale-and-rotation grid comes back as the one-point grid it is.
+        bool grid_fields_equal = true;
     };
     const datum_ellipsoid international("International 1924", 6378388.0, 297.0);
     const auto projected = [international](Hvl::geo2::map_projection* p, const char* name) {
@@ -454,6 +456,49 @@ TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
                          m.set_engineering_datum(engineering_datum("Site", &grid));
                      },
                      false});
+    cases.push_back({"FITTED_CS over a scale-and-rotation grid",
+                     [](wkt_test::recording_manager& m) {
+                         mdl_fill(m, mdl_wgs84());
+                         const engineering_grid grid = mdl_mode0_grid();
+                         m.set_engineering_datum(engineering_datum("Site", &grid));
+                     },
+                     false, false});
+    cases.push_back({"compound CRS with a geoid grid and a fixed offset",
+                     [](wkt_test::recording_manager& m) {
+                         mdl_fill(m, mdl_wgs84());
+                         vertical_datum v("EGM96 height");
+                         v.reference().set_name("EGM96 geoid");
+                         v.reference().set_authority(authority("EPSG", 5171));
+                         v.set_unit(unit_of_measure::meter());
+                         v.third_reference().set_name("WGS 84 to EGM96 height");
+                         v.set_model_reference_name("WGS 84");
+                         ASSERT_NE(v.add_model(mdl_geoid_model(model_kind::geoid)), nullptr);
+                         ASSERT_NE(v.add_fixed_offset_model(0.5, "WGS 84", 0), nullptr);
+                         m.add_vertical_datum(v);
+                     },
+                     false});
+    cases.push_back({"full form with Helmert in both conventions",
+                     [](wkt_test::recording_manager& m) {
+                         ASSERT_EQ(m.add_datum(mdl_wgs84()), 0);
+                         ASSERT_EQ(m.add_datum(mdl_datum("Amersfoort", "Amersfoort",
+                                                         datum_ellipsoid("Bessel 1841", 6377397.155, 299.1528128),
+                                                         4289)),
+                                   1);
+                         mdl_fill(m, mdl_ed50());
+                         namespace convention = Hvl::geo2::helmert_convention;
+                         const auto helmert = [](double rx, int32_t conv) {
+                             return std::make_unique<Hvl::geo2::transformation_matrix>(
+                                 565.4171, 50.3319, 465.5524, rx, 0.3, -1.9, 4.07, unit_of_measure::meter(),
+                                 unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), conv, 0);
+                         };
+                         ASSERT_GE(m.add_transformation_between("Amersfoort", "WGS 84",
+                                                                helmert(-0.398957, convention::coordinate_frame)),
+                                   0);
+                         ASSERT_GE(m.add_transformation_between("ED50", "WGS 84",
+                                                                helmert(0.398957, convention::position_vector)),
+                                   0);
+                     },
+                     false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
         wkt_test::recording_manager m;
@@ -482,8 +527,25 @@ TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
             // The builder names the grid after its FITTED_CS; every value is kept.
             engineering_grid built = *rebuilt.engineering_datum()->engineering_grid();
             built.set_name(site->engineering_grid()->name());
-            EXPECT_TRUE(static_cast<const Hvl::geo2::local_grid_item&>(built) == *site->engineering_grid());
+            EXPECT_EQ(static_cast<const Hvl::geo2::local_grid_item&>(built) == *site->engineering_grid(),
+                      c.grid_fields_equal);
+            for (const vertex3& p : {vertex3(155000.0, 463000.0, 0.0), vertex3(155123.4, 462876.5, 12.5)}) {
+                const vertex3 a = site->engineering_grid()->apply(p), b = built.apply(p);
+                EXPECT_NEAR(a.x, b.x, mdl_tol_m);
+                EXPECT_NEAR(a.y, b.y, mdl_tol_m);
+                EXPECT_NEAR(a.z, b.z, mdl_tol_m);
+            }
         }
+        if (m.vertical_record_count() > 0) {
+            // The dialect has one name for both geoid kinds: 1 comes back as 11.
+            const vertical_datum* v = rebuilt.find_vertical_record_by_datum_name("WGS 84");
+            ASSERT_NE(v, nullptr);
+            std::vector<int32_t> kinds;
+            for (const auto& model : v->models())
+                kinds.push_back(model ? model->model_kind() : -1);
+            EXPECT_EQ(kinds, (std::vector<int32_t>{model_kind::geoid_height, model_kind::fixed_height_offset}));
+        }
+        EXPECT_EQ(rebuilt.transformation_count(), m.transformation_count());
     }
 }
 
