@@ -16,6 +16,7 @@
 #include "geo2/projections/lambert_conic_conformal.h"
 #include "geo2/projections/transverse_mercator.h"
 #include "geo2/wkt/object_builder.h"
+#include "geo2/wkt/tests/builder_support.h"
 #include "geo2/wkt/tests/recording_manager.h"
 #include "geo2/wkt/wkt_object.h"
 
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -546,6 +548,66 @@ TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
             EXPECT_EQ(kinds, (std::vector<int32_t>{model_kind::geoid_height, model_kind::fixed_height_offset}));
         }
         EXPECT_EQ(rebuilt.transformation_count(), m.transformation_count());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// PROJ's WKT1 texts built, written, built again and written again: the
+// second text equals the first and both builds convert alike.
+TEST(WriterWholeDefinition, ProjTextsWrittenAndBuiltAgain)
+{
+    std::map<int, std::string> texts = wkt_builder_test::proj_wkt1_texts();
+    texts.erase(5514); // Krovak: no projection of the library reads it
+    for (const auto& [code, text] : wkt_builder_test::proj_wkt1_texts("proj_wkt1_compound.txt"))
+        texts[code] = text;
+    ASSERT_GT(texts.size(), 10u);
+    for (const auto& [code, text] : texts) {
+        SCOPED_TRACE(code);
+        wkt_test::recording_manager from_proj;
+        w::object_builder builder;
+        ASSERT_TRUE(builder.build_coordinate_manager_from_text(text, from_proj, true)) << builder.message_text();
+        for (bool towgs84 : {false, true}) {
+            SCOPED_TRACE(towgs84 ? "TOWGS84 form" : "full form");
+            object_writer writer;
+            const std::string written = writer.coordinate_manager_to_text(from_proj, towgs84);
+            wkt_test::recording_manager from_ours;
+            w::object_builder again;
+            ASSERT_TRUE(again.build_coordinate_manager_from_text(written, from_ours, true))
+                << again.message_text() << "\n"
+                << written;
+            object_writer second;
+            EXPECT_EQ(second.coordinate_manager_to_text(from_ours, towgs84), written);
+
+            EXPECT_EQ(from_ours.name(), from_proj.name());
+            EXPECT_EQ(from_ours.datum_count(), from_proj.datum_count());
+            EXPECT_EQ(from_ours.transformation_count(), from_proj.transformation_count());
+            EXPECT_EQ(from_ours.current_datum_name(), from_proj.current_datum_name());
+            EXPECT_DOUBLE_EQ(from_ours.length_unit().factor(), from_proj.length_unit().factor());
+            const geodetic_datum* a = from_proj.current_datum();
+            const geodetic_datum* b = from_ours.current_datum();
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(b->reference().name(), a->reference().name());
+            EXPECT_DOUBLE_EQ(b->ellipsoid().semi_major_axis(), a->ellipsoid().semi_major_axis());
+            EXPECT_DOUBLE_EQ(b->ellipsoid().flattening(), a->ellipsoid().flattening());
+            EXPECT_EQ(from_ours.vertical_record_count(), from_proj.vertical_record_count());
+            if (const Hvl::geo2::map_projection* p = from_proj.map_projection()) {
+                ASSERT_NE(from_ours.map_projection(), nullptr);
+                EXPECT_EQ(typeid(*from_ours.map_projection()), typeid(*p));
+                EXPECT_EQ(from_ours.projection()->get_authority().code(), from_proj.projection()->get_authority().code());
+                // A point inside the projection's area: its own origin, moved a little.
+                const vertex3 probe(p->origin().x + 0.01, p->origin().y + 0.01, 0.0);
+                const vertex3 x = p->apply(probe), y = from_ours.map_projection()->apply(probe);
+                // 1 µm: written angles keep a few decimals less than a double.
+                constexpr double tol_written_m = 1e-6;
+                EXPECT_NEAR(x.x, y.x, tol_written_m);
+                EXPECT_NEAR(x.y, y.y, tol_written_m);
+            } else {
+                EXPECT_EQ(from_ours.map_projection(), nullptr);
+            }
+        }
     }
 }
 
