@@ -210,21 +210,20 @@ bool object_writer::write_engineering_grid(const local_grid_base& grid, wkt_obje
     if (mode != local_grid_mode::none && mode != local_grid_mode::one_point && mode != local_grid_mode::two_points)
         return false;
     node = named_node("PARAM_MT", "engineering");
-    const vertex3 local = grid.local_origin();
-    const vertex3 global = grid.global_origin();
-    add_number_parameter(node, "x_local", local.x);
-    add_number_parameter(node, "y_local", local.y);
-    add_number_parameter(node, "z_local", local.z);
-    add_number_parameter(node, "x_global", global.x);
-    add_number_parameter(node, "y_global", global.y);
-    add_number_parameter(node, "z_global", global.z);
+    // PARAMETER["x_<suffix>"] and so on, the height only when asked.
+    const auto add_point = [&](const std::string& suffix, const vertex3& p, bool height) {
+        add_number_parameter(node, "x_" + suffix, p.x);
+        add_number_parameter(node, "y_" + suffix, p.y);
+        if (height)
+            add_number_parameter(node, "z_" + suffix, p.z);
+    };
+    add_point("local", grid.local_origin(), true);
+    add_point("global", grid.global_origin(), true);
     if (mode == local_grid_mode::two_points) {
         const vertex3 local_to = grid.local_second_point();
         const vertex3 global_to = grid.global_second_point();
-        add_number_parameter(node, "x_local_to", local_to.x);
-        add_number_parameter(node, "y_local_to", local_to.y);
-        add_number_parameter(node, "x_global_to", global_to.x);
-        add_number_parameter(node, "y_global_to", global_to.y);
+        add_point("local_to", local_to, false);
+        add_point("global_to", global_to, false);
         // The second heights give the height scale; the builder takes
         // missing ones as 0.
         if (local_to.z != 0.0 || global_to.z != 0.0) {
