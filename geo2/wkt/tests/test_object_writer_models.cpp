@@ -421,6 +421,12 @@ TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
                       0);
         };
     };
+    const auto fitted = [](const engineering_grid& grid) {
+        return [grid](wkt_test::recording_manager& m) {
+            mdl_fill(m, mdl_wgs84());
+            m.set_engineering_datum(engineering_datum("Site", &grid));
+        };
+    };
     std::vector<Case> cases;
     cases.push_back({"geographic", [](wkt_test::recording_manager& m) { mdl_fill(m, mdl_wgs84()); }, false});
     cases.push_back({"UTM 31N, TOWGS84 form",
@@ -445,25 +451,13 @@ TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
                                "Lambert west"),
                      true});
     cases.push_back({"FITTED_CS over a one-point grid",
-                     [](wkt_test::recording_manager& m) {
-                         mdl_fill(m, mdl_wgs84());
-                         const engineering_grid grid = mdl_one_point_grid();
-                         m.set_engineering_datum(engineering_datum("Site", &grid));
-                     },
+                     fitted(mdl_one_point_grid()),
                      false});
     cases.push_back({"FITTED_CS over a two-point grid",
-                     [](wkt_test::recording_manager& m) {
-                         mdl_fill(m, mdl_wgs84());
-                         const engineering_grid grid = mdl_two_point_grid();
-                         m.set_engineering_datum(engineering_datum("Site", &grid));
-                     },
+                     fitted(mdl_two_point_grid()),
                      false});
     cases.push_back({"FITTED_CS over a scale-and-rotation grid",
-                     [](wkt_test::recording_manager& m) {
-                         mdl_fill(m, mdl_wgs84());
-                         const engineering_grid grid = mdl_mode0_grid();
-                         m.set_engineering_datum(engineering_datum("Site", &grid));
-                     },
+                     fitted(mdl_mode0_grid()),
                      false, false});
     cases.push_back({"compound CRS with a geoid grid and a fixed offset",
                      [](wkt_test::recording_manager& m) {
