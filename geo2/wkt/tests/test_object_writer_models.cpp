@@ -606,3 +606,104 @@ TEST(WriterWholeDefinition, ProjTextsWrittenAndBuiltAgain)
 }
 
 } // namespace
+
+namespace {
+
+// PROJ's text with the differences every writer text has taken out: the
+// writer writes no AXIS or EXTENSION of a horizontal CRS, names the metre
+// "meter", completes the CRS angle unit to the EPSG degree 9102 (PROJ
+// writes 9122), and names the method after the projection class with its
+// EPSG code (the class itself is compared after building). PARAMETERs are
+// compared apart, as parameter_values below.
+void mdl_epsg_degree(wkt_object& node)
+{
+    if (node.keyword() == "AUTHORITY" && node.value(1) == "9122")
+        node.set_text_value(1, "9102");
+    for (size_t i = 0; wkt_object* c = node.child(i); ++i)
+        mdl_epsg_degree(*c);
+}
+
+std::string mdl_common_form(const std::string& text)
+{
+    wkt_object root;
+    root.parse(text);
+    for (const char* keyword : {"AXIS", "EXTENSION", "PROJECTION", "PARAMETER"})
+        root.remove_all(keyword);
+    root.rename_all("UNIT", "metre", "meter");
+    mdl_epsg_degree(root);
+    return root.to_wkt(true);
+}
+
+std::map<std::string, double> mdl_parameter_values(const std::string& text)
+{
+    std::map<std::string, double> out;
+    wkt_object root;
+    root.parse(text);
+    const wkt_object* projected = root.first_child();
+    if (projected && projected->keyword() == "PROJCS")
+        for (const auto& p : projected->children())
+            if (p.keyword() == "PARAMETER")
+                out[p.name()] = p.value_as_double(1);
+    return out;
+}
+
+TEST(WriterWholeDefinition, ProjTextsDifferOnlyWhereTheWriterFixesAnotherForm)
+{
+    // Each remaining difference in the parameters, by EPSG code: PROJ's
+    // name (or none) and ours (or none).
+    struct difference {
+        int code;
+        const char* proj;
+        const char* ours;
+        const char* why;
+    };
+    const difference named[] = {
+        {3031, "latitude_of_origin", "standard_parallel_1", "polar stereographic B: the parallel of true scale"},
+        {3413, "latitude_of_origin", "standard_parallel_1", "polar stereographic B: the parallel of true scale"},
+        {3035, "latitude_of_center", "latitude_of_origin", "only Hotine's centre is named a centre"},
+        {3035, "longitude_of_center", "central_meridian", "only Hotine's centre is named a centre"},
+        {3083, "latitude_of_center", "latitude_of_origin", "only Hotine's centre is named a centre"},
+        {3083, "longitude_of_center", "central_meridian", "only Hotine's centre is named a centre"},
+        {3395, nullptr, "latitude_of_origin", "Mercator A has its latitude of origin set"},
+        {3857, nullptr, "latitude_of_origin", "pseudo-Mercator has its latitude of origin set"},
+        {3857, "scale_factor", nullptr, "pseudo-Mercator marks no scale factor of 1"},
+    };
+    // 15 significant digits in PROJ, 13 decimals of a degree here.
+    constexpr double tol_value = 1e-12;
+    for (const auto& [code, text] : wkt_builder_test::proj_wkt1_texts()) {
+        if (code == 5514)
+            continue; // Krovak: no projection of the library reads it
+        SCOPED_TRACE(code);
+        wkt_test::recording_manager m;
+        w::object_builder builder;
+        ASSERT_TRUE(builder.build_coordinate_manager_from_text(text, m, true)) << builder.message_text();
+        object_writer writer;
+        const std::string ours = writer.coordinate_manager_to_text(m, true);
+        const std::string common = mdl_common_form(text);
+        EXPECT_NE(common.find("GEOGCS"), std::string::npos) << common;
+        EXPECT_EQ(mdl_common_form(ours), common);
+
+        std::map<std::string, double> expected = mdl_parameter_values(text);
+        for (const difference& d : named) {
+            if (d.code != code)
+                continue;
+            SCOPED_TRACE(d.why);
+            double value = 0.0;
+            if (d.proj) {
+                ASSERT_EQ(expected.count(d.proj), 1u) << d.proj;
+                value = expected[d.proj];
+                expected.erase(d.proj);
+            }
+            if (d.ours)
+                expected[d.ours] = value;
+        }
+        const std::map<std::string, double> written = mdl_parameter_values(ours);
+        ASSERT_EQ(written.size(), expected.size());
+        for (const auto& [name, value] : expected) {
+            ASSERT_EQ(written.count(name), 1u) << name;
+            EXPECT_NEAR(written.at(name), value, tol_value) << name;
+        }
+    }
+}
+
+} // namespace
