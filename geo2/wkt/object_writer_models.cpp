@@ -160,6 +160,10 @@ bool object_writer::write_vertical_transform(const vertical_datum& record, coord
             written.push_back(child);
     }
 
+    // A TRANSFORM without a model would build back into a record that
+    // corrects no height.
+    if (written.empty())
+        return false;
     node = named_node("TRANSFORM", record.third_reference().name());
     if (written.size() > 1) {
         wkt_object chain;
@@ -167,7 +171,7 @@ bool object_writer::write_vertical_transform(const vertical_datum& record, coord
         for (const auto& child : written)
             chain.add_child(child);
         node.add_child(chain);
-    } else if (written.size() == 1) {
+    } else {
         node.add_child(written.front());
     }
 

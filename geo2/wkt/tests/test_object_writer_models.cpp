@@ -173,6 +173,13 @@ TEST(WriterModels, VerticalTransformAloneAndConcatenated)
     object_writer writer;
     EXPECT_EQ(writer.vertical_transform_to_text(v, m), "") << "no model";
 
+    // Models whose nodes cannot be written: no TRANSFORM, not one without models.
+    vertical_datum unwritable = v;
+    Hvl::geo2::fixed_vertical_offset odd(0.5, "WGS 84", 0);
+    odd.set_model_kind(model_kind::height_correction, false);
+    ASSERT_NE(unwritable.add_model(odd), nullptr);
+    EXPECT_EQ(writer.vertical_transform_to_text(unwritable, m), "");
+
     ASSERT_NE(v.add_model(mdl_geoid_model(model_kind::geoid)), nullptr);
     const std::string geoid = writer.geoid_model_to_text(*v.models().front());
     const std::string tail = "," + writer.geographic_crs_to_text(*m.datum_at(0), nullptr, true) + "," +
