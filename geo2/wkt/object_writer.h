@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Hvl::geo2 {
 class authority;
@@ -32,14 +35,30 @@ class transformation_polynomial;
 class unit_of_measure;
 } // namespace Hvl::geo2
 
+// What the CRS, vertical-model and whole-definition writers read.
+namespace Hvl::geo2 {
+class engineering_datum;
+class local_grid_base;
+class map_projection;
+class projection;
+class shift_grid;
+class vertical_datum;
+class vertical_model;
+} // namespace Hvl::geo2
+
 namespace Hvl::geo2::wkt {
 
 class coordinate_manager_interface;
 class wkt_object;
+class transform_manager_interface;
 
 // The local time as ISO 8601 extended date and time (2024-03-05T14:07:09);
 // throws std::runtime_error when the system cannot convert the time.
 std::string local_time_text(std::time_t time);
+
+// 32-bit FNV-1a (offset basis 2166136261, prime 16777619); local grids are
+// named after it.
+uint32_t fnv1a_32(std::string_view bytes);
 
 class object_writer {
 public:
@@ -144,6 +163,67 @@ public:
     bool write_geographic_crs(const geodetic_datum& datum, const transformation* to_wgs84, wkt_object& node,
                               bool full);
     std::string geographic_crs_to_text(const geodetic_datum& datum, const transformation* to_wgs84, bool full);
+
+    // Projected, vertical and compound CRS, and the parameters of a map
+    // projection as PROJECTION writes them. Writing a PROJCS or COMPD_CS without
+    // a stored name stores the name it generates in the manager, so the
+    // next write gives the same name.
+    using projection_values = std::vector<std::pair<int32_t, double>>;
+    using projection_texts = std::vector<std::pair<int32_t, std::string>>;
+    // Both answer whether the list is not empty.
+    static bool projection_parameter_values(const map_projection& p, projection_values& out);
+    static bool projection_parameter_names(const map_projection& p, bool drop_zero, projection_texts& out);
+    bool write_projected_crs(coordinate_manager_interface& manager, const projection& record,
+                             const geodetic_datum& datum, const transformation* to_wgs84, wkt_object& node,
+                             bool full);
+    std::string projected_crs_to_text(coordinate_manager_interface& manager, const projection& record,
+                                      const geodetic_datum& datum, const transformation* to_wgs84, bool full);
+    bool write_vertical_crs(const vertical_datum& record, wkt_object& node, bool full) const;
+    std::string vertical_crs_to_text(const vertical_datum& record, bool full) const;
+    bool write_compound_geographic_crs(coordinate_manager_interface& manager, const vertical_datum& vertical,
+                                       const geodetic_datum& datum, const transformation* to_wgs84,
+                                       wkt_object& node);
+    std::string compound_geographic_crs_to_text(coordinate_manager_interface& manager,
+                                                const vertical_datum& vertical, const geodetic_datum& datum,
+                                                const transformation* to_wgs84);
+    bool write_compound_projected_crs(coordinate_manager_interface& manager, const vertical_datum& vertical,
+                                      const projection& record, const geodetic_datum& datum,
+                                      const transformation* to_wgs84, wkt_object& node);
+    std::string compound_projected_crs_to_text(coordinate_manager_interface& manager,
+                                               const vertical_datum& vertical, const projection& record,
+                                               const geodetic_datum& datum, const transformation* to_wgs84);
+
+    // Vertical models and their TRANSFORM, local grids and FITTED_CS, and
+    // whole definitions of a coordinate manager. Writing stores generated
+    // FITTED_CS names in the manager and sets the metadata name.
+    bool write_geoid_model(const vertical_model& model, wkt_object& node) const;
+    std::string geoid_model_to_text(const vertical_model& model) const;
+    bool write_vertical_offset(const vertical_model& model, wkt_object& node) const;
+    std::string vertical_offset_to_text(const vertical_model& model) const;
+    bool write_vertical_transform(const vertical_datum& record, coordinate_manager_interface& manager,
+                                  wkt_object& node);
+    std::string vertical_transform_to_text(const vertical_datum& record, coordinate_manager_interface& manager);
+    bool write_engineering_grid(const local_grid_base& grid, wkt_object& node) const;
+    std::string engineering_grid_to_text(const local_grid_base& grid) const;
+    bool write_fitted_crs(coordinate_manager_interface& manager, const engineering_datum& datum,
+                          const wkt_object& base_crs, wkt_object& node) const;
+    // 8 lower-case hexadecimal digits of the grid's PARAM_MT text; empty
+    // without a grid or when it cannot be written.
+    std::string local_grid_name_code(const engineering_datum& datum) const;
+    bool write_crs(coordinate_manager_interface& manager, const geodetic_datum& datum,
+                   const transformation* to_wgs84, wkt_object& node, bool without_fitted_cs);
+    std::string crs_to_text(coordinate_manager_interface& manager, const geodetic_datum& datum,
+                            const transformation* to_wgs84, bool without_fitted_cs);
+    bool write_coordinate_manager(coordinate_manager_interface& manager, wkt_object& node, bool towgs84);
+    std::string coordinate_manager_to_text(coordinate_manager_interface& manager, bool towgs84);
+    // The transform manager's coordinate manager at index 0.
+    bool write_transform_manager(transform_manager_interface& managers, wkt_object& node, bool towgs84);
+    std::string transform_manager_to_text(transform_manager_interface& managers, bool towgs84);
+    // The kind holds the bits 2 (geographic) and 4 (projected).
+    bool write_crs_of_datum(coordinate_manager_interface& manager, const std::string& datum_name,
+                            int32_t requested_kind, wkt_object& node);
+    std::string crs_of_datum_to_text(coordinate_manager_interface& manager, const std::string& datum_name,
+                                     int32_t requested_kind);
 
 private:
     // The node's text when it was written, else empty.

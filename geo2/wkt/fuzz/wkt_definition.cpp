@@ -20,14 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     builder.build_coordinate_manager_from_text(text, manager, true);
 
     // What was built goes back out, whatever the build's result: a partial
-    // definition must write as safely as a whole one. The writer of whole
-    // definitions takes the manager here too once it is linked.
+    // definition must write as safely as a whole one.
     Hvl::geo2::wkt::object_writer writer;
     writer.metadata.timestamp = "2024-01-01T00:00:00"; // METADATA never asks the clock
     for (int32_t i = 0; i < manager.datum_count(); ++i)
         writer.geographic_crs_to_text(*manager.datum_at(i), nullptr, true);
     for (int32_t i = 0; i < manager.transformation_count(); ++i)
         writer.transformation_definition_to_text(manager, *manager.transformation_at_const(i));
+    writer.metadata.name = "fuzz";
+    for (bool towgs84 : {false, true})
+        writer.coordinate_manager_to_text(manager, towgs84);
+    for (int32_t kind : {2, 4})
+        writer.crs_of_datum_to_text(manager, manager.current_datum_name(), kind);
 
     wkt_test::recording_transform_manager transforms;
     builder.try_build_coordinate_manager_from_text(text, transforms, false);
