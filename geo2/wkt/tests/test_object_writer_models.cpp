@@ -770,6 +770,8 @@ std::map<std::string, double> mdl_parameter_values(const std::string& text)
     wkt_object root;
     root.parse(text);
     const wkt_object* projected = root.first_child();
+    if (projected && projected->keyword() == "COMPD_CS")
+        projected = projected->first_child();
     if (projected && projected->keyword() == "PROJCS")
         for (const auto& p : projected->children())
             if (p.keyword() == "PARAMETER")
@@ -800,9 +802,11 @@ TEST(WriterWholeDefinition, ProjTextsDifferOnlyWhereTheWriterFixesAnotherForm)
     };
     // 15 significant digits in PROJ, 13 decimals of a degree here.
     constexpr double tol_value = 1e-12;
-    for (const auto& [code, text] : wkt_builder_test::proj_wkt1_texts()) {
-        if (code == 5514)
-            continue; // Krovak: no projection of the library reads it
+    std::map<int, std::string> texts = wkt_builder_test::proj_wkt1_texts();
+    texts.erase(5514); // Krovak: no projection of the library reads it
+    for (const auto& [code, text] : wkt_builder_test::proj_wkt1_texts("proj_wkt1_compound.txt"))
+        texts[code] = text;
+    for (const auto& [code, text] : texts) {
         SCOPED_TRACE(code);
         wkt_test::recording_manager m;
         w::object_builder builder;
@@ -812,6 +816,16 @@ TEST(WriterWholeDefinition, ProjTextsDifferOnlyWhereTheWriterFixesAnotherForm)
         const std::string common = mdl_common_form(text);
         EXPECT_NE(common.find("GEOGCS"), std::string::npos) << common;
         EXPECT_EQ(mdl_common_form(ours), common);
+        const wkt_object ours_tree(ours), proj_tree(text);
+        if (const wkt_object* vertical = ours_tree.find_recursive("VERT_CS")) {
+            // The one named difference of a compound: the writer names its
+            // vertical axis "height" (PROJ: "Gravity-related height"); the
+            // common form drops AXIS with the horizontal ones.
+            const wkt_object* proj_vertical = proj_tree.find_recursive("VERT_CS");
+            ASSERT_NE(proj_vertical, nullptr);
+            EXPECT_EQ(proj_vertical->find_child("AXIS")->to_wkt(false), "AXIS[\"Gravity-related height\",UP]");
+            EXPECT_EQ(vertical->find_child("AXIS")->to_wkt(false), "AXIS[\"height\",UP]");
+        }
 
         std::map<std::string, double> expected = mdl_parameter_values(text);
         for (const difference& d : named) {
