@@ -7,11 +7,15 @@
 #include "geo2/grids/engineering_datum.h"
 #include "geo2/grids/grid_model_item.h"
 #include "geo2/grids/projection_holder.h"
+#include "geo2/grids/transformation_grid.h"
 #include "geo2/grids/vertical_datum.h"
 #include "geo2/grids/vertical_models.h"
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/operations/geodetic_datum.h"
+#include "geo2/operations/geographic_transformation.h"
 #include "geo2/operations/helmert_transformation.h"
+#include "geo2/operations/norway_offshore.h"
+#include "geo2/operations/polynomial_transformation.h"
 #include "geo2/projections/engineering_grid.h"
 #include "geo2/projections/lambert_conic_conformal.h"
 #include "geo2/projections/transverse_mercator.h"
@@ -502,11 +506,103 @@ TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
                                    0);
                      },
                      false});
+    // The full form of ED50 with one transformation to WGS 84 of each family
+    // the writer knows; the grid ones name their files and open none.
+    const auto to_wgs84 = [](std::function<std::unique_ptr<Hvl::geo2::transformation>()> make) {
+        return [make](wkt_test::recording_manager& m) {
+            ASSERT_EQ(m.add_datum(mdl_wgs84()), 0);
+            mdl_fill(m, mdl_ed50());
+            std::unique_ptr<Hvl::geo2::transformation> t = make();
+            ASSERT_NE(t, nullptr);
+            ASSERT_GE(m.add_transformation_between("ED50", "WGS 84", std::move(t)), 0);
+        };
+    };
+    const auto arcsec = unit_of_measure::arcsecond();
+    const auto ppm = unit_of_measure::part_per_million();
+    cases.push_back({"full form with Molodensky-Badekas", to_wgs84([=] {
+                         auto t = std::make_unique<Hvl::geo2::transformation_matrix>(
+                             -83.11, -97.38, -117.22, 0.0276, -0.2167, 0.2147, 3911000.5, 300000.25, 5000000.0,
+                             5.9, unit_of_measure::meter(), arcsec, ppm, Hvl::geo2::helmert_convention::coordinate_frame,
+                             0);
+                         t->method().set_authority(authority("EPSG", 1034));
+                         return t;
+                     }),
+                     false});
+    cases.push_back({"full form with a time-dependent Helmert", to_wgs84([=] {
+                         Hvl::geo2::transformation_matrix_epoch::rates r;
+                         r.translations[0] = 0.0001;
+                         r.translations[2] = -0.0019;
+                         r.rotations[1] = -0.00002;
+                         r.scale_difference = 0.00011;
+                         return std::make_unique<Hvl::geo2::transformation_matrix_epoch>(
+                             1, 2010.0, 2020.5, 0.1, -0.2, 0.3, 0.001, -0.002, 0.003, -0.004, r,
+                             unit_of_measure::meter(), arcsec, ppm, Hvl::geo2::helmert_convention::position_vector, 0);
+                     }),
+                     false});
+    cases.push_back({"full form with a polynomial of dim 3 and its area", to_wgs84([] {
+                         std::vector<double> a(9), b(9);
+                         for (size_t i = 0; i < 9; ++i) {
+                             a[i] = (i + 1) * 1e-3;
+                             b[i] = -(i + 1) * 1e-4;
+                         }
+                         return std::make_unique<Hvl::geo2::transformation_polynomial>(
+                             0, a, b, 53.5, -7.5, 0.0, 0.1, 3.6,
+                             Hvl::geo2::plain_area("Ireland", -10.56, -5.34, 51.39, 55.43), nullptr);
+                     }),
+                     false});
+    cases.push_back({"full form with 2D geographic offsets", to_wgs84([] {
+                         return std::make_unique<Hvl::geo2::transformation_geographic>(-0.0015, 0.0025, 0.0);
+                     }),
+                     false});
+    cases.push_back({"full form with 3D geographic offsets", to_wgs84([] {
+                         return std::make_unique<Hvl::geo2::transformation_geographic>(0.001, -0.002, -4.5);
+                     }),
+                     false});
+    cases.push_back({"full form with standard Molodensky", to_wgs84([international] {
+                         return std::make_unique<Hvl::geo2::transformation_geographic>(
+                             international, datum_ellipsoid(), -87.0, -98.0, -121.0, false, false);
+                     }),
+                     false});
+    cases.push_back({"full form with abridged Molodensky", to_wgs84([international] {
+                         return std::make_unique<Hvl::geo2::transformation_geographic>(
+                             international, datum_ellipsoid(), -87.0, -98.0, -121.0, true, false);
+                     }),
+                     false});
+    cases.push_back({"full form with the Norway offshore interpolation", to_wgs84([] {
+                         return std::make_unique<Hvl::geo2::norway_offshore_transformation>(2);
+                     }),
+                     false});
+    cases.push_back({"full form with NADCON", to_wgs84([] {
+                         return std::unique_ptr<Hvl::geo2::transformation>(
+                             Hvl::geo2::make_nadcon_transformation("conus"));
+                     }),
+                     false});
+    cases.push_back({"full form with NTv2", to_wgs84([] {
+                         return std::unique_ptr<Hvl::geo2::transformation>(
+                             Hvl::geo2::make_ntv2_transformation("BETA2007.gsb"));
+                     }),
+                     false});
+    cases.push_back({"full form with the OSTN concatenation", to_wgs84([] {
+                         Hvl::geo2::transverse_mercator national_grid(
+                             datum_ellipsoid(), {-2.0 / mdl_per_degree, 49.0 / mdl_per_degree}, {400000.0, -100000.0},
+                             0.9996012717);
+                         national_grid.set_linear_unit(unit_of_measure::meter());
+                         return std::unique_ptr<Hvl::geo2::transformation>(
+                             Hvl::geo2::make_ostn15_transformation(&national_grid));
+                     }),
+                     false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
         wkt_test::recording_manager m;
         c.fill(m);
+        // METADATA written with a fixed timestamp, so the second text can
+        // equal the first.
+        const auto fixed_metadata = [](object_writer& w) {
+            w.metadata.version = 2.0;
+            w.metadata.timestamp = "2024-03-05T14:07:09";
+        };
         object_writer writer;
+        fixed_metadata(writer);
         const std::string text = writer.coordinate_manager_to_text(m, c.towgs84);
         ASSERT_FALSE(text.empty());
         wkt_test::recording_manager rebuilt;
@@ -515,6 +611,7 @@ TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
             << builder.message_text() << "\n"
             << text;
         object_writer again;
+        fixed_metadata(again);
         EXPECT_EQ(again.coordinate_manager_to_text(rebuilt, c.towgs84), text);
         if (const Hvl::geo2::map_projection* p = m.map_projection()) {
             ASSERT_NE(rebuilt.map_projection(), nullptr);
@@ -548,7 +645,33 @@ TEST(WriterWholeDefinition, RoundTripsThroughTheBuilder)
                 kinds.push_back(model ? model->model_kind() : -1);
             EXPECT_EQ(kinds, (std::vector<int32_t>{model_kind::geoid_height, model_kind::fixed_height_offset}));
         }
-        EXPECT_EQ(rebuilt.transformation_count(), m.transformation_count());
+        ASSERT_EQ(rebuilt.transformation_count(), m.transformation_count());
+        // Each transformation comes back of its class, between the same
+        // datums, with the same values and the same written form.
+        for (int32_t i = 0; i < m.transformation_count(); ++i) {
+            const Hvl::geo2::transformation_definition* a = m.transformation_at_const(i);
+            const Hvl::geo2::transformation_definition* b = rebuilt.transformation_at_const(i);
+            ASSERT_TRUE(a && b && a->get_transformation() && b->get_transformation());
+            const Hvl::geo2::transformation& ta = *a->get_transformation();
+            const Hvl::geo2::transformation& tb = *b->get_transformation();
+            EXPECT_EQ(b->source_reference().name(), a->source_reference().name());
+            EXPECT_EQ(b->target_reference().name(), a->target_reference().name());
+            EXPECT_EQ(typeid(tb), typeid(ta));
+            // The builder completes the method's authority and variant from
+            // the text; the values themselves must be the ones written.
+            EXPECT_EQ(tb.family(), ta.family());
+            EXPECT_EQ(tb.coordinate_kind(), ta.coordinate_kind());
+            EXPECT_TRUE(tb.source_ellipsoid() == ta.source_ellipsoid());
+            EXPECT_TRUE(tb.target_ellipsoid() == ta.target_ellipsoid());
+            EXPECT_EQ(tb.first_offset(), ta.first_offset());
+            EXPECT_EQ(tb.second_offset(), ta.second_offset());
+            EXPECT_EQ(tb.third_offset(), ta.third_offset());
+            EXPECT_EQ(tb.factor(), ta.factor());
+            EXPECT_EQ(tb.accuracy(), ta.accuracy());
+            object_writer of_a, of_b;
+            EXPECT_EQ(of_b.transformation_to_text(&tb, false), of_a.transformation_to_text(&ta, false));
+            EXPECT_EQ(of_b.metadata.t, of_a.metadata.t) << "the epoch of a time-dependent Helmert";
+        }
     }
 }
 
@@ -647,6 +770,8 @@ std::map<std::string, double> mdl_parameter_values(const std::string& text)
     wkt_object root;
     root.parse(text);
     const wkt_object* projected = root.first_child();
+    if (projected && projected->keyword() == "COMPD_CS")
+        projected = projected->first_child();
     if (projected && projected->keyword() == "PROJCS")
         for (const auto& p : projected->children())
             if (p.keyword() == "PARAMETER")
@@ -677,9 +802,11 @@ TEST(WriterWholeDefinition, ProjTextsDifferOnlyWhereTheWriterFixesAnotherForm)
     };
     // 15 significant digits in PROJ, 13 decimals of a degree here.
     constexpr double tol_value = 1e-12;
-    for (const auto& [code, text] : wkt_builder_test::proj_wkt1_texts()) {
-        if (code == 5514)
-            continue; // Krovak: no projection of the library reads it
+    std::map<int, std::string> texts = wkt_builder_test::proj_wkt1_texts();
+    texts.erase(5514); // Krovak: no projection of the library reads it
+    for (const auto& [code, text] : wkt_builder_test::proj_wkt1_texts("proj_wkt1_compound.txt"))
+        texts[code] = text;
+    for (const auto& [code, text] : texts) {
         SCOPED_TRACE(code);
         wkt_test::recording_manager m;
         w::object_builder builder;
@@ -689,6 +816,16 @@ TEST(WriterWholeDefinition, ProjTextsDifferOnlyWhereTheWriterFixesAnotherForm)
         const std::string common = mdl_common_form(text);
         EXPECT_NE(common.find("GEOGCS"), std::string::npos) << common;
         EXPECT_EQ(mdl_common_form(ours), common);
+        const wkt_object ours_tree(ours), proj_tree(text);
+        if (const wkt_object* vertical = ours_tree.find_recursive("VERT_CS")) {
+            // The one named difference of a compound: the writer names its
+            // vertical axis "height" (PROJ: "Gravity-related height"); the
+            // common form drops AXIS with the horizontal ones.
+            const wkt_object* proj_vertical = proj_tree.find_recursive("VERT_CS");
+            ASSERT_NE(proj_vertical, nullptr);
+            EXPECT_EQ(proj_vertical->find_child("AXIS")->to_wkt(false), "AXIS[\"Gravity-related height\",UP]");
+            EXPECT_EQ(vertical->find_child("AXIS")->to_wkt(false), "AXIS[\"height\",UP]");
+        }
 
         std::map<std::string, double> expected = mdl_parameter_values(text);
         for (const difference& d : named) {
