@@ -129,6 +129,18 @@ std::unique_ptr<transform> geocentric_to_geographic::inverse() const
 
 namespace {
 
+// sqrt(x^2 + y^2) for the conversion's hot path: the library hypot guards
+// against overflow and underflow at several times the cost, and the
+// conversion's values (metres of the earth's size, unit rotations) are far
+// from both; anything else, infinities and NaN included, takes hypot.
+inline double norm2(double x, double y)
+{
+    const double r2 = x * x + y * y;
+    if (std::isfinite(r2) && r2 > 1.0e-290)
+        return std::sqrt(r2);
+    return std::hypot(x, y);
+}
+
 // One Halley step on the foot point's reduced latitude beta, held as its
 // unit vector (s, c) = (sin beta, cos beta). The foot (a c, b s) is the
 // foot of the normal through (p, z) (z >= 0) when
@@ -143,7 +155,7 @@ void halley_foot_step(double p, double zb, double k, double& s, double& c)
     const double d = -2.0 * g * g1 / (2.0 * g1 * g1 - g * g2);
     const double s1 = s + d * c;
     const double c1 = c - d * s;
-    const double r = std::hypot(s1, c1);
+    const double r = norm2(s1, c1);
     s = s1 / r;
     c = c1 / r;
 }
@@ -178,7 +190,7 @@ void nearest_foot(double p, double z, double a, double b, double& s, double& c)
     }
     const double s0 = v / q;
     const double c0 = u / (q + c2);
-    const double r = std::hypot(s0, c0);
+    const double r = norm2(s0, c0);
     s = s0 / r;
     c = c0 / r;
 }
@@ -189,7 +201,7 @@ vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
 {
     const double a = ellipsoid_.semi_major_axis();
     const double b = ellipsoid_.semi_minor_axis();
-    const double p = std::hypot(v.x, v.y);
+    const double p = norm2(v.x, v.y);
 
     // Within a millimetre of the equatorial plane (tested first).
     if (std::fabs(v.z) < 0.001)
@@ -211,7 +223,7 @@ vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
         // Bowring's start, tan beta = a Z / (b p); two cubic steps bring it
         // to the rounding of doubles from 10 km below the surface to far
         // beyond the geostationary orbit.
-        const double r = std::hypot(a * z, b * p);
+        const double r = norm2(a * z, b * p);
         s = a * z / r;
         c = b * p / r;
         halley_foot_step(p, zb, k, s, c);
@@ -221,7 +233,7 @@ vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
     // distance from the foot along it.
     const double normal_p = b * c;
     const double normal_z = a * s;
-    const double h = ((p - a * c) * normal_p + (z - b * s) * normal_z) / std::hypot(normal_p, normal_z);
+    const double h = ((p - a * c) * normal_p + (z - b * s) * normal_z) / norm2(normal_p, normal_z);
     const double phi = std::atan2(normal_z, normal_p);
     return {std::atan2(v.y, v.x), v.z < 0.0 ? -phi : phi, h};
 }
