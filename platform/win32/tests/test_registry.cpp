@@ -689,15 +689,20 @@ TEST_F(RegistryTest, OpeningANewHiveWaitsWhileAnotherConnectionWritesIt)
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open_v2(hive.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::thread release([writer] {
+    // The commit waits out a reader's shared lock as any writer of the hive
+    // does; without the wait it can fail busy and keep the hive locked.
+    sqlite3_busy_timeout(writer, 10000);
+    int commit_result = SQLITE_OK;
+    std::thread release([writer, &commit_result] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        commit_result = sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
     });
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\First", 0, nullptr, REG_OPTION_NON_VOLATILE,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     release.join();
+    EXPECT_EQ(commit_result, SQLITE_OK);
     sqlite3_close(writer);
     RegCloseKey(key);
 }
