@@ -134,10 +134,9 @@ bool CGeoidTIN::Locate(double c1, double c2) const
 {
     if (!m_pOperation || !m_pOperation->tin().has_triangles())
         return false;
-    // The operation exposes its network read-only, but finding a triangle
-    // only moves the network's current triangle, a cache of the object we
-    // own.
-    auto& tin = const_cast<Hvl::geo2::tin_shift&>(m_pOperation->tin());
+    // Finding a triangle only moves the network's current triangle, a cache
+    // of the operation we own.
+    auto& tin = m_pOperation->tin();
     Hvl::geo2::vertex3 p(c1, c2, 0.0);
     return tin.prepare(p);
 }

@@ -40,6 +40,8 @@ public:
     double data_mask() const { return data_mask_; }
     const tin_loader* loader() const { return loader_.get(); }
     const tin_shift& tin() const { return tin_; }
+    // Finding a position's triangle moves the network's current triangle.
+    tin_shift& tin() { return tin_; }
 
 protected:
     tin_shift_operation(uint16_t kind, int32_t type, const std::string& format, const double factors[3], double mask);
