@@ -46,6 +46,7 @@ function(hvl_library name)
       hvl_test_code(${name}_tests)
       target_compile_definitions(${name}_tests PRIVATE
         HVL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+        HVL_EPSG_DATASET="${HVL_EPSG_DATASET}"
         HVL_SHARED_DATA_DIR="${HVL_SHARED_DATA_DIR}"
         HVL_BINARY_DIR="${CMAKE_BINARY_DIR}")
       add_test(NAME ${name} COMMAND ${name}_tests)

@@ -28,7 +28,7 @@ namespace
 std::map<std::string, double> EpsgParameters(const char* operationName)
 {
     std::map<std::string, double> values;
-    const std::string path = std::string(HVL_SHARED_DATA_DIR) + "/epsg/EPSGGeodeticDataset.db";
+    const std::string path = HVL_EPSG_DATASET;
     sqlite3* db = nullptr;
     if (!std::filesystem::exists(path) ||
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -96,7 +96,7 @@ TEST(NorthSeaShift, PolynomialAndSetsAgainstEpsg)
     const auto ed87Wgs84 = EpsgParameters("ED87 to WGS 84 (1)");
     const auto ed50Ed87 = EpsgParameters("ED50 to ED87 (2)");
     if (polynomial.empty() || ed87Wgs84.empty() || ed50Ed87.empty())
-        GTEST_SKIP() << "EPSG dataset not found under " << HVL_SHARED_DATA_DIR;
+        GTEST_FAIL() << "EPSG dataset cannot be opened: " << HVL_EPSG_DATASET;
     EXPECT_EQ(polynomial.at("Ordinate 1 of evaluation point"), 55.0);
     EXPECT_EQ(polynomial.at("Ordinate 2 of evaluation point"), 0.0);
 
@@ -149,7 +149,7 @@ TEST(NorthSeaShift, VariantsPolynomialNorthernSetsAndBlend)
     const auto ed87Wgs84 = EpsgParameters("ED87 to WGS 84 (1)");
     const auto ed50Ed87 = EpsgParameters("ED50 to ED87 (2)");
     if (ed87Wgs84.empty() || ed50Ed87.empty())
-        GTEST_SKIP() << "EPSG dataset not found under " << HVL_SHARED_DATA_DIR;
+        GTEST_FAIL() << "EPSG dataset cannot be opened: " << HVL_EPSG_DATASET;
     auto wgs84 = projection_test::Wgs84();
     auto ed50 = Intl1924();
     CDatumEllipsoid ed87("International 1924", 6378388.0, 0.0, 297.0, 1.0, 1.0);
@@ -258,7 +258,7 @@ TEST(IrishShift, PolynomialAgainstEpsgAndTheClampBox)
 {
     const auto tm75 = EpsgParameters("TM75 to ETRS89 (1)");
     if (tm75.empty())
-        GTEST_SKIP() << "EPSG dataset not found under " << HVL_SHARED_DATA_DIR;
+        GTEST_FAIL() << "EPSG dataset cannot be opened: " << HVL_EPSG_DATASET;
     EXPECT_EQ(tm75.at("Ordinate 1 of evaluation point in source CRS"), 53.5);
     EXPECT_EQ(tm75.at("Ordinate 2 of evaluation point in source CRS"), -7.7);
     EXPECT_EQ(tm75.at("Scaling factor for source CRS coord differences"), 0.1);

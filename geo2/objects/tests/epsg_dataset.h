@@ -1,4 +1,4 @@
-// Read-only access to the shared EPSG v9.6 dataset for the catalogue tests.
+// Read-only access to the EPSG v9.6 dataset that ships with the project, for the catalogue tests.
 #pragma once
 
 #include <sqlite3.h>
@@ -15,7 +15,7 @@ class epsg_dataset {
 public:
     epsg_dataset()
     {
-        const std::string path = std::string(HVL_SHARED_DATA_DIR) + "/epsg/EPSGGeodeticDataset.db";
+        const std::string path = HVL_EPSG_DATASET;
         if (std::filesystem::exists(path) && sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             sqlite3_close(db_);
             db_ = nullptr;
@@ -62,7 +62,7 @@ private:
 
 } // namespace geo2_test
 
-// The dataset lives beside the project; a checkout without it skips, loudly.
+// The dataset is part of the checkout: a test that cannot open it fails.
 #define GEO2_REQUIRE_DATASET(db)                                                                             \
     if (!(db).is_open())                                                                                     \
-    GTEST_SKIP() << "EPSG dataset not found under " HVL_SHARED_DATA_DIR "/epsg"
+    GTEST_FAIL() << "EPSG dataset cannot be opened: " HVL_EPSG_DATASET

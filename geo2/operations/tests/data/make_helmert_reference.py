@@ -3,7 +3,7 @@
 # epsg_helmert_reference.txt from PROJ's cct (Debian proj-bin 9.1.1) and
 # affine_reference.txt from numpy. Run from this folder:
 #   /usr/bin/python3 make_helmert_reference.py [EPSGGeodeticDataset.db]
-# The dataset defaults to the shared data folder beside the source tree.
+# The dataset defaults to the copy that ships in data/epsg.
 # Each cct call is written as a comment above its rows.
 import math, os, sqlite3, subprocess, sys
 import numpy as np
@@ -110,7 +110,7 @@ with open("molodensky_reference.txt", "w") as out:
 
 # Real parameter sets of the EPSG v9.6 dataset, geographic to geographic.
 tree = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", ".."))
-dataset = sys.argv[1] if len(sys.argv) > 1 else os.path.join(tree, "..", "shared", "data", "epsg", "EPSGGeodeticDataset.db")
+dataset = sys.argv[1] if len(sys.argv) > 1 else os.path.join(tree, "data", "epsg", "EPSGGeodeticDataset.db")
 db = sqlite3.connect(dataset)
 sets = [(1133, "intl", "WGS84", [(2, 53, 10), (-5, 40, 100), (20, 60, 0)]),
         (1146, "intl", "WGS84", [(3, 57, 0), (5, 61, 50)]),
