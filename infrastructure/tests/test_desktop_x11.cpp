@@ -103,11 +103,14 @@ TEST(DesktopX11, ClipboardTextGoesBothWaysBetweenPrograms)
                                   SelfWithFilter("DesktopX11Child.Paste"));
     EXPECT_NE(child.find(std::string("PASTED[") + static_cast<LPCSTR>(copied) + "]"), std::string::npos) << child;
 
-    // xclip takes the selection: its UTF-8 text arrives as cp1252.
+    // xclip takes the selection: its UTF-8 text arrives as cp1252. xclip goes to the
+    // background before it owns the selection, so until it does this program still
+    // pastes its own text: wait for the owner to change.
     RunCommand("printf 'Gr\\303\\274\\303\\237e \\342\\202\\254' | timeout 10 xclip -selection clipboard -i -loops 1 >/dev/null 2>&1");
     CString pasted("before");
     for (auto end = std::chrono::steady_clock::now() + 5s;
-         pasted == "before" && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms))
+         (pasted == "before" || pasted == copied) && std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(20ms))
         PasteTextFromClipboard(pasted);
     EXPECT_EQ(pasted, "Gr\xfc\xdf" "e \x80");
 }
