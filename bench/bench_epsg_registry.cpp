@@ -122,13 +122,7 @@ BENCHMARK(BM_Hvl_AreaOverlapRatio);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    struct reporter : NsPerPointReporter {
-        double time_of(const std::string& name) const
-        {
-            const auto it = m_nsPerPoint.find(name);
-            return it == m_nsPerPoint.end() ? 0.0 : it->second;
-        }
-    } report;
+    NsPerPointReporter report;
     benchmark::RunSpecifiedBenchmarks(&report);
     const double construct = report.time_of("BM_Hvl_ConstructRegistry");
     const double crs_list = report.time_of("BM_Proj_CrsInfoListFromDatabase");
