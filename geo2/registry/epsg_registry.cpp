@@ -10,16 +10,30 @@ namespace Hvl::geo2 {
 
 namespace {
 
-// Statements on the dataset may read and call functions, nothing else: no
-// ATTACH (VACUUM INTO asks for it too), DETACH, PRAGMA or change reaches
-// another file or this one.
-int read_only_authorizer(void*, int action, const char*, const char*, const char*, const char*)
+// The plain functions the registry's statements use.
+bool is_allowed_function(const char* name)
+{
+    static const char* const allowed[] = {"max", "min", "avg", "count", "sum", "total", "abs", "round",
+                                          "lower", "upper", "length", "substr", "coalesce", "ifnull"};
+    if (name == nullptr)
+        return false;
+    for (const char* function : allowed)
+        if (sqlite3_stricmp(name, function) == 0)
+            return true;
+    return false;
+}
+
+// Statements on the dataset may read and call a few plain functions,
+// nothing else: no ATTACH (VACUUM INTO asks for it too), DETACH, PRAGMA,
+// extension or change reaches another file or this one.
+int read_only_authorizer(void*, int action, const char*, const char* function, const char*, const char*)
 {
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_FUNCTION:
         return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return is_allowed_function(function) ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_DENY;
     }

@@ -120,9 +120,12 @@ TEST(EpsgRegistry, ReadOnlyGuardRefusesEveryStatementThatIsNotAQuery)
 {
     epsg_registry& registry = shared_registry();
     EPSG_REQUIRE_LOADED(registry);
+    epsg_test::scratch_folder folder;
+    const std::string copy = folder.file("copy.db");
+    const std::string vacuum = "VACUUM INTO '" + copy + "';";
     const char* const refused[] = {
         "ATTACH DATABASE ':memory:' AS other;",
-        "VACUUM INTO '/tmp/epsg_copy.db';",
+        vacuum.c_str(),
         "PRAGMA writable_schema=1;",
         "DETACH DATABASE main;",
         "DELETE FROM epsg_area;",
@@ -138,7 +141,16 @@ TEST(EpsgRegistry, ReadOnlyGuardRefusesEveryStatementThatIsNotAQuery)
         EXPECT_EQ(result, SQLITE_AUTH) << sql;
         sqlite3_finalize(statement);
     }
-    EXPECT_FALSE(std::filesystem::exists("/tmp/epsg_copy.db"));
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    // Only the plain functions the statements use may be called.
+    for (const char* sql : {"SELECT load_extension('libm.so.6');", "SELECT randomblob(8);"}) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_NE(sqlite3_prepare_v2(registry.connection(), sql, -1, &statement, nullptr), SQLITE_OK) << sql;
+        EXPECT_NE(std::string(sqlite3_errmsg(registry.connection())).find("not authorized to use function"),
+                  std::string::npos)
+            << sql;
+        sqlite3_finalize(statement);
+    }
     // Reading, with functions and subqueries, is allowed.
     sqlite3_stmt* statement = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(registry.connection(),
