@@ -14,8 +14,8 @@ using Hvl::unit::degrees;
 
 namespace {
 
-double west_of(const degree_area& a) { return a.west().value(); }
-double east_of(const degree_area& a) { return a.east().value(); }
+double epsg_west_of(const degree_area& a) { return a.west().value(); }
+double epsg_east_of(const degree_area& a) { return a.east().value(); }
 
 TEST(EpsgAreas, TableHoldsEveryAreaWithTheAntimeridianRule)
 {
@@ -28,13 +28,13 @@ TEST(EpsgAreas, TableHoldsEveryAreaWithTheAntimeridianRule)
     EXPECT_EQ(fiji.name(), "Fiji - onshore");
     EXPECT_EQ(fiji.authority_name(), "EPSG");
     EXPECT_EQ(fiji.authority_code(), 1094);
-    EXPECT_DOUBLE_EQ(west_of(fiji), 176.81);
-    EXPECT_DOUBLE_EQ(east_of(fiji), 181.85);
+    EXPECT_DOUBLE_EQ(epsg_west_of(fiji), 176.81);
+    EXPECT_DOUBLE_EQ(epsg_east_of(fiji), 181.85);
     int crossing = 0;
     int without_bounds = 0;
     for (const auto& [code, area] : registry.area_table()) {
-        crossing += east_of(area) > 180.0;
-        without_bounds += west_of(area) == 0.0 && east_of(area) == 0.0 && area.south().value() == 0.0 &&
+        crossing += epsg_east_of(area) > 180.0;
+        without_bounds += epsg_west_of(area) == 0.0 && epsg_east_of(area) == 0.0 && area.south().value() == 0.0 &&
                           area.north().value() == 0.0;
     }
     EXPECT_EQ(crossing, 40);
@@ -96,7 +96,7 @@ TEST(EpsgAreas, NamesAreBoundNeverPastedIntoTheStatement)
     for (const char* hostile : {"x' OR '1'='1", "x'; DROP TABLE epsg_area; --", "' OR area_code=1262 OR '"}) {
         EXPECT_FALSE(registry.area_by_name(hostile, untouched)) << hostile;
         EXPECT_EQ(untouched.name(), "kept");
-        EXPECT_EQ(west_of(untouched), 1.0);
+        EXPECT_EQ(epsg_west_of(untouched), 1.0);
     }
     EXPECT_EQ(registry.last_error(), "");
     registry.load_all_areas();
@@ -116,7 +116,7 @@ TEST(EpsgAreas, LoadAreaAsksTheDatasetForWhatTheTableLacks)
     EXPECT_TRUE(registry.area_table().empty());
     registry.load_all_areas();
     EXPECT_EQ(registry.area_table().size(), 5u);
-    EXPECT_DOUBLE_EQ(east_of(registry.area_table().at(99101)), 190.0); // 170 to -170
+    EXPECT_DOUBLE_EQ(epsg_east_of(registry.area_table().at(99101)), 190.0); // 170 to -170
 
     // An area added to the file after loading is found in the dataset.
     {
@@ -204,7 +204,7 @@ TEST(EpsgAreas, OverlapRatios)
     // 170 to 190 (stored) against Fiji 176.81 to 181.85, -20.81 to -12.42:
     // the intersection is 176.81 to 181.85 by -20 to -12.42.
     registry.set_user_defined_area(170.0, -170.0, -20.0, -10.0);
-    EXPECT_DOUBLE_EQ(east_of(registry.area_table().at(100000)), 190.0);
+    EXPECT_DOUBLE_EQ(epsg_east_of(registry.area_table().at(100000)), 190.0);
     EXPECT_NEAR(registry.area_overlap_ratio(100000, 1094), (181.85 - 176.81) * (-12.42 + 20.0) / (20.0 * 10.0), 1e-12);
 }
 

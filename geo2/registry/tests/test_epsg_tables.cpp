@@ -21,7 +21,7 @@ using epsg_test::shared_registry;
 
 namespace {
 
-constexpr double degrees_per_radian = 57.29577951308232;
+constexpr double epsg_degrees_per_radian = 57.29577951308232;
 
 // name -> code of the last row with that identifier form, in the order the
 // statement returns the rows; with a kind, only rows whose column 2 is that
@@ -128,15 +128,15 @@ TEST(EpsgTables, UnitsAreKeyedAsSpelledAndCarryTheirKind)
 }
 
 // Reference values of PROJ's database; see tests/data/epsg_make_proj_reference.py.
-struct proj_reference {
+struct epsg_proj_reference_values {
     std::map<epsg_code, std::string> unit_factors; // empty text: proj.db gives none
     std::map<epsg_code, std::pair<double, double>> ellipsoids;
     std::map<epsg_code, double> meridians;
 };
 
-proj_reference read_proj_reference()
+epsg_proj_reference_values read_proj_reference()
 {
-    proj_reference reference;
+    epsg_proj_reference_values reference;
     std::ifstream in(epsg_test::data_dir + "/epsg_proj_reference.tsv");
     std::string line;
     while (std::getline(in, line)) {
@@ -162,7 +162,7 @@ TEST(EpsgTables, UnitFactorsAgreeWithProj)
 {
     epsg_registry& registry = shared_registry();
     EPSG_REQUIRE_LOADED(registry);
-    const proj_reference reference = read_proj_reference();
+    const epsg_proj_reference_values reference = read_proj_reference();
     ASSERT_EQ(reference.unit_factors.size(), 95u) << "epsg_proj_reference.tsv";
     int with_factor = 0;
     int tiny = 0;
@@ -190,7 +190,7 @@ TEST(EpsgTables, EllipsoidAxesAgreeWithProj)
 {
     epsg_registry& registry = shared_registry();
     EPSG_REQUIRE_LOADED(registry);
-    const proj_reference reference = read_proj_reference();
+    const epsg_proj_reference_values reference = read_proj_reference();
     ASSERT_EQ(reference.ellipsoids.size(), 55u);
     EXPECT_EQ(registry.ellipsoid_table().size(), 55u);
     constexpr double tol_m = 1e-6; // 1 micrometre: the b of a and 1/f computed in two ways
@@ -214,13 +214,13 @@ TEST(EpsgTables, PrimeMeridiansAgreeWithProjExceptMadrid)
 {
     epsg_registry& registry = shared_registry();
     EPSG_REQUIRE_LOADED(registry);
-    const proj_reference reference = read_proj_reference();
+    const epsg_proj_reference_values reference = read_proj_reference();
     ASSERT_EQ(reference.meridians.size(), 14u);
     EXPECT_EQ(registry.prime_meridian_table().size(), 14u);
     constexpr double tol_deg = 1e-10; // far below the 0.1 mas of the packed values' last digit
     for (const auto& [code, degrees] : reference.meridians) {
         ASSERT_EQ(registry.prime_meridian_table().count(code), 1u) << code;
-        const double ours = registry.prime_meridian_table().at(code).longitude() * degrees_per_radian;
+        const double ours = registry.prime_meridian_table().at(code).longitude() * epsg_degrees_per_radian;
         if (code == 8905) {
             // EPSG corrected Madrid after v9.6: -3.411658 became -3.411455 (packed DMS).
             EXPECT_NEAR(ours, -(3 + 41 / 60.0 + 16.58 / 3600), tol_deg);
@@ -230,7 +230,7 @@ TEST(EpsgTables, PrimeMeridiansAgreeWithProjExceptMadrid)
         }
     }
     const datum_meridian& paris = registry.prime_meridian_table().at(8903);
-    EXPECT_NEAR(paris.longitude() * degrees_per_radian, 2.33722917, 5e-9); // 2.5969213 grads
+    EXPECT_NEAR(paris.longitude() * epsg_degrees_per_radian, 2.33722917, 5e-9); // 2.5969213 grads
     EXPECT_EQ(paris.name(), "Paris");
     EXPECT_EQ(paris.authority_code(), 8903);
     // Names are stored in identifier form with their case.
@@ -325,7 +325,7 @@ TEST(EpsgTables, FixtureShowsTiesSpheresPackedMeridiansAndMissingDivisors)
     EXPECT_EQ(sphere.semi_major_axis(), 6371000.0);
     EXPECT_EQ(sphere.semi_minor_axis(), 6371000.0);
     // 2.2014025 packed DMS is Paris, 2 deg 20 min 14.025 s.
-    EXPECT_NEAR(registry.prime_meridian_table().at(98001).longitude() * degrees_per_radian, 2.33722917, 5e-9);
+    EXPECT_NEAR(registry.prime_meridian_table().at(98001).longitude() * epsg_degrees_per_radian, 2.33722917, 5e-9);
     // factor_c 0: the factor is 1.0, not 2/0.
     EXPECT_EQ(registry.unit_table().at(99001).factor(), 1.0);
     EXPECT_EQ(registry.unit_table().size(), 8u);
