@@ -85,13 +85,7 @@ BENCHMARK(BM_Proj_CreateFromWkt);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    struct reporter : NsPerPointReporter {
-        double time_of(const std::string& name) const
-        {
-            const auto it = m_nsPerPoint.find(name);
-            return it == m_nsPerPoint.end() ? 0.0 : it->second;
-        }
-    } report;
+    NsPerPointReporter report;
     benchmark::RunSpecifiedBenchmarks(&report);
     const double ours = report.time_of("BM_Hvl_ReadProjectedCrs");
     const double theirs = report.time_of("BM_Proj_CreateFromWkt");

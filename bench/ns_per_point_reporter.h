@@ -21,6 +21,13 @@ public:
         }
     }
 
+    // The time per point of the named run, 0.0 when it did not run.
+    double time_of(const std::string& name) const
+    {
+        const auto it = m_nsPerPoint.find(name);
+        return it == m_nsPerPoint.end() ? 0.0 : it->second;
+    }
+
 protected:
     std::map<std::string, double> m_nsPerPoint;
 };

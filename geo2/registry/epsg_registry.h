@@ -1,0 +1,276 @@
+// The EPSG registry: one read-only connection to the EPSG geodetic dataset
+// ("EPSGGeodeticDataset.db", EPSG's v9 table model) and the small code lists
+// copied out of it when it opens (units, ellipsoids, prime meridians, datum,
+// CRS, method and parameter names), so that names and codes resolve without
+// SQL; everything larger is asked of the dataset one statement at a time.
+//
+// Failures never throw: an SQLite failure is recorded in last_error() as the
+// result-code name ("SQLITE_CANTOPEN", optionally " : " and details) and the
+// operation gives its empty result (false, 0, empty text or list).
+//
+// SQL texts are built only from this library's own constant column, table
+// and condition texts and from codes written in decimal; the one outside
+// text (an area name) is bound as a statement parameter. The connection also
+// carries an authorizer that lets statements read and nothing else.
+//
+// The registry takes no lock: callers that share one instance between
+// threads serialise their calls (the area table fills on first use).
+#pragma once
+
+#include "geo2/objects/area_of_use.h"
+#include "geo2/objects/datum_ellipsoid.h"
+#include "geo2/objects/datum_meridian.h"
+#include "geo2/objects/unit_of_measure.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Hvl::geo2 {
+
+namespace wkt {
+class object_writer;
+}
+
+using epsg_code = int64_t;
+using epsg_code_set = std::set<epsg_code>;
+using epsg_name_table = std::map<std::string, epsg_code>;
+
+// Process-wide transformation method code sets, built once on first use.
+const epsg_code_set& geographic_2d_method_codes();
+const epsg_code_set& molodensky_method_codes();
+const epsg_code_set& grid_method_codes();
+const epsg_code_set& helmert_method_codes();
+// geographic 2D and Molodensky sets (19 codes).
+const epsg_code_set& parametric_method_codes();
+// parametric and grid sets (22 codes).
+const epsg_code_set& accepted_method_codes();
+
+// The identifier form of a name: every byte other than an ASCII letter,
+// digit or '+' becomes '_', runs of '_' collapse, trailing '_' go; mode 1
+// upper case, 2 lower case, 4 title case (words of up to three bytes in
+// capitals), any other mode keeps the case; then the prefix goes in front.
+// False, and nothing changed, for an empty name.
+bool make_identifier_name(const std::string& prefix, std::string& name, int mode);
+
+// The area code of the caller's own area of interest.
+inline constexpr epsg_code user_defined_area_code = 100000;
+
+class epsg_registry {
+public:
+    using area_table_type = std::map<epsg_code, degree_area>;
+
+    // Opens the dataset read-only and loads the tables; a missing or
+    // unreadable dataset leaves an unloaded registry whose last_error says
+    // why. An empty path opens nothing.
+    explicit epsg_registry(std::string dataset_path);
+    ~epsg_registry();
+    epsg_registry(const epsg_registry&) = delete;
+    epsg_registry& operator=(const epsg_registry&) = delete;
+
+    // ---- dataset and query layer -----------------------------------------
+    void load();
+    bool open();
+    // The SQLite result of closing, 0 when nothing was open.
+    int close();
+    bool is_open() const { return db_handle_ != nullptr; }
+    sqlite3* connection() const { return db_handle_; }
+    bool is_loaded() const { return loaded_; }
+    const std::string& dataset_path() const { return dataset_path_; }
+    const std::string& last_error() const { return last_error_; }
+
+    // "SELECT result FROM table WHERE key=code[ AND extra];": the one row's
+    // column 0; 0 (empty text) for code 0 (no statement), no row or several.
+    // Column, table and condition texts must be the caller's own literals.
+    epsg_code select_code(const std::string& key_column, epsg_code code, const std::string& result_column,
+                          const std::string& table, const std::string& extra_condition);
+    std::string select_text(const std::string& key_column, epsg_code code, const std::string& result_column,
+                            const std::string& table, const std::string& extra_condition);
+    // Every row's column 0 in row order; code 0 is asked too.
+    std::vector<epsg_code> select_codes(const std::string& key_column, epsg_code code,
+                                        const std::string& result_column, const std::string& table,
+                                        const std::string& extra_condition);
+    // Fills the table with identifier name (mode 2) -> code of every row, a
+    // later row replacing an earlier one; false without a connection (not
+    // recorded) or when the statement cannot be prepared.
+    bool select_name_codes(epsg_name_table& table, const std::string& code_column, const std::string& name_column,
+                           const std::string& table_name, const std::string& condition);
+
+    // last_error = name of the result, then " : " message (released with
+    // sqlite3_free) when given, then " : " context when not empty.
+    void report_error(int result, char* message, const std::string& context);
+    static std::string result_code_name(int result);
+    // The column's text; SQL NULL gives the empty text.
+    static std::string column_text(sqlite3_stmt* statement, int column);
+    static std::string identifier_form(const std::string& prefix, const std::string& text, int mode);
+
+    // Rebuilds the dataset file from a schema script and a data script. The
+    // new file is built beside the dataset and renamed over it only when both
+    // scripts ran without error; otherwise the old file stays as it was. The
+    // registry's connection is closed first and stays closed.
+    bool run_sql_scripts(const std::string& first_script, const std::string& second_script);
+    // One script on the connection: 0 when at least one statement ran and all
+    // succeeded; 1 for an unreadable file ("FILE_ERROR") or no complete
+    // statement; else the code of the first failing statement.
+    int run_sql_script(sqlite3* connection, const char* script_file);
+
+    // ---- load-time tables --------------------------------------------------
+    void load_units();
+    void load_vertical_datum_names();
+    void load_geodetic_datum_names();
+    void load_crs_list();
+    void load_rotation_pairs();
+    bool load_conversions_and_methods();
+    bool load_parameters();
+    void load_ellipsoids_and_meridians();
+    void build_datum_alias_table();
+
+    // ---- names to codes ------------------------------------------------------
+    // Strips "H?_", "D_", "GCS_" in that order, then looks the identifier form
+    // (mode 2) up; 0 for an empty name, a closed dataset or no entry.
+    epsg_code code_by_name(const epsg_name_table& table, std::string name) const;
+    // Adds each key with its spaces removed; existing keys keep their codes.
+    static void add_spaceless_names(epsg_name_table& table);
+
+    // ---- units, ellipsoids, prime meridians -------------------------------------
+    bool unit_by_code(epsg_code code, unit_of_measure& unit) const;
+    bool ellipsoid_by_code(epsg_code code, const std::string& name, datum_ellipsoid& out) const;
+    bool prime_meridian_by_code(epsg_code code, const std::string& name, datum_meridian& out) const;
+    bool angular_unit_codes(std::vector<epsg_code>& codes);
+    bool linear_unit_codes(std::vector<epsg_code>& codes);
+
+    // ---- areas of use ---------------------------------------------------------
+    void load_all_areas();
+    bool load_area(epsg_code code, degree_area& out);
+    bool area_by_name(const std::string& name, degree_area& out);
+    bool area_contains(const std::string& name, degree_area& out, double longitude, double latitude);
+    // The part of the first area inside the second, 0.0 to 1.0; 1.0 when a
+    // code is 0. An area of interest of zero size (a position or a line)
+    // gives 1.0 when the second area contains it, else 0.0.
+    double area_overlap_ratio(epsg_code first, epsg_code second);
+    void set_user_defined_area(double west, double east, double south, double north);
+    bool area_centre(epsg_code code, double& longitude, double& latitude);
+
+    // ---- dataset facts ------------------------------------------------------------
+    double dataset_version(std::string& text);
+    epsg_code crs_area_code(epsg_code crs);
+    std::string crs_kind(epsg_code crs);
+    bool is_geographic_crs_code(epsg_code crs) const { return geographic_crs_set_.count(crs) != 0; }
+    bool is_projected_crs_code(epsg_code crs) const { return projected_crs_set_.count(crs) != 0; }
+    epsg_code realization_epoch(epsg_code datum);
+    epsg_code vertical_crs_code_by_direction(epsg_code datum, epsg_code unit, bool up);
+    bool method_parameter_codes(epsg_code method, std::vector<epsg_code>& codes);
+    // (projected CRS, conversion) pairs on the base CRS whose conversion uses
+    // one of the methods; not deprecated, codes below 32767.
+    std::vector<std::pair<epsg_code, epsg_code>> projected_crs_candidates(epsg_code base_crs,
+                                                                          const std::vector<epsg_code>& methods);
+    epsg_code vertical_crs_code(epsg_code datum, const std::string& direction, epsg_code unit);
+
+    // ---- the tables, read-only -----------------------------------------------
+    const area_table_type& area_table() const { return area_table_; }
+    bool areas_loaded() const { return areas_loaded_; }
+    const std::map<epsg_code, unit_of_measure>& unit_table() const { return unit_table_; }
+    const std::map<epsg_code, datum_ellipsoid>& ellipsoid_table() const { return ellipsoid_table_; }
+    const std::map<epsg_code, datum_meridian>& prime_meridian_table() const { return prime_meridian_table_; }
+    const epsg_code_set& unsupported_method_codes() const { return unsupported_method_codes_; }
+    const std::map<epsg_code, epsg_code>& conversion_method_table() const { return conversion_method_table_; }
+    const std::map<epsg_code, epsg_code>& rotation_target_table() const { return rotation_target_table_; }
+    const std::map<epsg_code, epsg_code>& rotation_source_table() const { return rotation_source_table_; }
+    const std::map<epsg_code, std::string>& method_name_table() const { return method_name_table_; }
+    const std::map<epsg_code, std::string>& crs_name_table() const { return crs_name_table_; }
+    const epsg_name_table& prime_meridian_codes() const { return prime_meridian_codes_; }
+    const epsg_name_table& ellipsoid_codes() const { return ellipsoid_codes_; }
+    const epsg_name_table& method_codes() const { return method_codes_; }
+    const epsg_name_table& vertical_datum_codes() const { return vertical_datum_codes_; }
+    const epsg_name_table& geodetic_datum_codes() const { return geodetic_datum_codes_; }
+    const epsg_name_table& unit_codes() const { return unit_codes_; }
+    const epsg_name_table& geographic_crs_codes() const { return geographic_crs_codes_; }
+    const epsg_name_table& geocentric_crs_codes() const { return geocentric_crs_codes_; }
+    const epsg_name_table& projected_crs_codes() const { return projected_crs_codes_; }
+    const epsg_name_table& compound_crs_codes() const { return compound_crs_codes_; }
+    const epsg_name_table& vertical_crs_codes() const { return vertical_crs_codes_; }
+    const epsg_code_set& geographic_crs_set() const { return geographic_crs_set_; }
+    const epsg_code_set& geocentric_crs_set() const { return geocentric_crs_set_; }
+    const epsg_code_set& projected_crs_set() const { return projected_crs_set_; }
+    const epsg_code_set& compound_crs_set() const { return compound_crs_set_; }
+    const epsg_code_set& vertical_crs_set() const { return vertical_crs_set_; }
+    const std::map<std::string, std::string>& datum_alias_table() const { return datum_alias_table_; }
+    const std::map<std::string, std::string>& prefixed_datum_alias_table() const
+    {
+        return prefixed_datum_alias_table_;
+    }
+    const std::map<epsg_code, std::string>& parameter_identifier_table() const { return parameter_identifier_table_; }
+    const std::map<epsg_code, std::string>& parameter_name_table() const { return parameter_name_table_; }
+    const std::map<std::string, std::string>& parameter_alias_table() const { return parameter_alias_table_; }
+    wkt::object_writer& wkt_writer() const { return *wkt_writer_; }
+
+    // The prefixes of the WKT names the registry writes: geographic,
+    // projected, vertical, compound CRS, datum; then style and identifier mode.
+    struct naming_prefix_set {
+        std::string geographic;
+        std::string projected;
+        std::string vertical;
+        std::string compound;
+        std::string datum;
+        int32_t style = 0;
+        int32_t identifier_mode = 0;
+    };
+    const naming_prefix_set& naming_prefixes() const { return naming_prefixes_; }
+
+private:
+    // Prepares on the registry's connection; a null connection counts as
+    // SQLITE_MISUSE. A failure is reported and gives null.
+    sqlite3_stmt* prepare(const std::string& sql);
+    bool open_read_only();
+    std::string select_statement(const std::string& key_column, epsg_code code, const std::string& result_column,
+                                 const std::string& table, const std::string& extra_condition) const;
+    bool read_area_rows(sqlite3_stmt* statement, degree_area* single, area_table_type* table);
+
+    std::string dataset_path_;
+    area_table_type area_table_;
+    std::map<epsg_code, unit_of_measure> unit_table_;
+    std::map<epsg_code, datum_ellipsoid> ellipsoid_table_;
+    std::map<epsg_code, datum_meridian> prime_meridian_table_;
+    epsg_code_set unsupported_method_codes_;
+    std::map<epsg_code, epsg_code> conversion_method_table_;
+    std::map<epsg_code, epsg_code> rotation_target_table_;
+    std::map<epsg_code, epsg_code> rotation_source_table_;
+    std::map<epsg_code, std::string> method_name_table_;
+    std::map<epsg_code, std::string> crs_name_table_;
+    epsg_name_table prime_meridian_codes_;
+    epsg_name_table ellipsoid_codes_;
+    epsg_name_table method_codes_;
+    epsg_name_table vertical_datum_codes_;
+    epsg_name_table geodetic_datum_codes_;
+    epsg_name_table unit_codes_;
+    epsg_name_table geographic_crs_codes_;
+    epsg_name_table geocentric_crs_codes_;
+    epsg_name_table projected_crs_codes_;
+    epsg_name_table compound_crs_codes_;
+    epsg_name_table vertical_crs_codes_;
+    epsg_code_set geographic_crs_set_;
+    epsg_code_set geocentric_crs_set_;
+    epsg_code_set projected_crs_set_;
+    epsg_code_set compound_crs_set_;
+    epsg_code_set vertical_crs_set_;
+    std::map<std::string, std::string> datum_alias_table_;
+    std::map<std::string, std::string> prefixed_datum_alias_table_;
+    std::map<epsg_code, std::string> parameter_identifier_table_;
+    std::map<epsg_code, std::string> parameter_name_table_;
+    std::map<std::string, std::string> parameter_alias_table_;
+    naming_prefix_set naming_prefixes_;
+    sqlite3* db_handle_ = nullptr;
+    std::string last_error_;
+    bool areas_loaded_ = false;
+    std::unique_ptr<wkt::object_writer> wkt_writer_;
+    bool loaded_ = false;
+};
+
+} // namespace Hvl::geo2
