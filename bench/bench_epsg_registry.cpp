@@ -4,7 +4,7 @@
 // in-memory look-ups PROJ has no counterpart of (a name to its code, the
 // overlap ratio of two areas). Ratios to PROJ are printed after the runs.
 #include "ns_per_point_reporter.h"
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>

@@ -1,6 +1,6 @@
 // The EPSG registry's object, its connection and the query layer every
 // other registry operation is built on.
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include "geo2/wkt/object_writer.h"
 

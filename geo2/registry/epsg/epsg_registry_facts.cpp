@@ -1,8 +1,8 @@
 // Small questions about one code: the dataset's release, a CRS's area of
 // use and kind, a datum's realization epoch, a method's parameters, and the
 // projected and vertical CRS built from given parts.
-#include "geo2/registry/epsg_registry.h"
-#include "geo2/registry/epsg_registry_internal.h"
+#include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry_internal.h"
 
 #include <sqlite3.h>
 

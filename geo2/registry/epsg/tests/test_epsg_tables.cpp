@@ -4,7 +4,7 @@
 // real dataset cannot show.
 #include "epsg_test_support.h"
 
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <sqlite3.h>
 

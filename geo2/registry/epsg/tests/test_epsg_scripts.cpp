@@ -1,7 +1,7 @@
 // The SQL script runner and the rebuild of the dataset from two scripts.
 #include "epsg_test_support.h"
 
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <sqlite3.h>
 

@@ -2,7 +2,7 @@
 // stays out of the public header.
 #pragma once
 
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // Dataset facts by code and the projected and vertical CRS candidates.
 #include "epsg_test_support.h"
 
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <sqlite3.h>
 

@@ -3,7 +3,7 @@
 // ratio, the centre and the user-defined area.
 #include "epsg_test_support.h"
 
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <sqlite3.h>
 

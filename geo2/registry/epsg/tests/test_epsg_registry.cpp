@@ -3,7 +3,7 @@
 // built-in alias tables and the process-wide method sets.
 #include "epsg_test_support.h"
 
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <sqlite3.h>
 

@@ -4,7 +4,7 @@
 // committed scripts by the registry's own script runner.
 #pragma once
 
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <sqlite3.h>
 

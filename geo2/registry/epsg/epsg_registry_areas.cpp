@@ -4,7 +4,7 @@
 //
 // Boxes are planar degrees (west, south, east, north); an area crossing the
 // 180th meridian is held with 360 added to its east bound.
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // Rebuilding the dataset file from SQL scripts: the runner of one script
 // (statements over several lines, ending where a trimmed line ends in ';')
 // and the rebuild from a schema script and a data script.
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 // The tables the EPSG registry reads once when the dataset opens, and the
 // look-ups by code and by name on them: units, ellipsoids, prime
 // meridians, datum, CRS, method and parameter names.
-#include "geo2/registry/epsg_registry.h"
-#include "geo2/registry/epsg_registry_internal.h"
+#include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry_internal.h"
 
 #include "foundation/dms_angle.h"
 

@@ -2,7 +2,7 @@
 // catalogues' datum names, "D_" names of the other WKT style, the long WKT
 // names of the Helmert-type parameters, and the methods for which no CRS
 // text is written. Built into the registry; the dataset is not needed.
-#include "geo2/registry/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry.h"
 
 #include <iterator>
 
