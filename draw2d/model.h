@@ -101,6 +101,19 @@ public:
     Hvl::color color{0, 0, 0, 0};
 };
 
+// The label and the icon of the kinds that carry both; their fields share names (color,
+// angle, offsets), so they are reached through label() and icon().
+class label_and_icon : public text_attributes, public icon_attributes {
+public:
+    label_and_icon() = default;
+    label_and_icon(const text_attributes& t, const icon_attributes& i) : text_attributes(t), icon_attributes(i) {}
+
+    text_attributes& label() { return *this; }
+    const text_attributes& label() const { return *this; }
+    icon_attributes& icon() { return *this; }
+    const icon_attributes& icon() const { return *this; }
+};
+
 class group : public primitive {
 public:
     using child_vector = std::vector<std::unique_ptr<primitive>>;
@@ -133,18 +146,13 @@ public:
     std::map<std::string, group> blocks; // definitions the blocks below refer to
 };
 
-class line : public primitive, public text_attributes, public icon_attributes {
+class line : public primitive, public label_and_icon {
 public:
     line() = default;
     std::unique_ptr<primitive> clone() const override;
     void accept(visitor& v) const override;
     void accept(modifying_visitor& v) override;
     box bounding_box() const override;
-
-    text_attributes& label() { return *this; }
-    const text_attributes& label() const { return *this; }
-    icon_attributes& icon() { return *this; }
-    const icon_attributes& icon() const { return *this; }
 
     std::vector<vertex<double>> vertices;
     Hvl::color color{0, 0, 0, 1};
@@ -157,18 +165,13 @@ public:
     vertex_attribute_map vertex_attributes;
 };
 
-class circle : public primitive, public text_attributes, public icon_attributes {
+class circle : public primitive, public label_and_icon {
 public:
     circle() = default;
     std::unique_ptr<primitive> clone() const override;
     void accept(visitor& v) const override;
     void accept(modifying_visitor& v) override;
     box bounding_box() const override;
-
-    text_attributes& label() { return *this; }
-    const text_attributes& label() const { return *this; }
-    icon_attributes& icon() { return *this; }
-    const icon_attributes& icon() const { return *this; }
 
     vertex<double> center;
     double radius = 0.0;
@@ -183,7 +186,7 @@ public:
 };
 
 // The rings are the area itself (a Hvl::cg::area).
-class area : public primitive, public cg::area, public text_attributes, public icon_attributes {
+class area : public primitive, public cg::area, public label_and_icon {
 public:
     area() = default;
     std::unique_ptr<primitive> clone() const override;
@@ -193,11 +196,6 @@ public:
 
     cg::area& rings() { return *this; }
     const cg::area& rings() const { return *this; }
-    text_attributes& label() { return *this; }
-    const text_attributes& label() const { return *this; }
-    icon_attributes& icon() { return *this; }
-    const icon_attributes& icon() const { return *this; }
-
     Hvl::color fill_color{0, 0, 0, 0}; // filled only when alpha is above 0
     bool flag = false;                  // read by nothing
     Hvl::color line_color{0, 0, 0, 1};
@@ -207,18 +205,13 @@ public:
 };
 
 // A reference to a block definition, placed by a matrix from definition to drawing coordinates.
-class block : public primitive, public text_attributes, public icon_attributes {
+class block : public primitive, public label_and_icon {
 public:
     block() = default;
     std::unique_ptr<primitive> clone() const override;
     void accept(visitor& v) const override;
     void accept(modifying_visitor& v) override;
     box bounding_box() const override;
-
-    text_attributes& label() { return *this; }
-    const text_attributes& label() const { return *this; }
-    icon_attributes& icon() { return *this; }
-    const icon_attributes& icon() const { return *this; }
 
     std::string symbol; // name among the blocks of the groups entered before it
     conformal_matrix placement;
@@ -229,17 +222,12 @@ public:
 };
 
 // Drawn as its icon and its label.
-class point : public primitive, public text_attributes, public icon_attributes {
+class point : public primitive, public label_and_icon {
 public:
     point() = default;
     std::unique_ptr<primitive> clone() const override;
     void accept(visitor& v) const override;
     void accept(modifying_visitor& v) override;
-
-    text_attributes& label() { return *this; }
-    const text_attributes& label() const { return *this; }
-    icon_attributes& icon() { return *this; }
-    const icon_attributes& icon() const { return *this; }
 
     vertex<double> position;
 };
