@@ -4,26 +4,14 @@
 
 #include "draw2d/boundingbox.h"
 #include "draw2d/model.h"
+#include "draw2d/tests/render_fixture.h"
 
 using Hvl::vertex;
 using namespace Hvl::cad::draw2d;
+using draw2d_test::add_block;
+using draw2d_test::add_line;
 
 namespace {
-
-line& add_line(group& g, std::vector<vertex<double>> vertices)
-{
-    auto& l = g.add(std::make_unique<line>());
-    l.vertices = std::move(vertices);
-    return l;
-}
-
-block& add_block(group& g, const std::string& symbol, const conformal_matrix& placement)
-{
-    auto& b = g.add(std::make_unique<block>());
-    b.symbol = symbol;
-    b.placement = placement;
-    return b;
-}
 
 void measure(group& root)
 {
