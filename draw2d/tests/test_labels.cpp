@@ -418,3 +418,30 @@ TEST(custom_icons, predefined_icon_turns_by_the_passed_angle)
     ASSERT_EQ(c.ops(), std::vector<std::string>{"draw_ellipse"});
     EXPECT_NEAR(c.calls[0].numbers[3], a, 1e-7);
 }
+
+// The icon primitive of visit_icon: its own angle, no label.
+TEST(custom_icons, visit_icon_draws_the_icon_alone)
+{
+    register_test_providers();
+    recording_canvas c;
+    provided().known["flag"] = flag_icon(c);
+    renderer r = make_renderer(c);
+    group g;
+    auto& i = g.add(std::make_unique<icon>());
+    i.position = {50, 50};
+    i.name = "flag";
+    i.icon_id = 2;
+    i.angle = 0.4f;
+    auto& outside = g.add(std::make_unique<icon>());
+    outside.position = {150, 50};
+    outside.icon_id = 2;
+    auto& hidden = g.add(std::make_unique<icon>());
+    hidden.position = {50, 50};
+    hidden.icon_id = 2;
+    hidden.hidden = true;
+    c.calls.clear();
+    g.accept(r);
+    ASSERT_EQ(c.ops(), (std::vector<std::string>{"draw_canvas", "draw_ellipse"}));
+    EXPECT_EQ(c.calls[0].points[0], on_canvas(50, 50));
+    EXPECT_NEAR(c.calls[1].numbers[3], 0.4, 1e-7);
+}
