@@ -64,7 +64,9 @@ text_attributes::text_attributes(const cad::primitive& source, const Hvl::color&
     font_size = has_double(source, four_cc("fsiz")) ? static_cast<float>(double_or(source, four_cc("fsiz"), 0.0))
                                                     : default_size;
     font_family = static_cast<std::uint32_t>(int_or(source, four_cc("ffam"), 0));
-    font_style = static_cast<std::uint32_t>(int_or(source, four_cc("fwgt"), 0) + 2 * int_or(source, four_cc("fsla"), 0));
+    // Unsigned, so that values from a file wrap instead of overflowing.
+    font_style = static_cast<std::uint32_t>(int_or(source, four_cc("fwgt"), 0)) +
+                 2u * static_cast<std::uint32_t>(int_or(source, four_cc("fsla"), 0));
     alignment = source.int_attributes.contains(four_cc("lbal"))
                     ? static_cast<std::uint32_t>(int_or(source, four_cc("lbal"), 0))
                     : default_alignment;
