@@ -6,6 +6,8 @@
 #include "geo2/grids/geoid_factory.h"
 #include "geo2/grids/grid.h"
 #include "geo2/grids/grid_shift_operations.h"
+#include "geo2/grids/ntv2_loader.h"
+#include "geo2/grids/single_grid_loaders.h"
 #include "geo2/grids/transformation_grid.h"
 #include "geo2/grids/vertical_models.h"
 #include "geo2/operations/coordinate_kind.h"
@@ -21,6 +23,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -404,5 +409,66 @@ TEST(ShippedModels, ShiftsBuildThroughTheWktBuilderAndMatchHgridshift)
             EXPECT_NEAR(back->value().x, r[4] * shipped_deg, 1e-10);
             EXPECT_NEAR(back->value().y, r[5] * shipped_deg, 1e-10);
         }
+    }
+}
+
+TEST(ShippedModels, GridHeadersReadAsGdalinfoReportsThem)
+{
+    struct gdal_grid {
+        std::string driver;
+        int nx = 0, ny = 0;
+        double origin_x = 0, origin_y = 0, step_x = 0, step_y = 0;
+    };
+    std::map<std::string, gdal_grid> grids;
+    std::ifstream in(regtest::data_file("shipped_grids_gdalinfo.txt"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t blank = line.find(' ');
+        gdal_grid& g = grids[line.substr(0, blank)];
+        const std::string rest = line.substr(blank + 1);
+        if (rest.rfind("Driver: ", 0) == 0)
+            g.driver = rest.substr(8, rest.find('/') - 8);
+        else if (std::sscanf(rest.c_str(), "Size is %d, %d", &g.nx, &g.ny) == 2)
+            continue;
+        else if (std::sscanf(rest.c_str(), "Origin = (%lf,%lf)", &g.origin_x, &g.origin_y) == 2)
+            continue;
+        else
+            std::sscanf(rest.c_str(), "Pixel Size = (%lf,%lf)", &g.step_x, &g.step_y);
+    }
+    ASSERT_EQ(grids.size(), 3u);
+    const std::map<std::string, std::string> descriptions = {
+        {"egm96_15.gtx", "Geoid/EGM96_World.wkt"},
+        {"BETA2007.gsb", "Shift/DHDN_ETRS89_BETA2007.wkt"},
+        {"nzgd2kgrid0005.gsb", "Shift/NZGD49_NZGD2000_nzgd2kgrid0005.wkt"},
+    };
+    for (const auto& [file, g] : grids) {
+        SCOPED_TRACE(file);
+        if (!std::filesystem::exists(regtest::proj_grid(file))) {
+            std::cout << "proj-data grid " << regtest::proj_grid(file) << " is not installed: its header is not checked\n";
+            continue;
+        }
+        std::unique_ptr<Hvl::geo2::grid_loader> loader;
+        if (g.driver == "GTX") {
+            loader = std::make_unique<Hvl::geo2::gtx_loader>();
+            EXPECT_EQ(geoid_model_info(shipped_text(descriptions.at(file))).file_format, "GTX");
+        } else {
+            ASSERT_EQ(g.driver, "NTv2");
+            loader = std::make_unique<Hvl::geo2::ntv2_loader>();
+            EXPECT_EQ(shift_model_info(shipped_text(descriptions.at(file))).method_code, 9615); // NTv2
+        }
+        loader->set_file_name(regtest::proj_grid(file));
+        loader->set_units(0, 1.0, 0.0); // degrees
+        ASSERT_TRUE(loader->read_header_and_size());
+        EXPECT_EQ(loader->nx(), static_cast<uint32_t>(g.nx));
+        EXPECT_EQ(loader->ny(), static_cast<uint32_t>(g.ny));
+        // GDAL gives the outer corner and signed cell sizes; the loaders the outer nodes.
+        constexpr double tol_deg = 1e-9;
+        EXPECT_NEAR(loader->x_limits().step, g.step_x, tol_deg);
+        EXPECT_NEAR(loader->y_limits().step, -g.step_y, tol_deg);
+        EXPECT_NEAR(loader->x_limits().min, g.origin_x + g.step_x / 2, tol_deg);
+        EXPECT_NEAR(loader->x_limits().max, g.origin_x + g.step_x * (g.nx - 0.5), tol_deg);
+        EXPECT_NEAR(loader->y_limits().max, g.origin_y + g.step_y / 2, tol_deg);
+        EXPECT_NEAR(loader->y_limits().min, g.origin_y + g.step_y * (g.ny - 0.5), tol_deg);
     }
 }
