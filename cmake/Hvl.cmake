@@ -47,7 +47,6 @@ function(hvl_library name)
       target_compile_definitions(${name}_tests PRIVATE
         HVL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         HVL_EPSG_DATASET="${HVL_EPSG_DATASET}"
-        HVL_SHARED_DATA_DIR="${HVL_SHARED_DATA_DIR}"
         HVL_BINARY_DIR="${CMAKE_BINARY_DIR}")
       add_test(NAME ${name} COMMAND ${name}_tests)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "HVL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp")

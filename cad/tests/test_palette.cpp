@@ -32,8 +32,8 @@ void expect_out_of_range(F f, const std::string& text)
     }
 }
 
-// Rows of the 256-entry palette as published, 8 entries from the row's first index, kept
-// here so that the table check holds even where the reference document is not at hand.
+// Rows of the 256-entry palette as published, 8 entries from the row's first index: a
+// compiled-in sample beside the full table of tests/data.
 const std::map<unsigned, std::array<std::uint32_t, 8>> sample_rows = {
     {0, {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x0000FF, 0xFF00FF, 0xFFFFFF}},
     {8, {0x414141, 0x808080, 0xFF0000, 0xFFAAAA, 0xBD0000, 0xBD7E7E, 0x810000, 0x815656}},
@@ -43,55 +43,30 @@ const std::map<unsigned, std::array<std::uint32_t, 8>> sample_rows = {
     {248, {0x4F0013, 0x4F353B, 0x333333, 0x505050, 0x696969, 0x828282, 0xBEBEBE, 0xFFFFFF}},
 };
 
-// The full published table, when the reference documents sit beside the shared data: the
-// markdown table whose rows read "| 8-15 | 414141 | 808080 | ... |". Empty when not found.
+// The full published table, kept in tests/data/published/palette_256.md: the markdown
+// rows "| 8-15 | 414141 | 808080 | ... |".
 std::map<unsigned, std::uint32_t> published_table()
 {
     std::map<unsigned, std::uint32_t> table;
-    const std::filesystem::path folder = std::filesystem::path(HVL_SHARED_DATA_DIR) / ".." / "spec";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec))
-        return table;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().extension() != ".md")
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/published/palette_256.md");
+    std::string line;
+    while (std::getline(in, line)) {
+        // "| 8-15 | 414141 | 808080 | ... |": the first index, then eight hex cells.
+        std::istringstream cells(line);
+        std::string cell;
+        unsigned first = 0;
+        unsigned last = 0;
+        char dash = 0;
+        cells >> cell; // leading "|"
+        if (!(cells >> first >> dash >> last) || dash != '-' || last != first + 7)
             continue;
-        std::ifstream in(entry.path());
-        std::string line;
-        bool in_table = false;
-        std::map<unsigned, std::uint32_t> found;
-        while (std::getline(in, line)) {
-            if (line.rfind("| indexes | +0 |", 0) == 0) {
-                in_table = true;
-                found.clear();
-                continue;
-            }
-            if (!in_table)
-                continue;
-            if (line.rfind("|", 0) != 0) {
-                if (found.size() == 256)
-                    return found;
-                in_table = false;
-                continue;
-            }
-            // "| 8-15 | 414141 | 808080 | ... |": the first index, then eight hex cells.
-            std::istringstream cells(line);
-            std::string cell;
-            unsigned first = 0;
-            unsigned last = 0;
-            char dash = 0;
-            cells >> cell; // leading "|"
-            if (!(cells >> first >> dash >> last) || dash != '-' || last != first + 7)
-                continue;
-            std::vector<std::uint32_t> values;
-            while (cells >> cell)
-                if (cell != "|")
-                    values.push_back(static_cast<std::uint32_t>(std::stoul(cell, nullptr, 16)));
-            if (values.size() == 8)
-                for (unsigned k = 0; k < 8; ++k)
-                    found[first + k] = values[k];
-        }
-        if (found.size() == 256)
-            return found;
+        std::vector<std::uint32_t> values;
+        while (cells >> cell)
+            if (cell != "|")
+                values.push_back(static_cast<std::uint32_t>(std::stoul(cell, nullptr, 16)));
+        if (values.size() == 8)
+            for (unsigned k = 0; k < 8; ++k)
+                table[first + k] = values[k];
     }
     return table;
 }
@@ -108,8 +83,6 @@ TEST(Palette, SampleRowsOfTheLargePalette)
 TEST(Palette, LargePaletteEqualsThePublishedTable)
 {
     const auto table = published_table();
-    if (table.empty())
-        GTEST_SKIP() << "reference table not found beside " << HVL_SHARED_DATA_DIR;
     ASSERT_EQ(256u, table.size());
     for (const auto& [index, value] : table)
         EXPECT_EQ(value, vga_rgb(index)) << "index " << index;

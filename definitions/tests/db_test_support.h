@@ -1,5 +1,5 @@
 // Helpers of the database-file tests: scratch folders, byte fixtures, and the
-// reading of reference tables written as markdown rows.
+// reading of the published tables, kept as markdown rows in tests/data.
 #pragma once
 
 #include "platform/win32/Types.h"
@@ -108,15 +108,13 @@ struct ByteWriter {
     }
 };
 
-// The whole reference document the tables were written from; empty when it is
-// not present beside the shared data.
+// The published tables the catalogues were written from, kept in
+// tests/data/published (one file per table group, each opening with its
+// heading), joined in file-name order.
 inline std::string ReferenceDocument()
 {
-    // Every markdown file of the reference folder, in name order.
-    const std::filesystem::path folder = std::filesystem::path(HVL_SHARED_DATA_DIR) / ".." / "spec";
+    const std::filesystem::path folder = std::filesystem::path(HVL_TEST_DATA_DIR) / "published";
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec))
-        return {};
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
         if (entry.path().extension() == ".md")
@@ -125,14 +123,14 @@ inline std::string ReferenceDocument()
     std::string text;
     for (const auto& file : files) {
         std::ifstream in(file);
-        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         text += '\n';
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     return text;
 }
 
-// The section of the reference document whose heading line names the title,
-// up to the next heading; nothing when the document is not there.
+// The section of the published tables whose heading line names the title, up
+// to the next heading; nothing when no heading names it.
 inline std::optional<std::string> ReferenceSection(const std::string& title)
 {
     const std::string text = ReferenceDocument();

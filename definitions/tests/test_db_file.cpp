@@ -106,7 +106,7 @@ TEST(DbFileBlockNames, EqualTheReferenceDocument)
 {
     const std::string doc = dbtest::ReferenceDocument();
     if (doc.empty())
-        GTEST_SKIP() << "reference document not present";
+        FAIL() << "tests/data/published lacks the block type table";
     const size_t at = doc.find("Block types (`GetBlockTypeName`");
     ASSERT_NE(at, std::string::npos);
     ExpectBlockNames(BlockNamesFrom(doc.substr(at)));

@@ -332,7 +332,7 @@ TEST(DefPredicatesPlainSets, MatchTheReferenceDocument)
 {
     const std::optional<std::string> text = dbtest::ReferenceSection("Definition record predicates");
     if (!text)
-        GTEST_SKIP() << "reference documents not found beside the shared data";
+        FAIL() << "tests/data/published lacks the predicate table";
     const std::vector<PlainRow> rows = ParsePlainRows(*text);
     ASSERT_EQ(rows.size(), kPlainRowCount);
     ExpectPlainRowsMatch(rows);

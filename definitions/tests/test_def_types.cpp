@@ -452,7 +452,7 @@ TEST(DefTypeCatalogue, MatchesTheReferenceDocument)
 {
     const std::optional<std::string> text = dbtest::ReferenceSection("Definition type names and type catalogue");
     if (!text)
-        GTEST_SKIP() << "reference document not found beside the shared data";
+        FAIL() << "tests/data/published lacks the type catalogue";
     ExpectCatalogueMatches(Parse(*text));
 }
 

@@ -76,7 +76,7 @@ TEST(EventRecords, TablesEqualTheReferenceDocument)
 {
     const std::string text = Section();
     if (text.empty())
-        GTEST_SKIP() << "reference document not present";
+        FAIL() << "tests/data/published lacks the event record tables";
 
     int rows = 0;
     for (const auto& row : dbtest::TableRows(text, "Event record type of a definition record")) {

@@ -378,7 +378,7 @@ TEST(HdrRecordTypes, CatalogueEqualsTheReferenceDocument)
 {
     const auto sources = Sources();
     if (sources.size() < 2)
-        GTEST_SKIP() << "reference document not present";
+        FAIL() << "tests/data/published lacks the record type list";
     const std::string& text = sources[1].text;
     ASSERT_FALSE(text.empty());
     CheckNames(text);

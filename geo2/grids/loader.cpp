@@ -18,8 +18,11 @@ std::atomic<bool> quiet_fail_flag{true};
 
 bool is_model_file(const std::string& path)
 {
+    // A name that no configured folder holds stays relative: it is not
+    // looked for in the working directory.
     std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error);
+    return !path.empty() && std::filesystem::path(path).is_absolute() &&
+           std::filesystem::is_regular_file(path, error);
 }
 
 loader::loader()

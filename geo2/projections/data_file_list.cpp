@@ -16,9 +16,13 @@ namespace fs = std::filesystem;
 
 uint32_t file_state(const std::string& path)
 {
+    // A name found in no data folder stays relative and is not looked for
+    // in the working directory.
+    if (path.empty() || !fs::path(path).is_absolute())
+        return data_file_state::not_found;
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found || path.empty())
+    if (status.type() == fs::file_type::not_found)
         return data_file_state::not_found;
     // Any other failing status (a folder on the way that cannot be searched)
     // means the path may well be there but cannot be read.

@@ -10,6 +10,7 @@
 #include "geo2/objects/datum_ellipsoid.h"
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/wkt/const_wkt_object.h"
+#include "geo2/wkt/metadata_info.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,8 +18,13 @@
 
 namespace Hvl::geo2::wkt {
 
+// A geoid or height-correction model description: a TRANSFORM with a
+// PARAM_MT (alone or inside a CONCAT_MT), the horizontal and vertical
+// systems it works between, its EPSG authority and the maker's id.
 struct geoid_model_info {
     geoid_model_info();
+    // Builds the tree from the text and reads it.
+    explicit geoid_model_info(const std::string& text);
     // Member-wise, except that the node references of a copy point at the
     // same places of the copy's own tree; a move keeps them, since the
     // tree's node storage moves along.
@@ -27,6 +33,20 @@ struct geoid_model_info {
     geoid_model_info& operator=(const geoid_model_info& other);
     geoid_model_info& operator=(geoid_model_info&& other) noexcept;
     ~geoid_model_info() = default;
+
+    // Replaces the tree by the text's and reads it.
+    bool parse(const std::string& text);
+    // Fills every field from the tree; false, the record cleared, when it
+    // has no TRANSFORM, lacks a PARAM_MT, a horizontal or a vertical system,
+    // or its short id text is not a decimal number. A long id text with a
+    // character that is not a hex digit throws Hvl::hex_error.
+    bool read();
+    void clear();
+    // The ellipsoid of the geographic system; unknown (axes -1) without one.
+    datum_ellipsoid ellipsoid() const;
+    // The scan of the TRANSFORM's children for the five node references;
+    // true when all are set.
+    bool find_nodes(const const_wkt_object_node& transform);
 
     Hvl::uint128 id;
     bool id_is_number = false;
@@ -65,7 +85,26 @@ private:
     void move_from(geoid_model_info& other) noexcept;
 };
 
+// A grid-shift model description: a TRANSFORM with the grid-shift
+// PARAM_MT and the source and target GEOGCS (or a PROJCS for a model on a
+// projected grid). The record keeps the text, not a tree.
 struct shift_model_info {
+    shift_model_info() = default;
+    explicit shift_model_info(const std::string& text);
+
+    // False, the record untouched, without a TRANSFORM; false, what was read
+    // kept, when the short id text is not a decimal number. A long id text
+    // with a character that is not a hex digit throws Hvl::hex_error.
+    bool parse(const std::string& text);
+    void clear();
+    // The key by which a file parameter's file is matched to data files:
+    // difference-file pairs (AbcE/AbcN) share one.
+    static std::string parameter_file_key(const std::string& file, const std::string& parameter_name);
+    // The key of a data file by its extension.
+    static std::string file_key(const std::string& path);
+    // Whether the file's key is the model file key, ignoring case.
+    bool uses_file(const std::string& path) const;
+
     Hvl::uint128 id;
     bool id_is_number = false;
     bool is_concatenated = false;
@@ -92,23 +131,6 @@ struct shift_model_info {
     std::string target_crs_name;
     std::string definition_file;
     std::string wkt;
-};
-
-struct metadata_info {
-    explicit metadata_info(int32_t mode = 0);
-
-    int32_t record_kind = 3;
-    bool flag = false;
-    int32_t mode = 0;
-    std::string name;
-    std::string source;
-    uint32_t code = 0;
-    std::string timestamp; // empty: the writer stamps the current local time
-    degree_area area{std::string(), Hvl::unit::degrees(0.0), Hvl::unit::degrees(0.0), Hvl::unit::degrees(0.0),
-                     Hvl::unit::degrees(0.0)};
-    double version = 2.0; // 0.0: no METADATA node is written
-    double t = 0.0;       // epoch in years; 0.0: none
-    std::string comment;
 };
 
 } // namespace Hvl::geo2::wkt

@@ -8,6 +8,7 @@
 #include "geo2/objects/area_of_use.h"
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/wkt/builder_helpers.h"
+#include "geo2/wkt/metadata_info.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,18 +42,8 @@ class coordinate_manager_interface;
 class transform_manager_interface;
 class wkt_object;
 
-// What a METADATA node says about the text it heads.
-struct wkt_metadata {
-    std::string name;
-    std::string source;
-    int32_t code = 0;
-    std::string timestamp;
-    degree_area area{std::string(), Hvl::unit::degrees(0.0), Hvl::unit::degrees(0.0), Hvl::unit::degrees(0.0),
-                     Hvl::unit::degrees(0.0)};
-    double version = 2.0;
-    double t = 0.0;
-    std::string comment;
-};
+// What a METADATA node says about the text it heads: the writer's record.
+using wkt_metadata = metadata_info;
 
 // The values a PARAM_MT's matrix parameters fill in, with the unit of each
 // group; the last defined UNIT of a group wins for the whole group.

@@ -87,13 +87,13 @@ size_t wkt_object::parse_node(wkt_object& parent, const std::vector<token>& toke
                 return i;
             break;
         case kind_string:
-            node.values_.push_back(wkt_value{value_text, token_text(t)});
+            node.values_.push_back(wkt_value{token_text(t), value_text});
             break;
         case kind_integer:
         case kind_fraction:
         case kind_exponent:
         case kind_identifier:
-            node.values_.push_back(wkt_value{value_number, token_text(t)});
+            node.values_.push_back(wkt_value{token_text(t), value_number});
             break;
         default:
             break; // brackets, unquoted dates, runs of other bytes
@@ -236,15 +236,15 @@ size_t wkt_object::count_keyword(std::string_view keyword) const
     return n;
 }
 
-void wkt_object::add_text_value(const std::string& text) { values_.push_back(wkt_value{value_text, even_quote_runs(text)}); }
+void wkt_object::add_text_value(const std::string& text) { values_.push_back(wkt_value{even_quote_runs(text), value_text}); }
 
 void wkt_object::add_number_text(const std::string& text)
 {
     if (!text.empty())
-        values_.push_back(wkt_value{value_number, text});
+        values_.push_back(wkt_value{text, value_number});
 }
 
-void wkt_object::add_number(double value) { values_.push_back(wkt_value{value_number, Hvl::to_string_fixed(value, 15)}); }
+void wkt_object::add_number(double value) { values_.push_back(wkt_value{Hvl::to_string_fixed(value, 15), value_number}); }
 
 void wkt_object::add_numbers(double a, double b, double c)
 {
@@ -411,6 +411,33 @@ bool number_values_equal(const std::string& a, const std::string& b)
 }
 
 } // namespace
+
+std::string wkt_value::to_text() const { return type == value_text ? '"' + text + '"' : text; }
+
+bool wkt_value::equals_ignoring_texts(const wkt_value& other) const { return equals(other, false); }
+
+bool wkt_value::equals(const wkt_value& other, bool compare_texts) const
+{
+    if (type != other.type)
+        return false;
+    if (type == value_text)
+        return !compare_texts || text == other.text;
+    if (type == value_number)
+        return number_values_equal(text, other.text);
+    return text == other.text;
+}
+
+bool wkt_value::equals_value(const wkt_value& other) const { return equals(other, true); }
+
+bool text_range_equals(const token& range, std::string_view text)
+{
+    if (text.empty() && range.length == 0)
+        return true;
+    if (!range.source)
+        return false;
+    // std::string::compare throws std::out_of_range for an offset beyond the end.
+    return range.source->compare(range.offset, range.length, text.data(), text.size()) == 0;
+}
 
 bool wkt_object::is_equal(const wkt_object& other, bool strict) const
 {

@@ -10,21 +10,42 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Hvl::geo2::wkt {
 
 enum wkt_value_type : int32_t {
+    value_unset = -1,
     value_text = 0,   // a quoted text; a doubled quote stays two characters
     value_number = 2, // a number or a bare word (EAST) as written
 };
 
+// One value of a node: its kind (type) and its text, without quotes.
 struct wkt_value {
-    int32_t type = value_text;
+    int32_t type = value_unset;
     std::string text;
 
+    wkt_value() = default;
+    wkt_value(std::string value_text, int32_t kind) : type(kind), text(std::move(value_text)) {}
+
+    // A quoted text between two quotes, nothing escaped; other kinds bare.
+    std::string to_text() const;
+    // The comparisons differ in how they take quoted texts: each needs
+    // equal kinds, compares numbers within 1e-6 and other kinds exactly.
+    // A kind-2 pair of which either side does not read wholly as a number
+    // (bare words such as EAST) compares exactly.
+    bool equals_ignoring_texts(const wkt_value& other) const;
+    bool equals(const wkt_value& other, bool compare_texts) const;
+    bool equals_value(const wkt_value& other) const;
+    // Kind and text exactly.
     friend bool operator==(const wkt_value&, const wkt_value&) = default;
 };
+
+// Whether the range's bytes equal the text; an empty range equals the empty
+// text even without a source. Throws std::out_of_range for an offset beyond
+// the source text.
+bool text_range_equals(const token& range, std::string_view text);
 
 class wkt_object : public const_wkt_object_interface {
 public:

@@ -46,7 +46,7 @@ TEST(ModelInfo, Defaults)
     EXPECT_EQ(m.record_kind, 3);
     EXPECT_FALSE(m.flag);
     EXPECT_EQ(m.mode, 7);
-    EXPECT_EQ(m.code, 0u);
+    EXPECT_EQ(m.code, 0);
     EXPECT_EQ(m.version, 2.0);
     EXPECT_EQ(m.t, 0.0);
     EXPECT_TRUE(m.area.name().empty());
