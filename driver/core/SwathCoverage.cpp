@@ -266,9 +266,9 @@ void sSwathCoverage::BuildVariableLine(CSurveyLine& line, int index) const
     for (size_t k = 1; k < n; k += 2)
         helper.AddPoint(NodeEasting(Samples[k].ReferenceResult), NodeNorthing(Samples[k].ReferenceResult), 0.0,
                         0.0, 0.0);
-    // The samples come in order along it: each KP search starts around the
-    // section the last one found.
-    helper.SetLineFlags(CSurveyLine::eFlagSearchAll, false);
+    // Each point's KP comes from a search over all sections (the line's
+    // flag 8 as set): on a strip that folds back a point belongs to the
+    // section it lies on, not to the one next to the previous point's.
 
     const bool alongHelper = helper.GetSectionCount() > 0 && helper.line_type != CSurveyLine::eLinePoint &&
                              helper.GetTotalLength() > 0.0;
