@@ -470,6 +470,42 @@ TEST_F(WithModels, HeightsOverDatumsAndModesMatchProj)
     }
 }
 
+// |d_g| of exactly 1.0 does not start the second computation. The shift of
+// the "near1" set-up whose height change at 0 N 0 E, 5 m, is exactly 1.0 m
+// is found by bisection on its x translation; the second computation would
+// take d_g again at 34 m, about 3 micrometres less.
+TEST_F(WithModels, NoSecondEllipsoidCorrectionAtExactlyOneMetre)
+{
+    auto heightChange = [](double dx) {
+        const sGeodeticSetup setup = NearOneMetre(dx);
+        CDatumTrafo trafo(&setup, -1, -1);
+        double p[3] = {0.0, 0.0, 5.0};
+        return trafo.Transform(p, 0, 0, 0, 1, TRUE);
+    };
+    double lo = 0.28, hi = 0.31, dx = 0.0;
+    ASSERT_LT(heightChange(lo), 1.0);
+    ASSERT_GT(heightChange(hi), 1.0);
+    while (dx == 0.0) {
+        const double mid = 0.5 * (lo + hi);
+        ASSERT_TRUE(mid != lo && mid != hi) << "no shift gives exactly 1 m";
+        const double d = heightChange(mid);
+        if (d == 1.0)
+            dx = mid;
+        else
+            (d < 1.0 ? lo : hi) = mid;
+    }
+    const sGeodeticSetup setup = NearOneMetre(dx);
+    CChartDatum chart(&setup, -1, -1);
+    const sHeightModelRecord r = HeightModel(0, 7, 1000); // N = 30 on the second datum
+    ASSERT_EQ(chart.SetFromHeightModel(&r, true), MakeHeightModelCode(7, 1000));
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        double p[3] = {0.0, 0.0, 5.0};
+        EXPECT_NEAR(chart.TransformWithChartDatum(p, 0, 0, 0, 0, FALSE, mode), 29.0, 1e-9);
+        EXPECT_NEAR(p[2], mode == 1 ? 34.0 : 5.0, 1e-9);
+    }
+}
+
 // With a geoid id of 2 or more both datums come from the models' catalogue
 // entries, the level id 1000 (no level model) included.
 TEST_F(WithModels, LevelDatumOfTheCatalogueEntryForLevelIdThousand)
