@@ -240,15 +240,17 @@ TEST_F(TurningTrackTest, ShortTargetsAreSplit)
         // The target's part of the track, after the Dubins part's last point.
         const std::vector<Point2> points = Vertices(driver->TurningTrack());
         size_t first = 0;
-        while (first < points.size() && !(std::fabs(points[first].x - 300) < 1e-6 && std::fabs(points[first].y - 200) < 1e-6))
+        while (first < points.size() &&
+               !(std::fabs(points[first].x - 300) < 1e-6 && std::fabs(points[first].y - 200) < 1e-6))
             ++first;
         ASSERT_LT(first, points.size());
         std::vector<Point2> expected{{300, 200}};
         for (size_t k = 1; k < r.ends.size(); ++k) {
             const CSection whole(r.ends[k - 1], 200, 0, r.ends[k], 200, 0, 0, 0, 0, 0, 0, false, false);
             std::vector<CSection> parts{whole};
-            if (r.step > 0)
+            if (r.step > 0) {
                 ASSERT_TRUE(whole.Split(&parts, r.step));
+            }
             for (const CSection& p : parts)
                 expected.push_back({p.GetEnd().x, p.GetEnd().y});
         }
