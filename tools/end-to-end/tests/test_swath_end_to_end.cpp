@@ -368,13 +368,16 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
     // so that the cycle that takes the position finds it) and answered.
     double t = 1.0;
     DWORD ping = 0;
+    std::vector<simulator_ping> pings;
     const auto publish = [&](bool withPing) {
         const vessel_fix fix = ship.at(t);
         t += 1.0;
         const size_t before = listener.messages();
         bool ok = true;
-        if (withPing)
-            ok = simulator.publish_ping(fan_ping(fix.record, kMultibeam, ++ping, 40.0, 21));
+        if (withPing) {
+            pings.push_back(fan_ping(fix.record, kMultibeam, ++ping, 40.0, 21));
+            ok = simulator.publish_ping(pings.back());
+        }
         ok = simulator.publish(fix.record, kSetupId) && ok;
         return ok && listener.wait_messages_above(before, 5s);
     };
@@ -430,4 +433,16 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
     const double expected = std::fabs(written.GetCrossTrackAt(last.easting, last.northing, -1.0));
     EXPECT_GT(expected, 0.5); // the vessel has gone on north past the turn's start
     EXPECT_NEAR(std::fabs(end_to_end::nmea_cross_track(m)), expected, 0.002) << trackPath;
+
+    // The written track ends on the swath line worked out from the pings sent
+    // while recording (each one a sample), entered at its north end.
+    const swath_by_hand swath = StarboardSwathLine(pings, 50.0);
+    EXPECT_NEAR(written.GetSectionEndX(CSurveyLine::eSelLast), swath.southX, 1e-3);
+    EXPECT_NEAR(written.GetSectionEndY(CSurveyLine::eSelLast), swath.southY, 1e-3);
+    bool entered = false;
+    for (const CSection& section : written.GetSections())
+        entered = entered || (std::fabs(section.GetEnd().x - swath.northX) < 1e-3 &&
+                              std::fabs(section.GetEnd().y - swath.northY) < 1e-3);
+    EXPECT_TRUE(entered) << "the track does not pass the swath line's north end (" << swath.northX << ", "
+                         << swath.northY << ")";
 }
