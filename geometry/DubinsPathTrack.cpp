@@ -71,10 +71,17 @@ int32_t CDubinsPathTrack::BuildRawTrackPoints(std::vector<sPoint>* points) const
 {
     double sx = 0.0, sy = 0.0, sb = 0.0, ex = 0.0, ey = 0.0, eb = 0.0, r = 0.0;
     ComputeTurnPoses(&sx, &sy, &sb, &ex, &ey, &eb, &r);
-    // A radius of 0 would join the poses by a straight chord whatever their
-    // headings: no track rather than one the vessel cannot turn.
-    if (!(r > 0.0))
-        return kNoTrack;
+    // A radius of 0 (tightened to it on the new line's extension, or set so)
+    // runs straight from the start pose to the end pose.
+    if (!(r > 0.0)) {
+        if (m_runOut > 0.0)
+            points->push_back({m_startX, m_startY});
+        points->push_back({sx, sy});
+        points->push_back({ex, ey});
+        if (m_runIn > 0.0)
+            points->push_back({m_endX, m_endY});
+        return static_cast<int32_t>(points->size());
+    }
     const DubinsPath path = DubinsSolver(r).BuildPath(sx, sy, sb, ex, ey, eb);
     if (path.status != eDubinsOk)
         return kNoTrack;

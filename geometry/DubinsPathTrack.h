@@ -8,10 +8,10 @@
 // Conventions: x easting, y northing, metres; bearings in degrees clockwise from
 // north; a positive radius turns clockwise.
 //
-// No path, no track: when the radius is or becomes 0 (the tightening can bring it
-// there), or the solver finds no path, the builders return kNoTrack and give no
-// point at all, not even the run-out and run-in ends, because a track that joins
-// poses of different headings by a straight chord cannot be sailed.
+// A radius that is or becomes 0 (the tightening can bring it there) gives the
+// straight pair of poses, between the run-out and run-in ends. When the solver
+// finds no path the builders return kNoTrack and give no point at all, not even
+// the run-out and run-in ends.
 
 #include <cstdint>
 #include <vector>
@@ -35,7 +35,7 @@ public:
                           double* endBearingRad, double* radius) const;
 
     // Appends the unthinned points; returns the number of points in the list, or
-    // kNoTrack (the list untouched).
+    // kNoTrack (the list untouched) when the solver finds no path.
     int32_t BuildRawTrackPoints(std::vector<sPoint>* points) const;
 
     // Replaces the list by the finished track and returns its number of points;

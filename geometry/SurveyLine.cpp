@@ -575,6 +575,17 @@ int32_t CSurveyLine::FindSection(double x, double y)
     return m_activeSection;
 }
 
+template <class Gate>
+int CSurveyLine::GateSide(size_t slot, double gx, double gy, double a, double b, Gate gate, double x, double y) const
+{
+    sGatePoint& g = m_gatePoints[slot];
+    if (!(g.set && g.x == gx && g.y == gy && g.a == a && g.b == b)) {
+        g = {gx, gy, a, b, 0.0, 0.0, true};
+        PolarToPoint(gx, gy, 1.0, gate(), &g.x1, &g.y1);
+    }
+    return SideOfLine(gx, gy, g.x1, g.y1, x, y);
+}
+
 int32_t CSurveyLine::FindSectionInRange(int32_t first, int32_t end)
 {
     first = std::max(first, 0);
@@ -582,27 +593,35 @@ int32_t CSurveyLine::FindSectionInRange(int32_t first, int32_t end)
     if (first >= end)
         return -1;
     const double x = m_lastX, y = m_lastY;
+    if (m_gatePoints.size() < 3 * m_sections.size())
+        m_gatePoints.resize(3 * m_sections.size());
 
-    // Side of the position against a gate through (gx, gy) with a bearing: +1
-    // behind it, -1 ahead of it in the direction of the line.
-    auto side = [x, y](double gx, double gy, double bearing) {
-        double x1 = 0.0, y1 = 0.0;
-        PolarToPoint(gx, gy, 1.0, bearing, &x1, &y1);
-        return SideOfLine(gx, gy, x1, y1, x, y);
+    // Side of the position against a gate: +1 behind it, -1 ahead of it in
+    // the direction of the line.
+    auto startGate = [&](int32_t i) {
+        const CSection& s = m_sections[i];
+        const double a = s.GetGeometry().startBearing;
+        return GateSide(3 * i, s.GetStart().x, s.GetStart().y, a, 0.0, [a] { return a + 90.0; }, x, y);
+    };
+    auto endGate = [&](int32_t i) {
+        const CSection& s = m_sections[i];
+        const double a = s.GetGeometry().endBearing;
+        return GateSide(3 * i + 2, s.GetEnd().x, s.GetEnd().y, a, 0.0, [a] { return a + 90.0; }, x, y);
+    };
+    auto jointGate = [&](int32_t i) {
+        const CSection& s = m_sections[i];
+        const CSection& next = m_sections[i + 1];
+        return GateSide(3 * i + 1, s.GetEnd().x, s.GetEnd().y, s.GetGeometry().endBearing,
+                        next.GetGeometry().startBearing, [&] { return s.GetJointGateBearing(next); }, x, y);
     };
 
     int32_t best = -1;
     double bestValue = DBL_MAX;
     {
-        const CSection& s = m_sections[first];
-        const int s0init = side(s.GetStart().x, s.GetStart().y, s.GetGeometry().startBearing + 90.0);
-        int s0 = s0init;
+        int s0 = startGate(first);
         for (int32_t i = first; i < end; ++i) {
             CSection& sec = m_sections[i];
-            const sSectionPoint& ep = sec.GetEnd();
-            const double gate = i < end - 1 ? sec.GetJointGateBearing(m_sections[i + 1])
-                                            : sec.GetGeometry().endBearing + 90.0;
-            const int s1 = side(ep.x, ep.y, gate);
+            const int s1 = i < end - 1 ? jointGate(i) : endGate(i);
             const bool inside = s0 <= 0 && s1 >= 0;
             const bool before = sec.IsStartExtended() && s0 > 0;
             const bool beyond = sec.IsEndExtended() && s1 < 0;

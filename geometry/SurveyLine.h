@@ -257,10 +257,25 @@ private:
     double ActiveBearingAt(double x, double y);
     void RebuildFinish();
 
+    // A gate's second point, kept between searches with the values it was
+    // worked out from: a line's gates stay while its sections do, and
+    // working them out again (a bisector, a sine and a cosine each) is most
+    // of a search over all sections.
+    struct sGatePoint {
+        double x = 0.0, y = 0.0, a = 0.0, b = 0.0; // the gate's point and bearings
+        double x1 = 0.0, y1 = 0.0;
+        bool set = false;
+    };
+    // Side of (x, y) against a gate through (gx, gy) with the bearing that
+    // gate() gives from a and b, its second point kept in slot.
+    template <class Gate>
+    int GateSide(size_t slot, double gx, double gy, double a, double b, Gate gate, double x, double y) const;
+
     std::vector<CSection> m_sections;
     double m_lastX = 0.0;
     double m_lastY = 0.0;
     int32_t m_activeSection = -1;
     bool m_fullSearchOnMiss = false;
     sBargeRecord m_bargeRecord;
+    mutable std::vector<sGatePoint> m_gatePoints; // per section: start, joint and end gate
 };

@@ -278,8 +278,9 @@ int CChartDatum::SetHeightModel(int code, int geoidDatum, int levelId, double of
                           release);
 }
 
-int CChartDatum::SetHeightModelIfChanged(int code, int geoidDatum, LPCSTR geoidFile, int levelId, int levelDatum,
-                                         LPCSTR levelFile, double offset, double unitFactor, int referenceDatum)
+bool CChartDatum::MatchesHeightModel(int code, int geoidDatum, LPCSTR geoidFile, int levelId, int levelDatum,
+                                     LPCSTR levelFile, double offset, double unitFactor, int referenceDatum,
+                                     bool withFiles) const
 {
     // Compared with the definition these arguments would make, so that the
     // datums are resolved and empty names stand for the catalogue's files.
@@ -287,22 +288,31 @@ int CChartDatum::SetHeightModelIfChanged(int code, int geoidDatum, LPCSTR geoidF
     InitDefinition(wanted);
     FillChartDatumDef(&wanted, code, geoidDatum, geoidFile, levelId, levelDatum, levelFile, offset, unitFactor,
                       referenceDatum);
-    const bool same = m_def.nReferenceDatum == wanted.nReferenceDatum && m_def.nCode == wanted.nCode &&
-                      m_def.nGeoidDatum == wanted.nGeoidDatum && m_def.nLevelDatum == wanted.nLevelDatum &&
-                      m_def.dGeoidOffset == wanted.dGeoidOffset && m_def.dUnitFactor == wanted.dUnitFactor &&
-                      TextsEqual(m_def.szGeoidFile, wanted.szGeoidFile) &&
-                      TextsEqual(m_def.szLevelFile, wanted.szLevelFile);
-    if (same)
+    return m_def.nReferenceDatum == wanted.nReferenceDatum && m_def.nCode == wanted.nCode &&
+           m_def.nGeoidDatum == wanted.nGeoidDatum && m_def.nLevelDatum == wanted.nLevelDatum &&
+           m_def.dGeoidOffset == wanted.dGeoidOffset && m_def.dUnitFactor == wanted.dUnitFactor &&
+           (!withFiles ||
+            (TextsEqual(m_def.szGeoidFile, wanted.szGeoidFile) && TextsEqual(m_def.szLevelFile, wanted.szLevelFile)));
+}
+
+int CChartDatum::SetHeightModelIfChanged(int code, int geoidDatum, LPCSTR geoidFile, int levelId, int levelDatum,
+                                         LPCSTR levelFile, double offset, double unitFactor, int referenceDatum)
+{
+    if (MatchesHeightModel(code, geoidDatum, geoidFile, levelId, levelDatum, levelFile, offset, unitFactor,
+                          referenceDatum, true))
         return m_def.nCode;
     return SetHeightModel(code, geoidDatum, geoidFile, levelId, levelDatum, levelFile, offset, unitFactor,
                           referenceDatum, true);
 }
 
+// The forms without file names compare no file names: the definition holds
+// the resolved paths of the models it built, which no empty name matches.
 int CChartDatum::SetHeightModelIfChanged(int code, int geoidDatum, int levelId, int levelDatum, double offset,
                                          double unitFactor, int referenceDatum)
 {
-    return SetHeightModelIfChanged(code, geoidDatum, "", levelId, levelDatum, "", offset, unitFactor,
-                                   referenceDatum);
+    if (MatchesHeightModel(code, geoidDatum, "", levelId, levelDatum, "", offset, unitFactor, referenceDatum, false))
+        return m_def.nCode;
+    return SetHeightModel(code, geoidDatum, "", levelId, levelDatum, "", offset, unitFactor, referenceDatum, true);
 }
 
 int CChartDatum::FillFromHeightModel(sChartDatumDef* d, const sHeightModelRecord* record)
@@ -794,8 +804,9 @@ int CChartDatum::ResolveModelDatums(int& geoidId, int& geoidDatum, int& levelId,
         geoidDatum = reference;
         levelDatum = levelId <= 1000 ? reference : GetModelFileDatum(levelId);
     } else {
+        // Both from the catalogue, level id 1000 (no level model) included.
         geoidDatum = GetModelFileDatum(geoidId);
-        levelDatum = levelId <= 1000 ? reference : GetModelFileDatum(levelId);
+        levelDatum = GetModelFileDatum(levelId);
     }
     return MakeHeightModelCode(geoidId, levelId);
 }

@@ -222,6 +222,10 @@ private:
     void ReleaseBeforeSetup(bool release);
     int SetFromHostRecord(const void* record, size_t offset, bool release);
     int SetFromHostRecordIfChanged(const void* record, size_t offset);
+    // Whether SetHeightModel with these arguments would give the current
+    // definition; the file names count only when asked.
+    bool MatchesHeightModel(int code, int geoidDatum, LPCSTR geoidFile, int levelId, int levelDatum, LPCSTR levelFile,
+                            double offset, double unitFactor, int referenceDatum, bool withFiles) const;
 
     sChartDatumDef m_def;
     DWORD m_dwCopyMarks = 0;

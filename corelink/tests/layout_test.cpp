@@ -3,6 +3,7 @@
 // independent reader in Python over the segment files.
 #include "corelink/multi_ipc_buffer.h"
 #include "corelink/tests/process_helper.h"
+#include "tools/test-support/reference_data.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST(IpcLayout, LayoutCheckRejectsDescriptorsOutsideTheSegment)
 TEST(IpcLayout, PythonReaderAgrees)
 {
     if (std::system("python3 --version > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not available";
+        HVL_SKIP_WITHOUT_REFERENCE("python3 is not available for the independent reader");
     const std::string name = UniqueName("LYpy");
     Hvl::MultiIPCBuffer buffer(name);
     MakeFixtureBuffer(buffer);

@@ -8,6 +8,7 @@
 #include "platform/mfc/Archive.h"
 
 #include "corelink/tests/session_defs_support.h"
+#include "tools/test-support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -248,15 +249,16 @@ TEST(BackupTransferCheckTest, FileLargerThanTheFreeSpace)
 
 TEST(BackupTransferCheckTest, ReadOnlyFolder)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+    // Root writes into read-only folders: the check runs as a throw-away
+    // user that owns the folder.
     const std::string root = FreshDir("backupro");
     const std::string target = root + "/target";
     fs::create_directories(target);
     const std::string file = root + "/survey.db";
     WriteFile(file, 10);
+    ASSERT_TRUE(hvl_test::GiveToThrowAwayUser(target.c_str()));
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(CBackup::CheckTransfer(target.c_str(), file.c_str()), 16);
+    HVL_EXPECT_UNPRIVILEGED(CBackup::CheckTransfer(target.c_str(), file.c_str()) == 16);
     fs::permissions(target, fs::perms::owner_all);
 }
 

@@ -2,6 +2,7 @@
 #include "definitions/HdrList.h"
 #include "definitions/HisList.h"
 #include "definitions/tests/db_test_support.h"
+#include "tools/test-support/reference_data.h"
 
 #include <gtest/gtest.h>
 
@@ -449,7 +450,7 @@ TEST(DbFileRoundTrip, HeaderAndHistoryBlocksReadTheSameIndependently)
         << library;
 
     if (access("/usr/bin/python3", X_OK) != 0)
-        GTEST_SKIP() << "no /usr/bin/python3 for the independent reader";
+        HVL_SKIP_WITHOUT_REFERENCE("no /usr/bin/python3 for the independent reader");
     EXPECT_EQ(RunIndependentReader(path), library);
 }
 

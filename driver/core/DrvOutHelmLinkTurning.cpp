@@ -244,9 +244,9 @@ void CDrvOutHelmLink::BuildTurningTrack(int code)
 
     bool built = false;
     if (endIndex < 0 || !points[startIndex].valid) {
-        report.Format("%sSTART CO-ORDINATES NOT VALID", stamp.GetString());
+        report.Format("%s START CO-ORDINATES NOT VALID", stamp.GetString());
     } else if (!points[endIndex].valid) {
-        report.Format("%sEND CO-ORDINATES NOT VALID", stamp.GetString());
+        report.Format("%s END CO-ORDINATES NOT VALID", stamp.GetString());
     } else {
         const sTurnPoint& start = points[startIndex];
         const sTurnPoint& end = points[endIndex];
@@ -257,10 +257,10 @@ void CDrvOutHelmLink::BuildTurningTrack(int code)
         record.m_endY = end.y;
         record.m_endBearing = end.bearing;
         std::vector<CDubinsPathTrack::sPoint> track;
-        // Without a Dubins path the target's sections alone would be reached
-        // by a straight chord across the turn: no track then.
+        // A radius of 0 gives the straight pair of poses; only a path the
+        // solver cannot build gives no track.
         if (record.BuildTurningTrackPoints(&track) == CDubinsPathTrack::kNoTrack) {
-            report.Format("%sNO TURNING TRACK FOUND", stamp.GetString());
+            report.Format("%s NO TURNING TRACK FOUND", stamp.GetString());
             HLog::Log(HLog::Warning, "HelmLink: no turning track joins the start and the end (radius %.1f)",
                       record.m_radius);
         } else {

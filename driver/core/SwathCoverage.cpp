@@ -203,7 +203,7 @@ void sSwathCoverage::BuildSwathLines()
     } else if (direction == 1) {
         Settings.MoveToStarboard = false;
     } else if (direction >= 2 && direction <= 9) {
-        double x0, y0, x1, y1, b;
+        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0, b = 0.0;
         GetTrackChord(x0, y0, x1, y1, b);
         const double target = (direction - 2) * 45.0;
         // Equal distances keep the line to port.
@@ -266,9 +266,9 @@ void sSwathCoverage::BuildVariableLine(CSurveyLine& line, int index) const
     for (size_t k = 1; k < n; k += 2)
         helper.AddPoint(NodeEasting(Samples[k].ReferenceResult), NodeNorthing(Samples[k].ReferenceResult), 0.0,
                         0.0, 0.0);
-    // The samples come in order along it: each KP search starts around the
-    // section the last one found.
-    helper.SetLineFlags(CSurveyLine::eFlagSearchAll, false);
+    // Each point's KP comes from a search over all sections (the line's
+    // flag 8 as set): on a strip that folds back a point belongs to the
+    // section it lies on, not to the one next to the previous point's.
 
     const bool alongHelper = helper.GetSectionCount() > 0 && helper.line_type != CSurveyLine::eLinePoint &&
                              helper.GetTotalLength() > 0.0;
@@ -285,7 +285,7 @@ void sSwathCoverage::BuildVariableLine(CSurveyLine& line, int index) const
     MovingAverage(offsets, averageWindow);
     const LONG iterator = Settings.SmoothHeadingIterator;
     if (iterator == 5) {
-        double x0, y0, x1, y1, b;
+        double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0, b = 0.0;
         GetTrackChord(x0, y0, x1, y1, b);
         std::fill(headings.begin(), headings.end(), b);
     } else if (iterator >= 1 && iterator <= 4) {

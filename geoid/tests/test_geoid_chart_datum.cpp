@@ -4,12 +4,14 @@
 
 #include "geoid/tests/geoid_model_env.h"
 #include "infrastructure/HeightModels.h"
+#include "platform/imports/UnitLibrary.h"
 #include "projection/ChartDatum.h"
 #include "projection/tests/chart_datum_setups.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -68,6 +70,33 @@ TEST_F(ChartDatumModels, DriverRecordBuildsEgm96)
         EXPECT_NEAR(q[2], 5.0 - c.n, kHeightTol_m);
         EXPECT_EQ(chart.GetStatus(), 0u);
     }
+}
+
+// The forms of SetHeightModelIfChanged without file names compare no file
+// names: with EGM96 built from its real file the definition holds that
+// file's full path, and the same arguments again keep the built model.
+TEST_F(ChartDatumModels, ShortIfChangedFormsKeepTheModelBuiltFromItsFile)
+{
+    const sGeodeticSetup setup = chart_datum_test::Wgs84Only();
+    CChartDatum chart(&setup, -1, -1);
+    const int code = MakeHeightModelCode(20, 1000);
+    ASSERT_EQ(chart.SetHeightModel(code, 0, 1000, 0, 0.0, MetersToUnits(1.0), 0, true), code);
+    ASSERT_EQ(chart.GetStatus(), 0u);
+    const IGeoidModel* model = chart.GetDefinition().pGeoidModel;
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(std::filesystem::path(chart.GetDefinition().szGeoidFile).filename(), "egm96_15.gtx");
+    ASSERT_TRUE(std::filesystem::path(chart.GetDefinition().szGeoidFile).is_absolute());
+
+    EXPECT_EQ(chart.SetHeightModelIfChanged(code, 0, 1000, 0, 0.0, MetersToUnits(1.0), 0), code);
+    EXPECT_EQ(chart.GetDefinition().pGeoidModel, model) << "rebuilt for an unchanged definition";
+    EXPECT_EQ(chart.SetHeightModelIfChanged(code, 0, 1000, 0, 0.0, MetersToUnits(1.0), 0), code);
+    EXPECT_EQ(chart.GetDefinition().pGeoidModel, model);
+
+    // Another offset is another definition.
+    EXPECT_EQ(chart.SetHeightModelIfChanged(code, 0, 1000, 0, 2.0, MetersToUnits(1.0), 0), code);
+    EXPECT_EQ(chart.GetDefinition().dGeoidOffset, 2.0);
+    double p[3] = {52.1234, 4.5678, 5.0};
+    EXPECT_NEAR(chart.TransformWithChartDatum(p, 0, 0, 0, 0, FALSE, 0), 43.294535 + 2.0, kHeightTol_m);
 }
 
 TEST_F(ChartDatumModels, GeoidOnTheSecondDatum)

@@ -4,6 +4,7 @@
 #include "geoid/tests/geoid_model_env.h"
 #include "projection/tests/projection_test_support.h"
 #include "infrastructure/HLog.h"
+#include "tools/test-support/reference_data.h"
 
 #include <gtest/gtest.h>
 
@@ -291,7 +292,7 @@ TEST_F(CatalogueFile, Egm96ImportGivesTheNodesOfTheFileBackedLoad)
 {
     const std::string bytes = FileBytes(geoid_test::kEgm96Path);
     if (bytes.empty())
-        GTEST_SKIP() << "proj-data's egm96_15.gtx is not installed";
+        HVL_SKIP_WITHOUT_REFERENCE("proj-data's egm96_15.gtx is not installed (apt-get install proj-data)");
     geoid_test::InstallEgm96();
     CGeoidModel loaded(20, -1, -1, nullptr, 0.0, 0.0, TRUE);
     ASSERT_NE(loaded.m_pGrid, nullptr);

@@ -133,29 +133,38 @@ TEST(DubinsTrack, TurnPosesAndRadius)
     }
 }
 
-// --- No path, no track ----------------------------------------------------------------------
+// --- A radius of 0: the straight pair of poses ---------------------------------------------
 
-TEST(DubinsTrack, NoTrackWhenTheRadiusIsOrBecomesZero)
+TEST(DubinsTrack, ARadiusThatIsOrBecomesZeroGivesTheStraightPairOfPoses)
 {
     struct Case {
         const char* legend;
         CDubinsPathTrack track;
+        double runOut, runIn;
+        std::vector<Point> expected;
     };
     std::vector<Case> cases = {
-        {"tightened to 0 on the new line's extension", MakeTrack(0, 0, 0, 0, 100, 0, 50)},
-        {"tightened to 0 with run-out and run-in", MakeTrack(0, 0, 0, 0, 120, 0, 50)},
-        {"a radius of 0 configured and kept", MakeTrack(0, 0, 0, 100, 100, 90, 0, true)},
+        // Along -100, cross 0 and 2.2 x 50 > 100: the radius becomes 0.
+        {"tightened to 0 on the new line's extension", MakeTrack(0, 0, 0, 0, 100, 0, 50), 0, 0, {{0, 0}, {0, 100}}},
+        {"tightened to 0 between a run-out and a run-in", MakeTrack(0, 0, 0, 0, 120, 0, 50), 20, 30,
+         {{0, 0}, {0, 20}, {0, 90}, {0, 120}}},
+        {"a radius of 0 configured and kept, whatever the headings", MakeTrack(0, 0, 0, 100, 100, 90, 0, true), 0, 0,
+         {{0, 0}, {100, 100}}},
     };
-    cases[1].track.m_runOut = 20;
-    cases[1].track.m_runIn = 30;
     for (Case& c : cases) {
         SCOPED_TRACE(c.legend);
-        std::vector<Point> points = {{7, 7}};
-        EXPECT_EQ(c.track.BuildTurningTrackPoints(&points), CDubinsPathTrack::kNoTrack);
-        EXPECT_TRUE(points.empty());
+        c.track.m_runOut = c.runOut;
+        c.track.m_runIn = c.runIn;
         std::vector<Point> raw = {{7, 7}};
-        EXPECT_EQ(c.track.BuildRawTrackPoints(&raw), CDubinsPathTrack::kNoTrack);
-        EXPECT_EQ(raw.size(), 1u); // left as it was
+        ASSERT_EQ(c.track.BuildRawTrackPoints(&raw), static_cast<int32_t>(c.expected.size() + 1));
+        std::vector<Point> points = {{7, 7}};
+        ASSERT_EQ(c.track.BuildTurningTrackPoints(&points), static_cast<int32_t>(c.expected.size()));
+        for (size_t k = 0; k < c.expected.size(); ++k) {
+            EXPECT_NEAR(raw[k + 1].x, c.expected[k].x, track_tol_m) << k;
+            EXPECT_NEAR(raw[k + 1].y, c.expected[k].y, track_tol_m) << k;
+            EXPECT_NEAR(points[k].x, c.expected[k].x, track_tol_m) << k;
+            EXPECT_NEAR(points[k].y, c.expected[k].y, track_tol_m) << k;
+        }
     }
 }
 

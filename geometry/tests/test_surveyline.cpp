@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 namespace {
@@ -457,6 +458,56 @@ TEST(SurveyLineSearch, NeighbourhoodOfTheActiveSectionAndSearchAll)
         l.FindSection(0.5, 16.5); // settles on section 5
         ASSERT_EQ(l.GetActiveSection(), 5);
         EXPECT_EQ(l.FindSection(20, c.y), c.section);
+    }
+}
+
+// The search keeps its gates between positions: a line changed after a
+// search finds the sections a line built in its new shape finds.
+TEST(SurveyLineSearch, GatesFollowALineChangedAfterASearch)
+{
+    auto u = [] {
+        CSurveyLine l;
+        l.Initialize("", "U", CSurveyLine::eLineRoute, 1, 1);
+        for (auto [x, y] : {std::pair{0.0, 0.0}, {0.0, 100.0}, {100.0, 100.0}, {100.0, 0.0}})
+            l.AddPoint(x, y, 0, 0, 0);
+        return l;
+    };
+    struct Case {
+        const char* legend;
+        std::function<void(CSurveyLine&)> change;
+    };
+    const Case cases[] = {
+        {"a section added", [](CSurveyLine& l) { l.AddPoint(100, -100, 0, 0, 0); }},
+        {"reversed", [](CSurveyLine& l) { l.Reverse(false); }},
+        {"the corner section made an arc",
+         [](CSurveyLine& l) {
+             l.SetActiveSection(1);
+             l.GetSection(CSurveyLine::eSelActive)->SetRadius(60.0);
+         }},
+        {"rebuilt from other vertices", [](CSurveyLine& l) {
+             CRealPolygon p;
+             for (auto [x, y] : {std::pair{0.0, 0.0}, {50.0, 120.0}, {100.0, 0.0}})
+                 p.Add(x, y, 0.0);
+             l.SetFromPolygon(p, false);
+         }},
+    };
+    const std::vector<std::pair<double, double>> positions = {{-5, 50},  {5, 95},   {50, 105}, {50, 90}, {95, 95},
+                                                              {105, 50}, {95, -50}, {40, 80},  {60, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        CSurveyLine searched = u();
+        for (auto [x, y] : positions)
+            searched.FindSection(x, y);
+        c.change(searched);
+        CSurveyLine fresh = u();
+        c.change(fresh);
+        for (auto [x, y] : positions) {
+            SCOPED_TRACE(::testing::Message() << x << ", " << y);
+            searched.SetActiveSection(-1);
+            EXPECT_EQ(searched.FindSection(x, y), fresh.FindSection(x, y));
+            fresh = u();
+            c.change(fresh);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "infrastructure/FileUtils.h"
 #include "infrastructure/tests/scratch_folders.h"
 #include "platform/mfc/File.h"
+#include "tools/test-support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -284,13 +285,15 @@ TEST_F(FileSystemTest, IsFolderReadOnlyOfMissingOrLockedFolder)
 {
     EXPECT_TRUE(IsFolderReadOnly(nullptr));
     EXPECT_TRUE(IsFolderReadOnly((dir / "missing").c_str()));
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the super-user";
+    // Permissions do not bind the super-user: the probe runs as a throw-away
+    // user that owns the folder.
     fs::path locked = dir / "locked";
     fs::create_directory(locked);
+    ASSERT_TRUE(hvl_test::GiveToThrowAwayUser(locked.c_str()));
     ::chmod(locked.c_str(), 0555);
-    EXPECT_TRUE(IsFolderReadOnly(locked.c_str()));
+    HVL_EXPECT_UNPRIVILEGED(IsFolderReadOnly(locked.c_str()));
     ::chmod(locked.c_str(), 0755);
+    HVL_EXPECT_UNPRIVILEGED(!IsFolderReadOnly(locked.c_str()));
 }
 
 TEST_F(FileSystemTest, HasFileAccessMapsGenericRights)

@@ -16,6 +16,7 @@
 #include "projection/ChartDatum.h"
 #include "projection/GeoidInterface.h"
 #include "projection/tests/chart_datum_setups.h"
+#include "projection/tests/reference_file.h"
 
 namespace {
 
@@ -413,6 +414,125 @@ TEST_F(WithModels, IfChangedAndReleaseFlag)
               MakeHeightModelCode(5, 1500));
     EXPECT_EQ(chart.GetDefinition().nLevelId, 1500);
     ASSERT_NE(chart.GetDefinition().pLevelModel, nullptr);
+}
+
+namespace {
+
+// Two datums on the WGS 84 ellipsoid, the second shifted by (dx, 3000, 0) m:
+// at 0 N 0 E a height change of about dx + 0.7055 m that depends on the
+// height, so that the second computation of the ellipsoid correction shows.
+sGeodeticSetup NearOneMetre(double dx)
+{
+    CSetupRecordBuilder b;
+    b.Utm(31, true);
+    b.AddDatum("A", "WGS 84", kWgs84A, kWgs84Rf);
+    const int slot = b.AddDatum("B", "WGS 84", kWgs84A, kWgs84Rf);
+    b.Wgs84Slot(slot);
+    b.ShiftFromSurvey(slot, 0, dx, 3000.0, 0.0);
+    return b.Record();
+}
+
+} // namespace
+
+// Heights through the chart datum over the input datum, the output datum and
+// the mode, with a constant geoid on the reference datum (N = 40) or on the
+// second one (N = 30), against the steps worked with PROJ's datum changes
+// (tests/data/chart_datum, made by its script with cct). The "near1" rows
+// put |d_g| just below and just above 1 m.
+TEST_F(WithModels, HeightsOverDatumsAndModesMatchProj)
+{
+    services.models[8] = {40.0, true, 0, 0.0};
+    const auto rows = projection_test::ReadReferenceRows("chart_datum/chart_datum_heights.txt");
+    ASSERT_EQ(rows.size(), 30u);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 13u);
+        const bool ed50 = row[0] == "ed50";
+        const double dx = std::stod(row[1]);
+        const int geoidDatum = std::stoi(row[2]), input = std::stoi(row[3]), output = std::stoi(row[4]),
+                  mode = std::stoi(row[5]);
+        SCOPED_TRACE(::testing::Message() << row[0] << " dx " << dx << ", geoid on " << geoidDatum << ", datum "
+                                          << input << " -> " << output << ", mode " << mode);
+        // The ED50 rows hold PROJ's Helmert and its exact inverse: a few
+        // micrometres from the set-up's; the translation rows agree to
+        // rounding, well inside the 3 micrometres the second d_g makes.
+        const double tol_m = ed50 ? 2e-6 : 1e-8;
+        const sGeodeticSetup setup = ed50 ? Ed50Wgs84() : NearOneMetre(dx);
+        CChartDatum chart(&setup, -1, -1);
+        const sHeightModelRecord r = HeightModel(0, geoidDatum == 0 ? 8 : 7, 1000);
+        ASSERT_EQ(chart.SetFromHeightModel(&r, true), MakeHeightModelCode(geoidDatum == 0 ? 8 : 7, 1000));
+        ASSERT_EQ(chart.GetDefinition().nGeoidDatum, geoidDatum);
+        double p[3] = {std::stod(row[6]), std::stod(row[7]), std::stod(row[8])};
+        EXPECT_NEAR(chart.TransformWithChartDatum(p, 0, 0, input, output, FALSE, mode), std::stod(row[9]), tol_m);
+        EXPECT_EQ(chart.GetStatus(), 0u);
+        EXPECT_NEAR(p[0], std::stod(row[10]), 1e-9);
+        EXPECT_NEAR(p[1], std::stod(row[11]), 1e-9);
+        EXPECT_NEAR(p[2], std::stod(row[12]), tol_m);
+    }
+}
+
+// |d_g| of exactly 1.0 does not start the second computation. The shift of
+// the "near1" set-up whose height change at 0 N 0 E, 5 m, is exactly 1.0 m
+// is found by bisection on its x translation; the second computation would
+// take d_g again at 34 m, about 3 micrometres less.
+TEST_F(WithModels, NoSecondEllipsoidCorrectionAtExactlyOneMetre)
+{
+    auto heightChange = [](double dx) {
+        const sGeodeticSetup setup = NearOneMetre(dx);
+        CDatumTrafo trafo(&setup, -1, -1);
+        double p[3] = {0.0, 0.0, 5.0};
+        return trafo.Transform(p, 0, 0, 0, 1, TRUE);
+    };
+    double lo = 0.28, hi = 0.31, dx = 0.0;
+    ASSERT_LT(heightChange(lo), 1.0);
+    ASSERT_GT(heightChange(hi), 1.0);
+    while (dx == 0.0) {
+        const double mid = 0.5 * (lo + hi);
+        ASSERT_TRUE(mid != lo && mid != hi) << "no shift gives exactly 1 m";
+        const double d = heightChange(mid);
+        if (d == 1.0)
+            dx = mid;
+        else
+            (d < 1.0 ? lo : hi) = mid;
+    }
+    const sGeodeticSetup setup = NearOneMetre(dx);
+    CChartDatum chart(&setup, -1, -1);
+    const sHeightModelRecord r = HeightModel(0, 7, 1000); // N = 30 on the second datum
+    ASSERT_EQ(chart.SetFromHeightModel(&r, true), MakeHeightModelCode(7, 1000));
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        double p[3] = {0.0, 0.0, 5.0};
+        EXPECT_NEAR(chart.TransformWithChartDatum(p, 0, 0, 0, 0, FALSE, mode), 29.0, 1e-9);
+        EXPECT_NEAR(p[2], mode == 1 ? 34.0 : 5.0, 1e-9);
+    }
+}
+
+// With a geoid id of 2 or more both datums come from the models' catalogue
+// entries, the level id 1000 (no level model) included.
+TEST_F(WithModels, LevelDatumOfTheCatalogueEntryForLevelIdThousand)
+{
+    const sGeodeticSetup setup = Ed50Wgs84();
+    struct Case {
+        const char* legend;
+        int levelEntryDatum; // the catalogue entry of level id 1000
+        int geoidId;
+        int levelDatum;
+    };
+    const Case cases[] = {
+        {"geoid on 1, level entry on 1", 1, 7, 1},
+        {"geoid on 1, level entry on 0", 0, 7, 0},
+        {"geoid on 0, level entry on 1", 1, 5, 1},
+        {"geoid id 1: the reference datum", 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        services.models[1000] = {0.0, true, c.levelEntryDatum, 0.0};
+        CChartDatum chart(&setup, -1, -1);
+        const sHeightModelRecord r = HeightModel(0, c.geoidId, 1000);
+        chart.SetFromHeightModel(&r, true);
+        EXPECT_EQ(chart.GetDefinition().nLevelId, 1000);
+        EXPECT_EQ(chart.GetDefinition().nLevelDatum, c.levelDatum);
+        EXPECT_EQ(chart.GetDefinition().pLevelModel, nullptr);
+    }
 }
 
 // The datum placeholders search the set-up's own datum indices.

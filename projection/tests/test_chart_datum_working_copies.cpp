@@ -16,6 +16,9 @@
 #include "platform/win32/tests/scoped_kernel_namespace.h"
 #include "projection/ChartDatum.h"
 #include "projection/GeoidInterface.h"
+#include "projection/tests/chart_datum_setups.h"
+#include "platform/imports/UnitLibrary.h"
+#include "infrastructure/HeightModels.h"
 
 namespace fs = std::filesystem;
 
@@ -247,4 +250,78 @@ TEST_F(WorkingCopies, ModelFilesResolvedInTheDataFolders)
     SetGeoidServices(previous);
     EXPECT_TRUE(TempFiles().empty());
     EXPECT_FALSE(CChartDatum().CopyProjectSettings(nullptr));
+}
+
+namespace {
+
+// A catalogue whose model 5 is the fixture's river.pro, found by its bare
+// name in the data folder as the geoid library finds a model file; every
+// model it makes has data, and it counts them.
+class RiverCatalogue : public IGeoidServices {
+public:
+    explicit RiverCatalogue(fs::path model) : m_model(std::move(model)) {}
+    sGeoidModelEntry GetModelEntry(int id) const override
+    {
+        sGeoidModelEntry e;
+        if (id == 5)
+            e.strDataFile = m_model.filename().c_str();
+        return e;
+    }
+    unsigned GetGeoidDataFilePath(int, CString& file, const CProjectSettings*, int) const override
+    {
+        if (fs::path(file.GetString()).filename() != m_model.filename())
+            return 0x400;
+        file = m_model.c_str();
+        return 0;
+    }
+    std::unique_ptr<IGeoidModel> CreateModel(int) const override
+    {
+        ++made;
+        return std::make_unique<WithData>();
+    }
+    mutable int made = 0;
+
+private:
+    struct WithData : IGeoidModel {
+        bool HasData() const override { return true; }
+    };
+    fs::path m_model;
+};
+
+} // namespace
+
+// The forms of SetHeightModelIfChanged without file names compare no file
+// names: the definition holds the working copy of the model file it built,
+// which no catalogue name matches, so comparing names rebuilt the model and
+// its working copy on every call.
+TEST_F(WorkingCopies, ShortIfChangedFormsKeepTheModelAndItsWorkingCopy)
+{
+    const RiverCatalogue services(m_model);
+    const IGeoidServices* previous = SetGeoidServices(&services);
+    {
+        const sGeodeticSetup setup = chart_datum_test::Wgs84Only();
+        CChartDatum chart(&setup, -1, -1);
+        // Built with the project's settings (a set-up with its release flag
+        // would let them go and take the current project's).
+        const int code = MakeHeightModelCode(5, 1000);
+        sChartDatumDef definition = chart.GetDefinition();
+        chart.FillChartDatumDef(&definition, code, 0, "", 1000, 0, "", 0.0, MetersToUnits(1.0), 0);
+        ASSERT_TRUE(chart.SetDefinitionRaw(&definition));
+        ASSERT_TRUE(chart.SetProjectSettings(m_settings.get()));
+        ASSERT_EQ(chart.BuildModels(), code);
+        ASSERT_EQ(services.made, 1);
+        const std::string copy = chart.GetDefinition().szGeoidFile;
+        ASSERT_EQ(fs::path(copy).parent_path(), m_project / "TEMP") << copy;
+        ASSERT_EQ(TempFiles().size(), 1u);
+
+        for (int call = 0; call < 3; ++call) {
+            EXPECT_EQ(chart.SetHeightModelIfChanged(code, 0, 1000, 0, 0.0, MetersToUnits(1.0), 0), code);
+            EXPECT_EQ(services.made, 1) << "call " << call << " rebuilt an unchanged definition";
+            EXPECT_EQ(chart.GetDefinition().szGeoidFile, copy);
+        }
+        EXPECT_EQ(TempFiles().size(), 1u);
+        chart.ReleaseModels();
+    }
+    SetGeoidServices(previous);
+    EXPECT_TRUE(TempFiles().empty());
 }

@@ -21,6 +21,7 @@
 #include "projection/tests/projection_test_support.h"
 #include "projection/tests/reference_file.h"
 #include "tools/setup-record/SetupRecordBuilder.h"
+#include "tools/test-support/reference_data.h"
 
 using projection_test::Geo;
 using projection_test::kDeg;
@@ -76,7 +77,7 @@ class Ntv2Folders
 #define NTV2_REQUIRE_PROJ_GRIDS()                                                                                  \
     do {                                                                                                           \
         if (!ProjGridsPresent())                                                                                   \
-            GTEST_SKIP() << "proj-data grids are absent (apt-get install proj-data)";                               \
+            HVL_SKIP_WITHOUT_REFERENCE("proj-data grids are absent (apt-get install proj-data)");                               \
     } while (0)
 
 std::unique_ptr<CDatumEllipsoid> Bessel1841()

@@ -1,4 +1,5 @@
 #include "definitions/records/DefRecords.h"
+#include "tools/test-support/reference_data.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ TEST(DefRecords, TextsStayInsideTheirFields)
 TEST(DefRecords, FieldsLieWhereAnIndependentReaderFindsThem)
 {
     if (std::system("python3 --version > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not available";
+        HVL_SKIP_WITHOUT_REFERENCE("python3 is not available for the independent reader");
 
     sSysDef sys;
     sys.nSize = 776;

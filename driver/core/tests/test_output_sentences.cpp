@@ -35,6 +35,15 @@ CSurveyLine Polyline(const char* name, int type, const std::vector<std::pair<dou
     return line;
 }
 
+// A point line at the end of Main A with the given radius.
+CSurveyLine Buoy(double radius)
+{
+    CSurveyLine p;
+    p.Initialize("/survey/lines.zmt", "Buoy", CSurveyLine::eLinePoint, 4, 3);
+    p.SetToPoint(501000, 5700000, 0.0, 0.0, 0.0, radius);
+    return p;
+}
+
 CSurveyLine MainA() { return Polyline("Main A", CSurveyLine::eLineSingle, {{500000, 5700000}, {501000, 5700000}}); }
 
 struct node_state {
@@ -162,6 +171,19 @@ const std::vector<sentence_row>& Rows()
         {"rmb_m", "RMB, unit 1: XTE and range in metres, no unit letter; destination from the chart datum",
          Fmt(FORMAT_NMEA_RMB), {},
          "$GPRMB,A,10.000,L,,,5127.0708793,N,00300.8634724,E,600.1,89.5,,V,D*4A\r\n"},
+        {"rmb_f1", "RMB, unit 2 at resolution 1: XTE and the range of 600.08 m in feet",
+         [](settings_state& s, node_state&) {
+             s.format = FORMAT_NMEA_RMB;
+             s.unit = 2;
+             s.resolution = 1;
+         },
+         {}, "$GPRMB,A,32.8,L,,,5127.0708793,N,00300.8634724,E,1968.8,89.5,,V,D*7B\r\n"},
+        {"rmb_n3", "RMB, unit 13: XTE and range in nautical miles",
+         [](settings_state& s, node_state&) {
+             s.format = FORMAT_NMEA_RMB;
+             s.unit = 13;
+         },
+         {}, "$GPRMB,A,0.005,L,,,5127.0708793,N,00300.8634724,E,0.3,89.5,,V,D*7A\r\n"},
         {"rmb_rmc", "RMB with IncludeRmbRmc: RMB and RMC (speed 2 m/s = 3.9 kn, course 90.5)",
          [](settings_state& s, node_state&) {
              s.format = FORMAT_NMEA_RMB;
@@ -206,6 +228,17 @@ const std::vector<sentence_row>& Rows()
              return p;
          },
          "$GPAPA,A,A,10.000,L,M,A,V,89.5,T,Buoy*21\r\n"},
+        // Arrival only when the radius is greater than the distance to the
+        // point: the node on the course line 600 m short of it.
+        {"apa_point_radius_at", "APA to a point line of radius 600 at 600 m: no arrival",
+         [](settings_state&, node_state& n) { n.northing = 5700000; }, [] { return Buoy(600.0); },
+         "$GPAPA,A,A,0.000,R,M,V,V,90.5,T,Buoy*11\r\n"},
+        {"apa_point_radius_below", "APA to a point line of radius 599.999 at 600 m: no arrival",
+         [](settings_state&, node_state& n) { n.northing = 5700000; }, [] { return Buoy(599.999); },
+         "$GPAPA,A,A,0.000,R,M,V,V,90.5,T,Buoy*11\r\n"},
+        {"apa_point_radius_above", "APA to a point line of radius 600.001 at 600 m: arrival A",
+         [](settings_state&, node_state& n) { n.northing = 5700000; }, [] { return Buoy(600.001); },
+         "$GPAPA,A,A,0.000,R,M,A,V,90.5,T,Buoy*06\r\n"},
         {"apa_route_past_end", "APA on a route, 50 m past its end: perpendicular A",
          [](settings_state&, node_state& n) { n.easting = 501050; },
          [] {

@@ -114,18 +114,24 @@ TEST(SwathCoverage, AddSampleKeepsMovingSamplesApart)
         sCoverageSample sample;
         bool added;
     };
-    sCoverageSample slow = SampleAt(0, 10, 0, 5, 5);
-    slow.ReferenceResult.SetField<float>(NodeResultField::Speed, 0.4f);
+    // The reference result's speed: below 0.5 the vessel counts as stopped.
+    auto moving = [](sCoverageSample s, float speed) {
+        s.ReferenceResult.SetField<float>(NodeResultField::Speed, speed);
+        return s;
+    };
     const row rows[] = {
         {"first", SampleAt(0, 0, 0, 5, 6), true},
         {"2 units on", SampleAt(0, 2, 0, 9, 9), false},
-        {"stopped vessel", slow, false},
+        {"2.99 units on", SampleAt(0, 2.99, 0, 9, 9), false},
+        {"stopped vessel", moving(SampleAt(0, 10, 0, 5, 5), 0.4f), false},
+        {"speed just below 0.5", moving(SampleAt(0, 10, 0, 5, 5), 0.49f), false},
         {"3 units on", SampleAt(0, 3, 0, 7, 4), true},
         {"far on", SampleAt(0, 50, 0, 6, 8), true},
+        {"speed 0.5", moving(SampleAt(0, 60, 0, 6, 6), 0.5f), true},
     };
     for (const row& r : rows)
         EXPECT_EQ(c.AddSample(r.sample, 3.0, 0.5), r.added) << r.legend;
-    ASSERT_EQ(c.Samples.size(), 3u);
+    ASSERT_EQ(c.Samples.size(), 4u);
     EXPECT_DOUBLE_EQ(c.PortStatistics.GetMinimum(), 5.0);
     EXPECT_DOUBLE_EQ(c.PortStatistics.GetMean(), 6.0);
     EXPECT_DOUBLE_EQ(c.PortStatistics.GetMaximum(), 7.0);

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <tuple>
 #include <map>
 #include <sstream>
 
@@ -328,4 +331,66 @@ TEST(SwathLines, ThreeSamplesKeepTheirOrder)
         EXPECT_NEAR(points[k].x, 990.0, 1e-9);
         EXPECT_NEAR(points[k].y, 2020.0 - 10.0 * k, 1e-9) << k;
     }
+}
+
+// The KP reference line is searched over all its sections for every point.
+// On a strip that runs north, turns and comes back south 20 units east, the
+// starboard line of each leg (20 units out) lies on the other leg: a search
+// around the previous point's section would give the return leg's points
+// the return leg's KPs instead of the outbound leg's, where they lie.
+TEST(SwathLines, KpReferenceLineIsSearchedOverAllSections)
+{
+    std::vector<sCoverageSample> samples;
+    for (int k = 0; k <= 10; ++k)
+        samples.push_back(SampleAt(0, 10.0 * k, 0.0f, 10, 10));
+    samples.push_back(SampleAt(3, 107, 45.0f, 10, 10));
+    samples.push_back(SampleAt(10, 110, 90.0f, 10, 10));
+    samples.push_back(SampleAt(17, 107, 135.0f, 10, 10));
+    for (int k = 10; k >= 0; --k)
+        samples.push_back(SampleAt(20, 10.0 * k, 180.0f, 10, 10));
+    sSwathCoverage c;
+    c.Enabled = true;
+    for (const sCoverageSample& s : samples)
+        ASSERT_TRUE(c.AddSample(s, 3.0, 0.5));
+    c.Settings.TurnDampingFactor = 0;
+    c.Settings.SmoothTrackIterator = 0;
+    c.Settings.SmoothHeadingIterator = 0;
+    c.Settings.TurnOverlapPercentage = 0; // 2 half-widths: 20 units out
+    c.BuildSwathLines();
+
+    // By hand: each point 20 units to starboard, its KP on a line through
+    // the samples 1, 3, 5 ... found afresh (no earlier search behind it),
+    // sorted by KP and reversed.
+    auto expected = [&](bool searchAll) {
+        CSurveyLine kpLine;
+        kpLine.Initialize("", "helper", CSurveyLine::eLineRoute, -1, 14);
+        for (size_t k = 1; k < samples.size(); k += 2)
+            kpLine.AddPoint(samples[k].ReferenceResult.GetField<double>(NodeResultField::Easting),
+                            samples[k].ReferenceResult.GetField<double>(NodeResultField::Northing), 0, 0, 0);
+        kpLine.SetLineFlags(CSurveyLine::eFlagSearchAll, searchAll);
+        std::vector<std::tuple<double, double, double>> points;
+        for (const sCoverageSample& s : samples) {
+            const double a = (s.SwathNodeResult.GetField<float>(NodeResultField::Heading) + 90.0) * M_PI / 180.0;
+            const double x = s.SwathNodeResult.GetField<double>(NodeResultField::Easting) + 20.0 * std::sin(a);
+            const double y = s.SwathNodeResult.GetField<double>(NodeResultField::Northing) + 20.0 * std::cos(a);
+            CSurveyLine fresh = kpLine;
+            points.emplace_back(searchAll ? fresh.GetKpAt(x, y) : kpLine.GetKpAt(x, y), x, y);
+        }
+        std::stable_sort(points.begin(), points.end(),
+                         [](const auto& l, const auto& r) { return std::get<0>(l) < std::get<0>(r); });
+        std::vector<Point2> line;
+        for (auto it = points.rbegin(); it != points.rend(); ++it)
+            line.push_back({std::get<1>(*it), std::get<2>(*it)});
+        return line;
+    };
+    const std::vector<Point2> all = expected(true), around = expected(false);
+    const std::vector<Point2> points = Vertices(c.VariableLines[2]);
+    ASSERT_EQ(points.size(), all.size());
+    bool differs = false;
+    for (size_t k = 0; k < all.size(); ++k) {
+        EXPECT_NEAR(points[k].x, all[k].x, 1e-9) << k;
+        EXPECT_NEAR(points[k].y, all[k].y, 1e-9) << k;
+        differs = differs || std::fabs(all[k].x - around[k].x) > 1e-6 || std::fabs(all[k].y - around[k].y) > 1e-6;
+    }
+    EXPECT_TRUE(differs) << "the strip does not tell the two searches apart";
 }

@@ -139,10 +139,10 @@ TEST_F(TurningTrackTest, Reports)
         const char* report;
     };
     const row rows[] = {
-        {"no vessel position", [&] { driver->CurrentResult().nStatus = 2; }, "12:34:56 START CO-ORDINATES NOT VALID"},
-        {"unknown start choice", [&] { view.shared.TurnStart = 7; }, "12:34:56 START CO-ORDINATES NOT VALID"},
-        {"no mainline", [&] { driver->Mainline().Clear(); }, "12:34:56 END CO-ORDINATES NOT VALID"},
-        {"radius 0", [&] { view.shared.TurnMinRadius = 0.0; }, "12:34:56 NO TURNING TRACK FOUND"},
+        // The stamp "%s " filled into "%s START ...": two blanks after the time.
+        {"no vessel position", [&] { driver->CurrentResult().nStatus = 2; }, "12:34:56  START CO-ORDINATES NOT VALID"},
+        {"unknown start choice", [&] { view.shared.TurnStart = 7; }, "12:34:56  START CO-ORDINATES NOT VALID"},
+        {"no mainline", [&] { driver->Mainline().Clear(); }, "12:34:56  END CO-ORDINATES NOT VALID"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.legend);
@@ -157,6 +157,36 @@ TEST_F(TurningTrackTest, Reports)
         EXPECT_EQ(TurnStatus(), r.report);
         EXPECT_EQ(driver->TurningTrack().GetSectionCount(), 0);
         EXPECT_EQ(view.CountTimers(TIMER_TURNING_TRACK), timers);
+    }
+}
+
+// A "Turn - MinRadius" of 0, and a radius the short approach tightens to 0:
+// the straight pair of poses, then the target's sections, and WM_TIMER 3.
+TEST_F(TurningTrackTest, ARadiusOfZeroGivesTheStraightPairOfPoses)
+{
+    struct row {
+        const char* legend;
+        double radius;
+        Point2 vessel;
+        float course;
+        Point2 entry;
+    };
+    const row rows[] = {
+        {"radius 0", 0.0, {0, 0}, 90.0f, {300, 200}},
+        // On the mainline's extension 100 behind its start: along -100, cross 0.
+        {"radius 50 tightened to 0", 50.0, {200, 200}, 90.0f, {300, 200}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        view.shared.TurnMinRadius = r.radius;
+        driver->CurrentResult() = NodeAt(r.vessel.x, r.vessel.y, -1.0f);
+        driver->CurrentResult().SetField<float>(NodeResultField::Course, r.course);
+        driver->Mainline() = Route("Main A", {{300, 200}, {600, 200}, {900, 200}, {1200, 200}});
+        const int timers = view.CountTimers(TIMER_TURNING_TRACK);
+        driver->BuildTurningTrack(3);
+        EXPECT_EQ(TurnStatus(), "");
+        EXPECT_EQ(view.CountTimers(TIMER_TURNING_TRACK), timers + 1);
+        ExpectTrack({{r.vessel.x - 10, r.vessel.y}, r.vessel, r.entry, {600, 200}, {900, 200}, {1200, 200}});
     }
 }
 
@@ -185,22 +215,50 @@ TEST_F(TurningTrackTest, SettingsLimits)
 
 TEST_F(TurningTrackTest, ShortTargetsAreSplit)
 {
+    // A target of fewer than 3 sections is split into parts of at most
+    // ceil(max(length / 10, 5)); one of 3 sections is not split at all.
     struct row {
-        double length;
-        double step;
+        std::vector<double> ends; // x of the target's vertices on y = 200
+        double step;              // 0: not split
     };
-    for (const row& r : {row{1000, 100}, row{30, 5}}) {
-        driver->Mainline() = Route("Main A", {{300, 200}, {300 + r.length, 200}});
+    const row rows[] = {
+        {{300, 1300}, 100},          // one section of 1000
+        {{300, 800, 1300}, 100},     // two sections: still split
+        {{300, 330}, 5},             // 30 / 10 = 3 is below the least step 5
+        {{300, 340}, 5},             // 4: the least step
+        {{300, 360}, 6},             // 6: above it
+        {{300, 351}, 6},             // 5.1 rounds up to 6
+        {{300, 600, 900, 1200}, 0},  // three sections: whole
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.ends.size() - 1 << " sections to " << r.ends.back());
+        std::vector<Point2> vertices;
+        for (double x : r.ends)
+            vertices.push_back({x, 200});
+        driver->Mainline() = Route("Main A", vertices);
         driver->BuildTurningTrack(0);
-        const CSurveyLine& track = driver->TurningTrack();
-        ASSERT_GT(track.GetSectionCount(), 3);
-        double longest = 0.0;
-        for (const CSection& s : track.GetSections())
-            longest = std::max(longest, s.GetLength());
-        // The line's split leaves a section of up to 1.25 parts whole.
-        EXPECT_LE(longest, r.step * 1.25 + 1e-9) << r.length;
-        EXPECT_GT(longest, r.step * 0.5) << r.length;
-        EXPECT_NEAR(track.GetSectionEndX(CSurveyLine::eSelLast), 300 + r.length, 1e-9);
+        // The target's part of the track, after the Dubins part's last point.
+        const std::vector<Point2> points = Vertices(driver->TurningTrack());
+        size_t first = 0;
+        while (first < points.size() &&
+               !(std::fabs(points[first].x - 300) < 1e-6 && std::fabs(points[first].y - 200) < 1e-6))
+            ++first;
+        ASSERT_LT(first, points.size());
+        std::vector<Point2> expected{{300, 200}};
+        for (size_t k = 1; k < r.ends.size(); ++k) {
+            const CSection whole(r.ends[k - 1], 200, 0, r.ends[k], 200, 0, 0, 0, 0, 0, 0, false, false);
+            std::vector<CSection> parts{whole};
+            if (r.step > 0) {
+                ASSERT_TRUE(whole.Split(&parts, r.step));
+            }
+            for (const CSection& p : parts)
+                expected.push_back({p.GetEnd().x, p.GetEnd().y});
+        }
+        ASSERT_EQ(points.size() - first, expected.size());
+        for (size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_NEAR(points[first + k].x, expected[k].x, 1e-6) << k;
+            EXPECT_NEAR(points[first + k].y, expected[k].y, 1e-6) << k;
+        }
     }
 }
 
@@ -326,33 +384,42 @@ TEST_F(TurningTrackTest, ResumeOnAReversedMainline)
     view.shared.Action.RememberLocation = 1;
     view.shared.Action.ChangeControllerStatus = 0;
     const CSurveyLine east = Route("Main A", {{300, 200}, {600, 200}, {900, 200}, {1200, 200}});
+    // The mainline's bearing when the mission was aborted; now it runs east
+    // (90): a change of 100 degrees or more counts as reversed.
     struct row {
-        bool westAtAbort; // the mainline ran the other way when the mission was aborted
+        double bearingAtAbort;
         std::vector<double> tail; // the appended section ends
     };
-    const row rows[] = {{false, {900, 1200}}, {true, {600, 300}}};
+    const std::vector<double> onward{900, 1200}, back{600, 300};
+    const row rows[] = {
+        {90.0, onward}, {270.0, back},
+        {190.0, back}, {189.9, onward}, {190.1, back},  // -100, -99.9, -100.1
+        {350.0, back}, {350.1, onward}, {349.9, back},  // +100, +99.9, +100.1
+    };
     for (const row& r : rows) {
+        SCOPED_TRACE(r.bearingAtAbort);
         // The abort action keeps the position and the mainline's bearing.
-        driver->Mainline() = east;
-        if (r.westAtAbort)
-            driver->Mainline().Reverse(false);
+        const double a = r.bearingAtAbort * kDegToRad;
+        driver->Mainline() = Route("Main A", {{700 - 500 * std::sin(a), 200 - 500 * std::cos(a)},
+                                              {700 + 500 * std::sin(a), 200 + 500 * std::cos(a)}});
         driver->CurrentResult() = NodeAt(700, 210, -1.0f);
         view.shared.Settings.SetAction(ACTION_ABORT);
         driver->ReadResult();
         ASSERT_TRUE(CDrvOutHelmLink::IsResultValid(driver->AbortRecord().nStatus));
+        ASSERT_FLOAT_EQ(driver->GetAbortLineBearing(), static_cast<float>(r.bearingAtAbort));
 
         driver->Mainline() = east;
         driver->CurrentResult() = NodeAt(650, 100, -1.0f);
         driver->CurrentResult().SetField<float>(NodeResultField::Course, 270.0f);
         driver->BuildTurningTrack(ACTION_RESUME);
         const std::vector<Point2> points = Vertices(driver->TurningTrack());
-        ASSERT_GE(points.size(), r.tail.size() + 2) << r.westAtAbort;
+        ASSERT_GE(points.size(), r.tail.size() + 2);
         for (size_t k = 0; k < r.tail.size(); ++k) {
-            EXPECT_NEAR(points[points.size() - r.tail.size() + k].x, r.tail[k], 1e-6) << r.westAtAbort;
-            EXPECT_NEAR(points[points.size() - r.tail.size() + k].y, 200, 1e-6) << r.westAtAbort;
+            EXPECT_NEAR(points[points.size() - r.tail.size() + k].x, r.tail[k], 1e-6);
+            EXPECT_NEAR(points[points.size() - r.tail.size() + k].y, 200, 1e-6);
         }
         // The Dubins part ends at the closest point to the abort position.
-        EXPECT_NEAR(points[points.size() - r.tail.size() - 1].x, 700, 1e-6) << r.westAtAbort;
+        EXPECT_NEAR(points[points.size() - r.tail.size() - 1].x, 700, 1e-6);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "driver/core/DrvOutHelmLink.h"
 
 #include "driver/core/tests/step_fixture.h"
+#include "driver/core/tests/swath_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,34 @@ TEST_F(UpdateStepTest, ActionsWithTheirPreconditions)
              EXPECT_EQ(driver->TurningTrack().GetSectionCount(), 0);
              EXPECT_FALSE(driver->AppliedCoverage().Collecting);
          }},
+        {"2 with nothing asked: track and applied coverage stay", 2, 0,
+         [&] {
+             driver->TurningTrack() = TrackLine();
+             driver->AppliedCoverage().Collecting = true;
+             shared.Action.RemoveTurningTrack = 0;
+             shared.Action.ClearSwathCoverage = 0;
+         },
+         {{'S', 2}},
+         [&] {
+             EXPECT_EQ(driver->TurningTrack().GetSectionCount(), 2);
+             EXPECT_TRUE(driver->AppliedCoverage().Collecting);
+             shared.Action.RemoveTurningTrack = 1;
+             shared.Action.ClearSwathCoverage = 1;
+             driver->AppliedCoverage().Clear();
+         }},
+        {"2 clearing the track only", 2, 0,
+         [&] {
+             driver->TurningTrack() = TrackLine();
+             driver->AppliedCoverage().Collecting = true;
+             shared.Action.ClearSwathCoverage = 0;
+         },
+         {{'S', 2}},
+         [&] {
+             EXPECT_EQ(driver->TurningTrack().GetSectionCount(), 0);
+             EXPECT_TRUE(driver->AppliedCoverage().Collecting);
+             shared.Action.ClearSwathCoverage = 1;
+             driver->AppliedCoverage().Clear();
+         }},
         {"3: a turning track from a valid result", 3, 0, nullptr, {{'B', 3}, {'S', 3}}, nullptr},
         {"3 with status word 2: nothing", 3, 2, nullptr, {}, nullptr},
         {"4: abort location and the live coverage paused", 4, 0,
@@ -119,6 +148,23 @@ TEST_F(UpdateStepTest, ActionsWithTheirPreconditions)
              EXPECT_EQ(driver->AbortRecord().GetField<double>(NodeResultField::Easting), m_easting);
              EXPECT_NEAR(driver->GetAbortLineBearing(), driver->Mainline().GetOverallBearing(), 1e-5);
          }},
+        {"4 without RememberLocation: paused and cleared, no abort record", 4, 0,
+         [&] {
+             driver->AbortRecord().Reset();
+             driver->TurningTrack() = TrackLine();
+             driver->LiveCoverage().Collecting = true;
+             driver->LiveCoverage().Paused = false;
+             driver->Mainline() = TrackLine();
+             shared.Action.RememberLocation = 0;
+         },
+         {},
+         [&] {
+             EXPECT_EQ(driver->TurningTrack().GetSectionCount(), 0);
+             EXPECT_TRUE(driver->LiveCoverage().IsPaused());
+             EXPECT_EQ(shared.Action.AbortEasting, m_easting);
+             EXPECT_FALSE(CDrvOutHelmLink::IsResultValid(driver->AbortRecord().nStatus));
+             shared.Action.RememberLocation = 1;
+         }},
         {"4 with an invalid result: nothing", 4, 2, [&] { driver->TurningTrack() = TrackLine(); }, {},
          [&] { EXPECT_EQ(driver->TurningTrack().GetSectionCount(), 2); }},
         {"5: resume collecting while recording", 5, 0,
@@ -132,6 +178,30 @@ TEST_F(UpdateStepTest, ActionsWithTheirPreconditions)
              EXPECT_TRUE(driver->LiveCoverage().Collecting);
              EXPECT_FALSE(driver->LiveCoverage().Paused);
              driver->SetCoreState(0, 0);
+         }},
+        {"5 while not recording: the track, collecting stays paused", 5, 0,
+         [&] {
+             driver->AbortRecord() = driver->CurrentResult();
+             driver->LiveCoverage().Collecting = driver->LiveCoverage().Paused = true;
+             driver->SetCoreState(0, 0);
+         },
+         {{'B', 5}, {'S', 5}},
+         [&] {
+             EXPECT_TRUE(driver->LiveCoverage().Collecting);
+             EXPECT_TRUE(driver->LiveCoverage().Paused);
+         }},
+        {"5 without CreateTurningTrack: collecting resumes, no track", 5, 0,
+         [&] {
+             driver->AbortRecord() = driver->CurrentResult();
+             driver->LiveCoverage().Collecting = driver->LiveCoverage().Paused = true;
+             driver->SetCoreState(1, 0);
+             shared.Action.CreateTurningTrack = 0;
+         },
+         {},
+         [&] {
+             EXPECT_FALSE(driver->LiveCoverage().Paused);
+             driver->SetCoreState(0, 0);
+             shared.Action.CreateTurningTrack = 1;
          }},
         {"5 without a valid abort record: nothing", 5, 0, [&] { driver->AbortRecord().Reset(); }, {}, nullptr},
         {"6: reverse the track", 6, 0, [&] { driver->TurningTrack() = TrackLine(); }, {{'S', 6}},
@@ -333,5 +403,34 @@ TEST_F(UpdateStepTest, CollectingStartsAndStops)
         EXPECT_EQ(view.buttons[ACTION_BUTTON_ABORT], 0);
         EXPECT_EQ(view.buttons[ACTION_BUTTON_RESUME], 0);
         EXPECT_EQ(view.CountTimers(TIMER_TURNING_TRACK), timers + 1);
+    }
+}
+
+// Area state 0 while collecting unpaused empties the live samples; a paused
+// coverage, or one not collecting, keeps them.
+TEST_F(UpdateStepTest, IdleCyclesClearTheLiveSamples)
+{
+    view.shared.TurnMode = 0; // the area state stays 0
+    view.shared.TurnStart = 2;
+    struct row {
+        const char* legend;
+        bool collecting, paused;
+        size_t left;
+    } rows[] = {
+        {"collecting: cleared", true, false, 0},
+        {"paused: kept", true, true, 1},
+        {"not collecting: kept", false, false, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        sSwathCoverage& live = driver->LiveCoverage();
+        live.ClearSamples();
+        ASSERT_TRUE(live.AddSample(SampleAt(0, 0, 0, 5, 5), 3.0, 0.5));
+        live.Collecting = r.collecting;
+        live.Paused = r.paused;
+        NewPosition();
+        EXPECT_EQ(view.shared.Results.AreaState, 0);
+        EXPECT_EQ(live.Samples.size(), r.left);
+        EXPECT_EQ(live.Collecting, r.collecting);
     }
 }

@@ -6,6 +6,7 @@
 #include "geo2/grids/grid_model_settings.h"
 #include "geo2/grids/loader_registry.h"
 #include "geo2/objects/settings_source.h"
+#include "tools/test-support/reference_data.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -197,8 +198,8 @@ inline std::string proj_grid(const std::string& name)
 #define GRIDTEST_REQUIRE_PROJ_GRID(name)                                                                               \
     do {                                                                                                               \
         if (!std::filesystem::exists(gridtest::proj_grid(name)))                                                       \
-            GTEST_SKIP() << "proj-data grid " << gridtest::proj_grid(name)                                             \
-                         << " is absent (apt-get install proj-data)";                                                  \
+            HVL_SKIP_WITHOUT_REFERENCE("proj-data grid " << gridtest::proj_grid(name)                                  \
+                                                         << " is absent (apt-get install proj-data)");                 \
     } while (0)
 
 inline std::string data_file(const std::string& name)

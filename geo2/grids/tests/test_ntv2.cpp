@@ -3,6 +3,7 @@
 // with several sub-grids; damaged headers.
 #include "geo2/grids/ntv2_loader.h"
 #include "grids_test_support.h"
+#include "tools/test-support/reference_data.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(Ntv2RealGrids, HeadersEqualTheIndependentReader)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.file);
         if (!std::filesystem::exists(proj_grid(r.file)))
-            GTEST_SKIP() << "proj-data grid " << proj_grid(r.file) << " is absent (apt-get install proj-data)";
+            HVL_SKIP_WITHOUT_REFERENCE("proj-data grid " << proj_grid(r.file) << " is absent (apt-get install proj-data)");
         for (const uint16_t units : {uint16_t(0), kRadians}) {
             const double f = units ? kRadPerDeg : 1.0; // degrees with bit 9 clear
             ntv2_loader loader;
@@ -92,7 +93,7 @@ TEST(Ntv2RealGrids, NodeValuesEqualHgridshift)
             continue;
         SCOPED_TRACE(file + " " + std::to_string(row) + " " + std::to_string(column));
         if (!std::filesystem::exists(proj_grid(file)))
-            GTEST_SKIP() << "proj-data grid " << proj_grid(file) << " is absent (apt-get install proj-data)";
+            HVL_SKIP_WITHOUT_REFERENCE("proj-data grid " << proj_grid(file) << " is absent (apt-get install proj-data)");
         if (!grids.count(file)) {
             ntv2_loader loader;
             loader.set_file_name(proj_grid(file));

@@ -6,6 +6,7 @@
 #include "geo2/grids/vertical_datum.h"
 #include "geo2/grids/vertical_datum_operation.h"
 #include "geo2/projections/transverse_mercator.h"
+#include "tools/test-support/reference_data.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,7 @@ protected:
     void SetUp() override
     {
         if (!std::filesystem::exists(proj_grid("egm96_15.gtx")))
-            GTEST_SKIP() << "proj-data grid egm96_15.gtx is absent (apt-get install proj-data)";
+            HVL_SKIP_WITHOUT_REFERENCE("proj-data grid egm96_15.gtx is absent (apt-get install proj-data)");
         const std::filesystem::path file(proj_grid("egm96_15.gtx"));
         egm.set_name("EGM96");
         egm.set_model_file_path(file.parent_path().string(), false);

@@ -4,6 +4,7 @@
 #include "geo2/projections/data_file_list.h"
 
 #include "geo2/objects/settings_source.h"
+#include "tools/test-support/unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -134,18 +135,20 @@ TEST(DataFileList, StatesOfAFileAFolderAPipeAndAMissingName)
 
 TEST(DataFileList, AFileWithoutReadPermissionIsAFileError)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root, which reads a file without read permission anyway";
+    // Root reads a file without read permission anyway: the entry is made
+    // by a throw-away user that owns the file.
     data_list_folder dir;
     dir.write("locked.gtx");
+    ASSERT_TRUE(hvl_test::GiveToThrowAwayUser(dir.file("locked.gtx").c_str()));
     fs::permissions(dir.file("locked.gtx"), fs::perms::none);
     auto settings = std::make_shared<data_list_settings>();
     settings->folders[data_directory::shift] = dir.text();
     data_list_scope scope(settings);
 
-    const data_file_entry e("locked.gtx", 1);
-    EXPECT_EQ(e.name, dir.file("locked.gtx"));
-    EXPECT_EQ(e.state, data_file_state::file_error);
+    HVL_EXPECT_UNPRIVILEGED([&] {
+        const data_file_entry e("locked.gtx", 1);
+        return e.name == dir.file("locked.gtx") && e.state == data_file_state::file_error;
+    }());
 }
 
 TEST(DataFileList, WithoutFoldersThePlainNameIsLookedAt)

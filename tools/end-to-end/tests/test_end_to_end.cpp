@@ -2,7 +2,8 @@
 // process, the autopilot listener and the driver program as real processes
 // on loopback. One short run per command-line format word checks what the
 // autopilot receives against the positions the simulator published; the
-// demo's scenario in lock-step is compared with a golden transcript.
+// demo's scenario in lock-step is compared with a golden transcript and with
+// the simulated vessel's geometry.
 //
 // Regenerate the transcript for review with
 //   HVL_REGENERATE_GOLDEN=1 driver_end_to_end_tests --gtest_filter='*Golden*'
@@ -189,6 +190,38 @@ TEST_F(EndToEndTest, TheDemoScenarioInLockStepMatchesTheGoldenTranscript)
     EXPECT_TRUE(run.failure.empty()) << run.failure;
     EXPECT_TRUE(run.driver_exited);
     EXPECT_EQ(run.driver_exit_code, 0);
+
+    // Each message against the simulated vessel, apart from the golden text:
+    // the cross-track error of its position on the line, and the bearings
+    // made true by the position's grid convergence (the line's own bearing,
+    // and the bearing from the position to the line's end).
+    const scenario_line line = demo_line();
+    const double lineBearing =
+        std::atan2(line.end_easting - line.start_easting, line.end_northing - line.start_northing) * 180.0 / M_PI;
+    auto true_bearing = [](double grid, float convergence) {
+        double b = std::fmod(grid + convergence + 720.0, 360.0);
+        return b >= 359.95 ? b - 360.0 : b; // printed as 0.0 from 359.95 on
+    };
+    constexpr double kTenth = 0.05 + 1e-9; // half the last printed decimal
+    size_t messages = 0;
+    for (const std::string& text : run.listener_lines) {
+        if (!is_message_line(text))
+            continue;
+        ASSERT_LT(messages, run.published.size()) << "more messages than positions: " << text;
+        const vessel_fix& fix = run.published[messages++];
+        const message m = parse_line(text);
+        const double offset = signed_offset(line.start_easting, line.start_northing, line.end_easting,
+                                            line.end_northing, fix.easting, fix.northing);
+        EXPECT_NEAR(nmea_cross_track(m), offset, 0.0005 + 1e-9) << text;
+        const float convergence = fix.record.GetField<float>(NodeResultField::Convergence);
+        EXPECT_NEAR(number(m, "bearing_origin_to_destination"), true_bearing(lineBearing, convergence), kTenth)
+            << text;
+        const double toEnd =
+            std::atan2(line.end_easting - fix.easting, line.end_northing - fix.northing) * 180.0 / M_PI;
+        EXPECT_NEAR(number(m, "bearing_present_to_destination"), true_bearing(toEnd, convergence), kTenth) << text;
+        EXPECT_EQ(m.fields.at("heading_to_steer"), m.fields.at("bearing_present_to_destination")) << text;
+    }
+    EXPECT_EQ(messages, run.published.size()) << "a message per published position";
 
     std::string transcript;
     for (const std::string& line : run.listener_lines)

@@ -16,6 +16,8 @@
 
 #include "cad/ZmtFile.h"
 #include "foundation/HVLRegistry.h"
+#include "foundation/HVLTime.h"
+#include "foundation/TimeUtils.h"
 #include "geometry/SurveyLine.h"
 #include "tools/end-to-end/tests/listener_message.h"
 
@@ -23,13 +25,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -106,6 +108,43 @@ class SwathEndToEnd : public ::testing::Test
     fs::path m_home;
 };
 
+// The ends of the starboard straight swath line of a run, from its pings.
+struct swath_by_hand {
+    double northX, northY, southX, southY;
+};
+
+swath_by_hand StarboardSwathLine(const std::vector<simulator_ping>& pings, double overlapPercent)
+{
+    double d = 1e300;
+    for (const simulator_ping& p : pings) {
+        const double x = p.swath_node.GetField<double>(NodeResultField::Easting);
+        const double y = p.swath_node.GetField<double>(NodeResultField::Northing);
+        double heading = p.swath_node.GetField<float>(NodeResultField::Heading);
+        if (heading == -1.0)
+            heading = p.swath_node.GetField<float>(NodeResultField::Course);
+        double outer = 0.0;
+        for (const sXYZData& beam : p.beams) {
+            const double dx = beam.dX - x, dy = beam.dY - y;
+            // Starboard: the beam lies to the right of the heading.
+            const double h = heading * M_PI / 180.0;
+            if (dx * std::cos(h) - dy * std::sin(h) > 0.0)
+                outer = std::max(outer, std::hypot(dx, dy));
+        }
+        d = std::min(d, outer);
+    }
+    const double offset = d + d * (100.0 - overlapPercent) / 100.0;
+    const sNodeResult& first = pings.front().reference;
+    const sNodeResult& last = pings.back().reference;
+    const double x0 = first.GetField<double>(NodeResultField::Easting);
+    const double y0 = first.GetField<double>(NodeResultField::Northing);
+    const double x1 = last.GetField<double>(NodeResultField::Easting);
+    const double y1 = last.GetField<double>(NodeResultField::Northing);
+    // Right of the chord's direction.
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    const double rx = (y1 - y0) / length, ry = -(x1 - x0) / length;
+    return {x1 + offset * rx, y1 + offset * ry, x0 + offset * rx, y0 + offset * ry};
+}
+
 } // namespace
 
 TEST_F(SwathEndToEnd, StopBuildsTheTurningTrackToTheSwathLine)
@@ -151,10 +190,12 @@ TEST_F(SwathEndToEnd, StopBuildsTheTurningTrackToTheSwathLine)
     driver.SetCoreState(1, 0);
     double t = 0.0;
     DWORD ping = 0;
+    std::vector<simulator_ping> pings;
     for (; t < 120.0; t += 1.0) {
         const vessel_fix fix = ship.at(t);
         ASSERT_TRUE(simulator.publish(fix.record, kSetupId));
-        ASSERT_TRUE(simulator.publish_ping(fan_ping(fix.record, kMultibeam, ++ping, 40.0, 21)));
+        pings.push_back(fan_ping(fix.record, kMultibeam, ++ping, 40.0, 21));
+        ASSERT_TRUE(simulator.publish_ping(pings.back()));
         driver.ReadResult();
         driver.Output();
     }
@@ -172,6 +213,25 @@ TEST_F(SwathEndToEnd, StopBuildsTheTurningTrackToTheSwathLine)
     ASSERT_FALSE(driver.LiveCoverage().Collecting);
     ASSERT_GT(driver.TurningTrack().GetSectionCount(), 0);
     EXPECT_EQ(driver.TurningTrack().line_name, "Turning Track to autopilot_swath_line");
+
+    // The swath line from the pings sent, by hand: every ping was a sample
+    // (5 m apart, more than 3), the straight line lies to starboard of the
+    // chord from the first to the last ping's position by the smallest
+    // starboard half-width d (outermost starboard beam from the node) plus
+    // d (100 - 50) / 100, and runs back south. The track enters it at its
+    // north end and follows it to its south end.
+    const swath_by_hand swath = StarboardSwathLine(pings, coverage.TurnOverlapPercentage);
+    const CSurveyLine& track = driver.TurningTrack();
+    const double southX = track.GetSectionEndX(CSurveyLine::eSelLast);
+    const double southY = track.GetSectionEndY(CSurveyLine::eSelLast);
+    EXPECT_NEAR(southX, swath.southX, 1e-6);
+    EXPECT_NEAR(southY, swath.southY, 1e-6);
+    bool entered = false;
+    for (const CSection& section : track.GetSections())
+        entered = entered || (std::fabs(section.GetEnd().x - swath.northX) < 1e-6 &&
+                              std::fabs(section.GetEnd().y - swath.northY) < 1e-6);
+    EXPECT_TRUE(entered) << "the track does not pass the swath line's north end (" << swath.northX << ", "
+                         << swath.northY << ")";
 
     // Both files, and the core asked to activate the line file's line.
     EXPECT_TRUE(fs::exists(driver.GetTrackFilePath().GetString()));
@@ -265,11 +325,17 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
     ASSERT_NE(port, 0);
 
     const fs::path project = m_home / "project";
+    // A session line along the run, so that the driver answers every new
+    // position with a message: the test waits for it instead of for time.
+    fs::create_directories(project / "LineData");
+    const std::string lineFile = (project / "LineData" / "run.zmtline").string();
+    write_line_file(lineFile, {500000.0, 5760000.0, 500000.0, 5761000.0, "Run"});
     simulator_settings settings = Settings(port, project.string());
     settings.child = {HELMLINK_PROGRAM, "NMEA_APB"};
     settings.driver_name = kDriver;
     settings.ack_timeout_ms = 10000;
     settings.output_interval = 0.03f;
+    settings.session_line_files = {lineFile};
     core_simulator simulator(settings);
     ASSERT_TRUE(simulator.child_started());
     ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_INIT));
@@ -285,26 +351,40 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
     v.start_time = 1.7e9;
     const vessel ship(v, demo_setup_record());
 
-    // A simulated second per published position, a real 80 ms apart so that
-    // the driver reads each one.
-    double t = 0.0;
+    // Until the main dialog has loaded the registry settings and the driver
+    // its line it sends nothing: the first position goes out with new times
+    // until the first message comes.
+    {
+        vessel_fix first = ship.at(0.0);
+        bool answered = false;
+        for (int k = 0; k < 20 && !answered; ++k) {
+            first.record.SetField(NodeResultField::Time, HVLTimeToSystemTime(CHVLTime(v.start_time - 60.0 + k)));
+            ASSERT_TRUE(simulator.publish(first.record, kSetupId));
+            answered = listener.wait_messages_above(0, 1500ms);
+        }
+        ASSERT_TRUE(answered) << "no message for the first position";
+    }
+    // A simulated second per position; each one published (its ping first,
+    // so that the cycle that takes the position finds it) and answered.
+    double t = 1.0;
     DWORD ping = 0;
+    std::vector<simulator_ping> pings;
     const auto publish = [&](bool withPing) {
         const vessel_fix fix = ship.at(t);
         t += 1.0;
-        bool ok = simulator.publish(fix.record, kSetupId);
-        if (withPing)
-            ok = simulator.publish_ping(fan_ping(fix.record, kMultibeam, ++ping, 40.0, 21)) && ok;
-        std::this_thread::sleep_for(80ms);
-        return ok;
+        const size_t before = listener.messages();
+        bool ok = true;
+        if (withPing) {
+            pings.push_back(fan_ping(fix.record, kMultibeam, ++ping, 40.0, 21));
+            ok = simulator.publish_ping(pings.back());
+        }
+        ok = simulator.publish(fix.record, kSetupId) && ok;
+        return ok && listener.wait_messages_above(before, 5s);
     };
-    // Time for the main dialog to load the registry settings.
-    for (int k = 0; k < 10; ++k)
-        ASSERT_TRUE(publish(false));
     // Recording along 250 m, then stopped and sailing on.
     ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_RECORD));
     for (int k = 0; k < 50; ++k)
-        ASSERT_TRUE(publish(true));
+        ASSERT_TRUE(publish(true)) << "position " << k << " while recording";
     ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_STOP));
     remote_command command;
     bool activated = false;
@@ -317,15 +397,12 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
     EXPECT_EQ(fs::path(command.text()).filename(), "autopilot.zmtline") << command.text();
     EXPECT_TRUE(fs::exists(command.text())) << command.text();
 
-    // The autopilot now steers by the turning track.
-    const size_t before = listener.messages();
+    // The autopilot now steers by the turning track; each position answered.
     vessel_fix last{};
     for (int k = 0; k < 6; ++k) {
         last = ship.at(t);
         ASSERT_TRUE(publish(false));
     }
-    EXPECT_TRUE(listener.wait_messages_above(before, 3s));
-    std::this_thread::sleep_for(100ms); // the last position's sentence
     ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_EXIT));
     int exitCode = -1;
     EXPECT_TRUE(simulator.wait_child_exit(10000, exitCode));
@@ -356,4 +433,16 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
     const double expected = std::fabs(written.GetCrossTrackAt(last.easting, last.northing, -1.0));
     EXPECT_GT(expected, 0.5); // the vessel has gone on north past the turn's start
     EXPECT_NEAR(std::fabs(end_to_end::nmea_cross_track(m)), expected, 0.002) << trackPath;
+
+    // The written track ends on the swath line worked out from the pings sent
+    // while recording (each one a sample), entered at its north end.
+    const swath_by_hand swath = StarboardSwathLine(pings, 50.0);
+    EXPECT_NEAR(written.GetSectionEndX(CSurveyLine::eSelLast), swath.southX, 1e-3);
+    EXPECT_NEAR(written.GetSectionEndY(CSurveyLine::eSelLast), swath.southY, 1e-3);
+    bool entered = false;
+    for (const CSection& section : written.GetSections())
+        entered = entered || (std::fabs(section.GetEnd().x - swath.northX) < 1e-3 &&
+                              std::fabs(section.GetEnd().y - swath.northY) < 1e-3);
+    EXPECT_TRUE(entered) << "the track does not pass the swath line's north end (" << swath.northX << ", "
+                         << swath.northY << ")";
 }

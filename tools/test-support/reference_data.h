@@ -1,0 +1,31 @@
+// Skip or fail a test whose reference data is missing: proj-data's grids, a
+// reference parser such as python3-nmea2, python3 for an independent reader.
+// A developer without the data gets the skip with its message; with
+// HVL_REQUIRE_REFERENCE_DATA=1 (CI sets it: scripts/install-deps installs all
+// of them) a missing reference fails the test instead of passing unseen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace hvl_test {
+
+inline bool ReferenceDataRequired()
+{
+    const char* value = std::getenv("HVL_REQUIRE_REFERENCE_DATA");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+} // namespace hvl_test
+
+// Returns from the test (or SetUp) with a skip, or with a failure under the
+// switch. The message is a stream expression: "grid " << path << " is absent".
+#define HVL_SKIP_WITHOUT_REFERENCE(message)                                                                            \
+    do {                                                                                                               \
+        if (::hvl_test::ReferenceDataRequired())                                                                       \
+            GTEST_FAIL() << message << " (HVL_REQUIRE_REFERENCE_DATA is set: reference data must be present)";        \
+        else                                                                                                           \
+            GTEST_SKIP() << message;                                                                                   \
+    } while (0)
