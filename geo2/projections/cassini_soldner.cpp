@@ -1,16 +1,26 @@
 // Source: EPSG Guidance Note 7-2, section 3.5.4 (Cassini-Soldner).
+// Departure: the inverse series is followed by a fixed-point refinement
+// against the forward series, so that the inverse returns the forward's
+// point (within 1e-11 rad over real areas of use) and not the truncation
+// of the two series (up to 5e-9 rad).
 #include "geo2/projections/cassini_soldner.h"
 
 #include "geo2/operations/operation.h"
 #include "geo2/operations/transform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Hvl::geo2 {
 
 namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr double quarter_turn_guard = 1e-8;
+// Refinement of the inverse: a miss of 1 micrometre on the grid is below
+// 2e-13 rad; three passes reach it within 10 degrees of the meridian.
+constexpr int max_refinements = 6;
+constexpr double refinement_tolerance_m = 1e-6;
 } // namespace
 
 cassini_soldner::cassini_soldner() { cassini_soldner::update_derived(); }
@@ -47,35 +57,63 @@ double cassini_soldner::meridian_arc(double phi) const
            arc_[3] * std::sin(6.0 * phi) + arc_[4] * std::sin(8.0 * phi);
 }
 
-vertex3 cassini_soldner::forward_map(const vertex3& geographic) const
+plane_pair cassini_soldner::unit_forward(double dlon, double phi) const
 {
-    const double dlon = normalize_longitude_pi(geographic.x - origin_.x);
-    if (std::fabs(std::fabs(dlon) - pi / 2.0) <= quarter_turn_guard)
-        throw undefined_result(geographic, "geo2::error: result not defined");
-    const double phi = geographic.y;
     const double e2 = ellipsoid_.eccentricity_squared(), ep2 = ellipsoid_.second_eccentricity_squared();
     const double s = std::sin(phi), c = std::cos(phi), tn = std::tan(phi);
     const double big_a = dlon * c, a2 = big_a * big_a, a4 = a2 * a2;
     const double t = tn * tn, cc = ep2 * c * c;
     const double nu = ellipsoid_.semi_major_axis() / std::sqrt(1.0 - e2 * s * s);
-    const vertex3 xy(nu * big_a * (1.0 - t * (a2 / 6.0 + (8.0 - t + 8.0 * cc) * a4 / 120.0)),
-                     meridian_arc(phi) - origin_arc_ + nu * tn * (a2 / 2.0 + (5.0 - t + 6.0 * cc) * a4 / 24.0),
-                     geographic.z);
-    return apply_false_origin(scale_axes(xy, false), false);
+    return {nu * big_a * (1.0 - t * (a2 / 6.0 + (8.0 - t + 8.0 * cc) * a4 / 120.0)),
+            meridian_arc(phi) - origin_arc_ + nu * tn * (a2 / 2.0 + (5.0 - t + 6.0 * cc) * a4 / 24.0)};
+}
+
+plane_pair cassini_soldner::unit_inverse_series(double east, double north) const
+{
+    const double mu = (origin_arc_ + north) / arc_[0];
+    const double phi1 = mu + footpoint_[0] * std::sin(2.0 * mu) + footpoint_[1] * std::sin(4.0 * mu) +
+                        footpoint_[2] * std::sin(6.0 * mu) + footpoint_[3] * std::sin(8.0 * mu);
+    const double tn = std::tan(phi1), t1 = tn * tn;
+    const double rho1 = ellipsoid_.meridian_radius_at(phi1), nu1 = ellipsoid_.prime_vertical_radius_at(phi1);
+    const double d = east / nu1, d2 = d * d, d4 = d2 * d2;
+    const double lat = phi1 - (nu1 * tn / rho1) * (d2 / 2.0 - (1.0 + 3.0 * t1) * d4 / 24.0);
+    const double dlon = d * (1.0 - t1 * (d2 / 3.0 - (1.0 + 3.0 * t1) * d4 / 15.0)) / std::cos(phi1);
+    return {dlon, lat};
+}
+
+vertex3 cassini_soldner::forward_map(const vertex3& geographic) const
+{
+    const double dlon = normalize_longitude_pi(geographic.x - origin_.x);
+    if (std::fabs(std::fabs(dlon) - pi / 2.0) <= quarter_turn_guard)
+        throw undefined_result(geographic, "geo2::error: result not defined");
+    const plane_pair en = unit_forward(dlon, geographic.y);
+    return apply_false_origin(scale_axes(vertex3(en.x, en.y, geographic.z), false), false);
 }
 
 vertex3 cassini_soldner::inverse_map(const vertex3& grid) const
 {
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
-    const double mu = (origin_arc_ + u.y) / arc_[0];
-    const double phi1 = mu + footpoint_[0] * std::sin(2.0 * mu) + footpoint_[1] * std::sin(4.0 * mu) +
-                        footpoint_[2] * std::sin(6.0 * mu) + footpoint_[3] * std::sin(8.0 * mu);
-    const double tn = std::tan(phi1), t1 = tn * tn;
-    const double rho1 = ellipsoid_.meridian_radius_at(phi1), nu1 = ellipsoid_.prime_vertical_radius_at(phi1);
-    const double d = u.x / nu1, d2 = d * d, d4 = d2 * d2;
-    const double lat = phi1 - (nu1 * tn / rho1) * (d2 / 2.0 - (1.0 + 3.0 * t1) * d4 / 24.0);
-    const double dlon = d * (1.0 - t1 * (d2 / 3.0 - (1.0 + 3.0 * t1) * d4 / 15.0)) / std::cos(phi1);
-    return vertex3(normalize_longitude_pi_loose(origin_.x + dlon), lat, u.z);
+    // The series inverts the forward series only to its truncation (5e-9
+    // rad at 60 km from the meridian, EPSG:28191). The difference of the
+    // series at the target and at the forward image of the estimate moves
+    // the estimate onto the point whose forward image is the target: the
+    // series' own error changes slowly, so each pass gains several digits.
+    const plane_pair at_target = unit_inverse_series(u.x, u.y);
+    plane_pair best = at_target;
+    plane_pair image = unit_forward(best.x, best.y);
+    double miss = std::max(std::fabs(image.x - u.x), std::fabs(image.y - u.y));
+    for (int pass = 0; pass < max_refinements && miss > refinement_tolerance_m; ++pass) {
+        const plane_pair at_image = unit_inverse_series(image.x, image.y);
+        const plane_pair next(best.x + (at_target.x - at_image.x), best.y + (at_target.y - at_image.y));
+        const plane_pair next_image = unit_forward(next.x, next.y);
+        const double next_miss = std::max(std::fabs(next_image.x - u.x), std::fabs(next_image.y - u.y));
+        if (!(next_miss < miss))
+            break; // not converging (far beyond the series' domain): keep the best estimate
+        best = next;
+        image = next_image;
+        miss = next_miss;
+    }
+    return vertex3(normalize_longitude_pi_loose(origin_.x + best.x), best.y, u.z);
 }
 
 std::unique_ptr<transform> cassini_soldner::clone() const { return std::make_unique<cassini_soldner>(*this); }
