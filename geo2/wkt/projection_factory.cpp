@@ -18,6 +18,9 @@
 //   origin would convert every position wrongly without a word. The scale
 //   factor alone keeps its default 1 (PROJ omits it for methods without
 //   one, such as Cassini, and the writer omits it when it is 1).
+// - A Hotine form without a rectified grid angle takes the azimuth for it,
+//   from the centre too (ESRI writes none for Hotine_Oblique_Mercator_
+//   Azimuth_Center); ESRI's Rectified_Skew_Orthomorphic names are Hotine.
 // - Methods that the keywords would take for a supported one (Laborde as
 //   Hotine, the near-conformal Lambert as LCC 1SP, the zoned TM grid as one
 //   TM, ESRI's Stereographic and Gall_Stereographic as the double
@@ -81,7 +84,7 @@ const parameter_names parameter_table[] = {
     {"scale_factor",
      {"scale_factor_at_natural_origin", "scale_factor_on_initial_line", "ellipsoid_scaling_factor"}},
     {"azimuth", {"azimuth_of_initial_line", "azimuth_at_projection_centre"}},
-    {"rectified_grid_angle", {"angle_from_rectified_to_skew_grid"}},
+    {"rectified_grid_angle", {"angle_from_rectified_to_skew_grid", "xy_plane_rotation"}},
     {"radius_of_auxiliary_sphere", {}},
     {"vertical_offset", {}},
 };
@@ -277,14 +280,15 @@ projection_ptr hotine(const factory_context& c, bool from_centre)
     c.need_centre();
     c.need({"azimuth"});
     const double azimuth = c.angle("azimuth");
-    if (!from_centre) {
-        const double grid_angle = c.has_parameter("rectified_grid_angle") ? c.angle("rectified_grid_angle") : azimuth;
+    // Without a rectified grid angle the grid is not turned back from the
+    // initial line: ESRI's Hotine_Oblique_Mercator_Azimuth_Center writes
+    // none and means the azimuth (EPSG:2056, 21781), for both forms.
+    const double grid_angle = c.has_parameter("rectified_grid_angle") ? c.angle("rectified_grid_angle") : azimuth;
+    if (!from_centre)
         return make<hotine_oblique_mercator>(c.ellipsoid, c.centre(), c.false_origin(), c.scale(), azimuth,
                                              grid_angle);
-    }
     const plane_pair fo = c.false_origin();
-    return make<hotine_oblique_mercator>(c.ellipsoid, c.centre(), fo.x, fo.y, c.scale(), azimuth,
-                                         c.angle("rectified_grid_angle"));
+    return make<hotine_oblique_mercator>(c.ellipsoid, c.centre(), fo.x, fo.y, c.scale(), azimuth, grid_angle);
 }
 
 projection_ptr hotine_swiss(const factory_context& c)
@@ -466,6 +470,10 @@ projection_ptr choose(const factory_context& c)
         return at_origin<transverse_mercator>(c);
     if (c.has("google") || c.has("openstreetmap") || c.has("popular") || c.has("visualization"))
         return pseudo(c);
+    // ESRI's names of the Hotine forms with their own grid angle
+    // (XY_Plane_Rotation): EPSG:3167, 29871 and the other RSO grids.
+    if (c.has("rectified skew orthomorphic"))
+        return hotine(c, c.has("center"));
     return nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "geo2/projections/tangent_plane.h"
 #include "geo2/projections/transverse_mercator.h"
 #include "geo2/wkt/projection_factory.h"
+#include "geo2/wkt/tests/builder_support.h"
 
 #include <gtest/gtest.h>
 
@@ -35,25 +36,11 @@ constexpr double factory_skip = std::numeric_limits<double>::quiet_NaN();
 constexpr double factory_tol_rad = 1e-14; // rounding of degrees to radians
 constexpr double factory_tol_m = 1e-9;
 
-// "name=value;name=value", names as read_parameters stores them.
-wkt_parameter_list factory_parameters(const std::string& text)
-{
-    wkt_parameter_list list;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ';')) {
-        const size_t eq = item.find('=');
-        wkt_parameter p;
-        p.name = item.substr(0, eq);
-        p.value = item.substr(eq + 1);
-        list.push_back(p);
-    }
-    return list;
-}
+using wkt_builder_test::parameters_of;
 
 std::unique_ptr<map_projection> factory_build(const std::string& name, const std::string& parameters)
 {
-    return create_projection(datum_ellipsoid::wgs_84(), name, factory_parameters(parameters),
+    return create_projection(datum_ellipsoid::wgs_84(), name, parameters_of(parameters),
                              unit_of_measure::degree(), unit_of_measure::meter(), unit_of_measure::unity());
 }
 
@@ -133,10 +120,17 @@ const factory_row factory_rows[] = {
      &typeid(hotine_oblique_mercator), 1, -1, 5, 46, 1000, 2000, 0.9996, S, S, 30, 30},
     {"H2", "Hotine_Oblique_Mercator_Azimuth_Center", FACTORY_CENTRE FACTORY_ORIGIN "rectified_grid_angle=31",
      &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 31},
-    {"H2 variant b, grid angle 0", "Hotine Oblique Mercator (variant B)", FACTORY_CENTRE FACTORY_ORIGIN,
-     &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 0},
+    // Issue 59: a missing grid angle was 0 here, turning ESRI's texts of
+    // 9815 (no grid angle written, meaning the azimuth) by the azimuth.
+    {"H2 variant b, grid angle from azimuth", "Hotine Oblique Mercator (variant B)", FACTORY_CENTRE FACTORY_ORIGIN,
+     &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 30},
     {"H2 oblique", "Oblique_Mercator", FACTORY_CENTRE FACTORY_ORIGIN, &typeid(hotine_oblique_mercator), 2, -1, 5, 46,
-     1000, 2000, 1, S, S, 30, 0},
+     1000, 2000, 1, S, S, 30, 30},
+    {"H1 ESRI", "Rectified_Skew_Orthomorphic_Natural_Origin",
+     FACTORY_CENTRE FACTORY_ORIGIN FACTORY_SCALE ";xy_plane_rotation=31", &typeid(hotine_oblique_mercator), 1, -1, 5,
+     46, 1000, 2000, 0.9996, S, S, 30, 31},
+    {"H2 ESRI", "Rectified_Skew_Orthomorphic_Center", FACTORY_CENTRE FACTORY_ORIGIN ";xy_plane_rotation=31",
+     &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 31},
     {"H3 variant c", "Hotine Oblique Mercator (variant C)", FACTORY_CENTRE FACTORY_ORIGIN FACTORY_SCALE,
      &typeid(hotine_oblique_mercator), 3, -1, 5, 46, 1000, 2000, 0.9996, S, S, 90, 90},
     {"H3 test 8", "Swiss_Oblique_Cylindrical", FACTORY_CENTRE FACTORY_ORIGIN, &typeid(hotine_oblique_mercator), 3, -1,
@@ -335,7 +329,7 @@ TEST(WktProjectionFactory, ValueInUnitPrefersOwnThenContextUnit)
 
     // Through the factory: a parameter in grads, the others in the
     // context's degree; the missing scale factor is 1.
-    wkt_parameter_list list = factory_parameters("central_meridian=3;false_easting=1000;false_northing=0");
+    wkt_parameter_list list = parameters_of("central_meridian=3;false_easting=1000;false_northing=0");
     wkt_parameter lat;
     lat.name = "latitude_of_origin";
     lat.value = "50";

@@ -288,11 +288,16 @@ const char* const rp_proj_departures[] = {
     "4087",  // 1028 Equidistant Cylindrical on a sphere, N = a phi (22 km)
 };
 
-// Every non-deprecated EPSG projected CRS of a supported method, as PROJ
-// writes it, against PROJ's coordinates at three points of its area of use.
-TEST(ProjectionBreadth, EveryEpsgSystemOfTheSupportedMethods)
+struct rp_breadth_counts {
+    int texts = 0, built = 0, with_points = 0, agreeing = 0;
+};
+
+// Each text built and, where PROJ's points are stored and PROJ follows the
+// method, within 1 mm and 1e-9 rad of them; per method, the systems that
+// agree of those with points.
+rp_breadth_counts rp_breadth(const std::string& file, const char* legend)
 {
-    const auto texts = rp_texts("breadth/proj_wkt1_breadth.txt");
+    const auto texts = rp_texts(file);
     std::map<std::string, std::vector<std::pair<int, rp_point>>> points;
     for (const std::string& line : rp_lines("breadth/proj_breadth_points.txt")) {
         std::istringstream row(line);
@@ -302,22 +307,22 @@ TEST(ProjectionBreadth, EveryEpsgSystemOfTheSupportedMethods)
         row >> code >> method >> p.lon >> p.lat >> p.x >> p.y;
         points[code].push_back({method, p});
     }
-    ASSERT_EQ(texts.size(), 4611u);
-    int built = 0, agreeing = 0, with_points = 0;
+    rp_breadth_counts n;
+    n.texts = static_cast<int>(texts.size());
     std::map<int, std::pair<int, int>> by_method; // agreeing systems, systems with points
     for (const auto& [code, text] : texts) {
-        SCOPED_TRACE("EPSG:" + code);
+        SCOPED_TRACE(std::string(legend) + " EPSG:" + code);
         const rp_built b = rp_build(text);
         if (!b.projection) {
             ADD_FAILURE() << b.message;
             continue;
         }
-        ++built;
+        ++n.built;
         const auto it = points.find(code);
         if (it == points.end() || std::find(std::begin(rp_proj_departures), std::end(rp_proj_departures),
                                             code) != std::end(rp_proj_departures))
             continue;
-        ++with_points;
+        ++n.with_points;
         const auto reverse = b.projection->inverse();
         int ok = 0;
         for (const auto& [method, p] : it->second) {
@@ -325,17 +330,35 @@ TEST(ProjectionBreadth, EveryEpsgSystemOfTheSupportedMethods)
             ok += rp_expect_point(*b.projection, *reverse, p, rp_tol_m, rp_tol_rad);
         }
         const bool all = ok == static_cast<int>(it->second.size());
-        agreeing += all;
+        n.agreeing += all;
         auto& m = by_method[it->second.front().first];
         m.first += all;
         ++m.second;
     }
-    EXPECT_EQ(built, 4611);
-    EXPECT_EQ(with_points, 4609);
-    std::cout << "breadth: " << texts.size() << " texts, " << built << " built, " << with_points
-              << " with PROJ points, " << agreeing << " agreeing within 1 mm and 1e-9 rad\n";
+    std::cout << legend << ": " << n.texts << " texts, " << n.built << " built, " << n.with_points
+              << " with PROJ points, " << n.agreeing << " agreeing within 1 mm and 1e-9 rad\n";
     for (const auto& [method, counts] : by_method)
         std::cout << "  method " << method << ": " << counts.first << " of " << counts.second << "\n";
+    return n;
+}
+
+// Every non-deprecated EPSG projected CRS of a supported method, as PROJ
+// writes it, against PROJ's coordinates at three points of its area of use.
+TEST(ProjectionBreadth, EveryEpsgSystemOfTheSupportedMethods)
+{
+    const rp_breadth_counts n = rp_breadth("breadth/proj_wkt1_breadth.txt", "WKT1_GDAL");
+    EXPECT_EQ(n.texts, 4611);
+    EXPECT_EQ(n.built, 4611);
+    EXPECT_EQ(n.with_points, 4609);
+}
+
+// ESRI's names and spellings of the same methods, ten systems of each.
+TEST(ProjectionBreadth, EsriTextsOfTheSupportedMethods)
+{
+    const rp_breadth_counts n = rp_breadth("breadth/proj_wkt1_esri_breadth.txt", "WKT1_ESRI");
+    EXPECT_EQ(n.texts, 152);
+    EXPECT_EQ(n.built, 152);
+    EXPECT_EQ(n.with_points, 150);
 }
 
 } // namespace

@@ -31,6 +31,9 @@ Writes:
           +y_0=<NF - y0> +a=<a> +rf=<rf>, y0 being the northing of (lon0, phiF)
           with y_0=0 (variant C is variant B moved so that the false origin lies
           on the standard parallel)
+  proj_wkt1_esri_breadth.txt  the same for ESRI's WKT1 of the first ten codes of each
+                            method: projinfo -o WKT1_ESRI --single-line -q EPSG:<code>
+                            (same points: the conversion is the same)
   Codes that projinfo cannot write as WKT1 are listed in the points file's header.
 """
 import re
@@ -182,6 +185,18 @@ def main():
         rows.append(tuple(row) + (axes,))
     with ThreadPoolExecutor(3) as pool:
         results = list(pool.map(one, rows))
+    sample, per_method = [], {}
+    for code, method, text, pts, error in results:
+        if text is not None and per_method.get(method, 0) < 10:
+            per_method[method] = per_method.get(method, 0) + 1
+            sample.append(code)
+    with ThreadPoolExecutor(3) as pool:
+        esri = list(pool.map(lambda code: (code, run(['projinfo', '-o', 'WKT1_ESRI', '--single-line', '-q',
+                                                       'EPSG:%d' % code]).stdout.strip()), sample))
+    with open('proj_wkt1_esri_breadth.txt', 'w') as f:
+        f.write('# PROJ 9.1.1 ESRI WKT1 of the first ten EPSG projected CRSs of each supported method; made by\n'
+                '# make_breadth.py: projinfo -o WKT1_ESRI --single-line -q EPSG:<code>\n')
+        f.write('\n'.join('%d\t%s' % (code, text) for code, text in esri if text.startswith('PROJCS[')) + '\n')
     texts, points, failed = [], [], []
     for code, method, text, pts, error in results:
         if text is None:
