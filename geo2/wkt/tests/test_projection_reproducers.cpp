@@ -11,17 +11,21 @@
 #include "geo2/operations/transformation.h"
 #include "geo2/projections/map_projection.h"
 #include "geo2/wkt/object_builder.h"
+#include "geo2/wkt/object_writer.h"
 #include "geo2/wkt/tests/builder_support.h"
+#include "geo2/wkt/tests/recording_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -191,6 +195,36 @@ TEST_F(ProjectionReproducers, CassiniSoldnerRoundTripOverTheAreaOfUse)
     EXPECT_NEAR(back.y, 0.554330143928, 1e-11);
 }
 
+// Issue 59, item 1: the whole text of EPSG:3052 built into a coordinate
+// manager whose projection failed every forward; now the manager's
+// projection gives PROJ's coordinates, and a text without a needed
+// parameter fails the whole build instead of handing a stand-in on.
+TEST_F(ProjectionReproducers, WholeTextIntoTheCoordinateManager)
+{
+    const std::string text = texts.at("EPSG:3052");
+    {
+        wkt_test::recording_manager manager;
+        object_builder builder;
+        ASSERT_TRUE(builder.build_coordinate_manager_from_text(text, manager, true)) << builder.message_text();
+        ASSERT_NE(manager.map_projection(), nullptr);
+        const rp_point& p = points.at("EPSG:3052").front();
+        const vertex3 grid = manager.map_projection()->apply(vertex3(p.lon * rp_deg, p.lat * rp_deg, 0.0));
+        EXPECT_NEAR(grid.x, p.x, rp_tol_m);
+        EXPECT_NEAR(grid.y, p.y, rp_tol_m);
+    }
+    std::string broken = text;
+    const std::string removed = R"(PARAMETER["Latitude of natural origin",65],)";
+    broken.erase(broken.find(removed), removed.size());
+    wkt_test::recording_manager manager;
+    object_builder builder;
+    EXPECT_FALSE(builder.build_coordinate_manager_from_text(broken, manager, true));
+    EXPECT_EQ(builder.message_text(),
+              "Projection method Lambert_Conic_Conformal_(West_Orientated) needs the parameter latitude_of_origin. "
+              "Projection could not be created. Projection could not be created. "
+              "Creation of Projected Survey CRS failed. ");
+    EXPECT_EQ(manager.map_projection(), nullptr);
+}
+
 // Issue 59, item 4: each was built as another method (Laborde as Hotine,
 // the near-conformal Lambert as LCC 1SP, the zoned TM as one TM on meridian
 // 0, ESRI's two stereographics as the double stereographic).
@@ -350,6 +384,46 @@ TEST(ProjectionBreadth, EveryEpsgSystemOfTheSupportedMethods)
     EXPECT_EQ(n.texts, 4611);
     EXPECT_EQ(n.built, 4611);
     EXPECT_EQ(n.with_points, 4609);
+}
+
+// The library writes its projections back and reads them at start-up: the
+// needed parameters are always among what the writer gives, for one system
+// of each supported method (the first of the breadth list).
+TEST(ProjectionBreadth, WrittenProjectionsReadBack)
+{
+    const auto texts = rp_texts("breadth/proj_wkt1_breadth.txt");
+    std::map<int, std::pair<std::string, rp_point>> first_of_method;
+    for (const std::string& line : rp_lines("breadth/proj_breadth_points.txt")) {
+        std::istringstream row(line);
+        std::string code;
+        int method = 0;
+        rp_point p{};
+        row >> code >> method >> p.lon >> p.lat >> p.x >> p.y;
+        first_of_method.emplace(method, std::make_pair(code, p));
+    }
+    ASSERT_EQ(first_of_method.size(), 22u);
+    const object_writer writer;
+    for (const auto& [method, first] : first_of_method) {
+        const auto& [code, point] = first;
+        SCOPED_TRACE("method " + std::to_string(method) + ", EPSG:" + code);
+        const rp_built b = rp_build(texts.at(code));
+        ASSERT_NE(b.projection, nullptr) << b.message;
+        const std::string written = writer.projection_to_text(*b.projection, true);
+        object_builder builder;
+        // The writer gives lengths in the PROJCS's unit, which the PROJCS writes.
+        char unit[64];
+        std::snprintf(unit, sizeof unit, ",UNIT[\"u\",%.17g]", b.projection->linear_unit().factor());
+        const auto again = builder.build_projection(node_of("PROJCS[\"x\"," + written + unit + "]"),
+                                                    b.projection->ellipsoid(), b.projection->angular_unit());
+        ASSERT_NE(again, nullptr) << written << "\n" << builder.message_text();
+        const map_projection& before = *b.projection;
+        const map_projection& after = *again;
+        EXPECT_EQ(typeid(after).name(), std::string(typeid(before).name())) << written;
+        const vertex3 g(point.lon * rp_deg, point.lat * rp_deg, 0.0);
+        const vertex3 p1 = b.projection->apply(g), p2 = again->apply(g);
+        EXPECT_NEAR(p1.x, p2.x, 1e-6) << written;
+        EXPECT_NEAR(p1.y, p2.y, 1e-6) << written;
+    }
 }
 
 // ESRI's names and spellings of the same methods, ten systems of each.
