@@ -322,6 +322,25 @@ const char* const rp_proj_departures[] = {
     "4087",  // 1028 Equidistant Cylindrical on a sphere, N = a phi (22 km)
 };
 
+// PROJ's points of the breadth list in file order: code, method, point.
+struct rp_breadth_point {
+    std::string code;
+    int method;
+    rp_point point;
+};
+
+std::vector<rp_breadth_point> rp_breadth_points()
+{
+    std::vector<rp_breadth_point> out;
+    for (const std::string& line : rp_lines("breadth/proj_breadth_points.txt")) {
+        std::istringstream row(line);
+        rp_breadth_point b{};
+        row >> b.code >> b.method >> b.point.lon >> b.point.lat >> b.point.x >> b.point.y;
+        out.push_back(b);
+    }
+    return out;
+}
+
 struct rp_breadth_counts {
     int texts = 0, built = 0, with_points = 0, agreeing = 0;
 };
@@ -333,14 +352,8 @@ rp_breadth_counts rp_breadth(const std::string& file, const char* legend)
 {
     const auto texts = rp_texts(file);
     std::map<std::string, std::vector<std::pair<int, rp_point>>> points;
-    for (const std::string& line : rp_lines("breadth/proj_breadth_points.txt")) {
-        std::istringstream row(line);
-        std::string code;
-        int method = 0;
-        rp_point p{};
-        row >> code >> method >> p.lon >> p.lat >> p.x >> p.y;
-        points[code].push_back({method, p});
-    }
+    for (const rp_breadth_point& b : rp_breadth_points())
+        points[b.code].push_back({b.method, b.point});
     rp_breadth_counts n;
     n.texts = static_cast<int>(texts.size());
     std::map<int, std::pair<int, int>> by_method; // agreeing systems, systems with points
@@ -393,14 +406,8 @@ TEST(ProjectionBreadth, WrittenProjectionsReadBack)
 {
     const auto texts = rp_texts("breadth/proj_wkt1_breadth.txt");
     std::map<int, std::pair<std::string, rp_point>> first_of_method;
-    for (const std::string& line : rp_lines("breadth/proj_breadth_points.txt")) {
-        std::istringstream row(line);
-        std::string code;
-        int method = 0;
-        rp_point p{};
-        row >> code >> method >> p.lon >> p.lat >> p.x >> p.y;
-        first_of_method.emplace(method, std::make_pair(code, p));
-    }
+    for (const rp_breadth_point& b : rp_breadth_points())
+        first_of_method.emplace(b.method, std::make_pair(b.code, b.point));
     ASSERT_EQ(first_of_method.size(), 22u);
     const object_writer writer;
     for (const auto& [method, first] : first_of_method) {
