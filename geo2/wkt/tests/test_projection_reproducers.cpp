@@ -375,6 +375,13 @@ rp_breadth_counts rp_breadth(const std::string& file, const char* legend)
         for (const auto& [method, p] : it->second) {
             SCOPED_TRACE(std::to_string(p.lon) + " " + std::to_string(p.lat));
             ok += rp_expect_point(*b.projection, *reverse, p, rp_tol_m, rp_tol_rad);
+            if (method == 9806) {
+                // Cassini-Soldner comes back onto its own forward.
+                const vertex3 g(p.lon * rp_deg, p.lat * rp_deg, 0.0);
+                const vertex3 back = reverse->apply(b.projection->apply(g));
+                EXPECT_NEAR(back.x, g.x, rp_round_trip_rad);
+                EXPECT_NEAR(back.y, g.y, rp_round_trip_rad);
+            }
         }
         const bool all = ok == static_cast<int>(it->second.size());
         n.agreeing += all;
