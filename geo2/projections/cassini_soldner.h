@@ -44,9 +44,11 @@ public:
 
 protected:
     vertex3 forward_map(const vertex3& geographic) const;
-    // The series inverse refined until the forward image of its result is
-    // the given point (1 micrometre).
+    // The series inverse, corrected once by its own error at the forward
+    // image of its estimate.
     vertex3 inverse_map(const vertex3& grid) const;
+    // The meridian arc with the sine and cosine of phi at hand.
+    double meridian_arc(double phi, double sin_phi, double cos_phi) const;
     // The forward series at unit scale without false origin: (E', N').
     plane_pair unit_forward(double dlon, double phi) const;
     // The inverse series of the guidance note: (dlon, phi).
