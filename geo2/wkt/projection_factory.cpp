@@ -16,8 +16,9 @@
 // - A parameter the method needs and the text does not give refuses the
 //   projection with a message naming both: a default origin or false
 //   origin would convert every position wrongly without a word. The scale
-//   factor alone keeps its default 1 (PROJ omits it for methods without
-//   one, such as Cassini, and the writer omits it when it is 1).
+//   factor keeps its default 1 (PROJ omits it for methods without one,
+//   such as Cassini, and the writer omits it when it is 1), and so do the
+//   parameters EPSG fixes (the latitude of origin of 9804 and 1024).
 // - A Hotine form without a rectified grid angle takes the azimuth for it,
 //   from the centre too (ESRI writes none for Hotine_Oblique_Mercator_
 //   Azimuth_Center); ESRI's Rectified_Skew_Orthomorphic names are Hotine.

@@ -10,9 +10,12 @@
 // ending in a blank, naming the method as given), for: a name that no test
 // accepts or that names a method no class here computes ("... is not
 // supported. "); a parameter the method needs that the list does not hold
-// ("... needs the parameter <WKT1 name>. "; only the scale factor has a
-// default, 1); a constructor that refuses its arguments. The factory never
-// throws.
+// ("... needs the parameter <WKT1 name>. "); a constructor that refuses
+// its arguments. Parameters a method can do without keep their defaults:
+// the scale factor 1, the latitude of origin 0 of Mercator variant A and
+// the pseudo-Mercator, a Hotine grid angle the azimuth, and the standard
+// parallel of the equidistant cylindrical forms as their rows say. The
+// factory never throws.
 #pragma once
 
 #include "geo2/objects/unit_of_measure.h"

@@ -401,21 +401,22 @@ rp_breadth_counts rp_breadth(const std::string& file, const char* legend)
 TEST(ProjectionBreadth, EveryEpsgSystemOfTheSupportedMethods)
 {
     const rp_breadth_counts n = rp_breadth("breadth/proj_wkt1_breadth.txt", "WKT1_GDAL");
-    EXPECT_EQ(n.texts, 4611);
-    EXPECT_EQ(n.built, 4611);
-    EXPECT_EQ(n.with_points, 4609);
+    EXPECT_EQ(n.texts, 4614);
+    EXPECT_EQ(n.built, 4614);
+    EXPECT_EQ(n.with_points, 4612);
 }
 
 // The library writes its projections back and reads them at start-up: the
 // needed parameters are always among what the writer gives, for one system
-// of each supported method (the first of the breadth list).
+// of each method of the breadth list (its first).
 TEST(ProjectionBreadth, WrittenProjectionsReadBack)
 {
-    const auto texts = rp_texts("breadth/proj_wkt1_breadth.txt");
+    auto texts = rp_texts("breadth/proj_wkt1_breadth.txt");
+    texts.merge(rp_texts("breadth/proj_wkt1_esri_breadth.txt")); // Michigan is only there
     std::map<int, std::pair<std::string, rp_point>> first_of_method;
     for (const rp_breadth_point& b : rp_breadth_points())
         first_of_method.emplace(b.method, std::make_pair(b.code, b.point));
-    ASSERT_EQ(first_of_method.size(), 22u);
+    ASSERT_EQ(first_of_method.size(), 24u);
     const object_writer writer;
     for (const auto& [method, first] : first_of_method) {
         const auto& [code, point] = first;
@@ -440,13 +441,14 @@ TEST(ProjectionBreadth, WrittenProjectionsReadBack)
     }
 }
 
-// ESRI's names and spellings of the same methods, ten systems of each.
+// ESRI's names and spellings of the same methods, ten systems of each, and
+// of the Michigan systems (EPSG 1051), which PROJ writes only so.
 TEST(ProjectionBreadth, EsriTextsOfTheSupportedMethods)
 {
     const rp_breadth_counts n = rp_breadth("breadth/proj_wkt1_esri_breadth.txt", "WKT1_ESRI");
-    EXPECT_EQ(n.texts, 152);
-    EXPECT_EQ(n.built, 152);
-    EXPECT_EQ(n.with_points, 150);
+    EXPECT_EQ(n.texts, 158);
+    EXPECT_EQ(n.built, 158);
+    EXPECT_EQ(n.with_points, 156);
 }
 
 } // namespace

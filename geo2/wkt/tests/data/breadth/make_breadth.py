@@ -33,7 +33,10 @@ Writes:
           on the standard parallel)
   proj_wkt1_esri_breadth.txt  the same for ESRI's WKT1 of the first ten codes of each
                             method: projinfo -o WKT1_ESRI --single-line -q EPSG:<code>
-                            (same points: the conversion is the same)
+                            (same points: the conversion is the same), and of the codes
+                            projinfo cannot write as WKT1_GDAL (EPSG 1051, Michigan),
+                            whose points are made from that text and the dataset's
+                            geographic CRS
   Codes that projinfo cannot write as WKT1 are listed in the points file's header.
 """
 import re
@@ -42,9 +45,10 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
-# EPSG methods the projection factory claims.
+# EPSG methods the projection factory claims, and 1027 (Lambert Azimuthal Equal
+# Area (Spherical)), which PROJ writes under the name of 9820 on a spherical datum.
 METHODS = [9801, 9802, 9803, 1051, 9826, 9804, 9805, 1044, 1024, 9807, 9808, 9806,
-           9812, 9815, 9822, 9820, 9809, 9810, 9829, 9830, 9811, 9818, 1028, 1029]
+           9812, 9815, 9822, 9820, 9809, 9810, 9829, 9830, 9811, 9818, 1028, 1029, 1027]
 
 
 def run(args, text=''):
@@ -129,13 +133,23 @@ def cct_points(method, text, local):
 
 
 def one(row):
-    code, method, south, north, west, east, axes = row
+    code, method, south, north, west, east, axes, source_geographic = row
     r = run(['projinfo', '-o', 'WKT1_GDAL', '--single-line', '-q', 'EPSG:%d' % code])
     text = r.stdout.strip()
+    esri = None
     if r.returncode != 0 or not text.startswith('PROJCS['):
-        return code, method, None, [], 'projinfo: ' + (r.stderr.strip() or r.stdout.strip()).splitlines()[0]
+        error = 'projinfo: ' + (r.stderr.strip() or r.stdout.strip()).splitlines()[0]
+        # ESRI's WKT1 of the same system (EPSG 1051 has none in WKT1_GDAL)
+        # gets the points; its GEOGCS carries no code: the dataset's.
+        esri = run(['projinfo', '-o', 'WKT1_ESRI', '--single-line', '-q', 'EPSG:%d' % code]).stdout.strip()
+        if not esri.startswith('PROJCS['):
+            return code, method, None, [], error, None
+        text, geographic = esri, str(source_geographic)
+    else:
+        error = None
     head = text[:text.index('PROJECTION[')]
-    geographic = re.findall(r'AUTHORITY\["EPSG","(\d+)"\]', head)[-1]
+    if esri is None:
+        geographic = re.findall(r'AUTHORITY\["EPSG","(\d+)"\]', head)[-1]
     primem = float(re.search(r'PRIMEM\["[^"]*",([-0-9.eE]+)', head).group(1))
     linear = float(re.findall(r'UNIT\["[^"]*",([-0-9.eE]+)', text[text.index('PROJECTION['):])[-1])
     pts = points_in(south, north, west, east)
@@ -158,7 +172,7 @@ def one(row):
         rows.append('# %d: cct -d 9 %s' % (code, ' '.join(args)))
         for (l, lat), (x, y) in zip(local, xy):
             rows.append('%d %d %.10f %.10f %.6f %.6f' % (code, method, l, lat, x, y))
-        return code, method, text, rows, None
+        return code, method, text, rows, None, None
     r = run(['cs2cs', '-d', '9', 'EPSG:' + geographic, 'EPSG:%d' % code], inp)
     for (l, lat), line in zip(local, r.stdout.splitlines()):
         a, b = line.split()[:2]
@@ -166,7 +180,9 @@ def one(row):
             continue
         x, y = library_axes(method, *east_north(axes, float(a), float(b)))
         rows.append('%d %d %.10f %.10f %.6f %.6f' % (code, method, l, lat, x * linear, y * linear))
-    return code, method, text, rows, None
+    if esri is not None:
+        return code, method, None, rows, error, esri
+    return code, method, text, rows, None, None
 
 
 def main():
@@ -182,11 +198,13 @@ def main():
         axes = db.execute('select a.coord_axis_orientation, a.coord_axis_abbreviation from epsg_coordinateaxis a '
                           'join epsg_coordinatereferencesystem c on c.coord_sys_code = a.coord_sys_code '
                           'where c.coord_ref_sys_code = ? order by a.coord_axis_order', (row[0],)).fetchall()
-        rows.append(tuple(row) + (axes,))
+        source = db.execute('select source_geogcrs_code from epsg_coordinatereferencesystem '
+                            'where coord_ref_sys_code = ?', (row[0],)).fetchone()[0]
+        rows.append(tuple(row) + (axes, source))
     with ThreadPoolExecutor(3) as pool:
         results = list(pool.map(one, rows))
     sample, per_method = [], {}
-    for code, method, text, pts, error in results:
+    for code, method, text, pts, error, esri_only in results:
         if text is not None and per_method.get(method, 0) < 10:
             per_method[method] = per_method.get(method, 0) + 1
             sample.append(code)
@@ -196,13 +214,16 @@ def main():
     with open('proj_wkt1_esri_breadth.txt', 'w') as f:
         f.write('# PROJ 9.1.1 ESRI WKT1 of the first ten EPSG projected CRSs of each supported method; made by\n'
                 '# make_breadth.py: projinfo -o WKT1_ESRI --single-line -q EPSG:<code>\n')
-        f.write('\n'.join('%d\t%s' % (code, text) for code, text in esri if text.startswith('PROJCS[')) + '\n')
+        esri += [(code, esri_only) for code, method, text, pts, error, esri_only in results if esri_only]
+        f.write('\n'.join('%d\t%s' % (code, text) for code, text in sorted(esri) if text.startswith('PROJCS['))
+                + '\n')
     texts, points, failed = [], [], []
-    for code, method, text, pts, error in results:
+    for code, method, text, pts, error, esri_only in results:
         if text is None:
-            failed.append('#   EPSG:%d (method %d): %s' % (code, method, error))
-            continue
-        texts.append('%d\t%s' % (code, text))
+            failed.append('#   EPSG:%d (method %d): %s%s' % (code, method, error,
+                                                             '; points for its WKT1_ESRI text' if esri_only else ''))
+        else:
+            texts.append('%d\t%s' % (code, text))
         points.extend(pts)
     with open('proj_wkt1_breadth.txt', 'w') as f:
         f.write('# PROJ 9.1.1 WKT1 of the EPSG projected CRSs of the supported methods; made by make_breadth.py:\n'
