@@ -1,11 +1,19 @@
 #include "geo2/operations/projection_operation.h"
 
+#include <cmath>
+
 namespace Hvl::geo2 {
 
 namespace {
 // Units a projection end cannot take as they are.
 constexpr uint16_t foreign_lengths = kind::foot | kind::us_survey_foot | kind::survey_unit;
 } // namespace
+
+bool is_geographic_position(const vertex3& v)
+{
+    constexpr double pole_slack = 1.5707963267948966 + 1e-12; // pi/2 and rounding
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::fabs(v.y) <= pole_slack;
+}
 
 projection_operation::projection_operation(const transform* projection)
     : operation(kind::geographic_radians, kind::projected_metres, std::string(), std::string(),
@@ -96,7 +104,24 @@ position_item* projection_operation::backward(const position_item& in)
     store_result(source_, input);
     if (shift_)
         store_result(source_, shift_->backward(target_)->value());
-    store_result(source_, inverse_->apply(source_.value()));
+    const vertex3 grid = source_.value();
+    vertex3 geographic;
+    try {
+        geographic = inverse_->apply(grid);
+    } catch (const geo_error&) {
+        // No value at the source end: a repeated call with the same input
+        // must not take the grid value left there for a result.
+        source_.add_state(state::no_value_for_point);
+        throw;
+    }
+    // Every family's inverse goes through here: a latitude beyond the poles
+    // or a value that is not finite is no position, whatever the formulas
+    // gave far outside their domain.
+    if (!is_geographic_position(geographic)) {
+        source_.add_state(state::no_value_for_point);
+        throw undefined_result(grid, "geo2::error: result not defined");
+    }
+    store_result(source_, geographic);
     return &source_;
 }
 

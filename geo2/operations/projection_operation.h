@@ -7,7 +7,11 @@
 // or projected; inputs in grad or with lengths in another unit than the
 // metre go to the invalid-input policy, as do inputs of another reference.
 // Without a projection both directions throw invalid_transformation with
-// the input value; errors of the projection pass through.
+// the input value; errors of the projection pass through. An inverse whose
+// result is no position (latitude beyond +-(pi/2 + 1e-12), or a value
+// that is not finite) throws undefined_result with the grid value, as the
+// projections do for the points they refuse; after either, the source end
+// holds no value.
 #pragma once
 
 #include "geo2/operations/operation.h"
@@ -16,6 +20,9 @@
 #include <memory>
 
 namespace Hvl::geo2 {
+
+// Finite, with |latitude| <= pi/2 + 1e-12 (radians).
+bool is_geographic_position(const vertex3& v);
 
 class projection_operation : public operation {
 public:

@@ -1,7 +1,7 @@
 // Cassini-Soldner projection on the ellipsoid (EPSG method 9806), after
 // EPSG Guidance Note 7-2: the series in A = dlon cos(lat) forward and in
-// D = E'/nu1 at the footpoint latitude back; equidistant along the central
-// meridian. The series hold for points within a few degrees of the
+// D = E'/nu1 at the footpoint latitude back, refined against the forward
+// series; equidistant along the central meridian. The series hold for points within a few degrees of the
 // meridian; beyond 90 degrees they are evaluated as they stand.
 //
 // Failure: a longitude difference within 1e-8 of +-pi/2 throws
@@ -44,7 +44,15 @@ public:
 
 protected:
     vertex3 forward_map(const vertex3& geographic) const;
+    // The series inverse, corrected once by its own error at the forward
+    // image of its estimate.
     vertex3 inverse_map(const vertex3& grid) const;
+    // The meridian arc with the sine and cosine of phi at hand.
+    double meridian_arc(double phi, double sin_phi, double cos_phi) const;
+    // The forward series at unit scale without false origin: (E', N').
+    plane_pair unit_forward(double dlon, double phi) const;
+    // The inverse series of the guidance note: (dlon, phi).
+    plane_pair unit_inverse_series(double east, double north) const;
 
     double origin_arc_ = 0.0;
     double arc_[5] = {0.0, 0.0, 0.0, 0.0, 0.0};

@@ -122,9 +122,11 @@ std::unique_ptr<map_projection> object_builder::make_projection(const datum_elli
                                                                 const unit_of_measure& angular_unit,
                                                                 const unit_of_measure& linear_unit)
 {
-    auto projection =
-        create_projection(ellipsoid, method_name, parameters, angular_unit, linear_unit, unit_of_measure::unity());
+    std::string why;
+    auto projection = create_projection(ellipsoid, method_name, parameters, angular_unit, linear_unit,
+                                        unit_of_measure::unity(), &why);
     if (!projection) {
+        add_error(why);
         add_error("Projection could not be created. ");
         return nullptr;
     }

@@ -10,6 +10,22 @@
 //   when they are given (PROJ's WKT1 of EPSG:3083).
 // - Transverse Mercator South Orientated is built with axis orientation 2,
 //   x westwards and y southwards (EPSG:2053, 22275).
+// - Every parameter is read under its WKT1 name, its EPSG name and ESRI's
+//   (the synonym table below): PROJ writes methods without a WKT1 mapping,
+//   such as EPSG 9826 and 9830, with the EPSG names.
+// - A parameter the method needs and the text does not give refuses the
+//   projection with a message naming both: a default origin or false
+//   origin would convert every position wrongly without a word. The scale
+//   factor keeps its default 1 (PROJ omits it for methods without one,
+//   such as Cassini, and the writer omits it when it is 1), and so do the
+//   parameters EPSG fixes (the latitude of origin of 9804 and 1024).
+// - A Hotine form without a rectified grid angle takes the azimuth for it,
+//   from the centre too (ESRI writes none for Hotine_Oblique_Mercator_
+//   Azimuth_Center); ESRI's Rectified_Skew_Orthomorphic names are Hotine.
+// - Methods that the keywords would take for a supported one (Laborde as
+//   Hotine, the near-conformal Lambert as LCC 1SP, the zoned TM grid as one
+//   TM, ESRI's Stereographic and Gall_Stereographic as the double
+//   stereographic...) are refused as not supported.
 #include "geo2/wkt/projection_factory.h"
 
 #include "foundation/string_format.h"
@@ -32,7 +48,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <initializer_list>
 
 namespace Hvl::geo2
 {
@@ -42,6 +60,49 @@ namespace
 
 constexpr double half_pi = 1.5707963267948966;
 constexpr double degrees_per_radian = 57.29577951308232;
+
+// The names a parameter is written under, lower-cased with "_" for blanks
+// as the parameter list stores them: the WKT1 name first (the one the rows
+// ask for and the messages give), then the EPSG dataset's names of the
+// methods that use it (EPSG v9.6, epsg_coordoperationparam), then ESRI's
+// where they differ from both.
+struct parameter_names {
+    const char* wkt;
+    std::initializer_list<const char*> others;
+};
+
+const parameter_names parameter_table[] = {
+    {"central_meridian", {"longitude_of_natural_origin", "longitude_of_origin", "longitude_of_false_origin"}},
+    {"latitude_of_origin", {"latitude_of_natural_origin", "latitude_of_false_origin"}},
+    {"latitude_of_false_origin", {}},
+    {"longitude_of_center", {"longitude_of_projection_centre", "longitude_of_centre"}},
+    {"latitude_of_center", {"latitude_of_projection_centre", "latitude_of_centre"}},
+    {"standard_parallel_1", {"latitude_of_1st_standard_parallel"}},
+    {"standard_parallel_2", {"latitude_of_2nd_standard_parallel"}},
+    {"latitude_of_standard_parallel", {}},
+    {"false_easting", {"easting_at_false_origin", "easting_at_projection_centre"}},
+    {"false_northing", {"northing_at_false_origin", "northing_at_projection_centre"}},
+    {"scale_factor",
+     {"scale_factor_at_natural_origin", "scale_factor_on_initial_line", "ellipsoid_scaling_factor"}},
+    {"azimuth", {"azimuth_of_initial_line", "azimuth_at_projection_centre"}},
+    {"rectified_grid_angle", {"angle_from_rectified_to_skew_grid", "xy_plane_rotation"}},
+    {"radius_of_auxiliary_sphere", {}},
+    {"vertical_offset", {}},
+};
+
+const parameter_names* names_of(const char* wkt_name)
+{
+    for (const auto& row : parameter_table)
+        if (std::strcmp(row.wkt, wkt_name) == 0)
+            return &row;
+    return nullptr;
+}
+
+// A parameter the method needs is missing: the text names the method and
+// the parameter.
+struct missing_parameter {
+    std::string parameter;
+};
 
 // Everything a row needs: the ellipsoid, the parameters with the units
 // that apply to them, and the name lower-cased with blanks for "_".
@@ -59,9 +120,31 @@ class factory_context
     }
 
     bool has(const char* word) const { return name.find(word) != std::string::npos; }
-    bool has_parameter(const char* parameter) const
+    bool has_parameter(const char* parameter) const { return find(parameter) != parameters_.end(); }
+    // Refuses the projection when none of the names is given.
+    void need(std::initializer_list<const char*> any_of) const
     {
-        return wkt::find_parameter(parameters_, parameter) != parameters_.end();
+        for (const char* parameter : any_of)
+            if (has_parameter(parameter))
+                return;
+        throw missing_parameter{*any_of.begin()};
+    }
+    void need_origin() const
+    {
+        need({"central_meridian"});
+        need({"latitude_of_origin"});
+        need_false_origin();
+    }
+    void need_centre() const
+    {
+        need({"longitude_of_center"});
+        need({"latitude_of_center"});
+        need_false_origin();
+    }
+    void need_false_origin() const
+    {
+        need({"false_easting"});
+        need({"false_northing"});
     }
 
     double angle(const char* parameter) const { return value(parameter, unit_of_measure::radian(), angular_, 0.0); }
@@ -71,7 +154,15 @@ class factory_context
     plane_pair centre() const { return {angle("longitude_of_center"), angle("latitude_of_center")}; }
     plane_pair false_origin() const { return {length("false_easting"), length("false_northing")}; }
     // The origin of the centred forms when it is given so, else the usual one.
-    plane_pair centre_or_origin() const { return has_parameter("longitude_of_center") ? centre() : origin(); }
+    bool centred() const { return has_parameter("longitude_of_center"); }
+    plane_pair centre_or_origin() const { return centred() ? centre() : origin(); }
+    void need_centre_or_origin() const
+    {
+        if (centred())
+            need_centre();
+        else
+            need_origin();
+    }
     // standard_parallel_1, else latitude_of_standard_parallel, else the
     // latitude of origin.
     double polar_standard_parallel() const
@@ -88,10 +179,23 @@ class factory_context
     std::string variant;
 
   private:
+    // The first of the parameter's names that the list holds.
+    wkt::wkt_parameter_list::const_iterator find(const char* parameter) const
+    {
+        auto it = wkt::find_parameter(parameters_, parameter);
+        if (it != parameters_.end())
+            return it;
+        if (const parameter_names* names = names_of(parameter))
+            for (const char* other : names->others)
+                if ((it = wkt::find_parameter(parameters_, other)) != parameters_.end())
+                    return it;
+        return parameters_.end();
+    }
+
     double value(const char* parameter, const unit_of_measure& target, const unit_of_measure& context,
                  double missing) const
     {
-        const auto it = wkt::find_parameter(parameters_, parameter);
+        const auto it = find(parameter);
         return it == parameters_.end() ? missing : value_in_unit(*it, target, context);
     }
 
@@ -101,6 +205,28 @@ class factory_context
     const unit_of_measure& scale_;
 };
 
+// Words of methods that no class here computes but that the keyword tests
+// would take for one that does; and ESRI's Stereographic, the true
+// stereographic, which is not the double stereographic of "Oblique" and
+// "Double" Stereographic.
+const char* const unsupported_words[] = {
+    "laborde",     // Laborde oblique Mercator, EPSG 9813: not Hotine
+    "near-conformal", "near conformal", // Lambert conic near-conformal, 9817: not LCC 1SP
+    "zoned",       // Transverse Mercator zoned grid system, 9824: a zone per longitude
+    "hyperbolic",  // Hyperbolic Cassini-Soldner, 9833
+    "two point",   // ESRI's two-point Hotine forms
+    "space",       // Space oblique Mercator
+    "gall",        // ESRI's Gall_Stereographic, a cylindrical projection
+};
+
+bool is_unsupported(const factory_context& c)
+{
+    for (const char* word : unsupported_words)
+        if (c.has(word))
+            return true;
+    return c.name == "stereographic";
+}
+
 using projection_ptr = std::unique_ptr<map_projection>;
 
 template <class P, class... A> projection_ptr make(A&&... args)
@@ -108,23 +234,39 @@ template <class P, class... A> projection_ptr make(A&&... args)
     return std::make_unique<P>(std::forward<A>(args)...);
 }
 
+// The origin, false origin and scale factor of the rows that read just those.
+template <class P> projection_ptr at_origin(const factory_context& c)
+{
+    c.need_origin();
+    return make<P>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+}
+
 projection_ptr transverse(const factory_context& c)
 {
+    c.need_origin();
     if (c.has("south") && c.has("orientated"))
         // The constructor of axis orientation 2: the origin maps to
         // (FE, FN), x grows westwards and y southwards.
         return make<transverse_mercator_south>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
-    return make<transverse_mercator>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+    return at_origin<transverse_mercator>(c);
 }
 
+// The latitude of origin is not looked for: EPSG 1024 and 9804 fix it at
+// the equator, and PROJ writes none.
 projection_ptr pseudo(const factory_context& c)
 {
+    c.need({"central_meridian"});
+    c.need_false_origin();
     return make<pseudo_mercator>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
 }
 
 projection_ptr mercator_b_or_c(const factory_context& c, bool variant_c)
 {
+    c.need({"central_meridian"});
+    c.need({"standard_parallel_1"});
+    c.need_false_origin();
     if (variant_c) {
+        c.need({"latitude_of_false_origin", "latitude_of_origin"});
         const double latitude = c.has_parameter("latitude_of_false_origin") ? c.angle("latitude_of_false_origin")
                                                                            : c.angle("latitude_of_origin");
         return make<mercator>(c.ellipsoid, plane_pair(c.angle("central_meridian"), latitude),
@@ -136,19 +278,23 @@ projection_ptr mercator_b_or_c(const factory_context& c, bool variant_c)
 
 projection_ptr hotine(const factory_context& c, bool from_centre)
 {
+    c.need_centre();
+    c.need({"azimuth"});
     const double azimuth = c.angle("azimuth");
-    if (!from_centre) {
-        const double grid_angle = c.has_parameter("rectified_grid_angle") ? c.angle("rectified_grid_angle") : azimuth;
+    // Without a rectified grid angle the grid is not turned back from the
+    // initial line: ESRI's Hotine_Oblique_Mercator_Azimuth_Center writes
+    // none and means the azimuth (EPSG:2056, 21781), for both forms.
+    const double grid_angle = c.has_parameter("rectified_grid_angle") ? c.angle("rectified_grid_angle") : azimuth;
+    if (!from_centre)
         return make<hotine_oblique_mercator>(c.ellipsoid, c.centre(), c.false_origin(), c.scale(), azimuth,
                                              grid_angle);
-    }
     const plane_pair fo = c.false_origin();
-    return make<hotine_oblique_mercator>(c.ellipsoid, c.centre(), fo.x, fo.y, c.scale(), azimuth,
-                                         c.angle("rectified_grid_angle"));
+    return make<hotine_oblique_mercator>(c.ellipsoid, c.centre(), fo.x, fo.y, c.scale(), azimuth, grid_angle);
 }
 
 projection_ptr hotine_swiss(const factory_context& c)
 {
+    c.need_centre();
     const plane_pair fo = c.false_origin();
     return make<hotine_oblique_mercator>(c.ellipsoid, c.centre(), fo.x, fo.y, c.scale(), half_pi, half_pi);
 }
@@ -168,19 +314,25 @@ projection_ptr mercator_family(const factory_context& c)
         return transverse(c);
 
     const bool false_latitude = c.has_parameter("latitude_of_false_origin");
-    if (c.has("1sp") || c.variant == "a")
+    const auto variant_a = [&] {
+        c.need({"central_meridian"});
+        c.need_false_origin();
         return make<mercator>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+    };
+    if (c.has("1sp") || c.variant == "a")
+        return variant_a();
     if (c.has("2sp") || c.variant == "b")
         return mercator_b_or_c(c, false_latitude);
     if (c.variant == "c")
         return mercator_b_or_c(c, true);
     if (c.has_parameter("standard_parallel_1") || false_latitude)
         return mercator_b_or_c(c, false_latitude);
-    return make<mercator>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+    return variant_a();
 }
 
 projection_ptr lambert_one(const factory_context& c)
 {
+    c.need_origin();
     if (c.has("west"))
         return make<lambert_conic_conformal_1sp_west>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
     return make<lambert_conic_conformal_1sp>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
@@ -188,6 +340,9 @@ projection_ptr lambert_one(const factory_context& c)
 
 projection_ptr lambert_two(const factory_context& c)
 {
+    c.need_origin();
+    c.need({"standard_parallel_1"});
+    c.need({"standard_parallel_2"});
     const double p1 = c.angle("standard_parallel_1");
     const double p2 = c.angle("standard_parallel_2");
     if (c.has("belgium"))
@@ -201,6 +356,7 @@ projection_ptr lambert_two(const factory_context& c)
 
 projection_ptr laea(const factory_context& c)
 {
+    c.need_centre_or_origin();
     return make<lambert_azimuthal_equal_area>(c.ellipsoid, c.centre_or_origin(), c.false_origin(), c.scale());
 }
 
@@ -229,8 +385,13 @@ bool at_a_pole(double latitude)
 projection_ptr stereographic_family(const factory_context& c)
 {
     const bool polar = c.has("polar") || (c.has("pole") && (c.has("north") || c.has("south")));
-    if (!polar)
+    if (!polar) {
+        c.need_origin();
         return make<stereographic>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+    }
+    c.need({"central_meridian"});
+    c.need({"standard_parallel_1", "latitude_of_standard_parallel", "latitude_of_origin"});
+    c.need_false_origin();
     const double lon0 = c.angle("central_meridian");
     if (c.variant == "c") {
         const plane_pair fo = c.false_origin();
@@ -248,6 +409,8 @@ projection_ptr stereographic_family(const factory_context& c)
 
 projection_ptr equidistant_family(const factory_context& c)
 {
+    c.need({"central_meridian"});
+    c.need_false_origin();
     const bool parallel = c.has_parameter("standard_parallel_1");
     if (!c.has("spherical")) {
         if (parallel)
@@ -268,38 +431,50 @@ projection_ptr equidistant_family(const factory_context& c)
 
 projection_ptr choose(const factory_context& c)
 {
+    if (is_unsupported(c))
+        return nullptr;
     if (c.has("mercator"))
         return mercator_family(c);
     if (c.has("british national grid"))
-        return make<transverse_mercator>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+        return at_origin<transverse_mercator>(c);
     if (c.name == "laea")
         return laea(c);
     if (c.has("lambert"))
         return lambert_family(c);
-    if (c.has("albers"))
+    if (c.has("albers")) {
+        c.need_centre_or_origin();
+        c.need({"standard_parallel_1"});
+        c.need({"standard_parallel_2"});
         return make<albers_equal_area>(c.ellipsoid, c.centre_or_origin(), c.false_origin(), c.scale(),
                                        c.angle("standard_parallel_1"), c.angle("standard_parallel_2"));
+    }
     if (c.has("stereographic"))
         return stereographic_family(c);
     if (c.has("new zealand"))
-        return make<new_zealand_map_grid>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+        return at_origin<new_zealand_map_grid>(c);
     if (c.has("swiss") && c.has("oblique"))
         return hotine_swiss(c);
     if ((c.has("equidistant") && c.has("cylindrical")) || c.has("equirectangular"))
         return equidistant_family(c);
     if (c.has("cassini"))
-        return make<cassini_soldner>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+        return at_origin<cassini_soldner>(c);
     if (c.has("polyconic"))
-        return make<american_polyconic>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+        return at_origin<american_polyconic>(c);
     if (c.has("carree"))
         return make<plate_carree>(c.ellipsoid);
-    if (c.has("tangent"))
+    if (c.has("tangent")) {
+        c.need_origin();
         return make<tangent_plane>(c.ellipsoid, c.origin(), c.false_origin(), c.scale(), c.length("vertical_offset"),
                                    c.angle("rectified_grid_angle"));
+    }
     if (c.has("gauss") && (c.has("kruger") || c.has("boaga")))
-        return make<transverse_mercator>(c.ellipsoid, c.origin(), c.false_origin(), c.scale());
+        return at_origin<transverse_mercator>(c);
     if (c.has("google") || c.has("openstreetmap") || c.has("popular") || c.has("visualization"))
         return pseudo(c);
+    // ESRI's names of the Hotine forms with their own grid angle
+    // (XY_Plane_Rotation): EPSG:3167, 29871 and the other RSO grids.
+    if (c.has("rectified skew orthomorphic"))
+        return hotine(c, c.has("center"));
     return nullptr;
 }
 
@@ -309,16 +484,25 @@ std::unique_ptr<map_projection> create_projection(const datum_ellipsoid& ellipso
                                                   const wkt::wkt_parameter_list& parameters,
                                                   const unit_of_measure& angular_unit,
                                                   const unit_of_measure& linear_unit,
-                                                  const unit_of_measure& scale_unit)
+                                                  const unit_of_measure& scale_unit, std::string* message)
 {
     const factory_context context(ellipsoid, method_name, parameters, angular_unit, linear_unit, scale_unit);
+    std::string why;
+    std::unique_ptr<map_projection> made;
     try {
-        return choose(context);
+        made = choose(context);
+        if (!made)
+            why = "Projection method " + method_name + " is not supported. ";
+    } catch (const missing_parameter& missing) {
+        why = "Projection method " + method_name + " needs the parameter " + missing.parameter + ". ";
     } catch (const std::exception&) {
         // The families refuse bad values in apply, not when constructed; a
         // constructor that ever throws must still end in no projection.
-        return nullptr;
+        why = "Projection method " + method_name + " refused its parameters. ";
     }
+    if (message)
+        *message = made ? std::string() : why;
+    return made;
 }
 
 double value_in_unit(const wkt::wkt_parameter& parameter, const unit_of_measure& target,

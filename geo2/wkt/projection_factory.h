@@ -5,9 +5,17 @@
 // in a fixed order; the first test that decides wins.
 //
 // Angles are handed to the constructors in radians, lengths in metres, the
-// scale factor in unity. A name that no test accepts gives none, and so
-// does a constructor that refuses its arguments (undefined_result or any
-// other exception): the factory never throws.
+// scale factor in unity. Each parameter is read under its WKT1, EPSG and
+// ESRI names. None, with the reason in `message` (a fixed English text
+// ending in a blank, naming the method as given), for: a name that no test
+// accepts or that names a method no class here computes ("... is not
+// supported. "); a parameter the method needs that the list does not hold
+// ("... needs the parameter <WKT1 name>. "); a constructor that refuses
+// its arguments. Parameters a method can do without keep their defaults:
+// the scale factor 1, the latitude of origin 0 of Mercator variant A and
+// the pseudo-Mercator, a Hotine grid angle the azimuth, and the standard
+// parallel of the equidistant cylindrical forms as their rows say. The
+// factory never throws.
 #pragma once
 
 #include "geo2/objects/unit_of_measure.h"
@@ -26,7 +34,8 @@ std::unique_ptr<map_projection> create_projection(const datum_ellipsoid& ellipso
                                                   const wkt::wkt_parameter_list& parameters,
                                                   const unit_of_measure& angular_unit,
                                                   const unit_of_measure& linear_unit,
-                                                  const unit_of_measure& scale_unit);
+                                                  const unit_of_measure& scale_unit,
+                                                  std::string* message = nullptr);
 
 // The value text as a double (0.0 when it does not parse), converted into
 // the target unit from the parameter's own unit when that is defined, else

@@ -1,12 +1,14 @@
 // Shared by the builder tests: one WKT node from its text.
 #pragma once
 
+#include "geo2/wkt/builder_helpers.h"
 #include "geo2/wkt/wkt_object.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace wkt_builder_test
@@ -38,6 +40,22 @@ inline std::map<int, std::string> proj_wkt1_texts(const std::string& file = "pro
         out[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
     }
     return out;
+}
+
+// "name=value;name=value", names as read_parameters stores them.
+inline Hvl::geo2::wkt::wkt_parameter_list parameters_of(const std::string& text)
+{
+    Hvl::geo2::wkt::wkt_parameter_list list;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ';')) {
+        const size_t eq = item.find('=');
+        Hvl::geo2::wkt::wkt_parameter p;
+        p.name = item.substr(0, eq);
+        p.value = item.substr(eq + 1);
+        list.push_back(p);
+    }
+    return list;
 }
 
 } // namespace wkt_builder_test

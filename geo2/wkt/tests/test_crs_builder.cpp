@@ -289,8 +289,8 @@ TEST(WktCrsBuilderEntry, MessagesStackFromTheInnermostBuilderOutwards)
         // The factory's refusal is reported by it and by the PROJCS.
         {"PROJCS of an unknown method",
          R"(PROJCS["p",)" + crs_wgs84 + R"(,PROJECTION["No_Such_Method"],PARAMETER["false_easting",1]])",
-         "Projection could not be created. Projection could not be created. "
-         "Creation of Projected Survey CRS failed. "},
+         "Projection method No_Such_Method is not supported. Projection could not be created. "
+         "Projection could not be created. Creation of Projected Survey CRS failed. "},
     };
     for (const stacking_case& c : cases) {
         SCOPED_TRACE(c.legend);

@@ -395,7 +395,7 @@ TEST(WktGridShiftTransformations, ConcatenatedUnits)
 {
     const std::string feet_projection =
         R"(PARAM_MT["Transverse_Mercator",PARAMETER["central_meridian",-2],PARAMETER["latitude_of_origin",49],)"
-        R"(PARAMETER["false_easting",1000],PARAMETER["semi_major",6378.137,UNIT["kilometre",1000]],)"
+        R"(PARAMETER["false_easting",1000],PARAMETER["false_northing",0],PARAMETER["semi_major",6378.137,UNIT["kilometre",1000]],)"
         R"(PARAMETER["semi_minor",6356.752314140356,UNIT["kilometre",1000]]],)";
     object_builder builder;
     std::unique_ptr<transformation> out;

@@ -39,15 +39,27 @@ struct pb_projcs_case {
 // Minimal valid, then one node broken per row.
 const pb_projcs_case pb_projcs_cases[] = {
     {"minimal valid",
-     R"(PROJCS["P",PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",3],UNIT["metre",1]])", true, ""},
+     R"(PROJCS["P",PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",3],)"
+     R"(PARAMETER["latitude_of_origin",0],PARAMETER["false_easting",0],PARAMETER["false_northing",0],)"
+     R"(UNIT["metre",1]])",
+     true, ""},
+    // Issue 59: a missing parameter was read as 0 and the build succeeded.
+    {"a needed parameter missing",
+     R"(PROJCS["P",PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",3],)"
+     R"(PARAMETER["false_easting",0],PARAMETER["false_northing",0],UNIT["metre",1]])",
+     false, "Projection method Transverse_Mercator needs the parameter latitude_of_origin. "
+            "Projection could not be created. "},
     {"no parameter", R"(PROJCS["P",PROJECTION["Transverse_Mercator"],UNIT["metre",1]])", false, ""},
     {"parameter without value", R"(PROJCS["P",PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian"]])",
      false, ""},
     {"no projection", R"(PROJCS["P",PARAMETER["central_meridian",3],UNIT["metre",1]])", false, ""},
     {"projection without a name", R"(PROJCS["P",PROJECTION[],PARAMETER["central_meridian",3]])", false, ""},
     {"unknown method", R"(PROJCS["P",PROJECTION["Krovak"],PARAMETER["central_meridian",3]])", false,
-     "Projection could not be created. "},
-    {"no unit", R"(PROJCS["P",PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",3]])", true, ""},
+     "Projection method Krovak is not supported. Projection could not be created. "},
+    {"no unit",
+     R"(PROJCS["P",PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",3],)"
+     R"(PARAMETER["latitude_of_origin",0],PARAMETER["false_easting",0],PARAMETER["false_northing",0]])",
+     true, ""},
 };
 
 TEST(WktProjectionBuilder, ProjcsMinimalThenBrokenNodes)
@@ -66,7 +78,7 @@ TEST(WktProjectionBuilder, NameAuthorityAndUnits)
     object_builder builder;
     const auto p = builder.build_projection(
         node_of(R"(PROJCS["Grid",PROJECTION["Transverse_Mercator",AUTHORITY["EPSG","9807"]],)"
-                R"(PARAMETER["central_meridian",3],PARAMETER["false_easting",1000],)"
+                R"(PARAMETER["central_meridian",3],PARAMETER["false_easting",1000],PARAMETER["false_northing",0],)"
                 R"(PARAMETER["latitude_of_origin",50,UNIT["grad",0.015707963267949]],)"
                 R"(UNIT["US survey foot",0.304800609601219,AUTHORITY["EPSG","9003"]]])"),
         datum_ellipsoid::wgs_84(), unit_of_measure::degree());
@@ -83,7 +95,8 @@ TEST(WktProjectionBuilder, NameAuthorityAndUnits)
     EXPECT_NEAR(p->origin().x, 3.0 * pb_deg, 1e-14);
 
     const auto metre = builder.build_projection(
-        node_of(R"(PROJCS["P",PROJECTION["Transverse_Mercator"],PARAMETER["false_easting",1000]])"),
+        node_of(R"(PROJCS["P",PROJECTION["Transverse_Mercator"],PARAMETER["false_easting",1000],)"
+                R"(PARAMETER["false_northing",0],PARAMETER["central_meridian",3],PARAMETER["latitude_of_origin",0]])"),
         datum_ellipsoid::wgs_84(), unit_of_measure::degree());
     ASSERT_NE(metre, nullptr);
     EXPECT_EQ(metre->linear_unit().factor(), 1.0);
@@ -117,7 +130,9 @@ const pb_mercator_case pb_mercator_cases[] = {
     {"extension of another projection",
      R"(PROJCS["M",)" PB_MERCATOR R"(,EXTENSION["PROJ4","+proj=tmerc +a=6378137 +b=6378137"]])", false},
     {"a transverse Mercator keeps its method",
-     R"(PROJCS["Pseudo-Mercator",PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",0]])", false},
+     R"(PROJCS["Pseudo-Mercator",PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",0],)"
+     R"(PARAMETER["latitude_of_origin",0],PARAMETER["false_easting",0],PARAMETER["false_northing",0]])",
+     false},
 };
 
 TEST(WktProjectionBuilder, PseudoMercatorFromTheProjcs)
@@ -347,7 +362,8 @@ TEST(WktProjectionBuilder, ProjWkt1GivesProjCoordinates)
         const auto projection = builder.build_projection(*projcs, datum.ellipsoid(), angular);
         if (code == 5514) {
             EXPECT_EQ(projection, nullptr);
-            EXPECT_EQ(builder.message_text(), "Projection could not be created. ");
+            EXPECT_EQ(builder.message_text(),
+                      "Projection method Krovak is not supported. Projection could not be created. ");
             continue;
         }
         ASSERT_NE(projection, nullptr) << builder.message_text();

@@ -15,6 +15,7 @@
 #include "geo2/projections/tangent_plane.h"
 #include "geo2/projections/transverse_mercator.h"
 #include "geo2/wkt/projection_factory.h"
+#include "geo2/wkt/tests/builder_support.h"
 
 #include <gtest/gtest.h>
 
@@ -35,25 +36,11 @@ constexpr double factory_skip = std::numeric_limits<double>::quiet_NaN();
 constexpr double factory_tol_rad = 1e-14; // rounding of degrees to radians
 constexpr double factory_tol_m = 1e-9;
 
-// "name=value;name=value", names as read_parameters stores them.
-wkt_parameter_list factory_parameters(const std::string& text)
-{
-    wkt_parameter_list list;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ';')) {
-        const size_t eq = item.find('=');
-        wkt_parameter p;
-        p.name = item.substr(0, eq);
-        p.value = item.substr(eq + 1);
-        list.push_back(p);
-    }
-    return list;
-}
+using wkt_builder_test::parameters_of;
 
 std::unique_ptr<map_projection> factory_build(const std::string& name, const std::string& parameters)
 {
-    return create_projection(datum_ellipsoid::wgs_84(), name, factory_parameters(parameters),
+    return create_projection(datum_ellipsoid::wgs_84(), name, parameters_of(parameters),
                              unit_of_measure::degree(), unit_of_measure::meter(), unit_of_measure::unity());
 }
 
@@ -71,6 +58,7 @@ struct factory_row {
 // The usual origin parameters and a second set for the centred forms.
 #define FACTORY_ORIGIN "central_meridian=3;latitude_of_origin=40;false_easting=1000;false_northing=2000;"
 #define FACTORY_SCALE "scale_factor=0.9996"
+#define FACTORY_FO ";false_easting=0;false_northing=0"
 #define FACTORY_CENTRE "longitude_of_center=5;latitude_of_center=46;azimuth=30;"
 constexpr double S = factory_skip;
 
@@ -112,8 +100,6 @@ const factory_row factory_rows[] = {
      &typeid(mercator), 3, -1, 3, 43, 1000, 2000, S, 41, S, S, S},
     {"M3 no hint", "Mercator", FACTORY_ORIGIN "standard_parallel_1=41;latitude_of_false_origin=43",
      &typeid(mercator), 3, -1, 3, 43, 1000, 2000, S, 41, S, S, S},
-    {"M3 no hint, no parallel", "Mercator", FACTORY_ORIGIN "latitude_of_false_origin=43", &typeid(mercator), 3, -1, 3,
-     43, 1000, 2000, S, 0, S, S, S},
     {"M3 variant c, latitude of origin", "Mercator (variant C)", FACTORY_ORIGIN "standard_parallel_1=41",
      &typeid(mercator), 3, -1, 3, 40, 1000, 2000, S, 41, S, S, S},
     {"M4 pseudo", "Popular Visualisation Pseudo Mercator", FACTORY_ORIGIN FACTORY_SCALE, &typeid(pseudo_mercator),
@@ -134,10 +120,17 @@ const factory_row factory_rows[] = {
      &typeid(hotine_oblique_mercator), 1, -1, 5, 46, 1000, 2000, 0.9996, S, S, 30, 30},
     {"H2", "Hotine_Oblique_Mercator_Azimuth_Center", FACTORY_CENTRE FACTORY_ORIGIN "rectified_grid_angle=31",
      &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 31},
-    {"H2 variant b, grid angle 0", "Hotine Oblique Mercator (variant B)", FACTORY_CENTRE FACTORY_ORIGIN,
-     &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 0},
+    // Issue 59: a missing grid angle was 0 here, turning ESRI's texts of
+    // 9815 (no grid angle written, meaning the azimuth) by the azimuth.
+    {"H2 variant b, grid angle from azimuth", "Hotine Oblique Mercator (variant B)", FACTORY_CENTRE FACTORY_ORIGIN,
+     &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 30},
     {"H2 oblique", "Oblique_Mercator", FACTORY_CENTRE FACTORY_ORIGIN, &typeid(hotine_oblique_mercator), 2, -1, 5, 46,
-     1000, 2000, 1, S, S, 30, 0},
+     1000, 2000, 1, S, S, 30, 30},
+    {"H1 ESRI", "Rectified_Skew_Orthomorphic_Natural_Origin",
+     FACTORY_CENTRE FACTORY_ORIGIN FACTORY_SCALE ";xy_plane_rotation=31", &typeid(hotine_oblique_mercator), 1, -1, 5,
+     46, 1000, 2000, 0.9996, S, S, 30, 31},
+    {"H2 ESRI", "Rectified_Skew_Orthomorphic_Center", FACTORY_CENTRE FACTORY_ORIGIN ";xy_plane_rotation=31",
+     &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 31},
     {"H3 variant c", "Hotine Oblique Mercator (variant C)", FACTORY_CENTRE FACTORY_ORIGIN FACTORY_SCALE,
      &typeid(hotine_oblique_mercator), 3, -1, 5, 46, 1000, 2000, 0.9996, S, S, 90, 90},
     {"H3 test 8", "Swiss_Oblique_Cylindrical", FACTORY_CENTRE FACTORY_ORIGIN, &typeid(hotine_oblique_mercator), 3, -1,
@@ -183,17 +176,17 @@ const factory_row factory_rows[] = {
      &typeid(albers_equal_area), -1, -1, -100, 18, 1500000, 6000000, 1, 27.5, 35, S, S},
 
     // Stereographic.
-    {"S1 pole", "Polar_Stereographic", "latitude_of_origin=90;central_meridian=0;scale_factor=0.994",
+    {"S1 pole", "Polar_Stereographic", "latitude_of_origin=90;central_meridian=0;scale_factor=0.994" FACTORY_FO,
      &typeid(polar_stereographic), 1, -1, 0, 90, 0, 0, 0.994, S, S, S, S},
-    {"S1 no latitude", "Polar_Stereographic", "central_meridian=-45", &typeid(polar_stereographic), 1, -1, -45, 0, 0,
-     0, 1, S, S, S, S},
     // PROJ's WKT1 of EPSG:3031 and 3413: the latitude of origin is the
     // standard parallel.
-    {"S2 from latitude of origin", "Polar_Stereographic", "latitude_of_origin=-71;central_meridian=0",
+    {"S2 from latitude of origin", "Polar_Stereographic", "latitude_of_origin=-71;central_meridian=0" FACTORY_FO,
      &typeid(polar_stereographic), 2, -1, 0, -90, 0, 0, S, -71, S, S, S},
-    {"S2 from latitude 70, variant a", "Polar Stereographic (variant A)", "latitude_of_origin=70;central_meridian=-45",
+    {"S2 from latitude 70, variant a", "Polar Stereographic (variant A)",
+     "latitude_of_origin=70;central_meridian=-45" FACTORY_FO,
      &typeid(polar_stereographic), 2, -1, -45, 90, 0, 0, S, 70, S, S, S},
-    {"S1 within 1e-9 degrees of the pole", "Polar_Stereographic", "latitude_of_origin=-89.9999999999",
+    {"S1 within 1e-9 degrees of the pole", "Polar_Stereographic",
+     "central_meridian=0;latitude_of_origin=-89.9999999999" FACTORY_FO,
      &typeid(polar_stereographic), 1, -1, 0, -89.9999999999, 0, 0, 1, S, S, S, S},
     {"S2 parallel", "Polar_Stereographic", FACTORY_ORIGIN "standard_parallel_1=71", &typeid(polar_stereographic), 2,
      -1, 3, 90, 1000, 2000, S, 71, S, S, S},
@@ -203,7 +196,7 @@ const factory_row factory_rows[] = {
      &typeid(polar_stereographic), 2, -1, 3, -90, 1000, 2000, S, -72, S, S, S},
     {"S3 variant c", "Polar Stereographic (variant C)", FACTORY_ORIGIN "standard_parallel_1=-67",
      &typeid(polar_stereographic), 3, -1, 3, -90, 1000, 2000, S, -67, S, S, S},
-    {"S1 north pole", "Stereographic_North_Pole", "latitude_of_origin=90;central_meridian=3",
+    {"S1 north pole", "Stereographic_North_Pole", "latitude_of_origin=90;central_meridian=3" FACTORY_FO,
      &typeid(polar_stereographic), 1, -1, 3, 90, 0, 0, 1, S, S, S, S},
     {"S4 oblique", "Oblique_Stereographic", FACTORY_ORIGIN FACTORY_SCALE, &typeid(stereographic), -1, -1, 3, 40, 1000,
      2000, 0.9996, S, S, S, S},
@@ -336,7 +329,7 @@ TEST(WktProjectionFactory, ValueInUnitPrefersOwnThenContextUnit)
 
     // Through the factory: a parameter in grads, the others in the
     // context's degree; the missing scale factor is 1.
-    wkt_parameter_list list = factory_parameters("central_meridian=3;false_easting=1000");
+    wkt_parameter_list list = parameters_of("central_meridian=3;false_easting=1000;false_northing=0");
     wkt_parameter lat;
     lat.name = "latitude_of_origin";
     lat.value = "50";
