@@ -295,10 +295,11 @@ void ClearDate(SYSTEMTIME* time)
     time->wDay = 0;
 }
 
-// Whether the text holds a comma at index at or later, and that many characters.
+// Whether the time field is at least that long and a comma ends it.
 bool HasCommaFrom(std::string_view text, size_t at)
 {
-    return text.size() >= at && text.find(',', at) != std::string_view::npos;
+    const size_t comma = text.find(',');
+    return text.size() >= at && comma != std::string_view::npos && comma >= at;
 }
 
 } // namespace
