@@ -73,7 +73,7 @@ bool PlainChecksum(const char* s)
 }
 
 struct PlainFix {
-    int hour, minute, second, ms, quality, satellites, station;
+    int hour, minute, second, ms, quality, satellites, station, day, month, year;
     double latitude, longitude, dilution, altitude, separation, age, speed, course;
 };
 
@@ -103,6 +103,9 @@ bool PlainParse(const char* s, bool rmc, PlainFix& f)
         f.quality = field[1][0] == 'A' ? 7 : 0;
         f.speed = KnotsToUnits(std::strtod(field[6], nullptr));
         f.course = std::strtod(field[7], nullptr);
+        f.day = two(field[8]);
+        f.month = two(field[8] + 2);
+        f.year = two(field[8] + 4);
     } else {
         f.quality = -static_cast<int>(std::strtol(field[5], nullptr, 10));
         f.satellites = static_cast<int>(std::strtol(field[6], nullptr, 10));
@@ -175,8 +178,10 @@ BENCHMARK(BM_ParseGga);
 void BM_ParseGgaPlain(benchmark::State& state)
 {
     PlainFix f{};
+    const char* text = kGga;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(PlainParse(kGga, false, f));
+        benchmark::DoNotOptimize(text);
+        benchmark::DoNotOptimize(PlainParse(text, false, f));
         benchmark::DoNotOptimize(f);
     }
 }
@@ -195,8 +200,10 @@ BENCHMARK(BM_ParseRmc);
 void BM_ParseRmcPlain(benchmark::State& state)
 {
     PlainFix f{};
+    const char* text = kRmc;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(PlainParse(kRmc, true, f));
+        benchmark::DoNotOptimize(text);
+        benchmark::DoNotOptimize(PlainParse(text, true, f));
         benchmark::DoNotOptimize(f);
     }
 }
@@ -252,8 +259,11 @@ BENCHMARK(BM_CheckChecksum);
 
 void BM_CheckChecksumPlain(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PlainChecksum(kGga));
+    const char* text = kGga;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text); // no folding of the constant text
+        benchmark::DoNotOptimize(PlainChecksum(text));
+    }
 }
 BENCHMARK(BM_CheckChecksumPlain);
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kDelimiters(",*\r\n");
-
 // A window toolkit sets the process locale from the environment; sentences
 // always carry the decimal point ".", so numbers are read in the C locale.
 locale_t ClassicLocale()
@@ -25,12 +23,26 @@ locale_t ClassicLocale()
     return locale;
 }
 
+// The four field delimiters ",*\r\n", tested without a search of the set:
+// every field step and every number read asks this once per character.
+inline bool IsDelimiter(char c) { return c == ',' || c == '*' || c == '\r' || c == '\n'; }
+
+size_t DelimiterAt(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (IsDelimiter(text[i]))
+            return i;
+    return std::string_view::npos;
+}
+
 // The field at the start of the text: a number cannot continue across a
 // delimiter or a NUL, so reading it is reading the text as atof would.
 std::string_view LeadingField(std::string_view text)
 {
-    const size_t end = text.find_first_of(std::string_view(",*\r\n\0", 5));
-    return end == std::string_view::npos ? text : text.substr(0, end);
+    size_t end = 0;
+    while (end < text.size() && !IsDelimiter(text[end]) && text[end] != '\0')
+        ++end;
+    return text.substr(0, end);
 }
 
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -103,9 +115,11 @@ void CNMEA::SelectHeader(INT code, std::initializer_list<sHeaderCode> table)
 
 // --- Field walking ----------------------------------------------------------------
 
+// The delimiters member is ",*\r\n" for every object (nothing sets another);
+// the walk tests those four characters directly.
 int CNMEA::FindDelimiter(std::string_view text) const
 {
-    const size_t at = text.find_first_of(std::string_view(m_strDelimiters.str()));
+    const size_t at = DelimiterAt(text);
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
@@ -113,7 +127,7 @@ BOOL CNMEA::IsFieldEmpty(std::string_view rest, int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= rest.size())
         return TRUE;
-    return m_strDelimiters.Find(rest[static_cast<size_t>(index)]) >= 0 ? TRUE : FALSE;
+    return IsDelimiter(rest[static_cast<size_t>(index)]) ? TRUE : FALSE;
 }
 
 BOOL CNMEA::NextField(std::string_view& rest) const
@@ -162,8 +176,10 @@ BOOL CNMEA::SkipHeader(std::string_view& rest) const
 std::string_view CNMEA::OwnLine(const CString& text)
 {
     const std::string_view all(text.str());
-    const size_t end = all.find_first_of("\r\n");
-    if (end == std::string_view::npos)
+    size_t end = 0;
+    while (end < all.size() && all[end] != '\r' && all[end] != '\n')
+        ++end;
+    if (end == all.size())
         return all;
     const bool crlf = all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n';
     return all.substr(0, end + (crlf ? 2 : 1));
@@ -174,6 +190,13 @@ std::string_view CNMEA::OwnLine(const CString& text)
 double CNMEA::ParseDouble(std::string_view text)
 {
     const std::string_view field = LeadingField(text);
+    if (field.empty())
+        return 0.0;
+    // A delimiter (or NUL) behind the field inside the text stops strtod
+    // there, so the text itself can be read. Not where blanks lead: strtod
+    // would skip them, and a line end after them, into the next line.
+    if (field.size() < text.size() && !IsCSpace(field[0]))
+        return strtod_l(text.data(), nullptr, ClassicLocale());
     // Fields are short; a long one (leading zeros) still reads whole.
     char local[64];
     std::string heap;

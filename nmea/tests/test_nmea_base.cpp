@@ -161,6 +161,8 @@ TEST(NmeaBase, AtoiAndAtofSemantics)
     } doubles[] = {
         {"12.5,x", 12.5}, {"  -3.25*", -3.25}, {"+7", 7.0}, {",5", 0.0}, {"abc", 0.0}, {"1e3,", 1000.0},
         {"12.5\r\n9", 12.5}, {"", 0.0},
+        // Blanks and a line end do not lead into the next line's number.
+        {"\r\n12", 0.0}, {"  \r\n12", 0.0}, {" \t7,", 7.0}, {"-\r\n5", 0.0},
     };
     for (const auto& c : doubles)
         EXPECT_EQ(CNMEA::ParseDouble(c.text), c.value) << c.text;
