@@ -324,4 +324,79 @@ TEST(NmeaReferences, FormattedForIndependentReaders)
     }
 }
 
+// Half a unit of the last printed digit, plus a margin for single-precision
+// minutes and binary fractions; the same as the pynmea2 check's.
+double NpmTolerance(const std::string& key)
+{
+    static const std::map<std::string, double> tolerance = {
+        {"latitude", 1e-7}, {"longitude", 1e-7}, {"altitude", 0.0005}, {"geo_sep", 0.0005},
+        {"true_track", 0.05 + 1e-6}, {"heading", 0.05 + 1e-6}, {"true_course", 0.05 + 1e-6},
+        {"mag_variation", 0.05 + 1e-6}, {"spd_over_grnd_kts", 0.005 + 1e-6}, {"spd_over_grnd_kmph", 0.005 + 1e-6},
+        {"spd_over_grnd", 0.005 + 1e-6},
+    };
+    const auto at = tolerance.find(key);
+    return at == tolerance.end() ? 1e-9 : at->second;
+}
+
+std::map<std::string, std::string> KeyValues(const std::string& text, char separator)
+{
+    std::map<std::string, std::string> values;
+    std::stringstream pairs(text);
+    std::string pair;
+    while (std::getline(pairs, pair, separator)) {
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos)
+            values[pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
+    return values;
+}
+
+double SecondsOf(const std::string& time)
+{
+    return std::atoi(time.c_str()) * 3600.0 + std::atoi(time.c_str() + 3) * 60.0 + std::atof(time.c_str() + 6);
+}
+
+// What nmea-simple and Signal K read from the library's sentences, decoded
+// once and stored (tests/data/npm/README.md).
+TEST(NmeaReferences, NpmDecodings)
+{
+    const auto table = FormatReferenceTable();
+    std::map<std::string, const PrintedSentence*> byId;
+    for (const PrintedSentence& p : table)
+        byId[p.id] = &p;
+
+    const auto sentences = ReadRows("npm/sentences.txt");
+    ASSERT_EQ(sentences.size(), 18u);
+    for (const auto& row : sentences) {
+        ASSERT_EQ(row.size(), 2u);
+        ASSERT_TRUE(byId.count(row[0])) << row[0];
+        EXPECT_EQ(byId[row[0]]->sentence, CString(row[1] + "\r\n"))
+            << row[0] << ": the library prints another sentence now; make the npm references again";
+    }
+
+    const auto decoded = ReadRows("npm/decoded.txt");
+    ASSERT_EQ(decoded.size(), 2 * sentences.size());
+    size_t compared = 0;
+    for (const auto& row : decoded) {
+        ASSERT_GE(row.size(), 2u);
+        SCOPED_TRACE(row[0] + " by " + row[1]);
+        const std::string reading = row.size() > 2 ? row[2] : "";
+        EXPECT_EQ(reading.find("error="), std::string::npos) << reading;
+        const auto expected = KeyValues(byId[row[0]]->expected, ';');
+        for (const auto& [key, value] : KeyValues(reading, ';')) {
+            const auto want = expected.find(key);
+            if (want == expected.end())
+                continue; // a field the table does not state (the magnetic course)
+            ++compared;
+            if (key == "timestamp")
+                EXPECT_NEAR(SecondsOf(value), SecondsOf(want->second), 1e-6) << key;
+            else if (key == "status" || key == "mag_var_dir" || key == "datestamp")
+                EXPECT_EQ(value, want->second) << key;
+            else
+                EXPECT_NEAR(std::atof(value.c_str()), std::atof(want->second.c_str()), NpmTolerance(key)) << key;
+        }
+    }
+    EXPECT_EQ(compared, 146u) << "every value the readers reported is compared";
+}
+
 } // namespace
