@@ -1,6 +1,6 @@
 // The position and time sentences: one parse table per kind (valid, wrong
 // checksum, missing fields, empty fields, over-long, followed by another
-// sentence), the Parts' examples byte for byte, and every cut of a fixture.
+// sentence), the classic examples byte for byte, and every cut of a fixture.
 #include "nmea/tests/nmea_fixture.h"
 
 #include "platform/imports/PpsTime.h"
@@ -67,7 +67,7 @@ TEST(NmeaGga, ParseTable)
     };
     const auto heightFlag = [](NmeaRecords& r) { r.data.nCode = 1; };
     RunParseTable(gga, {
-        {"the Part's example, separation added", kGgaExample, TRUE,
+        {"the classic example, separation added", kGgaExample, TRUE,
          [&](const NmeaRecords& r) {
              example(r);
              EXPECT_NEAR(r.position.dHeight, 592.3, 1e-12);
@@ -142,7 +142,7 @@ TEST(NmeaGga, ParseTable)
     ExpectParseNeeds(gga, kGgaExample, kNeedTime | kNeedPosition);
 }
 
-void PartGgaRecord(NmeaRecords& r)
+void ClassicGgaRecord(NmeaRecords& r)
 {
     r.SetTime(2024, 3, 7, 12, 35, 19, 0);
     r.SetPosition(48.1173, 11.516666666666667, 592.3);
@@ -161,7 +161,7 @@ TEST(NmeaGga, FormatTable)
         std::function<void(NmeaRecords&)> change;
         std::string text;
     } cases[] = {
-        {"the Part's example", [](NmeaRecords&) {},
+        {"the classic example formatted", [](NmeaRecords&) {},
          "$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,08,1.0,00545.400,M,00046.900,M,,*51\r\n"},
         {"15 satellites print 12", [](NmeaRecords& r) { r.data.nCode = 15; },
          WithChecksum("$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,12,1.0,00545.400,M,00046.900,M,,")},
@@ -177,7 +177,7 @@ TEST(NmeaGga, FormatTable)
     };
     for (const auto& c : cases) {
         NmeaRecords r;
-        PartGgaRecord(r);
+        ClassicGgaRecord(r);
         c.change(r);
         if (c.text.empty()) {
             CGGA ins(2048);
@@ -186,7 +186,7 @@ TEST(NmeaGga, FormatTable)
         }
         EXPECT_EQ(gga.Format(&r.data), CString(c.text)) << c.legend;
     }
-    ExpectFormatNeeds(gga, PartGgaRecord, kNeedTime | kNeedResult);
+    ExpectFormatNeeds(gga, ClassicGgaRecord, kNeedTime | kNeedResult);
 }
 
 // --- GLL ----------------------------------------------------------------------------
