@@ -348,4 +348,25 @@ TEST(NmeaHeaders, EveryCodeOfEveryTable)
     }
 }
 
+// Every cut of a fixture: 0 where a field the kind needs is cut off. The
+// deviation and variation of HDG are optional as a pair: a cut in front of
+// them reads the sensor heading alone.
+TEST(NmeaValueCuts, EachCutFailsWhereANeededFieldIsCutOff)
+{
+    CHDT hdt(8);
+    ExpectCuts(hdt, "$IIHDT,234.2,T*25\r\n", "$IIHDT,234.2,T");
+    CHRC hrc(256);
+    ExpectCuts(hrc, WithChecksum("$HEHRC,12345,150"), "$HEHRC,1");
+    CHCD hdm(4);
+    ExpectCuts(hdm, "$IIHDM,201.5,M*24\r\n", "$IIHDM,201.5,M");
+    CHDG hdg(16);
+    ExpectCuts(hdg, "$HCHDG,98.3,0.0,E,12.6,W*57\r\n", "$HCHDG,98.3,0.0,E,12.6,W", {8, 9, 10, 11, 12});
+    CDBT dbt(1);
+    ExpectCuts(dbt, "$IIDBT,036.41,f,011.10,M,005.99,F*25\r\n", "$IIDBT,036.41,f,011.10,M");
+    CPRC prc(1);
+    ExpectCuts(prc, WithChecksum("$DGPRC,17,2,3.5,4,5.5,6.5,7,8.5"), "$DGPRC,17,2,3.5,4,5.5,6.5,7,8");
+    CREF ref(4);
+    ExpectCuts(ref, WithChecksum("$DGREF,9,2,3.5,4.5,5.5,6.5"), "$DGREF,9,2,3.5,4.5,5.5,6");
+}
+
 } // namespace
