@@ -388,6 +388,12 @@ BOOL CNMEA::ParseDateLong(std::string_view text, SYSTEMTIME* time)
 
 // --- Checksum ---------------------------------------------------------------------
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF"; // upper case: "%02X"
+
+} // namespace
+
 INT CNMEA::ChecksumValue(std::string_view text)
 {
     unsigned sum = 0;
@@ -398,9 +404,8 @@ INT CNMEA::ChecksumValue(std::string_view text)
 
 CString CNMEA::GetChecksum(std::string_view text) const
 {
-    static const char digits[] = "0123456789ABCDEF";
     const INT sum = ChecksumValue(text);
-    const char hex[2] = {digits[(sum >> 4) & 0xF], digits[sum & 0xF]};
+    const char hex[2] = {kHexDigits[(sum >> 4) & 0xF], kHexDigits[sum & 0xF]};
     return CString(hex, 2);
 }
 
@@ -419,8 +424,9 @@ BOOL CNMEA::CheckChecksum(std::string_view sentence) const
     const size_t start = dollar == std::string_view::npos ? 0 : dollar + 1;
     if (asterisk < start)
         return FALSE;
-    const CString expected = GetChecksum(sentence.substr(start, asterisk - start));
-    return std::string_view(expected.str()) == given ? TRUE : FALSE;
+    // GetChecksum's two digits, compared without building the text.
+    const INT sum = ChecksumValue(sentence.substr(start, asterisk - start));
+    return given.size() == 2 && given[0] == kHexDigits[sum >> 4] && given[1] == kHexDigits[sum & 0xF] ? TRUE : FALSE;
 }
 
 CNMEA* CNMEA::FindSentence(const CArray<CNMEA*, CNMEA*>& list, CString& text)
