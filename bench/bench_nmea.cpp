@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char* const kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 const char* const kRmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
@@ -96,7 +97,8 @@ bool PlainParse(const char* s, bool rmc, PlainFix& f)
     f.latitude = two(field[lat]) + std::strtod(field[lat] + 2, nullptr) / 60.0;
     if (field[lat + 1][0] == 'S')
         f.latitude = -f.latitude;
-    f.longitude = std::strtol(std::string(field[lat + 2], 3).c_str(), nullptr, 10) + std::strtod(field[lat + 2] + 3, nullptr) / 60.0;
+    f.longitude = std::strtol(std::string(field[lat + 2], 3).c_str(), nullptr, 10) +
+                  std::strtod(field[lat + 2] + 3, nullptr) / 60.0;
     if (field[lat + 3][0] == 'W')
         f.longitude = -f.longitude;
     if (rmc) {
@@ -142,9 +144,10 @@ std::string PlainFormatGga(const BenchRecords& r)
     PlainAngle(lat, sizeof lat, r.result.GetField<double>(NodeResultField::GgaLatitude), true);
     PlainAngle(lon, sizeof lon, r.result.GetField<double>(NodeResultField::GgaLongitude), false);
     const double hdop = std::fmax(1.0, r.result.GetField<float>(NodeResultField::Hdop));
-    std::snprintf(text, sizeof text, "$GPGGA,%02d%02d%05.2f,%s,%s,%01d,%02d,%.1f,%09.3f,M,%09.3f,M,,", r.time.wHour,
-                  r.time.wMinute, r.time.wSecond + r.time.wMilliseconds / 1000.0, lat, lon, r.data.nId, r.data.nCode,
-                  hdop, r.result.GetField<double>(NodeResultField::Height) - r.data.dAmount, r.data.dAmount);
+    std::snprintf(text, sizeof text, "$GPGGA,%02d%02d%05.2f,%s,%s,%01d,%02d,%.1f,%09.3f,M,%09.3f,M,,",
+                  r.time.wHour, r.time.wMinute, r.time.wSecond + r.time.wMilliseconds / 1000.0, lat, lon,
+                  r.data.nId, r.data.nCode, hdop,
+                  r.result.GetField<double>(NodeResultField::Height) - r.data.dAmount, r.data.dAmount);
     AppendChecksum(text, sizeof text);
     return text;
 }
@@ -154,11 +157,11 @@ std::string PlainFormatRmc(const BenchRecords& r)
     char lat[32], lon[32], text[160];
     PlainAngle(lat, sizeof lat, r.result.GetField<double>(NodeResultField::GgaLatitude), true);
     PlainAngle(lon, sizeof lon, r.result.GetField<double>(NodeResultField::GgaLongitude), false);
-    std::snprintf(text, sizeof text, "$GPRMC,%02d%02d%05.2f,A,%s,%s,%.2f,%.1f,%02d%02d%02d,,", r.time.wHour, r.time.wMinute,
-                  r.time.wSecond + r.time.wMilliseconds / 1000.0, lat, lon,
+    std::snprintf(text, sizeof text, "$GPRMC,%02d%02d%05.2f,A,%s,%s,%.2f,%.1f,%02d%02d%02d,,", r.time.wHour,
+                  r.time.wMinute, r.time.wSecond + r.time.wMilliseconds / 1000.0, lat, lon,
                   UnitsToKnots(r.result.GetField<float>(NodeResultField::Speed)),
-                  static_cast<double>(r.result.GetField<float>(NodeResultField::Course)), r.time.wDay, r.time.wMonth,
-                  r.time.wYear % 100);
+                  static_cast<double>(r.result.GetField<float>(NodeResultField::Course)), r.time.wDay,
+                  r.time.wMonth, r.time.wYear % 100);
     AppendChecksum(text, sizeof text);
     return text;
 }

@@ -1,7 +1,8 @@
 // The correction sentences. Fn below is the n-th field behind the sentence type.
 #include "nmea/CorrectionSentences.h"
 
-namespace {
+namespace
+{
 
 // PRC and DDC share their field order; only the block differs. F1 goes to
 // data.nId and the station as well.
@@ -37,7 +38,10 @@ BOOL ParseCorrections(const CNMEA& s, std::string_view& rest, sNmeaData& data, s
 
 } // namespace
 
-CPRC::CPRC(INT code) { SelectHeader(code, {{1, "$DGPRC"}, {2, "$DGDDC"}}); }
+CPRC::CPRC(INT code)
+{
+    SelectHeader(code, {{1, "$DGPRC"}, {2, "$DGDDC"}});
+}
 
 BOOL CPRC::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -50,7 +54,10 @@ BOOL CPRC::Parse(const CString& sentence, sNmeaData* data)
     return CheckChecksum(line);
 }
 
-CDDC::CDDC(INT code) { SelectHeader(code, {{2, "$DGDDC"}}); }
+CDDC::CDDC(INT code)
+{
+    SelectHeader(code, {{2, "$DGDDC"}});
+}
 
 BOOL CDDC::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -63,7 +70,10 @@ BOOL CDDC::Parse(const CString& sentence, sNmeaData* data)
     return CheckChecksum(line);
 }
 
-CREF::CREF(INT code) { SelectHeader(code, {{4, "$DGREF"}}); }
+CREF::CREF(INT code)
+{
+    SelectHeader(code, {{4, "$DGREF"}});
+}
 
 BOOL CREF::Parse(const CString& sentence, sNmeaData* data)
 {

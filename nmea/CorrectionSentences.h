@@ -33,22 +33,25 @@ struct sNmeaRefStation {
 };
 
 // PRC: code 1 "$DGPRC", 2 "$DGDDC"; both fill the PRC block.
-class CPRC : public CNMEA {
-public:
+class CPRC : public CNMEA
+{
+  public:
     explicit CPRC(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
 };
 
 // DDC: code 2 "$DGDDC"; fills the DDC block.
-class CDDC : public CNMEA {
-public:
+class CDDC : public CNMEA
+{
+  public:
     explicit CDDC(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
 };
 
 // REF: code 4 "$DGREF".
-class CREF : public CNMEA {
-public:
+class CREF : public CNMEA
+{
+  public:
     explicit CREF(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
 };

@@ -36,17 +36,17 @@ inline constexpr int NMEA_ROUTE_ID_SIZE = 32;
 // general fields in its own sense (see its class). The caller owns the record
 // and everything it points to; the library never allocates or frees them.
 struct sNmeaData {
-    INT nCode;       // sentence-specific code or count (also an input of some)
-    INT nId;         // sentence-specific number (station, quality, mode, waypoint)
-    float fValue;    // sentence-specific value; -999.0 = not available
-    double dAmount;  // sentence-specific value (separation, speed, distance)
-    INT* pList;      // satellites (TSS) or waypoint identifiers (RTE), caller's
-    INT nTimeValid;  // 1 after a sentence has set the time record
-    SYSTEMTIME* pTime;          // UTC time and date of the sentence
-    sNodeResult* pResult;       // read by the formats
-    sNmeaPosition* pPosition;   // written by the position sentences
-    sNmeaValue* pValue;         // heading, variation or depth sentences
-    sNmeaDgps* pDgps;           // differential corrections
+    INT nCode;                // sentence-specific code or count (also an input of some)
+    INT nId;                  // sentence-specific number (station, quality, mode, waypoint)
+    float fValue;             // sentence-specific value; -999.0 = not available
+    double dAmount;           // sentence-specific value (separation, speed, distance)
+    INT* pList;               // satellites (TSS) or waypoint identifiers (RTE), caller's
+    INT nTimeValid;           // 1 after a sentence has set the time record
+    SYSTEMTIME* pTime;        // UTC time and date of the sentence
+    sNodeResult* pResult;     // read by the formats
+    sNmeaPosition* pPosition; // written by the position sentences
+    sNmeaValue* pValue;       // heading, variation or depth sentences
+    sNmeaDgps* pDgps;         // differential corrections
     sNmeaRefStation* pRefStation;
     char szRouteId[NMEA_ROUTE_ID_SIZE]; // NUL-terminated, read by RTE
 };
@@ -55,8 +55,9 @@ struct sNmeaData {
 // empty. Returns the record (null stays null).
 sNmeaData* InitNmeaData(sNmeaData* data);
 
-class CNMEA : public CObject {
-public:
+class CNMEA : public CObject
+{
+  public:
     // Seconds at or above this (single precision) carry into the minutes
     // when an angle is split for the position fields.
     static constexpr float SecondsRoundingLimit = 59.999996185302734f;
@@ -160,7 +161,7 @@ public:
     static CString FormatDateFields(const SYSTEMTIME* time);
     static CString FormatDateUs(const SYSTEMTIME* time);
 
-protected:
+  protected:
     struct sHeaderCode {
         INT nCode;
         LPCSTR pszHeader;
@@ -184,7 +185,7 @@ protected:
     // text when it has none) and CR LF.
     CString Finish(CString text) const;
 
-private:
+  private:
     INT m_nTalker;
     CString m_strHeader;
     CString m_strDelimiters;

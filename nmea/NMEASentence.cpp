@@ -13,7 +13,8 @@
 #include <locale.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 // A window toolkit sets the process locale from the environment; sentences
 // always carry the decimal point ".", so numbers are read in the C locale.
@@ -25,7 +26,10 @@ locale_t ClassicLocale()
 
 // The four field delimiters ",*\r\n", tested without a search of the set:
 // every field step and every number read asks this once per character.
-inline bool IsDelimiter(char c) { return c == ',' || c == '*' || c == '\r' || c == '\n'; }
+inline bool IsDelimiter(char c)
+{
+    return c == ',' || c == '*' || c == '\r' || c == '\n';
+}
 
 size_t DelimiterAt(std::string_view text)
 {
@@ -45,9 +49,15 @@ std::string_view LeadingField(std::string_view text)
     return text.substr(0, end);
 }
 
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsCSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-WORD ToWord(INT value) { return static_cast<WORD>(static_cast<uint32_t>(value)); }
+WORD ToWord(INT value)
+{
+    return static_cast<WORD>(static_cast<uint32_t>(value));
+}
 
 } // namespace
 
@@ -98,7 +108,10 @@ BOOL CNMEA::SetHeader(const CString& header)
     return FALSE;
 }
 
-CString CNMEA::GetSentenceType() const { return m_strHeader.Right(3); }
+CString CNMEA::GetSentenceType() const
+{
+    return m_strHeader.Right(3);
+}
 
 void CNMEA::SelectHeader(INT code, std::initializer_list<sHeaderCode> table)
 {
@@ -286,7 +299,8 @@ double CNMEA::ScanNumber(std::string_view text) const
     return 0.0;
 }
 
-namespace {
+namespace
+{
 
 // hh, mm and the seconds from index 4 of a time field. The milliseconds are
 // rounded: the binary fraction of "19.29" lies just below .29.
@@ -334,7 +348,8 @@ BOOL CNMEA::ParseTime(std::string_view text, SYSTEMTIME* time)
     ClearClock(time);
     if (!HasCommaFrom(text, 6))
         return FALSE;
-    SetClock(time, ParseInteger(text.substr(0, 2)), ParseInteger(text.substr(2, 2)), ParseDouble(text.substr(4)));
+    SetClock(time, ParseInteger(text.substr(0, 2)), ParseInteger(text.substr(2, 2)),
+             ParseDouble(text.substr(4)));
     return TRUE;
 }
 
@@ -352,7 +367,8 @@ BOOL CNMEA::ParseTimeCompact(std::string_view text, SYSTEMTIME* time)
     return TRUE;
 }
 
-namespace {
+namespace
+{
 
 BOOL ReadDate(std::string_view text, SYSTEMTIME* time, size_t length, size_t day, size_t month, size_t year,
               size_t yearDigits, INT (*integer)(std::string_view))
@@ -388,7 +404,8 @@ BOOL CNMEA::ParseDateLong(std::string_view text, SYSTEMTIME* time)
 
 // --- Checksum ---------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 constexpr char kHexDigits[] = "0123456789ABCDEF"; // upper case: "%02X"
 
@@ -426,7 +443,8 @@ BOOL CNMEA::CheckChecksum(std::string_view sentence) const
         return FALSE;
     // GetChecksum's two digits, compared without building the text.
     const INT sum = ChecksumValue(sentence.substr(start, asterisk - start));
-    return given.size() == 2 && given[0] == kHexDigits[sum >> 4] && given[1] == kHexDigits[sum & 0xF] ? TRUE : FALSE;
+    return given.size() == 2 && given[0] == kHexDigits[sum >> 4] && given[1] == kHexDigits[sum & 0xF] ? TRUE
+                                                                                                      : FALSE;
 }
 
 CNMEA* CNMEA::FindSentence(const CArray<CNMEA*, CNMEA*>& list, CString& text)

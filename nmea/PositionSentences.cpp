@@ -8,7 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr double kNotAvailable = -999.0;
 
@@ -29,7 +30,10 @@ void NumberSatellites(sNmeaPosition& position, INT count)
 
 // --- GGA ------------------------------------------------------------------------------
 
-CGGA::CGGA(INT code) { SelectHeader(code, {{1, "$GPGGA"}, {2048, "$INGGA"}}); }
+CGGA::CGGA(INT code)
+{
+    SelectHeader(code, {{1, "$GPGGA"}, {2048, "$INGGA"}});
+}
 
 BOOL CGGA::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -112,7 +116,10 @@ CString CGGA::Format(sNmeaData* data)
 
 // --- GLL ------------------------------------------------------------------------------
 
-CGLL::CGLL(INT code) { SelectHeader(code, {{2, "GLL"}, {4, "$GPGLL"}, {8, "$GPGLL"}, {512, "$NGGLL"}}); }
+CGLL::CGLL(INT code)
+{
+    SelectHeader(code, {{2, "GLL"}, {4, "$GPGLL"}, {8, "$GPGLL"}, {512, "$NGGLL"}});
+}
 
 BOOL CGLL::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -193,7 +200,10 @@ CString CGLL::Format(sNmeaData* data)
 
 // --- VTG ------------------------------------------------------------------------------
 
-CVTG::CVTG(INT code) { SelectHeader(code, {{16, "$GPVTG"}}); }
+CVTG::CVTG(INT code)
+{
+    SelectHeader(code, {{16, "$GPVTG"}});
+}
 
 BOOL CVTG::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -255,7 +265,10 @@ CString CVTG::Format(sNmeaData* data)
 
 // --- ZDA ------------------------------------------------------------------------------
 
-CZDA::CZDA(INT code) { SelectHeader(code, {{32, "$GPZDA"}}); }
+CZDA::CZDA(INT code)
+{
+    SelectHeader(code, {{32, "$GPZDA"}});
+}
 
 BOOL CZDA::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -303,7 +316,10 @@ CString CZDA::Format(sNmeaData* data)
 
 // --- TSS ------------------------------------------------------------------------------
 
-CTSS::CTSS(INT code) { SelectHeader(code, {{64, "$GPTSS"}, {128, "$PTNL,TSS"}}); }
+CTSS::CTSS(INT code)
+{
+    SelectHeader(code, {{64, "$GPTSS"}, {128, "$PTNL,TSS"}});
+}
 
 BOOL CTSS::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -366,7 +382,10 @@ CString CTSS::Format(sNmeaData* data)
 
 // --- RMC ------------------------------------------------------------------------------
 
-CRMC::CRMC(INT code) { SelectHeader(code, {{256, "$GPRMC"}}); }
+CRMC::CRMC(INT code)
+{
+    SelectHeader(code, {{256, "$GPRMC"}});
+}
 
 BOOL CRMC::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -428,13 +447,17 @@ CString CRMC::Format(sNmeaData* data)
     if (data->fValue <= kNotAvailable)
         text += ",,";
     else
-        text.AppendFormat(",%.1lf,%c", std::fabs(static_cast<double>(data->fValue)), data->fValue < 0.0f ? 'W' : 'E');
+        text.AppendFormat(",%.1lf,%c", std::fabs(static_cast<double>(data->fValue)),
+                          data->fValue < 0.0f ? 'W' : 'E');
     return Finish(text);
 }
 
 // --- GGK ------------------------------------------------------------------------------
 
-CGGK::CGGK(INT code) { SelectHeader(code, {{1024, "$PTNL,GGK"}, {4096, "$GPGGK"}}); }
+CGGK::CGGK(INT code)
+{
+    SelectHeader(code, {{1024, "$PTNL,GGK"}, {4096, "$GPGGK"}});
+}
 
 BOOL CGGK::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -506,7 +529,10 @@ CString CGGK::Format(sNmeaData* data)
 
 // --- AAS90 ----------------------------------------------------------------------------
 
-CAAS90::CAAS90(INT code) { SelectHeader(code, {{16384, "AAS90"}}); }
+CAAS90::CAAS90(INT code)
+{
+    SelectHeader(code, {{16384, "AAS90"}});
+}
 
 BOOL CAAS90::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -537,7 +563,10 @@ BOOL CAAS90::Parse(const CString& sentence, sNmeaData* data)
 
 // --- PMVXG ----------------------------------------------------------------------------
 
-CPMVXG::CPMVXG(INT code) { SelectHeader(code, {{1, "$PMVXG,021"}, {2, "$PMVXG,121"}}); }
+CPMVXG::CPMVXG(INT code)
+{
+    SelectHeader(code, {{1, "$PMVXG,021"}, {2, "$PMVXG,121"}});
+}
 
 BOOL CPMVXG::Parse(const CString& sentence, sNmeaData* data)
 {

@@ -17,10 +17,10 @@ struct sNmeaPosition {
     // The fix quality: GGA and GGK store the sentence's value negated, AAS90
     // as read, the others their own 0, 1 or 7.
     INT nQuality;
-    INT nDilutionKind;     // 2 from GGA, 1 from TSS or GGK
-    DWORD dwDopWords[5];   // all one bits after GGA, TSS and GGK
-    float fDilution;       // -999.0 when the field was empty
-    float fAge;            // age of corrections
+    INT nDilutionKind;   // 2 from GGA, 1 from TSS or GGK
+    DWORD dwDopWords[5]; // all one bits after GGA, TSS and GGK
+    float fDilution;     // -999.0 when the field was empty
+    float fAge;          // age of corrections
     INT nSatelliteCount;
 };
 
@@ -28,8 +28,9 @@ struct sNmeaPosition {
 // (data.nCode 1 adds the separation to the height); format needs time and
 // result (data.nId quality, data.nCode satellites, data.dAmount separation,
 // data.fValue age).
-class CGGA : public CNMEA {
-public:
+class CGGA : public CNMEA
+{
+  public:
     explicit CGGA(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
     CString Format(sNmeaData* data) override;
@@ -38,8 +39,9 @@ public:
 // GLL: code 2 "GLL" (height form), 4 "$GPGLL" (time and status), 8 "$GPGLL"
 // and 512 "$NGGLL" (position only). data.nCode: 8 position only, 4 with
 // time, 2 with height.
-class CGLL : public CNMEA {
-public:
+class CGLL : public CNMEA
+{
+  public:
     explicit CGLL(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
     CString Format(sNmeaData* data) override;
@@ -47,8 +49,9 @@ public:
 
 // VTG: code 16 "$GPVTG". data.nCode 11 true course, 10 magnetic, 0 none, in
 // data.fValue; the speed in survey units in data.dAmount.
-class CVTG : public CNMEA {
-public:
+class CVTG : public CNMEA
+{
+  public:
     explicit CVTG(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
     CString Format(sNmeaData* data) override;
@@ -56,8 +59,9 @@ public:
 
 // ZDA: code 32 "$GPZDA". Time and date; the local zone in hours in
 // data.fValue (-999.0 when absent).
-class CZDA : public CNMEA {
-public:
+class CZDA : public CNMEA
+{
+  public:
     explicit CZDA(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
     CString Format(sNmeaData* data) override;
@@ -66,8 +70,9 @@ public:
 // TSS: code 64 "$GPTSS", 128 "$PTNL,TSS". The satellites in use; the format
 // prints the leading non-zero entries of data.pList (at most 9; none for a
 // null list).
-class CTSS : public CNMEA {
-public:
+class CTSS : public CNMEA
+{
+  public:
     explicit CTSS(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
     CString Format(sNmeaData* data) override;
@@ -75,8 +80,9 @@ public:
 
 // RMC: code 256 "$GPRMC". Speed in data.dAmount (survey units), course in
 // data.fValue; the format prints data.fValue as the magnetic variation.
-class CRMC : public CNMEA {
-public:
+class CRMC : public CNMEA
+{
+  public:
     explicit CRMC(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
     CString Format(sNmeaData* data) override;
@@ -84,8 +90,9 @@ public:
 
 // GGK: code 1024 "$PTNL,GGK", 4096 "$GPGGK". Position with the ellipsoidal
 // height ("EHT" field).
-class CGGK : public CNMEA {
-public:
+class CGGK : public CNMEA
+{
+  public:
     explicit CGGK(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
     CString Format(sNmeaData* data) override;
@@ -93,15 +100,17 @@ public:
 
 // AAS90: code 16384 "AAS90". Parse only; a device's AAS90 checksum need not
 // be the NMEA one, so none is tested.
-class CAAS90 : public CNMEA {
-public:
+class CAAS90 : public CNMEA
+{
+  public:
     explicit CAAS90(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
 };
 
 // PMVXG: code 1 "$PMVXG,021", 2 "$PMVXG,121". Parse only.
-class CPMVXG : public CNMEA {
-public:
+class CPMVXG : public CNMEA
+{
+  public:
     explicit CPMVXG(INT code);
     BOOL Parse(const CString& sentence, sNmeaData* data) override;
 };

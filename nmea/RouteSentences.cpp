@@ -5,7 +5,10 @@
 
 #include <cstring>
 
-CRTE::CRTE(INT code) { SelectHeader(code, {{1, "$GPRTE"}, {16, "$GPRTX"}}); }
+CRTE::CRTE(INT code)
+{
+    SelectHeader(code, {{1, "$GPRTE"}, {16, "$GPRTX"}});
+}
 
 CString CRTE::Format(sNmeaData* data)
 {
@@ -30,7 +33,10 @@ CString CRTE::Format(sNmeaData* data)
     return Finish(text);
 }
 
-CWPL::CWPL(INT code) { SelectHeader(code, {{2, "$GPWPL"}}); }
+CWPL::CWPL(INT code)
+{
+    SelectHeader(code, {{2, "$GPWPL"}});
+}
 
 CString CWPL::Format(sNmeaData* data)
 {
@@ -45,7 +51,10 @@ CString CWPL::Format(sNmeaData* data)
     return Finish(text);
 }
 
-CWPX::CWPX(INT code) { SelectHeader(code, {{32, "$WPX"}}); }
+CWPX::CWPX(INT code)
+{
+    SelectHeader(code, {{32, "$WPX"}});
+}
 
 CString CWPX::FormatWith(sNmeaData* data, BYTE option)
 {
@@ -65,9 +74,15 @@ CString CWPX::FormatWith(sNmeaData* data, BYTE option)
     return Finish(text);
 }
 
-CString CWPX::Format(sNmeaData* data) { return FormatWith(data, 0); }
+CString CWPX::Format(sNmeaData* data)
+{
+    return FormatWith(data, 0);
+}
 
-CWCV::CWCV(INT code) { SelectHeader(code, {{8, "$GPWCV"}}); }
+CWCV::CWCV(INT code)
+{
+    SelectHeader(code, {{8, "$GPWCV"}});
+}
 
 CString CWCV::Format(sNmeaData* data)
 {
@@ -78,7 +93,10 @@ CString CWCV::Format(sNmeaData* data)
     return Finish(text);
 }
 
-CWNC::CWNC(INT code) { SelectHeader(code, {{4, "$GPWNC"}}); }
+CWNC::CWNC(INT code)
+{
+    SelectHeader(code, {{4, "$GPWNC"}});
+}
 
 CString CWNC::Format(sNmeaData* data)
 {

@@ -9,15 +9,17 @@
 // field for 0), data.dAmount this sentence's number, data.nCode 0 complete
 // ("c") else working ("w"), data.szRouteId ("1" when empty), and data.nId
 // waypoint identifiers from data.pList, which it needs.
-class CRTE : public CNMEA {
-public:
+class CRTE : public CNMEA
+{
+  public:
     explicit CRTE(INT code);
     CString Format(sNmeaData* data) override;
 };
 
 // WPL: code 2 "$GPWPL": the result's position and waypoint data.nId.
-class CWPL : public CNMEA {
-public:
+class CWPL : public CNMEA
+{
+  public:
     explicit CWPL(INT code);
     CString Format(sNmeaData* data) override;
 };
@@ -25,8 +27,9 @@ public:
 // WPX: code 32 "$WPX": with option 0 the result's latitude and longitude,
 // with any other its grid coordinates (easting, northing); then data.nId and
 // data.dAmount.
-class CWPX : public CNMEA {
-public:
+class CWPX : public CNMEA
+{
+  public:
     explicit CWPX(INT code);
     CString FormatWith(sNmeaData* data, BYTE option) override;
     CString Format(sNmeaData* data) override;
@@ -34,16 +37,18 @@ public:
 
 // WCV: code 8 "$GPWCV": the speed data.dAmount (survey units) in knots and
 // waypoint data.nId.
-class CWCV : public CNMEA {
-public:
+class CWCV : public CNMEA
+{
+  public:
     explicit CWCV(INT code);
     CString Format(sNmeaData* data) override;
 };
 
 // WNC: code 4 "$GPWNC": the distance data.dAmount (metres) in nautical miles
 // and kilometres, waypoints data.nId and data.nCode.
-class CWNC : public CNMEA {
-public:
+class CWNC : public CNMEA
+{
+  public:
     explicit CWNC(INT code);
     CString Format(sNmeaData* data) override;
 };

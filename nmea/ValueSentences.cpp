@@ -7,7 +7,10 @@
 
 // --- HDT ------------------------------------------------------------------------------
 
-CHDT::CHDT(INT code) { SelectHeader(code, {{8, "$HEHDT"}, {128, "$INHDT"}, {8192, "$GPHDT"}}); }
+CHDT::CHDT(INT code)
+{
+    SelectHeader(code, {{8, "$HEHDT"}, {128, "$INHDT"}, {8192, "$GPHDT"}});
+}
 
 BOOL CHDT::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -35,7 +38,10 @@ CString CHDT::Format(sNmeaData* data)
 
 // --- HRC ------------------------------------------------------------------------------
 
-CHRC::CHRC(INT code) { SelectHeader(code, {{256, "HRC"}}); }
+CHRC::CHRC(INT code)
+{
+    SelectHeader(code, {{256, "HRC"}});
+}
 
 BOOL CHRC::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -61,12 +67,19 @@ CString CHRC::Format(sNmeaData* data)
 
 // --- HDG ------------------------------------------------------------------------------
 
-CHDG::CHDG(INT code) { SelectHeader(code, {{16, "HDG"}}); }
+CHDG::CHDG(INT code)
+{
+    SelectHeader(code, {{16, "HDG"}});
+}
 
-namespace {
+namespace
+{
 
 // +1 for "E", -1 for "W", 0 for anything else.
-int EastWest(char letter) { return letter == 'E' ? 1 : (letter == 'W' ? -1 : 0); }
+int EastWest(char letter)
+{
+    return letter == 'E' ? 1 : (letter == 'W' ? -1 : 0);
+}
 
 } // namespace
 
@@ -98,7 +111,10 @@ BOOL CHDG::Parse(const CString& sentence, sNmeaData* data)
 
 // --- HCC, HCD, HVD ----------------------------------------------------------------
 
-CHCC::CHCC(INT code) { SelectHeader(code, {{1, "HCC"}}); }
+CHCC::CHCC(INT code)
+{
+    SelectHeader(code, {{1, "HCC"}});
+}
 
 BOOL CHCC::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -112,7 +128,10 @@ BOOL CHCC::Parse(const CString& sentence, sNmeaData* data)
     return CheckChecksum(line);
 }
 
-CHCD::CHCD(INT code) { SelectHeader(code, {{2, "HCD"}, {4, "HDM"}, {512, "HSC"}}); }
+CHCD::CHCD(INT code)
+{
+    SelectHeader(code, {{2, "HCD"}, {4, "HDM"}, {512, "HSC"}});
+}
 
 BOOL CHCD::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -128,7 +147,10 @@ BOOL CHCD::Parse(const CString& sentence, sNmeaData* data)
     return CheckChecksum(line);
 }
 
-CHVD::CHVD(INT code) { SelectHeader(code, {{32, "HVD"}, {64, "HVM"}}); }
+CHVD::CHVD(INT code)
+{
+    SelectHeader(code, {{32, "HVD"}, {64, "HVM"}});
+}
 
 BOOL CHVD::Parse(const CString& sentence, sNmeaData* data)
 {
@@ -148,7 +170,10 @@ BOOL CHVD::Parse(const CString& sentence, sNmeaData* data)
 
 // --- DBT ------------------------------------------------------------------------------
 
-CDBT::CDBT(INT code) { SelectHeader(code, {{1, "DBT"}}); }
+CDBT::CDBT(INT code)
+{
+    SelectHeader(code, {{1, "DBT"}});
+}
 
 BOOL CDBT::Parse(const CString& sentence, sNmeaData* data)
 {

@@ -60,8 +60,9 @@ std::vector<std::unique_ptr<CNMEA>> EveryKind()
 }
 
 // The input's bytes, cycled, as the source of record values.
-class ByteSource {
-public:
+class ByteSource
+{
+  public:
     ByteSource(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
     uint8_t Byte() { return m_size ? m_data[m_at++ % m_size] : 0; }
@@ -78,15 +79,24 @@ public:
     {
         constexpr double inf = std::numeric_limits<double>::infinity();
         switch (Byte() % 10) {
-        case 0: return std::numeric_limits<double>::quiet_NaN();
-        case 1: return inf;
-        case 2: return -inf;
-        case 3: return 1e300;
-        case 4: return -1e300;
-        case 5: return -999.0;
-        case 6: return 0.0;
-        case 7: return static_cast<double>(Raw<int32_t>());
-        default: return Raw<double>();
+        case 0:
+            return std::numeric_limits<double>::quiet_NaN();
+        case 1:
+            return inf;
+        case 2:
+            return -inf;
+        case 3:
+            return 1e300;
+        case 4:
+            return -1e300;
+        case 5:
+            return -999.0;
+        case 6:
+            return 0.0;
+        case 7:
+            return static_cast<double>(Raw<int32_t>());
+        default:
+            return Raw<double>();
         }
     }
     // Huge, but within the float range where the double lies beyond it.
@@ -100,7 +110,7 @@ public:
     }
     INT Integer() { return (Byte() & 1) ? Raw<INT>() : static_cast<INT>(Byte()) - 128; }
 
-private:
+  private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_at = 0;
@@ -130,14 +140,29 @@ struct Records {
     void DropOne(int which)
     {
         switch (which) {
-        case 0: data.pTime = nullptr; break;
-        case 1: data.pResult = nullptr; break;
-        case 2: data.pPosition = nullptr; break;
-        case 3: data.pValue = nullptr; break;
-        case 4: data.pDgps = nullptr; break;
-        case 5: data.pRefStation = nullptr; break;
-        case 6: data.pList = nullptr; break;
-        default: break;
+        case 0:
+            data.pTime = nullptr;
+            break;
+        case 1:
+            data.pResult = nullptr;
+            break;
+        case 2:
+            data.pPosition = nullptr;
+            break;
+        case 3:
+            data.pValue = nullptr;
+            break;
+        case 4:
+            data.pDgps = nullptr;
+            break;
+        case 5:
+            data.pRefStation = nullptr;
+            break;
+        case 6:
+            data.pList = nullptr;
+            break;
+        default:
+            break;
         }
     }
     void Fill(ByteSource& in)
@@ -150,8 +175,8 @@ struct Records {
         time.wSecond = in.Raw<WORD>();
         time.wMilliseconds = in.Raw<WORD>();
         result.nStatus = in.Raw<DWORD>();
-        for (size_t at : {NodeResultField::GgaLatitude, NodeResultField::GgaLongitude, NodeResultField::Easting,
-                          NodeResultField::Northing, NodeResultField::Height})
+        for (size_t at : {NodeResultField::GgaLatitude, NodeResultField::GgaLongitude,
+                          NodeResultField::Easting, NodeResultField::Northing, NodeResultField::Height})
             result.SetField(at, in.Number());
         for (size_t at : {NodeResultField::Speed, NodeResultField::Course, NodeResultField::Convergence,
                           NodeResultField::Hdop, NodeResultField::SecondDop})

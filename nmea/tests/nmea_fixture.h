@@ -116,13 +116,20 @@ enum NmeaNeeds : unsigned {
 
 inline void DropRecord(sNmeaData& data, unsigned which)
 {
-    if (which & kNeedTime) data.pTime = nullptr;
-    if (which & kNeedResult) data.pResult = nullptr;
-    if (which & kNeedPosition) data.pPosition = nullptr;
-    if (which & kNeedValue) data.pValue = nullptr;
-    if (which & kNeedDgps) data.pDgps = nullptr;
-    if (which & kNeedStation) data.pRefStation = nullptr;
-    if (which & kNeedList) data.pList = nullptr;
+    if (which & kNeedTime)
+        data.pTime = nullptr;
+    if (which & kNeedResult)
+        data.pResult = nullptr;
+    if (which & kNeedPosition)
+        data.pPosition = nullptr;
+    if (which & kNeedValue)
+        data.pValue = nullptr;
+    if (which & kNeedDgps)
+        data.pDgps = nullptr;
+    if (which & kNeedStation)
+        data.pRefStation = nullptr;
+    if (which & kNeedList)
+        data.pList = nullptr;
 }
 
 // Each sub-record missing in turn: a needed one fails the parse before
@@ -133,7 +140,8 @@ inline void ExpectParseNeeds(CNMEA& sentence, const std::string& text, unsigned 
     for (unsigned bit = 1; bit <= kNeedList; bit <<= 1) {
         NmeaRecords r;
         DropRecord(r.data, bit);
-        EXPECT_EQ(sentence.Parse(CString(text), &r.data), (needs & bit) ? FALSE : TRUE) << text << " without " << bit;
+        EXPECT_EQ(sentence.Parse(CString(text), &r.data), (needs & bit) ? FALSE : TRUE)
+            << text << " without " << bit;
     }
 }
 

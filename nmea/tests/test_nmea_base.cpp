@@ -8,14 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
-#include <cmath>
-#include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Completed the way CheckUtcDate completes a two-digit year today.
 int BaseCompletedYear(int twoDigits)
@@ -159,10 +160,19 @@ TEST(NmeaBase, AtoiAndAtofSemantics)
         const char* text;
         double value;
     } doubles[] = {
-        {"12.5,x", 12.5}, {"  -3.25*", -3.25}, {"+7", 7.0}, {",5", 0.0}, {"abc", 0.0}, {"1e3,", 1000.0},
-        {"12.5\r\n9", 12.5}, {"", 0.0},
+        {"12.5,x", 12.5},
+        {"  -3.25*", -3.25},
+        {"+7", 7.0},
+        {",5", 0.0},
+        {"abc", 0.0},
+        {"1e3,", 1000.0},
+        {"12.5\r\n9", 12.5},
+        {"", 0.0},
         // Blanks and a line end do not lead into the next line's number.
-        {"\r\n12", 0.0}, {"  \r\n12", 0.0}, {" \t7,", 7.0}, {"-\r\n5", 0.0},
+        {"\r\n12", 0.0},
+        {"  \r\n12", 0.0},
+        {" \t7,", 7.0},
+        {"-\r\n5", 0.0},
     };
     for (const auto& c : doubles)
         EXPECT_EQ(CNMEA::ParseDouble(c.text), c.value) << c.text;

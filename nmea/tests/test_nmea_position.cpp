@@ -12,7 +12,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 constexpr double kDegreeTol = 1e-12; // far below the 1e-9 degree of a printed minute digit
 
@@ -66,79 +67,86 @@ TEST(NmeaGga, ParseTable)
         EXPECT_EQ(r.data.nTimeValid, 1);
     };
     const auto heightFlag = [](NmeaRecords& r) { r.data.nCode = 1; };
-    RunParseTable(gga, {
-        {"the classic example, separation added", kGgaExample, TRUE,
-         [&](const NmeaRecords& r) {
-             example(r);
-             EXPECT_NEAR(r.position.dHeight, 592.3, 1e-12);
-         },
-         heightFlag},
-        {"the example, height kept", kGgaExample, TRUE,
-         [](const NmeaRecords& r) { EXPECT_EQ(r.position.dHeight, 545.4); }},
-        {"any talker", WithChecksum("$INGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), TRUE},
-        {"wrong checksum, fields filled", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*48\r\n",
-         FALSE, example, heightFlag},
-        {"age and station", WithChecksum("$GPGGA,123519,4807.038,S,01131.000,W,2,08,0.9,545.4,M,46.9,M,1.5,0120"),
-         TRUE,
-         [](const NmeaRecords& r) {
-             EXPECT_NEAR(r.position.dLatitude, -48.1173, kDegreeTol);
-             EXPECT_NEAR(r.position.dLongitude, -11.516666666666667, kDegreeTol);
-             EXPECT_EQ(r.position.nQuality, -2);
-             EXPECT_EQ(r.data.fValue, 1.5f);
-             EXPECT_EQ(r.position.fAge, 1.5f);
-             EXPECT_EQ(r.data.nId, 120);
-             EXPECT_EQ(r.position.nRefStation, 120);
-         }},
-        {"15 satellites: count 15, twelve entries",
-         WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,15,0.9,545.4,M,46.9,M,,"), TRUE,
-         [](const NmeaRecords& r) {
-             EXPECT_EQ(r.data.nCode, 15);
-             EXPECT_EQ(r.position.nSatelliteCount, 15);
-             for (int i = 0; i < 12; ++i)
-                 EXPECT_EQ(r.position.nSatellites[i], i + 1);
-         }},
-        {"empty fields", WithChecksum("$GPGGA,123519,,,,,,,,,,,,,"), TRUE,
-         [](const NmeaRecords& r) {
-             EXPECT_EQ(r.position.dLatitude, 0.0);
-             EXPECT_EQ(r.position.nQuality, 0);
-             EXPECT_EQ(r.data.nCode, 0);
-             EXPECT_EQ(r.position.fDilution, -999.0f);
-             EXPECT_EQ(r.position.dHeight, 0.0);
-             EXPECT_EQ(r.data.dAmount, 0.0);
-             EXPECT_EQ(r.data.fValue, -999.0f);
-             EXPECT_EQ(r.data.nId, -1);
-             for (int n : r.position.nSatellites)
-                 EXPECT_EQ(n, 0);
-         }},
-        {"empty time", WithChecksum("$GPGGA,,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), FALSE},
-        {"time without seconds", WithChecksum("$GPGGA,1235,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
-         FALSE, [](const NmeaRecords& r) { ExpectTime(r.time, 0, 0, 0, 0); }},
-        {"missing fields", WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08"), FALSE,
-         [](const NmeaRecords& r) {
-             EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol);
-             EXPECT_EQ(r.data.nCode, 8);
-             EXPECT_EQ(r.data.nTimeValid, 0);
-         }},
-        {"over-long: fields behind the station",
-         WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,0000,x,y,z"), TRUE,
-         [](const NmeaRecords& r) { EXPECT_EQ(r.data.nId, 0); }},
-        {"over-long: a 300-digit altitude",
-         WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9," + std::string(294, '0') + "545.4,M,46.9,M,,"),
-         TRUE, [](const NmeaRecords& r) { EXPECT_EQ(r.position.dHeight, 545.4); }},
-        {"no sentence type", "$GPGLL,4807.038,N,01131.000,E*2D\r\n", FALSE},
-        // Short of its last field, then another GGA in the same text: the
-        // parse must not take the next sentence's fields.
-        {"a short GGA followed by another",
-         WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M") + kGgaExample, FALSE,
-         [](const NmeaRecords& r) {
-             EXPECT_EQ(r.data.nTimeValid, 0);
-             EXPECT_EQ(r.position.nSatelliteCount, 0);
-         }},
-        {"a lone LF ends the line too",
-         "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M\n" + kGgaExample, FALSE},
-        {"a full GGA followed by another", kGgaExample + "$GPGGA,000000,0000.000,N,00000.000,E,0,00,,,M,,M,,*66\r\n",
-         TRUE, [](const NmeaRecords& r) { EXPECT_EQ(r.data.nCode, 8); }},
-    });
+    RunParseTable(
+        gga,
+        {
+            {"the classic example, separation added", kGgaExample, TRUE,
+             [&](const NmeaRecords& r) {
+                 example(r);
+                 EXPECT_NEAR(r.position.dHeight, 592.3, 1e-12);
+             },
+             heightFlag},
+            {"the example, height kept", kGgaExample, TRUE,
+             [](const NmeaRecords& r) { EXPECT_EQ(r.position.dHeight, 545.4); }},
+            {"any talker", WithChecksum("$INGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+             TRUE},
+            {"wrong checksum, fields filled",
+             "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*48\r\n", FALSE, example,
+             heightFlag},
+            {"age and station",
+             WithChecksum("$GPGGA,123519,4807.038,S,01131.000,W,2,08,0.9,545.4,M,46.9,M,1.5,0120"), TRUE,
+             [](const NmeaRecords& r) {
+                 EXPECT_NEAR(r.position.dLatitude, -48.1173, kDegreeTol);
+                 EXPECT_NEAR(r.position.dLongitude, -11.516666666666667, kDegreeTol);
+                 EXPECT_EQ(r.position.nQuality, -2);
+                 EXPECT_EQ(r.data.fValue, 1.5f);
+                 EXPECT_EQ(r.position.fAge, 1.5f);
+                 EXPECT_EQ(r.data.nId, 120);
+                 EXPECT_EQ(r.position.nRefStation, 120);
+             }},
+            {"15 satellites: count 15, twelve entries",
+             WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,15,0.9,545.4,M,46.9,M,,"), TRUE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.data.nCode, 15);
+                 EXPECT_EQ(r.position.nSatelliteCount, 15);
+                 for (int i = 0; i < 12; ++i)
+                     EXPECT_EQ(r.position.nSatellites[i], i + 1);
+             }},
+            {"empty fields", WithChecksum("$GPGGA,123519,,,,,,,,,,,,,"), TRUE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.position.dLatitude, 0.0);
+                 EXPECT_EQ(r.position.nQuality, 0);
+                 EXPECT_EQ(r.data.nCode, 0);
+                 EXPECT_EQ(r.position.fDilution, -999.0f);
+                 EXPECT_EQ(r.position.dHeight, 0.0);
+                 EXPECT_EQ(r.data.dAmount, 0.0);
+                 EXPECT_EQ(r.data.fValue, -999.0f);
+                 EXPECT_EQ(r.data.nId, -1);
+                 for (int n : r.position.nSatellites)
+                     EXPECT_EQ(n, 0);
+             }},
+            {"empty time", WithChecksum("$GPGGA,,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), FALSE},
+            {"time without seconds",
+             WithChecksum("$GPGGA,1235,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"), FALSE,
+             [](const NmeaRecords& r) { ExpectTime(r.time, 0, 0, 0, 0); }},
+            {"missing fields", WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08"), FALSE,
+             [](const NmeaRecords& r) {
+                 EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol);
+                 EXPECT_EQ(r.data.nCode, 8);
+                 EXPECT_EQ(r.data.nTimeValid, 0);
+             }},
+            {"over-long: fields behind the station",
+             WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,0000,x,y,z"), TRUE,
+             [](const NmeaRecords& r) { EXPECT_EQ(r.data.nId, 0); }},
+            {"over-long: a 300-digit altitude",
+             WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9," + std::string(294, '0') +
+                          "545.4,M,46.9,M,,"),
+             TRUE, [](const NmeaRecords& r) { EXPECT_EQ(r.position.dHeight, 545.4); }},
+            {"no sentence type", "$GPGLL,4807.038,N,01131.000,E*2D\r\n", FALSE},
+            // Short of its last field, then another GGA in the same text: the
+            // parse must not take the next sentence's fields.
+            {"a short GGA followed by another",
+             WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M") + kGgaExample, FALSE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.data.nTimeValid, 0);
+                 EXPECT_EQ(r.position.nSatelliteCount, 0);
+             }},
+            {"a lone LF ends the line too",
+             "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M\n" + kGgaExample, FALSE},
+            {"a full GGA followed by another",
+             kGgaExample + "$GPGGA,000000,0000.000,N,00000.000,E,0,00,,,M,,M,,*66\r\n", TRUE,
+             [](const NmeaRecords& r) { EXPECT_EQ(r.data.nCode, 8); }},
+        });
     ExpectParseNeeds(gga, kGgaExample, kNeedTime | kNeedPosition);
 }
 
@@ -168,7 +176,8 @@ TEST(NmeaGga, FormatTable)
         {"no satellites print 00", [](NmeaRecords& r) { r.data.nCode = -3; },
          WithChecksum("$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,00,1.0,00545.400,M,00046.900,M,,")},
         {"an age prints two decimals", [](NmeaRecords& r) { r.data.fValue = 1.5f; },
-         WithChecksum("$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,08,1.0,00545.400,M,00046.900,M,1.50,")},
+         WithChecksum(
+             "$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,08,1.0,00545.400,M,00046.900,M,1.50,")},
         {"dilution above the limit", [](NmeaRecords& r) { r.SetDops(1234.0f, 0.0f); },
          WithChecksum("$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,08,999.0,00545.400,M,00046.900,M,,")},
         {"dilution NaN", [](NmeaRecords& r) { r.SetDops(std::numeric_limits<float>::quiet_NaN(), 0.0f); },
@@ -201,52 +210,62 @@ TEST(NmeaGll, ParseTable)
             EXPECT_EQ(r.data.nTimeValid, timeValid);
         };
     };
-    RunParseTable(gll, {
-        {"status A after the time", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A"), TRUE,
-         [&](const NmeaRecords& r) {
-             codes(4, 7, 1)(r);
-             ExpectTime(r.time, 12, 35, 19, 0);
-             EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol);
-             EXPECT_NEAR(r.position.dLongitude, 11.516666666666667, kDegreeTol);
-         }},
-        {"status V", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,V"), TRUE, codes(4, 0, 1)},
-        {"no status", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519"), TRUE, codes(8, 7, 0)},
-        {"position only", WithChecksum("$GPGLL,4807.038,N,01131.000,E"), TRUE, codes(8, 7, 0)},
-        {"height and M", WithChecksum("GLL,4807.038,N,01131.000,E,00012.346,M"), TRUE,
-         [&](const NmeaRecords& r) {
-             codes(2, 1, 0)(r);
-             EXPECT_EQ(r.position.dHeight, 12.346);
-             EXPECT_EQ(r.position.nHeightFlag, 0);
-         },
-         [](NmeaRecords& r) { r.position.nHeightFlag = 5; }},
-        // nmea-simple 3.3.0, tests/GLL.ts: a mode field behind the status.
-        {"NMEA 2.3 mode D", "$GPGLL,6005.068,N,02332.341,E,095601,A,D*42", TRUE,
-         [&](const NmeaRecords& r) {
-             codes(4, 7, 1)(r);
-             EXPECT_NEAR(r.position.dLatitude, 60.084466666666664, kDegreeTol);
-             EXPECT_NEAR(r.position.dLongitude, 23.539016666666665, kDegreeTol);
-             ExpectTime(r.time, 9, 56, 1, 0);
-         }},
-        // Only the sixth field decides: a mode "A" behind status V, an "M"
-        // mode behind status A, and letters among the checksum digits are
-        // no status.
-        {"status V with mode A", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,V,A"), TRUE, codes(4, 0, 1)},
-        {"status A with mode M", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,M"), TRUE, codes(4, 7, 1)},
-        {"status V, checksum digit A", "$GPGLL,4807.038,N,01131.000,E,123511,V*3A\r\n", TRUE, codes(4, 0, 1)},
-        {"no status, checksum digit A", "$GPGLL,4807.038,N,01131.000,E,123528*4A\r\n", TRUE, codes(8, 7, 0)},
-        {"position only, checksum digit A", "$GPGLL,4807.038,N,01131.003,E*6A\r\n", TRUE, codes(8, 7, 0)},
-        {"no status, checksum with M", WithChecksum("$GPGLL,4807.038,N,01131.000,E,12351M"), TRUE, codes(8, 7, 0)},
-        {"an empty status", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,"), TRUE, codes(8, 7, 0)},
-        {"another status letter", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,X"), TRUE, codes(8, 7, 0)},
-        {"status without a time", WithChecksum("$GPGLL,4807.038,N,01131.000,E,,A"), FALSE, codes(4, 7, 0)},
-        {"a time too short", WithChecksum("$GPGLL,4807.038,N,01131.000,E,1235,A"), FALSE, codes(4, 7, 0)},
-        {"wrong checksum", "$GPGLL,4807.038,N,01131.000,E,123519,A*00\r\n", FALSE, codes(4, 7, 1)},
-        {"missing fields", WithChecksum("$GPGLL,4807.038"), FALSE},
-        {"empty fields", WithChecksum("$GPGLL,,,,,,"), TRUE, codes(8, 7, 0)},
-        {"over-long", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,D,x,y,z"), TRUE, codes(4, 7, 1)},
-        {"followed by a GGA", WithChecksum("$GPGLL,4807.038,N,01131.000,E") + kGgaExample, TRUE,
-         codes(8, 7, 0)},
-    });
+    RunParseTable(
+        gll,
+        {
+            {"status A after the time", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A"), TRUE,
+             [&](const NmeaRecords& r) {
+                 codes(4, 7, 1)(r);
+                 ExpectTime(r.time, 12, 35, 19, 0);
+                 EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol);
+                 EXPECT_NEAR(r.position.dLongitude, 11.516666666666667, kDegreeTol);
+             }},
+            {"status V", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,V"), TRUE, codes(4, 0, 1)},
+            {"no status", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519"), TRUE, codes(8, 7, 0)},
+            {"position only", WithChecksum("$GPGLL,4807.038,N,01131.000,E"), TRUE, codes(8, 7, 0)},
+            {"height and M", WithChecksum("GLL,4807.038,N,01131.000,E,00012.346,M"), TRUE,
+             [&](const NmeaRecords& r) {
+                 codes(2, 1, 0)(r);
+                 EXPECT_EQ(r.position.dHeight, 12.346);
+                 EXPECT_EQ(r.position.nHeightFlag, 0);
+             },
+             [](NmeaRecords& r) { r.position.nHeightFlag = 5; }},
+            // nmea-simple 3.3.0, tests/GLL.ts: a mode field behind the status.
+            {"NMEA 2.3 mode D", "$GPGLL,6005.068,N,02332.341,E,095601,A,D*42", TRUE,
+             [&](const NmeaRecords& r) {
+                 codes(4, 7, 1)(r);
+                 EXPECT_NEAR(r.position.dLatitude, 60.084466666666664, kDegreeTol);
+                 EXPECT_NEAR(r.position.dLongitude, 23.539016666666665, kDegreeTol);
+                 ExpectTime(r.time, 9, 56, 1, 0);
+             }},
+            // Only the sixth field decides: a mode "A" behind status V, an "M"
+            // mode behind status A, and letters among the checksum digits are
+            // no status.
+            {"status V with mode A", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,V,A"), TRUE,
+             codes(4, 0, 1)},
+            {"status A with mode M", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,M"), TRUE,
+             codes(4, 7, 1)},
+            {"status V, checksum digit A", "$GPGLL,4807.038,N,01131.000,E,123511,V*3A\r\n", TRUE,
+             codes(4, 0, 1)},
+            {"no status, checksum digit A", "$GPGLL,4807.038,N,01131.000,E,123528*4A\r\n", TRUE,
+             codes(8, 7, 0)},
+            {"position only, checksum digit A", "$GPGLL,4807.038,N,01131.003,E*6A\r\n", TRUE, codes(8, 7, 0)},
+            {"no status, checksum with M", WithChecksum("$GPGLL,4807.038,N,01131.000,E,12351M"), TRUE,
+             codes(8, 7, 0)},
+            {"an empty status", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,"), TRUE, codes(8, 7, 0)},
+            {"another status letter", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,X"), TRUE,
+             codes(8, 7, 0)},
+            {"status without a time", WithChecksum("$GPGLL,4807.038,N,01131.000,E,,A"), FALSE,
+             codes(4, 7, 0)},
+            {"a time too short", WithChecksum("$GPGLL,4807.038,N,01131.000,E,1235,A"), FALSE, codes(4, 7, 0)},
+            {"wrong checksum", "$GPGLL,4807.038,N,01131.000,E,123519,A*00\r\n", FALSE, codes(4, 7, 1)},
+            {"missing fields", WithChecksum("$GPGLL,4807.038"), FALSE},
+            {"empty fields", WithChecksum("$GPGLL,,,,,,"), TRUE, codes(8, 7, 0)},
+            {"over-long", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,D,x,y,z"), TRUE,
+             codes(4, 7, 1)},
+            {"followed by a GGA", WithChecksum("$GPGLL,4807.038,N,01131.000,E") + kGgaExample, TRUE,
+             codes(8, 7, 0)},
+        });
     ExpectParseNeeds(gll, WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A"), kNeedTime | kNeedPosition);
 }
 
@@ -296,34 +315,37 @@ TEST(NmeaVtg, ParseTable)
                 EXPECT_EQ(r.data.fValue, value);
             };
         };
-        RunParseTable(vtg, {
-            // nmea-simple 3.3.0, tests/VTG.ts.
-            {"true course and knots", "$IIVTG,210.43,T,210.43,M,5.65,N,,,A*67", TRUE,
-             [&](const NmeaRecords& r) {
-                 course(11, 210.43f)(r);
-                 EXPECT_EQ(r.data.dAmount, static_cast<float>(KnotsToUnits(5.65)));
-             }},
-            {"both speeds: knots win", "$XXVTG,210.43,T,209.43,M,2.91,N,5.38,K,A*38", TRUE,
-             [&](const NmeaRecords& r) {
-                 course(11, 210.43f)(r);
-                 EXPECT_EQ(r.data.dAmount, static_cast<float>(KnotsToUnits(2.91)));
-             }},
-            {"magnetic course only", WithChecksum("$GPVTG,,T,034.4,M,,N,,K"), TRUE, course(10, 34.4f)},
-            {"magnetic course, km/h only", WithChecksum("$GPVTG,,T,034.4,M,,N,010.2,K,A"), TRUE,
-             [&](const NmeaRecords& r) {
-                 course(10, 34.4f)(r);
-                 EXPECT_DOUBLE_EQ(r.data.dAmount, MetersToUnits(10.2 / 3.6));
-             }},
-            {"all empty", WithChecksum("$GPVTG,,T,,M,,N,,K"), TRUE,
-             [&](const NmeaRecords& r) {
-                 course(0, -999.0f)(r);
-                 EXPECT_EQ(r.data.dAmount, -999.0);
-             }},
-            {"wrong checksum", "$IIVTG,210.43,T,210.43,M,5.65,N,,,A*68", FALSE, course(11, 210.43f)},
-            {"missing fields", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5"), FALSE, course(11, 54.7f)},
-            {"over-long", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A,x,y"), TRUE, course(11, 54.7f)},
-            {"followed by a GGA", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5,N") + kGgaExample, FALSE},
-        });
+        RunParseTable(
+            vtg,
+            {
+                // nmea-simple 3.3.0, tests/VTG.ts.
+                {"true course and knots", "$IIVTG,210.43,T,210.43,M,5.65,N,,,A*67", TRUE,
+                 [&](const NmeaRecords& r) {
+                     course(11, 210.43f)(r);
+                     EXPECT_EQ(r.data.dAmount, static_cast<float>(KnotsToUnits(5.65)));
+                 }},
+                {"both speeds: knots win", "$XXVTG,210.43,T,209.43,M,2.91,N,5.38,K,A*38", TRUE,
+                 [&](const NmeaRecords& r) {
+                     course(11, 210.43f)(r);
+                     EXPECT_EQ(r.data.dAmount, static_cast<float>(KnotsToUnits(2.91)));
+                 }},
+                {"magnetic course only", WithChecksum("$GPVTG,,T,034.4,M,,N,,K"), TRUE, course(10, 34.4f)},
+                {"magnetic course, km/h only", WithChecksum("$GPVTG,,T,034.4,M,,N,010.2,K,A"), TRUE,
+                 [&](const NmeaRecords& r) {
+                     course(10, 34.4f)(r);
+                     EXPECT_DOUBLE_EQ(r.data.dAmount, MetersToUnits(10.2 / 3.6));
+                 }},
+                {"all empty", WithChecksum("$GPVTG,,T,,M,,N,,K"), TRUE,
+                 [&](const NmeaRecords& r) {
+                     course(0, -999.0f)(r);
+                     EXPECT_EQ(r.data.dAmount, -999.0);
+                 }},
+                {"wrong checksum", "$IIVTG,210.43,T,210.43,M,5.65,N,,,A*68", FALSE, course(11, 210.43f)},
+                {"missing fields", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5"), FALSE, course(11, 54.7f)},
+                {"over-long", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A,x,y"), TRUE,
+                 course(11, 54.7f)},
+                {"followed by a GGA", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5,N") + kGgaExample, FALSE},
+            });
     }
     ExpectParseNeeds(vtg, "$IIVTG,210.43,T,210.43,M,5.65,N,,,A*67", 0);
 }
@@ -345,10 +367,13 @@ TEST(NmeaVtg, FormatTable)
             const char* text;
         } cases[] = {
             {"course with convergence, both speeds", [](NmeaRecords&) {}, "$GPVTG,54.2,T,,M,5.50,N,10.19,K"},
-            {"magnetic course code", [](NmeaRecords& r) { r.data.nCode = 10; }, "$GPVTG,,T,,M,5.50,N,10.19,K"},
-            {"no course", [](NmeaRecords& r) { r.SetMotion(r.result.GetField<float>(NodeResultField::Speed), -999.0f); },
+            {"magnetic course code", [](NmeaRecords& r) { r.data.nCode = 10; },
              "$GPVTG,,T,,M,5.50,N,10.19,K"},
-            {"no speed", [](NmeaRecords& r) { r.SetMotion(-999.5f, 54.7f, -0.5f); }, "$GPVTG,54.2,T,,M,,N,,K"},
+            {"no course",
+             [](NmeaRecords& r) { r.SetMotion(r.result.GetField<float>(NodeResultField::Speed), -999.0f); },
+             "$GPVTG,,T,,M,5.50,N,10.19,K"},
+            {"no speed", [](NmeaRecords& r) { r.SetMotion(-999.5f, 54.7f, -0.5f); },
+             "$GPVTG,54.2,T,,M,,N,,K"},
             {"course wraps", [](NmeaRecords& r) { r.SetMotion(0.0f, 359.5f, 1.0f); },
              "$GPVTG,0.5,T,,M,0.00,N,0.00,K"},
         };
@@ -374,37 +399,40 @@ TEST(NmeaZda, ParseTable)
     const auto zone = [](float hours) {
         return [=](const NmeaRecords& r) { EXPECT_FLOAT_EQ(r.data.fValue, hours); };
     };
-    RunParseTable(zda, {
-        // nmea-simple 3.3.0, tests/ZDA.ts.
-        {"hundredths and a negative zone", "$GPZDA,160012.71,11,03,2004,-1,00*7D", TRUE,
-         [](const NmeaRecords& r) {
-             ExpectTime(r.time, 16, 0, 12, 710);
-             EXPECT_EQ(r.time.wDay, 11);
-             EXPECT_EQ(r.time.wMonth, 3);
-             EXPECT_EQ(r.time.wYear, 2004);
-             EXPECT_EQ(r.data.fValue, -1.0f);
-             EXPECT_EQ(r.data.nTimeValid, 1);
-         }},
-        {"minutes with their own sign", WithChecksum("$GPZDA,160012,11,03,2004,-05,-30"), TRUE, zone(-5.5f)},
-        {"minutes added to a negative hour as written", WithChecksum("$GPZDA,160012,11,03,2004,-05,30"), TRUE,
-         zone(-4.5f)},
-        {"positive zone", WithChecksum("$GPZDA,160012,11,03,2004,05,45"), TRUE, zone(5.75f)},
-        {"no zone", WithChecksum("$GPZDA,160012,11,03,2004,,"), TRUE, zone(-999.0f)},
-        {"no zone, minutes ignored", WithChecksum("$GPZDA,160012,11,03,2004,,30"), TRUE, zone(-999.0f)},
-        {"a date too short to read stays 0", WithChecksum("$GPZDA,160012,1,3"), FALSE,
-         [](const NmeaRecords& r) { EXPECT_EQ(r.time.wYear, 0); },
-         [](NmeaRecords& r) { r.time.wYear = 1999; }},
-        {"empty date fields", WithChecksum("$GPZDA,160012,,,,01,00"), TRUE,
-         [](const NmeaRecords& r) {
-             EXPECT_EQ(r.time.wDay, 0);
-             EXPECT_FLOAT_EQ(r.data.fValue, 1.0f);
-         }},
-        {"wrong checksum", "$GPZDA,160012.71,11,03,2004,-1,00*7E", FALSE, zone(-1.0f)},
-        {"missing fields", WithChecksum("$GPZDA,160012.71,11,03"), FALSE},
-        {"all empty", "$GPZDA,,,,,,*48\r\n", FALSE},
-        {"over-long", WithChecksum("$GPZDA,160012.71,11,03,2004,-1,00,x,y"), TRUE, zone(-1.0f)},
-        {"followed by a GGA", WithChecksum("$GPZDA,160012.71,11,03") + kGgaExample, FALSE},
-    });
+    RunParseTable(
+        zda,
+        {
+            // nmea-simple 3.3.0, tests/ZDA.ts.
+            {"hundredths and a negative zone", "$GPZDA,160012.71,11,03,2004,-1,00*7D", TRUE,
+             [](const NmeaRecords& r) {
+                 ExpectTime(r.time, 16, 0, 12, 710);
+                 EXPECT_EQ(r.time.wDay, 11);
+                 EXPECT_EQ(r.time.wMonth, 3);
+                 EXPECT_EQ(r.time.wYear, 2004);
+                 EXPECT_EQ(r.data.fValue, -1.0f);
+                 EXPECT_EQ(r.data.nTimeValid, 1);
+             }},
+            {"minutes with their own sign", WithChecksum("$GPZDA,160012,11,03,2004,-05,-30"), TRUE,
+             zone(-5.5f)},
+            {"minutes added to a negative hour as written", WithChecksum("$GPZDA,160012,11,03,2004,-05,30"),
+             TRUE, zone(-4.5f)},
+            {"positive zone", WithChecksum("$GPZDA,160012,11,03,2004,05,45"), TRUE, zone(5.75f)},
+            {"no zone", WithChecksum("$GPZDA,160012,11,03,2004,,"), TRUE, zone(-999.0f)},
+            {"no zone, minutes ignored", WithChecksum("$GPZDA,160012,11,03,2004,,30"), TRUE, zone(-999.0f)},
+            {"a date too short to read stays 0", WithChecksum("$GPZDA,160012,1,3"), FALSE,
+             [](const NmeaRecords& r) { EXPECT_EQ(r.time.wYear, 0); },
+             [](NmeaRecords& r) { r.time.wYear = 1999; }},
+            {"empty date fields", WithChecksum("$GPZDA,160012,,,,01,00"), TRUE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.time.wDay, 0);
+                 EXPECT_FLOAT_EQ(r.data.fValue, 1.0f);
+             }},
+            {"wrong checksum", "$GPZDA,160012.71,11,03,2004,-1,00*7E", FALSE, zone(-1.0f)},
+            {"missing fields", WithChecksum("$GPZDA,160012.71,11,03"), FALSE},
+            {"all empty", "$GPZDA,,,,,,*48\r\n", FALSE},
+            {"over-long", WithChecksum("$GPZDA,160012.71,11,03,2004,-1,00,x,y"), TRUE, zone(-1.0f)},
+            {"followed by a GGA", WithChecksum("$GPZDA,160012.71,11,03") + kGgaExample, FALSE},
+        });
     ExpectParseNeeds(zda, "$GPZDA,160012.71,11,03,2004,-1,00*7D", kNeedTime);
 }
 
@@ -415,8 +443,14 @@ TEST(NmeaZda, FormatZones)
         float zone;
         const char* fields;
     } cases[] = {
-        {-5.5f, "-05,30"}, {5.75f, "05,45"}, {0.0f, "00,00"}, {13.0f, "13,00"}, {-13.0f, "-13,00"},
-        {14.0f, ","}, {-999.0f, ","}, {std::numeric_limits<float>::quiet_NaN(), ","},
+        {-5.5f, "-05,30"},
+        {5.75f, "05,45"},
+        {0.0f, "00,00"},
+        {13.0f, "13,00"},
+        {-13.0f, "-13,00"},
+        {14.0f, ","},
+        {-999.0f, ","},
+        {std::numeric_limits<float>::quiet_NaN(), ","},
         // Kept as written: no reader gets -0.5 back from "-00,30" either.
         {-0.5f, "000,30"},
     };
@@ -424,10 +458,12 @@ TEST(NmeaZda, FormatZones)
         NmeaRecords r;
         r.SetTime(2004, 3, 11, 16, 0, 12, 710);
         r.data.fValue = c.zone;
-        EXPECT_EQ(zda.Format(&r.data), CString(WithChecksum(std::string("$GPZDA,160012.71,11,03,2004,") + c.fields)))
+        EXPECT_EQ(zda.Format(&r.data),
+                  CString(WithChecksum(std::string("$GPZDA,160012.71,11,03,2004,") + c.fields)))
             << c.zone;
     }
-    ExpectFormatNeeds(zda, [](NmeaRecords& r) { r.SetTime(2004, 3, 11, 16, 0, 12, 710); }, kNeedTime);
+    ExpectFormatNeeds(
+        zda, [](NmeaRecords& r) { r.SetTime(2004, 3, 11, 16, 0, 12, 710); }, kNeedTime);
 }
 
 // --- TSS ----------------------------------------------------------------------------
@@ -442,41 +478,45 @@ TEST(NmeaTss, ParseTable)
                 EXPECT_EQ(r.position.nSatellites[i], i < entries.size() ? entries[i] : 0) << i;
         };
     };
-    RunParseTable(tss, {
-        {"manual, quality 2, three satellites", WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), TRUE,
-         [&](const NmeaRecords& r) {
-             satellites(3, {5, 12, 31})(r);
-             EXPECT_EQ(r.data.nCode, 1);
-             EXPECT_EQ(r.data.nId, 2);
-             EXPECT_EQ(r.position.nQuality, 7);
-             EXPECT_EQ(r.position.fDilution, 1.8f);
-             EXPECT_EQ(r.position.nDilutionKind, 1);
-             EXPECT_EQ(r.position.dwDopWords[4], 0xFFFFFFFFu);
-         }},
-        {"quality 3", WithChecksum("$PTNL,TSS,A,3,1,07,2.0"), TRUE,
-         [](const NmeaRecords& r) {
-             EXPECT_EQ(r.data.nCode, 0);
-             EXPECT_EQ(r.position.nQuality, 1);
-         }},
-        {"14 satellites keep 12",
-         WithChecksum("$GPTSS,A,2,14,01,02,03,04,05,06,07,08,09,10,11,12,13,14,1.0"), TRUE,
-         satellites(14, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
-        {"no satellites", WithChecksum("$GPTSS,A,1,0,"), TRUE,
-         [&](const NmeaRecords& r) {
-             satellites(0, {})(r);
-             EXPECT_EQ(r.position.nQuality, 0);
-             EXPECT_EQ(r.position.fDilution, -999.0f);
-         },
-         [](NmeaRecords& r) { r.position.nSatellites[0] = 9; }},
-        {"empty fields", WithChecksum("$GPTSS,,,,"), TRUE, satellites(0, {})},
-        {"wrong checksum", "$GPTSS,M,2,3,05,12,31,1.8*01", FALSE, satellites(3, {5, 12, 31})},
-        {"count beyond the fields", WithChecksum("$GPTSS,M,2,9,05,12,31,1.8"), FALSE},
-        {"count beyond, another sentence behind",
-         WithChecksum("$GPTSS,M,2,9,05,12,31,1.8") + WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), FALSE,
-         [](const NmeaRecords& r) { EXPECT_EQ(r.position.nSatellites[5], 0) << "nothing from the next line"; }},
-        {"a huge count ends at the line", WithChecksum("$GPTSS,M,2,2147483647,05"), FALSE},
-        {"over-long", WithChecksum("$GPTSS,M,2,1,05,1.8,x,y"), TRUE, satellites(1, {5})},
-    });
+    RunParseTable(
+        tss,
+        {
+            {"manual, quality 2, three satellites", WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), TRUE,
+             [&](const NmeaRecords& r) {
+                 satellites(3, {5, 12, 31})(r);
+                 EXPECT_EQ(r.data.nCode, 1);
+                 EXPECT_EQ(r.data.nId, 2);
+                 EXPECT_EQ(r.position.nQuality, 7);
+                 EXPECT_EQ(r.position.fDilution, 1.8f);
+                 EXPECT_EQ(r.position.nDilutionKind, 1);
+                 EXPECT_EQ(r.position.dwDopWords[4], 0xFFFFFFFFu);
+             }},
+            {"quality 3", WithChecksum("$PTNL,TSS,A,3,1,07,2.0"), TRUE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.data.nCode, 0);
+                 EXPECT_EQ(r.position.nQuality, 1);
+             }},
+            {"14 satellites keep 12",
+             WithChecksum("$GPTSS,A,2,14,01,02,03,04,05,06,07,08,09,10,11,12,13,14,1.0"), TRUE,
+             satellites(14, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+            {"no satellites", WithChecksum("$GPTSS,A,1,0,"), TRUE,
+             [&](const NmeaRecords& r) {
+                 satellites(0, {})(r);
+                 EXPECT_EQ(r.position.nQuality, 0);
+                 EXPECT_EQ(r.position.fDilution, -999.0f);
+             },
+             [](NmeaRecords& r) { r.position.nSatellites[0] = 9; }},
+            {"empty fields", WithChecksum("$GPTSS,,,,"), TRUE, satellites(0, {})},
+            {"wrong checksum", "$GPTSS,M,2,3,05,12,31,1.8*01", FALSE, satellites(3, {5, 12, 31})},
+            {"count beyond the fields", WithChecksum("$GPTSS,M,2,9,05,12,31,1.8"), FALSE},
+            {"count beyond, another sentence behind",
+             WithChecksum("$GPTSS,M,2,9,05,12,31,1.8") + WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), FALSE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.position.nSatellites[5], 0) << "nothing from the next line";
+             }},
+            {"a huge count ends at the line", WithChecksum("$GPTSS,M,2,2147483647,05"), FALSE},
+            {"over-long", WithChecksum("$GPTSS,M,2,1,05,1.8,x,y"), TRUE, satellites(1, {5})},
+        });
     ExpectParseNeeds(tss, WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), kNeedPosition);
 }
 
@@ -498,12 +538,22 @@ TEST(NmeaTss, FormatTable)
         const char* text;
     } cases[] = {
         {"entries up to the first 0", [](NmeaRecords&) {}, "$PTNL,TSS,M,2,3,05,12,31,1.8"},
-        {"at most nine", [](NmeaRecords& r) { for (int i = 0; i < 12; ++i) r.list[i] = i + 1; },
+        {"at most nine",
+         [](NmeaRecords& r) {
+             for (int i = 0; i < 12; ++i)
+                 r.list[i] = i + 1;
+         },
          "$PTNL,TSS,M,2,9,01,02,03,04,05,06,07,08,09,1.8"},
         {"a null list prints none", [](NmeaRecords& r) { r.data.pList = nullptr; }, "$PTNL,TSS,M,2,0,1.8"},
-        {"quality below 2", [](NmeaRecords& r) { r.data.nId = -4; r.data.nCode = 0; }, "$PTNL,TSS,A,2,3,05,12,31,1.8"},
+        {"quality below 2",
+         [](NmeaRecords& r) {
+             r.data.nId = -4;
+             r.data.nCode = 0;
+         },
+         "$PTNL,TSS,A,2,3,05,12,31,1.8"},
         {"quality above 3", [](NmeaRecords& r) { r.data.nId = 7; }, "$PTNL,TSS,M,3,3,05,12,31,1.8"},
-        {"dilution capped", [](NmeaRecords& r) { r.SetDops(0.0f, 5000.0f); }, "$PTNL,TSS,M,2,3,05,12,31,999.0"},
+        {"dilution capped", [](NmeaRecords& r) { r.SetDops(0.0f, 5000.0f); },
+         "$PTNL,TSS,M,2,3,05,12,31,999.0"},
     };
     for (const auto& c : cases) {
         NmeaRecords r;
@@ -524,42 +574,48 @@ TEST(NmeaRmc, ParseTable)
     for (int unit : {UNIT_METERS, UNIT_FEET}) {
         SurveyUnit survey(unit);
         SCOPED_TRACE(unit);
-        RunParseTable(rmc, {
-            // nmea-simple 3.3.0, tests/RMC.ts.
-            {"the classic example", kRmcExample, TRUE,
-             [](const NmeaRecords& r) {
-                 ExpectTime(r.time, 12, 35, 19, 0);
-                 EXPECT_EQ(r.time.wDay, 23);
-                 EXPECT_EQ(r.time.wMonth, 3);
-                 EXPECT_EQ(r.time.wYear, PosCompletedYear(94));
-                 EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol);
-                 EXPECT_NEAR(r.position.dLongitude, 11.516666666666667, kDegreeTol);
-                 EXPECT_EQ(r.data.dAmount, KnotsToUnits(22.4));
-                 EXPECT_EQ(r.data.fValue, 84.4f);
-                 EXPECT_EQ(r.position.nQuality, 7);
-                 EXPECT_EQ(r.data.nCode, 11);
-                 EXPECT_EQ(r.position.dHeight, 0.0);
-                 EXPECT_EQ(r.data.nTimeValid, 1);
-             },
-             [](NmeaRecords& r) { r.position.dHeight = 5.0; }},
-            {"void, empty speed and course", WithChecksum("$GPRMC,123519,V,4807.038,N,01131.000,E,,,230394,,"), TRUE,
-             [](const NmeaRecords& r) {
-                 EXPECT_EQ(r.position.nQuality, 0);
-                 EXPECT_EQ(r.data.dAmount, -999.0);
-                 EXPECT_EQ(r.data.fValue, -999.0f);
-             }},
-            {"an empty date is no failure", WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,,,"),
-             TRUE, [](const NmeaRecords& r) { EXPECT_EQ(r.time.wDay, 0); }},
-            {"NMEA 2.3 mode field", WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A"),
-             TRUE},
-            {"wrong checksum", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6B", FALSE,
-             [](const NmeaRecords& r) { EXPECT_EQ(r.data.fValue, 84.4f); }},
-            {"empty time", WithChecksum("$GPRMC,,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"), FALSE},
-            {"missing fields", WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4"), FALSE},
-            {"over-long", WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A,x"), TRUE},
-            {"followed by a GGA",
-             WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4") + kGgaExample, FALSE},
-        });
+        RunParseTable(
+            rmc,
+            {
+                // nmea-simple 3.3.0, tests/RMC.ts.
+                {"the classic example", kRmcExample, TRUE,
+                 [](const NmeaRecords& r) {
+                     ExpectTime(r.time, 12, 35, 19, 0);
+                     EXPECT_EQ(r.time.wDay, 23);
+                     EXPECT_EQ(r.time.wMonth, 3);
+                     EXPECT_EQ(r.time.wYear, PosCompletedYear(94));
+                     EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol);
+                     EXPECT_NEAR(r.position.dLongitude, 11.516666666666667, kDegreeTol);
+                     EXPECT_EQ(r.data.dAmount, KnotsToUnits(22.4));
+                     EXPECT_EQ(r.data.fValue, 84.4f);
+                     EXPECT_EQ(r.position.nQuality, 7);
+                     EXPECT_EQ(r.data.nCode, 11);
+                     EXPECT_EQ(r.position.dHeight, 0.0);
+                     EXPECT_EQ(r.data.nTimeValid, 1);
+                 },
+                 [](NmeaRecords& r) { r.position.dHeight = 5.0; }},
+                {"void, empty speed and course",
+                 WithChecksum("$GPRMC,123519,V,4807.038,N,01131.000,E,,,230394,,"), TRUE,
+                 [](const NmeaRecords& r) {
+                     EXPECT_EQ(r.position.nQuality, 0);
+                     EXPECT_EQ(r.data.dAmount, -999.0);
+                     EXPECT_EQ(r.data.fValue, -999.0f);
+                 }},
+                {"an empty date is no failure",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,,,"), TRUE,
+                 [](const NmeaRecords& r) { EXPECT_EQ(r.time.wDay, 0); }},
+                {"NMEA 2.3 mode field",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A"), TRUE},
+                {"wrong checksum", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6B",
+                 FALSE, [](const NmeaRecords& r) { EXPECT_EQ(r.data.fValue, 84.4f); }},
+                {"empty time", WithChecksum("$GPRMC,,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+                 FALSE},
+                {"missing fields", WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4"), FALSE},
+                {"over-long",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A,x"), TRUE},
+                {"followed by a GGA",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4") + kGgaExample, FALSE},
+            });
     }
     ExpectParseNeeds(rmc, kRmcExample, kNeedTime | kNeedPosition);
 }
@@ -589,7 +645,11 @@ TEST(NmeaRmc, FormatTable)
              "$GPRMC,123519.00,A,4807.038000,N,01131.000000,E,22.40,84.4,230394,3.1,E"},
             {"no variation", [](NmeaRecords& r) { r.data.fValue = -999.0f; },
              "$GPRMC,123519.00,A,4807.038000,N,01131.000000,E,22.40,84.4,230394,,"},
-            {"invalid, no speed, no course", [](NmeaRecords& r) { r.result.nStatus = 2; r.SetMotion(-999.0f, -1000.0f); },
+            {"invalid, no speed, no course",
+             [](NmeaRecords& r) {
+                 r.result.nStatus = 2;
+                 r.SetMotion(-999.0f, -1000.0f);
+             },
              "$GPRMC,123519.00,V,4807.038000,N,01131.000000,E,,,230394,3.1,W"},
         };
         for (const auto& c : cases) {
@@ -607,44 +667,53 @@ TEST(NmeaRmc, FormatTable)
 TEST(NmeaGgk, ParseTable)
 {
     CGGK ggk(1024);
-    const std::string good = WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M");
-    RunParseTable(ggk, {
-        {"a Trimble GGK", good, TRUE,
-         [](const NmeaRecords& r) {
-             ExpectTime(r.time, 10, 29, 39, 0);
-             EXPECT_NEAR(r.position.dLatitude, 50.0 + 0.97323841 / 60.0, kDegreeTol);
-             EXPECT_NEAR(r.position.dLongitude, 8.0 + 27.62010742 / 60.0, kDegreeTol);
-             EXPECT_EQ(r.position.nQuality, -5);
-             EXPECT_EQ(r.position.nSatelliteCount, 9);
-             EXPECT_EQ(r.data.nCode, 9);
-             EXPECT_EQ(r.position.fDilution, 1.9f);
-             EXPECT_EQ(r.position.nDilutionKind, 1);
-             EXPECT_EQ(r.position.dHeight, 150.79);
-             EXPECT_EQ(r.position.nHeightFlag, 0);
-             EXPECT_EQ(r.position.nSatellites[8], 9);
-             EXPECT_EQ(r.position.nSatellites[9], 0);
-             EXPECT_EQ(r.data.nTimeValid, 1);
-             EXPECT_EQ(r.time.wYear, 0) << "the date is not read";
-         },
-         [](NmeaRecords& r) { r.position.nHeightFlag = 1; }},
-        {"$GPGGK header", WithChecksum("$GPGGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M"),
-         TRUE},
-        {"empty fields", WithChecksum("$PTNL,GGK,102939.00,,,,,,,,,,"), TRUE,
-         [](const NmeaRecords& r) {
-             EXPECT_EQ(r.position.dHeight, 0.0);
-             EXPECT_EQ(r.position.fDilution, -999.0f);
-             EXPECT_EQ(r.position.nSatelliteCount, 0);
-         }},
-        {"wrong checksum", good.substr(0, good.size() - 4) + "00\r\n", FALSE,
-         [](const NmeaRecords& r) { EXPECT_EQ(r.position.dHeight, 150.79); }},
-        {"missing fields", WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9"), FALSE},
-        {"empty time", WithChecksum("$PTNL,GGK,,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M"), FALSE},
-        {"over-long", WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M,x"),
-         TRUE},
-        {"followed by a GGA",
-         WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9") + kGgaExample,
-         FALSE},
-    });
+    const std::string good =
+        WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M");
+    RunParseTable(
+        ggk,
+        {
+            {"a Trimble GGK", good, TRUE,
+             [](const NmeaRecords& r) {
+                 ExpectTime(r.time, 10, 29, 39, 0);
+                 EXPECT_NEAR(r.position.dLatitude, 50.0 + 0.97323841 / 60.0, kDegreeTol);
+                 EXPECT_NEAR(r.position.dLongitude, 8.0 + 27.62010742 / 60.0, kDegreeTol);
+                 EXPECT_EQ(r.position.nQuality, -5);
+                 EXPECT_EQ(r.position.nSatelliteCount, 9);
+                 EXPECT_EQ(r.data.nCode, 9);
+                 EXPECT_EQ(r.position.fDilution, 1.9f);
+                 EXPECT_EQ(r.position.nDilutionKind, 1);
+                 EXPECT_EQ(r.position.dHeight, 150.79);
+                 EXPECT_EQ(r.position.nHeightFlag, 0);
+                 EXPECT_EQ(r.position.nSatellites[8], 9);
+                 EXPECT_EQ(r.position.nSatellites[9], 0);
+                 EXPECT_EQ(r.data.nTimeValid, 1);
+                 EXPECT_EQ(r.time.wYear, 0) << "the date is not read";
+             },
+             [](NmeaRecords& r) { r.position.nHeightFlag = 1; }},
+            {"$GPGGK header",
+             WithChecksum("$GPGGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M"),
+             TRUE},
+            {"empty fields", WithChecksum("$PTNL,GGK,102939.00,,,,,,,,,,"), TRUE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.position.dHeight, 0.0);
+                 EXPECT_EQ(r.position.fDilution, -999.0f);
+                 EXPECT_EQ(r.position.nSatelliteCount, 0);
+             }},
+            {"wrong checksum", good.substr(0, good.size() - 4) + "00\r\n", FALSE,
+             [](const NmeaRecords& r) { EXPECT_EQ(r.position.dHeight, 150.79); }},
+            {"missing fields",
+             WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9"), FALSE},
+            {"empty time",
+             WithChecksum("$PTNL,GGK,,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M"), FALSE},
+            {"over-long",
+             WithChecksum(
+                 "$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M,x"),
+             TRUE},
+            {"followed by a GGA",
+             WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9") +
+                 kGgaExample,
+             FALSE},
+        });
     ExpectParseNeeds(ggk, good, kNeedTime | kNeedPosition);
 }
 
@@ -668,7 +737,11 @@ TEST(NmeaGgk, FormatTable)
         {"all fields", [](NmeaRecords&) {},
          "$PTNL,GGK,102939.00,051910,5000.973238,N,00827.620108,E,5,09,1.9,EHT00150.790,M,"},
         {"no quality, no satellites, no dilution",
-         [](NmeaRecords& r) { r.data.nId = 0; r.data.nCode = 0; r.SetDops(1.2f, 0.0f); },
+         [](NmeaRecords& r) {
+             r.data.nId = 0;
+             r.data.nCode = 0;
+             r.SetDops(1.2f, 0.0f);
+         },
          "$PTNL,GGK,102939.00,051910,5000.973238,N,00827.620108,E,,,,EHT00150.790,M,"},
         {"dilution capped", [](NmeaRecords& r) { r.SetDops(1.2f, 1e6f); },
          "$PTNL,GGK,102939.00,051910,5000.973238,N,00827.620108,E,5,09,999.0,EHT00150.790,M,"},
@@ -688,25 +761,28 @@ TEST(NmeaAas90, ParseTable)
 {
     CAAS90 aas(16384);
     const std::string good = "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x,y,4,end";
-    RunParseTable(aas, {
-        {"all fields, no checksum test", good + "*00", TRUE,
-         [](const NmeaRecords& r) {
-             EXPECT_EQ(r.time.wDay, 23);
-             EXPECT_EQ(r.time.wYear, PosCompletedYear(94));
-             ExpectTime(r.time, 12, 35, 19, 500);
-             EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol) << "its hemisphere test sees the longitude";
-             EXPECT_NEAR(r.position.dLongitude, -11.516666666666667, kDegreeTol);
-             EXPECT_EQ(r.position.dHeight, -545.4);
-             EXPECT_EQ(r.position.nQuality, 4);
-             EXPECT_EQ(r.position.nHeightFlag, 3) << "left alone";
-         },
-         [](NmeaRecords& r) { r.position.nHeightFlag = 3; }},
-        {"empty date", "AAS90,,12351950,4807.038,01131.000,W,545.4,x,y,4,end", FALSE},
-        {"short time", "AAS90,230394,1235195,4807.038,01131.000,W,545.4,x,y,4,end", FALSE},
-        {"nothing behind the quality", "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x,y,4", FALSE},
-        {"missing fields", "AAS90,230394,12351950,4807.038", FALSE},
-        {"followed by another", "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x\r\n" + good, FALSE},
-    });
+    RunParseTable(
+        aas,
+        {
+            {"all fields, no checksum test", good + "*00", TRUE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.time.wDay, 23);
+                 EXPECT_EQ(r.time.wYear, PosCompletedYear(94));
+                 ExpectTime(r.time, 12, 35, 19, 500);
+                 EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol)
+                     << "its hemisphere test sees the longitude";
+                 EXPECT_NEAR(r.position.dLongitude, -11.516666666666667, kDegreeTol);
+                 EXPECT_EQ(r.position.dHeight, -545.4);
+                 EXPECT_EQ(r.position.nQuality, 4);
+                 EXPECT_EQ(r.position.nHeightFlag, 3) << "left alone";
+             },
+             [](NmeaRecords& r) { r.position.nHeightFlag = 3; }},
+            {"empty date", "AAS90,,12351950,4807.038,01131.000,W,545.4,x,y,4,end", FALSE},
+            {"short time", "AAS90,230394,1235195,4807.038,01131.000,W,545.4,x,y,4,end", FALSE},
+            {"nothing behind the quality", "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x,y,4", FALSE},
+            {"missing fields", "AAS90,230394,12351950,4807.038", FALSE},
+            {"followed by another", "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x\r\n" + good, FALSE},
+        });
     ExpectParseNeeds(aas, good, kNeedTime | kNeedPosition);
     NmeaRecords r;
     EXPECT_EQ(aas.Format(&r.data), "") << "parse only";
@@ -722,29 +798,37 @@ TEST(NmeaPmvxg, ParseTable)
             EXPECT_EQ(r.position.nQuality, code);
         };
     };
-    RunParseTable(pmvxg, {
-        {"all fields", good, TRUE,
-         [&](const NmeaRecords& r) {
-             quality(4, 7)(r);
-             EXPECT_EQ(r.data.fValue, 12.5f);
-             EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol);
-             EXPECT_NEAR(r.position.dLongitude, 11.516666666666667, kDegreeTol);
-             EXPECT_NEAR(r.position.dHeight, 592.3, 1e-12);
-             EXPECT_EQ(r.data.dAmount, 46.9);
-             EXPECT_EQ(r.data.nTimeValid, 0);
-         },
-         [](NmeaRecords& r) { r.data.nTimeValid = 1; }},
-        {"mode 3", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,3"), TRUE, quality(3, 1)},
-        {"mode 2", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,2"), TRUE, quality(2, 7)},
-        {"mode 5", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,5"), TRUE, quality(5, 1)},
-        {"no mode", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,"), TRUE, quality(-1, 0)},
-        {"wrong checksum", good.substr(0, good.size() - 4) + "00", FALSE, quality(4, 7)},
-        {"missing fields", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x"), FALSE},
-        {"the other type", WithChecksum("$PMVXG,121,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,4"), FALSE},
-    });
+    RunParseTable(
+        pmvxg,
+        {
+            {"all fields", good, TRUE,
+             [&](const NmeaRecords& r) {
+                 quality(4, 7)(r);
+                 EXPECT_EQ(r.data.fValue, 12.5f);
+                 EXPECT_NEAR(r.position.dLatitude, 48.1173, kDegreeTol);
+                 EXPECT_NEAR(r.position.dLongitude, 11.516666666666667, kDegreeTol);
+                 EXPECT_NEAR(r.position.dHeight, 592.3, 1e-12);
+                 EXPECT_EQ(r.data.dAmount, 46.9);
+                 EXPECT_EQ(r.data.nTimeValid, 0);
+             },
+             [](NmeaRecords& r) { r.data.nTimeValid = 1; }},
+            {"mode 3", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,3"), TRUE,
+             quality(3, 1)},
+            {"mode 2", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,2"), TRUE,
+             quality(2, 7)},
+            {"mode 5", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,5"), TRUE,
+             quality(5, 1)},
+            {"no mode", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,"), TRUE,
+             quality(-1, 0)},
+            {"wrong checksum", good.substr(0, good.size() - 4) + "00", FALSE, quality(4, 7)},
+            {"missing fields", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x"), FALSE},
+            {"the other type", WithChecksum("$PMVXG,121,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,4"),
+             FALSE},
+        });
     CPMVXG other(2);
     NmeaRecords r;
-    EXPECT_TRUE(other.Parse(CString(WithChecksum("$PMVXG,121,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,4")), &r.data));
+    EXPECT_TRUE(other.Parse(CString(WithChecksum("$PMVXG,121,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,4")),
+                            &r.data));
     ExpectParseNeeds(pmvxg, good, kNeedPosition);
 }
 
@@ -765,7 +849,8 @@ TEST(NmeaPositionCuts, EachCutFailsWhereANeededFieldIsCutOff)
     CTSS tss(64);
     ExpectCuts(tss, WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), "$GPTSS,M,2,3,05,12,31,1.8*0");
     CRMC rmc(256);
-    ExpectCuts(rmc, kRmcExample + "\r\n", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+    ExpectCuts(rmc, kRmcExample + "\r\n",
+               "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
     CGGK ggk(1024);
     const std::string ggkText =
         WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M");

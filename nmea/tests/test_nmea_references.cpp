@@ -16,7 +16,8 @@
 #include <memory>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 std::vector<std::vector<std::string>> ReadRows(const std::string& name)
 {
@@ -39,16 +40,26 @@ std::vector<std::vector<std::string>> ReadRows(const std::string& name)
 
 std::unique_ptr<CNMEA> MakeSentence(const std::string& kind, INT code)
 {
-    if (kind == "GGA") return std::make_unique<CGGA>(code);
-    if (kind == "GLL") return std::make_unique<CGLL>(code);
-    if (kind == "VTG") return std::make_unique<CVTG>(code);
-    if (kind == "ZDA") return std::make_unique<CZDA>(code);
-    if (kind == "RMC") return std::make_unique<CRMC>(code);
-    if (kind == "GGK") return std::make_unique<CGGK>(code);
-    if (kind == "HDT") return std::make_unique<CHDT>(code);
-    if (kind == "HDG") return std::make_unique<CHDG>(code);
-    if (kind == "HCD") return std::make_unique<CHCD>(code);
-    if (kind == "DBT") return std::make_unique<CDBT>(code);
+    if (kind == "GGA")
+        return std::make_unique<CGGA>(code);
+    if (kind == "GLL")
+        return std::make_unique<CGLL>(code);
+    if (kind == "VTG")
+        return std::make_unique<CVTG>(code);
+    if (kind == "ZDA")
+        return std::make_unique<CZDA>(code);
+    if (kind == "RMC")
+        return std::make_unique<CRMC>(code);
+    if (kind == "GGK")
+        return std::make_unique<CGGK>(code);
+    if (kind == "HDT")
+        return std::make_unique<CHDT>(code);
+    if (kind == "HDG")
+        return std::make_unique<CHDG>(code);
+    if (kind == "HCD")
+        return std::make_unique<CHCD>(code);
+    if (kind == "DBT")
+        return std::make_unique<CDBT>(code);
     ADD_FAILURE() << "no class for " << kind;
     return std::make_unique<CNMEA>();
 }
@@ -78,21 +89,36 @@ void ExpectValues(const NmeaRecords& r, BOOL result, const std::string& expected
         const std::string text = pair.substr(eq + 1);
         const double number = std::atof(text.c_str());
         SCOPED_TRACE(pair);
-        if (key == "result") EXPECT_EQ(result, static_cast<BOOL>(number));
-        else if (key == "lat") EXPECT_NEAR(r.position.dLatitude, number, 1e-12);
-        else if (key == "lon") EXPECT_NEAR(r.position.dLongitude, number, 1e-12);
-        else if (key == "time") EXPECT_EQ(TimeText(r.time), text);
-        else if (key == "day") EXPECT_EQ(r.time.wDay, number);
-        else if (key == "month") EXPECT_EQ(r.time.wMonth, number);
-        else if (key == "year" && text.rfind("yy", 0) == 0) EXPECT_EQ(r.time.wYear, RefCompletedYear(std::atoi(text.c_str() + 2)));
-        else if (key == "year") EXPECT_EQ(r.time.wYear, number);
-        else if (key == "code") EXPECT_EQ(r.data.nCode, number);
-        else if (key == "quality") EXPECT_EQ(r.position.nQuality, number);
-        else if (key == "value") EXPECT_NEAR(r.value.dValue, number, 1e-12);
-        else if (key == "course" || key == "zone") EXPECT_EQ(r.data.fValue, static_cast<float>(number));
-        else if (key == "knots") EXPECT_NEAR(UnitsToKnots(r.data.dAmount), number, 1e-5); // float-rounded in VTG
-        else if (key == "height") EXPECT_NEAR(r.position.dHeight, number, 1e-12);
-        else ADD_FAILURE() << "unknown key " << key;
+        if (key == "result")
+            EXPECT_EQ(result, static_cast<BOOL>(number));
+        else if (key == "lat")
+            EXPECT_NEAR(r.position.dLatitude, number, 1e-12);
+        else if (key == "lon")
+            EXPECT_NEAR(r.position.dLongitude, number, 1e-12);
+        else if (key == "time")
+            EXPECT_EQ(TimeText(r.time), text);
+        else if (key == "day")
+            EXPECT_EQ(r.time.wDay, number);
+        else if (key == "month")
+            EXPECT_EQ(r.time.wMonth, number);
+        else if (key == "year" && text.rfind("yy", 0) == 0)
+            EXPECT_EQ(r.time.wYear, RefCompletedYear(std::atoi(text.c_str() + 2)));
+        else if (key == "year")
+            EXPECT_EQ(r.time.wYear, number);
+        else if (key == "code")
+            EXPECT_EQ(r.data.nCode, number);
+        else if (key == "quality")
+            EXPECT_EQ(r.position.nQuality, number);
+        else if (key == "value")
+            EXPECT_NEAR(r.value.dValue, number, 1e-12);
+        else if (key == "course" || key == "zone")
+            EXPECT_EQ(r.data.fValue, static_cast<float>(number));
+        else if (key == "knots")
+            EXPECT_NEAR(UnitsToKnots(r.data.dAmount), number, 1e-5); // float-rounded in VTG
+        else if (key == "height")
+            EXPECT_NEAR(r.position.dHeight, number, 1e-12);
+        else
+            ADD_FAILURE() << "unknown key " << key;
     }
 }
 
@@ -167,12 +193,17 @@ std::vector<PrintedSentence> FormatReferenceTable()
         float variation, zone;
     };
     const Fix fixes[] = {
-        {"munich", 48.1173, 11.516666666666667, 592.3, 1994, 3, 23, 12, 35, 19, 0, 22.4f, 84.4f, 0.0f, 0.9f, 1.7f, 1,
-         8, -3.1f, 1.0f},
-        {"southwest", -33.8568, -151.2153, -12.5, 2024, 12, 31, 23, 59, 59, 994, 0.25f, 359.5f, 0.25f, 2.5f, 3.5f, 2,
-         12, 4.5f, -5.5f},
-        {"carry", 0.00000001, -0.5, 0.0, 2000, 1, 1, 0, 0, 59, 995, 100.0f, 0.0f, -1.0f, 1.0f, 1.0f, 4, 3, -999.0f,
-         5.75f},
+        {"munich", 48.1173, 11.516666666666667,
+         592.3,    1994,    3,
+         23,       12,      35,
+         19,       0,       22.4f,
+         84.4f,    0.0f,    0.9f,
+         1.7f,     1,       8,
+         -3.1f,    1.0f},
+        {"southwest", -33.8568, -151.2153, -12.5, 2024, 12,   31, 23, 59,   59,
+         994,         0.25f,    359.5f,    0.25f, 2.5f, 3.5f, 2,  12, 4.5f, -5.5f},
+        {"carry", 0.00000001, -0.5, 0.0,   2000, 1,    1, 0, 0,       59,
+         995,     100.0f,     0.0f, -1.0f, 1.0f, 1.0f, 4, 3, -999.0f, 5.75f},
     };
     std::vector<PrintedSentence> out;
     for (const Fix& f : fixes) {
@@ -193,7 +224,8 @@ std::vector<PrintedSentence> FormatReferenceTable()
             CNMEA::FormatTime(&t);
             const double seconds = std::round((t.wSecond + t.wMilliseconds / 1000.0) * 100.0) / 100.0;
             char text[32];
-            std::snprintf(text, sizeof text, "%02u:%02u:%09.6f", t.wHour % 24, t.wMinute, seconds >= 59.995 ? 0.0 : seconds);
+            std::snprintf(text, sizeof text, "%02u:%02u:%09.6f", t.wHour % 24, t.wMinute,
+                          seconds >= 59.995 ? 0.0 : seconds);
             return std::string(text);
         };
         const std::string position = "latitude=" + Number(f.latitude) + ";longitude=" + Number(f.longitude);
@@ -206,9 +238,9 @@ std::vector<PrintedSentence> FormatReferenceTable()
             record(r);
             const std::string time = printedTime(r);
             CGGA gga(1);
-            add(gga, "gga", position + ";timestamp=" + time + ";num_sats=" + Number(f.satellites) +
-                                ";gps_qual=" + Number(f.quality) + ";altitude=" + Number(f.height - 46.9) +
-                                ";geo_sep=46.9");
+            add(gga, "gga",
+                position + ";timestamp=" + time + ";num_sats=" + Number(f.satellites) + ";gps_qual=" +
+                    Number(f.quality) + ";altitude=" + Number(f.height - 46.9) + ";geo_sep=46.9");
         }
         {
             record(r);
@@ -223,17 +255,19 @@ std::vector<PrintedSentence> FormatReferenceTable()
             r.data.nCode = 11;
             const float course = static_cast<float>(std::fmod(f.convergence + f.course, 360.0));
             CVTG vtg(16);
-            add(vtg, "vtg", "true_track=" + Number(course) + ";spd_over_grnd_kts=" + Number(f.speedKnots) +
-                                ";spd_over_grnd_kmph=" + Number(f.speedKnots * 1.852));
+            add(vtg, "vtg",
+                "true_track=" + Number(course) + ";spd_over_grnd_kts=" + Number(f.speedKnots) +
+                    ";spd_over_grnd_kmph=" + Number(f.speedKnots * 1.852));
         }
         {
             record(r);
             r.data.fValue = f.zone;
             const std::string time = printedTime(r);
             CZDA zda(32);
-            add(zda, "zda", "timestamp=" + time + ";day=" + Number(f.day) + ";month=" + Number(f.month) +
-                                ";year=" + Number(f.year) + ";zone_hours=" + Number(std::trunc(f.zone)) +
-                                ";zone_minutes=" + Number(std::fabs(std::fmod(f.zone, 1.0)) * 60.0));
+            add(zda, "zda",
+                "timestamp=" + time + ";day=" + Number(f.day) + ";month=" + Number(f.month) +
+                    ";year=" + Number(f.year) + ";zone_hours=" + Number(std::trunc(f.zone)) +
+                    ";zone_minutes=" + Number(std::fabs(std::fmod(f.zone, 1.0)) * 60.0));
         }
         {
             record(r);
@@ -243,10 +277,11 @@ std::vector<PrintedSentence> FormatReferenceTable()
             char date[40];
             std::snprintf(date, sizeof date, "%04u-%02u-%02u", f.year, f.month, f.day);
             std::string expected = position + ";timestamp=" + time + ";datestamp=" + date +
-                                   ";spd_over_grnd=" + Number(f.speedKnots) + ";true_course=" + Number(course);
+                                   ";spd_over_grnd=" + Number(f.speedKnots) +
+                                   ";true_course=" + Number(course);
             if (f.variation > -999.0f)
-                expected += ";mag_variation=" + Number(std::fabs(f.variation)) + ";mag_var_dir=" +
-                            (f.variation < 0.0f ? "W" : "E");
+                expected += ";mag_variation=" + Number(std::fabs(f.variation)) +
+                            ";mag_var_dir=" + (f.variation < 0.0f ? "W" : "E");
             CRMC rmc(256);
             add(rmc, "rmc", expected);
         }
@@ -261,8 +296,9 @@ std::vector<PrintedSentence> FormatReferenceTable()
             record(r);
             const std::string time = printedTime(r);
             CGGK ggk(1024);
-            add(ggk, "ggk", position + ";timestamp=" + time + ";quality=" + Number(f.quality) +
-                                ";num_sats=" + Number(f.satellites) + ";dop=" + Number(f.dop2));
+            add(ggk, "ggk",
+                position + ";timestamp=" + time + ";quality=" + Number(f.quality) +
+                    ";num_sats=" + Number(f.satellites) + ";dop=" + Number(f.dop2));
         }
         {
             record(r);
@@ -275,8 +311,9 @@ std::vector<PrintedSentence> FormatReferenceTable()
             r.list[1] = 8;
             r.list[2] = f.satellites;
             CRTE rte(1);
-            add(rte, "rte", std::string("num_in_seq=2;sen_num=1;start_type=c;active_route_id=") + f.id +
-                                ";waypoints=7,8," + std::to_string(f.satellites));
+            add(rte, "rte",
+                std::string("num_in_seq=2;sen_num=1;start_type=c;active_route_id=") + f.id +
+                    ";waypoints=7,8," + std::to_string(f.satellites));
         }
         {
             record(r);
@@ -289,9 +326,9 @@ std::vector<PrintedSentence> FormatReferenceTable()
             r.data.dAmount = f.height * 1000.0;
             r.data.nCode = f.quality;
             CWNC wnc(4);
-            add(wnc, "wnc", "dist_nautical_miles=" + Number(f.height * 1000.0 / 1852.0) + ";dist_km=" +
-                                Number(f.height) + ";waypoint_origin_id=" + Number(f.satellites) +
-                                ";waypoint_dest_id=" + Number(f.quality));
+            add(wnc, "wnc",
+                "dist_nautical_miles=" + Number(f.height * 1000.0 / 1852.0) + ";dist_km=" + Number(f.height) +
+                    ";waypoint_origin_id=" + Number(f.satellites) + ";waypoint_dest_id=" + Number(f.quality));
         }
     }
     return out;
@@ -308,7 +345,8 @@ TEST(NmeaReferences, FormattedForIndependentReaders)
         const auto again = FormatReferenceTable();
         ASSERT_EQ(table.size(), again.size());
         for (size_t i = 0; i < table.size(); ++i)
-            EXPECT_EQ(table[i].sentence, again[i].sentence) << table[i].id << ": the survey unit must not show";
+            EXPECT_EQ(table[i].sentence, again[i].sentence)
+                << table[i].id << ": the survey unit must not show";
     }
     const auto table = FormatReferenceTable();
     CNMEA base;
@@ -319,8 +357,8 @@ TEST(NmeaReferences, FormattedForIndependentReaders)
     if (const char* file = std::getenv("HVL_NMEA_SENTENCE_FILE")) {
         std::ofstream out(file);
         for (const PrintedSentence& p : table)
-            out << p.id << '\t' << p.sentence.Left(p.sentence.GetLength() - 2).GetString() << '\t' << p.expected
-                << '\n';
+            out << p.id << '\t' << p.sentence.Left(p.sentence.GetLength() - 2).GetString() << '\t'
+                << p.expected << '\n';
     }
 }
 
@@ -329,9 +367,16 @@ TEST(NmeaReferences, FormattedForIndependentReaders)
 double NpmTolerance(const std::string& key)
 {
     static const std::map<std::string, double> tolerance = {
-        {"latitude", 1e-7}, {"longitude", 1e-7}, {"altitude", 0.0005}, {"geo_sep", 0.0005},
-        {"true_track", 0.05 + 1e-6}, {"heading", 0.05 + 1e-6}, {"true_course", 0.05 + 1e-6},
-        {"mag_variation", 0.05 + 1e-6}, {"spd_over_grnd_kts", 0.005 + 1e-6}, {"spd_over_grnd_kmph", 0.005 + 1e-6},
+        {"latitude", 1e-7},
+        {"longitude", 1e-7},
+        {"altitude", 0.0005},
+        {"geo_sep", 0.0005},
+        {"true_track", 0.05 + 1e-6},
+        {"heading", 0.05 + 1e-6},
+        {"true_course", 0.05 + 1e-6},
+        {"mag_variation", 0.05 + 1e-6},
+        {"spd_over_grnd_kts", 0.005 + 1e-6},
+        {"spd_over_grnd_kmph", 0.005 + 1e-6},
         {"spd_over_grnd", 0.005 + 1e-6},
     };
     const auto at = tolerance.find(key);
@@ -353,7 +398,8 @@ std::map<std::string, std::string> KeyValues(const std::string& text, char separ
 
 double SecondsOf(const std::string& time)
 {
-    return std::atoi(time.c_str()) * 3600.0 + std::atoi(time.c_str() + 3) * 60.0 + std::atof(time.c_str() + 6);
+    return std::atoi(time.c_str()) * 3600.0 + std::atoi(time.c_str() + 3) * 60.0 +
+           std::atof(time.c_str() + 6);
 }
 
 // What nmea-simple and Signal K read from the library's sentences, decoded
@@ -393,7 +439,8 @@ TEST(NmeaReferences, NpmDecodings)
             else if (key == "status" || key == "mag_var_dir" || key == "datestamp")
                 EXPECT_EQ(value, want->second) << key;
             else
-                EXPECT_NEAR(std::atof(value.c_str()), std::atof(want->second.c_str()), NpmTolerance(key)) << key;
+                EXPECT_NEAR(std::atof(value.c_str()), std::atof(want->second.c_str()), NpmTolerance(key))
+                    << key;
         }
     }
     EXPECT_EQ(compared, 146u) << "every value the readers reported is compared";

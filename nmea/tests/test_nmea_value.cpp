@@ -7,7 +7,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 std::function<void(const NmeaRecords&)> Value(double expected)
 {
@@ -19,17 +20,18 @@ const std::string kFollowing = "$IIHDT,111.1,T*27\r\n";
 TEST(NmeaHdt, ParseTable)
 {
     CHDT hdt(8);
-    RunParseTable(hdt, {
-        // nmea-simple 3.3.0, tests/HDT.ts.
-        {"true heading", "$IIHDT,234.2,T*25", TRUE, Value(234.2)},
-        {"M in the second field, value kept", WithChecksum("$HEHDT,234.2,M"), FALSE, Value(234.2)},
-        {"wrong checksum, value kept", "$IIHDT,234.2,T*26", FALSE, Value(234.2)},
-        {"empty heading", WithChecksum("$HEHDT,,T"), FALSE, Value(0.0)},
-        {"empty letter", WithChecksum("$HEHDT,234.2,"), FALSE, Value(234.2)},
-        {"missing letter", "$HEHDT,234.2", FALSE, Value(234.2)},
-        {"over-long", WithChecksum("$HEHDT,234.2,T,x,y"), TRUE, Value(234.2)},
-        {"followed by another", "$HEHDT,234.2\r\n" + kFollowing, FALSE, Value(234.2)},
-    });
+    RunParseTable(
+        hdt, {
+                 // nmea-simple 3.3.0, tests/HDT.ts.
+                 {"true heading", "$IIHDT,234.2,T*25", TRUE, Value(234.2)},
+                 {"M in the second field, value kept", WithChecksum("$HEHDT,234.2,M"), FALSE, Value(234.2)},
+                 {"wrong checksum, value kept", "$IIHDT,234.2,T*26", FALSE, Value(234.2)},
+                 {"empty heading", WithChecksum("$HEHDT,,T"), FALSE, Value(0.0)},
+                 {"empty letter", WithChecksum("$HEHDT,234.2,"), FALSE, Value(234.2)},
+                 {"missing letter", "$HEHDT,234.2", FALSE, Value(234.2)},
+                 {"over-long", WithChecksum("$HEHDT,234.2,T,x,y"), TRUE, Value(234.2)},
+                 {"followed by another", "$HEHDT,234.2\r\n" + kFollowing, FALSE, Value(234.2)},
+             });
     ExpectParseNeeds(hdt, "$IIHDT,234.2,T*25", kNeedValue);
 }
 
@@ -40,7 +42,9 @@ TEST(NmeaHdt, FormatTable)
         double heading;
         const char* text;
     } cases[] = {
-        {8, 12.34, "$HEHDT,12.3,T"}, {128, 365.0, "$INHDT,5.0,T"}, {8192, 359.5, "$GPHDT,359.5,T"},
+        {8, 12.34, "$HEHDT,12.3,T"},
+        {128, 365.0, "$INHDT,5.0,T"},
+        {8192, 359.5, "$GPHDT,359.5,T"},
         // Kept as written: the signed remainder, as the driver's HDT prints it.
         {8, -10.0, "$HEHDT,-10.0,T"},
         {8, 359.97, "$HEHDT,360.0,T"},
@@ -55,18 +59,19 @@ TEST(NmeaHdt, FormatTable)
     CHDT hdt(8);
     NmeaRecords r;
     EXPECT_EQ(hdt.Format(&r.data), "") << "code 0: no value";
-    ExpectFormatNeeds(hdt, [](NmeaRecords& r) { r.data.nCode = 1; }, kNeedValue);
+    ExpectFormatNeeds(
+        hdt, [](NmeaRecords& r) { r.data.nCode = 1; }, kNeedValue);
 }
 
 TEST(NmeaHrc, ParseAndFormat)
 {
     CHRC hrc(256);
     RunParseTable(hrc, {
-        {"hundredths", WithChecksum("$HEHRC,12345,150"), TRUE, Value(123.45)},
-        {"empty", WithChecksum("$HEHRC,,150"), FALSE, Value(0.0)},
-        {"wrong checksum", "$HEHRC,12345,150*00", FALSE, Value(123.45)},
-        {"followed by another", "$HEHRC\r\n" + kFollowing, FALSE},
-    });
+                           {"hundredths", WithChecksum("$HEHRC,12345,150"), TRUE, Value(123.45)},
+                           {"empty", WithChecksum("$HEHRC,,150"), FALSE, Value(0.0)},
+                           {"wrong checksum", "$HEHRC,12345,150*00", FALSE, Value(123.45)},
+                           {"followed by another", "$HEHRC\r\n" + kFollowing, FALSE},
+                       });
     ExpectParseNeeds(hrc, WithChecksum("$HEHRC,12345,150"), kNeedValue);
     const auto record = [](NmeaRecords& r) {
         r.data.nCode = 1;
@@ -83,20 +88,26 @@ TEST(NmeaHdg, ParseTable)
 {
     CHDG hdg(16);
     const auto trueHeading = [](NmeaRecords& r) { r.data.nCode = 11; };
-    RunParseTable(hdg, {
-        // nmea-simple 3.3.0, tests/HDG.ts.
-        {"deviation, variation not applied", "$HCHDG,98.3,0.0,E,12.6,W*57", TRUE, Value(98.3)},
-        {"variation applied with code 11", "$HCHDG,98.3,0.0,E,12.6,W*57", TRUE, Value(85.7), trueHeading},
-        {"no deviation, no variation", WithChecksum("$HCHDG,98.3,,,,"), TRUE, Value(98.3), trueHeading},
-        {"west deviation, east variation", WithChecksum("$HCHDG,98.3,1.5,W,2.0,E"), TRUE, Value(98.8), trueHeading},
-        {"another deviation letter", WithChecksum("$HCHDG,98.3,1.5,X,2.0,E"), FALSE, Value(98.3)},
-        {"deviation kept when the variation fails", WithChecksum("$HCHDG,98.3,1.5,E,,E"), FALSE, Value(99.8)},
-        {"another variation letter", WithChecksum("$HCHDG,98.3,1.5,E,2.0,N"), FALSE, Value(99.8), trueHeading},
-        {"empty heading", WithChecksum("$HCHDG,,1.5,E,2.0,E"), FALSE},
-        {"wrong checksum", "$HCHDG,98.3,0.0,E,12.6,W*58", FALSE, Value(85.7), trueHeading},
-        {"over-long", WithChecksum("$HCHDG,98.3,0.0,E,12.6,W,x"), TRUE, Value(98.3)},
-        {"followed by another", "$HCHDG,98.3,1.5,E,2.0\r\n" + kFollowing, FALSE, Value(99.8), trueHeading},
-    });
+    RunParseTable(
+        hdg,
+        {
+            // nmea-simple 3.3.0, tests/HDG.ts.
+            {"deviation, variation not applied", "$HCHDG,98.3,0.0,E,12.6,W*57", TRUE, Value(98.3)},
+            {"variation applied with code 11", "$HCHDG,98.3,0.0,E,12.6,W*57", TRUE, Value(85.7), trueHeading},
+            {"no deviation, no variation", WithChecksum("$HCHDG,98.3,,,,"), TRUE, Value(98.3), trueHeading},
+            {"west deviation, east variation", WithChecksum("$HCHDG,98.3,1.5,W,2.0,E"), TRUE, Value(98.8),
+             trueHeading},
+            {"another deviation letter", WithChecksum("$HCHDG,98.3,1.5,X,2.0,E"), FALSE, Value(98.3)},
+            {"deviation kept when the variation fails", WithChecksum("$HCHDG,98.3,1.5,E,,E"), FALSE,
+             Value(99.8)},
+            {"another variation letter", WithChecksum("$HCHDG,98.3,1.5,E,2.0,N"), FALSE, Value(99.8),
+             trueHeading},
+            {"empty heading", WithChecksum("$HCHDG,,1.5,E,2.0,E"), FALSE},
+            {"wrong checksum", "$HCHDG,98.3,0.0,E,12.6,W*58", FALSE, Value(85.7), trueHeading},
+            {"over-long", WithChecksum("$HCHDG,98.3,0.0,E,12.6,W,x"), TRUE, Value(98.3)},
+            {"followed by another", "$HCHDG,98.3,1.5,E,2.0\r\n" + kFollowing, FALSE, Value(99.8),
+             trueHeading},
+        });
     ExpectParseNeeds(hdg, "$HCHDG,98.3,0.0,E,12.6,W*57", kNeedValue);
 }
 
@@ -104,26 +115,26 @@ TEST(NmeaValueSentences, ParseTables)
 {
     CHCC hcc(1);
     RunParseTable(hcc, {
-        {"value", WithChecksum("$HCHCC,45.5"), TRUE, Value(45.5)},
-        {"empty", WithChecksum("$HCHCC,"), FALSE},
-        {"wrong checksum", "$HCHCC,45.5*00", FALSE, Value(45.5)},
-    });
+                           {"value", WithChecksum("$HCHCC,45.5"), TRUE, Value(45.5)},
+                           {"empty", WithChecksum("$HCHCC,"), FALSE},
+                           {"wrong checksum", "$HCHCC,45.5*00", FALSE, Value(45.5)},
+                       });
     CHCD hdm(4);
     RunParseTable(hdm, {
-        // nmea-simple 3.3.0, tests/HDM.ts.
-        {"magnetic heading", "$IIHDM,201.5,M*24", TRUE, Value(201.5)},
-        {"their bad checksum, value kept", "$IIHDM,201.5,M*21", FALSE, Value(201.5)},
-        {"T instead of M", WithChecksum("$IIHDM,201.5,T"), FALSE, Value(201.5)},
-        {"empty letter", WithChecksum("$IIHDM,201.5,"), FALSE, Value(201.5)},
-        {"followed by another", "$IIHDM,201.5\r\n" + kFollowing, FALSE},
-    });
+                           // nmea-simple 3.3.0, tests/HDM.ts.
+                           {"magnetic heading", "$IIHDM,201.5,M*24", TRUE, Value(201.5)},
+                           {"their bad checksum, value kept", "$IIHDM,201.5,M*21", FALSE, Value(201.5)},
+                           {"T instead of M", WithChecksum("$IIHDM,201.5,T"), FALSE, Value(201.5)},
+                           {"empty letter", WithChecksum("$IIHDM,201.5,"), FALSE, Value(201.5)},
+                           {"followed by another", "$IIHDM,201.5\r\n" + kFollowing, FALSE},
+                       });
     CHVD hvd(32);
     RunParseTable(hvd, {
-        {"west negates", WithChecksum("$GPHVD,3.1,W"), TRUE, Value(-3.1)},
-        {"east keeps", WithChecksum("$GPHVD,3.1,E"), TRUE, Value(3.1)},
-        {"another letter", WithChecksum("$GPHVD,3.1,N"), FALSE, Value(3.1)},
-        {"empty letter", WithChecksum("$GPHVD,3.1,"), FALSE, Value(3.1)},
-    });
+                           {"west negates", WithChecksum("$GPHVD,3.1,W"), TRUE, Value(-3.1)},
+                           {"east keeps", WithChecksum("$GPHVD,3.1,E"), TRUE, Value(3.1)},
+                           {"another letter", WithChecksum("$GPHVD,3.1,N"), FALSE, Value(3.1)},
+                           {"empty letter", WithChecksum("$GPHVD,3.1,"), FALSE, Value(3.1)},
+                       });
     CHVD hvm(64);
     RunParseTable(hvm, {{"HVM", WithChecksum("$GPHVM,3.1,W"), TRUE, Value(-3.1)}});
     ExpectParseNeeds(hcc, WithChecksum("$HCHCC,45.5"), kNeedValue);
@@ -136,19 +147,21 @@ TEST(NmeaDbt, ParseTable)
     CDBT dbt(1);
     for (int unit : {UNIT_METERS, UNIT_FEET}) {
         SetUnit(unit); // the depth is metres whatever the survey unit
-        RunParseTable(dbt, {
-            // nmea-simple 3.3.0, tests/DBT.ts.
-            {"metres with M", "$IIDBT,036.41,f,011.10,M,005.99,F*25", TRUE, Value(11.10)},
-            {"feet converted when the metres unit is not M", WithChecksum("$IIDBT,036.41,f,011.10,x,005.99,F"), TRUE,
-             Value(36.41 * 0.3048)},
-            {"no conversion without the feet unit f", WithChecksum("$IIDBT,036.41,F,011.10,x,005.99,F"), TRUE,
-             Value(11.10)},
-            {"empty metres field", WithChecksum("$IIDBT,036.41,f,,M,005.99,F"), FALSE},
-            {"empty feet field", WithChecksum("$IIDBT,,f,011.10,M,005.99,F"), FALSE},
-            {"empty metres unit", WithChecksum("$IIDBT,036.41,f,011.10,,005.99,F"), FALSE, Value(11.10)},
-            {"wrong checksum", "$IIDBT,036.41,f,011.10,M,005.99,F*26", FALSE, Value(11.10)},
-            {"followed by another", "$IIDBT,036.41,f,011.10\r\n" + kFollowing, FALSE},
-        });
+        RunParseTable(
+            dbt,
+            {
+                // nmea-simple 3.3.0, tests/DBT.ts.
+                {"metres with M", "$IIDBT,036.41,f,011.10,M,005.99,F*25", TRUE, Value(11.10)},
+                {"feet converted when the metres unit is not M",
+                 WithChecksum("$IIDBT,036.41,f,011.10,x,005.99,F"), TRUE, Value(36.41 * 0.3048)},
+                {"no conversion without the feet unit f", WithChecksum("$IIDBT,036.41,F,011.10,x,005.99,F"),
+                 TRUE, Value(11.10)},
+                {"empty metres field", WithChecksum("$IIDBT,036.41,f,,M,005.99,F"), FALSE},
+                {"empty feet field", WithChecksum("$IIDBT,,f,011.10,M,005.99,F"), FALSE},
+                {"empty metres unit", WithChecksum("$IIDBT,036.41,f,011.10,,005.99,F"), FALSE, Value(11.10)},
+                {"wrong checksum", "$IIDBT,036.41,f,011.10,M,005.99,F*26", FALSE, Value(11.10)},
+                {"followed by another", "$IIDBT,036.41,f,011.10\r\n" + kFollowing, FALSE},
+            });
     }
     SetUnit(UNIT_METERS);
     ExpectParseNeeds(dbt, "$IIDBT,036.41,f,011.10,M,005.99,F*25", kNeedValue);
@@ -173,18 +186,18 @@ TEST(NmeaCorrections, FieldOrder)
     };
     CPRC prcSentence(1);
     RunParseTable(prcSentence, {
-        {"PRC", prc, TRUE,
-         [&](const NmeaRecords& r) {
-             stationAndCommon(r);
-             block(r.dgps.prc);
-             EXPECT_EQ(r.dgps.ddc.nF2, 0) << "the DDC block untouched";
-         }},
-        {"empty fields read 0", WithChecksum("$DGPRC,,,,,,,,"), TRUE,
-         [](const NmeaRecords& r) { EXPECT_EQ(r.dgps.prc.dF8, 0.0); }},
-        {"missing field", WithChecksum("$DGPRC,17,2,3.5,4,5.5"), FALSE},
-        {"wrong checksum", "$DGPRC,17,2,3.5,4,5.5,6.5,7,8.5*00", FALSE,
-         [&](const NmeaRecords& r) { block(r.dgps.prc); }},
-    });
+                                   {"PRC", prc, TRUE,
+                                    [&](const NmeaRecords& r) {
+                                        stationAndCommon(r);
+                                        block(r.dgps.prc);
+                                        EXPECT_EQ(r.dgps.ddc.nF2, 0) << "the DDC block untouched";
+                                    }},
+                                   {"empty fields read 0", WithChecksum("$DGPRC,,,,,,,,"), TRUE,
+                                    [](const NmeaRecords& r) { EXPECT_EQ(r.dgps.prc.dF8, 0.0); }},
+                                   {"missing field", WithChecksum("$DGPRC,17,2,3.5,4,5.5"), FALSE},
+                                   {"wrong checksum", "$DGPRC,17,2,3.5,4,5.5,6.5,7,8.5*00", FALSE,
+                                    [&](const NmeaRecords& r) { block(r.dgps.prc); }},
+                               });
     const std::string ddc = WithChecksum("$DGDDC,17,2,3.5,4,5.5,6.5,7,8.5");
     CPRC prcAsDdc(2);
     RunParseTable(prcAsDdc, {{"a PRC object of code 2 fills the PRC block", ddc, TRUE,
@@ -197,18 +210,18 @@ TEST(NmeaCorrections, FieldOrder)
                                  }}});
     CREF ref(4);
     RunParseTable(ref, {
-        {"REF", WithChecksum("$DGREF,9,2,3.5,4.5,5.5,6.5"), TRUE,
-         [](const NmeaRecords& r) {
-             EXPECT_EQ(r.data.nId, 9);
-             EXPECT_EQ(r.station.nStation, 9);
-             EXPECT_EQ(r.station.nF2, 2);
-             EXPECT_EQ(r.station.dF3, 3.5);
-             EXPECT_EQ(r.station.dF4, 4.5);
-             EXPECT_EQ(r.station.dF5, 5.5);
-             EXPECT_EQ(r.station.dF6, 6.5);
-         }},
-        {"missing field", WithChecksum("$DGREF,9,2,3.5"), FALSE},
-    });
+                           {"REF", WithChecksum("$DGREF,9,2,3.5,4.5,5.5,6.5"), TRUE,
+                            [](const NmeaRecords& r) {
+                                EXPECT_EQ(r.data.nId, 9);
+                                EXPECT_EQ(r.station.nStation, 9);
+                                EXPECT_EQ(r.station.nF2, 2);
+                                EXPECT_EQ(r.station.dF3, 3.5);
+                                EXPECT_EQ(r.station.dF4, 4.5);
+                                EXPECT_EQ(r.station.dF5, 5.5);
+                                EXPECT_EQ(r.station.dF6, 6.5);
+                            }},
+                           {"missing field", WithChecksum("$DGREF,9,2,3.5"), FALSE},
+                       });
     ExpectParseNeeds(prcSentence, prc, kNeedDgps);
     ExpectParseNeeds(ddcSentence, ddc, kNeedDgps);
     ExpectParseNeeds(ref, WithChecksum("$DGREF,9,2,3.5,4.5,5.5,6.5"), kNeedStation);
@@ -236,14 +249,21 @@ TEST(NmeaRoute, RteFormat)
         const char* text;
     } cases[] = {
         {"working route", [](NmeaRecords&) {}, "$GPRTE,2,1,w,R7,101,102,103"},
-        {"a total of 0 leaves the field empty", [](NmeaRecords& r) { r.data.fValue = 0.0f; }, "$GPRTE,,1,w,R7,101,102,103"},
-        {"a total of 0.5 prints 1", [](NmeaRecords& r) { r.data.fValue = 0.5f; }, "$GPRTE,1,1,w,R7,101,102,103"},
-        {"sentence number at least 1", [](NmeaRecords& r) { r.data.dAmount = -4.0; }, "$GPRTE,2,1,w,R7,101,102,103"},
+        {"a total of 0 leaves the field empty", [](NmeaRecords& r) { r.data.fValue = 0.0f; },
+         "$GPRTE,,1,w,R7,101,102,103"},
+        {"a total of 0.5 prints 1", [](NmeaRecords& r) { r.data.fValue = 0.5f; },
+         "$GPRTE,1,1,w,R7,101,102,103"},
+        {"sentence number at least 1", [](NmeaRecords& r) { r.data.dAmount = -4.0; },
+         "$GPRTE,2,1,w,R7,101,102,103"},
         {"complete route", [](NmeaRecords& r) { r.data.nCode = 0; }, "$GPRTE,2,1,c,R7,101,102,103"},
-        {"an empty identifier prints 1", [](NmeaRecords& r) { r.data.szRouteId[0] = '\0'; }, "$GPRTE,2,1,w,1,101,102,103"},
+        {"an empty identifier prints 1", [](NmeaRecords& r) { r.data.szRouteId[0] = '\0'; },
+         "$GPRTE,2,1,w,1,101,102,103"},
         {"no waypoints", [](NmeaRecords& r) { r.data.nId = 0; }, "$GPRTE,2,1,w,R7"},
         {"an identifier filling its array",
-         [](NmeaRecords& r) { std::memset(r.data.szRouteId, 'X', sizeof r.data.szRouteId); r.data.nId = 0; },
+         [](NmeaRecords& r) {
+             std::memset(r.data.szRouteId, 'X', sizeof r.data.szRouteId);
+             r.data.nId = 0;
+         },
          "$GPRTE,2,1,w,XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"},
     };
     for (const auto& c : cases) {
@@ -278,9 +298,11 @@ TEST(NmeaRoute, WaypointFormats)
     NmeaRecords r;
     WaypointRecord(r);
     EXPECT_EQ(wpl.Format(&r.data), CString(WithChecksum("$GPWPL,4807.038000,N,01131.000000,W,42")));
-    EXPECT_EQ(wpx.Format(&r.data), CString(WithChecksum("$WPX,4807.038000,N,01131.000000,W,42,1852.0,x,0.0")));
+    EXPECT_EQ(wpx.Format(&r.data),
+              CString(WithChecksum("$WPX,4807.038000,N,01131.000000,W,42,1852.0,x,0.0")));
     EXPECT_EQ(wpx.FormatWith(&r.data, 0), wpx.Format(&r.data));
-    EXPECT_EQ(wpx.FormatWith(&r.data, 1), CString(WithChecksum("$WPX,123456.79,U,6543210.50,U,42,1852.0,x,0.0")))
+    EXPECT_EQ(wpx.FormatWith(&r.data, 1),
+              CString(WithChecksum("$WPX,123456.79,U,6543210.50,U,42,1852.0,x,0.0")))
         << "easting first";
     EXPECT_EQ(wnc.Format(&r.data), CString(WithChecksum("$GPWNC,1.000,N,1.852,K,42,43")));
     for (int unit : {UNIT_METERS, UNIT_FEET}) {
@@ -306,9 +328,7 @@ TEST(NmeaHeaders, EveryCodeOfEveryTable)
         std::function<CNMEA*(INT)> make;
         std::vector<std::pair<INT, const char*>> table;
     };
-    const auto make = [](auto tag) {
-        return [](INT code) -> CNMEA* { return new decltype(tag)(code); };
-    };
+    const auto make = [](auto tag) { return [](INT code) -> CNMEA* { return new decltype(tag)(code); }; };
     const Row rows[] = {
         {make(CGGA(0)), {{1, "$GPGGA"}, {2048, "$INGGA"}}},
         {make(CGLL(0)), {{2, "GLL"}, {4, "$GPGLL"}, {8, "$GPGLL"}, {512, "$NGGLL"}}},

@@ -50,7 +50,8 @@ TEST(NmeaReadback, NavigationLogGgaAndHdt)
 {
     const ReadbackFix fixes[] = {
         {"north-east, heading from the course", 51.5, 3.25, 45.5, 47.0, 2, 9, 359.5f, 1.0f, -1.0f},
-        {"south-west, own heading", -33.856812345, -151.215298765, -12.3456, 20.0, 4, 14, 10.0f, 0.0f, 123.45f},
+        {"south-west, own heading", -33.856812345, -151.215298765, -12.3456, 20.0, 4, 14, 10.0f, 0.0f,
+         123.45f},
         {"near zero, a negative heading kept", -0.00000001, 0.5, 0.0004, 0.0, 1, 3, 0.5f, -1.3f, -1.0f},
     };
     CGGA gga(1);
