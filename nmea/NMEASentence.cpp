@@ -189,9 +189,12 @@ BOOL CNMEA::SkipHeader(std::string_view& rest) const
 std::string_view CNMEA::OwnLine(const CString& text)
 {
     const std::string_view all(text.str());
-    size_t end = 0;
-    while (end < all.size() && all[end] != '\r' && all[end] != '\n')
-        ++end;
+    // The first CR or LF: two vectorised searches, the second within the first.
+    size_t end = all.size();
+    if (const void* lf = std::memchr(all.data(), '\n', end))
+        end = static_cast<size_t>(static_cast<const char*>(lf) - all.data());
+    if (const void* cr = std::memchr(all.data(), '\r', end))
+        end = static_cast<size_t>(static_cast<const char*>(cr) - all.data());
     if (end == all.size())
         return all;
     const bool crlf = all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n';
