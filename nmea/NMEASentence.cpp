@@ -63,10 +63,10 @@ WORD ToWord(INT value)
 
 sNmeaData* InitNmeaData(sNmeaData* data)
 {
-    if (data)
+    if (data) {
         std::memset(static_cast<void*>(data), 0, sizeof *data);
-    if (data)
-        data->dAmount = 0.0;
+        data->dAmount = 0.0; // all-zero bytes are 0.0 too; said for the reader
+    }
     return data;
 }
 
