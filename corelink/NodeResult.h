@@ -31,7 +31,15 @@ inline constexpr size_t Speed = 364;         // float, survey units per second
 inline constexpr size_t Course = 368;        // float, grid degrees
 inline constexpr size_t Heading = 376;       // float, true degrees; -1.0 none
 inline constexpr size_t Hdop = 476;          // float
+inline constexpr size_t SecondDop = 480;     // float, the dilution behind HDOP
 } // namespace NodeResultField
+
+// Whether a navigation result may be used: its status word is 0 or 1, or has
+// bit 28 set. The driver and the NMEA sentences both ask this.
+inline bool IsResultValid(DWORD status)
+{
+    return status == 0 || status == 1 || (status & (1u << 28)) != 0;
+}
 
 // Result header, record 1 of an odd block of a result buffer.
 struct sNodeResultHeader {

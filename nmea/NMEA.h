@@ -1,19 +1,145 @@
-// CNMEA: the NMEA 0183 sentence base. Here its static field formatters: the
-// fixed-width texts of a UTC time, a latitude, a longitude, a height and a
-// date that the sentences (and the driver's GGA) are built from. Widths,
-// rounding steps and carries are part of their contract: peers parse these
-// fields by position.
+// CNMEA: the NMEA 0183 sentence base. One object per sentence kind knows its
+// header ("$GPGGA"), parses a received sentence into the shared record
+// sNmeaData and formats one from it. The base walks the comma-separated
+// fields, reads latitudes, longitudes, times and dates, computes and checks
+// the checksum and finds the sentence a set of objects recognises in a text.
+//
+// A sentence is the header, comma-separated fields, "*", two upper-case hex
+// digits of the 8-bit XOR of the characters after the first "$", and CR LF.
+// -999.0 marks a value that is not available and leaves its field empty. A
+// parse returns 1 or 0 and keeps whatever it filled before a failure.
+//
+// The static field formatters (time, latitude, longitude, height, date) stand
+// on their own: the driver builds its GGA with them. Their widths, rounding
+// steps and carries are part of their contract: peers parse these fields by
+// position.
 #pragma once
 
+#include "platform/mfc/Collections.h"
+#include "platform/mfc/Object.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 
-class CNMEA {
-public:
+#include <initializer_list>
+#include <string_view>
+
+struct sNodeResult;
+struct sNmeaPosition;   // PositionSentences.h
+struct sNmeaValue;      // ValueSentences.h
+struct sNmeaDgps;       // CorrectionSentences.h
+struct sNmeaRefStation; // CorrectionSentences.h
+
+// Room of the route identifier in sNmeaData, the terminating NUL included.
+inline constexpr int NMEA_ROUTE_ID_SIZE = 32;
+
+// The record a parse fills and a format reads. Each sentence kind uses the
+// general fields in its own sense (see its class). The caller owns the record
+// and everything it points to; the library never allocates or frees them.
+struct sNmeaData {
+    INT nCode;                // sentence-specific code or count (also an input of some)
+    INT nId;                  // sentence-specific number (station, quality, mode, waypoint)
+    float fValue;             // sentence-specific value; -999.0 = not available
+    double dAmount;           // sentence-specific value (separation, speed, distance)
+    INT* pList;               // satellites (TSS) or waypoint identifiers (RTE), caller's
+    INT nTimeValid;           // 1 after a sentence has set the time record
+    SYSTEMTIME* pTime;        // UTC time and date of the sentence
+    sNodeResult* pResult;     // read by the formats
+    sNmeaPosition* pPosition; // written by the position sentences
+    sNmeaValue* pValue;       // heading, variation or depth sentences
+    sNmeaDgps* pDgps;         // differential corrections
+    sNmeaRefStation* pRefStation;
+    char szRouteId[NMEA_ROUTE_ID_SIZE]; // NUL-terminated, read by RTE
+};
+
+// Clears the record: numbers, flags and pointers 0, the route identifier
+// empty. Returns the record (null stays null).
+sNmeaData* InitNmeaData(sNmeaData* data);
+
+class CNMEA : public CObject
+{
+  public:
     // Seconds at or above this (single precision) carry into the minutes
     // when an angle is split for the position fields.
     static constexpr float SecondsRoundingLimit = 59.999996185302734f;
 
+    CNMEA();
+    ~CNMEA() override = default;
+
+    // A received sentence into the record: 1 when every field the kind needs
+    // was read and the checksum holds. Only the sentence's own line is read,
+    // up to and including its first line end, so a short sentence never
+    // takes fields of the one behind it. The base reads nothing (0).
+    virtual BOOL Parse(const CString& sentence, sNmeaData* data);
+    // Only the waypoint sentence has an option; the base gives "".
+    virtual CString FormatWith(sNmeaData* data, BYTE option);
+    // The complete sentence with checksum and CR LF; "" when a record the
+    // kind needs is missing. The base gives "".
+    virtual CString Format(sNmeaData* data);
+
+    INT SetTalker(INT talker);
+    INT GetTalker() const { return m_nTalker; }
+    // Keeps a header of 3 or more characters (1); any other empties it (0).
+    BOOL SetHeader(const CString& header);
+    CString GetHeader() const { return m_strHeader; }
+    // The last 3 characters of the header ("GGA" of "$GPGGA", "021" of
+    // "$PMVXG,021"): a received sentence is found by its type alone, so any
+    // talker is accepted.
+    CString GetSentenceType() const;
+
+    // --- Field walking ------------------------------------------------------------
+    // Rest texts are views into the caller's sentence that start at the
+    // current field; a field ends at any of ",*\r\n".
+    int FindDelimiter(std::string_view text) const;
+    // Whether the character at index is a delimiter (or there is none).
+    BOOL IsFieldEmpty(std::string_view rest, int index) const;
+    // Moves the rest to the next field; 0 (rest unchanged) when there is none.
+    BOOL NextField(std::string_view& rest) const;
+    // The same move; 1 only when the new field is not empty.
+    BOOL NextFieldHasData(std::string_view& rest) const;
+    // Moves the rest behind the sentence type; 0 when the type is absent.
+    BOOL SkipHeader(std::string_view& rest) const;
+
+    // --- Field parsing ------------------------------------------------------------
+    // Numbers are read like atoi and atof (the leading number of the field,
+    // 0 when there is none), always with the decimal point ".".
+    // ddmm.mmm followed by its hemisphere field; only "S" makes it negative.
+    // 0.0 for fewer than 4 characters.
+    double ParseLatitude(std::string_view text) const;
+    // dddmm.mmm and "W"; 0.0 for fewer than 5 characters.
+    double ParseLongitude(std::string_view text) const;
+    // The first non-zero number at any position of the field, for fields
+    // with letters in front ("EHT00592.300"); 0.0 when there is none.
+    double ScanNumber(std::string_view text) const;
+    static double ParseDouble(std::string_view text);
+    // atoi of the field at the start of the text, saturated at +-INT_MAX.
+    static INT ParseInteger(std::string_view text);
+    // hhmmss.sss (a comma at index 6 or later needed) and hhmmsscc (index 8
+    // or later) into hour, minute, second and milliseconds; the date fields
+    // are not touched.
+    static BOOL ParseTime(std::string_view text, SYSTEMTIME* time);
+    static BOOL ParseTimeCompact(std::string_view text, SYSTEMTIME* time);
+    // ddmmyy, mmddyy and dd?mm?yyyy into year, month and day; a two-digit
+    // year is completed to the nearest century (CheckUtcDate).
+    static BOOL ParseDate(std::string_view text, SYSTEMTIME* time);
+    static BOOL ParseDateUs(std::string_view text, SYSTEMTIME* time);
+    static BOOL ParseDateLong(std::string_view text, SYSTEMTIME* time);
+
+    // --- Checksum -----------------------------------------------------------------
+    // "%02X" of the XOR of all bytes of the text ("abc" gives "60").
+    CString GetChecksum(std::string_view text) const;
+    static INT ChecksumValue(std::string_view text);
+    // The two characters behind the first "*" (blanks skipped) against the
+    // XOR from behind the first "$" up to that "*". A sentence without a
+    // complete checksum field is accepted, as senders without one exist.
+    BOOL CheckChecksum(std::string_view sentence) const;
+
+    // The object that recognises the first sentence of the text: one whose
+    // header or type starts the text at once, else the one whose type comes
+    // first; the text is cut to the "$" in front of it. Null (and the text
+    // emptied) when no object knows a type in it.
+    static CNMEA* FindSentence(const CArray<CNMEA*, CNMEA*>& list, CString& text);
+
+    // --- Field formatters ---------------------------------------------------------
     // hhmmss.ss of the record. Seconds of 59.995 or more carry into the
     // minute, and 60 minutes into the hour, in the caller's record itself
     // (so that the date beside it can follow); the hour is printed modulo
@@ -34,4 +160,34 @@ public:
     static CString FormatDate(const SYSTEMTIME* time);
     static CString FormatDateFields(const SYSTEMTIME* time);
     static CString FormatDateUs(const SYSTEMTIME* time);
+
+  protected:
+    struct sHeaderCode {
+        INT nCode;
+        LPCSTR pszHeader;
+    };
+    // Takes talker code and header from the kind's table; a code outside it
+    // leaves talker 0 and the header empty.
+    void SelectHeader(INT code, std::initializer_list<sHeaderCode> table);
+
+    // The sentence's own line: up to and including its first CR LF (or lone
+    // CR or LF); the whole text when it has none.
+    static std::string_view OwnLine(const CString& text);
+    // count NextField steps; 0 as soon as one fails.
+    BOOL NextFields(std::string_view& rest, int count) const;
+    // The number at the start of the rest, or empty when the field is empty.
+    double ValueOr(std::string_view rest, double empty) const;
+    // The value as a float, infinite where it exceeds the float range.
+    static float ToFloat(double value);
+    // Truncated toward zero and saturated at the int range; NaN gives 0.
+    static INT TruncateToInt(double value);
+    // Appends "*", the checksum of everything behind the first "$" (the whole
+    // text when it has none) and CR LF.
+    CString Finish(CString text) const;
+
+  private:
+    INT m_nTalker;
+    CString m_strHeader;
+    CString m_strDelimiters;
+    INT m_nCheckChecksum;
 };

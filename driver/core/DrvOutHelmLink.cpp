@@ -104,7 +104,7 @@ bool CDrvOutHelmLink::IsRecording() const
 
 bool CDrvOutHelmLink::IsResultValid(DWORD status)
 {
-    return status == 0 || status == 1 || (status & (1u << 28)) != 0;
+    return ::IsResultValid(status);
 }
 
 LONG CDrvOutHelmLink::GetKeepHistory()

@@ -28,11 +28,6 @@ SYSTEMTIME HeaderTime(const sNodeResultHeader& header)
     return time;
 }
 
-bool IsResultValid(DWORD status)
-{
-    return status == 0 || status == 1 || (status & (1u << 28)) != 0;
-}
-
 } // namespace
 
 bool CNodeResultHistory::TimeOf(const SYSTEMTIME& time, double& seconds)

@@ -7,7 +7,8 @@
 #include <limits>
 #include <string>
 
-namespace {
+namespace
+{
 
 SYSTEMTIME Time(WORD hour, WORD minute, WORD second, WORD ms)
 {

@@ -197,12 +197,19 @@ void CString::AppendFormatV(LPCSTR pszFormat, va_list args)
     if (!pszFormat)
         AfxThrowInvalidArgException();
     CLocaleScope cLocale;
+    // Most texts fit a line: formatted once into the stack, measured and
+    // formatted again only when longer.
+    char line[256];
     va_list measure;
     va_copy(measure, args);
-    int n = std::vsnprintf(nullptr, 0, pszFormat, measure);
+    int n = std::vsnprintf(line, sizeof line, pszFormat, measure);
     va_end(measure);
     if (n < 0)
         AfxThrowInvalidArgException();
+    if (static_cast<size_t>(n) < sizeof line) {
+        m_str.append(line, static_cast<size_t>(n));
+        return;
+    }
     size_t old = m_str.size();
     m_str.resize(old + static_cast<size_t>(n));
     // The string's own terminator slot takes the NUL that vsnprintf writes.

@@ -15,15 +15,8 @@ import sys
 import tempfile
 from functools import reduce
 
-# Without the parser the check is skipped (exit 77, ctest's skip code), or
-# fails when the reference data must be there (HVL_REQUIRE_REFERENCE_DATA=1).
-try:
-    import pynmea2
-except ImportError:
-    required = os.environ.get("HVL_REQUIRE_REFERENCE_DATA", "") not in ("", "0")
-    print("python3-nmea2 is not installed (apt-get install python3-nmea2)" +
-          (" (HVL_REQUIRE_REFERENCE_DATA is set: reference data must be present)" if required else ""))
-    sys.exit(1 if required else 77)
+# Skipped without the parser, or failed when it must be there.
+from pynmea2_reference import pynmea2
 
 # Field values by row id and sentence type, as the sentence table states them.
 EXPECTED = {

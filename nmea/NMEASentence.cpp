@@ -1,0 +1,493 @@
+// CNMEA's sentence members: header, field walking, field parsers, checksum
+// and the search for a known sentence in a text.
+#include "nmea/NMEA.h"
+
+#include "platform/imports/PpsTime.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <string>
+
+namespace
+{
+
+// A window toolkit sets the process locale from the environment; sentences
+// always carry the decimal point ".", so numbers are read in the C locale.
+locale_t ClassicLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+// The four field delimiters ",*\r\n", tested without a search of the set:
+// every field step and every number read asks this once per character.
+inline bool IsDelimiter(char c)
+{
+    return c == ',' || c == '*' || c == '\r' || c == '\n';
+}
+
+size_t DelimiterAt(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (IsDelimiter(text[i]))
+            return i;
+    return std::string_view::npos;
+}
+
+// The field at the start of the text: a number cannot continue across a
+// delimiter or a NUL, so reading it is reading the text as atof would.
+std::string_view LeadingField(std::string_view text)
+{
+    size_t end = 0;
+    while (end < text.size() && !IsDelimiter(text[end]) && text[end] != '\0')
+        ++end;
+    return text.substr(0, end);
+}
+
+bool IsCSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+WORD ToWord(INT value)
+{
+    return static_cast<WORD>(static_cast<uint32_t>(value));
+}
+
+} // namespace
+
+sNmeaData* InitNmeaData(sNmeaData* data)
+{
+    if (data) {
+        std::memset(static_cast<void*>(data), 0, sizeof *data);
+        data->dAmount = 0.0; // all-zero bytes are 0.0 too; said for the reader
+    }
+    return data;
+}
+
+CNMEA::CNMEA() : m_nTalker(0), m_strDelimiters(",*\r\n"), m_nCheckChecksum(1) {}
+
+BOOL CNMEA::Parse(const CString& sentence, sNmeaData* data)
+{
+    (void)sentence;
+    (void)data;
+    return FALSE;
+}
+
+CString CNMEA::FormatWith(sNmeaData* data, BYTE option)
+{
+    (void)data;
+    (void)option;
+    return CString();
+}
+
+CString CNMEA::Format(sNmeaData* data)
+{
+    (void)data;
+    return CString();
+}
+
+INT CNMEA::SetTalker(INT talker)
+{
+    m_nTalker = talker;
+    return talker;
+}
+
+BOOL CNMEA::SetHeader(const CString& header)
+{
+    if (header.GetLength() >= 3) {
+        m_strHeader = header;
+        return TRUE;
+    }
+    m_strHeader.Empty();
+    return FALSE;
+}
+
+CString CNMEA::GetSentenceType() const
+{
+    return m_strHeader.Right(3);
+}
+
+void CNMEA::SelectHeader(INT code, std::initializer_list<sHeaderCode> table)
+{
+    for (const sHeaderCode& entry : table) {
+        if (entry.nCode == code) {
+            SetTalker(code);
+            SetHeader(entry.pszHeader);
+            return;
+        }
+    }
+    SetTalker(0);
+    SetHeader(CString());
+}
+
+// --- Field walking ----------------------------------------------------------------
+
+// The delimiters member is ",*\r\n" for every object (nothing sets another);
+// the walk tests those four characters directly.
+int CNMEA::FindDelimiter(std::string_view text) const
+{
+    const size_t at = DelimiterAt(text);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+BOOL CNMEA::IsFieldEmpty(std::string_view rest, int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= rest.size())
+        return TRUE;
+    return IsDelimiter(rest[static_cast<size_t>(index)]) ? TRUE : FALSE;
+}
+
+BOOL CNMEA::NextField(std::string_view& rest) const
+{
+    const int delimiter = FindDelimiter(rest);
+    if (delimiter < 0)
+        return FALSE;
+    const size_t next = static_cast<size_t>(delimiter) + 1;
+    if (next >= rest.size())
+        return FALSE;
+    rest.remove_prefix(next);
+    return TRUE;
+}
+
+BOOL CNMEA::NextFieldHasData(std::string_view& rest) const
+{
+    if (!NextField(rest))
+        return FALSE;
+    return IsFieldEmpty(rest, 0) ? FALSE : TRUE;
+}
+
+BOOL CNMEA::NextFields(std::string_view& rest, int count) const
+{
+    for (int i = 0; i < count; ++i)
+        if (!NextField(rest))
+            return FALSE;
+    return TRUE;
+}
+
+double CNMEA::ValueOr(std::string_view rest, double empty) const
+{
+    return IsFieldEmpty(rest, 0) ? empty : ParseDouble(rest);
+}
+
+BOOL CNMEA::SkipHeader(std::string_view& rest) const
+{
+    const std::string_view header(m_strHeader.str());
+    const std::string_view type = header.substr(header.size() >= 3 ? header.size() - 3 : 0);
+    const size_t at = rest.find(type);
+    if (at == std::string_view::npos)
+        return FALSE;
+    rest.remove_prefix(at + type.size());
+    return TRUE;
+}
+
+std::string_view CNMEA::OwnLine(const CString& text)
+{
+    const std::string_view all(text.str());
+    // The first CR or LF: two vectorised searches, the second within the first.
+    size_t end = all.size();
+    if (const void* lf = std::memchr(all.data(), '\n', end))
+        end = static_cast<size_t>(static_cast<const char*>(lf) - all.data());
+    if (const void* cr = std::memchr(all.data(), '\r', end))
+        end = static_cast<size_t>(static_cast<const char*>(cr) - all.data());
+    if (end == all.size())
+        return all;
+    const bool crlf = all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n';
+    return all.substr(0, end + (crlf ? 2 : 1));
+}
+
+// --- Numbers ----------------------------------------------------------------------
+
+double CNMEA::ParseDouble(std::string_view text)
+{
+    const std::string_view field = LeadingField(text);
+    if (field.empty())
+        return 0.0;
+    // A delimiter (or NUL) behind the field inside the text stops strtod
+    // there, so the text itself can be read. Not where blanks lead: strtod
+    // would skip them, and a line end after them, into the next line.
+    if (field.size() < text.size() && !IsCSpace(field[0]))
+        return strtod_l(text.data(), nullptr, ClassicLocale());
+    // Fields are short; a long one (leading zeros) still reads whole.
+    char local[64];
+    std::string heap;
+    const char* number = local;
+    if (field.size() < sizeof local) {
+        std::memcpy(local, field.data(), field.size());
+        local[field.size()] = '\0';
+    } else {
+        heap.assign(field);
+        number = heap.c_str();
+    }
+    return strtod_l(number, nullptr, ClassicLocale());
+}
+
+INT CNMEA::ParseInteger(std::string_view text)
+{
+    const std::string_view field = LeadingField(text);
+    size_t i = 0;
+    while (i < field.size() && IsCSpace(field[i]))
+        ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+        negative = field[i++] == '-';
+    constexpr int64_t limit = std::numeric_limits<INT>::max();
+    int64_t value = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+        value = value * 10 + (field[i] - '0');
+        if (value > limit)
+            value = limit; // saturate; the digits still end the number
+    }
+    return static_cast<INT>(negative ? -value : value);
+}
+
+float CNMEA::ToFloat(double value)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (value > largest)
+        return std::numeric_limits<float>::infinity();
+    if (value < -largest)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+INT CNMEA::TruncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<INT>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<INT>::min();
+    return static_cast<INT>(value);
+}
+
+// --- Field parsers ----------------------------------------------------------------
+
+double CNMEA::ParseLatitude(std::string_view text) const
+{
+    if (text.size() < 4)
+        return 0.0;
+    const double value = ParseDouble(text.substr(2)) / 60.0 + ParseInteger(text.substr(0, 2));
+    std::string_view hemisphere = text;
+    if (NextFieldHasData(hemisphere) && hemisphere[0] == 'S')
+        return -value;
+    return value;
+}
+
+double CNMEA::ParseLongitude(std::string_view text) const
+{
+    if (text.size() < 5)
+        return 0.0;
+    const double value = ParseDouble(text.substr(3)) / 60.0 + ParseInteger(text.substr(0, 3));
+    std::string_view hemisphere = text;
+    if (NextFieldHasData(hemisphere) && hemisphere[0] == 'W')
+        return -value;
+    return value;
+}
+
+double CNMEA::ScanNumber(std::string_view text) const
+{
+    const int end = FindDelimiter(text);
+    for (int start = 0; start < end - 1; ++start) {
+        const double value = ParseDouble(text.substr(static_cast<size_t>(start)));
+        if (value != 0.0)
+            return value; // a NaN also ends the scan
+    }
+    return 0.0;
+}
+
+namespace
+{
+
+// hh, mm and the seconds from index 4 of a time field. The milliseconds are
+// rounded: the binary fraction of "19.29" lies just below .29.
+void SetClock(SYSTEMTIME* time, INT hour, INT minute, double seconds)
+{
+    time->wHour = ToWord(hour);
+    time->wMinute = ToWord(minute);
+    if (!std::isfinite(seconds))
+        seconds = 0.0; // "inf" or "nan" in the field: no time of day
+    // Saturated, as the record's 16 bits cannot hold more anyway.
+    const double whole = std::fmax(std::fmin(std::trunc(seconds), 2147483647.0), -2147483647.0);
+    const double milliseconds = std::fmin(std::round(std::fmod(seconds, 1.0) * 1000.0), 999.0);
+    time->wSecond = ToWord(static_cast<INT>(whole));
+    time->wMilliseconds = ToWord(static_cast<INT>(milliseconds));
+}
+
+void ClearClock(SYSTEMTIME* time)
+{
+    time->wHour = 0;
+    time->wMinute = 0;
+    time->wSecond = 0;
+    time->wMilliseconds = 0;
+}
+
+void ClearDate(SYSTEMTIME* time)
+{
+    time->wYear = 0;
+    time->wMonth = 0;
+    time->wDay = 0;
+}
+
+// Whether the time field is at least that long and a comma ends it.
+bool HasCommaFrom(std::string_view text, size_t at)
+{
+    const size_t comma = text.find(',');
+    return text.size() >= at && comma != std::string_view::npos && comma >= at;
+}
+
+} // namespace
+
+BOOL CNMEA::ParseTime(std::string_view text, SYSTEMTIME* time)
+{
+    if (!time)
+        return FALSE;
+    ClearClock(time);
+    if (!HasCommaFrom(text, 6))
+        return FALSE;
+    SetClock(time, ParseInteger(text.substr(0, 2)), ParseInteger(text.substr(2, 2)),
+             ParseDouble(text.substr(4)));
+    return TRUE;
+}
+
+BOOL CNMEA::ParseTimeCompact(std::string_view text, SYSTEMTIME* time)
+{
+    if (!time)
+        return FALSE;
+    ClearClock(time);
+    if (!HasCommaFrom(text, 8))
+        return FALSE;
+    time->wHour = ToWord(ParseInteger(text.substr(0, 2)));
+    time->wMinute = ToWord(ParseInteger(text.substr(2, 2)));
+    time->wSecond = ToWord(ParseInteger(text.substr(4, 2)));
+    time->wMilliseconds = ToWord(ParseInteger(text.substr(6, 2)) * 10);
+    return TRUE;
+}
+
+namespace
+{
+
+BOOL ReadDate(std::string_view text, SYSTEMTIME* time, size_t length, size_t day, size_t month, size_t year,
+              size_t yearDigits, INT (*integer)(std::string_view))
+{
+    if (!time)
+        return FALSE;
+    ClearDate(time);
+    if (text.size() < length)
+        return FALSE;
+    time->wDay = ToWord(integer(text.substr(day, 2)));
+    time->wMonth = ToWord(integer(text.substr(month, 2)));
+    time->wYear = ToWord(integer(text.substr(year, yearDigits)));
+    CheckUtcDate(time, PPS_DATE_COMPLETE_YEAR); // completes the year; the verdict is not needed
+    return TRUE;
+}
+
+} // namespace
+
+BOOL CNMEA::ParseDate(std::string_view text, SYSTEMTIME* time)
+{
+    return ReadDate(text, time, 6, 0, 2, 4, 2, &CNMEA::ParseInteger);
+}
+
+BOOL CNMEA::ParseDateUs(std::string_view text, SYSTEMTIME* time)
+{
+    return ReadDate(text, time, 6, 2, 0, 4, 2, &CNMEA::ParseInteger);
+}
+
+BOOL CNMEA::ParseDateLong(std::string_view text, SYSTEMTIME* time)
+{
+    return ReadDate(text, time, 10, 0, 3, 6, 4, &CNMEA::ParseInteger);
+}
+
+// --- Checksum ---------------------------------------------------------------------
+
+namespace
+{
+
+constexpr char kHexDigits[] = "0123456789ABCDEF"; // upper case: "%02X"
+
+} // namespace
+
+INT CNMEA::ChecksumValue(std::string_view text)
+{
+    unsigned sum = 0;
+    for (char c : text)
+        sum ^= static_cast<unsigned char>(c);
+    return static_cast<INT>(sum);
+}
+
+CString CNMEA::GetChecksum(std::string_view text) const
+{
+    const INT sum = ChecksumValue(text);
+    const char hex[2] = {kHexDigits[(sum >> 4) & 0xF], kHexDigits[sum & 0xF]};
+    return CString(hex, 2);
+}
+
+BOOL CNMEA::CheckChecksum(std::string_view sentence) const
+{
+    if (!m_nCheckChecksum)
+        return TRUE;
+    const size_t asterisk = sentence.find('*');
+    if (asterisk == std::string_view::npos || asterisk + 2 >= sentence.size())
+        return TRUE;
+    size_t digits = asterisk + 1;
+    while (digits < sentence.size() && (sentence[digits] == ' ' || sentence[digits] == '\t'))
+        ++digits;
+    const std::string_view given = sentence.substr(digits, 2);
+    const size_t dollar = sentence.find('$');
+    const size_t start = dollar == std::string_view::npos ? 0 : dollar + 1;
+    if (asterisk < start)
+        return FALSE;
+    // GetChecksum's two digits, compared without building the text.
+    const INT sum = ChecksumValue(sentence.substr(start, asterisk - start));
+    return given.size() == 2 && given[0] == kHexDigits[sum >> 4] && given[1] == kHexDigits[sum & 0xF] ? TRUE
+                                                                                                      : FALSE;
+}
+
+CNMEA* CNMEA::FindSentence(const CArray<CNMEA*, CNMEA*>& list, CString& text)
+{
+    const std::string_view all(text.str());
+    CNMEA* best = nullptr;
+    size_t bestPos = all.size();
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+        CNMEA* sentence = list[i];
+        if (!sentence)
+            continue;
+        const std::string_view header(sentence->m_strHeader.str());
+        if (all.substr(0, header.size()) == header)
+            return sentence;
+        const std::string_view type = header.substr(header.size() >= 3 ? header.size() - 3 : 0);
+        const size_t at = all.find(type);
+        if (at == 0)
+            return sentence;
+        if (at != std::string_view::npos && at < bestPos) {
+            best = sentence;
+            bestPos = at;
+        }
+    }
+    size_t cut = bestPos;
+    if (bestPos < all.size()) {
+        const size_t dollar = all.rfind('$', bestPos);
+        if (dollar != std::string_view::npos)
+            cut = dollar;
+    }
+    text = CString(all.substr(cut));
+    return best;
+}
+
+CString CNMEA::Finish(CString text) const
+{
+    const std::string_view all(text.str());
+    const size_t dollar = all.find('$');
+    const CString sum = GetChecksum(dollar == std::string_view::npos ? all : all.substr(dollar + 1));
+    text += '*';
+    text += sum;
+    text += "\r\n";
+    return text;
+}

@@ -1,0 +1,57 @@
+// The fields of the navigation result that the sentence formats print, read
+// at their byte offsets in the record.
+#pragma once
+
+#include "corelink/NodeResult.h"
+
+#include <cmath>
+
+namespace NmeaResult
+{
+inline double Latitude(const sNodeResult& r)
+{
+    return r.GetField<double>(NodeResultField::GgaLatitude);
+}
+inline double Longitude(const sNodeResult& r)
+{
+    return r.GetField<double>(NodeResultField::GgaLongitude);
+}
+inline double Easting(const sNodeResult& r)
+{
+    return r.GetField<double>(NodeResultField::Easting);
+}
+inline double Northing(const sNodeResult& r)
+{
+    return r.GetField<double>(NodeResultField::Northing);
+}
+inline double Height(const sNodeResult& r)
+{
+    return r.GetField<double>(NodeResultField::Height);
+}
+// Survey units per second; -999.0 or less: not available.
+inline float Speed(const sNodeResult& r)
+{
+    return r.GetField<float>(NodeResultField::Speed);
+}
+// Degrees; -999.0 or less: not available.
+inline float Course(const sNodeResult& r)
+{
+    return r.GetField<float>(NodeResultField::Course);
+}
+inline float Hdop(const sNodeResult& r)
+{
+    return r.GetField<float>(NodeResultField::Hdop);
+}
+inline float SecondDop(const sNodeResult& r)
+{
+    return r.GetField<float>(NodeResultField::SecondDop);
+}
+// The course over ground with the grid convergence added, in single
+// precision, as the driver's own heading adds it; the fmod remainder keeps
+// its sign.
+inline float TrueCourse(const sNodeResult& r)
+{
+    const float sum = r.GetField<float>(NodeResultField::Convergence) + Course(r);
+    return static_cast<float>(std::fmod(static_cast<double>(sum), 360.0));
+}
+} // namespace NmeaResult

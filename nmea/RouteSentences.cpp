@@ -1,0 +1,109 @@
+#include "nmea/RouteSentences.h"
+
+#include "nmea/ResultFields.h"
+#include "platform/imports/UnitLibrary.h"
+
+#include <cstring>
+
+CRTE::CRTE(INT code)
+{
+    SelectHeader(code, {{1, "$GPRTE"}, {16, "$GPRTX"}});
+}
+
+CString CRTE::Format(sNmeaData* data)
+{
+    if (!data || !data->pList)
+        return CString();
+    CString text = GetHeader();
+    text += ',';
+    if (data->fValue != 0.0f) {
+        const INT total = TruncateToInt(data->fValue);
+        text.AppendFormat("%d", total < 1 ? 1 : total);
+    }
+    const INT number = TruncateToInt(data->dAmount);
+    text.AppendFormat(",%d,%c,", number < 1 ? 1 : number, data->nCode == 0 ? 'c' : 'w');
+    // The identifier ends at its NUL, or at the end of its array.
+    const size_t length = strnlen(data->szRouteId, sizeof data->szRouteId);
+    if (length == 0)
+        text += '1';
+    else
+        text.Append(data->szRouteId, static_cast<int>(length));
+    for (INT i = 0; i < data->nId; ++i)
+        text.AppendFormat(",%d", data->pList[i]);
+    return Finish(text);
+}
+
+CWPL::CWPL(INT code)
+{
+    SelectHeader(code, {{2, "$GPWPL"}});
+}
+
+CString CWPL::Format(sNmeaData* data)
+{
+    if (!data || !data->pResult)
+        return CString();
+    CString text = GetHeader();
+    text += ',';
+    text += FormatLatitude(NmeaResult::Latitude(*data->pResult));
+    text += ',';
+    text += FormatLongitude(NmeaResult::Longitude(*data->pResult));
+    text.AppendFormat(",%d", data->nId);
+    return Finish(text);
+}
+
+CWPX::CWPX(INT code)
+{
+    SelectHeader(code, {{32, "$WPX"}});
+}
+
+CString CWPX::FormatWith(sNmeaData* data, BYTE option)
+{
+    if (!data || !data->pResult)
+        return CString();
+    const sNodeResult& result = *data->pResult;
+    CString text = GetHeader();
+    if (option == 0) {
+        text += ',';
+        text += FormatLatitude(NmeaResult::Latitude(result));
+        text += ',';
+        text += FormatLongitude(NmeaResult::Longitude(result));
+    } else {
+        text.AppendFormat(",%.2lf,U,%.2lf,U", NmeaResult::Easting(result), NmeaResult::Northing(result));
+    }
+    text.AppendFormat(",%d,%.1lf,x,0.0", data->nId, data->dAmount);
+    return Finish(text);
+}
+
+CString CWPX::Format(sNmeaData* data)
+{
+    return FormatWith(data, 0);
+}
+
+CWCV::CWCV(INT code)
+{
+    SelectHeader(code, {{8, "$GPWCV"}});
+}
+
+CString CWCV::Format(sNmeaData* data)
+{
+    if (!data)
+        return CString();
+    CString text = GetHeader();
+    text.AppendFormat(",%.2lf,%c,%d", UnitsToKnots(data->dAmount), 'N', data->nId);
+    return Finish(text);
+}
+
+CWNC::CWNC(INT code)
+{
+    SelectHeader(code, {{4, "$GPWNC"}});
+}
+
+CString CWNC::Format(sNmeaData* data)
+{
+    if (!data)
+        return CString();
+    CString text = GetHeader();
+    text.AppendFormat(",%.3lf,%c,%.3lf,%c,%d,%d", data->dAmount / 1852.0, 'N', data->dAmount / 1000.0, 'K',
+                      data->nId, data->nCode);
+    return Finish(text);
+}

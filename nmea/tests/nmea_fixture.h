@@ -1,0 +1,183 @@
+// The records a sentence works on, wired together as a caller wires them.
+#pragma once
+
+#include "corelink/NodeResult.h"
+#include "nmea/CorrectionSentences.h"
+#include "nmea/NMEA.h"
+#include "nmea/PositionSentences.h"
+#include "nmea/RouteSentences.h"
+#include "nmea/ValueSentences.h"
+
+#include <string>
+
+struct NmeaRecords {
+    SYSTEMTIME time{};
+    sNodeResult result;
+    sNmeaPosition position{};
+    sNmeaValue value{};
+    sNmeaDgps dgps{};
+    sNmeaRefStation station{};
+    INT list[16]{};
+    sNmeaData data{};
+
+    NmeaRecords()
+    {
+        InitNmeaData(&data);
+        data.pTime = &time;
+        data.pResult = &result;
+        data.pPosition = &position;
+        data.pValue = &value;
+        data.pDgps = &dgps;
+        data.pRefStation = &station;
+        data.pList = list;
+    }
+    NmeaRecords(const NmeaRecords&) = delete;
+    NmeaRecords& operator=(const NmeaRecords&) = delete;
+
+    // The result fields the formats print.
+    void SetPosition(double latitude, double longitude, double height)
+    {
+        result.SetField(NodeResultField::GgaLatitude, latitude);
+        result.SetField(NodeResultField::GgaLongitude, longitude);
+        result.SetField(NodeResultField::Height, height);
+    }
+    void SetMotion(float speed, float course, float convergence = 0.0f)
+    {
+        result.SetField(NodeResultField::Speed, speed);
+        result.SetField(NodeResultField::Course, course);
+        result.SetField(NodeResultField::Convergence, convergence);
+    }
+    void SetDops(float hdop, float second)
+    {
+        result.SetField(NodeResultField::Hdop, hdop);
+        result.SetField(NodeResultField::SecondDop, second);
+    }
+    void SetTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms)
+    {
+        time = SYSTEMTIME{};
+        time.wYear = year;
+        time.wMonth = month;
+        time.wDay = day;
+        time.wHour = hour;
+        time.wMinute = minute;
+        time.wSecond = second;
+        time.wMilliseconds = ms;
+    }
+};
+
+// A sentence with its checksum and CR LF from the text between "$" and "*".
+inline std::string WithChecksum(const std::string& sentence)
+{
+    const size_t start = sentence[0] == '$' ? 1 : 0;
+    unsigned sum = 0;
+    for (size_t i = start; i < sentence.size(); ++i)
+        sum ^= static_cast<unsigned char>(sentence[i]);
+    static const char digits[] = "0123456789ABCDEF";
+    return sentence + "*" + digits[sum >> 4] + digits[sum & 15] + "\r\n";
+}
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+// One row of a parse table: legend, sentence, the record's inputs, the
+// expected result and what the records must hold afterwards.
+struct NmeaParseCase {
+    const char* legend;
+    std::string sentence;
+    BOOL result;
+    std::function<void(const NmeaRecords&)> expect = nullptr;
+    std::function<void(NmeaRecords&)> setup = nullptr;
+};
+
+inline void RunParseTable(CNMEA& sentence, const std::vector<NmeaParseCase>& cases)
+{
+    for (const NmeaParseCase& c : cases) {
+        SCOPED_TRACE(c.legend);
+        NmeaRecords r;
+        if (c.setup)
+            c.setup(r);
+        EXPECT_EQ(sentence.Parse(CString(c.sentence), &r.data), c.result) << c.sentence;
+        if (c.expect)
+            c.expect(r);
+    }
+}
+
+// The sub-records of sNmeaData, one bit each.
+enum NmeaNeeds : unsigned {
+    kNeedTime = 1,
+    kNeedResult = 2,
+    kNeedPosition = 4,
+    kNeedValue = 8,
+    kNeedDgps = 16,
+    kNeedStation = 32,
+    kNeedList = 64,
+};
+
+inline void DropRecord(sNmeaData& data, unsigned which)
+{
+    if (which & kNeedTime)
+        data.pTime = nullptr;
+    if (which & kNeedResult)
+        data.pResult = nullptr;
+    if (which & kNeedPosition)
+        data.pPosition = nullptr;
+    if (which & kNeedValue)
+        data.pValue = nullptr;
+    if (which & kNeedDgps)
+        data.pDgps = nullptr;
+    if (which & kNeedStation)
+        data.pRefStation = nullptr;
+    if (which & kNeedList)
+        data.pList = nullptr;
+}
+
+// Each sub-record missing in turn: a needed one fails the parse before
+// anything is read through it, one the kind does not need changes nothing.
+inline void ExpectParseNeeds(CNMEA& sentence, const std::string& text, unsigned needs)
+{
+    EXPECT_FALSE(sentence.Parse(CString(text), nullptr)) << text;
+    for (unsigned bit = 1; bit <= kNeedList; bit <<= 1) {
+        NmeaRecords r;
+        DropRecord(r.data, bit);
+        EXPECT_EQ(sentence.Parse(CString(text), &r.data), (needs & bit) ? FALSE : TRUE)
+            << text << " without " << bit;
+    }
+}
+
+// The same for a format: the empty text without a needed record.
+inline void ExpectFormatNeeds(CNMEA& sentence, const std::function<void(NmeaRecords&)>& setup, unsigned needs)
+{
+    EXPECT_EQ(sentence.Format(nullptr), "");
+    for (unsigned bit = 1; bit <= kNeedList; bit <<= 1) {
+        NmeaRecords r;
+        setup(r);
+        DropRecord(r.data, bit);
+        const CString text = sentence.Format(&r.data);
+        if (needs & bit)
+            EXPECT_EQ(text, "") << sentence.GetHeader() << " without " << bit;
+        else
+            EXPECT_NE(text, "") << sentence.GetHeader() << " without " << bit;
+    }
+}
+
+// Every cut of a valid sentence: shorter than the shortest accepted prefix
+// it fails (a field it needs is cut off), except the optional tails listed;
+// from that prefix on to the whole sentence, without a complete checksum
+// field to test, it is accepted.
+inline void ExpectCuts(CNMEA& sentence, const std::string& text, const std::string& shortest,
+                       std::initializer_list<size_t> acceptedShorter = {},
+                       const std::function<void(NmeaRecords&)>& setup = nullptr)
+{
+    ASSERT_EQ(text.compare(0, shortest.size(), shortest), 0) << shortest;
+    for (size_t length = 0; length <= text.size(); ++length) {
+        NmeaRecords r;
+        if (setup)
+            setup(r);
+        const std::string cut = text.substr(0, length);
+        bool expected = length >= shortest.size();
+        for (size_t accepted : acceptedShorter)
+            expected = expected || accepted == length;
+        EXPECT_EQ(sentence.Parse(CString(cut), &r.data), expected ? TRUE : FALSE) << '"' << cut << '"';
+    }
+}
