@@ -7,27 +7,15 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <locale>
 
 namespace Hvl::geo2 {
 
 namespace {
 
 using epsg_detail::code_column;
+using epsg_detail::trimmed;
 
 constexpr const char line_end[] = "\r\n";
-
-std::string trimmed(const std::string& text)
-{
-    const auto space = [](char c) { return std::isspace(c, std::locale::classic()); };
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && space(text[begin]))
-        ++begin;
-    while (end > begin && space(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 // The first piece of the area name before any "-" or "(", and for the
 // areas of one US state "USA - " and the state.

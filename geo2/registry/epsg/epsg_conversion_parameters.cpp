@@ -25,19 +25,6 @@ bool in(epsg_code code, std::initializer_list<epsg_code> codes)
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-// The radians of one unit, for an angular unit with a real factor; 0 for a
-// sexagesimal form (which has none) or an unknown code.
-double radians_per_unit(const epsg_registry& registry, epsg_code code)
-{
-    const auto it = registry.unit_table().find(code);
-    if (it == registry.unit_table().end() || it->second.kind() != unit_kind_angle)
-        return 0.0;
-    // The sexagesimal forms are loaded with factor 1 for want of one.
-    if (it->second.factor() == 1.0 && code != 9101)
-        return 0.0;
-    return it->second.factor();
-}
-
 } // namespace
 
 parameter_map epsg_registry::conversion_parameters(epsg_code conversion, epsg_code angular_unit)
@@ -50,8 +37,8 @@ parameter_map epsg_registry::conversion_parameters(epsg_code conversion, epsg_co
                 std::to_string(conversion)));
     if (!statement)
         return parameters;
-    const double degree = radians_per_unit(*this, degree_code);
-    double target = radians_per_unit(*this, angular_unit);
+    const double degree = epsg_detail::unit_factor(*this, degree_code, unit_kind_angle);
+    double target = epsg_detail::unit_factor(*this, angular_unit, unit_kind_angle);
     if (target == 0.0)
         target = degree;
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
@@ -72,7 +59,7 @@ parameter_map epsg_registry::conversion_parameters(epsg_code conversion, epsg_co
         } else if (uom >= 9001 && uom <= 9099) {
             unit = uom;
         } else if (uom != angular_unit) {
-            source = radians_per_unit(*this, uom);
+            source = epsg_detail::unit_factor(*this, uom, unit_kind_angle);
         }
         // Angles come in the caller's unit: a conversion may keep grads on
         // a base in degrees.

@@ -19,6 +19,8 @@ namespace Hvl::geo2 {
 namespace {
 
 using epsg_detail::code_column;
+using epsg_detail::trimmed;
+using epsg_detail::unit_factor;
 
 constexpr epsg_code metre_code = 9001;
 constexpr epsg_code degree_code = 9102;
@@ -44,18 +46,6 @@ void append(std::string* err, const char* message)
 {
     if (err != nullptr)
         *err += message;
-}
-
-std::string trimmed(const std::string& text)
-{
-    const auto space = [](char c) { return std::isspace(c, std::locale::classic()); };
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && space(text[begin]))
-        ++begin;
-    while (end > begin && space(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 // Pieces between any of the separators, empty pieces dropped.
@@ -87,18 +77,6 @@ std::vector<std::string> split_keep_empty(const std::string& text, char separato
             out.back().push_back(c);
     }
     return out;
-}
-
-// The factor of a unit of the kind, 0 when the table lacks it or has no
-// real factor for it (the sexagesimal forms).
-double unit_factor(const epsg_registry& registry, epsg_code code, int32_t kind)
-{
-    const auto it = registry.unit_table().find(code);
-    if (it == registry.unit_table().end() || it->second.kind() != kind)
-        return 0.0;
-    if (it->second.factor() == 1.0 && kind == unit_kind_angle && code != 9101)
-        return 0.0;
-    return it->second.factor();
 }
 
 // The value brought from its unit into the unit 'to' of the same kind;
