@@ -21,7 +21,7 @@ REAL_ROWS = [
     ("epsg_datum", "datum_code", [5109, 6289, 6326]),
     ("epsg_coordinatesystem", "coord_sys_code", [4400, 6422, 6423, 6499]),
     ("epsg_coordinatereferencesystem", "coord_ref_sys_code", [4289, 4326, 4978, 4979, 5709, 7415, 28992]),
-    ("epsg_area", "area_code", [1262, 1275]),
+    ("epsg_area", "area_code", [1262, 1275, 2830]),
     ("epsg_coordoperation", "coord_op_code", [1112, 1672, 4833, 15934, 19914]),
     ("epsg_coordoperationmethod", "coord_op_method_code", [9603, 9606, 9607, 9809]),
     ("epsg_coordoperationparamvalue", "coord_op_code", [1112, 1672, 4833, 15934, 19914]),
