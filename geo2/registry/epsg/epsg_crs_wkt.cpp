@@ -99,6 +99,25 @@ std::string epsg_registry::styled_name(const std::string& prefix, const std::str
 
 std::string epsg_registry::crs_wkt(epsg_code code, bool with_towgs84, int naming, std::string* err)
 {
+    if (db_handle_ == nullptr)
+        return crs_text_of_kind(code, with_towgs84, naming, err);
+    const naming_prefix_set& p = naming_prefixes_;
+    const std::string key = std::to_string(code) + (with_towgs84 ? "|t|" : "|f|") + std::to_string(naming) + "|" +
+                            std::to_string(p.style) + "|" + std::to_string(p.identifier_mode) + "|" + p.geographic +
+                            "|" + p.projected + "|" + p.vertical + "|" + p.compound + "|" + p.datum;
+    auto it = crs_texts_.find(key);
+    if (it == crs_texts_.end()) {
+        crs_text entry;
+        entry.text = crs_text_of_kind(code, with_towgs84, naming, &entry.messages);
+        it = crs_texts_.emplace(key, std::move(entry)).first;
+    }
+    if (err != nullptr)
+        *err += it->second.messages;
+    return it->second.text;
+}
+
+std::string epsg_registry::crs_text_of_kind(epsg_code code, bool with_towgs84, int naming, std::string* err)
+{
     const statement_handle row = crs_row_by_code(code);
     if (!row)
         return std::string();

@@ -202,6 +202,7 @@ bool epsg_registry::open()
 
 int epsg_registry::close()
 {
+    crs_texts_.clear();
     int result = SQLITE_OK;
     if (db_handle_ != nullptr)
         result = sqlite3_close_v2(db_handle_);

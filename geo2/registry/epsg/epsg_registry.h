@@ -283,7 +283,9 @@ public:
 
     // ---- WKT text of an EPSG CRS --------------------------------------------------
     // naming 1: the naming style for geographic names and underscore
-    // projection names. Messages are appended to err (may be null).
+    // projection names. Messages are appended to err (may be null). The
+    // dataset is read-only, so a text and its messages are kept per code,
+    // arguments and naming style until the connection closes.
     std::string crs_wkt(epsg_code code, bool with_towgs84, int naming, std::string* err);
     std::string geographic_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, int naming,
                                    sqlite3_stmt* row, std::string* err);
@@ -369,6 +371,7 @@ private:
                                   sqlite3_stmt* row, bool with_axes, epsg_code fixed_unit, epsg_code default_unit,
                                   std::string* err);
     std::string styled_name(const std::string& prefix, const std::string& name) const;
+    std::string crs_text_of_kind(epsg_code code, bool with_towgs84, int naming, std::string* err);
     // The angular unit a geographic CRS's text is written in.
     epsg_code geographic_unit_code(sqlite3_stmt* row);
     // Prepares on the registry's connection; a null connection counts as
@@ -412,6 +415,11 @@ private:
     std::map<epsg_code, std::string> parameter_name_table_;
     std::map<std::string, std::string> parameter_alias_table_;
     naming_prefix_set naming_prefixes_;
+    struct crs_text {
+        std::string text;
+        std::string messages;
+    };
+    std::map<std::string, crs_text> crs_texts_;
     sqlite3* db_handle_ = nullptr;
     std::string last_error_;
     bool areas_loaded_ = false;

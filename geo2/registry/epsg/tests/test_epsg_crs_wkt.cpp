@@ -308,6 +308,27 @@ TEST(EpsgCrsWkt, MessagesOnAFixture)
     EXPECT_EQ(err, "");
 }
 
+TEST(EpsgCrsWkt, KeptTextsRepeatTheirMessagesAndFollowTheStyle)
+{
+    epsg_registry registry(epsg_test::dataset_path);
+    EPSG_REQUIRE_LOADED(registry);
+    for (int i = 0; i < 2; ++i) {
+        std::string err = "before. ";
+        EXPECT_EQ(registry.crs_wkt(8441, false, 0, &err), "");
+        EXPECT_EQ(err, "before. projection not supported. ");
+    }
+    const std::string plain = registry.crs_wkt(4326, false, 1, nullptr);
+    wkt_naming::set_style(registry, 2);
+    EXPECT_NE(registry.crs_wkt(4326, false, 1, nullptr).find("GCS_WGS_84"), std::string::npos);
+    wkt_naming::set_style(registry, 1);
+    EXPECT_NE(registry.crs_wkt(4326, false, 1, nullptr).find("HG_WGS_84"), std::string::npos);
+    wkt_naming::set_style(registry, 0);
+    EXPECT_EQ(registry.crs_wkt(4326, false, 1, nullptr), plain);
+    // A closed dataset has no texts, kept or not.
+    registry.close();
+    EXPECT_EQ(registry.crs_wkt(4326, false, 1, nullptr), "");
+}
+
 TEST(EpsgCrsWkt, Axes)
 {
     epsg_registry& registry = shared_registry();

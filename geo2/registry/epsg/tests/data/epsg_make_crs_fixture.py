@@ -12,7 +12,7 @@ the catalogue export requires.
 import sys
 import sqlite3
 
-from epsg_make_fixture import insert
+from epsg_make_fixture import insert, write_real_rows, write_synthetic_rows
 
 REAL_ROWS = [
     ("epsg_unitofmeasure", "uom_code", [9001, 9101, 9102, 9104, 9105, 9110, 9201, 9202]),
@@ -96,26 +96,14 @@ def main():
     db = sqlite3.connect("file:%s?mode=ro" % dataset, uri=True)
     with open(out + "/epsg_crs_fixture_data.sql", "w", encoding="utf-8") as f:
         f.write(ATTRIBUTION + "\n")
-        for table, key, codes in REAL_ROWS:
-            cursor = db.execute("SELECT * FROM %s WHERE %s IN (%s) ORDER BY %s, rowid" % (
-                table, key, ",".join(str(c) for c in codes), key))
-            columns = [d[0] for d in cursor.description]
-            for row in cursor:
-                f.write(insert(table, columns, row) + "\n")
+        write_real_rows(f, db, REAL_ROWS)
         cursor = db.execute("SELECT * FROM epsg_coordoperationparam WHERE parameter_code IN (SELECT parameter_code "
                             "FROM epsg_coordoperationparamvalue WHERE coord_op_code IN (1112,1672,19914)) "
                             "ORDER BY parameter_code")
         columns = [d[0] for d in cursor.description]
         for row in cursor:
             f.write(insert("epsg_coordoperationparam", columns, row) + "\n")
-        for table, key, base, code, overrides, why in SYNTHETIC_ROWS:
-            cursor = db.execute("SELECT * FROM %s WHERE %s=?" % (table, key), (base,))
-            columns = [d[0] for d in cursor.description]
-            row = dict(zip(columns, cursor.fetchone()))
-            row[key] = code
-            row.update(overrides)
-            f.write("/* synthetic: %s */ %s\n" % (why, insert(table, columns, [row[c] for c in columns])))
-
+        write_synthetic_rows(f, db, SYNTHETIC_ROWS)
 
 if __name__ == "__main__":
     main()
