@@ -10,6 +10,8 @@
 
 #include "geo2/wkt/tests/recording_manager.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -182,6 +184,37 @@ TEST(EpsgCrsWkt, SameObjectsAsProj)
         }
     }
     EXPECT_EQ(projected, 25);
+}
+
+// Every projected CRS of the dataset whose method is one of those of the
+// CRS compared with PROJ above builds into a map projection.
+TEST(EpsgCrsWkt, EveryProjectedCrsOfTheComparedMethodsBuilds)
+{
+    epsg_registry registry(epsg_test::dataset_path);
+    EPSG_REQUIRE_LOADED(registry);
+    const auto method_of = [&](epsg_code crs) {
+        const statement_handle row = registry.crs_row_by_code(crs);
+        const auto it = row ? registry.conversion_method_table().find(sqlite3_column_int(row.get(), 7))
+                            : registry.conversion_method_table().end();
+        return it != registry.conversion_method_table().end() ? it->second : epsg_code{0};
+    };
+    epsg_code_set methods;
+    for (const auto& [code, text] : cw_texts(cw_wkt_data + "/proj_wkt1.txt"))
+        if (code != 5514 && registry.is_projected_crs_code(code))
+            methods.insert(method_of(code));
+    methods.insert(method_of(27572));
+    ASSERT_GE(methods.size(), 12u);
+    int built = 0;
+    for (const epsg_code code : registry.projected_crs_set()) {
+        if (methods.count(method_of(code)) == 0)
+            continue;
+        std::string err;
+        const std::string text = registry.crs_wkt(code, false, 0, &err);
+        const auto b = cw_build_text(text);
+        EXPECT_TRUE(b->ok && b->manager.map_projection() != nullptr) << code << " " << err << b->message;
+        ++built;
+    }
+    EXPECT_GT(built, 4000);
 }
 
 TEST(EpsgCrsWkt, Towgs84AgainstProjsBoundCrs)
