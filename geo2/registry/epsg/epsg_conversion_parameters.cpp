@@ -31,17 +31,16 @@ parameter_map epsg_registry::conversion_parameters(epsg_code conversion, epsg_co
 {
     parameter_map parameters;
     epsg_code unit = 0;
-    const statement_handle statement(
-        prepare("SELECT parameter_code,parameter_value,uom_code FROM epsg_coordoperationparamvalue WHERE "
-                "coord_op_code=" +
-                std::to_string(conversion)));
-    if (!statement)
+    static constexpr const char sql[] =
+        "SELECT parameter_code,parameter_value,uom_code FROM epsg_coordoperationparamvalue WHERE coord_op_code=?1";
+    const statement_lease statement = reused_statement(sql, conversion);
+    if (statement.get() == nullptr)
         return parameters;
     const double degree = epsg_detail::unit_factor(*this, degree_code, unit_kind_angle);
     double target = epsg_detail::unit_factor(*this, angular_unit, unit_kind_angle);
     if (target == 0.0)
         target = degree;
-    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    for (bool row = static_cast<bool>(statement); row; row = sqlite3_step(statement.get()) == SQLITE_ROW) {
         const epsg_code parameter = code_column(statement.get(), 0);
         if (parameter == 0)
             continue;

@@ -118,7 +118,7 @@ std::string epsg_registry::crs_wkt(epsg_code code, bool with_towgs84, int naming
 
 std::string epsg_registry::crs_text_of_kind(epsg_code code, bool with_towgs84, int naming, std::string* err)
 {
-    const statement_handle row = crs_row_by_code(code);
+    const statement_lease row = crs_row(code);
     if (!row)
         return std::string();
     const std::string kind = column_text(row.get(), crs_kind_column);
@@ -140,7 +140,7 @@ std::string epsg_registry::geodetic_crs_text(epsg_code code, epsg_code area, boo
                                              epsg_code fixed_unit, epsg_code default_unit, std::string* err)
 {
     std::string text = "GEOGCS[" + quoted(name) + ",";
-    const statement_handle datum = datum_row_by_code(code_column(row, crs_datum_column));
+    const statement_lease datum = datum_row(code_column(row, crs_datum_column));
     if (datum) {
         const std::string datum_text =
             datum_wkt(code_column(row, crs_datum_column), code, area, with_towgs84, datum.get(), err);
@@ -197,7 +197,7 @@ std::string epsg_registry::projected_crs_wkt(epsg_code code, bool with_towgs84, 
     const epsg_code base = code_column(row, crs_base_column);
     const epsg_code area = code_column(row, crs_area_column);
     const std::string name = styled_name(naming_prefixes_.projected, column_text(row, crs_name_column));
-    const statement_handle base_row = crs_row_by_code(base);
+    const statement_lease base_row = crs_row(base);
     std::string text = "PROJCS[" + quoted(name) + ",";
     if (!base_row) {
         append(err, "Geographic system not found.");
@@ -239,7 +239,7 @@ std::string epsg_registry::compound_crs_wkt(epsg_code code, bool with_towgs84, i
     const epsg_code vertical = code_column(row, crs_vertical_column);
     const epsg_code area = code_column(row, crs_area_column);
     std::string text = "COMPD_CS[" + quoted(name) + ",";
-    const statement_handle horizontal_row = crs_row_by_code(horizontal);
+    const statement_lease horizontal_row = crs_row(horizontal);
     if (!horizontal_row) {
         append(err, "Horizontal system not found.");
         return std::string();
@@ -261,7 +261,7 @@ std::string epsg_registry::compound_crs_wkt(epsg_code code, bool with_towgs84, i
 
 std::string epsg_registry::vertical_crs_wkt(epsg_code code, std::string* err)
 {
-    const statement_handle row = crs_row_by_code(code);
+    const statement_lease row = crs_row(code);
     if (!row) {
         append(err, "Vertical system not found.");
         return std::string();
@@ -283,7 +283,7 @@ std::string epsg_registry::vertical_crs_wkt(epsg_code code, std::string* err)
 
 std::string epsg_registry::vertical_datum_wkt(epsg_code datum, std::string* /*err*/)
 {
-    const statement_handle row = datum_row_by_code(datum);
+    const statement_lease row = datum_row(datum);
     if (!row)
         return std::string();
     const std::string name = styled_name(naming_prefixes_.vertical, column_text(row.get(), datum_name_column));
@@ -317,14 +317,14 @@ std::string epsg_registry::towgs84_wkt(epsg_code crs, epsg_code area, std::strin
     std::string version;
     const epsg_code t = find_transformation(crs, 4326, area, 2, version);
     if (t != 0) {
-        const statement_handle statement(prepare("SELECT coord_op_method_code,parameter_code,parameter_value,"
-                                                 "uom_code FROM epsg_coordoperationparamvalue WHERE coord_op_code=" +
-                                                 std::to_string(t) + ";"));
-        if (statement) {
+        static constexpr const char sql[] = "SELECT coord_op_method_code,parameter_code,parameter_value,uom_code "
+                                            "FROM epsg_coordoperationparamvalue WHERE coord_op_code=?1;";
+        const statement_lease statement = reused_statement(sql, t);
+        if (statement.get() != nullptr) {
             // Metres, arc-seconds (position vector) and parts per million,
             // whatever units the dataset keeps them in.
             double values[7] = {};
-            while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+            for (bool row = static_cast<bool>(statement); row; row = sqlite3_step(statement.get()) == SQLITE_ROW) {
                 const epsg_code method = code_column(statement.get(), 0);
                 const epsg_code parameter = code_column(statement.get(), 1);
                 const double value = sqlite3_column_double(statement.get(), 2);

@@ -25,7 +25,19 @@ epsg_code epsg_authority_code(const wkt::wkt_object& node)
     return authority != nullptr ? static_cast<epsg_code>(wkt::text_to_int32(authority->value(1))) : 0;
 }
 
+constexpr const char crs_row_sql[] = "SELECT * FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code=?1;";
+constexpr const char datum_row_sql[] = "SELECT * FROM epsg_datum WHERE datum_code=?1;";
+constexpr const char coordinate_system_name_sql[] =
+    "SELECT coord_sys_name FROM epsg_coordinatesystem WHERE coord_sys_code=?1;";
+
 } // namespace
+
+epsg_registry::statement_lease epsg_registry::crs_row(epsg_code crs) { return reused_statement(crs_row_sql, crs); }
+
+epsg_registry::statement_lease epsg_registry::datum_row(epsg_code datum)
+{
+    return reused_statement(datum_row_sql, datum);
+}
 
 statement_handle epsg_registry::crs_row_by_code(epsg_code crs)
 {
@@ -47,9 +59,8 @@ statement_handle epsg_registry::datum_row_by_code(epsg_code datum)
 std::string epsg_registry::coordinate_system_name(epsg_code coordinate_system)
 {
     std::string name;
-    const statement_handle statement(prepare("SELECT coord_sys_name FROM epsg_coordinatesystem WHERE coord_sys_code=" +
-                                             std::to_string(coordinate_system) + ";"));
-    while (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
+    const statement_lease statement = reused_statement(coordinate_system_name_sql, coordinate_system);
+    for (bool row = static_cast<bool>(statement); row; row = sqlite3_step(statement.get()) == SQLITE_ROW)
         name = column_text(statement.get(), 0);
     return name;
 }

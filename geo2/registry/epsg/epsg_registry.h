@@ -364,6 +364,33 @@ public:
 
 private:
     friend void wkt_naming::set_style(epsg_registry& registry, int style);
+    // A statement of the registry's own with one code parameter, kept
+    // prepared between calls: the lease resets it and hands it back.
+    class statement_lease {
+    public:
+        statement_lease(epsg_registry* owner, const char* sql, sqlite3_stmt* statement, bool on_row)
+            : owner_(owner), sql_(sql), statement_(statement), on_row_(on_row)
+        {
+        }
+        ~statement_lease();
+        statement_lease(const statement_lease&) = delete;
+        statement_lease& operator=(const statement_lease&) = delete;
+        sqlite3_stmt* get() const { return statement_; }
+        // Positioned on the first row.
+        explicit operator bool() const { return on_row_; }
+
+    private:
+        epsg_registry* owner_;
+        const char* sql_;
+        sqlite3_stmt* statement_;
+        bool on_row_;
+    };
+    // The statement of the text (a literal, "?1" for the code) with the
+    // code bound, stepped once; a prepare failure is reported.
+    statement_lease reused_statement(const char* sql, epsg_code code);
+    statement_lease crs_row(epsg_code crs);
+    statement_lease datum_row(epsg_code datum);
+    void release_statements();
     // One of the geographic writers: with_axes adds the AXIS elements,
     // fixed_unit (when not 0) replaces the axes' unit, default_unit stands in
     // for an axes' unit of 0.
@@ -420,6 +447,7 @@ private:
         std::string messages;
     };
     std::map<std::string, crs_text> crs_texts_;
+    std::map<const char*, std::vector<sqlite3_stmt*>> idle_statements_;
     sqlite3* db_handle_ = nullptr;
     std::string last_error_;
     bool areas_loaded_ = false;
