@@ -274,6 +274,17 @@ TEST(EpsgCrsWkt, MessagesOnTheDataset)
               "PARAMETER[\"scale_factor\",0.9996],");
     // A null error text takes no message.
     EXPECT_EQ(registry.crs_wkt(8441, false, 0, nullptr), "");
+    // A geocentric CRS: GEOGCS with the axes' unit (crs_wkt writes degrees).
+    {
+        const statement_handle row = registry.crs_row_by_code(4978);
+        ASSERT_TRUE(row);
+        const std::string geocentric = registry.geocentric_crs_wkt(4978, 0, false, row.get(), nullptr);
+        EXPECT_EQ(geocentric.compare(0, 16, "GEOGCS[\"WGS_84\","), 0) << geocentric;
+        EXPECT_NE(geocentric.find("UNIT[\"meter\",1,AUTHORITY[\"EPSG\",\"9001\"]],AUTHORITY[\"EPSG\",\"4978\"]]"),
+                  std::string::npos)
+            << geocentric;
+        EXPECT_NE(registry.crs_wkt(4978, false, 0, nullptr).find("UNIT[\"degree\""), std::string::npos);
+    }
     // The naming argument: underscore projection names.
     const std::string utm = registry.crs_wkt(32631, false, 1, nullptr);
     EXPECT_NE(utm.find("PROJECTION[\"Transverse_Mercator\",AUTHORITY[\"EPSG\",\"9807\"]]"), std::string::npos);
