@@ -14,7 +14,8 @@
 // carries an authorizer that lets statements read and nothing else.
 //
 // The registry takes no lock: callers that share one instance between
-// threads serialise their calls (the area table fills on first use).
+// threads serialise their calls (the area table fills on first use, and
+// the CRS writers keep their texts and prepared statements).
 #pragma once
 
 #include "geo2/objects/area_of_use.h"
