@@ -1,16 +1,22 @@
 // The EPSG registry on the committed v9.6 dataset: constructing it (open
 // and every load-time table) beside a fresh PROJ context's CRS list of the
-// EPSG authority, a unit by code beside PROJ's unit look-up, and the two
+// EPSG authority, a unit by code beside PROJ's unit look-up, the two
 // in-memory look-ups PROJ has no counterpart of (a name to its code, the
-// overlap ratio of two areas). Ratios to PROJ are printed after the runs.
+// overlap ratio of two areas), the WKT text of a CRS by code (with and
+// without TOWGS84) beside PROJ's WKT1 of the same code, and the
+// transformation search beside PROJ's operation search in the same box.
+// Ratios to PROJ are printed after the runs.
 #include "ns_per_point_reporter.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
+#include <proj_experimental.h>
 
 #include <array>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace Hvl::geo2;
 
@@ -110,12 +116,142 @@ void BM_Hvl_AreaOverlapRatio(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_Hvl_CrsWkt(benchmark::State& state)
+{
+    epsg_registry& registry = loaded_registry();
+    const bool towgs84 = state.range(0) != 0;
+    registry.load_all_areas();
+    for (auto _ : state) {
+        std::string err;
+        const std::string text = registry.crs_wkt(28992, towgs84, 0, &err);
+        if (text.empty()) {
+            state.SkipWithError("no text");
+            break;
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The first call for each code: 2000 distinct projected CRS, each asked
+// once, beside PROJ's first WKT1 of the same codes in a fresh context.
+std::vector<epsg_code> first_call_codes()
+{
+    std::vector<epsg_code> codes;
+    for (const epsg_code code : loaded_registry().projected_crs_set())
+        if (code > 2000 && codes.size() < 2000)
+            codes.push_back(code);
+    return codes;
+}
+
+void BM_Hvl_CrsWktFirstCall(benchmark::State& state)
+{
+    epsg_registry registry(HVL_EPSG_DATASET);
+    registry.load_all_areas();
+    const std::vector<epsg_code> codes = first_call_codes();
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(registry.crs_wkt(codes[i++ % codes.size()], false, 0, nullptr).size());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Proj_CrsAsWkt1FirstCall(benchmark::State& state)
+{
+    PJ_CONTEXT* context = proj_context_create();
+    proj_log_level(context, PJ_LOG_NONE); // the methods PROJ cannot write are not errors here
+    const std::vector<epsg_code> codes = first_call_codes();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string code = std::to_string(codes[i++ % codes.size()]);
+        PJ* crs = proj_create_from_database(context, "EPSG", code.c_str(), PJ_CATEGORY_CRS, 0, nullptr);
+        if (crs != nullptr)
+            benchmark::DoNotOptimize(proj_as_wkt(context, crs, PJ_WKT1_GDAL, nullptr));
+        proj_destroy(crs);
+    }
+    proj_context_destroy(context);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Proj_CrsAsWkt1(benchmark::State& state)
+{
+    PJ_CONTEXT* context = proj_context_create();
+    const bool bound = state.range(0) != 0;
+    for (auto _ : state) {
+        PJ* crs = proj_create_from_database(context, "EPSG", "28992", PJ_CATEGORY_CRS, 0, nullptr);
+        PJ* written = bound ? proj_crs_create_bound_crs_to_WGS84(context, crs, nullptr) : crs;
+        const char* text = written != nullptr ? proj_as_wkt(context, written, PJ_WKT1_GDAL, nullptr) : nullptr;
+        if (text == nullptr) {
+            state.SkipWithError("no text");
+            proj_destroy(crs);
+            break;
+        }
+        benchmark::DoNotOptimize(text);
+        if (written != crs)
+            proj_destroy(written);
+        proj_destroy(crs);
+    }
+    proj_context_destroy(context);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// ED50 to WGS 84 in the area of 23031 (ED50 / UTM zone 31N, EPSG area 1634).
+void BM_Hvl_FindTransformation(benchmark::State& state)
+{
+    epsg_registry& registry = loaded_registry();
+    registry.load_all_areas();
+    for (auto _ : state) {
+        std::string version;
+        const epsg_code code = registry.find_transformation(4230, 4326, 1634, 2, version);
+        if (code == 0) {
+            state.SkipWithError("no transformation");
+            break;
+        }
+        benchmark::DoNotOptimize(code);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Proj_CreateOperations(benchmark::State& state)
+{
+    PJ_CONTEXT* context = proj_context_create();
+    PJ* source = proj_create_from_database(context, "EPSG", "4230", PJ_CATEGORY_CRS, 0, nullptr);
+    PJ* target = proj_create_from_database(context, "EPSG", "4326", PJ_CATEGORY_CRS, 0, nullptr);
+    for (auto _ : state) {
+        PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(context, nullptr);
+        proj_operation_factory_context_set_area_of_interest(context, factory, 0.0, 38.56, 6.01, 82.41);
+        proj_operation_factory_context_set_spatial_criterion(context, factory,
+                                                             PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+        proj_operation_factory_context_set_grid_availability_use(context, factory,
+                                                                 PROJ_GRID_AVAILABILITY_IGNORED);
+        PJ_OBJ_LIST* list = proj_create_operations(context, source, target, factory);
+        if (list == nullptr || proj_list_get_count(list) == 0) {
+            state.SkipWithError("no operation");
+            proj_list_destroy(list);
+            proj_operation_factory_context_destroy(factory);
+            break;
+        }
+        benchmark::DoNotOptimize(proj_list_get_count(list));
+        proj_list_destroy(list);
+        proj_operation_factory_context_destroy(factory);
+    }
+    proj_destroy(source);
+    proj_destroy(target);
+    proj_context_destroy(context);
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_Hvl_ConstructRegistry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Proj_CrsInfoListFromDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hvl_UnitByCode);
 BENCHMARK(BM_Proj_UomGetInfoFromDatabase);
 BENCHMARK(BM_Hvl_CodeByName);
 BENCHMARK(BM_Hvl_AreaOverlapRatio);
+BENCHMARK(BM_Hvl_CrsWkt)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Hvl_CrsWktFirstCall)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Proj_CrsAsWkt1FirstCall)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Proj_CrsAsWkt1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Hvl_FindTransformation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Proj_CreateOperations)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -138,6 +274,18 @@ int main(int argc, char** argv)
         std::printf("code_by_name: %.3f us per call (goal < 0.5 us)\n", name / 1e3);
     if (const double overlap = report.time_of("BM_Hvl_AreaOverlapRatio"); overlap > 0.0)
         std::printf("area_overlap_ratio: %.3f us per call (goal < 0.2 us)\n", overlap / 1e3);
+    const auto ratio = [&](const char* ours, const char* theirs, const char* what) {
+        const double a = report.time_of(ours);
+        const double b = report.time_of(theirs);
+        if (a > 0.0 && b > 0.0)
+            std::printf("%s: %.1f us, PROJ %.1f us, ratio %.2f (goal <= 1.0)\n", what, a / 1e3, b / 1e3, a / b);
+    };
+    ratio("BM_Hvl_CrsWkt/0", "BM_Proj_CrsAsWkt1/0", "crs_wkt(28992) without TOWGS84 / proj_as_wkt WKT1_GDAL");
+    ratio("BM_Hvl_CrsWkt/1", "BM_Proj_CrsAsWkt1/1", "crs_wkt(28992) with TOWGS84 / bound CRS to WGS 84");
+    ratio("BM_Hvl_CrsWktFirstCall/iterations:2000", "BM_Proj_CrsAsWkt1FirstCall/iterations:2000",
+          "first crs_wkt of 2000 projected CRS without TOWGS84 / PROJ's first WKT1 of each");
+    ratio("BM_Hvl_FindTransformation", "BM_Proj_CreateOperations",
+          "find_transformation(4230, 4326, area 1634, selection 2) / proj_create_operations");
     benchmark::Shutdown();
     return 0;
 }

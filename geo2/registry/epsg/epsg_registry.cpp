@@ -154,6 +154,7 @@ epsg_registry::epsg_registry(std::string dataset_path) : dataset_path_(std::move
 
 epsg_registry::~epsg_registry()
 {
+    release_statements();
     if (db_handle_ != nullptr)
         sqlite3_close_v2(db_handle_);
     db_handle_ = nullptr;
@@ -202,11 +203,47 @@ bool epsg_registry::open()
 
 int epsg_registry::close()
 {
+    crs_texts_.clear();
+    release_statements();
     int result = SQLITE_OK;
     if (db_handle_ != nullptr)
         result = sqlite3_close_v2(db_handle_);
     db_handle_ = nullptr;
     return result;
+}
+
+epsg_registry::statement_lease::~statement_lease()
+{
+    if (statement_ == nullptr)
+        return;
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    owner_->idle_statements_[sql_].push_back(statement_);
+}
+
+epsg_registry::statement_lease epsg_registry::reused_statement(const char* sql, epsg_code code)
+{
+    sqlite3_stmt* statement = nullptr;
+    auto& idle = idle_statements_[sql];
+    if (!idle.empty() && db_handle_ != nullptr) {
+        statement = idle.back();
+        idle.pop_back();
+    } else {
+        statement = prepare(sql);
+    }
+    if (statement == nullptr)
+        return statement_lease(this, sql, nullptr, false);
+    sqlite3_bind_int64(statement, 1, code);
+    const bool on_row = sqlite3_step(statement) == SQLITE_ROW;
+    return statement_lease(this, sql, statement, on_row);
+}
+
+void epsg_registry::release_statements()
+{
+    for (auto& [sql, statements] : idle_statements_)
+        for (sqlite3_stmt* statement : statements)
+            sqlite3_finalize(statement);
+    idle_statements_.clear();
 }
 
 sqlite3_stmt* epsg_registry::prepare(const std::string& sql)

@@ -14,7 +14,8 @@
 // carries an authorizer that lets statements read and nothing else.
 //
 // The registry takes no lock: callers that share one instance between
-// threads serialise their calls (the area table fills on first use).
+// threads serialise their calls (the area table fills on first use, and
+// the CRS writers keep their texts and prepared statements).
 #pragma once
 
 #include "geo2/objects/area_of_use.h"
@@ -37,7 +38,10 @@ namespace Hvl::geo2 {
 
 namespace wkt {
 class object_writer;
+class wkt_object;
 }
+
+class epsg_registry;
 
 using epsg_code = int64_t;
 using epsg_code_set = std::set<epsg_code>;
@@ -62,6 +66,51 @@ bool make_identifier_name(const std::string& prefix, std::string& name, int mode
 
 // The area code of the caller's own area of interest.
 inline constexpr epsg_code user_defined_area_code = 100000;
+
+// The EPSG codes identification finds for a WKT definition; 0 and false
+// mean not identified.
+struct epsg_crs_codes {
+    epsg_code geographic = 0;
+    epsg_code projected = 0;
+    epsg_code compound = 0;
+    epsg_code vertical = 0;
+    epsg_code geodetic_datum = 0;
+    epsg_code projection_method = 0;
+    epsg_code horizontal_unit = 0;
+    epsg_code vertical_datum = 0;
+    epsg_code vertical_unit = 0;
+    epsg_code area_of_use = 0;
+    epsg_code geocentric = 0;
+    bool vertical_identified = false;
+    bool horizontal_identified = false;
+    bool valid = false;
+    bool fitted = false;
+};
+
+// WKT parameter name -> value; "UNIT" holds the EPSG code of the linear unit.
+using parameter_map = std::map<std::string, double>;
+// Old name -> new name.
+using name_substitution_map = std::map<std::string, std::string>;
+
+// Finalises the statement it holds.
+struct statement_finaliser {
+    void operator()(sqlite3_stmt* statement) const;
+};
+using statement_handle = std::unique_ptr<sqlite3_stmt, statement_finaliser>;
+
+namespace wkt_naming {
+// 0 plain names, 1 the "H?_" prefixes of Hollowmire files, 2 "GCS_"/"D_"
+// with title-case words; any other style changes only the style integer.
+void set_style(epsg_registry& registry, int style);
+} // namespace wkt_naming
+
+namespace wkt {
+// A CRS node of one of the map's old names takes the new name, and so does
+// the value of a "model_datum_name" PARAMETER.
+bool rename_node(wkt_object* node, const name_substitution_map& names);
+// rename_node on the node and its whole subtree, parents first.
+bool rename_tree(wkt_object* node, const name_substitution_map& names);
+} // namespace wkt
 
 class epsg_registry {
 public:
@@ -173,6 +222,96 @@ public:
                                                                           const std::vector<epsg_code>& methods);
     epsg_code vertical_crs_code(epsg_code datum, const std::string& direction, epsg_code unit);
 
+    // ---- WKT text helpers and keywords ----------------------------------------
+    // AUTHORITY["EPSG","code"], the whole 64-bit code.
+    static std::string authority_text(epsg_code code);
+    // The text between double quotes; nothing inside is escaped.
+    static std::string quoted(const std::string& text);
+    static std::string quoted_format(const std::string& text);
+    static std::string wkt_parameter_name(epsg_code parameter);
+    std::string transformation_method_keyword(epsg_code method) const;
+    std::string parameter_name(epsg_code parameter) const;
+    std::string parameter_identifier(epsg_code parameter) const;
+    std::string parameter_keyword(const std::string& identifier) const;
+    std::string parameter_keyword_by_code(epsg_code parameter) const;
+    static epsg_code_set accepted_methods();
+
+    // ---- projection names, vertical transformations, code queries -------------
+    std::string underscore_projection_name(epsg_code method) const;
+    std::string projection_name(epsg_code method) const;
+    bool list_vertical_transformations(std::vector<epsg_code>& others, std::vector<epsg_code>& verticals);
+    // Runs the caller's one SELECT (the read-only authorizer refuses the
+    // rest) and collects column 0; text after the first statement is not run.
+    bool codes_of_query(const std::string& sql, std::vector<epsg_code>& codes);
+
+    // ---- projection parameters of conversions ---------------------------------
+    // Angular parameters come in the angular unit given (degree by default).
+    parameter_map conversion_parameters(epsg_code conversion, epsg_code angular_unit = 9102);
+    static void normalise_projection_parameters(const std::vector<epsg_code>& methods, parameter_map& parameters);
+    bool projection_parameters_tree(const parameter_map& parameters, wkt::wkt_object* tree);
+    epsg_code projection_parameter_code(epsg_code method, const std::string& name) const;
+    static void rename_xy_plane_rotation(std::string& name);
+
+    // ---- look-ups by code and WKT renaming --------------------------------------
+    statement_handle crs_row_by_code(epsg_code crs);
+    statement_handle datum_row_by_code(epsg_code datum);
+    std::string coordinate_system_name(epsg_code coordinate_system);
+    std::string crs_name(epsg_code crs);
+    std::string name_by_code(epsg_code crs) const;
+    epsg_code compound_crs_code(epsg_code horizontal, epsg_code vertical);
+    static bool projection_parameters_of_wkt(const wkt::wkt_object* tree, std::string& method_name,
+                                             std::map<std::string, double>& parameters);
+    bool rename_to_epsg_name(wkt::wkt_object* tree, const std::string& keyword, std::string& old_name,
+                             std::string& new_name);
+    bool collect_epsg_names(wkt::wkt_object* tree, name_substitution_map& names);
+    static bool ensure_epsg_authority(wkt::wkt_object* node, epsg_code code);
+    static bool add_authority_code(wkt::wkt_object* tree, const std::string& keyword, epsg_code code);
+    static bool add_authority_codes(wkt::wkt_object* tree, const epsg_crs_codes& codes);
+
+    // ---- unit codes from a common name or a factor ------------------------------
+    static epsg_code unit_code_of_common_name(const std::string& lower_case_name);
+    // Linear units, or angular ones for a GEOGCS node.
+    epsg_code unit_code_by_factor(double factor, const wkt::wkt_object* node) const;
+
+    // ---- transformation search ------------------------------------------------------
+    epsg_code find_transformation(epsg_code source, epsg_code target, epsg_code area, int selection,
+                                  std::string& version);
+    epsg_code find_transformation_for_overlap(epsg_code source, epsg_code target, epsg_code area, int selection,
+                                              std::string& version, double minimum_overlap);
+    epsg_code find_transformation_either_way(epsg_code source, epsg_code target, epsg_code area, int selection,
+                                             std::string& version);
+    bool vertical_offset_between(epsg_code source, epsg_code target, epsg_code& code, double& offset);
+
+    // ---- WKT text of an EPSG CRS --------------------------------------------------
+    // naming 1: the naming style for geographic names and underscore
+    // projection names. Messages are appended to err (may be null). The
+    // dataset is read-only, so a text and its messages are kept per code,
+    // arguments and naming style until the connection closes.
+    std::string crs_wkt(epsg_code code, bool with_towgs84, int naming, std::string* err);
+    std::string geographic_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, int naming,
+                                   sqlite3_stmt* row, std::string* err);
+    std::string geographic_3d_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, sqlite3_stmt* row,
+                                      std::string* err);
+    std::string geocentric_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, sqlite3_stmt* row,
+                                   std::string* err);
+    std::string projected_crs_wkt(epsg_code code, bool with_towgs84, int naming, sqlite3_stmt* row,
+                                  std::string* err);
+    std::string compound_crs_wkt(epsg_code code, bool with_towgs84, int naming, sqlite3_stmt* row,
+                                 std::string* err);
+    std::string vertical_crs_wkt(epsg_code code, std::string* err);
+    std::string vertical_datum_wkt(epsg_code datum, std::string* err);
+    std::string datum_wkt(epsg_code datum, epsg_code crs, epsg_code area, bool with_towgs84, sqlite3_stmt* row,
+                          std::string* err);
+    std::string towgs84_wkt(epsg_code crs, epsg_code area, std::string* err);
+    std::string unit_wkt(epsg_code unit, std::string* err);
+    std::string axes_wkt(const std::string& coordinate_system_name, epsg_code& unit, std::string* err);
+    std::string parameters_wkt(const parameter_map& parameters, std::string* err, bool with_unit);
+
+    // ---- catalogue export ------------------------------------------------------------
+    void append_catalogue_entries(std::vector<std::string>& entries, sqlite3_stmt* statement,
+                                  const std::string& kind, std::set<std::string>& used_names);
+    bool export_crs_catalogue(const std::string& path);
+
     // ---- the tables, read-only -----------------------------------------------
     const area_table_type& area_table() const { return area_table_; }
     bool areas_loaded() const { return areas_loaded_; }
@@ -225,6 +364,44 @@ public:
     const naming_prefix_set& naming_prefixes() const { return naming_prefixes_; }
 
 private:
+    friend void wkt_naming::set_style(epsg_registry& registry, int style);
+    // A statement of the registry's own with one code parameter, kept
+    // prepared between calls: the lease resets it and hands it back.
+    class statement_lease {
+    public:
+        statement_lease(epsg_registry* owner, const char* sql, sqlite3_stmt* statement, bool on_row)
+            : owner_(owner), sql_(sql), statement_(statement), on_row_(on_row)
+        {
+        }
+        ~statement_lease();
+        statement_lease(const statement_lease&) = delete;
+        statement_lease& operator=(const statement_lease&) = delete;
+        sqlite3_stmt* get() const { return statement_; }
+        // Positioned on the first row.
+        explicit operator bool() const { return on_row_; }
+
+    private:
+        epsg_registry* owner_;
+        const char* sql_;
+        sqlite3_stmt* statement_;
+        bool on_row_;
+    };
+    // The statement of the text (a literal, "?1" for the code) with the
+    // code bound, stepped once; a prepare failure is reported.
+    statement_lease reused_statement(const char* sql, epsg_code code);
+    statement_lease crs_row(epsg_code crs);
+    statement_lease datum_row(epsg_code datum);
+    void release_statements();
+    // One of the geographic writers: with_axes adds the AXIS elements,
+    // fixed_unit (when not 0) replaces the axes' unit, default_unit stands in
+    // for an axes' unit of 0.
+    std::string geodetic_crs_text(epsg_code code, epsg_code area, bool with_towgs84, const std::string& name,
+                                  sqlite3_stmt* row, bool with_axes, epsg_code fixed_unit, epsg_code default_unit,
+                                  std::string* err);
+    std::string styled_name(const std::string& prefix, const std::string& name) const;
+    std::string crs_text_of_kind(epsg_code code, bool with_towgs84, int naming, std::string* err);
+    // The angular unit a geographic CRS's text is written in.
+    epsg_code geographic_unit_code(sqlite3_stmt* row);
     // Prepares on the registry's connection; a null connection counts as
     // SQLITE_MISUSE. A failure is reported and gives null.
     sqlite3_stmt* prepare(const std::string& sql);
@@ -266,6 +443,12 @@ private:
     std::map<epsg_code, std::string> parameter_name_table_;
     std::map<std::string, std::string> parameter_alias_table_;
     naming_prefix_set naming_prefixes_;
+    struct crs_text {
+        std::string text;
+        std::string messages;
+    };
+    std::map<std::string, crs_text> crs_texts_;
+    std::map<const char*, std::vector<sqlite3_stmt*>> idle_statements_;
     sqlite3* db_handle_ = nullptr;
     std::string last_error_;
     bool areas_loaded_ = false;

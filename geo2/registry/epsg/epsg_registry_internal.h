@@ -6,12 +6,40 @@
 
 #include <sqlite3.h>
 
+#include <locale>
+#include <string>
+
 namespace Hvl::geo2::epsg_detail {
 
 // Every EPSG code fits in 32 bits: read as such and sign-extended.
 inline epsg_code code_column(sqlite3_stmt* statement, int column)
 {
     return static_cast<epsg_code>(sqlite3_column_int(statement, column));
+}
+
+// The text without white space (classic locale) at either end.
+inline std::string trimmed(const std::string& text)
+{
+    const auto space = [](char c) { return std::isspace(c, std::locale::classic()); };
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && space(text[begin]))
+        ++begin;
+    while (end > begin && space(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// The factor of a loaded unit of the kind; 0 when the table lacks it or
+// it has no real factor (the sexagesimal forms load with factor 1).
+inline double unit_factor(const epsg_registry& registry, epsg_code code, int32_t kind)
+{
+    const auto it = registry.unit_table().find(code);
+    if (it == registry.unit_table().end() || it->second.kind() != kind)
+        return 0.0;
+    if (it->second.factor() == 1.0 && kind == unit_kind_angle && code != 9101)
+        return 0.0;
+    return it->second.factor();
 }
 
 } // namespace Hvl::geo2::epsg_detail

@@ -31,6 +31,15 @@ inline Hvl::geo2::epsg_registry& shared_registry()
     return registry;
 }
 
+// A second registry on the committed dataset for the tests that fill its
+// area table (the transformation search), so that shared_registry's stays
+// as the tests of first use expect it.
+inline Hvl::geo2::epsg_registry& searching_registry()
+{
+    static Hvl::geo2::epsg_registry registry(dataset_path);
+    return registry;
+}
+
 #define EPSG_REQUIRE_LOADED(registry)                                                                         \
     if (!(registry).is_loaded() || !(registry).is_open())                                                    \
     GTEST_FAIL() << "EPSG dataset cannot be opened: " << epsg_test::dataset_path << " ("                    \
@@ -143,6 +152,25 @@ struct fixture_registry {
     scratch_folder folder;
     std::string path = folder.file("EPSGGeodeticDataset.db");
     bool built = build_fixture(path);
+    Hvl::geo2::epsg_registry registry{path};
+};
+
+// The fixture of the CRS text, search and catalogue tests: the same schema,
+// the rows of epsg_crs_fixture_data.sql.
+inline bool build_crs_fixture(const std::string& path)
+{
+    Hvl::geo2::epsg_registry builder(path);
+    const bool built =
+        builder.run_sql_scripts(data_dir + "/epsg_fixture_schema.sql", data_dir + "/epsg_crs_fixture_data.sql");
+    if (!built)
+        ADD_FAILURE() << "CRS fixture not built: " << builder.last_error();
+    return built;
+}
+
+struct crs_fixture_registry {
+    scratch_folder folder;
+    std::string path = folder.file("EPSGGeodeticDataset.db");
+    bool built = build_crs_fixture(path);
     Hvl::geo2::epsg_registry registry{path};
 };
 

@@ -82,6 +82,27 @@ def insert(table, columns, row):
     return "INSERT INTO %s (%s) VALUES (%s);" % (table, ",".join(columns), ",".join(literal(v) for v in row))
 
 
+def write_real_rows(f, db, real_rows):
+    """The rows of each (table, key column, codes), copied unchanged in code order."""
+    for table, key, codes in real_rows:
+        cursor = db.execute("SELECT * FROM %s WHERE %s IN (%s) ORDER BY %s" % (
+            table, key, ",".join(str(c) for c in codes), key))
+        columns = [d[0] for d in cursor.description]
+        for row in cursor:
+            f.write(insert(table, columns, row) + "\n")
+
+
+def write_synthetic_rows(f, db, synthetic_rows):
+    """Each (table, key column, copied from, new code, column overrides, why)."""
+    for table, key, base, code, overrides, why in synthetic_rows:
+        cursor = db.execute("SELECT * FROM %s WHERE %s=?" % (table, key), (base,))
+        columns = [d[0] for d in cursor.description]
+        row = dict(zip(columns, cursor.fetchone()))
+        row[key] = code
+        row.update(overrides)
+        f.write("/* synthetic: %s */ %s\n" % (why, insert(table, columns, [row[c] for c in columns])))
+
+
 def main():
     dataset, out = sys.argv[1], sys.argv[2]
     db = sqlite3.connect("file:%s?mode=ro" % dataset, uri=True)
@@ -92,19 +113,8 @@ def main():
             f.write(sql.rstrip() + ";\n")
     with open(out + "/epsg_fixture_data.sql", "w", encoding="utf-8") as f:
         f.write(ATTRIBUTION + "\n")
-        for table, key, codes in REAL_ROWS:
-            cursor = db.execute("SELECT * FROM %s WHERE %s IN (%s) ORDER BY %s" % (
-                table, key, ",".join(str(c) for c in codes), key))
-            columns = [d[0] for d in cursor.description]
-            for row in cursor:
-                f.write(insert(table, columns, row) + "\n")
-        for table, key, base, code, overrides, why in SYNTHETIC_ROWS:
-            cursor = db.execute("SELECT * FROM %s WHERE %s=?" % (table, key), (base,))
-            columns = [d[0] for d in cursor.description]
-            row = dict(zip(columns, cursor.fetchone()))
-            row[key] = code
-            row.update(overrides)
-            f.write("/* synthetic: %s */ %s\n" % (why, insert(table, columns, [row[c] for c in columns])))
+        write_real_rows(f, db, REAL_ROWS)
+        write_synthetic_rows(f, db, SYNTHETIC_ROWS)
 
 
 if __name__ == "__main__":
