@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -152,6 +153,18 @@ sGeodeticSetup demo_setup_record()
     return b.Record();
 }
 
+namespace {
+
+// The clock of the listener's arrival stamps.
+double monotonic_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+} // namespace
+
 bool is_message_line(const std::string& line)
 {
     return !line.empty() && line.rfind("listening on", 0) != 0 && line.rfind("connection ", 0) != 0 &&
@@ -167,7 +180,7 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
     const scenario_line line = demo_line();
     write_line_file(line_file, line);
 
-    listener_child listener(options.listener, echo);
+    listener_child listener(options.listener, echo, options.stamp_arrivals);
     run.listener_started = listener.started();
     const int port = run.listener_started ? listener.wait_port() : 0;
     if (port == 0) {
@@ -207,12 +220,20 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
             const size_t before = listener.messages();
             const vessel_fix fix = boat.at(k * options.step);
             const auto published = clock_type::now();
+            const double published_monotonic = monotonic_seconds();
             simulator.publish(fix.record, kSetupId);
             run.published.push_back(fix);
-            if (!listener.wait_messages_above(before, milliseconds(options.message_timeout_ms)))
+            if (!listener.wait_messages_above(before, milliseconds(options.message_timeout_ms))) {
                 run.failure = "no message came for position " + std::to_string(k);
-            else
+            } else if (options.stamp_arrivals) {
+                const double arrived = listener.message_arrival(before);
+                if (arrived < 0.0)
+                    run.failure = "the listener gave no arrival stamp for position " + std::to_string(k);
+                else
+                    run.latencies.push_back(arrived - published_monotonic);
+            } else {
                 run.latencies.push_back(std::chrono::duration<double>(clock_type::now() - published).count());
+            }
         }
     } else if (run.failure.empty()) {
         const auto start = clock_type::now();

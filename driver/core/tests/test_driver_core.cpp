@@ -187,7 +187,7 @@ TEST_F(DriverCoreTest, PortRuleAndHostText)
     FakeView view;
     settings_spec spec;
     auto driver = Start(view, spec);
-    EXPECT_EQ(driver->ResetPort(), 1); // negative port: no attempt
+    EXPECT_EQ(driver->ResetPort(), 0); // a port outside 1-65535: refused, no attempt
 
     sSysDef settings;
     const BYTE address[4] = {192, 168, 1, 20};
