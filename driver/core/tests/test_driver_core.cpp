@@ -344,3 +344,22 @@ TEST_F(DriverCoreTest, LoopAnswersEveryCommandAndEndsOnExit)
         EXPECT_EQ(view.shared.Action.RecordingState, 0);
     }
 }
+
+// Regression (issue 57): without a current project the driver made its
+// paths from the empty project folder, looked for "/TEMP/AutoPilotTrack.zmtline"
+// at the file system's root and would have loaded a file there.
+TEST_F(DriverCoreTest, WithoutAProjectNoPathIsMadeAndNoFileWritten)
+{
+    FakeView view;
+    settings_spec spec;
+    auto driver = Start(view, spec);
+    ASSERT_TRUE(driver->OnSettings());
+    EXPECT_EQ(std::string(driver->GetTrackFilePath()), "") << "no path under \"/\"";
+    EXPECT_EQ(std::string(driver->GetLineFilePath()), "");
+    const bool trackThere = fs::exists("/TEMP/AutoPilotTrack.zmtline");
+    const bool lineThere = fs::exists("/LineData/autopilot.zmtline");
+    view.shared.TurnStart = 2;
+    driver->SaveTrackFile(0);
+    EXPECT_EQ(fs::exists("/TEMP/AutoPilotTrack.zmtline"), trackThere);
+    EXPECT_EQ(fs::exists("/LineData/autopilot.zmtline"), lineThere);
+}
