@@ -114,6 +114,9 @@ bool CTCPControl::CheckConnection()
 
 bool CTCPControl::PeerStalled()
 {
+    // Nothing has waited long enough to count yet: no need to ask the system.
+    if (m_Unacknowledged.empty() || GetTickCount() - m_Unacknowledged.front().tick <= AcknowledgeLimitMs)
+        return false;
     CHVLSocket* socket = m_Socket.m_pSocket;
     const int waiting = socket ? HvlUnacknowledgedBytes(socket->GetSocket()) : -1;
     if (waiting < 0)
