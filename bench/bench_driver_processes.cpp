@@ -83,6 +83,7 @@ void ResultToSentence(benchmark::State& state)
         scenario_options o = base_options("latency");
         o.lock_step = true;
         o.stamp_arrivals = true;
+        o.publish_jitter_us = 2000; // two passes of the driver's loop: results come at any phase of it
         o.output_interval = 0.0f;
         o.step = 0.1;
         o.duration = 50.0; // 500 positions

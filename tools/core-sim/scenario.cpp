@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <thread>
 
 extern char** environ;
@@ -216,9 +217,13 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
             run.failure = "no message came for the first position";
         else
             run.published.push_back(first);
+        std::mt19937 jitter(12345u); // the same pauses in every run
+        std::uniform_int_distribution<unsigned> pause(0, options.publish_jitter_us);
         for (int k = 1; run.failure.empty() && k <= steps; ++k) {
             const size_t before = listener.messages();
             const vessel_fix fix = boat.at(k * options.step);
+            if (options.publish_jitter_us > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(pause(jitter)));
             const auto published = clock_type::now();
             const double published_monotonic = monotonic_seconds();
             simulator.publish(fix.record, kSetupId);

@@ -56,6 +56,11 @@ struct scenario_options {
     // CLOCK_MONOTONIC stamp) instead of at its line reaching the simulator
     // through the listener's output pipe.
     bool stamp_arrivals = false;
+    // Lock-step: each position is published after a random pause of up to
+    // this many microseconds, so that publications do not keep step with
+    // the driver's loop (the next one would otherwise always come just after
+    // the driver's pass that sent the last message).
+    unsigned publish_jitter_us = 0;
     vessel_settings vessel = demo_vessel();
 };
 
