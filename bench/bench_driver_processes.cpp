@@ -1,23 +1,29 @@
 // The driver between processes, as the demo runs it: the core simulator in
 // this process, the driver program and the autopilot listener on loopback.
 //   - result to sentence: from the simulator writing a record to the
-//     listener printing the driver's sentence (p50, p99; the driver's loop
-//     waits 1 ms between looks at the buffers, at output interval 0);
+//     sentence's arrival at the listener, stamped there on CLOCK_MONOTONIC
+//     so that the listener's output pipe is not in the figure (p50, p99; the
+//     driver's loop waits 1 ms between looks at the buffers, at output
+//     interval 0), with the machine's load average beside them;
 //   - output cadence: the spacing of the listener's messages at an output
 //     interval of 0.2 s while results come every 50 ms (p50, p99);
 //   - idle CPU of the driver while nothing new is published, at output
-//     intervals 0 and 1 s, over 10 s.
+//     intervals 0, 0.2 and 1 s, over 10 s (goal under 0.5 % of a core).
 // The programs' paths come from the build (HELMLINK_PROGRAM,
 // AUTOPILOT_LISTENER_PROGRAM); everything the runs make lives in a temporary
 // folder and a kernel namespace of their own.
 #include "tools/core-sim/core_simulator.h"
 #include "tools/core-sim/scenario.h"
 
+#include "platform/win32/Kernel.h"
+
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +40,23 @@ namespace fs = std::filesystem;
 using namespace Hvl::core_sim;
 
 fs::path g_home;
+
+// The load averages over 1, 5 and 15 minutes; zeros when unreadable.
+std::array<double, 3> load_average()
+{
+    std::array<double, 3> load{};
+    std::ifstream in("/proc/loadavg");
+    in >> load[0] >> load[1] >> load[2];
+    return load;
+}
+
+void count_load(benchmark::State& state)
+{
+    const std::array<double, 3> load = load_average();
+    state.counters["load_1min"] = load[0];
+    state.counters["load_5min"] = load[1];
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -59,6 +82,8 @@ void ResultToSentence(benchmark::State& state)
     for (auto _ : state) {
         scenario_options o = base_options("latency");
         o.lock_step = true;
+        o.stamp_arrivals = true;
+        o.publish_jitter_us = 2000; // two passes of the driver's loop: results come at any phase of it
         o.output_interval = 0.0f;
         o.step = 0.1;
         o.duration = 50.0; // 500 positions
@@ -70,6 +95,8 @@ void ResultToSentence(benchmark::State& state)
         state.counters["p50_ms"] = 1e3 * percentile(run.latencies, 0.50);
         state.counters["p99_ms"] = 1e3 * percentile(run.latencies, 0.99);
         state.counters["samples"] = static_cast<double>(run.latencies.size());
+        count_load(state);
+        state.SetLabel("goal: p50 under 0.8 ms, p99 under 1.5 ms");
         state.SetIterationTime(percentile(run.latencies, 0.50));
     }
 }
@@ -123,6 +150,25 @@ double cpu_seconds(pid_t pid)
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The floor beside it: a thread of this process that does nothing but the
+// driver loop's 1 ms wait on an event that is never set, for the seconds
+// given; the share of a core its waking took.
+double bare_wait_percent(double seconds)
+{
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end)
+        WaitForSingleObject(event, 1);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    CloseHandle(event);
+    const double cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) + 1e-9 * static_cast<double>(c1.tv_nsec - c0.tv_nsec);
+    return 100.0 * cpu / wall;
+}
+
 void IdleCpu(benchmark::State& state)
 {
     const float interval = static_cast<float>(state.range(0)) / 1000.0f;
@@ -142,13 +188,20 @@ void IdleCpu(benchmark::State& state)
         const pid_t pid = static_cast<pid_t>(simulator.child_pid());
         const double before = cpu_seconds(pid);
         const auto start = std::chrono::steady_clock::now();
+        double floor = 0.0;
+        std::thread reference([&floor] { floor = bare_wait_percent(10.0); });
         std::this_thread::sleep_for(std::chrono::seconds(10));
+        reference.join();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double used = cpu_seconds(pid) - before;
         simulator.send_command(CChildProcess::CMD_EXIT);
         int code = 0;
         simulator.wait_child_exit(10000, code);
         state.counters["cpu_percent_of_a_core"] = 100.0 * used / wall;
+        state.counters["interval_s"] = interval;
+        state.counters["bare_1ms_wait_percent"] = floor;
+        count_load(state);
+        state.SetLabel("goal: under 0.5 % of a core");
         state.SetIterationTime(wall);
     }
 }
@@ -157,7 +210,7 @@ void IdleCpu(benchmark::State& state)
 
 BENCHMARK(ResultToSentence)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OutputCadence)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(IdleCpu)->Arg(0)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(IdleCpu)->Arg(0)->Arg(200)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -64,7 +64,9 @@ class DriverStep : public StepTest
     void End() { TearDown(); }
 
     // The core's side of cycle k: the next fix of the track, with the course
-    // towards the one after, and a buffer time one second later.
+    // towards the one after, and a buffer time one second later. The first
+    // cycle lays the buffers out; later ones write their records in place,
+    // as the core does, so that the layout (and the driver's mappings) stay.
     void PublishFix(size_t k)
     {
         const size_t i = k % (m_track.size() - 1);
@@ -73,7 +75,24 @@ class DriverStep : public StepTest
         const float course = static_cast<float>(std::fmod(std::atan2(nx - x, ny - y) * 180.0 / kPi + 360.0, 360.0));
         sNodeResult r = Located(kSettingsNode, x, y, course);
         r.SetField<float>(NodeResultField::Speed, static_cast<float>(kSpeed));
-        Publish(r, kSettingsNode, true, kCycleTime + static_cast<double>(k));
+        const double time = kCycleTime + static_cast<double>(k);
+        if (!m_laidOut) {
+            Publish(r, kSettingsNode, true, time);
+            m_laidOut = true;
+            return;
+        }
+        const block header = HeaderBlock(kSetupId, time);
+        const SYSTEMTIME stamp = TimeAt(time);
+        if (m_results1->Lock()) {
+            m_results1->WriteRecord(1, 1, header.records[0].data(), header.records[0].size());
+            m_results1->WriteRecord(2, 1, r);
+            m_results1->SetBlockTime(2, stamp);
+            m_results1->Unlock();
+        }
+        if (m_nodeResults->Lock()) {
+            m_nodeResults->SetBlockTime(2, stamp); // the active-line record marks the new cycle
+            m_nodeResults->Unlock();
+        }
     }
 
     // The driver's side: one pass of its loop that outputs.
@@ -98,6 +117,7 @@ class DriverStep : public StepTest
 
   private:
     std::vector<std::pair<double, double>> m_track;
+    bool m_laidOut = false;
 };
 
 // Reads and drops whatever the peer sends until it closes.

@@ -5,7 +5,24 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Time.h"
 
+#include <atomic>
 #include <string>
+
+namespace {
+
+std::atomic<bool> g_loopExitRequested{false};
+
+} // namespace
+
+void RequestDriverLoopExit()
+{
+    g_loopExitRequested.store(true, std::memory_order_release);
+}
+
+bool IsDriverLoopExitRequested()
+{
+    return g_loopExitRequested.load(std::memory_order_acquire);
+}
 
 BYTE ApplyDriverWindowVisibility(CIpcBuffer* settings, IDriverWindow* window)
 {
@@ -64,6 +81,10 @@ bool CDrvOutputUI::Dispatch(DWORD code)
 void CDrvOutputUI::Run()
 {
     for (;;) {
+        if (IsDriverLoopExitRequested()) {
+            Dispatch(CChildProcess::CMD_EXIT);
+            return;
+        }
         HANDLE cycle = m_cycleEvent ? m_cycleEvent->GetHandle() : nullptr;
         if (cycle && WaitForSingleObject(cycle, 0) == WAIT_OBJECT_0) {
             OnCycleUI();

@@ -28,6 +28,12 @@ public:
 // buffer's lock. Returns the block's byte, or 1 (show) when nothing was read.
 BYTE ApplyDriverWindowVisibility(CIpcBuffer* settings, IDriverWindow* window);
 
+// Asks the command-and-output loops of this process to end as on "CMD_EXIT"
+// (without an acknowledgement: there is no core to take it), at their next
+// pass. For a driver whose core has gone; safe from any thread.
+void RequestDriverLoopExit();
+bool IsDriverLoopExitRequested();
+
 class CDrvOutputUI : public CDrvBase {
 public:
     explicit CDrvOutputUI(std::unique_ptr<IDefinitionLists> lists = nullptr);

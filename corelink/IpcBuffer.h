@@ -70,6 +70,12 @@ public:
     int SetBlockTime(int b, const SYSTEMTIME& time);
     int SetBlockTimeNow(int b);
 
+    // Change stamps of the buffer (Hvl::MultiIPCBuffer::PeekChangeStamp):
+    // the peek needs no lock, the other is taken under it.
+    static constexpr uint64_t kUnknownStamp = Hvl::MultiIPCBuffer::kUnknownStamp;
+    uint64_t PeekChangeStamp() const { return m_buffer->PeekChangeStamp(); }
+    uint64_t GetChangeStamp() const { return m_buffer->GetChangeStamp(); }
+
     bool IsWriter() const { return m_writer; }
     const CString& GetName() const { return m_name; }
     Hvl::MultiIPCBuffer& Buffer() { return *m_buffer; }

@@ -264,8 +264,10 @@ bool MultiIPCBuffer::SharedLock(DWORD timeout)
 
 void MultiIPCBuffer::Unlock()
 {
+    // Raised before the lock is let go, with release order, so that a reader
+    // that sees the new count without the lock sees the change under it.
     if (Lock().IsExclusive() && m_changed && View() && MappedSize() >= kHeaderSize)
-        Header()->change_counter += 1;
+        std::atomic_ref<uint32_t>(Header()->change_counter).fetch_add(1, std::memory_order_release);
     m_changed = false;
     ResizableIPCBuffer::Unlock();
 }
@@ -305,6 +307,22 @@ sBlockDescriptor* MultiIPCBuffer::GetDescriptor(uint32_t i) const
 uint32_t MultiIPCBuffer::GetChangeCounter() const
 {
     return Header()->change_counter;
+}
+
+uint64_t MultiIPCBuffer::PeekChangeStamp() const
+{
+    const uint32_t generation = ResizableIPCBuffer::GetGeneration();
+    // A segment this object does not map yet (or no more) is news.
+    if (generation == 0 || generation != MappedGeneration() || !View() || MappedSize() < kHeaderSize)
+        return kUnknownStamp;
+    const uint32_t counter =
+        std::atomic_ref<uint32_t>(reinterpret_cast<sHeader*>(View())->change_counter).load(std::memory_order_acquire);
+    return (static_cast<uint64_t>(generation) << 32) | counter;
+}
+
+uint64_t MultiIPCBuffer::GetChangeStamp() const
+{
+    return (static_cast<uint64_t>(MappedGeneration()) << 32) | GetChangeCounter();
 }
 
 uint32_t MultiIPCBuffer::GetBlockId(uint32_t i) const

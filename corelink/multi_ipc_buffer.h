@@ -83,6 +83,8 @@ protected:
     // true until a refresh finds the current segment or a commit makes one.
     void Refresh();
     bool CurrentLost() const { return m_current_lost; }
+    // The generation this object maps, 0 before the first mapping.
+    uint32_t MappedGeneration() const { return m_generation; }
     // The resize step: a new segment of the next generation, not yet current.
     std::unique_ptr<SharedMemorySegment> CreateNextSegment(uint64_t new_size) const;
     // Makes the new segment current and releases the old one. The new one is
@@ -155,6 +157,17 @@ public:
     void AppendRingRecord(uint32_t i, const void* data1, uint32_t size1, const void* data2, uint32_t size2);
     uint32_t GetNewestRingIndex(uint32_t i) const;
     void SetNewestRingIndex(uint32_t i, uint32_t r);
+
+    // A stamp of the buffer's content that moves with every completed change
+    // (the header's change counter, raised before a writer lets go of the
+    // lock) and with every new data segment (the generation). PeekChangeStamp
+    // reads it without the lock, so that a reader can tell that nothing is
+    // new without taking the cross-process lock; it gives kUnknownStamp while
+    // this object does not map the current segment yet. GetChangeStamp is the
+    // stamp of what the holder of the lock sees.
+    static constexpr uint64_t kUnknownStamp = ~uint64_t{0};
+    uint64_t PeekChangeStamp() const;
+    uint64_t GetChangeStamp() const;
 
     // Whether bytes [address, address + length) lie inside the mapped data
     // segment; the record wrapper copies nothing that does not.

@@ -1,5 +1,6 @@
 #include "driver/app/HelmLinkApp.h"
 
+#include "corelink/DrvOutputUI.h"
 #include "driver/core/DrvOutHelmLink.h"
 #include "infrastructure/Environment.h"
 #include "infrastructure/TextUtils.h"
@@ -70,6 +71,9 @@ BOOL CHelmLinkApp::InitInstance()
     const std::string exitName = "CYCLE_EXIT_" + std::to_string(GetCurrentProcessId());
     m_cycleExitEvent = std::make_unique<CIpcEvent>(exitName.c_str());
 
+    // Taken before the worker starts, so that a core that has gone already
+    // is noticed at the worker's first pass.
+    m_coreWatch.Start([] { RequestDriverLoopExit(); });
     m_workerThread.reset(AfxBeginThread(DriverThreadProc, m_dialog.get()));
     if (!m_workerThread)
         return FALSE;
@@ -84,6 +88,7 @@ int CHelmLinkApp::ExitInstance()
         SetEvent(m_cycleExitEvent->GetHandle());
         Sleep(0);
     }
+    m_coreWatch.Stop();
     if (m_workerThread) {
         if (WaitForSingleObject(m_workerThread->m_hThread, GetShutdownWait()) != WAIT_OBJECT_0) {
             // The worker may still read the dialog and hold the core's

@@ -3,7 +3,9 @@
 // starts the worker that runs the driver core, and runs the main dialog
 // modally on the user-interface thread. Without "Prefix" it starts nothing
 // and ends. When the dialog has closed, shut-down sets the cycle-exit event
-// and waits for the worker.
+// and waits for the worker. When the core that started the program ends
+// without the exit command (killed, crashed), the driver ends as on that
+// command, closing the autopilot's connection.
 //
 // The main dialog lives until shut-down has waited for the worker, because
 // the worker reads the records the dialog holds; a worker still running when
@@ -13,6 +15,7 @@
 
 #include "corelink/ChildProcess.h"
 #include "corelink/IpcEvent.h"
+#include "driver/app/ParentWatch.h"
 #include "driver/ui/HelmLinkDlg.h"
 #include "platform/mfc/App.h"
 #include "platform/mfc/String.h"
@@ -47,6 +50,9 @@ class CHelmLinkApp : public CWinApp
     const CString& GetCommandLineFile() const { return m_commandLineFile; }
 
   private:
+    // Ends the driver as the exit command would once the core that started
+    // it has ended.
+    CParentWatch m_coreWatch;
     std::unique_ptr<CWinThread> m_workerThread;
     std::unique_ptr<CIpcEvent> m_cycleExitEvent;
     std::unique_ptr<CChildProcess> m_coreLink;

@@ -8,6 +8,13 @@
 
 #include <cstring>
 
+namespace
+{
+
+constexpr unsigned kCauseInvalidPort = 0x200; // LogOnce's cause
+
+} // namespace
+
 CDrvOutHelmLink::CDrvOutHelmLink(IHelmLinkView* dialog)
     : CDrvOutputUI(std::make_unique<CDriverDefLists>()), m_dialog(dialog),
       m_stateHistory(kStateHistoryCapacity)
@@ -26,8 +33,12 @@ CDrvOutHelmLink::~CDrvOutHelmLink()
 int CDrvOutHelmLink::ResetPort()
 {
     const sSysDef& settings = GetSettings();
-    if (settings.nPort < 0)
-        return 1;
+    // A port outside 1-65535 is refused without an attempt; each output
+    // cycle's status names it.
+    if (!CTCPControl::IsValidPort(settings.nPort)) {
+        LogOnce(kCauseInvalidPort, CTCPControl::InvalidPortStatus(settings.nPort).GetString());
+        return 0;
+    }
     const CString host = FormatHost(settings);
     return m_connection.Connect(host.GetString(), settings.nPort, CTCPControl::DefaultBufferSize) ? 1 : 0;
 }

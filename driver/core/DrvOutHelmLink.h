@@ -125,6 +125,9 @@ class CDrvOutHelmLink : public CDrvOutputUI
     // The position step (DrvOutHelmLinkPosition.cpp): the selected node's
     // newest result as the current node result; 1 when a new one was taken.
     int ProcessNodePosition(LONG& areaState, double& areaValue);
+    // False when neither result buffer nor the node selection has changed
+    // since the last pass (looked at without the buffers' locks).
+    bool NewResultsMayWait();
     // The virtual node of the settings applied to the record.
     void ApplyVirtualNode(const CVirtual& settings, sNodeResult& record, double& predictedDistance);
 
@@ -206,6 +209,16 @@ class CDrvOutHelmLink : public CDrvOutputUI
     int m_activeCount = 0;
     int m_idleCount = 0;
     std::unique_ptr<CIpcBuffer> m_resultBuffer;
+    // The change stamps of the two result buffers and the node selection at
+    // the last look: a pass that finds all of them unchanged has nothing new
+    // to read and takes no cross-process lock.
+    struct sSeenResults {
+        uint64_t nodeResults = CIpcBuffer::kUnknownStamp;
+        uint64_t results1 = CIpcBuffer::kUnknownStamp;
+        LONG nodeId = 0;
+        LONG adjId = 0;
+    };
+    sSeenResults m_seenResults;
     std::unique_ptr<CIpcBuffer> m_mbeBuffer;
     std::unique_ptr<CMbeResult> m_mbeResults;
     DWORD m_settingsNodeId = 0;

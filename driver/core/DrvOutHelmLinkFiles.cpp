@@ -85,7 +85,7 @@ bool FindLayer(CZmtFile& file, const std::string& name, const Hvl::color& colour
 bool CDrvOutHelmLink::HasProjectFolder(const CString& path)
 {
     const std::filesystem::path folder = std::filesystem::path(path.GetString()).parent_path();
-    if (!folder.empty() && folder != folder.root_path())
+    if (!path.IsEmpty() && !folder.empty() && folder != folder.root_path())
         return true;
     LogOnce(kCauseNoProjectFolder, "no current project folder; the track and line files are not written");
     return false;

@@ -82,9 +82,17 @@ void CDrvOutHelmLink::Output()
 
 CString CDrvOutHelmLink::SendToAutopilot(const CString& message)
 {
-    // Only a connection that is gone is made again; one whose send is still
-    // pending fails its next send and then counts as gone.
-    if (!m_connection.IsConnected() && ResetPort() == 0)
+    // A port outside 1-65535 is never tried: the status names it.
+    const CString invalidPort = CTCPControl::InvalidPortStatus(GetSettings().nPort);
+    if (!invalidPort.IsEmpty()) {
+        ResetPort(); // only says it, once
+        return invalidPort;
+    }
+    // Only a connection that is gone is made again, at once when the peer
+    // has closed or reset it meanwhile, so that no message is reported sent
+    // into a dead connection; one whose send is still pending fails its next
+    // send and then counts as gone.
+    if (!m_connection.CheckConnection() && ResetPort() == 0)
         return kNoConnection;
     if (!m_connection.Send(CByteArrayEx(message), kSendTimeLimitMs))
         return kSendFailed;

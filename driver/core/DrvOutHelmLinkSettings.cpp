@@ -92,6 +92,7 @@ bool CDrvOutHelmLink::OnSettings()
     settings->Unlock();
 
     TakeSession();
+    m_seenResults = sSeenResults(); // new set-ups or node: the next pass reads again
 
     m_history.SetLists(&shared.Setups(), &shared.Objects, &shared.Nodes);
     oldSetups.reset();
@@ -149,8 +150,14 @@ void CDrvOutHelmLink::TakeFirstSettings(CIpcBuffer& settings)
 
     const CString trackName = HRS_GetString(kTrackFileNameId); // "AutoPilotTrack.zmtline"
     CProjectSettings& project = m_dialog->ProjectSettings();
-    m_trackFilePath = JoinPath(project.GetFolder(kTempFolderFlag, FALSE), trackName);
-    m_lineFilePath = JoinPath(project.GetFolder(kLineDataFolderFlag, FALSE), kLineFileName);
+    // Without a current project the folders would be made from an empty
+    // project folder, at the file system's root: no line file paths then.
+    m_trackFilePath.Empty();
+    m_lineFilePath.Empty();
+    if (!project.GetProjectFolder().IsEmpty()) {
+        m_trackFilePath = JoinPath(project.GetFolder(kTempFolderFlag, FALSE), trackName);
+        m_lineFilePath = JoinPath(project.GetFolder(kLineDataFolderFlag, FALSE), kLineFileName);
+    }
 
     m_remote.Open();
 }

@@ -73,9 +73,14 @@ bool CDrvOutHelmLink::ReadResult()
     if (code != 0) {
         CarryOutAction(code);
         EnableActionButtons();
+        m_seenResults = sSeenResults(); // an action may change what the record gives
     }
 
-    if (!m_resultBuffer || !m_resultBuffer->Lock())
+    if (!m_resultBuffer)
+        return false;
+    if (!NewResultsMayWait())
+        return false;
+    if (!m_resultBuffer->Lock())
         return false;
     bool newCycle = false;
     if (m_resultBuffer->HasBlocks()) {
@@ -150,6 +155,24 @@ bool CDrvOutHelmLink::ReadResult()
             live.AddSample(sample, kSampleDistance, kSampleSpeed);
     }
     return true;
+}
+
+bool CDrvOutHelmLink::NewResultsMayWait()
+{
+    // Stamps are read before the buffers are: a change that lands meanwhile
+    // moves them again, so the next pass reads once more.
+    const CHelmLinkShared& shared = m_dialog->Shared();
+    CIpcBuffer* results = GetResultBuffer(1);
+    sSeenResults now;
+    now.nodeResults = m_resultBuffer->PeekChangeStamp();
+    now.results1 = results ? results->PeekChangeStamp() : 0; // none: nothing to read there
+    now.nodeId = shared.NodeId;
+    now.adjId = shared.AdjId;
+    const bool same = now.nodeResults != CIpcBuffer::kUnknownStamp && now.results1 != CIpcBuffer::kUnknownStamp &&
+                      now.nodeResults == m_seenResults.nodeResults && now.results1 == m_seenResults.results1 &&
+                      now.nodeId == m_seenResults.nodeId && now.adjId == m_seenResults.adjId;
+    m_seenResults = now;
+    return !same;
 }
 
 LONG CDrvOutHelmLink::SelectedHistoryNode() const

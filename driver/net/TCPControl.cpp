@@ -36,8 +36,15 @@ bool CTCPControl::Connect(LPCSTR host, int port, int receiveBufferSize)
     m_Socket.m_Port = port;
     m_Socket.m_ReceiveBufferSize = receiveBufferSize;
 
+    m_SentBytes = 0;
+    m_Unacknowledged.clear();
     bool connected = false;
-    if (socket->Create(0, SOCK_STREAM, FD_SOCKET_EVENTS, nullptr)) {
+    if (!IsValidPort(port)) {
+        // Not even an attempt: the port would name another one, or none.
+    } else if (socket->Create(0, SOCK_STREAM, FD_SOCKET_EVENTS, nullptr)) {
+        const int sendBuffer = SendBufferBytes;
+        setsockopt(socket->GetSocket(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer),
+                   sizeof sendBuffer);
         socket->m_ConnectTimeout = 3.0;
         socket->m_SendTimeout = 3.0;
         socket->m_ReceiveTimeout = 1.0;
@@ -70,7 +77,14 @@ bool CTCPControl::Send(const CByteArrayEx& data, DWORD timeLimit)
     CHVLSocket* socket = m_Socket.m_pSocket;
     if (!socket || !m_Socket.m_bConnected)
         return false;
-    switch (socket->Send(data.GetData(), static_cast<int>(data.GetSize()), 0)) {
+    if (m_State == Connected && PeerStalled())
+        return false;
+    const int result = socket->Send(data.GetData(), static_cast<int>(data.GetSize()), 0);
+    if (result != CHVLSocket::Failed) {
+        m_SentBytes += static_cast<uint64_t>(data.GetSize());
+        m_Unacknowledged.push_back({m_SentBytes, GetTickCount()});
+    }
+    switch (result) {
     case CHVLSocket::Done:
         return true;
     case CHVLSocket::Failed:
@@ -86,6 +100,40 @@ bool CTCPControl::Send(const CByteArrayEx& data, DWORD timeLimit)
         Poll(false);
     }
     return m_State == Connected;
+}
+
+bool CTCPControl::CheckConnection()
+{
+    CHVLSocket* socket = m_Socket.m_pSocket;
+    if (m_State != NotConnected && socket && socket->IsOpen() && HvlPeerClosed(socket->GetSocket())) {
+        m_Socket.Close();
+        m_State = NotConnected;
+    }
+    return IsConnected();
+}
+
+bool CTCPControl::PeerStalled()
+{
+    // Nothing has waited long enough to count yet: no need to ask the system.
+    if (m_Unacknowledged.empty() || GetTickCount() - m_Unacknowledged.front().tick <= AcknowledgeLimitMs)
+        return false;
+    CHVLSocket* socket = m_Socket.m_pSocket;
+    const int waiting = socket ? HvlUnacknowledgedBytes(socket->GetSocket()) : -1;
+    if (waiting < 0)
+        return true;
+    const uint64_t acknowledged = m_SentBytes - std::min<uint64_t>(m_SentBytes, static_cast<uint64_t>(waiting));
+    while (!m_Unacknowledged.empty() && m_Unacknowledged.front().end <= acknowledged)
+        m_Unacknowledged.pop_front();
+    return !m_Unacknowledged.empty() && GetTickCount() - m_Unacknowledged.front().tick > AcknowledgeLimitMs;
+}
+
+CString CTCPControl::InvalidPortStatus(int port)
+{
+    if (IsValidPort(port))
+        return CString();
+    CString status;
+    status.Format("INVALID TCP PORT %d (1-65535)", port);
+    return status;
 }
 
 void CTCPControl::Queue(DWORD bytes)
@@ -151,6 +199,8 @@ int CTCPControl::Poll(bool dropOnReceiveFailure)
 void CTCPControl::Reset()
 {
     m_Received.clear();
+    m_SentBytes = 0;
+    m_Unacknowledged.clear();
     m_State = NotConnected;
     m_Socket.Close();
 }

@@ -7,6 +7,7 @@
 #include "foundation/ByteArrayEx.h"
 #include "platform/mfc/String.h"
 
+#include <cstdint>
 #include <deque>
 
 class CTCPControl {
@@ -15,6 +16,20 @@ public:
     enum { NotConnected = 0, Connected = 1, SendPending = 2, ReceivePending = 3 };
     static constexpr int DefaultBufferSize = 10240;
     static constexpr size_t MaxQueued = 100;
+    // The send buffer the connection asks the system for: a few messages, so
+    // that a peer that stops reading is noticed instead of being fed stale
+    // steering (the system may round it up to its own minimum).
+    static constexpr int SendBufferBytes = 1024;
+    // A send is refused while an earlier message has waited longer than
+    // this for the peer's acknowledgement: longer than any delayed
+    // acknowledgement (at most 200 ms on Linux), so the peer has stopped
+    // taking data, and what it reads when it starts again must be current.
+    static constexpr DWORD AcknowledgeLimitMs = 250;
+
+    // Ports a connection can be made to.
+    static bool IsValidPort(int port) { return port >= 1 && port <= 65535; }
+    // The status of a port outside 1-65535, naming it; empty for a valid one.
+    static CString InvalidPortStatus(int port);
 
     // The one socket of the connection, with what it was connected to.
     class CSingleDuplexSocket {
@@ -47,7 +62,13 @@ public:
     // millisecond) for a send that cannot finish at once. A send that fails
     // at once leaves NotConnected; one still pending at the limit leaves
     // SendPending, and the next Send then fails at once (NotConnected).
+    // A send is refused (false, the connection kept) while an earlier
+    // message has waited unacknowledged longer than AcknowledgeLimitMs.
     bool Send(const CByteArrayEx& data, DWORD timeLimit);
+    // Looks, without waiting, whether the peer has closed or reset the
+    // connection; when it has, the connection is closed (NotConnected).
+    // Returns IsConnected() after the look.
+    bool CheckConnection();
     // One step of the connection's state machine; the flag lets a failed
     // receive end the connection. Returns the number of queued arrays.
     int Poll(bool dropOnReceiveFailure);
@@ -62,8 +83,20 @@ public:
 
 private:
     void Queue(DWORD bytes);
+    // Drops from m_Unacknowledged the messages the peer has acknowledged;
+    // true when the oldest one left has waited longer than
+    // AcknowledgeLimitMs (or when it cannot be told).
+    bool PeerStalled();
 
     int m_State = NotConnected;
+    // Bytes sent on this connection, and the end (in those bytes) and send
+    // time (GetTickCount) of each message not known to be acknowledged.
+    struct SentMessage {
+        uint64_t end;
+        DWORD tick;
+    };
+    uint64_t m_SentBytes = 0;
+    std::deque<SentMessage> m_Unacknowledged;
     std::deque<CByteArrayEx> m_Received;
     CSingleDuplexSocket m_Socket;
 };

@@ -2,9 +2,13 @@
 #include "driver/ui/HelmLinkDlg.h"
 
 #include "infrastructure/Environment.h"
+#include "infrastructure/HLog.h"
 #include "platform/win32/Time.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -22,17 +26,23 @@ void CHelmLinkDlg::OpenLogFiles(bool open)
     }
     // Without a current project there is no log folder; the logs would land
     // at the file system's root.
-    if (m_projectSettings.GetProjectFolder().IsEmpty())
+    if (m_projectSettings.GetProjectFolder().IsEmpty()) {
+        HLog::Log(HLog::Warning, "HelmLink: no current project; the navigation and settings logs are not written");
         return;
+    }
     const CString folder = m_projectSettings.GetFolder(kLogFolderFlag, FALSE);
     const CString module = GetModuleFileTitle(false);
     const CString driver = m_shared.SysDef.GetName().c_str();
     SYSTEMTIME utc{};
     GetSystemTime(&utc);
-    if (!m_navigationLog.IsOpen())
-        m_navigationLog.Open(MakeHelmLinkLogPath(folder, module, driver, utc, "NMEA"));
-    if (!m_settingsLog.IsOpen())
-        m_settingsLog.Open(MakeHelmLinkLogPath(folder, module, driver, utc, "SETTINGS"));
+    for (auto [log, kind] : {std::pair{&m_navigationLog, "NMEA"}, std::pair{&m_settingsLog, "SETTINGS"}}) {
+        if (log->IsOpen())
+            continue;
+        const CString path = MakeHelmLinkLogPath(folder, module, driver, utc, kind);
+        if (!log->Open(path))
+            HLog::Log(HLog::Warning, "HelmLink: the log file \"%s\" cannot be opened (%s); it is not written",
+                      path.GetString(), std::strerror(errno));
+    }
 }
 
 void CHelmLinkDlg::WriteSettingsLog(int firstRow, int lastRow)

@@ -112,6 +112,7 @@ void CHelmLinkDlg::FillResults()
         CSingleLock lock(&s.Advanced, TRUE);
         in.DebugLogging = s.Advanced.DebugLogging;
     }
+    in.LogsOpen = m_navigationLog.IsOpen() && m_settingsLog.IsOpen();
     const sNodeDef* node = s.Nodes.FindById(static_cast<LONG>(in.Result.nId));
     in.NodeKnown = node != nullptr;
     in.NodeName = node ? node->GetName().c_str() : "";

@@ -84,7 +84,7 @@ CString ValueText(const sResultsInput& in, int row, double output)
     case RESULT_ROW_LOGGING:
         if (!in.TurnStatus.IsEmpty())
             return in.TurnStatus;
-        return in.DebugLogging ? CString("Enabled") : CString("Disabled");
+        return in.DebugLogging && in.LogsOpen ? CString("Enabled") : CString("Disabled");
     default: return CString();
     }
 }

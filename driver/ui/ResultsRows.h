@@ -51,7 +51,8 @@ struct sResultsInput {
     double PredictedDistance = 0.0;
     bool FormatFromOperator = true;
     LONG HoldYourHorses = 0;
-    bool DebugLogging = false;
+    bool DebugLogging = false; // the setting: the logging row is shown
+    bool LogsOpen = false;     // the logs are written: the row says "Enabled"
     CString LineName;
     double LineBearing = 0.0;
     double TrackBearing = 0.0;

@@ -27,6 +27,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <linux/futex.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -34,6 +35,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +142,7 @@ bool add_holder(shared_state* state)
         return false;
     // The entry is complete before it counts, in case this process dies in between.
     holder_entry& entry = state->holders[state->holder_count];
-    entry.pid = static_cast<int32_t>(getpid());
+    entry.pid = static_cast<int32_t>(GetCurrentProcessId());
     entry.reserved = 0;
     entry.start_time = Hvl::CurrentProcessIdentity().start_time;
     ++state->holder_count;
@@ -604,7 +606,7 @@ object_record::~object_record()
     if (state) {
         // A robust mutex this process still owns stays linked in its owner's
         // list of held locks: its memory must stay mapped.
-        bool owned_here = kind == object_kind::mutex && state->owner_pid == static_cast<int32_t>(getpid());
+        bool owned_here = kind == object_kind::mutex && state->owner_pid == static_cast<int32_t>(GetCurrentProcessId());
         if (!owned_here)
             munmap(state, header_bytes);
     }
@@ -618,7 +620,7 @@ void object_record::release_holder()
         return;
     registered = false;
     lock_state(state);
-    const auto pid = static_cast<int32_t>(getpid());
+    const auto pid = static_cast<int32_t>(GetCurrentProcessId());
     for (uint32_t i = 0; i < state->holder_count; ++i) {
         if (state->holders[i].pid == pid) {
             remove_holder_at(state, i);
@@ -850,6 +852,30 @@ BOOL CloseHandle(HANDLE hObject)
     return TRUE;
 }
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+namespace {
+
+// The process id, asked of the system once per process: every lock of a
+// shared buffer records its holder, and a system call per lock showed in the
+// driver's idle cost. A forked child forgets its parent's id.
+std::atomic<DWORD> g_processId{0};
+
+void ForgetProcessId()
+{
+    g_processId.store(0, std::memory_order_relaxed);
+}
+
+} // namespace
+
+DWORD GetCurrentProcessId()
+{
+    DWORD pid = g_processId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        static std::once_flag s_atFork;
+        std::call_once(s_atFork, [] { pthread_atfork(nullptr, nullptr, ForgetProcessId); });
+        pid = static_cast<DWORD>(getpid());
+        g_processId.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
 
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(Hvl::kernel::detail::current_tid()); }

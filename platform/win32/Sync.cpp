@@ -83,7 +83,7 @@ bool waitable(object_kind kind)
 
 void set_owner(shared_state* s)
 {
-    s->owner_pid = static_cast<int32_t>(getpid());
+    s->owner_pid = static_cast<int32_t>(GetCurrentProcessId());
     s->recursion = 1;
 }
 

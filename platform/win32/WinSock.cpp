@@ -17,6 +17,8 @@
 #include <netdb.h>
 #include <poll.h>
 #include <set>
+#include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -687,6 +689,55 @@ BOOL WSAGetOverlappedResult(SOCKET s, LPWSAOVERLAPPED overlapped, LPDWORD transf
         WSAEVENT e = overlapped->hEvent;
         if (!e || WSAWaitForMultipleEvents(1, &e, FALSE, kWaitSliceMs, FALSE) == WSA_WAIT_FAILED)
             ::usleep(kWaitSliceMs * 1000);
+    }
+}
+
+int setsockopt(SOCKET s, int level, int optionName, const char* value, int length)
+{
+    if (!value || length < 0)
+        return Fail(WSAEFAULT);
+    if (::setsockopt(Fd(s), level, optionName, static_cast<const void*>(value), static_cast<socklen_t>(length)) != 0)
+        return FailErrno();
+    return 0;
+}
+
+int getsockopt(SOCKET s, int level, int optionName, char* value, int* length)
+{
+    if (!value || !length || *length < 0)
+        return Fail(WSAEFAULT);
+    socklen_t size = static_cast<socklen_t>(*length);
+    if (::getsockopt(Fd(s), level, optionName, static_cast<void*>(value), &size) != 0)
+        return FailErrno();
+    *length = static_cast<int>(size);
+    return 0;
+}
+
+int HvlUnacknowledgedBytes(SOCKET s)
+{
+    size_t pending = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        SocketState* st = KnownSocket(s);
+        if (!st)
+            return Fail(WSAENOTSOCK), -1;
+        for (const PendingIo& io : st->sends)
+            pending += io.data.size() - io.done;
+    }
+    int queued = 0;
+    if (::ioctl(Fd(s), SIOCOUTQ, &queued) != 0)
+        return FailErrno(), -1;
+    return static_cast<int>(std::min<size_t>(pending + static_cast<size_t>(queued), 0x7FFFFFFF));
+}
+
+BOOL HvlPeerClosed(SOCKET s)
+{
+    pollfd p{Fd(s), POLLRDHUP, 0};
+    for (;;) {
+        const int rc = ::poll(&p, 1, 0);
+        if (rc >= 0)
+            return rc > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+        if (errno != EINTR)
+            return TRUE;
     }
 }
 

@@ -188,6 +188,18 @@ int WSARecv(SOCKET s, LPWSABUF buffers, DWORD bufferCount, LPDWORD bytesReceived
 // it runs (wait FALSE), FALSE with its error when it failed.
 BOOL WSAGetOverlappedResult(SOCKET s, LPWSAOVERLAPPED overlapped, LPDWORD transfer, BOOL wait, LPDWORD flags);
 
+// Socket options, as the BSD calls take them (SOL_SOCKET SO_SNDBUF, ...).
+int setsockopt(SOCKET s, int level, int optionName, const char* value, int length);
+int getsockopt(SOCKET s, int level, int optionName, char* value, int* length);
+
+// Bytes handed to the socket that the peer has not acknowledged yet: what
+// the system still holds for it and what pending overlapped sends have not
+// passed on. -1 with the last error set when it cannot be told.
+int HvlUnacknowledgedBytes(SOCKET s);
+// Whether the connection has ended from the peer's side (a close, a reset
+// or a socket error), looked at without waiting and without reading.
+BOOL HvlPeerClosed(SOCKET s);
+
 // Resolves a dotted IPv4 address or a host name (getaddrinfo, IPv4 only).
 // Returns 0 with the address in network order, else WSAHOST_NOT_FOUND,
 // WSATRY_AGAIN or WSANO_RECOVERY (also set as last error).

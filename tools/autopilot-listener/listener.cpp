@@ -8,6 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
 namespace Hvl::autopilot_listener {
 
 listener::listener(uint16_t port)
@@ -31,11 +36,46 @@ listener::listener(uint16_t port)
 
 listener::~listener() { ::close(m_fd); }
 
-void listener::serve(std::ostream& out, const std::atomic<bool>& stop)
+namespace {
+
+constexpr const char* kArrivalTag = " at=";
+
+double monotonic_now()
 {
-    auto print = [&out](const std::vector<std::string>& lines) {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+} // namespace
+
+std::string arrival_suffix(double monotonic_seconds)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%.9f", kArrivalTag, monotonic_seconds);
+    return text;
+}
+
+bool take_arrival_suffix(std::string& line, double& monotonic_seconds)
+{
+    const size_t at = line.rfind(kArrivalTag);
+    if (at == std::string::npos)
+        return false;
+    const std::string number = line.substr(at + std::strlen(kArrivalTag));
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (number.empty() || *end != '\0')
+        return false;
+    monotonic_seconds = value;
+    line.erase(at);
+    return true;
+}
+
+void listener::serve(std::ostream& out, const std::atomic<bool>& stop, bool stamps)
+{
+    auto print = [&out](const std::vector<std::string>& lines, const std::string& suffix = std::string()) {
         for (const std::string& line : lines)
-            out << line << '\n';
+            out << line << suffix << '\n';
         out.flush();
     };
     int connection = -1;
@@ -65,8 +105,9 @@ void listener::serve(std::ostream& out, const std::atomic<bool>& stop)
         }
         if (connection >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+            const double arrived = stamps ? monotonic_now() : 0.0;
             if (n > 0)
-                print(decode.feed(buffer, static_cast<size_t>(n)));
+                print(decode.feed(buffer, static_cast<size_t>(n)), stamps ? arrival_suffix(arrived) : std::string());
             else
                 close_connection();
         }

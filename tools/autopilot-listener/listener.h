@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 namespace Hvl::autopilot_listener {
 
@@ -14,6 +15,11 @@ class listen_error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The " at=SECONDS" suffix of a stamped line, and its parse: false, and
+// the line left alone, when it carries none.
+std::string arrival_suffix(double monotonic_seconds);
+bool take_arrival_suffix(std::string& line, double& monotonic_seconds);
 
 class listener {
 public:
@@ -29,7 +35,11 @@ public:
     // Serves until stop is set (seen within 50 ms), writing and flushing each
     // line: the decoded messages, and "connection opened" / "connection
     // closed" around each connection.
-    void serve(std::ostream& out, const std::atomic<bool>& stop);
+    // With stamps, each line decoded from a read ends in " at=SECONDS": the
+    // CLOCK_MONOTONIC time (shared by every process of the machine) at which
+    // the read returned the bytes, so that a peer measures the time to the
+    // message's arrival without the time this output takes to reach it.
+    void serve(std::ostream& out, const std::atomic<bool>& stop, bool stamps = false);
 
 private:
     int m_fd = -1;

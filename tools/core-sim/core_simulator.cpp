@@ -100,8 +100,15 @@ void core_simulator::make_project()
     namespace fs = std::filesystem;
     const fs::path folder(m_settings.project_folder);
     std::error_code error;
-    fs::create_directories(folder / "LineData", error);
-    fs::create_directories(folder / "TEMP", error);
+    // Every sub-folder a project has, by its folder flag, as the suite makes
+    // a new project: the driver's line files go to LineData and TEMP, its
+    // logs to LogFiles.
+    fs::create_directories(folder, error);
+    for (int bit = 0; bit < 31; ++bit) {
+        const CString name = CProjectSettings::GetSubFolderName(DWORD{1} << bit);
+        if (!name.IsEmpty())
+            fs::create_directories(fs::path(std::string(folder.string()) + name.GetString()), error);
+    }
     const fs::path file = folder / "project.kdt";
     try {
         CProjectSettings project(FALSE, 0);

@@ -72,8 +72,9 @@ struct simulator_settings {
 
     // Computation set-ups, in pairs of blocks after the first 36.
     std::vector<simulator_setup> setups;
-    // A project made in this folder (its settings file and the "LineData" and
-    // "TEMP" folders) and registered as the current one under
+    // A project made in this folder (its settings file and every project
+    // sub-folder of the folder flags: "LineData", "LogFiles", "TEMP" ...)
+    // and registered as the current one under
     // "ProjectSettingsFile 9"; empty: none.
     std::string project_folder;
     // The geodetic set-up record of settings block 9 (3080 bytes); empty: the

@@ -3,6 +3,7 @@
 // autopilot received from it.
 #pragma once
 
+#include "tools/autopilot-listener/listener.h"
 #include "tools/core-sim/scenario.h"
 
 #include <signal.h>
@@ -25,7 +26,9 @@ namespace Hvl::core_sim {
 
 class listener_child {
 public:
-    listener_child(const std::string& program, std::ostream* echo) : m_echo(echo)
+    // With stamps the listener notes when each message arrived (its
+    // CLOCK_MONOTONIC reading); the lines kept and echoed are without it.
+    listener_child(const std::string& program, std::ostream* echo, bool stamps = false) : m_echo(echo)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -37,7 +40,7 @@ public:
         posix_spawn_file_actions_addclose(&actions, fds[1]);
         std::string port_arg = "0";
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"), port_arg.data(),
-                        nullptr};
+                        stamps ? const_cast<char*>("--stamp") : nullptr, nullptr};
         pid_t pid = 0;
         const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -105,6 +108,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_times;
     }
+    // With stamps: when message `index` (counted from 0) arrived at the
+    // listener, on CLOCK_MONOTONIC; a negative value when it is not known.
+    double message_arrival(size_t index)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return index < m_arrivals.size() ? m_arrivals[index] : -1.0;
+    }
 
 private:
     void read_lines()
@@ -128,14 +138,18 @@ private:
         m_ended = true;
         m_changed.notify_all();
     }
-    void take(const std::string& line)
+    void take(std::string line)
     {
+        double arrived = -1.0;
+        const bool stamped = autopilot_listener::take_arrival_suffix(line, arrived);
         std::lock_guard<std::mutex> lock(m_mutex);
         static const std::string listening = "listening on 127.0.0.1:";
         if (m_port == 0 && line.rfind(listening, 0) == 0)
             m_port = std::atoi(line.c_str() + listening.size());
-        if (is_message_line(line))
+        if (is_message_line(line)) {
             ++m_messages;
+            m_arrivals.push_back(stamped ? arrived : -1.0);
+        }
         m_lines.push_back(line);
         m_times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count());
         if (m_echo)
@@ -151,6 +165,7 @@ private:
     std::condition_variable m_changed;
     std::vector<std::string> m_lines;
     std::vector<double> m_times;
+    std::vector<double> m_arrivals; // of the message lines
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     size_t m_messages = 0;
     int m_port = 0;

@@ -19,8 +19,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <thread>
 
 extern char** environ;
@@ -152,6 +154,18 @@ sGeodeticSetup demo_setup_record()
     return b.Record();
 }
 
+namespace {
+
+// The clock of the listener's arrival stamps.
+double monotonic_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+} // namespace
+
 bool is_message_line(const std::string& line)
 {
     return !line.empty() && line.rfind("listening on", 0) != 0 && line.rfind("connection ", 0) != 0 &&
@@ -167,7 +181,7 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
     const scenario_line line = demo_line();
     write_line_file(line_file, line);
 
-    listener_child listener(options.listener, echo);
+    listener_child listener(options.listener, echo, options.stamp_arrivals);
     run.listener_started = listener.started();
     const int port = run.listener_started ? listener.wait_port() : 0;
     if (port == 0) {
@@ -203,16 +217,28 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
             run.failure = "no message came for the first position";
         else
             run.published.push_back(first);
+        std::mt19937 jitter(12345u); // the same pauses in every run
+        std::uniform_int_distribution<unsigned> pause(0, options.publish_jitter_us);
         for (int k = 1; run.failure.empty() && k <= steps; ++k) {
             const size_t before = listener.messages();
             const vessel_fix fix = boat.at(k * options.step);
+            if (options.publish_jitter_us > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(pause(jitter)));
             const auto published = clock_type::now();
+            const double published_monotonic = monotonic_seconds();
             simulator.publish(fix.record, kSetupId);
             run.published.push_back(fix);
-            if (!listener.wait_messages_above(before, milliseconds(options.message_timeout_ms)))
+            if (!listener.wait_messages_above(before, milliseconds(options.message_timeout_ms))) {
                 run.failure = "no message came for position " + std::to_string(k);
-            else
+            } else if (options.stamp_arrivals) {
+                const double arrived = listener.message_arrival(before);
+                if (arrived < 0.0)
+                    run.failure = "the listener gave no arrival stamp for position " + std::to_string(k);
+                else
+                    run.latencies.push_back(arrived - published_monotonic);
+            } else {
                 run.latencies.push_back(std::chrono::duration<double>(clock_type::now() - published).count());
+            }
         }
     } else if (run.failure.empty()) {
         const auto start = clock_type::now();

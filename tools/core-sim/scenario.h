@@ -52,6 +52,15 @@ struct scenario_options {
     bool lock_step = false;
     // The longest wait for one message in lock-step.
     unsigned message_timeout_ms = 3000;
+    // Lock-step latencies end at the message's arrival at the listener (its
+    // CLOCK_MONOTONIC stamp) instead of at its line reaching the simulator
+    // through the listener's output pipe.
+    bool stamp_arrivals = false;
+    // Lock-step: each position is published after a random pause of up to
+    // this many microseconds, so that publications do not keep step with
+    // the driver's loop (the next one would otherwise always come just after
+    // the driver's pass that sent the last message).
+    unsigned publish_jitter_us = 0;
     vessel_settings vessel = demo_vessel();
 };
 
@@ -62,7 +71,8 @@ struct scenario_run {
     // (seconds on the steady clock since the listener started).
     std::vector<std::string> listener_lines;
     std::vector<double> line_times;
-    // Lock-step: seconds from each publication to the message that followed.
+    // Lock-step: seconds from each publication to the message that followed
+    // (its arrival at the listener with stamp_arrivals).
     std::vector<double> latencies;
     // Every position published, in order.
     std::vector<vessel_fix> published;

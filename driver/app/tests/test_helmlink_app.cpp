@@ -1,6 +1,7 @@
 // The driver application: start-up without and with the core, the worker's
 // run under the core simulator, and shut-down, also when the worker does not
-// end. The application runs on a user-interface thread of the test (or in a
+// end, or when the core that started it is killed; the demo's run with its
+// logs. The application runs on a user-interface thread of the test (or in a
 // child process); the test plays the core. Every wait is bounded.
 #include "driver/app/HelmLinkApp.h"
 
@@ -18,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -27,6 +31,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -301,8 +306,9 @@ void RunUntilTheShutDownTimesOut(const fs::path& ownHome)
     CIpcBuffer* buffer = sim.link().GetSettingsBuffer();
     if (!buffer->Lock())
         std::_Exit(3);
-    sim.link().SetEvent(CChildProcess::EVT_NEW_SETTINGS); // the worker reads, and waits
-    std::this_thread::sleep_for(50ms);
+    // The worker reads the command and waits for the lock the test holds,
+    // now or at its next pass: either way it cannot end.
+    sim.link().SetEvent(CChildProcess::EVT_NEW_SETTINGS);
     dlg->PostMessage(WM_TIMER, TIMER_EXIT);
     dlg->PostMessage(WM_CLOSE);
     std::this_thread::sleep_for(kBound);
@@ -332,8 +338,10 @@ public:
               char buffer[4096];
               while (!m_stop.load()) {
                   pollfd p{fd, POLLIN, 0};
-                  if (::poll(&p, 1, 50) != 1)
+                  if (::poll(&p, 1, 50) != 1) {
+                      m_idleLooks.fetch_add(1); // found nothing unread
                       continue;
+                  }
                   const ssize_t n = ::read(fd, buffer, sizeof buffer);
                   if (n <= 0)
                       break;
@@ -349,9 +357,23 @@ public:
         m_thread.join();
     }
     size_t Bytes() const { return m_bytes.load(); }
+    // Waits until the reader has found its socket empty after this call:
+    // everything sent before it has been counted.
+    bool Settled(std::chrono::milliseconds bound) const
+    {
+        const size_t before = m_idleLooks.load();
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (m_idleLooks.load() < before + 2) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
 
 private:
     std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_idleLooks{0};
     std::atomic<size_t> m_bytes{0};
     std::thread m_thread;
 };
@@ -463,7 +485,7 @@ TEST_F(HelmLinkAppTest, TheHoldSwitchOfTheOutputRowStopsAndResumesTheSentences)
     // The cycle under way when the switch went may still have sent: count
     // from the first cycle shown after it, once its bytes have landed.
     ASSERT_TRUE(HoldTestNextCycleShown(*dlg, 10s));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(autopilot.Settled(10s));
     const size_t bytesHeld = autopilot.Bytes();
     for (int cycle = 0; cycle < 4; ++cycle)
         ASSERT_TRUE(HoldTestNextCycleShown(*dlg, 10s)) << "the dialog showed no output cycle " << cycle << " while held";
@@ -477,6 +499,134 @@ TEST_F(HelmLinkAppTest, TheHoldSwitchOfTheOutputRowStopsAndResumesTheSentences)
     ASSERT_TRUE(core.send_command(CChildProcess::CMD_EXIT));
     ASSERT_EQ(run.wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(run.get(), 0);
+}
+
+// Bound of the driver's end once its core has gone (it notices at once);
+// only a driver that never ends takes it.
+constexpr auto kGoneBound = std::chrono::seconds(5);
+using GoneClock = std::chrono::steady_clock;
+
+// Processes orphaned meanwhile come to this test process, which can then
+// wait for them as their parent.
+struct OrphansComeHere {
+    OrphansComeHere() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~OrphansComeHere() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
+// Whether the child ended before the bound (reaping it), else kills it.
+bool EndsWithin(pid_t pid, std::chrono::seconds bound)
+{
+    const auto end = GoneClock::now() + bound;
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || r < 0)
+            return true;
+        if (GoneClock::now() >= end)
+            break;
+        ::usleep(5000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
+}
+
+// One line of the child's output, or "" after the bound.
+std::string GoneReadLine(int fd, int timeoutMs)
+{
+    std::string line;
+    const auto end = GoneClock::now() + std::chrono::milliseconds(timeoutMs);
+    while (GoneClock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) != 1)
+            continue;
+        char c = 0;
+        if (::read(fd, &c, 1) != 1)
+            break;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return std::string();
+}
+
+// Regression (issue 57): with its core killed, the driver ran on without
+// end, holding the autopilot's connection open and silent.
+TEST_F(HelmLinkAppTest, ACoreKilledWithSigkillLeavesNoDriverRunning)
+{
+    OrphansComeHere subreaper;
+    hvl_test::LoopbackListener autopilot;
+    const std::string port = std::to_string(autopilot.Port());
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> args = {CORE_SIMULATOR_PROGRAM, "--command", "1", "--command", "5", "--listen",
+                                     "60000", "--port", port, "--child", HELMLINK_PROGRAM, "NMEA_APB"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t core = 0;
+    ASSERT_EQ(posix_spawn(&core, CORE_SIMULATOR_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    pid_t driver = 0;
+    for (std::string line; driver == 0 && !(line = GoneReadLine(out[0], 10000)).empty();)
+        if (line.rfind("child started, process id ", 0) == 0)
+            driver = static_cast<pid_t>(std::atol(line.c_str() + 26));
+    ASSERT_GT(driver, 0) << "the simulator did not start the driver";
+    // The settings connect the driver to the autopilot.
+    const int connection = autopilot.Accept(10000);
+    ASSERT_GE(connection, 0);
+    ASSERT_TRUE(GoneReadLine(out[0], 10000).find("acknowledged") != std::string::npos);
+
+    ::kill(core, SIGKILL);
+    ::waitpid(core, nullptr, 0);
+    EXPECT_TRUE(EndsWithin(driver, std::chrono::duration_cast<std::chrono::seconds>(kGoneBound)))
+        << "the driver ran on without its core";
+    // Its end closed the autopilot's connection.
+    pollfd p{connection, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    char byte = 0;
+    ssize_t n = 0;
+    while ((n = ::recv(connection, &byte, 1, MSG_DONTWAIT)) > 0) {
+    }
+    EXPECT_EQ(n, 0) << "the connection was closed";
+    ::close(connection);
+    ::close(out[0]);
+}
+
+// The demo's run (scripts/demo): a project made with every project folder,
+// so that the driver writes both its logs there.
+TEST_F(HelmLinkAppTest, TheDemoScenarioWritesTheNavigationAndSettingsLogs)
+{
+    Hvl::core_sim::scenario_options o;
+    o.driver = HELMLINK_PROGRAM;
+    o.listener = AUTOPILOT_LISTENER_PROGRAM;
+    o.folder = (m_home / "demo").string();
+    o.duration = 3.0;
+    o.output_interval = 0.5f;
+    const Hvl::core_sim::scenario_run run = Hvl::core_sim::run_scenario(o, nullptr);
+    ASSERT_EQ(run.failure, "");
+    ASSERT_TRUE(run.driver_exited);
+    EXPECT_EQ(run.driver_exit_code, 0);
+
+    std::string navigation, settings;
+    for (const auto& entry : fs::directory_iterator(fs::path(o.folder) / "project" / "LogFiles")) {
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string name = entry.path().filename().string();
+        if (name.find(".NMEA.log") != std::string::npos)
+            navigation = text;
+        else if (name.find(".SETTINGS.log") != std::string::npos)
+            settings = text;
+    }
+    EXPECT_NE(navigation.find("APB,A,A,"), std::string::npos) << navigation;
+    EXPECT_NE(navigation.find("$GPGGA,"), std::string::npos) << navigation;
+    EXPECT_FALSE(settings.empty());
 }
 
 TEST(HelmLinkAppWait, TwentySecondsUnlessATestShortensIt)

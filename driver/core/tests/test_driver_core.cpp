@@ -187,7 +187,7 @@ TEST_F(DriverCoreTest, PortRuleAndHostText)
     FakeView view;
     settings_spec spec;
     auto driver = Start(view, spec);
-    EXPECT_EQ(driver->ResetPort(), 1); // negative port: no attempt
+    EXPECT_EQ(driver->ResetPort(), 0); // a port outside 1-65535: refused, no attempt
 
     sSysDef settings;
     const BYTE address[4] = {192, 168, 1, 20};
@@ -343,4 +343,23 @@ TEST_F(DriverCoreTest, LoopAnswersEveryCommandAndEndsOnExit)
         CSingleLock lock(&view.shared.Action, TRUE);
         EXPECT_EQ(view.shared.Action.RecordingState, 0);
     }
+}
+
+// Regression (issue 57): without a current project the driver made its
+// paths from the empty project folder, looked for "/TEMP/AutoPilotTrack.zmtline"
+// at the file system's root and would have loaded a file there.
+TEST_F(DriverCoreTest, WithoutAProjectNoPathIsMadeAndNoFileWritten)
+{
+    FakeView view;
+    settings_spec spec;
+    auto driver = Start(view, spec);
+    ASSERT_TRUE(driver->OnSettings());
+    EXPECT_EQ(std::string(driver->GetTrackFilePath()), "") << "no path under \"/\"";
+    EXPECT_EQ(std::string(driver->GetLineFilePath()), "");
+    const bool trackThere = fs::exists("/TEMP/AutoPilotTrack.zmtline");
+    const bool lineThere = fs::exists("/LineData/autopilot.zmtline");
+    view.shared.TurnStart = 2;
+    driver->SaveTrackFile(0);
+    EXPECT_EQ(fs::exists("/TEMP/AutoPilotTrack.zmtline"), trackThere);
+    EXPECT_EQ(fs::exists("/LineData/autopilot.zmtline"), lineThere);
 }

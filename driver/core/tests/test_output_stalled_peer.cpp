@@ -1,131 +1,152 @@
-// The output step against an autopilot that accepts the connection and
-// never reads: once its small buffers and the driver's are full, a send
-// stays pending and fails at its time limit, the next cycle's send fails at
-// once without starting another, and the cycle after that connects again.
-// Every cycle still formats the message and hands it to the dialog.
+// The output step against an autopilot that accepts the connection and then
+// reads nothing for 11 s, at an output interval of 0.2 s. Once the
+// peer's small receive buffer is full, the driver's messages wait
+// unacknowledged; after the acknowledgement limit the sends are refused
+// ("Unable to output data string") instead of queueing steering that would
+// be stale when the peer reads again. When it does read again, what comes
+// from the driver's side holds at most two messages older than one output
+// interval, then current ones; every message reported sent arrives once,
+// whole and in order.
 #include "driver/core/tests/step_fixture.h"
 #include "platform/win32/tests/loopback_server.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace driver_test;
 
 namespace
 {
 
-// Small buffers on both sides: the peer's receive buffer, set on the
-// listener before it listens, and the driver's send buffer, which the kernel
-// would otherwise grow to megabytes of queued messages.
-constexpr int kPeerReceiveBuffer = 4096;
-constexpr int kDriverSendBuffer = 4096;
-// Bounds of the filling phase.
-constexpr int kMaxCycles = 20000;
-constexpr double kMaxFillMs = 20000.0;
+// The smallest receive buffer the system gives (it raises what is asked):
+// an autopilot's own buffer holds what the driver cannot take back.
+constexpr int kStalledPeerReceiveBuffer = 1;
+constexpr auto kOutputInterval = std::chrono::milliseconds(200);
+constexpr int kStalledCycles = 55; // 11 s without reading
+constexpr int kResumedCycles = 8;
+
+using SteadyClock = std::chrono::steady_clock;
 
 class StalledPeerOutputTest : public OutputAtPortTest
 {
   protected:
-    struct cycle {
-        std::string message, status;
-        int timers;
-        double ms;
+    // Output cycle k: its result lies 10 m + k mm south of the line, so the
+    // message names its cycle; the time it was handed over, and its status.
+    struct sent_cycle {
+        SteadyClock::time_point at;
+        std::string status;
     };
-    cycle Cycle()
+    void Cycle(int k)
     {
-        const int before = view.CountTimers(TIMER_CYCLE_DONE);
-        const auto start = std::chrono::steady_clock::now();
+        driver->CurrentResult().SetField(NodeResultField::Northing, 5699990.0 - 0.001 * k);
+        sent_cycle c;
+        c.at = SteadyClock::now();
         driver->Output();
-        cycle c;
-        c.ms = hvl_test::MillisecondsSince(start);
         CSharedResults& results = view.shared.Results;
         CSingleLock lock(&results, TRUE);
-        c.message = Str(results.Message);
         c.status = Str(results.Status);
-        c.timers = view.CountTimers(TIMER_CYCLE_DONE) - before;
-        return c;
+        cycles[k] = c;
     }
+    std::map<int, sent_cycle> cycles;
 };
 
-// True when data is the start of the message repeated, cut anywhere.
-bool IsRepeatedMessagePrefix(const std::string& data)
+// The cycle numbers of the XTE messages in data, in order, with the offset
+// just past each; false when anything else stands there (a torn frame).
+bool StalledPeerMessages(const std::string& data, std::vector<std::pair<int, size_t>>& found)
 {
-    for (size_t i = 0; i < data.size(); ++i)
-        if (data[i] != kXte[i % kXte.size()])
+    size_t at = 0;
+    while (at < data.size()) {
+        const size_t end = data.find("\r\n", at);
+        if (end == std::string::npos)
             return false;
+        const std::string sentence = data.substr(at, end + 2 - at);
+        double xte = 0.0;
+        if (std::sscanf(sentence.c_str(), "$GPXTE,A,A,%lf,L,M,D*", &xte) != 1)
+            return false;
+        found.emplace_back(static_cast<int>((xte - 10.0) * 1000.0 + 0.5), end + 2);
+        at = end + 2;
+    }
     return true;
+}
+
+// Whatever has arrived, without waiting for more.
+std::string StalledPeerDrain(int fd)
+{
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0)
+            return data;
+        data.append(buffer, static_cast<size_t>(n));
+    }
 }
 
 } // namespace
 
-TEST_F(StalledPeerOutputTest, PendingSendFailsThenNextFailsAtOnceThenReconnects)
+TEST_F(StalledPeerOutputTest, APeerThatStopsReadingGetsAtMostTwoStaleMessagesAndTheStatusShowsIt)
 {
-    hvl_test::LoopbackListener listener(8, kPeerReceiveBuffer);
+    hvl_test::LoopbackListener listener(8, kStalledPeerReceiveBuffer);
     StartAt(listener.Port());
-    // The settings connected it; the socket is its descriptor.
-    const CTCPControl& connection = driver->Connection();
-    ASSERT_EQ(connection.GetState(), CTCPControl::Connected);
-    ASSERT_NE(connection.GetSocket().m_pSocket, nullptr);
-    const int fd = static_cast<int>(connection.GetSocket().m_pSocket->GetSocket());
-    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kDriverSendBuffer, sizeof kDriverSendBuffer), 0);
+    ASSERT_EQ(driver->Connection().GetState(), CTCPControl::Connected);
+    const int peer = listener.Accept(2000);
+    ASSERT_GE(peer, 0);
 
-    // Fill the peer's buffers and the driver's until a send stays pending.
-    const auto fillStart = std::chrono::steady_clock::now();
-    int delivered = 0; // cycles whose send completed
-    cycle pending;
-    for (;;) {
-        pending = Cycle();
-        ASSERT_EQ(pending.message, kXte);
-        ASSERT_EQ(pending.timers, 1);
-        if (!pending.status.empty())
-            break;
-        ++delivered;
-        ASSERT_LT(delivered, kMaxCycles) << "no send stayed pending";
-        ASSERT_LT(hvl_test::MillisecondsSince(fillStart), kMaxFillMs) << "no send stayed pending";
+    // The peer reads nothing from here on. Its buffer takes about 40
+    // messages at this cadence before its window closes (the system packs
+    // what waits in it meanwhile): some 8 s, then the refusals begin.
+    int k = 0;
+    int refused = 0;
+    for (int i = 0; i < kStalledCycles; ++i, ++k) {
+        Cycle(k);
+        if (cycles[k].status == kSendFailed)
+            ++refused;
+        else
+            EXPECT_EQ(cycles[k].status, "") << "cycle " << k;
+        std::this_thread::sleep_for(kOutputInterval);
     }
-    const int first = listener.Accept(2000);
-    ASSERT_GE(first, 0);
-    EXPECT_GT(delivered, 0);
-    EXPECT_EQ(pending.status, kSendFailed);
-    EXPECT_GE(pending.ms, 450.0) << "the send gave up before its time limit";
-    EXPECT_LT(pending.ms, 3000.0);
-    EXPECT_EQ(connection.GetState(), CTCPControl::SendPending);
-    ASSERT_NE(connection.GetSocket().m_pSocket, nullptr);
-    EXPECT_TRUE(connection.GetSocket().m_pSocket->IsSendPending());
+    EXPECT_GT(refused, 0) << "the status never showed the stalled peer";
 
-    // The next cycle does not reconnect: its send fails at once and starts nothing.
-    const cycle refused = Cycle();
-    EXPECT_EQ(refused.status, kSendFailed);
-    EXPECT_EQ(refused.message, kXte);
-    EXPECT_EQ(refused.timers, 1);
-    EXPECT_LT(refused.ms, 100.0);
-    EXPECT_EQ(connection.GetState(), CTCPControl::NotConnected);
-    ASSERT_NE(connection.GetSocket().m_pSocket, nullptr);
-    EXPECT_EQ(connection.GetSocket().m_pSocket->GetLastError(), WSAEALREADY);
-    EXPECT_TRUE(connection.GetSocket().m_pSocket->IsSendPending())
-        << "the first send is still the one pending";
-    EXPECT_EQ(listener.Accept(0), -1) << "no new connection yet";
+    // It reads again: first what its own buffer holds, then the driver's.
+    const SteadyClock::time_point resumed = SteadyClock::now();
+    int ownBuffer = 0;
+    ASSERT_EQ(::ioctl(peer, FIONREAD, &ownBuffer), 0);
+    std::string after;
+    for (int i = 0; i < kResumedCycles; ++i, ++k) {
+        after += StalledPeerDrain(peer);
+        Cycle(k);
+        std::this_thread::sleep_for(kOutputInterval);
+    }
+    after += hvl_test::ReadBytes(peer, 1u << 20, 300);
+    ::close(peer);
 
-    // The cycle after it connects again and its message arrives whole.
-    const cycle again = Cycle();
-    EXPECT_EQ(again.status, "");
-    EXPECT_EQ(again.message, kXte);
-    EXPECT_EQ(again.timers, 1);
-    EXPECT_EQ(connection.GetState(), CTCPControl::Connected);
-    const int second = listener.Accept(2000);
-    ASSERT_GE(second, 0);
-    EXPECT_EQ(hvl_test::ReadBytes(second, kXte.size() + 1, 1000), kXte);
+    std::vector<std::pair<int, size_t>> read, readAfter;
+    ASSERT_TRUE(StalledPeerMessages(after, readAfter)) << after;
+    int staleFromDriver = 0;
+    for (const auto& [cycle, end] : readAfter) {
+        if (end > static_cast<size_t>(ownBuffer) && cycles[cycle].at < resumed - kOutputInterval)
+            ++staleFromDriver;
+        read.emplace_back(cycle, end);
+    }
+    EXPECT_LE(staleFromDriver, 2) << after;
+    EXPECT_EQ(cycles[k - 1].status, "") << "the driver sends again once the peer reads";
 
-    // The first connection carried the completed messages and at most the
-    // pending one, never the refused one after it.
-    const std::string carried = hvl_test::ReadUntilClosed(first, 10000);
-    EXPECT_TRUE(IsRepeatedMessagePrefix(carried));
-    EXPECT_GE(carried.size(), static_cast<size_t>(delivered) * kXte.size());
-    EXPECT_LE(carried.size(), static_cast<size_t>(delivered + 1) * kXte.size());
-    ::close(first);
-    ::close(second);
+    // Every message reported sent arrived once, in order; none refused did.
+    std::vector<int> reported, arrived;
+    for (const auto& [cycle, c] : cycles)
+        if (c.status.empty())
+            reported.push_back(cycle);
+    for (const auto& [cycle, end] : read)
+        arrived.push_back(cycle);
+    EXPECT_EQ(arrived, reported);
 }

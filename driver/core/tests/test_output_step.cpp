@@ -11,6 +11,9 @@
 #include <chrono>
 #include <string>
 #include <sys/socket.h>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace driver_test;
 
@@ -147,35 +150,107 @@ TEST_F(OutputStepTest, UnansweredConnectGivesUpEachCycle)
     ::close(filler);
 }
 
-TEST_F(OutputStepTest, DeadPeerFailsOneSendThenReconnects)
+namespace
 {
-    auto listener = std::make_unique<hvl_test::LoopbackListener>();
-    StartAt(listener->Port());
-    EXPECT_EQ(Cycle().status, "");
-    const int peer = listener->Accept(2000);
-    ASSERT_GE(peer, 0);
-    ::close(peer);
-    listener.reset();
-    // The first send after the close may still leave; a later one fails.
-    int cycles = 0;
-    std::string status;
-    while (cycles < 10 && (status = Cycle().status).empty())
-        ++cycles;
-    EXPECT_EQ(status, kSendFailed);
-    // With nobody listening, each cycle tries again and says so.
-    EXPECT_EQ(Cycle().status, kNoConnection);
-    EXPECT_EQ(Cycle().status, kNoConnection);
+
+// A listening socket on the given port of 127.0.0.1 (again after a peer
+// on it has gone); -1 when the port cannot be had.
+int ListenAgainOn(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a = hvl_test::Loopback(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-TEST_F(OutputStepTest, NegativePortConnectsNothingAndEverySendFails)
+int AcceptWithin(int listening, int timeoutMs)
 {
-    StartAt(-1);
-    EXPECT_EQ(driver->ResetPort(), 1);
-    for (int i = 0; i < 2; ++i) {
+    pollfd p{listening, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) != 1)
+        return -1;
+    return ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+} // namespace
+
+// Regression (issue 57): the first message after the autopilot died was
+// reported sent and silently lost, the write succeeding into the dead
+// connection. The peer here goes as a killed process goes (the system
+// closes its sockets), then listens again on the same port.
+TEST_F(OutputStepTest, APeerKilledAndRestartedLosesNoMessageReportedSent)
+{
+    auto listener = std::make_unique<hvl_test::LoopbackListener>();
+    const uint16_t port = listener->Port();
+    StartAt(port);
+    int peer = listener->Accept(2000);
+    ASSERT_GE(peer, 0);
+    std::vector<std::string> reported;
+    std::string received;
+    for (int k = 0; k < 3; ++k) {
         const cycle c = Cycle();
-        EXPECT_EQ(c.status, kSendFailed);
-        EXPECT_EQ(c.message, kXte);
-        EXPECT_EQ(c.timers, 1);
+        ASSERT_EQ(c.status, "");
+        reported.push_back(c.message);
+        received += hvl_test::ReadBytes(peer, c.message.size(), 2000);
+    }
+
+    ::close(peer);
+    listener.reset();
+    // The close has reached the driver's side once its socket reports it.
+    const int driverSocket = static_cast<int>(driver->Connection().GetSocket().m_pSocket->GetSocket());
+    pollfd p{driverSocket, POLLRDHUP, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+
+    // Nobody listens: no cycle reports its message sent.
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(Cycle().status, kNoConnection) << "cycle " << k << " after the peer died";
+
+    // The restarted peer gets the next cycle's message, whole.
+    const int restarted = ListenAgainOn(port);
+    ASSERT_GE(restarted, 0);
+    const cycle resumed = Cycle();
+    EXPECT_EQ(resumed.status, "");
+    reported.push_back(resumed.message);
+    peer = AcceptWithin(restarted, 2000);
+    ASSERT_GE(peer, 0);
+    received += hvl_test::ReadBytes(peer, resumed.message.size(), 2000);
+    ::close(peer);
+    ::close(restarted);
+
+    std::string expected;
+    for (const std::string& m : reported)
+        expected += m;
+    EXPECT_EQ(received, expected) << "every message reported sent arrived once";
+}
+
+// Regression (issue 57): ports outside 1-65535 from the settings gave
+// "Unable to output data string" (-1) or "NO CONNECTION WITH TCP SERVER"
+// (70000), neither naming the port. They are refused without an attempt.
+TEST_F(OutputStepTest, APortOutside1To65535IsRefusedWithAStatusNamingIt)
+{
+    const struct {
+        LONG port;
+        const char* status;
+    } cases[] = {
+        {-1, "INVALID TCP PORT -1 (1-65535)"},
+        {0, "INVALID TCP PORT 0 (1-65535)"},
+        {65536, "INVALID TCP PORT 65536 (1-65535)"},
+        {70000, "INVALID TCP PORT 70000 (1-65535)"},
+    };
+    for (const auto& c : cases) {
+        StartAt(c.port);
+        EXPECT_EQ(driver->ResetPort(), 0) << c.port;
+        for (int i = 0; i < 2; ++i) {
+            const cycle out = Cycle();
+            EXPECT_EQ(out.status, c.status);
+            EXPECT_EQ(out.message, kXte) << "the message is still made and shown";
+            EXPECT_EQ(out.timers, 1);
+        }
+        EXPECT_EQ(driver->Connection().GetSocket().m_pSocket, nullptr) << c.port << ": no attempt";
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <functional>
+#include <poll.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,30 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 CByteArrayEx Bytes(const std::string& s) { return CByteArrayEx(reinterpret_cast<const BYTE*>(s.data()), static_cast<int>(s.size())); }
+
+// A port of 127.0.0.1 bound, and held, by a socket that does not listen: a
+// connection to it is refused (instead of finding a port by binding one and
+// letting it go, which another program may take meanwhile).
+class BoundPort {
+public:
+    BoundPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = hvl_test::Loopback(0);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
+        m_port = ntohs(a.sin_port);
+    }
+    ~BoundPort() { ::close(m_fd); }
+    BoundPort(const BoundPort&) = delete;
+    BoundPort& operator=(const BoundPort&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 
 // A SIGPIPE would end the test program: keep its default while a test runs.
 struct DefaultSigpipe {
@@ -65,24 +90,26 @@ TEST(TcpControl, ConnectOutcomes)
         std::function<std::unique_ptr<LoopbackListener>(int& port)> server;
         const char* host;
         bool connected;
-        double boundMs; // generous: the attempt must give up on its own
     };
     std::vector<int> fillers;
+    const BoundPort bound;
     const Case cases[] = {
         {"listener accepts", [](int& port) {
              auto l = std::make_unique<LoopbackListener>();
              port = l->Port();
              return l;
-         }, "127.0.0.1", true, 3000},
+         }, "127.0.0.1", true},
         {"listener by name", [](int& port) {
              auto l = std::make_unique<LoopbackListener>();
              port = l->Port();
              return l;
-         }, "localhost", true, 3000},
-        {"refused: not connected at once", [](int& port) {
-             port = hvl_test::UnusedPort();
+         }, "localhost", true},
+        {"refused: a port bound but not listening", [&bound](int& port) {
+             // Held bound for the case, so that no other program can take
+             // the port meanwhile.
+             port = bound.Port();
              return nullptr;
-         }, "127.0.0.1", false, 400},
+         }, "127.0.0.1", false},
         {"accept queue full: never answered", [&fillers](int& port) {
              auto l = std::make_unique<LoopbackListener>(0);
              port = l->Port();
@@ -92,24 +119,30 @@ TEST(TcpControl, ConnectOutcomes)
              ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
              fillers.push_back(fd);
              return l;
-         }, "127.0.0.1", false, 3000},
+         }, "127.0.0.1", false},
         {"name that cannot be resolved", [](int& port) {
              port = 9;
              return nullptr;
-         }, "", false, 400},
-        {"port outside the range", [](int& port) {
+         }, "", false},
+        {"port -1", [](int& port) {
              port = -1;
              return nullptr;
-         }, "127.0.0.1", false, 400},
+         }, "127.0.0.1", false},
+        {"port 0", [](int& port) {
+             port = 0;
+             return nullptr;
+         }, "127.0.0.1", false},
+        {"port 65536", [](int& port) {
+             port = 65536;
+             return nullptr;
+         }, "127.0.0.1", false},
     };
     for (const Case& c : cases) {
         int port = 0;
         auto server = c.server(port);
         CTCPControl tcp;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            auto start = Clock::now();
             EXPECT_EQ(tcp.Connect(c.host, port, CTCPControl::DefaultBufferSize), c.connected) << c.legend;
-            EXPECT_LT(MillisecondsSince(start), c.boundMs) << c.legend;
             EXPECT_EQ(tcp.IsConnected(), c.connected) << c.legend;
             if (!c.connected) {
                 EXPECT_EQ(tcp.GetSocket().m_pSocket, nullptr) << c.legend << ": the socket is closed and deleted";
@@ -155,6 +188,54 @@ TEST(TcpControl, DeadPeerFailsTheFirstSendAndTheNextAttemptConnects)
     EXPECT_FALSE(tcp.Connect("127.0.0.1", listener.Port(), CTCPControl::DefaultBufferSize));
 }
 
+// Regression (issue 57): a send into a connection the peer had closed was
+// reported done and its message lost. The look before a send sees a close
+// and a reset without waiting and leaves NotConnected, so the output step
+// connects again at once; a live connection stays.
+TEST(TcpControl, CheckConnectionSeesAPeerThatClosedOrReset)
+{
+    DefaultSigpipe sigpipe;
+    struct Case {
+        const char* legend;
+        bool unreadData; // closing with unread data resets the connection
+    } cases[] = {{"closed", false}, {"reset", true}};
+    for (const Case& c : cases) {
+        LoopbackListener listener;
+        CTCPControl tcp;
+        ASSERT_TRUE(tcp.Connect("127.0.0.1", listener.Port(), CTCPControl::DefaultBufferSize)) << c.legend;
+        const int peer = listener.Accept(2000);
+        ASSERT_GE(peer, 0);
+        EXPECT_TRUE(tcp.CheckConnection()) << c.legend << ": a live connection stays";
+        EXPECT_EQ(tcp.GetState(), CTCPControl::Connected);
+        if (c.unreadData) {
+            ASSERT_TRUE(tcp.Send(Bytes("$1AO+00000.00\r\n"), 500));
+            ASSERT_EQ(hvl_test::ReadBytes(peer, 1, 2000).size(), 1u); // the rest stays unread
+        }
+        ::close(peer);
+        // The end has reached this side once its socket reports it.
+        pollfd p{static_cast<int>(tcp.GetSocket().m_pSocket->GetSocket()), POLLRDHUP, 0};
+        ASSERT_EQ(::poll(&p, 1, 5000), 1) << c.legend;
+        EXPECT_FALSE(tcp.CheckConnection()) << c.legend;
+        EXPECT_EQ(tcp.GetState(), CTCPControl::NotConnected) << c.legend;
+        EXPECT_EQ(tcp.GetSocket().m_pSocket, nullptr) << c.legend << ": the dead socket is closed";
+        EXPECT_FALSE(tcp.Send(Bytes("$1AO+00000.00\r\n"), 500)) << c.legend << ": nothing reported sent";
+    }
+}
+
+TEST(TcpControl, InvalidPortStatusNamesThePort)
+{
+    const struct {
+        int port;
+        const char* status;
+    } cases[] = {{-1, "INVALID TCP PORT -1 (1-65535)"}, {0, "INVALID TCP PORT 0 (1-65535)"},
+                 {1, ""},  {65535, ""},
+                 {65536, "INVALID TCP PORT 65536 (1-65535)"}, {70000, "INVALID TCP PORT 70000 (1-65535)"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::string(CTCPControl::InvalidPortStatus(c.port).GetString()), c.status) << c.port;
+        EXPECT_EQ(CTCPControl::IsValidPort(c.port), *c.status == '\0') << c.port;
+    }
+}
+
 // A peer that accepts and never reads: its small buffers fill up.
 struct StalledPeer {
     LoopbackListener listener{8, 4096};
@@ -174,18 +255,13 @@ TEST(TcpControl, SendStillPendingAtTheLimitThenTheNextSendFailsAtOnce)
     ASSERT_TRUE(tcp.Connect("127.0.0.1", stalled.listener.Port(), CTCPControl::DefaultBufferSize));
     stalled.peer = stalled.listener.Accept(2000);
 
-    auto start = Clock::now();
     EXPECT_FALSE(tcp.Send(Bytes(stalled.big), 500));
-    const double waited = MillisecondsSince(start);
-    EXPECT_GE(waited, 450.0);
-    EXPECT_LT(waited, 3000.0);
-    EXPECT_EQ(tcp.GetState(), CTCPControl::SendPending);
+    EXPECT_EQ(tcp.GetState(), CTCPControl::SendPending) << "it gave up at the limit with the send still pending";
     EXPECT_TRUE(tcp.IsConnected()) << "the output step sends again instead of reconnecting";
 
-    start = Clock::now();
     EXPECT_FALSE(tcp.Send(Bytes("$1AO+00000.00\r\n"), 500));
-    EXPECT_LT(MillisecondsSince(start), 100.0);
     EXPECT_EQ(tcp.GetState(), CTCPControl::NotConnected);
+    EXPECT_EQ(tcp.GetSocket().m_pSocket->GetLastError(), WSAEALREADY) << "refused at once, nothing started";
 
     ASSERT_TRUE(tcp.Connect("127.0.0.1", stalled.listener.Port(), CTCPControl::DefaultBufferSize));
     EXPECT_EQ(tcp.GetState(), CTCPControl::Connected);

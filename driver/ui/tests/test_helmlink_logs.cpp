@@ -4,6 +4,7 @@
 // current project's log folder.
 #include "driver/ui/HelmLinkDlg.h"
 #include "driver/ui/HelmLinkLogFile.h"
+#include "driver/ui/ResultsRows.h"
 #include "driver/ui/tests/dialog_fixture.h"
 #include "infrastructure/Environment.h"
 #include "infrastructure/HLog.h"
@@ -198,6 +199,63 @@ TEST_F(HelmLinkLogTest, TheDialogOpensBothLogsInTheProjectsLogFolderAndAppendsOn
     const std::string both = ReadLogFile(settings.GetString());
     EXPECT_EQ(both.substr(0, first.size()), first);
     EXPECT_EQ(both.substr(first.size(), 18), "\r\n--- Settings at ");
+}
+
+// Regression (issue 57): the results grid said "Logging: Enabled" in the
+// demo, whose project had no LogFiles folder, while nothing was logged. The
+// row says enabled only while both logs are open; why they are not goes to
+// the log facility.
+TEST_F(HelmLinkLogTest, TheLoggingRowSaysEnabledOnlyWhileTheLogsAreOpen)
+{
+    const struct {
+        const char* legend;
+        const char* project; // none when null
+        bool logFolder;
+        const char* row;
+        const char* reason; // the log facility's word, when one is due
+    } cases[] = {
+        {"no current project", nullptr, false, "Disabled", "no current project"},
+        {"a project without its LogFiles folder", "bare", false, "Disabled", "cannot be opened"},
+        {"a project with its folders", "full", true, "Enabled", nullptr},
+    };
+    const int level = HLog::SetLevel(2);
+    const unsigned flags = HLog::SetFlags(HLog::FlagSignal);
+    for (const auto& c : cases) {
+        if (c.project) {
+            MakeProject(m_home / c.project);
+            if (!c.logFolder)
+                fs::remove_all(m_home / c.project / "LogFiles");
+        }
+        std::string reasons;
+        auto subscription = HLog::Subscribe(
+            [&](const CHVLTime&, HLog::eSeverity, const std::string& line) { reasons += line + "\n"; });
+        CHelmLinkDlg dlg;
+        {
+            CSingleLock lock(&dlg.Shared().Advanced, TRUE);
+            ASSERT_TRUE(dlg.Shared().Advanced.DebugLogging) << "logging is on by default";
+        }
+        // A cycle of a known node: the rows are shown.
+        sNodeDef node;
+        node.nId = 6;
+        node.SetName("CRP");
+        dlg.Shared().Nodes.AddTail(new sNodeDef(node));
+        {
+            CSingleLock lock(&dlg.Shared().Results, TRUE);
+            dlg.Shared().Results.Result.nId = 6;
+        }
+        dlg.OpenLogFiles(true);
+        dlg.BuildResultsGrid();
+        dlg.FillResults();
+        EXPECT_STREQ(dlg.ResultsGrid().GetItemText(RESULT_ROW_LOGGING, 1).GetString(), c.row) << c.legend;
+        subscription.Disconnect();
+        if (c.reason)
+            EXPECT_NE(reasons.find(c.reason), std::string::npos) << c.legend << ": " << reasons;
+        else
+            EXPECT_EQ(reasons.find("HelmLink"), std::string::npos) << c.legend << ": " << reasons;
+        dlg.OpenLogFiles(false);
+    }
+    HLog::SetFlags(flags);
+    HLog::SetLevel(level);
 }
 
 } // namespace

@@ -167,6 +167,9 @@ TEST(ResultsRowsTest, MessagesStatusAndReports)
     in.Status = "Unable to output data string";
     in.DebugLogging = true;
     rows = ComputeResultRows(in);
+    EXPECT_EQ(Text(rows, RESULT_ROW_LOGGING), "Disabled") << "the setting is on, but no log is open";
+    in.LogsOpen = true;
+    rows = ComputeResultRows(in);
     EXPECT_EQ(Text(rows, RESULT_ROW_OUTPUT), "Unable to output data string");
     EXPECT_EQ(rows[RESULT_ROW_OUTPUT].BackColour, RGB(255, 0, 0));
     EXPECT_EQ(rows[RESULT_ROW_OUTPUT].TextColour, kWhite);

@@ -13,6 +13,7 @@
 #include <streambuf>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 
 using namespace Hvl::autopilot_listener;
 
@@ -97,6 +98,48 @@ TEST(ListenerServer, AcceptsAgainAfterADropAndANewerConnectionReplacesAnOlder)
     ::close(second);
     ::close(third);
     EXPECT_EQ(text.WaitFor("", 0), expected + "connection closed\n");
+}
+
+// With stamps each decoded line carries the CLOCK_MONOTONIC time its bytes
+// arrived: after the send, before this test read the line.
+TEST(ListenerServer, StampedLinesCarryTheArrivalOnTheMonotonicClock)
+{
+    listener server(0);
+    LockedText text;
+    std::ostream out(&text);
+    std::atomic<bool> stop{false};
+    std::thread serving([&] { server.serve(out, stop, true); });
+    const auto monotonic = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    int fd = ConnectTo(server.port());
+    const double sent = monotonic();
+    ::send(fd, kXte, sizeof kXte - 1, 0);
+    const std::string all = text.WaitFor("checksum=ok at=", 5000);
+    stop = true;
+    serving.join();
+    ::close(fd);
+    const double read = monotonic();
+
+    const size_t start = all.find("XTE talker=");
+    ASSERT_NE(start, std::string::npos) << all;
+    std::string line = all.substr(start, all.find('\n', start) - start);
+    double arrived = 0.0;
+    ASSERT_TRUE(take_arrival_suffix(line, arrived)) << line;
+    EXPECT_EQ(line, "XTE talker=GP status_1=A status_2=A xte_magnitude=0.50 steer_direction=L xte_unit=N mode=D "
+                    "checksum=ok");
+    EXPECT_GE(arrived, sent);
+    EXPECT_LE(arrived, read);
+    EXPECT_EQ(all.find("connection opened at="), std::string::npos) << "only decoded lines are stamped";
+
+    std::string plain = "XTE talker=GP checksum=ok";
+    EXPECT_FALSE(take_arrival_suffix(plain, arrived));
+    EXPECT_EQ(plain, "XTE talker=GP checksum=ok");
+    std::string bad = "XTE checksum=ok at=12x";
+    EXPECT_FALSE(take_arrival_suffix(bad, arrived));
+    EXPECT_EQ(arrival_suffix(12.5), " at=12.500000000");
 }
 
 TEST(ListenerServer, BusyPortIsRefused)

@@ -363,6 +363,8 @@ TEST_F(CoreSimulatorTest, ProjectAndSessionOfLineFiles)
         core_simulator simulator(settings);
         EXPECT_TRUE(fs::is_directory(home / "Harbour.prj" / "LineData"));
         EXPECT_TRUE(fs::is_directory(home / "Harbour.prj" / "TEMP"));
+        EXPECT_TRUE(fs::is_directory(home / "Harbour.prj" / "LogFiles")); // the driver's logs go there
+        EXPECT_TRUE(fs::is_directory(home / "Harbour.prj" / "Settings" / "Display"));
         ASSERT_FALSE(simulator.project_settings_file().empty());
 
         // The project is the registry's current one.
