@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <numbers>
 #include <cstring>
 
 namespace dtm_engine {
@@ -638,6 +640,52 @@ int TM_PlineReverse(int rec, int first, int last)
         std::swap(r->geo[2 * a + 1], r->geo[2 * b + 1]);
     }
     p->dirty = true;
+    return TM_OK;
+}
+
+int TM_CreatePlineCircle(double x, double y, double radius, int view, int layer, int* rec)
+{
+    TM_ENTRY();
+    TM_PROJECT(p);
+    if (!(radius > 0.0)) return TM_OUT_OF_RANGE;
+    constexpr int chords = 36;
+    double xy[2 * (chords + 1)];
+    for (int k = 0; k < chords; ++k) {
+        double a = 2.0 * std::numbers::pi * k / chords;
+        xy[2 * k] = x + radius * std::cos(a);
+        xy[2 * k + 1] = y + radius * std::sin(a);
+    }
+    xy[2 * chords] = xy[0];
+    xy[2 * chords + 1] = xy[1];
+    return TM_NewPlineRec(layer, view, chords + 1, xy, rec);
+}
+
+int TM_ConvertRec(int rec, int type, int option, int, int layer)
+{
+    TM_ENTRY();
+    TM_PROJECT(p);
+    if (type != TM_SET) return TM_UNSUPPORTED;
+    if (!valid_layer(*p, layer)) return TM_OUT_OF_RANGE;
+    TM_TYPED(r, p, rec, TM_PLINE);
+    std::vector<double> geo = r->geo;
+    double z = r->dv[1] == TM_MISSING_ELEVATION ? 0.0 : r->dv[1];
+    std::vector<int> entries;
+    for (size_t k = 0; k + 1 < geo.size(); k += 2) {
+        // A closed PLINE closes its SET on the first point.
+        if (k > 0 && k + 2 == geo.size() && geo[k] == geo[0] && geo[k + 1] == geo[1] && !entries.empty()) {
+            entries.push_back(entries.front());
+            break;
+        }
+        int pt = 0;
+        if (int st = add_point_record(*p, make_point(geo[k], geo[k + 1], z, layer), 0, &pt, nullptr)) return st;
+        entries.push_back(pt);
+    }
+    record set;
+    set.type = TM_SET;
+    set.layer = layer;
+    set.iv = entries;
+    if (int st = add_record(*p, std::move(set), nullptr)) return st;
+    if (option == 1) delete_record(*p, rec);
     return TM_OK;
 }
 

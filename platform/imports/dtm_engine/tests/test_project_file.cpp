@@ -121,10 +121,16 @@ TEST_F(project_file_test, written_project_reads_back_with_the_same_dump)
 
 TEST_F(project_file_test, header_gives_versions_after_set_app_version)
 {
-    ASSERT_EQ(TM_SetAppVersion(5, 700), TM_OK);
     int lock = 0;
-    ASSERT_EQ(TM_WriteProject(1, path("h.pro").c_str(), &lock), TM_OK);
     int o[12];
+    ASSERT_EQ(TM_WriteProject(1, path("h.pro").c_str(), &lock), TM_OK);
+    ASSERT_EQ(TM_ReadProjectHeader(path("h.pro").c_str(), o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7, o + 8,
+                                   o + 9, o + 10, o + 11),
+              TM_OK);
+    EXPECT_EQ(o[8], 0);
+    EXPECT_EQ(o[9], 0);
+    ASSERT_EQ(TM_SetAppVersion(5, 700), TM_OK);
+    ASSERT_EQ(TM_WriteProject(1, path("h.pro").c_str(), &lock), TM_OK);
     ASSERT_EQ(TM_ReadProjectHeader(path("h.pro").c_str(), o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7, o + 8,
                                    o + 9, o + 10, o + 11),
               TM_OK);

@@ -2,6 +2,7 @@
 #include "engine_test_support.h"
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -359,6 +360,94 @@ TEST_F(records_test, contexts_keep_their_own_projects)
     ASSERT_EQ(TM_ContextDestroy(other), TM_OK);  // the previous one is selected again
     TM_GetObjectCount(&n);
     EXPECT_EQ(n, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using engine_test::engine_fixture;
+using engine_test::new_point;
+
+class conversion_test : public engine_fixture {};
+
+TEST_F(conversion_test, pline_becomes_a_new_marked_set_through_new_points)
+{
+    double xy[] = {0, 0, 10, 0, 10, 10, 0, 0};
+    int pl = 0;
+    ASSERT_EQ(TM_NewPlineRec(0, 0, 4, xy, &pl), TM_OK);
+    TM_ChangeRecStatus(3, 0, 0);
+    ASSERT_EQ(TM_ConvertRec(pl, 5, 0, 0, 0), TM_OK);
+    ASSERT_EQ(TM_ChangeRecStatus(7, 0, 0), TM_OK);
+    int set = 0, types = 0;
+    for (int rec = 0; TM_Search4SelectRec(0, 0, rec + 1, 1, &rec) == TM_OK;) {
+        int type = 0;
+        TM_GetRecInfo(rec, &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (type == TM_SET) set = rec;
+        ++types;
+    }
+    EXPECT_EQ(types, 4);  // three points and the SET
+    ASSERT_GT(set, 0);
+    int count = 0, first = 0, last = 0;
+    TM_GetRecInfo(set, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count);
+    ASSERT_EQ(count, 4);
+    TM_GetSetPoint(set, 1, &first);
+    TM_GetSetPoint(set, 4, &last);
+    EXPECT_EQ(first, last);
+    double x, y, z = 1;
+    TM_GetPtXyz(first, &x, &y, &z);
+    EXPECT_EQ(z, 0.0);  // missing elevation
+    EXPECT_EQ(TM_ValidRec(pl, 0), TM_OK);
+    ASSERT_EQ(TM_ConvertRec(pl, 5, 1, 0, 0), TM_OK);
+    EXPECT_EQ(TM_ValidRec(pl, 0), TM_INVALID_RECORD);
+    EXPECT_EQ(TM_ConvertRec(new_point(0, 0, 0), 5, 0, 0, 0), TM_WRONG_TYPE);
+}
+
+TEST_F(conversion_test, circle_is_a_closed_pline)
+{
+    int rec = 0;
+    EXPECT_EQ(TM_CreatePlineCircle(5, 5, 0.0, 0, 0, &rec), TM_OUT_OF_RANGE);
+    ASSERT_EQ(TM_CreatePlineCircle(5, 5, 2.0, 0, 0, &rec), TM_OK);
+    int count = 0;
+    TM_GetRecInfo(rec, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count);
+    double x0, y0, x, y;
+    TM_PlineGetCp(rec, 1, &x0, &y0);
+    TM_PlineGetCp(rec, count, &x, &y);
+    EXPECT_EQ(x0, 7.0);
+    EXPECT_EQ(x, x0);
+    EXPECT_EQ(y, y0);
+}
+
+TEST_F(conversion_test, threads_on_their_own_contexts_keep_apart)
+{
+    int other = 0, lock = 0;
+    ASSERT_EQ(TM_ContextCreate(&other), TM_OK);
+    TM_NewProject("", &lock);
+    auto work = [](int c, int n) {
+        for (int k = 0; k < n; ++k) {
+            dtm_engine::context_guard g(c);
+            int before = 0, after = 0;
+            TM_GetObjectCount(&before);
+            TM_NewPtRec(k, k, k, 0, 0, 0, nullptr, nullptr);
+            TM_GetObjectCount(&after);
+            if (after != before + 1) std::abort();
+        }
+    };
+    std::thread a(work, ctx, 300), b(work, other, 200);
+    a.join();
+    b.join();
+    int n = 0;
+    {
+        dtm_engine::context_guard g(ctx);
+        TM_GetObjectCount(&n);
+        EXPECT_EQ(n, 300);
+    }
+    {
+        dtm_engine::context_guard g(other);
+        TM_GetObjectCount(&n);
+        EXPECT_EQ(n, 200);
+    }
+    TM_ContextDestroy(other);
 }
 
 }  // namespace
