@@ -378,7 +378,6 @@ int read_project_bytes(const uint8_t* data, size_t size, project& out)
             }
             case sec_records: {
                 uint32_t n = b.count(1);
-                p.records.reserve(n);
                 for (uint32_t k = 0; k < n; ++k) p.records.push_back(get_record(b));
                 break;
             }

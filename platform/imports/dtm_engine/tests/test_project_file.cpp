@@ -123,17 +123,17 @@ TEST_F(project_file_test, header_gives_versions_after_set_app_version)
 {
     int lock = 0;
     int o[12];
+    auto header = [&](int* v) {
+        return TM_ReadProjectHeader(path("h.pro").c_str(), v, v + 1, v + 2, v + 3, v + 4, v + 5, v + 6, v + 7, v + 8,
+                                    v + 9, v + 10, v + 11);
+    };
     ASSERT_EQ(TM_WriteProject(1, path("h.pro").c_str(), &lock), TM_OK);
-    ASSERT_EQ(TM_ReadProjectHeader(path("h.pro").c_str(), o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7, o + 8,
-                                   o + 9, o + 10, o + 11),
-              TM_OK);
+    ASSERT_EQ(header(o), TM_OK);
     EXPECT_EQ(o[8], 0);
     EXPECT_EQ(o[9], 0);
     ASSERT_EQ(TM_SetAppVersion(5, 700), TM_OK);
     ASSERT_EQ(TM_WriteProject(1, path("h.pro").c_str(), &lock), TM_OK);
-    ASSERT_EQ(TM_ReadProjectHeader(path("h.pro").c_str(), o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7, o + 8,
-                                   o + 9, o + 10, o + 11),
-              TM_OK);
+    ASSERT_EQ(header(o), TM_OK);
     EXPECT_EQ(o[1], 700);
     EXPECT_EQ(o[8], 5);
     EXPECT_EQ(o[9], 700);
