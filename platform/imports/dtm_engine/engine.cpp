@@ -218,12 +218,12 @@ int TM_ReadProject(const char* path, int* lockState)
     context* c = current_context();
     if (!c) return TM_NO_PROJECT;
     std::string file = bounded(path, 256);
-    bool own = false;
-    int st = read_lock_state(file, &own);
+    int st = read_lock_state(file, nullptr);
     if (lockState) *lockState = st;
-    // Our read lock goes only where no other process holds one; a folder we
-    // cannot write to still lets us read.
-    bool locked = (st == TM_LOCK_NONE || (st == TM_LOCK_OWN_LEFTOVER && own)) && create_lock(file, "Locked for Read");
+    // Our read lock goes only where no lock stands: a leftover stays for the
+    // user to see (the next write of ours removes it). A folder we cannot
+    // write to still lets us read.
+    bool locked = st == TM_LOCK_NONE && create_lock(file, "Locked for Read");
     std::vector<uint8_t> bytes;
     int status = read_file_bytes(file, bytes, true);
     if (locked) remove_own_lock(file);

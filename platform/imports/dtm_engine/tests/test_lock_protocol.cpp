@@ -155,6 +155,14 @@ TEST_F(lock_test, a_leftover_lock_of_an_ended_process_is_ours_and_goes_with_the_
     TM_ReadLockState(project.c_str(), &lock);
     EXPECT_EQ(lock, TM_LOCK_OWN_LEFTOVER);
     ASSERT_EQ(write_points(1), TM_OK);
+    {
+        second_process other("leave", project);
+        ASSERT_EQ(other.line(), "held");
+    }
+    ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    EXPECT_EQ(lock, TM_LOCK_OWN_LEFTOVER);
+    EXPECT_TRUE(std::filesystem::exists(lock_file));  // a read leaves it
+    ASSERT_EQ(write_points(1), TM_OK);
     EXPECT_FALSE(std::filesystem::exists(lock_file));
 }
 
