@@ -118,8 +118,9 @@ int TM_LoadAttribDefFile(const char path[256])
     TM_ENTRY();
     context* c = current_context();
     if (!c) return TM_NO_PROJECT;
-    if (!path) return TM_FILE_ERROR;
-    std::ifstream in(std::string(path, strnlen(path, 256)));
+    std::string file;
+    if (!path || !take_path(path, file)) return TM_FILE_ERROR;
+    std::ifstream in(file);
     if (!in) return TM_FILE_ERROR;
     std::vector<attribute_definition> defs;
     std::string line;

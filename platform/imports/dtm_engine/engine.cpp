@@ -41,6 +41,18 @@ std::string bounded(const char* s, size_t capacity)
 
 }  // namespace
 
+bool take_path(const char* in, std::string& out)
+{
+    if (!in) {
+        out.clear();
+        return true;
+    }
+    size_t n = strnlen(in, 256);
+    if (n == 256) return false;
+    out.assign(in, n);
+    return true;
+}
+
 std::recursive_mutex& engine_mutex()
 {
     static std::recursive_mutex m;
@@ -170,9 +182,10 @@ int TM_ContextSelect(int ctx)
 {
     TM_ENTRY();
     auto& s = state();
-    if (!s.contexts.count(ctx)) return TM_NOT_FOUND;
-    s.selected = ctx;
-    return TM_OK;
+    // An unknown context selects none, so that the calls that follow fail
+    // rather than work on another caller's project.
+    s.selected = s.contexts.count(ctx) ? ctx : 0;
+    return s.selected ? TM_OK : TM_NOT_FOUND;
 }
 
 int TM_GetMaxObjects(int* records, int* points, int* layers)
@@ -205,7 +218,7 @@ int TM_NewProject(const char* path, int* lockState)
     context* c = current_context();
     if (!c) return TM_NO_PROJECT;
     auto p = std::make_unique<project>(make_empty_project());
-    p->path = bounded(path, 256);
+    if (!take_path(path, p->path)) return TM_FILE_ERROR;
     if (lockState) *lockState = p->path.empty() ? TM_LOCK_NONE : read_lock_state(p->path, nullptr);
     c->proj = std::move(p);
     c->polysegs.clear();
@@ -217,13 +230,15 @@ int TM_ReadProject(const char* path, int* lockState)
     TM_ENTRY();
     context* c = current_context();
     if (!c) return TM_NO_PROJECT;
-    std::string file = bounded(path, 256);
-    int st = read_lock_state(file, nullptr);
+    std::string file;
+    if (!take_path(path, file)) return TM_FILE_ERROR;
+    bool own = false;
+    int st = read_lock_state(file, &own);
     if (lockState) *lockState = st;
     // Our read lock goes only where no lock stands: a leftover stays for the
     // user to see (the next write of ours removes it). A folder we cannot
     // write to still lets us read.
-    bool locked = st == TM_LOCK_NONE && create_lock(file, "Locked for Read");
+    bool locked = st == TM_LOCK_NONE && create_lock(file, "Locked for Read", own);
     std::vector<uint8_t> bytes;
     int status = read_file_bytes(file, bytes, true);
     if (locked) remove_own_lock(file);
@@ -242,7 +257,8 @@ int TM_WriteProject(int /*mode*/, const char* path, int* lockState)
 {
     TM_ENTRY();
     TM_PROJECT(p);
-    std::string file = bounded(path, 256);
+    std::string file;
+    if (!take_path(path, file)) return TM_FILE_ERROR;
     if (file.empty()) file = p->path;
     if (file.empty()) return TM_FILE_ERROR;
     bool own = false;
@@ -252,7 +268,18 @@ int TM_WriteProject(int /*mode*/, const char* path, int* lockState)
         (st == TM_LOCK_OWN_LEFTOVER && !own))
         return TM_LOCKED;
     // A reader elsewhere keeps its open file; its lock file stays its own.
-    bool locked = st != TM_LOCK_OTHER_READING && create_lock(file, "Locked for Write");
+    bool locked = false;
+    if (st != TM_LOCK_OTHER_READING) {
+        locked = create_lock(file, "Locked for Write", own);
+        if (!locked) {
+            // Another process may have locked it since we looked.
+            int now = read_lock_state(file, nullptr);
+            if (now != TM_LOCK_NONE && now != TM_LOCK_OTHER_READING) {
+                if (lockState) *lockState = now;
+                return TM_LOCKED;
+            }
+        }
+    }
     call_pause_hook(2);
     int status = write_file_atomically(file, write_project_bytes(*p));
     if (locked) remove_own_lock(file);
@@ -265,8 +292,9 @@ int TM_WriteProject(int /*mode*/, const char* path, int* lockState)
 int TM_ReadLockState(const char* path, int* lockState)
 {
     TM_ENTRY();
-    if (!lockState) return TM_OUT_OF_RANGE;
-    *lockState = read_lock_state(bounded(path, 256), nullptr);
+    std::string file;
+    if (!lockState || !take_path(path, file)) return TM_FILE_ERROR;
+    *lockState = read_lock_state(file, nullptr);
     return TM_OK;
 }
 
@@ -285,8 +313,10 @@ int TM_ReadProjectHeader(const char* path, int* engineVersion, int* dbVersion, i
                          int* o12)
 {
     TM_ENTRY();
+    std::string file;
+    if (!take_path(path, file)) return TM_FILE_ERROR;
     std::vector<uint8_t> bytes;
-    int status = read_file_bytes(bounded(path, 256), bytes, false);
+    int status = read_file_bytes(file, bytes, false);
     if (status != TM_OK) return status;
     project p;
     status = read_project_bytes(bytes.data(), bytes.size(), p);

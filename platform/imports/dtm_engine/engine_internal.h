@@ -31,7 +31,9 @@ std::string lock_path_for(const std::string& project_path);
 // when the file is ours to replace or remove (our process, or one of our
 // user's on this host that has ended).
 int read_lock_state(const std::string& project_path, bool* own);
-bool create_lock(const std::string& project_path, const char* state_text);
+// Creates the lock file only where none exists (an own leftover is removed
+// first); false when another process got there first or the folder refuses.
+bool create_lock(const std::string& project_path, const char* state_text, bool replace_own);
 void remove_own_lock(const std::string& project_path);
 std::string owner_line();
 
@@ -55,6 +57,9 @@ int add_point_record(project& p, record&& r, int wanted_ptnum, int* ptnum, int* 
 bool valid_layer(const project& p, int layer);
 int find_layer(const project& p, const char* name);
 void copy_text(const std::string& s, char* out, size_t capacity);
+// A path from a caller's 256-byte buffer; false when it holds no terminator
+// (a cut path would name another file).
+bool take_path(const char* in, std::string& out);
 // The test cap on point additions: -1 none, else how many may still be added.
 int additions_left();
 void count_addition();

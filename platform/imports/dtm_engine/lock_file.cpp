@@ -84,11 +84,12 @@ int read_lock_state(const std::string& project_path, bool* own)
     return TM_LOCK_OWN_LEFTOVER;
 }
 
-bool create_lock(const std::string& project_path, const char* state_text)
+bool create_lock(const std::string& project_path, const char* state_text, bool replace_own)
 {
     if (take_failure("lock_create")) return false;
     std::string lp = lock_path_for(project_path);
-    int fd = open(lp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (replace_own) unlink(lp.c_str());
+    int fd = open(lp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     std::string text = owner_line() + "\n" + state_text + "\n";
     bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

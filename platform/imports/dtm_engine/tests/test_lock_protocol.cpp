@@ -231,3 +231,27 @@ TEST_F(lock_test, lock_file_name_replaces_the_extension)
 }
 
 }  // namespace
+
+namespace {
+
+class path_test : public engine_test::engine_fixture {};
+
+// A path that fills its 256-byte buffer without a terminator would be cut to
+// another file's name: refused.
+TEST_F(path_test, paths_without_a_terminator_in_256_bytes_are_refused)
+{
+    std::string stem = path("");
+    std::string full = stem + std::string(256 - stem.size(), 'p');
+    std::string cut = full.substr(0, 256);
+    engine_test::new_point(1, 1, 1);
+    int lock = 0;
+    EXPECT_EQ(TM_WriteProject(0, full.c_str(), &lock), TM_FILE_ERROR);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_EQ(TM_ReadProject(full.c_str(), &lock), TM_FILE_ERROR);
+    EXPECT_EQ(TM_LoadAttribDefFile(full.c_str()), TM_FILE_ERROR);
+    std::string fits = cut.substr(0, 255);
+    EXPECT_EQ(TM_WriteProject(0, fits.c_str(), &lock), TM_OK);
+    EXPECT_TRUE(std::filesystem::exists(fits));
+}
+
+}  // namespace

@@ -50,6 +50,10 @@ TEST_F(records_test, calls_without_a_project_or_context_fail)
     EXPECT_EQ(TM_GetObjectCount(&n), TM_NO_PROJECT);
     EXPECT_EQ(TM_NewPtRec(0, 0, 0, 0, 0, 0, nullptr, nullptr), TM_NO_PROJECT);
     EXPECT_EQ(TM_ContextSelect(ctx + 1000), TM_NOT_FOUND);
+    EXPECT_EQ(TM_LoadAttribDefFile(DTM_ENGINE_ATTRIBUTES), TM_NO_PROJECT);  // none selected now
+    EXPECT_EQ(TM_ContextSelect(ctx), TM_OK);
+    int lock = 0;
+    EXPECT_EQ(TM_NewProject("", &lock), TM_OK);
 }
 
 TEST_F(records_test, record_info_and_selectors)
