@@ -360,8 +360,8 @@ int TM_NewPtRec(double x, double y, double z, int layer, int, int, int* ptnum, i
 
 int TM_PtNum2PtRec(int ptnum, int* rec)
 {
+    if (rec) *rec = 0;  // also when the call fails
     TM_ENTRY();
-    if (rec) *rec = 0;
     TM_PROJECT(p);
     auto it = p->points.find(ptnum);
     if (it == p->points.end()) return TM_NOT_FOUND;
