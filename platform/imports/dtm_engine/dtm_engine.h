@@ -1,0 +1,254 @@
+// The CAD/DTM engine: projects of records, points, SETs, layers and
+// attributes behind a C interface. No call but create, destroy and select
+// names a context: every other call works on the selected context. One
+// process-wide recursive mutex serialises the engine; a caller that works on
+// one context over several calls holds it (TM_EngineLock/TM_EngineUnlock, or
+// dtm_engine::context_guard) so that another thread cannot select another
+// context in between.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum TM_Status {
+    TM_OK = 0,
+    TM_NO_PROJECT = 1,
+    TM_INVALID_RECORD = 2,
+    TM_WRONG_TYPE = 3,
+    TM_OUT_OF_RANGE = 4,
+    TM_NOT_FOUND = 5,
+    TM_FILE_ERROR = 6,
+    TM_FORMAT_ERROR = 7,
+    TM_LOCKED = 8,
+    TM_UNSUPPORTED = 9,
+    TM_CAPACITY = 10
+};
+
+enum TM_RecordType { TM_POINT = 1, TM_PLINE = 3, TM_TEXT = 4, TM_SET = 5, TM_TABLE = 7, TM_ATTRIBUTE = 8, TM_BLOCK = 10 };
+
+// Lock states of a project's ".plk" file.
+enum TM_LockState {
+    TM_LOCK_NONE = 1,
+    TM_LOCK_UNREADABLE = 2,
+    TM_LOCK_OWN_LEFTOVER = 3,
+    TM_LOCK_OTHER_USER = 4,
+    TM_LOCK_OTHER_READING = 5,
+    TM_LOCK_OTHER_WRITING = 6
+};
+
+#define TM_MISSING_ELEVATION (-9.99e29)
+#define TM_SET_APPEND 100000
+#define TM_ENGINE_VERSION 700
+
+// Contexts
+int TM_ContextCreate(int* ctx);
+int TM_ContextDestroy(int ctx);
+int TM_ContextSelect(int ctx);
+void TM_EngineLock(void);
+void TM_EngineUnlock(void);
+
+// Project, units, versions, lock
+int TM_GetMaxObjects(int* records, int* points, int* layers);
+int TM_SetMaxObjects(int mode, int records, int points, int layers);
+int TM_NewProject(const char* path, int* lockState);
+int TM_ReadProject(const char* path, int* lockState);
+int TM_WriteProject(int mode, const char* path, int* lockState);
+int TM_CloseProject(void);
+int TM_ReadProjectHeader(const char* path, int* engineVersion, int* dbVersion, int* records, int* points,
+                         int* layers, int* images, int* views, int* userSettings, int* app1, int* app2,
+                         int* o11, int* o12);
+int TM_ReadLockState(const char* path, int* lockState);
+int TM_IsProjectDirty(int* flag);
+int TM_SetDirtyFlag(int flag);
+int TM_CompressProject(void);
+int TM_SetUserSettings(int which, int value);
+int TM_GetEngineVersion(int* version);
+int TM_GetDbaseVersion(int* version);
+int TM_SetAppVersion(int a, int b);
+int TM_GetUnitSettings(double* factor, double* d2, double* d3, int* code, int* i2, int* i3, int* i4, int* i5,
+                       int* i6, int* i7, int* i8, int* i9);
+int TM_SetUnitSettings(double factor, double d2, double d3, int code, int i2, int i3, int i4, int i5, int i6,
+                       int i7, int i8, int i9);
+int TM_GetLinkSettings(double d[3], int i[10], char s[4][256]);
+int TM_SetLinkSettings(const double d[3], const int i[10], const char s[4][256]);
+int TM_GetContourSettings(double d[3], int i[13], char s1[256], char s2[256], char s3[16]);
+int TM_SetContourSettings(const double d[3], const int i[13], const char s1[256], const char s2[256],
+                          const char s3[16]);
+int TM_GetDisplaySettings(double* d, int i[14]);
+int TM_SetDisplaySettings(double d, const int i[14]);
+int TM_GetGridSettings(int view, double* d1, double* d2, double* d3, double* d4, int* on, int* i2, int* i3);
+int TM_SetGridSettings(int view, double d1, double d2, double d3, double d4, int on, int i2, int i3);
+int TM_GetViewExtents(int view, double* xmin, double* ymin, double* xmax, double* ymax, double* aspect,
+                      int* valid);
+int TM_CheckDtm(int layer, int* startPoint, int* handle, int* triangles, int* flag);
+
+// Records, names, status markers, selection
+int TM_GetObjectCount(int* count);
+int TM_ValidRec(int rec, int option);
+int TM_GetRecInfo(int rec, int* type, int* layer, int* colour, int* v5, int* link, int* v7, int* v8,
+                  int* status, int* count);
+int TM_SetRecInfo(int rec, int selector, int value);
+int TM_GetRecName(int rec, int capacity, char* name);
+int TM_PutRecName(int rec, int length, const char* name);
+int TM_DeleteRecs(int rec);
+int TM_CopyRec(int rec, int* newRec);
+int TM_ChangeRecStatus(int code, int a, int b);
+int TM_SelectByType(int type, int a, int mode, int b);
+int TM_SelectByLayer(const char* layer, int mask, int a, int mode, int b);
+int TM_SelectFlagCount(int a, int b, int* count);
+int TM_Search4SelectRec(int a, int b, int start, int direction, int* rec);
+int TM_GetBegStation(int rec, double* station);
+
+// Points, SETs
+int TM_FirstAvailablePt(int* ptnum);
+int TM_NewPtRec(double x, double y, double z, int layer, int view, int option, int* ptnum, int* rec);
+int TM_PtNum2PtRec(int ptnum, int* rec);
+int TM_PtRec2PtNum(int rec, int* ptnum);
+int TM_GetPtXyz(int ptnum, double* x, double* y, double* z);
+int TM_PutPtXyz(int ptnum, double x, double y, double z);
+int TM_ValidPoint(int ptnum);
+int TM_PutPtLabel(int rec, double d1, double d2, double d3, double d4, double d5, int i1, int i2, int i3, int i4,
+                  int i5, int i6);
+int TM_PutPtArray(const double* x, const double* y, const double* z, const char names[][16], int n, int layer,
+                  int view, int f1, int f2, int f3, int f4, int f5, const char texts[][81], int* added,
+                  int* ptnums, int* recs, int* o1, int* o2, int* o3, int* o4, int* o5);
+int TM_NewSetRec(int layer, int view, int n, const int* ptnums, int* set);
+int TM_GetSetPoint(int set, int index, int* ptnum);
+int TM_SetAddPt(int a, int set, int position, int ptnum);
+int TM_SetDelPt(int a, int set, int first, int last);
+int TM_SetReverseElems(int a, int set, int first, int last);
+int TM_CloseRec(int set);
+
+// PLINEs, texts, blocks, images
+int TM_NewPlineRec(int layer, int view, int n, const double* xy, int* rec);
+int TM_PlineGetCp(int rec, int index, double* v1, double* v2);
+int TM_PlineMoveCp(double x, double y, int rec, int index);
+int TM_PlineAddCp(double x, double y, int rec, int index);
+int TM_PlineDeleteCp(int rec, int index);
+int TM_PlineGetHeader(int rec, int* ivalue, double* startStation, double* elevation);
+int TM_PlineSetHeader(int rec, int ivalue, double startStation, double elevation);
+int TM_PlineReverse(int rec, int first, int last);
+// A closed PLINE of 36 chords around (x, y).
+int TM_CreatePlineCircle(double x, double y, double radius, int view, int layer, int* rec);
+// Type 5: a new SET on the layer through new points at the PLINE's control
+// points (z the header elevation, 0 when missing); option 1 deletes the PLINE.
+int TM_ConvertRec(int rec, int type, int option, int a, int layer);
+int TM_NewTextRec(double x, double y, double z, double d1, double d2, double d3, double d4, int i1, int layer,
+                  int colour, int view, int i2, int i3, int i4, int i5, int length, const char* text);
+int TM_GetTextRec(int rec, int capacity, char* text, int* i1, int* i2, int* i3, int* i4, double* x, double* y,
+                  double* z, double* d1, double* d2, double* d3, double* d4);
+int TM_ModifyTextRec(int rec, int length, const char* text, int i1, int i2, int i3, int i4, double x, double y,
+                     double z, double d1, double d2, double d3, double d4);
+int TM_GetBlockInsert(int rec, char name[60], int values[5], double* x, double* y, double* z, double d[6]);
+int TM_NewBlockInsert(int v8, const char* name, int layer, int colour, const int values[5], double x, double y,
+                      double z, const double d[6], int* rec);
+int TM_ModifyBlockInsert(int rec, const char* name, const int values[5], double x, double y, double z,
+                         const double d[6]);
+int TM_NewImage(double a, double c, double d, double b, int option, int view, const char file[256], int* index);
+int TM_NumImages(int* count);
+int TM_GetImageInfo(int index, double d[4], int i[2], char name[256]);
+
+// Layers
+int TM_NumLayers(int* count);
+int TM_GetLayerName(int index, char name[17]);
+int TM_SetLayerName(int index, const char* name);
+int TM_NewLayer(int colour1, int colour2, int a3, int a4, int a5, int a6, int a7, const char* name, int* index);
+int TM_DeleteLayer(int index);
+int TM_SetCurrentLayer(const char* name);
+int TM_GetCurrentLayer(int* index);
+int TM_GetLayerIndex(const char* name, int* index);
+int TM_GetLayerIsolate(int* on, int* layer);
+int TM_SetLayerIsolate(int on, int layer);
+int TM_GetLayerInfo(int index, double* d1, double* d2, int* v3, int* v4, int* v5, int* v6, int* v7, int* v8,
+                    int* v9, int* v10, int* v11);
+int TM_SetLayerInfo(int index, double d1, double d2, int v3, int v4, int v5, int v6, int v7, int v8, int v9,
+                    int v10, int v11);
+int TM_DeleteObjectsOnLayer(int kind, int layer);
+
+// Attributes
+int TM_LoadAttribDefFile(const char path[256]);
+int TM_GetNumAttribDefs(int* count);
+int TM_AttribIndexName(int index, char name[16]);
+int TM_RecHasAttribute(int def, int rec, int* flag);
+int TM_GetDblAttrib(int def, const char* name, int rec, int element, double* value);
+int TM_PutDblAttrib(int def, const char* name, int rec, int element, double value);
+int TM_GetIntAttrib(int def, const char* name, int rec, int element, int* value);
+int TM_PutIntAttrib(int def, const char* name, int rec, int element, int value);
+int TM_GetStringAttrib(int def, const char* name, int rec, int element, int capacity, char* text);
+int TM_PutStringAttrib(int def, const char* name, int rec, int element, int capacity, const char* text);
+int TM_GetAttribBuffer(int def, int rec, int element, int size, void* buffer);
+
+// Polysegs of SETs and PLINEs
+int TM_ComputePolysegRec(int rec, int useStation, double station, double* startStation, int* elements, int* ps);
+int TM_IsPolysegClosed(int ps, int* flag);
+int TM_DeletePolyseg(int ps);
+// Element k (1-based) of a polyseg: start, end and signed radius (0 straight,
+// positive when the centre lies right of travel), centre.
+int TM_GetPolysegElement(int ps, int k, double* x1, double* y1, double* x2, double* y2, double* radius,
+                         double* cx, double* cy);
+
+// Test hooks: never called by product code.
+int TM_PutAttribBuffer(int def, int rec, int element, int size, const void* buffer);
+int TM_TestSetBegStation(int rec, double station);
+// The next n calls of the named function (or file step: "write", "rename",
+// "lock_create") fail with status.
+int TM_TestFailNext(const char* function, int n, int status);
+// Point additions beyond this many fail (negative: no cap).
+int TM_TestCapAdditions(int n);
+int TM_TestWriteLockFile(const char* projectPath, const char* line1, const char* line2);
+// Called while a read (phase 1) or a write (phase 2) holds its lock file.
+int TM_TestSetPauseHook(void (*hook)(int phase));
+// A sorted text dump of the selected context's project; returns the length
+// (without NUL) and writes at most capacity bytes.
+size_t TM_TestDumpProject(char* buffer, size_t capacity);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+// The raw buffers of the "Point" (48 bytes) and "Line" (24 bytes) attribute
+// definitions, as TM_GetAttribBuffer hands them out.
+struct TM_PointBuffer {
+    double kp;
+    double radius1;
+    double radius2;
+    int32_t setrec;
+    int32_t reserved;
+    double attr1;
+    double attr2;
+};
+static_assert(sizeof(TM_PointBuffer) == 48);
+static_assert(offsetof(TM_PointBuffer, setrec) == 24 && offsetof(TM_PointBuffer, attr1) == 32 &&
+              offsetof(TM_PointBuffer, attr2) == 40);
+
+struct TM_LineBuffer {
+    int32_t kpScaled;
+    int32_t reserved1;
+    double kpscalefactor;
+    int32_t radiuspoints;
+    int32_t reserved2;
+};
+static_assert(sizeof(TM_LineBuffer) == 24);
+static_assert(offsetof(TM_LineBuffer, kpscalefactor) == 8 && offsetof(TM_LineBuffer, radiuspoints) == 16);
+
+
+namespace dtm_engine {
+// Holds the engine and selects a context for a scope; the previously
+// selected context is selected again at the end.
+class context_guard {
+public:
+    explicit context_guard(int ctx);
+    ~context_guard();
+    context_guard(const context_guard&) = delete;
+    context_guard& operator=(const context_guard&) = delete;
+
+private:
+    int previous_;
+};
+}  // namespace dtm_engine
+#endif

@@ -1,0 +1,76 @@
+// What the engine's source files share: the selected context, the hooks.
+#pragma once
+
+#include "engine_model.h"
+
+#include <mutex>
+#include <string>
+
+namespace dtm_engine {
+
+struct context {
+    std::unique_ptr<project> proj;
+    std::vector<attribute_definition> defs;
+    std::map<int, polyseg> polysegs;
+    int next_polyseg = 1;
+    int max_mode = 0;
+    int max_records = 0;  // 0: no limit
+    int max_points = 0;
+    int max_layers = 0;
+};
+
+std::recursive_mutex& engine_mutex();
+context* current_context();
+// A failure status the tests asked for with TM_TestFailNext, else 0.
+int take_failure(const char* function);
+void call_pause_hook(int phase);
+
+// Lock file protocol
+std::string lock_path_for(const std::string& project_path);
+// The state of the project's lock file as seen by this process; own is set
+// when the file is ours to replace or remove (our process, or one of our
+// user's on this host that has ended).
+int read_lock_state(const std::string& project_path, bool* own);
+// Creates the lock file only where none exists (an own leftover is removed
+// first); false when another process got there first or the folder refuses.
+bool create_lock(const std::string& project_path, const char* state_text, bool replace_own);
+void remove_own_lock(const std::string& project_path);
+std::string owner_line();
+
+// Whole-file IO: read through one open descriptor; write to a temporary file
+// renamed over the target when every step succeeded.
+int read_file_bytes(const std::string& path, std::vector<uint8_t>& out, bool pause);
+int write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace dtm_engine
+
+namespace dtm_engine {
+
+// The selected context's project, or null.
+project* current_project();
+// A live record of the project, or null for 0, unallocated numbers and tombstones.
+record* live_record(project& p, int rec);
+// Appends a record (marked new, not selected); TM_CAPACITY beyond max objects.
+int add_record(project& p, record&& r, int* number);
+// Allocates a point number for a new POINT record.
+int add_point_record(project& p, record&& r, int wanted_ptnum, int* ptnum, int* number);
+bool valid_layer(const project& p, int layer);
+int find_layer(const project& p, const char* name);
+void copy_text(const std::string& s, char* out, size_t capacity);
+// A path from a caller's 256-byte buffer; false when it holds no terminator
+// (a cut path would name another file).
+bool take_path(const char* in, std::string& out);
+// The test cap on point additions: -1 none, else how many may still be added.
+int additions_left();
+void count_addition();
+
+}  // namespace dtm_engine
+
+// Every entry point: one engine-wide lock, then a failure the tests asked for.
+#define TM_ENTRY()                                                                  \
+    std::lock_guard<std::recursive_mutex> tm_guard_(::dtm_engine::engine_mutex()); \
+    if (int tm_fail_ = ::dtm_engine::take_failure(__func__)) return tm_fail_
+
+#define TM_PROJECT(p)                                \
+    ::dtm_engine::project* p = ::dtm_engine::current_project(); \
+    if (!p) return TM_NO_PROJECT

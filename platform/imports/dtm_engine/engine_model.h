@@ -1,0 +1,120 @@
+// The engine's in-memory model: one project per context, records by number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dtm_engine {
+
+// An attribute value as stored: kind 'd' double, 'i' integer, 's' string,
+// 'b' raw buffer (bytes in text).
+struct attribute_value {
+    char kind = 'd';
+    double d = 0.0;
+    int32_t i = 0;
+    std::string text;
+    bool operator==(const attribute_value&) const = default;
+};
+
+// Values of one definition on one record, by attribute name.
+using attribute_values = std::map<std::string, attribute_value>;
+
+struct record {
+    int32_t type = 0;
+    int32_t layer = 0;
+    int32_t colour = 0;
+    int32_t v5 = 0, link = 0, v7 = 0, v8 = 0;
+    uint32_t status = 0;
+    int32_t terrain = 1;
+    bool deleted = false;
+    bool selected = false;
+    bool marked_new = true;
+    int32_t ptnum = 0;          // POINT
+    double beg_station = 0.0;
+    std::string name;
+    std::string text;           // TEXT text, BLOCK name
+    std::vector<double> geo;    // POINT xyz, PLINE xy pairs
+    std::vector<double> dv;     // per-type values (label, header, style, insert)
+    std::vector<int32_t> iv;    // SET entries, per-type integers
+    std::map<std::string, attribute_values> attributes;  // by definition name
+};
+
+// A deleted record: its number stays allocated, its content goes.
+inline record tombstone()
+{
+    record r;
+    r.deleted = true;
+    r.marked_new = false;
+    return r;
+}
+
+struct layer {
+    std::string name;
+    double d1 = 0.0, d2 = 0.0;
+    std::array<int32_t, 9> v{};  // positions 3..11 of the layer information
+};
+
+struct image {
+    std::array<double, 4> d{};
+    std::array<int32_t, 2> i{};
+    std::string name;
+};
+
+struct settings_block {
+    std::vector<double> d;
+    std::vector<int32_t> i;
+    std::vector<std::string> s;
+    bool operator==(const settings_block&) const = default;
+};
+
+struct project {
+    std::vector<record> records;           // record n at index n - 1
+    std::map<int32_t, int32_t> points;     // point number -> record
+    int32_t highest_point = 0;
+    std::vector<layer> layers;
+    std::vector<image> images;
+    int32_t current_layer = 0;
+    int32_t isolate_on = 0, isolate_layer = 0;
+    int32_t app_version1 = 0, app_version2 = 0;
+    int32_t user_settings = 0;
+    settings_block units, link, contour, display;
+    std::array<settings_block, 5> grids;
+    bool dirty = false;
+    std::string path;
+};
+
+struct attribute_definition {
+    struct attribute {
+        std::string name;
+        char kind;        // 'd', 'i', 's', 'b'
+        int32_t size;     // string capacity or buffer size
+    };
+    std::string name;
+    std::vector<attribute> attributes;
+};
+
+// A polyseg: a chain of straight and arc elements.
+struct polyseg_element {
+    double x1, y1, x2, y2;
+    double radius;  // 0 straight, > 0 centre right of travel
+    double cx, cy;
+};
+
+struct polyseg {
+    std::vector<polyseg_element> elements;
+    bool closed_flag = false;
+};
+
+project make_empty_project();
+settings_block default_units();
+
+// Project file bytes (our own format).
+std::vector<uint8_t> write_project_bytes(const project& p);
+// Returns TM_OK and fills out, or TM_FORMAT_ERROR leaving out as it was.
+int read_project_bytes(const uint8_t* data, size_t size, project& out);
+
+}  // namespace dtm_engine

@@ -1,0 +1,56 @@
+// The second process of the lock-protocol tests. It holds its lock until a
+// line arrives on standard input, so the tests assume no timing.
+//   lock_helper read <project>          read, pausing while the read lock is held
+//   lock_helper write <project> <n>     write n points, pausing while the write lock is held
+//   lock_helper leave <project> <n>     as write, but end the process while the lock is held
+// Each prints "held" when its lock is held and "done <status> <lock> <records>" at the end.
+#include "platform/imports/dtm_engine/dtm_engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool leave_in_pause = false;
+
+void pause_here(int)
+{
+    std::printf("held\n");
+    std::fflush(stdout);
+    if (leave_in_pause) _exit(0);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) _exit(3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    std::string mode = argv[1];
+    const char* path = argv[2];
+    int ctx = 0, lock = 0;
+    TM_ContextCreate(&ctx);
+    TM_TestSetPauseHook(pause_here);
+    int status;
+    if (mode == "read") {
+        status = TM_ReadProject(path, &lock);
+    } else if (mode == "write" || mode == "leave") {
+        leave_in_pause = mode == "leave";
+        TM_NewProject(path, &lock);
+        int n = argc > 3 ? std::atoi(argv[3]) : 1;
+        for (int k = 0; k < n; ++k) TM_NewPtRec(k, k, k, 0, 0, 0, nullptr, nullptr);
+        status = TM_WriteProject(0, path, &lock);
+    } else {
+        return 2;
+    }
+    int records = -1;
+    TM_GetObjectCount(&records);
+    std::printf("done %d %d %d\n", status, lock, records);
+    std::fflush(stdout);
+    TM_ContextDestroy(ctx);
+    return 0;
+}

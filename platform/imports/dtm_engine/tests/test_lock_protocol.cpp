@@ -1,0 +1,257 @@
+// The lock protocol against a real second process that holds its lock until
+// it is told to go on through a pipe.
+#include "engine_test_support.h"
+
+#include <cstdio>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+using engine_test::engine_fixture;
+using engine_test::file_bytes;
+using engine_test::new_point;
+
+class second_process {
+public:
+    second_process(const char* mode, const std::string& project, int points = 1)
+    {
+        int to[2], from[2];
+        if (pipe(to) != 0 || pipe(from) != 0) return;
+        std::string n = std::to_string(points);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(to[0], 0);
+            dup2(from[1], 1);
+            close(to[0]);
+            close(to[1]);
+            close(from[0]);
+            close(from[1]);
+            execl(DTM_ENGINE_LOCK_HELPER, DTM_ENGINE_LOCK_HELPER, mode, project.c_str(), n.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(to[0]);
+        close(from[1]);
+        in_ = to[1];
+        out_ = fdopen(from[0], "r");
+    }
+    ~second_process()
+    {
+        if (in_ >= 0) close(in_);
+        if (out_) std::fclose(out_);
+        finish();
+    }
+    std::string line()
+    {
+        char buf[128] = {};
+        if (!out_ || !std::fgets(buf, sizeof buf, out_)) return "<end>";
+        std::string s(buf);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+    void go_on()
+    {
+        ssize_t n = write(in_, "go\n", 3);
+        (void)n;
+    }
+    void finish()
+    {
+        if (pid_ > 0) {
+            int st = 0;
+            waitpid(pid_, &st, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    FILE* out_ = nullptr;
+};
+
+std::string our_owner_line()
+{
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return std::string(getpwuid(geteuid())->pw_name) + " " + host + " " + std::to_string(getpid());
+}
+
+class lock_test : public engine_fixture {
+protected:
+    int write_points(int n)
+    {
+        int lock = 0;
+        TM_NewProject("", &lock);
+        for (int k = 0; k < n; ++k) new_point(k, k, k);
+        return TM_WriteProject(0, project.c_str(), &lock);
+    }
+    int objects()
+    {
+        int n = -1;
+        TM_GetObjectCount(&n);
+        return n;
+    }
+    void SetUp() override
+    {
+        engine_fixture::SetUp();
+        project = path("survey.pro");
+        lock_file = path("survey.plk");
+    }
+    std::string project, lock_file;
+};
+
+TEST_F(lock_test, a_foreign_write_lock_refuses_our_write_and_lets_us_read)
+{
+    ASSERT_EQ(write_points(2), TM_OK);
+    auto before = file_bytes(project);
+    second_process other("write", project, 7);
+    ASSERT_EQ(other.line(), "held");
+
+    new_point(9, 9, 9);
+    int lock = 0;
+    EXPECT_EQ(TM_WriteProject(0, project.c_str(), &lock), TM_LOCKED);
+    EXPECT_EQ(lock, TM_LOCK_OTHER_WRITING);
+    EXPECT_EQ(file_bytes(project), before);
+    ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    EXPECT_EQ(lock, TM_LOCK_OTHER_WRITING);
+    EXPECT_EQ(objects(), 2);
+
+    other.go_on();
+    EXPECT_EQ(other.line(), "done 0 1 7");
+    other.finish();
+    EXPECT_FALSE(std::filesystem::exists(lock_file));
+    ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    EXPECT_EQ(objects(), 7);
+}
+
+TEST_F(lock_test, a_write_renamed_over_a_running_read_leaves_that_read_whole)
+{
+    ASSERT_EQ(write_points(3), TM_OK);
+    second_process other("read", project);
+    ASSERT_EQ(other.line(), "held");
+    int lock = 0;
+    ASSERT_EQ(TM_ReadLockState(project.c_str(), &lock), TM_OK);
+    EXPECT_EQ(lock, TM_LOCK_OTHER_READING);
+    ASSERT_EQ(write_points(5), TM_OK);
+    other.go_on();
+    EXPECT_EQ(other.line(), "done 0 1 3");
+    other.finish();
+    EXPECT_FALSE(std::filesystem::exists(lock_file));
+    ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    EXPECT_EQ(objects(), 5);
+}
+
+TEST_F(lock_test, a_leftover_lock_of_an_ended_process_is_ours_and_goes_with_the_next_write)
+{
+    {
+        second_process other("leave", project);
+        ASSERT_EQ(other.line(), "held");
+        other.finish();
+    }
+    ASSERT_TRUE(std::filesystem::exists(lock_file));
+    int lock = 0;
+    TM_ReadLockState(project.c_str(), &lock);
+    EXPECT_EQ(lock, TM_LOCK_OWN_LEFTOVER);
+    ASSERT_EQ(write_points(1), TM_OK);
+    {
+        second_process other("leave", project);
+        ASSERT_EQ(other.line(), "held");
+    }
+    ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    EXPECT_EQ(lock, TM_LOCK_OWN_LEFTOVER);
+    EXPECT_TRUE(std::filesystem::exists(lock_file));  // a read leaves it
+    ASSERT_EQ(write_points(1), TM_OK);
+    EXPECT_FALSE(std::filesystem::exists(lock_file));
+}
+
+TEST_F(lock_test, lock_files_we_cannot_read_or_that_are_others_refuse_a_write)
+{
+    ASSERT_EQ(write_points(2), TM_OK);
+    auto before = file_bytes(project);
+    struct {
+        const char* what;
+        int state;
+    } cases[] = {{"folder", TM_LOCK_UNREADABLE},
+                 {"empty", TM_LOCK_UNREADABLE},
+                 {"other user", TM_LOCK_OTHER_USER}};
+    for (const auto& c : cases) {
+        std::string what = c.what;
+        if (what == "folder")
+            std::filesystem::create_directory(lock_file);
+        else if (what == "empty")
+            std::ofstream(lock_file).flush();
+        else
+            TM_TestWriteLockFile(project.c_str(), "someone-else otherhost 1", "Locked for Write");
+        new_point(1, 1, 1);
+        int lock = 0;
+        EXPECT_EQ(TM_WriteProject(0, project.c_str(), &lock), TM_LOCKED) << what;
+        EXPECT_EQ(lock, c.state) << what;
+        EXPECT_EQ(file_bytes(project), before) << what;
+        ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK) << what;
+        EXPECT_EQ(lock, c.state) << what;
+        EXPECT_TRUE(std::filesystem::exists(lock_file)) << what;  // never removed: not ours
+        std::filesystem::remove_all(lock_file);
+    }
+}
+
+TEST_F(lock_test, our_own_lock_never_blocks_our_next_write)
+{
+    ASSERT_EQ(TM_TestWriteLockFile(project.c_str(), our_owner_line().c_str(), "Locked for Write"), TM_OK);
+    int lock = 0;
+    ASSERT_EQ(TM_ReadLockState(project.c_str(), &lock), TM_OK);
+    EXPECT_EQ(lock, TM_LOCK_NONE);
+    EXPECT_EQ(write_points(1), TM_OK);
+    EXPECT_FALSE(std::filesystem::exists(lock_file));
+    EXPECT_EQ(write_points(2), TM_OK);
+}
+
+TEST_F(lock_test, a_read_whose_lock_cannot_be_made_still_reads)
+{
+    ASSERT_EQ(write_points(4), TM_OK);
+    // A read-only folder; the hook stands in where permissions do not bind
+    // (a test run as root).
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    TM_TestFailNext("lock_create", 1, 1);
+    int lock = 0;
+    EXPECT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(lock, TM_LOCK_NONE);
+    EXPECT_EQ(objects(), 4);
+    EXPECT_FALSE(std::filesystem::exists(lock_file));
+}
+
+TEST_F(lock_test, lock_file_name_replaces_the_extension)
+{
+    ASSERT_EQ(TM_TestWriteLockFile(path("a.b.pro").c_str(), "x", "y"), TM_OK);
+    EXPECT_TRUE(std::filesystem::exists(path("a.b.plk")));
+    ASSERT_EQ(TM_TestWriteLockFile(path("noext").c_str(), "x", "y"), TM_OK);
+    EXPECT_TRUE(std::filesystem::exists(path("noext.plk")));
+}
+
+}  // namespace
+
+namespace {
+
+class path_test : public engine_test::engine_fixture {};
+
+// A path that fills its 256-byte buffer without a terminator would be cut to
+// another file's name: refused.
+TEST_F(path_test, paths_without_a_terminator_in_256_bytes_are_refused)
+{
+    std::string stem = path("");
+    std::string full = stem + std::string(256 - stem.size(), 'p');
+    std::string cut = full.substr(0, 256);
+    engine_test::new_point(1, 1, 1);
+    int lock = 0;
+    EXPECT_EQ(TM_WriteProject(0, full.c_str(), &lock), TM_FILE_ERROR);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_EQ(TM_ReadProject(full.c_str(), &lock), TM_FILE_ERROR);
+    EXPECT_EQ(TM_LoadAttribDefFile(full.c_str()), TM_FILE_ERROR);
+    std::string fits = cut.substr(0, 255);
+    EXPECT_EQ(TM_WriteProject(0, fits.c_str(), &lock), TM_OK);
+    EXPECT_TRUE(std::filesystem::exists(fits));
+}
+
+}  // namespace
