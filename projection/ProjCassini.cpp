@@ -262,11 +262,16 @@ CGeographicCoord& ProjPolyconic::GridToGeographic(const CGridCoord& grid, CGeogr
         double C = 0.0;
         bool stepped = false;
         for (int step = 0; step < kPolyMaxSteps && std::fabs(phi) >= kPolyTolerance; ++step) {
-            const double sinPhi = std::sin(phi);
-            C = std::sqrt(1.0 - e2 * sinPhi * sinPhi) * std::tan(phi);
+            // One sine and cosine a step: the multiple angles of the arc and
+            // its derivative follow by the angle-sum identities.
+            const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+            C = std::sqrt(1.0 - e2 * sinPhi * sinPhi) * (sinPhi / cosPhi);
             stepped = true;
-            const double Mn = ArcOverA(phi), dMn = ArcOverADerivative(phi);
-            const double sin2 = std::sin(2 * phi);
+            const double sin2 = 2 * sinPhi * cosPhi, cos2 = (cosPhi - sinPhi) * (cosPhi + sinPhi);
+            const double sin4 = 2 * sin2 * cos2, cos4 = (cos2 - sin2) * (cos2 + sin2);
+            const double sin6 = sin4 * cos2 + cos4 * sin2, cos6 = cos4 * cos2 - sin4 * sin2;
+            const double Mn = m_dC[0] * phi + m_dC[1] * sin2 + m_dC[2] * sin4 + m_dC[3] * sin6;
+            const double dMn = m_dC[0] + m_dC[4] * cos2 + m_dC[5] * cos4 + m_dC[6] * cos6;
             const double denominator =
                 e2 * sin2 * (Mn * Mn + B - 2 * A * Mn) / (4 * C) + (A - Mn) * (C * dMn - 2 / sin2) - dMn;
             if (!(std::fabs(denominator) >= kPolyTolerance))

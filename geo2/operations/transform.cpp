@@ -242,26 +242,10 @@ void nearest_foot(double p, double z, double a, double b, double& s, double& c)
 
 } // namespace
 
-vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
+void geocentric_foot(double p, double z, double a, double b, double e2, double& phi, double& h)
 {
-    const double a = ellipsoid_.semi_major_axis();
-    const double b = ellipsoid_.semi_minor_axis();
-    if (const geocentric_round_trip& last = last_geocentric; last.valid && last.geocentric.x == v.x &&
-        last.geocentric.y == v.y && last.geocentric.z == v.z && last.a == a && last.b == b && last.e2 == e2_)
-        return last.geographic;
-    const double p = norm2(v.x, v.y);
-
-    // Within a millimetre of the equatorial plane (tested first).
-    if (std::fabs(v.z) < 0.001)
-        return {std::atan2(v.y, v.x), 0.0, p - a};
-    // Within a millimetre of the polar axis.
-    if (p < 0.001)
-        return {0.0, v.z > 0.0 ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0, std::fabs(v.z) - b};
-
-    // Solved in the northern half; the sign of Z goes back on the latitude.
-    const double z = std::fabs(v.z);
     const double zb = b / a * z;
-    const double k = a * e2_;
+    const double k = a * e2;
     double s = 0.0;
     double c = 0.0;
     if (p * p + z * z < foot_search_radius * foot_search_radius) {
@@ -281,8 +265,29 @@ vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
     // distance from the foot along it.
     const double normal_p = b * c;
     const double normal_z = a * s;
-    const double h = ((p - a * c) * normal_p + (z - b * s) * normal_z) / norm2(normal_p, normal_z);
-    const double phi = std::atan2(normal_z, normal_p);
+    h = ((p - a * c) * normal_p + (z - b * s) * normal_z) / norm2(normal_p, normal_z);
+    phi = std::atan2(normal_z, normal_p);
+}
+
+vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
+{
+    const double a = ellipsoid_.semi_major_axis();
+    const double b = ellipsoid_.semi_minor_axis();
+    if (const geocentric_round_trip& last = last_geocentric; last.valid && last.geocentric.x == v.x &&
+        last.geocentric.y == v.y && last.geocentric.z == v.z && last.a == a && last.b == b && last.e2 == e2_)
+        return last.geographic;
+    const double p = norm2(v.x, v.y);
+
+    // Within a millimetre of the equatorial plane (tested first).
+    if (std::fabs(v.z) < 0.001)
+        return {std::atan2(v.y, v.x), 0.0, p - a};
+    // Within a millimetre of the polar axis.
+    if (p < 0.001)
+        return {0.0, v.z > 0.0 ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0, std::fabs(v.z) - b};
+
+    // Solved in the northern half; the sign of Z goes back on the latitude.
+    double phi = 0.0, h = 0.0;
+    geocentric_foot(p, std::fabs(v.z), a, b, e2_, phi, h);
     return {std::atan2(v.y, v.x), v.z < 0.0 ? -phi : phi, h};
 }
 
