@@ -113,7 +113,7 @@ namespace {
 // +-pi/2, longitude in (-pi, pi] (the window atan2 answers in), at most
 // 100 km below the ellipsoid (one normal through the point) and farther
 // than a millimetre from the equatorial plane and the polar axis (where the
-// inverse answers 0 or +-pi/2 by design).
+// inverse answers 0 or +-pi/2 by design), all of it finite.
 struct geocentric_round_trip {
     double a = 0.0, b = 0.0, e2 = 0.0;
     vertex3 geographic;
@@ -126,8 +126,9 @@ thread_local geocentric_round_trip last_geocentric;
 bool inverse_is_plain(const vertex3& g, const vertex3& c)
 {
     constexpr double pi = std::numbers::pi;
+    const double p2 = c.x * c.x + c.y * c.y;
     return std::fabs(g.y) <= pi / 2.0 && g.x > -pi && g.x <= pi && g.z >= -1.0e5 && std::fabs(c.z) >= 0.001 &&
-           c.x * c.x + c.y * c.y >= 1.0e-6;
+           p2 >= 1.0e-6 && std::isfinite(p2) && std::isfinite(c.z);
 }
 
 } // namespace
