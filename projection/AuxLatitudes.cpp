@@ -121,24 +121,13 @@ double IterateConformal(double phi, double t, double e)
 }
 } // namespace
 
-namespace {
-// Beyond this isometric latitude the latitude is +-pi/2 to the last bit.
-constexpr double kIsometricPole = 40.0;
-} // namespace
-
 double InverseIsometricLatitude(double psi, double e)
 {
     if (PassThrough(psi))
         return psi;
     const double n = Hvl::geo2::third_flattening_of_eccentricity(e);
-    if (n <= Hvl::geo2::series_third_flattening_limit) {
-        if (std::fabs(psi) > kIsometricPole)
-            return std::copysign(kHalfPi, psi);
-        // chi = atan(sinh psi): sin 2chi and cos 2chi without trigonometry.
-        const double s = std::sinh(psi), d = 1.0 + s * s;
-        return std::atan(s) + Hvl::geo2::sine_series_sum(Hvl::geo2::geodetic_from_conformal_series(n), 2.0 * s / d,
-                                                         (1.0 - s * s) / d);
-    }
+    if (n <= Hvl::geo2::series_third_flattening_limit)
+        return Hvl::geo2::geodetic_from_isometric_by_series(psi, n);
     const double t = std::exp(psi);
     return IterateConformal(2.0 * std::atan(t) - kHalfPi, t, e);
 }

@@ -1,6 +1,7 @@
 #include "geo2/objects/latitude_series.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Hvl::geo2 {
 
@@ -39,6 +40,14 @@ latitude_series geodetic_from_authalic_series(double n)
     s.c[4] = n5 * (768272.0 / 467775 + n * (455935736.0 / 638512875));
     s.c[5] = n6 * (4210684958.0 / 1915538625);
     return s;
+}
+
+double geodetic_from_isometric_by_series(double psi, double n)
+{
+    if (std::fabs(psi) > 40.0)
+        return std::copysign(std::numbers::pi / 2.0, psi);
+    const double s = std::sinh(psi), d = 1.0 + s * s;
+    return std::atan(s) + sine_series_sum(geodetic_from_conformal_series(n), 2.0 * s / d, (1.0 - s * s) / d);
 }
 
 } // namespace Hvl::geo2

@@ -24,6 +24,12 @@ double third_flattening_of_eccentricity(double e);
 latitude_series geodetic_from_conformal_series(double n);
 latitude_series geodetic_from_authalic_series(double n);
 
+// The geodetic latitude of the isometric latitude psi by the conformal
+// series (n within the limit): chi = atan(sinh psi), its double angle's sine
+// and cosine from sinh psi itself; full relative precision near the
+// equator, +-pi/2 beyond |psi| = 40, where it is that to the last bit.
+double geodetic_from_isometric_by_series(double psi, double n);
+
 // sum c[k] sin(2 (k + 1) x) from sin 2x and cos 2x (Clenshaw's recurrence).
 inline double sine_series_sum(const latitude_series& s, double sin2x, double cos2x)
 {

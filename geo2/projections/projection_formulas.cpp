@@ -127,14 +127,8 @@ double latitude_from_isometric(double psi, double e)
     if (std::fabs(psi) <= small_angle)
         return psi;
     const double n = third_flattening_of_eccentricity(e);
-    if (n <= series_third_flattening_limit) {
-        // Beyond 40 the latitude is +-pi/2 to the last bit.
-        if (std::fabs(psi) > 40.0)
-            return std::copysign(pi / 2.0, psi);
-        // chi = atan(sinh psi): sin 2chi and cos 2chi without trigonometry.
-        const double s = std::sinh(psi), d = 1.0 + s * s;
-        return std::atan(s) + sine_series_sum(geodetic_from_conformal_series(n), 2.0 * s / d, (1.0 - s * s) / d);
-    }
+    if (n <= series_third_flattening_limit)
+        return geodetic_from_isometric_by_series(psi, n);
     const double t = std::exp(psi);
     return iterate_conformal(t, e, 2.0 * std::atan(t) - pi / 2.0);
 }
