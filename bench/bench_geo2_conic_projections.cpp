@@ -1,7 +1,7 @@
 // The conic, cylindrical and azimuthal projection families forward and
 // reverse beside PROJ's proj_trans_array with the matching PROJ string, on
 // the same points in the same run; the ratios to PROJ are printed after
-// the table.
+// the table with the goal: at or below PROJ each way.
 #include "geo2/objects/datum_ellipsoid.h"
 #include "geo2/projections/albers_equal_area.h"
 #include "geo2/projections/american_polyconic.h"
@@ -147,8 +147,9 @@ int main(int argc, char** argv)
         for (const char* way : {"_forward", "_reverse"}) {
             const double ours = time_of("hvl_" + f.name + way), theirs = time_of("proj_" + f.name + way);
             if (ours > 0.0 && theirs > 0.0)
-                std::printf("%-8s %-8s %7.1f ns/point, PROJ %7.1f ns/point, ratio %.2f\n", f.name.c_str(), way + 1,
-                            ours, theirs, ours / theirs);
+                std::printf("%-8s %-8s %7.1f ns/point, PROJ %7.1f ns/point, ratio %.2f, goal 1.0: %s\n",
+                            f.name.c_str(), way + 1, ours, theirs, ours / theirs,
+                            ours <= theirs ? "met" : "not met");
         }
     for (auto& entry : store())
         proj_destroy(entry.second.proj);

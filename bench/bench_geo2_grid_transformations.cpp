@@ -5,8 +5,9 @@
 // goes to geocentric again on the other datum), and the other datum's
 // operation back to geographic. Beside it PROJ's +proj=hgridshift through
 // proj_trans_array on the same geographic points in the same run; the
-// ratios are printed after the runs. The geocentric conversions at both
-// ends are this library's extra work over PROJ's.
+// ratios and the goal (within 1.5 times PROJ each way) are printed after
+// the runs. The geocentric conversions at both ends are this library's
+// extra work over PROJ's.
 #include "geo2/grids/transformation_grid.h"
 #include "geo2/operations/datum_operations.h"
 #include "geo2/operations/geodetic_datum.h"
@@ -145,8 +146,9 @@ class gt_ratio_printer : public NsPerPointReporter
             const auto a = m_nsPerPoint.find(std::string("hvl_ntv2_") + way);
             const auto b = m_nsPerPoint.find(std::string("proj_hgridshift_") + way);
             if (a != m_nsPerPoint.end() && b != m_nsPerPoint.end())
-                std::printf("BETA2007 %-8s %7.1f ns/point, PROJ %7.1f ns/point, ratio %.2f\n", way, a->second,
-                            b->second, a->second / b->second);
+                std::printf("BETA2007 %-8s %7.1f ns/point, PROJ %7.1f ns/point, ratio %.2f, goal 1.5: %s\n", way,
+                            a->second, b->second, a->second / b->second,
+                            a->second <= 1.5 * b->second ? "met" : "not met");
         }
         const auto ends = m_nsPerPoint.find("hvl_datum_ends");
         if (ends != m_nsPerPoint.end())

@@ -2,7 +2,8 @@
 // reverse beside PROJ's proj_trans_array on the same points in the same run
 // (omerc, sterea, stere, nzmg, and cart plus topocentric for the tangent
 // plane), and the local grid forward and reverse on their own. The ratios
-// to PROJ are printed after the table.
+// to PROJ are printed after the table with the goal: at or below PROJ each
+// way.
 #include "geo2/objects/datum_ellipsoid.h"
 #include "geo2/projections/hotine_oblique_mercator.h"
 #include "geo2/projections/local_grid.h"
@@ -152,8 +153,9 @@ public:
                 const auto a = m_nsPerPoint.find("hvl_" + f.name + "_" + way);
                 const auto b = m_nsPerPoint.find("proj_" + f.name + "_" + way);
                 if (a != m_nsPerPoint.end() && b != m_nsPerPoint.end())
-                    std::printf("%-8s %-7s %7.1f ns/point, PROJ %7.1f ns/point, ratio %.2f\n", f.name.c_str(), way,
-                                a->second, b->second, a->second / b->second);
+                    std::printf("%-8s %-7s %7.1f ns/point, PROJ %7.1f ns/point, ratio %.2f, goal 1.0: %s\n",
+                                f.name.c_str(), way, a->second, b->second, a->second / b->second,
+                                a->second <= b->second ? "met" : "not met");
             }
         for (const char* way : {"forward", "reverse"}) {
             const auto a = m_nsPerPoint.find(std::string("hvl_local_grid_") + way);

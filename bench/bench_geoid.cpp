@@ -1,7 +1,9 @@
 // The geoid model's GetHeight on the file-backed EGM96 grid (proj-data's
-// egm96_15.gtx, big-endian, each node read from the file) per point,
-// bilinear, beside PROJ's vgridshift on the same points in one run; the
-// ratio is printed at the end. PROJ is linked here only, as the yardstick.
+// egm96_15.gtx, big-endian, read through the grid's block cache) per point,
+// bilinear, at points all over the world and along a ship's track, and the
+// same grid imported into memory, beside PROJ's vgridshift on the same
+// points in one run; the ratios and their goals are printed at the end.
+// PROJ is linked here only, as the yardstick.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -12,7 +14,11 @@
 #include <proj.h>
 
 #include "bench/ns_per_point_reporter.h"
+#include "geoid/GeoidGridImport.h"
 #include "geoid/GeoidModel.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -20,26 +26,33 @@ constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr int kPoints = 4096;
 constexpr char kEgm96[] = "/usr/share/proj/egm96_15.gtx";
 
+// World: a permutation of latitudes and longitudes all over the grid.
+// Track: consecutive fixes of a vessel, some 60 m apart, over 2 x 3 degrees.
 struct Points {
     std::vector<double> lat, lon; // degrees
-    Points()
+    explicit Points(bool track)
     {
         for (int i = 0; i < kPoints; ++i) {
-            lat.push_back(-89.0 + 178.0 * ((i * 37) % kPoints) / kPoints);
-            lon.push_back(-179.0 + 358.0 * ((i * 101) % kPoints) / kPoints);
+            if (track) {
+                lat.push_back(51.0 + 0.0005 * i);
+                lon.push_back(2.0 + 0.0008 * i);
+            } else {
+                lat.push_back(-89.0 + 178.0 * ((i * 37) % kPoints) / kPoints);
+                lon.push_back(-179.0 + 358.0 * ((i * 101) % kPoints) / kPoints);
+            }
         }
     }
 };
 
-const Points& TestPoints()
+const Points& TestPoints(bool track)
 {
-    static const Points points;
-    return points;
+    static const Points world(false), along(true);
+    return track ? along : world;
 }
 
-void BM_GeoidModel_GetHeight(benchmark::State& state)
+void BM_GeoidModel_GetHeight(benchmark::State& state, bool track)
 {
-    const Points& p = TestPoints();
+    const Points& p = TestPoints(track);
     // Built-in id 1 as the model's id, so that no catalogue is read.
     CGeoidModel model;
     model.m_nModelId = 1;
@@ -54,9 +67,29 @@ void BM_GeoidModel_GetHeight(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-void BM_PROJ_Vgridshift(benchmark::State& state)
+// The grid imported into memory (the model's import), evaluated by the same
+// bilinear interpolation.
+void BM_GeoidGrid_InMemory(benchmark::State& state, bool track)
 {
-    const Points& p = TestPoints();
+    const Points& p = TestPoints(track);
+    std::ifstream in(kEgm96, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    sGeoidImportSettings settings;
+    settings.nFormat = 28;
+    CGeoidGrid grid("egm96");
+    if (!ImportGeoidGrid(bytes, settings, grid) || !grid.HasValues()) {
+        state.SkipWithError("egm96_15.gtx not imported");
+        return;
+    }
+    for (auto _ : state)
+        for (int i = 0; i < kPoints; ++i)
+            benchmark::DoNotOptimize(grid.InterpolateBilinear(p.lat[i], p.lon[i], 0.0));
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_PROJ_Vgridshift(benchmark::State& state, bool track)
+{
+    const Points& p = TestPoints(track);
     PJ_CONTEXT* ctx = proj_context_create();
     PJ* pj = proj_create(ctx, "+proj=vgridshift +grids=egm96_15.gtx +multiplier=1");
     if (!pj) {
@@ -80,20 +113,40 @@ void BM_PROJ_Vgridshift(benchmark::State& state)
 
 class GeoidRatioReporter : public NsPerPointReporter {
 public:
-    void PrintRatio() const
+    void PrintRatios() const
     {
-        const auto ours = m_nsPerPoint.find("BM_GeoidModel_GetHeight");
-        const auto proj = m_nsPerPoint.find("BM_PROJ_Vgridshift");
-        if (ours != m_nsPerPoint.end() && proj != m_nsPerPoint.end())
-            std::printf("\nEGM96 bilinear, ns per point: %.1f  PROJ vgridshift %.1f  ratio %.2f\n", ours->second,
-                        proj->second, ours->second / proj->second);
+        static const struct {
+            const char* label;
+            const char* ours;
+            const char* proj;
+            double goal;
+        } rows[] = {
+            {"file-backed, world points", "BM_GeoidModel_GetHeight/World", "BM_PROJ_Vgridshift/World", 1.5},
+            {"file-backed, track", "BM_GeoidModel_GetHeight/Track", "BM_PROJ_Vgridshift/Track", 1.5},
+            {"in memory, world points", "BM_GeoidGrid_InMemory/World", "BM_PROJ_Vgridshift/World", 1.0},
+            {"in memory, track", "BM_GeoidGrid_InMemory/Track", "BM_PROJ_Vgridshift/Track", 1.0},
+        };
+        std::printf("\nEGM96 bilinear, ns per point beside PROJ vgridshift\n");
+        for (const auto& r : rows) {
+            const auto ours = m_nsPerPoint.find(r.ours);
+            const auto proj = m_nsPerPoint.find(r.proj);
+            if (ours == m_nsPerPoint.end() || proj == m_nsPerPoint.end())
+                continue;
+            const double ratio = ours->second / proj->second;
+            std::printf("  %-26s %8.1f  PROJ %8.1f  ratio %.2f  goal %.1f: %s\n", r.label, ours->second,
+                        proj->second, ratio, r.goal, ratio <= r.goal ? "met" : "not met");
+        }
     }
 };
 
 } // namespace
 
-BENCHMARK(BM_GeoidModel_GetHeight);
-BENCHMARK(BM_PROJ_Vgridshift);
+BENCHMARK_CAPTURE(BM_GeoidModel_GetHeight, World, false);
+BENCHMARK_CAPTURE(BM_GeoidModel_GetHeight, Track, true);
+BENCHMARK_CAPTURE(BM_GeoidGrid_InMemory, World, false);
+BENCHMARK_CAPTURE(BM_GeoidGrid_InMemory, Track, true);
+BENCHMARK_CAPTURE(BM_PROJ_Vgridshift, World, false);
+BENCHMARK_CAPTURE(BM_PROJ_Vgridshift, Track, true);
 
 int main(int argc, char** argv)
 {
@@ -102,7 +155,7 @@ int main(int argc, char** argv)
         return 1;
     GeoidRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

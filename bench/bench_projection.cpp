@@ -367,20 +367,24 @@ public:
                 continue;
             Print(pair.label, ours->second, proj->second);
         }
+        std::printf("\nthe other classes, ns per point (goal: at or below PROJ each way)\n");
         for (size_t i = 0; i < std::size(kLegacy); ++i) {
             for (bool forward : {true, false}) {
                 const auto ours = m_nsPerPoint.find(LegacyName("BM_Legacy", i, forward));
                 const auto proj = m_nsPerPoint.find(LegacyName("BM_PROJ_Legacy", i, forward));
                 if (ours != m_nsPerPoint.end() && proj != m_nsPerPoint.end())
-                    Print(LegacyName("", i, forward).substr(1), ours->second, proj->second);
+                    Print(LegacyName("", i, forward).substr(1), ours->second, proj->second, true);
             }
         }
     }
 
 private:
-    static void Print(const std::string& label, double ours, double proj)
+    static void Print(const std::string& label, double ours, double proj, bool withGoal = false)
     {
-        std::printf("  %-42s %8.1f  PROJ %8.1f  ratio %.2f\n", label.c_str(), ours, proj, ours / proj);
+        std::printf("  %-42s %8.1f  PROJ %8.1f  ratio %.2f", label.c_str(), ours, proj, ours / proj);
+        if (withGoal)
+            std::printf("  goal 1.0: %s", ours <= proj ? "met" : "not met");
+        std::printf("\n");
     }
 };
 

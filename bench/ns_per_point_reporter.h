@@ -1,6 +1,7 @@
 // The console report of Google Benchmark, keeping the time per point of each
 // run (from its items per second), so that a program can print its ratios
-// to a yardstick after the runs.
+// to a yardstick after the runs. With --benchmark_repetitions the median of
+// the repetitions stands for the benchmark (steadier on a busy machine).
 #pragma once
 
 #include <map>
@@ -16,8 +17,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto it = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Iteration && it != run.counters.end() && it->second.value > 0)
+            if (it == run.counters.end() || !(it->second.value > 0))
+                continue;
+            if (run.run_type == Run::RT_Iteration)
                 m_nsPerPoint[run.benchmark_name()] = 1e9 / it->second.value;
+            else if (run.aggregate_name == "median")
+                m_nsPerPoint[run.run_name.str()] = 1e9 / it->second.value;
         }
     }
 

@@ -6,7 +6,9 @@
 #include "foundation/Units.h"
 #include "platform/imports/UnitLibrary.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -190,7 +192,10 @@ int InitHeightModelRecord(sHeightModelRecord* record, int id, int heightModelCod
         // A bare value: no level model, and the id carries the value.
         record->nLevelId = kNoLevelModelId;
         record->dValue = 0.0;
-        const int value = std::abs(id + g);
+        // Both come from files: their sum may leave the 32-bit range, and such a
+        // magnitude is held at the largest id rather than wrapped.
+        const int64_t sum = static_cast<int64_t>(id) + g;
+        const int value = static_cast<int>(std::min<int64_t>(sum < 0 ? -sum : sum, INT32_MAX));
         record->nGeoidKind = value;
         record->nLevelKind = value;
         return value;

@@ -433,7 +433,7 @@ void GnssPosition205From73(const sHdrEntry& o, Out& n)
     n.Put(608, GetObsTypeDefaultAInUnit(31, 25, 0.0));
     n.Put(612, GetObsTypeDefaultAInUnit(32, 25, 0.0));
     n.Text(616, o, 28, 36);
-    n.Description(16, std::max(Old<int32_t>(o, 0) - 4, 0), 0, 0.0, 0.0);
+    n.Description(16, std::max(Old<int32_t>(o, 0), 4) - 4, 0, 0.0, 0.0);
 }
 
 void GnssPositionsFirstForm(CHdrList& list)
@@ -474,7 +474,7 @@ void GnssPositions(CHdrList& list)
         n.Put(624, GetObsTypeDefaultAInUnit(31, 0, 0.0));
         n.Put(628, GetObsTypeDefaultAInUnit(32, 0, 0.0));
         n.Text(632, o, 28, 36);
-        n.Description(32, std::max(Old<int32_t>(o, 0) - 4, 0), 0, 0.0, 0.0);
+        n.Description(32, std::max(Old<int32_t>(o, 0), 4) - 4, 0, 0.0, 0.0);
     });
     const Converted from205 = Convert(list, 205, 258, 712, true, [](const sHdrEntry& o, Out& n) {
         n.Copy(8, o, 0, 16);

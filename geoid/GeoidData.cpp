@@ -124,6 +124,8 @@ BOOL CGeoidFile::OpenWith(CFileException* error, UINT flags)
         return FALSE;
     if (m_file.IsOpen())
         m_file.Abort();
+    ++m_nFileGeneration;
+    m_bReadOnly = (flags & (CFile::modeWrite | CFile::modeReadWrite)) == 0;
     return m_file.Open(m_strFile, flags, error);
 }
 
@@ -138,12 +140,14 @@ BOOL CGeoidFile::Load(CFileException* error, UINT flags) { return OpenWith(error
 
 void CGeoidFile::Abort()
 {
+    ++m_nFileGeneration;
     if (m_file.IsOpen())
         m_file.Abort();
 }
 
 void CGeoidFile::Close()
 {
+    ++m_nFileGeneration;
     if (m_file.IsOpen())
         m_file.Close();
 }
@@ -409,16 +413,12 @@ float CGeoidGrid::ReadNode(int index) const
         return static_cast<float>(kGeoidNoValue);
     const unsigned size = kSizes[m_nValueType];
     unsigned char bytes[8];
-    try {
-        auto& file = const_cast<CStdioFile&>(m_file);
-        file.Seek(static_cast<LONGLONG>(m_nDataOffset + static_cast<uint64_t>(index) * size), CFile::begin);
-        // A node beyond the end of the file has no value.
-        if (file.Read(bytes, size) != size)
-            return static_cast<float>(kGeoidNoValue);
-    } catch (CException* e) {
-        e->Delete();
+    const unsigned char* read = FileBytes(static_cast<uint64_t>(index) * size, size, bytes);
+    // A node beyond the end of the file has no value.
+    if (!read)
         return static_cast<float>(kGeoidNoValue);
-    }
+    if (read != bytes)
+        std::memcpy(bytes, read, size);
     if (m_nByteOrder == -1)
         std::reverse(bytes, bytes + size);
     switch (m_nValueType) {
@@ -442,6 +442,48 @@ float CGeoidGrid::ReadNode(int index) const
         std::memcpy(&n, bytes, 2);
         return static_cast<float>(n);
     }
+    }
+}
+
+const unsigned char* CGeoidGrid::FileBytes(uint64_t at, unsigned size, unsigned char* scratch) const
+{
+    auto& file = const_cast<CStdioFile&>(m_file);
+    try {
+        if (!m_bReadOnly) {
+            // A file open for writing may change under the reads: each node
+            // comes from the file itself.
+            file.Seek(static_cast<LONGLONG>(m_nDataOffset + at), CFile::begin);
+            return file.Read(scratch, size) == size ? scratch : nullptr;
+        }
+        if (m_nCacheGeneration != m_nFileGeneration || m_nCacheOffset != m_nDataOffset || m_cache.empty()) {
+            // As many blocks as the data region has (nodes beyond it are
+            // read as from beyond the file's end), rounded up to a power of
+            // two for the mapping, and no more than the bound.
+            const uint64_t data = static_cast<uint64_t>(std::max(m_nNodes, 0)) * size;
+            const uint64_t needed = data / kGeoidCacheBlockBytes + 1;
+            size_t slots = 1;
+            while (slots < needed && slots < kGeoidCacheBlocks)
+                slots *= 2;
+            m_cache.clear();
+            m_cache.resize(slots);
+            m_nCacheGeneration = m_nFileGeneration;
+            m_nCacheOffset = m_nDataOffset;
+        }
+        const uint64_t block = at / kGeoidCacheBlockBytes;
+        const unsigned within = static_cast<unsigned>(at % kGeoidCacheBlockBytes);
+        sCacheBlock& slot = m_cache[block & (m_cache.size() - 1)];
+        if (slot.block != block) {
+            slot.block = UINT64_MAX;
+            slot.bytes.resize(kGeoidCacheBlockBytes);
+            file.Seek(static_cast<LONGLONG>(m_nDataOffset + block * kGeoidCacheBlockBytes), CFile::begin);
+            slot.valid = file.Read(slot.bytes.data(), kGeoidCacheBlockBytes);
+            slot.block = block;
+        }
+        // The value sizes divide the block size: no node straddles two blocks.
+        return within + size <= slot.valid ? slot.bytes.data() + within : nullptr;
+    } catch (CException* e) {
+        e->Delete();
+        return nullptr;
     }
 }
 

@@ -105,6 +105,13 @@ public:
 
     CStdioFile m_file;
 
+protected:
+    // Counts every open, close and abort of m_file, so that what was read
+    // from one opening is never taken for the next.
+    uint32_t m_nFileGeneration = 0;
+    // The file is open for reading only: nothing can change what was read.
+    bool m_bReadOnly = false;
+
 private:
     BOOL OpenWith(CFileException* error, UINT flags);
 };
@@ -205,7 +212,30 @@ private:
     double CellAround(double c1, double f1, double c2, double f2) const;
     bool ReadWindow(int i0, int j0, int n, double* window) const;
 
+    // The bytes of one node read from the file, through the block cache
+    // while the file is open for reading only; null beyond the file's end or
+    // on a read error.
+    const unsigned char* FileBytes(uint64_t at, unsigned size, unsigned char* scratch) const;
+
     std::vector<float> m_values;
     float m_header[6] = {};
     bool m_bHasHeader = false;
+
+    // A file-backed grid keeps the blocks of its data region that were read
+    // last, direct-mapped by block number, at most kGeoidCacheBytes in all.
+    struct sCacheBlock {
+        uint64_t block = UINT64_MAX;
+        unsigned valid = 0;
+        std::vector<unsigned char> bytes;
+    };
+    mutable std::vector<sCacheBlock> m_cache;
+    mutable uint32_t m_nCacheGeneration = 0;
+    mutable uint64_t m_nCacheOffset = 0;
 };
+
+// The block of the file-backed grid's cache and the cache's bound (4 MiB,
+// one million 4-byte nodes: a 15-minute world grid whole, a finer one the
+// rows around the positions asked for).
+inline constexpr unsigned kGeoidCacheBlockBytes = 8192;
+inline constexpr unsigned kGeoidCacheBlocks = 512;
+inline constexpr uint64_t kGeoidCacheBytes = uint64_t{kGeoidCacheBlockBytes} * kGeoidCacheBlocks;

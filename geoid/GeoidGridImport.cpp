@@ -507,12 +507,15 @@ bool CImporter::Ign()
     for (int k = 0; k < 6 && k < static_cast<int>(n.size()); ++k)
         m_grid.SetExtentValue(k, n[k], m_s.nDataUnit);
     // Order codes 1 to 4 name the storage orders 3, 0, 2 and 1.
+    // The numbers are compared as truncated integers; truncating in double keeps a
+    // number far beyond an int's range (which is no code and no valid flag) defined.
     static constexpr int kOrders[5] = {-1, 3, 0, 2, 1};
-    const int code = n.size() > 6 ? static_cast<int>(n[6]) : 0;
-    m_nShownOrder = code >= 1 && code <= 4 ? kOrders[code] : 0;
-    m_nStorageOrder = code >= 1 && code <= 4 ? kOrders[code] : -1;
-    m_bIgnFlagsValid = n.size() > 9 && static_cast<int>(n[7]) == 0 && static_cast<int>(n[8]) == 1 &&
-                       static_cast<int>(n[9]) == 1 && m_nStorageOrder >= 0;
+    const double code = n.size() > 6 ? std::trunc(n[6]) : 0.0;
+    const bool known = code >= 1.0 && code <= 4.0;
+    m_nShownOrder = known ? kOrders[static_cast<int>(code)] : 0;
+    m_nStorageOrder = known ? kOrders[static_cast<int>(code)] : -1;
+    m_bIgnFlagsValid = n.size() > 9 && std::trunc(n[7]) == 0.0 && std::trunc(n[8]) == 1.0 &&
+                       std::trunc(n[9]) == 1.0 && m_nStorageOrder >= 0;
     if (n.size() > 10) {
         m_dIgnOffset = n[10];
         m_bHasIgnOffset = true;

@@ -9,9 +9,17 @@
 //   NaN; the Newton form of the inverse stops at a pole, where its step
 //   divides by cos(phi).
 //
+// - The inverses of the conformal, isometric and authalic latitudes sum the
+//   Fourier series of the geodetic latitude in the conformal or authalic
+//   one (coefficients to sixth order in n, geo2/objects/latitude_series.h)
+//   instead of iterating: exact to rounding for every ellipsoid of the
+//   earth's shape; the iterations remain for n beyond the series' limit.
+//
 // Notation: phi geodetic, psi isometric, chi conformal, beta authalic
 // latitude; q the authalic function, qp its value at the pole.
 #include "projection/AuxLatitudes.h"
+
+#include "geo2/objects/latitude_series.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +125,9 @@ double InverseIsometricLatitude(double psi, double e)
 {
     if (PassThrough(psi))
         return psi;
+    const double n = Hvl::geo2::third_flattening_of_eccentricity(e);
+    if (n <= Hvl::geo2::series_third_flattening_limit)
+        return Hvl::geo2::geodetic_from_isometric_by_series(psi, n);
     const double t = std::exp(psi);
     return IterateConformal(2.0 * std::atan(t) - kHalfPi, t, e);
 }
@@ -125,6 +136,10 @@ double InverseConformalLatitude(double chi, double e)
 {
     if (PassThrough(chi))
         return chi;
+    const double n = Hvl::geo2::third_flattening_of_eccentricity(e);
+    if (n <= Hvl::geo2::series_third_flattening_limit && std::fabs(chi) <= kHalfPi)
+        return chi + Hvl::geo2::sine_series_sum(Hvl::geo2::geodetic_from_conformal_series(n), std::sin(2.0 * chi),
+                                                std::cos(2.0 * chi));
     return IterateConformal(chi, std::tan(kQuarterPi + chi / 2.0), e);
 }
 
@@ -142,6 +157,10 @@ double InverseAuthalicLatitude(double beta, double e, int mode)
     }
     if (e == 0.0)
         return beta;
+    const double n = Hvl::geo2::third_flattening_of_eccentricity(e);
+    if (n <= Hvl::geo2::series_third_flattening_limit && std::fabs(beta) <= kHalfPi)
+        return beta + Hvl::geo2::sine_series_sum(Hvl::geo2::geodetic_from_authalic_series(n), std::sin(2.0 * beta),
+                                                 std::cos(2.0 * beta));
     const double q = AuthalicQ(kHalfPi, e) * std::sin(beta);
     double phi = std::asin(std::clamp(q / 2.0, -1.0, 1.0));
     for (int step = 0; step < kMaxSteps; ++step) {

@@ -2,7 +2,8 @@
 // their inverses), the polar stereographic t-function, the authalic
 // q-function, and the degree-minute-second text of an angle. Angles are
 // radians; e is the first eccentricity (not squared). Pure functions: no
-// state, no allocation, iterations bounded to 50 steps.
+// state, no allocation; the inverses sum series in the third flattening
+// (iterations, bounded to 50 steps, only beyond the series' limit).
 //
 // Every latitude function returns its angle argument unchanged when its
 // magnitude is below 1e-8, where the series and iterations would only add

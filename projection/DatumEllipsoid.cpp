@@ -13,6 +13,8 @@
 //   meridian have one owner.
 #include "projection/DatumEllipsoid.h"
 
+#include "geo2/operations/transform.h"
+
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -232,22 +234,12 @@ void CDatumEllipsoid::CartesianToGeographic(const CCartesianCoord& cartesian, CG
     } else {
         const double p = std::sqrt(p2);
         lambda = LongitudeInWindow(std::atan2(y, x));
-        const double r = std::sqrt(p2 + z * z);
-        h = r - a;
-        phi = std::atan((z / p) / (1.0 - m_dE2 * a / r));
-        for (int step = 0; step < 50; ++step) {
-            const double sinPhi = std::sin(phi);
-            const double n = PrimeVerticalRadius(sinPhi);
-            // p / cos(phi) - N in the form that holds near the poles, where
-            // the quotient magnifies every rounding of phi.
-            const double hNext = p * std::cos(phi) + z * sinPhi - a * W(sinPhi);
-            const double phiNext = std::atan((z / p) / (1.0 - m_dE2 * n / (n + hNext)));
-            const bool done = std::fabs(phiNext - phi) < 2e-11 && std::fabs(hNext - h) < 0.0001;
-            phi = phiNext;
-            h = hNext;
-            if (done)
-                break;
-        }
+        // The foot of the normal through the point, solved without the
+        // latitude iteration (exact to rounding; the height along the normal
+        // stays well conditioned near the poles).
+        Hvl::geo2::geocentric_foot(p, std::fabs(z), a, a * std::sqrt(1.0 - m_dE2), m_dE2, phi, h);
+        if (z < 0.0)
+            phi = -phi;
     }
     if (m_primeMeridian)
         lambda = LongitudeInWindow(m_primeMeridian->FromGreenwich(lambda));

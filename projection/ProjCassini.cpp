@@ -38,6 +38,23 @@ double ArcSum(const double* c, double phi)
     return c[0] * phi + c[1] * std::sin(2 * phi) + c[2] * std::sin(4 * phi) + c[3] * std::sin(6 * phi);
 }
 
+// sin and cos of 2, 4 and 6 phi from sin phi and cos phi by the angle-sum
+// identities: no trigonometric call.
+struct MultipleAngles {
+    double sin2, cos2, sin4, cos4, sin6, cos6;
+    MultipleAngles(double sinPhi, double cosPhi)
+        : sin2(2 * sinPhi * cosPhi), cos2((cosPhi - sinPhi) * (cosPhi + sinPhi)), sin4(2 * sin2 * cos2),
+          cos4((cos2 - sin2) * (cos2 + sin2)), sin6(sin4 * cos2 + cos4 * sin2), cos6(cos4 * cos2 - sin4 * sin2)
+    {
+    }
+};
+
+// ArcSum with the sine and cosine of phi at hand.
+double ArcSum(const double* c, double phi, const MultipleAngles& m)
+{
+    return c[0] * phi + c[1] * m.sin2 + c[2] * m.sin4 + c[3] * m.sin6;
+}
+
 int VariantOfOrigin(double latitudeOfOrigin)
 {
     return latitudeOfOrigin >= 0 ? 1 : 2;
@@ -121,12 +138,12 @@ void ProjCassini::ForwardSeries(double latitude, double deltaLongitude, double& 
 {
     double phi = latitude, dl = deltaLongitude;
     FoldOverPole(phi, dl, m_nVariant);
-    const double sinPhi = std::sin(phi), cosPhi = std::cos(phi), tanPhi = std::tan(phi);
+    const double sinPhi = std::sin(phi), cosPhi = std::cos(phi), tanPhi = sinPhi / cosPhi;
     const double nu = m_pEllipsoid->PrimeVerticalRadius(sinPhi);
     const double A = dl * cosPhi, A2 = A * A, A4 = A2 * A2;
     const double T = tanPhi * tanPhi;
     const double C = m_pEllipsoid->m_dEp2 * cosPhi * cosPhi;
-    x = MeridianArc(phi) + nu * tanPhi * (A2 / 2 + (5 - T + 6 * C) * A4 / 24);
+    x = ArcSum(m_dC, phi, MultipleAngles(sinPhi, cosPhi)) + nu * tanPhi * (A2 / 2 + (5 - T + 6 * C) * A4 / 24);
     y = nu * A * (1 - T * A2 / 6 - (8 - T + 8 * C) * T * A4 / 120);
 }
 
@@ -227,10 +244,10 @@ void ProjPolyconic::ForwardSeries(double latitude, double deltaLongitude, double
         y = a * dl;
         return;
     }
-    const double sinPhi = std::sin(phi);
+    const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
     const double L = dl * sinPhi;
-    const double nuCot = m_pEllipsoid->PrimeVerticalRadius(sinPhi) / std::tan(phi);
-    x = a * ArcOverA(phi) + nuCot * (1 - std::cos(L));
+    const double nuCot = m_pEllipsoid->PrimeVerticalRadius(sinPhi) * (cosPhi / sinPhi);
+    x = a * ArcSum(m_dC, phi, MultipleAngles(sinPhi, cosPhi)) + nuCot * (1 - std::cos(L));
     y = nuCot * std::sin(L);
 }
 
@@ -262,11 +279,15 @@ CGeographicCoord& ProjPolyconic::GridToGeographic(const CGridCoord& grid, CGeogr
         double C = 0.0;
         bool stepped = false;
         for (int step = 0; step < kPolyMaxSteps && std::fabs(phi) >= kPolyTolerance; ++step) {
-            const double sinPhi = std::sin(phi);
-            C = std::sqrt(1.0 - e2 * sinPhi * sinPhi) * std::tan(phi);
+            // One sine and cosine a step: the multiple angles of the arc and
+            // its derivative follow by the angle-sum identities.
+            const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+            C = std::sqrt(1.0 - e2 * sinPhi * sinPhi) * (sinPhi / cosPhi);
             stepped = true;
-            const double Mn = ArcOverA(phi), dMn = ArcOverADerivative(phi);
-            const double sin2 = std::sin(2 * phi);
+            const MultipleAngles m(sinPhi, cosPhi);
+            const double sin2 = m.sin2;
+            const double Mn = ArcSum(m_dC, phi, m);
+            const double dMn = m_dC[0] + m_dC[4] * m.cos2 + m_dC[5] * m.cos4 + m_dC[6] * m.cos6;
             const double denominator =
                 e2 * sin2 * (Mn * Mn + B - 2 * A * Mn) / (4 * C) + (A - Mn) * (C * dMn - 2 / sin2) - dMn;
             if (!(std::fabs(denominator) >= kPolyTolerance))

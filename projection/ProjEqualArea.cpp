@@ -1,6 +1,7 @@
 // Albers equal-area conic and Lambert azimuthal equal-area.
 #include "projection/ProjEqualArea.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -155,8 +156,9 @@ CGridCoord& ProjLambert::GeographicToGrid(const CGeographicCoord& geographic, CG
     const double q = AuthalicQ(geographic.m_dLatitude, m_dE);
     const double a = m_pEllipsoid->m_dSemiMajorAxis;
     if (m_nAspect == 0) {
-        const double beta = std::asin(q / m_dQp);
-        const double sb = std::sin(beta), cb = std::cos(beta);
+        // sin and cos of the authalic latitude straight from q (held at the
+        // poles, where rounding may carry q / qp past 1).
+        const double sb = std::clamp(q / m_dQp, -1.0, 1.0), cb = std::sqrt((1.0 - sb) * (1.0 + sb));
         const double b = m_dRq * std::sqrt(2 / (1 + m_dSinBeta0 * sb + m_dCosBeta0 * cb * std::cos(dl)));
         grid.m_dEasting = m_dFalseEasting + b * m_dD * cb * std::sin(dl);
         grid.m_dNorthing = m_dFalseNorthing + (b / m_dD) * (m_dCosBeta0 * sb - m_dSinBeta0 * cb * std::cos(dl));

@@ -43,26 +43,6 @@ constexpr double kRadToDeg = 57.29577951308232;
 constexpr double kFoldLimit = projection_angles::kPoleLimit;
 // The auxiliary-latitude functions return their argument below this.
 constexpr double kConformalPassThrough = 1e-8;
-// Up to this third flattening the sixth-order series of phi - chi is exact
-// to 1e-13 rad (its first omitted term is of order n^7); every catalogued
-// ellipsoid has n near 0.0017. Beyond it the fixed-point iteration serves.
-constexpr double kSeriesThirdFlatteningLimit = 0.01;
-
-// sum of b[k] sin(2(k+1) chi), k = 0..5, from sin 2chi and cos 2chi by
-// Clenshaw's recurrence: u(k) = b(k) + 2 cos 2chi u(k+1) - u(k+2); the sum
-// is u(0) sin 2chi.
-double ClenshawSine(const double (&b)[6], double sin2, double cos2)
-{
-    const double twoCos = 2 * cos2;
-    double u1 = 0.0, u2 = 0.0;
-    for (int k = 5; k >= 0; --k) {
-        const double u0 = b[k] + twoCos * u1 - u2;
-        u2 = u1;
-        u1 = u0;
-    }
-    return u1 * sin2;
-}
-
 } // namespace
 
 double FoldXiOverPole(double xi, int variant)
@@ -91,17 +71,10 @@ ProjTM::ProjTM(CDatumEllipsoid* ellipsoid) : CProjection(ellipsoid)
     m_dC[6] = f3 * 17 / 3840;
     m_dC[7] = 0.0;
 
-    // phi - chi = sum b(k) sin 2k chi, the coefficients to sixth order in the
-    // third flattening n as Karney (2011) gives them.
+    // phi - chi = sum b(k) sin 2k chi, to sixth order in the third flattening n.
     const double n = f / (2.0 - f);
-    m_bSeriesLatitude = std::fabs(n) <= kSeriesThirdFlatteningLimit;
-    double* b = m_dGeodeticFromConformal;
-    b[0] = n * (2.0 + n * (-2.0 / 3 + n * (-2.0 + n * (116.0 / 45 + n * (26.0 / 45 + n * (-2854.0 / 675))))));
-    b[1] = n * n * (7.0 / 3 + n * (-8.0 / 5 + n * (-227.0 / 45 + n * (2704.0 / 315 + n * (2323.0 / 945)))));
-    b[2] = n * n * n * (56.0 / 15 + n * (-136.0 / 35 + n * (-1262.0 / 105 + n * (73814.0 / 2835))));
-    b[3] = n * n * n * n * (4279.0 / 630 + n * (-332.0 / 35 + n * (-399572.0 / 14175)));
-    b[4] = n * n * n * n * n * (4174.0 / 315 + n * (-144838.0 / 6237));
-    b[5] = n * n * n * n * n * n * (601676.0 / 22275);
+    m_bSeriesLatitude = std::fabs(n) <= Hvl::geo2::series_third_flattening_limit;
+    m_GeodeticFromConformal = Hvl::geo2::geodetic_from_conformal_series(n);
 }
 
 void ProjTM::Initialize()
@@ -228,7 +201,7 @@ void ProjTM::InverseSeries(double x, double y, double& latitude, double& deltaLo
         const double cosh2 = 1.0 + sinhEta * sinhEta;
         const double sin2Chi = 2 * sinXi * r / cosh2;
         const double cos2Chi = (r * r - sinXi * sinXi) / cosh2;
-        latitude = chi + ClenshawSine(m_dGeodeticFromConformal, sin2Chi, cos2Chi);
+        latitude = chi + Hvl::geo2::sine_series_sum(m_GeodeticFromConformal, sin2Chi, cos2Chi);
     } else {
         latitude = InverseConformalLatitude(chi, m_dE);
     }

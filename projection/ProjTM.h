@@ -14,6 +14,7 @@
 // ellipsoid's unit; the false origin is the caller's.
 #pragma once
 
+#include "geo2/objects/latitude_series.h"
 #include "projection/Projection.h"
 
 class ProjTM : public CProjection {
@@ -42,7 +43,7 @@ public:
 private:
     // Coefficients of phi - chi as a series in sin 2k chi, k = 1..6, and
     // whether the ellipsoid is flat enough for them.
-    double m_dGeodeticFromConformal[6] = {};
+    Hvl::geo2::latitude_series m_GeodeticFromConformal;
     bool m_bSeriesLatitude = false;
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -275,6 +276,9 @@ TEST(HeightModelRecordInit, ByGeoidModelId)
         {"bare value 0", 7, 0, 7, 7, 7, 0, 1000, 0.0},
         {"negative value", 10, -4, 6, 6, 6, -4, 1000, 0.0},
         {"negative sum", 2, -9, 7, 7, 7, -9, 1000, 0.0},
+        {"sum below the 32-bit range", INT32_MIN, -9, INT32_MAX, INT32_MAX, INT32_MAX, -9, 1000, 0.0},
+        {"lowest id alone", INT32_MIN, 0, INT32_MAX, INT32_MAX, INT32_MAX, 0, 1000, 0.0},
+        {"lowest code", -5, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 1000, 0.0},
         {"geoid model", 3, 5, 1000, -2, -2, 5, 1000, 1.5},
         {"geoid and level model", 3, withLevel, 1200, -2, -2, 5, 1200, 1.5},
         {"code 1 without level", 3, 1, 1000, 3, 3, 1, 1000, 1.5},

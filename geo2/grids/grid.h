@@ -146,7 +146,8 @@ template <typename T> class grid
     }
 
     uint32_t columns() const { return columns_; }
-    uint32_t rows() const { return columns_ == 0 ? 0 : uint32_t(values_.size() / columns_); }
+    // Kept with the values: every node test of an interpolation asks for it.
+    uint32_t rows() const { return rows_; }
     const std::vector<T>& values() const { return values_; }
     const Hvl::vertex<double>& origin() const { return origin_; }
     const Hvl::vertex<double>& spacing() const { return spacing_; }
@@ -182,6 +183,7 @@ template <typename T> class grid
   private:
     void update_extent()
     {
+        rows_ = columns_ == 0 ? 0 : uint32_t(values_.size() / columns_);
         extent_[0] = origin_.x;
         extent_[1] = origin_.y;
         extent_[2] = origin_.x + double(columns_) * spacing_.x;
@@ -190,6 +192,7 @@ template <typename T> class grid
 
     std::vector<T> values_;
     uint32_t columns_ = 0;
+    uint32_t rows_ = 0;
     Hvl::vertex<double> origin_{0.0, 0.0};
     Hvl::vertex<double> spacing_{1.0, 1.0};
     double extent_[4] = {0.0, 0.0, 0.0, 0.0};

@@ -93,17 +93,25 @@ bool grid_shift_operation::covers(const vertex3& point)
     return shift && shift->prepare(q);
 }
 
+// The value and state word are worked on locally (a store or-s the value
+// bits into the state, as position_item::store_value does): no copy of the
+// item, its name included, per shift.
 bool grid_shift_operation::apply_shift(position_item& item, bounded_shift* shift)
 {
-    scratch_b_ = item;
     const vertex3 given = item.value();
+    vertex3 value = given;
+    uint16_t word = item.state();
+    auto store = [&](const vertex3& v) {
+        value = v;
+        word = static_cast<uint16_t>(word | state::value_bits);
+    };
     vertex3 q = given;
     bool corrected = false;
     if (shift && shift->prepare(q)) {
         try {
             const vertex3 out = shift->apply(q);
             // The wrap or snap of prepare is not kept in the result.
-            scratch_b_.store_value(vertex3(out.x + (given.x - q.x), out.y + (given.y - q.y), out.z + (given.z - q.z)));
+            store(vertex3(out.x + (given.x - q.x), out.y + (given.y - q.y), out.z + (given.z - q.z)));
             corrected = true;
         } catch (const geo_error&) {
             corrected = false;
@@ -111,15 +119,15 @@ bool grid_shift_operation::apply_shift(position_item& item, bounded_shift* shift
     }
     if (!corrected) {
         if (components_ & 0x000F) {
-            scratch_b_.add_state(state::no_value_for_point);
-            scratch_b_.store_value(apply_error_policy(given, false));
+            word = static_cast<uint16_t>(word | state::no_value_for_point);
+            store(apply_error_policy(given, false));
         } else if (components_ & 0x00F0) {
-            scratch_b_.add_state(state::no_value_second);
-            scratch_b_.store_value(apply_error_policy(given, true));
+            word = static_cast<uint16_t>(word | state::no_value_second);
+            store(apply_error_policy(given, true));
         }
     }
-    item.store_value(scratch_b_.value());
-    item.set_state(scratch_b_.state());
+    item.store_value(value);
+    item.set_state(word);
     return corrected;
 }
 

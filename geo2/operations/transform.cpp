@@ -10,6 +10,10 @@
 // where p / cos(phi) - N carries the rounding of phi as a relative error of
 // about 1e-16 / cos(phi) (metres at p = 2 mm on WGS 84).
 //
+// A geocentric value that this thread has just made from a geographic one
+// on the same ellipsoid converts back to that geographic value without the
+// solution (see geocentric_round_trip below).
+//
 // Notation: lambda longitude, phi latitude, h ellipsoidal height, a and b
 // the semi-axes, e2 the first eccentricity squared, N = a / W the
 // prime-vertical radius, p = sqrt(X^2 + Y^2) the distance from the axis.
@@ -97,6 +101,38 @@ geographic_to_geocentric::geographic_to_geocentric(const geo2::ellipsoid& shape)
 {
 }
 
+namespace {
+
+// The last geographic position this thread converted to geocentric, with
+// the ellipsoid and the result. A chain of operations converts a position
+// to geocentric and, in its next step, back to geographic on the same
+// ellipsoid (a datum step before a grid shift, a grid shift before the
+// target datum's step): that round trip gives the position back within the
+// rounding of doubles, so the geographic position itself is the answer.
+// Kept only where the conversion back is the plain inverse: latitude within
+// +-pi/2, longitude in (-pi, pi] (the window atan2 answers in), at most
+// 100 km below the ellipsoid (one normal through the point) and farther
+// than a millimetre from the equatorial plane and the polar axis (where the
+// inverse answers 0 or +-pi/2 by design), all of it finite.
+struct geocentric_round_trip {
+    double a = 0.0, b = 0.0, e2 = 0.0;
+    vertex3 geographic;
+    vertex3 geocentric;
+    bool valid = false;
+};
+
+thread_local geocentric_round_trip last_geocentric;
+
+bool inverse_is_plain(const vertex3& g, const vertex3& c)
+{
+    constexpr double pi = std::numbers::pi;
+    const double p2 = c.x * c.x + c.y * c.y;
+    return std::fabs(g.y) <= pi / 2.0 && g.x > -pi && g.x <= pi && g.z >= -1.0e5 && std::fabs(c.z) >= 0.001 &&
+           p2 >= 1.0e-6 && std::isfinite(p2) && std::isfinite(c.z);
+}
+
+} // namespace
+
 vertex3 geographic_to_geocentric::apply(const vertex3& v) const
 {
     const double a = ellipsoid_.semi_major_axis();
@@ -104,7 +140,17 @@ vertex3 geographic_to_geocentric::apply(const vertex3& v) const
     const double cos_phi = std::cos(v.y);
     const double n = a / std::sqrt(1.0 - e2_ * sin_phi * sin_phi);
     const double r = (n + v.z) * cos_phi;
-    return {r * std::cos(v.x), r * std::sin(v.x), ((1.0 - e2_) * n + v.z) * sin_phi};
+    const vertex3 c(r * std::cos(v.x), r * std::sin(v.x), ((1.0 - e2_) * n + v.z) * sin_phi);
+    geocentric_round_trip& last = last_geocentric;
+    last.valid = inverse_is_plain(v, c);
+    if (last.valid) {
+        last.a = a;
+        last.b = ellipsoid_.semi_minor_axis();
+        last.e2 = e2_;
+        last.geographic = v;
+        last.geocentric = c;
+    }
+    return c;
 }
 
 std::unique_ptr<transform> geographic_to_geocentric::clone() const
@@ -197,23 +243,10 @@ void nearest_foot(double p, double z, double a, double b, double& s, double& c)
 
 } // namespace
 
-vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
+void geocentric_foot(double p, double z, double a, double b, double e2, double& phi, double& h)
 {
-    const double a = ellipsoid_.semi_major_axis();
-    const double b = ellipsoid_.semi_minor_axis();
-    const double p = norm2(v.x, v.y);
-
-    // Within a millimetre of the equatorial plane (tested first).
-    if (std::fabs(v.z) < 0.001)
-        return {std::atan2(v.y, v.x), 0.0, p - a};
-    // Within a millimetre of the polar axis.
-    if (p < 0.001)
-        return {0.0, v.z > 0.0 ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0, std::fabs(v.z) - b};
-
-    // Solved in the northern half; the sign of Z goes back on the latitude.
-    const double z = std::fabs(v.z);
     const double zb = b / a * z;
-    const double k = a * e2_;
+    const double k = a * e2;
     double s = 0.0;
     double c = 0.0;
     if (p * p + z * z < foot_search_radius * foot_search_radius) {
@@ -233,8 +266,29 @@ vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
     // distance from the foot along it.
     const double normal_p = b * c;
     const double normal_z = a * s;
-    const double h = ((p - a * c) * normal_p + (z - b * s) * normal_z) / norm2(normal_p, normal_z);
-    const double phi = std::atan2(normal_z, normal_p);
+    h = ((p - a * c) * normal_p + (z - b * s) * normal_z) / norm2(normal_p, normal_z);
+    phi = std::atan2(normal_z, normal_p);
+}
+
+vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
+{
+    const double a = ellipsoid_.semi_major_axis();
+    const double b = ellipsoid_.semi_minor_axis();
+    if (const geocentric_round_trip& last = last_geocentric; last.valid && last.geocentric.x == v.x &&
+        last.geocentric.y == v.y && last.geocentric.z == v.z && last.a == a && last.b == b && last.e2 == e2_)
+        return last.geographic;
+    const double p = norm2(v.x, v.y);
+
+    // Within a millimetre of the equatorial plane (tested first).
+    if (std::fabs(v.z) < 0.001)
+        return {std::atan2(v.y, v.x), 0.0, p - a};
+    // Within a millimetre of the polar axis.
+    if (p < 0.001)
+        return {0.0, v.z > 0.0 ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0, std::fabs(v.z) - b};
+
+    // Solved in the northern half; the sign of Z goes back on the latitude.
+    double phi = 0.0, h = 0.0;
+    geocentric_foot(p, std::fabs(v.z), a, b, e2_, phi, h);
     return {std::atan2(v.y, v.x), v.z < 0.0 ? -phi : phi, h};
 }
 

@@ -150,6 +150,14 @@ public:
     vertex3 to_geographic_vermeille(const vertex3& v) const;
 };
 
+// The foot of the normal through a point at distance p > 0 from the polar
+// axis and height z >= 0 above the equatorial plane, on the ellipsoid of
+// semi-axes a and b (e2 its first eccentricity squared): the latitude of
+// the normal and the height along it. The solution of
+// geocentric_to_geographic without its answers by design near the plane
+// and the axis, for callers with rules of their own there.
+void geocentric_foot(double p, double z, double a, double b, double e2, double& phi, double& h);
+
 // Exponent bits all ones and a fraction that is not zero.
 bool is_nan(double value);
 // Any coordinate not a number; the test goes through one process-wide

@@ -66,8 +66,8 @@ vertex3 lambert_azimuthal_equal_area::forward_map(const vertex3& geographic) con
         xy.x = rho * sl;
         xy.y = rho * cl;
     } else {
-        const double beta = bounded_asin(q / qp_);
-        const double sb = std::sin(beta), cb = std::cos(beta);
+        // sin and cos of the authalic latitude straight from q / qp.
+        const double sb = std::clamp(q / qp_, -1.0, 1.0), cb = std::sqrt((1.0 - sb) * (1.0 + sb));
         const double b = rq_ * std::sqrt(2.0 / (1.0 + sin_beta0_ * sb + cos_beta0_ * cb * cl));
         xy.x = b * d_ * cb * sl;
         xy.y = (b / d_) * (cos_beta0_ * sb - sin_beta0_ * cb * cl);

@@ -12,6 +12,8 @@
 //   another projection follows its parameters.
 #include "geo2/projections/lambert_conic_conformal.h"
 
+#include "geo2/objects/latitude_series.h"
+
 #include "geo2/operations/operation.h"
 #include "geo2/operations/transform.h"
 #include "geo2/projections/projection_formulas.h"
@@ -96,6 +98,16 @@ vertex3 lambert_conic_conformal_base::inverse_map(const vertex3& grid) const
     const double theta = std::atan2(x, dy);
     const double lon = normalize_longitude_pi_loose((theta + theta_offset_) / n_ + origin_.x);
     double phi = pi / 2.0 - 2.0 * std::atan(t);
+    const double nf = third_flattening_of_eccentricity(e);
+    if (nf <= series_third_flattening_limit && std::isfinite(t)) {
+        // phi from the conformal latitude chi = pi/2 - 2 atan t by its series;
+        // sin 2chi and cos 2chi come from t itself.
+        const double t2 = t * t, d = (1.0 + t2) * (1.0 + t2);
+        if (std::isfinite(d))
+            phi += sine_series_sum(geodetic_from_conformal_series(nf), 4.0 * t * (1.0 - t2) / d,
+                                   (4.0 * t2 - (1.0 - t2) * (1.0 - t2)) / d);
+        return vertex3(lon, phi, u.z);
+    }
     for (int i = 0; i < latitude_steps; ++i) {
         const double next = latitude_from_t_step(phi, e, t);
         const bool done = std::fabs(phi - next) < latitude_step_tolerance;

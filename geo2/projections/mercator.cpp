@@ -9,6 +9,8 @@
 // to full precision where the fixed-point passes take five or six.
 #include "geo2/projections/mercator.h"
 
+#include "geo2/objects/latitude_series.h"
+
 #include "geo2/operations/operation.h"
 #include "geo2/operations/transform.h"
 #include "geo2/projections/datum_sphere.h"
@@ -37,6 +39,10 @@ double latitude_of_isometric(double psi, double e)
 {
     if (!std::isfinite(psi) || e == 0.0)
         return e == 0.0 ? latitude_from_isometric_sphere(psi) : latitude_from_isometric(psi, e);
+    const double nf = third_flattening_of_eccentricity(e);
+    // Full relative precision at every latitude, no iteration.
+    if (nf <= series_third_flattening_limit)
+        return geodetic_from_isometric_by_series(psi, nf);
     const double e2m = 1.0 - e * e, taup = std::sinh(psi);
     const double tolerance = 0.1 * std::sqrt(DBL_EPSILON) * std::max(1.0, std::fabs(taup));
     double tau = taup / e2m;

@@ -3,6 +3,7 @@
 // meridian arc, mu the rectifying latitude; n = f / (2 - f).
 #include "geo2/projections/projection_formulas.h"
 
+#include "geo2/objects/latitude_series.h"
 #include "geo2/projections/sphere.h"
 
 #include <cmath>
@@ -118,10 +119,16 @@ double geocentric_latitude(double phi, double e)
     return std::atan((1.0 - e * e) * std::tan(phi));
 }
 
+// The inverses sum the series of the geodetic latitude in the conformal or
+// authalic one (exact to rounding for the earth's ellipsoids) and iterate
+// only beyond the series' limit of the third flattening.
 double latitude_from_isometric(double psi, double e)
 {
     if (std::fabs(psi) <= small_angle)
         return psi;
+    const double n = third_flattening_of_eccentricity(e);
+    if (n <= series_third_flattening_limit)
+        return geodetic_from_isometric_by_series(psi, n);
     const double t = std::exp(psi);
     return iterate_conformal(t, e, 2.0 * std::atan(t) - pi / 2.0);
 }
@@ -130,6 +137,9 @@ double latitude_from_conformal(double chi, double e)
 {
     if (std::fabs(chi) <= small_angle)
         return chi;
+    const double n = third_flattening_of_eccentricity(e);
+    if (n <= series_third_flattening_limit && std::fabs(chi) <= pi / 2.0)
+        return chi + sine_series_sum(geodetic_from_conformal_series(n), std::sin(2.0 * chi), std::cos(2.0 * chi));
     return iterate_conformal(std::tan(pi / 4.0 + chi / 2.0), e, chi);
 }
 
@@ -137,11 +147,14 @@ double latitude_from_authalic(double beta, double e)
 {
     if (std::fabs(beta) <= small_angle)
         return beta;
+    if (e == 0.0)
+        return beta;
+    const double n = third_flattening_of_eccentricity(e);
+    if (n <= series_third_flattening_limit && std::fabs(beta) <= pi / 2.0)
+        return beta + sine_series_sum(geodetic_from_authalic_series(n), std::sin(2.0 * beta), std::cos(2.0 * beta));
     const double e2 = e * e;
     const double q = authalic_q_pole(e) * std::sin(beta);
     double phi = std::asin(q / 2.0);
-    if (e == 0.0)
-        return beta;
     for (int i = 0; i < 20; ++i) {
         const double s = std::sin(phi), w = 1.0 - e2 * s * s;
         const double d = (w * w / (2.0 * std::cos(phi))) *

@@ -6,7 +6,10 @@
 // matrices into local axes. Angles are radians unless a name says degrees;
 // e is the first eccentricity.
 //
-// Iterations repeat at most 20 times and stop when the latitude changes by
+// The inverses of the conformal, isometric and authalic latitudes sum their
+// series in the third flattening (geo2/objects/latitude_series.h) for every
+// ellipsoid of the earth's shape. Iterations (beyond the series' limit, and
+// elsewhere) repeat at most 20 times and stop when the latitude changes by
 // less than 1.5696105811844188e-11; the last value is returned either way.
 #pragma once
 

@@ -361,6 +361,12 @@ TEST(GeoidImport, IgnValuesByTheirOrderCode)
     EXPECT_FALSE(Import("0 2 10 11 1 1 7 0 1 1 0.5\n" + values, 18).ok);  // no such order
     EXPECT_FALSE(Import("0 2 10 11 1 1 2 1 1 1 0.5\n" + values, 18).ok);  // flags
     EXPECT_FALSE(Import("0 2 10 11 1 1 2\n" + values, 18).ok);            // flags missing
+    // Numbers beyond an int's range are no order code and no valid flag.
+    EXPECT_FALSE(Import("0 2 10 11 1 1 2e+50 0 1 1 0.5\n" + values, 18).ok);
+    EXPECT_FALSE(Import("0 2 10 11 1 1 2 4.2e+11 1 1 0.5\n" + values, 18).ok);
+    EXPECT_FALSE(Import("0 2 10 11 1 1 2 0 1.7e+13 1 0.5\n" + values, 18).ok);
+    EXPECT_FALSE(Import("0 2 10 11 1 1 2 0 1 -6.7e+119 0.5\n" + values, 18).ok);
+    EXPECT_TRUE(Import("0 2 10 11 1 1 2.9 0.5 1.5 1.99 0.5\n" + values, 18).ok); // truncated
 }
 
 TEST(GeoidImport, Osgm02Records)

@@ -241,8 +241,14 @@ inline std::vector<uint8_t> make_ntv2(const std::vector<ntv2_subgrid>& subgrids,
     entry_d("MINOR_T", 6356752.314);
     for (std::size_t g = 0; g < subgrids.size(); ++g) {
         const ntv2_subgrid& s = subgrids[g];
-        const int columns = int((s.west - s.east) / s.d_lon + 0.5) + 1;
-        const int rows = int((s.north - s.south) / s.d_lat + 0.5) + 1;
+        // A damaged header's steps (0, NaN, negative, a huge span) give no
+        // records; the count goes in as the case gives it.
+        auto count_of = [](double span, double step) {
+            const double n = span / step + 0.5;
+            return n >= 0.0 && n < 1.0e6 ? int(n) + 1 : 0;
+        };
+        const int columns = count_of(s.west - s.east, s.d_lon);
+        const int rows = count_of(s.north - s.south, s.d_lat);
         entry_t("SUB_NAME", s.name);
         entry_t("PARENT", s.parent);
         entry_t("CREATED", "");
