@@ -609,6 +609,38 @@ void add_arc(cairo_t* cr, REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep
         }
         return std::pair<double, double>(cx + px, cy + py);
     };
+    if (rx > 0 && ry > 0) {
+        // As cairo's own arc on the unit circle scaled to the ellipse: the direction
+        // angles become the circle's parameters.
+        auto param = [&](double deg) {
+            const double t = deg * M_PI / 180.0;
+            return std::atan2(rx * std::sin(t), ry * std::cos(t));
+        };
+        const double t0 = param(start);
+        double delta = param(start + sweep) - t0;
+        if (std::fabs(sweep) >= 360.0)
+            delta = sweep > 0 ? 2 * M_PI : -2 * M_PI;
+        else if (sweep > 0 && delta < 0)
+            delta += 2 * M_PI;
+        else if (sweep < 0 && delta > 0)
+            delta -= 2 * M_PI;
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        if (pie)
+            cairo_move_to(cr, 0, 0);
+        else
+            cairo_new_sub_path(cr);
+        if (delta >= 0)
+            cairo_arc(cr, 0, 0, 1, t0, t0 + delta);
+        else
+            cairo_arc_negative(cr, 0, 0, 1, t0, t0 + delta);
+        if (pie)
+            cairo_close_path(cr);
+        cairo_restore(cr);
+        return;
+    }
+    // A flat ellipse: its points along the axis.
     if (pie)
         cairo_move_to(cr, cx, cy);
     for (int i = 0; i <= steps; ++i) {
