@@ -348,8 +348,13 @@ void gdiplus::set_smoothing(bool on)
 
 void gdiplus::clear(const color& colour) { graphics_->check(GdipGraphicsClear(graphics_->native, to_argb(colour))); }
 
-void gdiplus::draw_polyline(const vertex<double>* first, const vertex<double>* last, const color& colour, double width,
-                            std::uint32_t style)
+namespace {
+using stroke_call = GpStatus (*)(GpGraphics*, GpPen*, const GpPointF*, INT);
+} // namespace
+
+// The range stroked by the call with the canvas's pen and mitre join.
+void gdiplus::stroke_range(const vertex<double>* first, const vertex<double>* last, const color& colour,
+                           double width, std::uint32_t style, stroke_call call)
 {
     if (first == last)
         return;
@@ -358,20 +363,19 @@ void gdiplus::draw_polyline(const vertex<double>* first, const vertex<double>* l
     graphics_->check(GdipSetPenLineJoin(pen.p, LineJoinMiterClipped));
     std::vector<PointF> temporary;
     const PointF* p = to_world(first, last, temporary);
-    graphics_->check(GdipDrawLines(graphics_->native, pen.p, p, static_cast<INT>(last - first)));
+    graphics_->check(call(graphics_->native, pen.p, p, static_cast<INT>(last - first)));
+}
+
+void gdiplus::draw_polyline(const vertex<double>* first, const vertex<double>* last, const color& colour, double width,
+                            std::uint32_t style)
+{
+    stroke_range(first, last, colour, width, style, GdipDrawLines);
 }
 
 void gdiplus::draw_polygon(const vertex<double>* first, const vertex<double>* last, const color& colour, double width,
                            std::uint32_t style)
 {
-    if (first == last)
-        return;
-    owned_pen pen;
-    pen.p = make_pen(colour, width, style);
-    graphics_->check(GdipSetPenLineJoin(pen.p, LineJoinMiterClipped));
-    std::vector<PointF> temporary;
-    const PointF* p = to_world(first, last, temporary);
-    graphics_->check(GdipDrawPolygon(graphics_->native, pen.p, p, static_cast<INT>(last - first)));
+    stroke_range(first, last, colour, width, style, GdipDrawPolygon);
 }
 
 void gdiplus::fill_polygon(const vertex<double>* first, const vertex<double>* last, const color& colour)

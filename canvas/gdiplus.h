@@ -111,6 +111,9 @@ protected:
 
 private:
     Gdiplus::GpPen* make_pen(const color& colour, double width, std::uint32_t style);
+    void stroke_range(const vertex<double>* first, const vertex<double>* last, const color& colour, double width,
+                      std::uint32_t style,
+                      Gdiplus::GpStatus (*call)(Gdiplus::GpGraphics*, Gdiplus::GpPen*, const Gdiplus::GpPointF*, INT));
     // The range as GDI+ points, each vertex mapped by the function; up to 1024 land in
     // the point buffer, more in the temporary vector.
     template <class F>
