@@ -179,30 +179,6 @@ void draw_with_cairo(cairo_t* cr)
     }
 }
 
-// Premultiplied ARGB pixels of both kinds of image, row by row.
-std::vector<std::uint32_t> premultiplied(const image& img)
-{
-    std::vector<std::uint32_t> out;
-    for (const auto& p : img.pixels.pixel_data) {
-        const argb c = unpack(p.value);
-        auto ch = [&](int v) { return std::uint32_t((v * c.a + 127) / 255); };
-        out.push_back(std::uint32_t(c.a) << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b));
-    }
-    return out;
-}
-std::vector<std::uint32_t> surface_pixels(cairo_surface_t* s)
-{
-    cairo_surface_flush(s);
-    std::vector<std::uint32_t> out;
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    const unsigned char* d = cairo_image_surface_get_data(s);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out.push_back(reinterpret_cast<const std::uint32_t*>(d + y * cairo_image_surface_get_stride(s))[x]);
-    return out;
-}
-int channel(std::uint32_t v, int i) { return int((v >> (8 * i)) & 0xFF); }
-
 TEST(GdiplusReference, SceneMatchesPlainCairo)
 {
     const image canvas = render(scene_w, scene_h, scene_res, draw_on_canvas);
@@ -227,42 +203,15 @@ TEST(GdiplusReference, SceneMatchesPlainCairo)
     EXPECT_LE(worst, 2); // levels of any channel, premultiplied
 }
 
-// Ink: alpha of at least 64; one pixel of dilation for the other image.
-bool ink_inside_dilated(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int& outside)
-{
-    outside = 0;
-    for (int y = 0; y < scene_h; ++y)
-        for (int x = 0; x < scene_w; ++x) {
-            if ((a[y * scene_w + x] >> 24) < 64)
-                continue;
-            bool near = false;
-            for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx) {
-                    const int u = x + dx, v = y + dy;
-                    near = u >= 0 && v >= 0 && u < scene_w && v < scene_h && (b[v * scene_w + u] >> 24) > 0;
-                }
-            outside += !near;
-        }
-    return outside == 0;
-}
-
 TEST(GdiplusReference, SceneMatchesLibrsvg)
 {
     const image canvas = render(scene_w, scene_h, scene_res, draw_on_canvas);
-    cairo_surface_t* png = cairo_image_surface_create_from_png((std::string(HVL_TEST_DATA_DIR) + "/scene_rsvg.png").c_str());
-    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    ASSERT_EQ(cairo_image_surface_get_width(png), scene_w);
-    const auto a = premultiplied(canvas), b = surface_pixels(png);
-    cairo_surface_destroy(png);
-    int outside = 0;
-    EXPECT_TRUE(ink_inside_dilated(a, b, outside)) << outside << " canvas ink pixels outside librsvg's";
-    EXPECT_TRUE(ink_inside_dilated(b, a, outside)) << outside << " librsvg ink pixels outside the canvas's";
-    double sum[4] = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < a.size(); ++i)
-        for (int k = 0; k < 4; ++k)
-            sum[k] += std::abs(channel(a[i], k) - channel(b[i], k));
+    const png_comparison c = compare_with_png(canvas, std::string(HVL_TEST_DATA_DIR) + "/scene_rsvg.png");
+    ASSERT_TRUE(c.loaded);
+    EXPECT_EQ(c.ink_outside_reference, 0);
+    EXPECT_EQ(c.reference_ink_outside, 0);
     for (int k = 0; k < 4; ++k)
-        EXPECT_LT(sum[k] / a.size(), 2.0) << "channel " << k;
+        EXPECT_LT(c.mean_difference[k], 2.0) << "channel " << k;
 }
 
 } // namespace

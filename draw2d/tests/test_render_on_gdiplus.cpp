@@ -9,6 +9,7 @@
 #include <string>
 
 #include "canvas/gdiplus.h"
+#include "canvas/tests/gdiplus_probe.h"
 #include "draw2d/renderer.h"
 
 namespace {
@@ -119,6 +120,51 @@ TEST(renderer_on_gdiplus, every_kind_into_a_png)
     EXPECT_EQ(pixel(b, 25, 25), 0xFFFFFFFFu);
     EXPECT_GT((pixel(b, 58, 31) >> 16) & 0xFF, 200u);
     EXPECT_EQ(pixel(b, 95, 5), 0xFFFFFFFFu);
+}
+
+// The parts an SVG can state, without labels, against librsvg's rendering of the SVG
+// that draw2d/tests/data/make_renderer_svg.py computes from the same numbers.
+TEST(renderer_on_gdiplus, svg_parts_match_librsvg)
+{
+    group g;
+    auto& def = g.blocks["square"];
+    def.add(std::make_unique<line>()).vertices = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}, {-2, -2}};
+    auto& l = g.add(std::make_unique<line>());
+    l.vertices = {{5, 90}, {40, 80}, {60, 95}};
+    l.width = 0.001;
+    l.color = {0.1f, 0.2f, 0.7f, 1};
+    l.label().text = u"suppressed";
+    auto& a = g.add(std::make_unique<area>());
+    a.rings().emplace_back(std::vector<vertex<double>>{{10, 10}, {45, 10}, {45, 40}, {10, 40}}, false);
+    a.rings().emplace_back(std::vector<vertex<double>>{{20, 20}, {30, 20}, {30, 30}, {20, 30}}, true);
+    a.fill_color = {0.9f, 0.6f, 0.1f, 0.8f};
+    auto& c = g.add(std::make_unique<circle>());
+    c.center = {75, 70};
+    c.radius = 10;
+    c.color = {0, 0.5f, 0, 1};
+    c.width = 0.0006;
+    for (auto [x, shape] : {std::pair{60.0, 1u}, {70.0, 3u}}) {
+        auto& i = g.add(std::make_unique<icon_predefined>());
+        i.position = {x, 50};
+        i.shape = shape;
+        i.color = {0.5f, 0, 0.5f, 1};
+    }
+    auto& b = g.add(std::make_unique<block>());
+    b.symbol = "square";
+    b.placement = conformal_matrix(1, 0, 0, 1, 85, 90);
+
+    const gdiplus_test::image img = gdiplus_test::render(300, 300, png_res, [&](Hvl::canvas::gdiplus& canvas) {
+        renderer r(canvas, on_canvas_matrix, canvas_size{0.1, 0.1});
+        r.suppress_labels = true;
+        g.accept(r);
+    });
+    const auto cmp = gdiplus_test::compare_with_png(img, std::string(HVL_TEST_DATA_DIR) + "/renderer_scene_rsvg.png");
+    ASSERT_TRUE(cmp.loaded);
+    EXPECT_GT(img.inked(), 2000);
+    EXPECT_EQ(cmp.ink_outside_reference, 0);
+    EXPECT_EQ(cmp.reference_ink_outside, 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_LT(cmp.mean_difference[k], 2.0) << "channel " << k;
 }
 
 } // namespace
