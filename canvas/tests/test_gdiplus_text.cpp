@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <map>
 #include <sstream>
 #include <string>
@@ -173,6 +174,44 @@ TEST(GdiplusText, AlignmentByInk)
             EXPECT_NEAR(b.bottom, baseline * r, tol) << family << " code " << code;
         }
     }
+}
+
+TEST(GdiplusText, MonospaceFollowsTheArithmetic)
+{
+    // Courier New's corrections do not bring its ink onto the rule; its drawing origin
+    // is the Part's arithmetic on the measured width and ascent, and the stand-in sets
+    // the baseline one cell ascent below it and the text a sixth of an em right of it.
+    constexpr double r = 40000.0;
+    const vertex<double> pos{0.0085, 0.0075};
+    const face_values& ref = references().at("mono");
+    const font f{2, 0, 10.0f};
+    for (std::uint32_t code : {0u, 4u, 8u, 10u}) {
+        double em = 0, width = 0, ascent = 0, descent = 0;
+        const image img = render(700, 600, r, [&](gdiplus& c) {
+            em = c.font_size(f), width = c.text_width(u"HEH", f), ascent = c.font_ascent(f), descent = c.font_descent(f);
+            c.draw_text(pos, u"HEH", black, f, code);
+        });
+        const auto& m = std::array<float, 2>{-0.07f, -0.068f};
+        const double x = pos.x - (code % 3) * width / 2;
+        const double y = code / 3 == 1 ? pos.y - ascent / 2 : code / 3 == 2 ? pos.y - ascent
+                       : code / 3 == 3 ? pos.y - (ascent + descent) : pos.y;
+        const double left = em * m[0] + x + em / 6 + ref.bearings.at('H').first / ref.upem * em;
+        const double baseline = em * m[1] + y + ref.win_ascent / ref.upem * em;
+        const ink_box b = ink(img);
+        EXPECT_NEAR(b.left, left * r, 0.01 * em * r + 1) << code;
+        EXPECT_NEAR(b.bottom, baseline * r, 0.01 * em * r + 1) << code;
+    }
+}
+
+TEST(GdiplusText, FailedMeasureLeavesTheCorrection)
+{
+    // A sub-canvas without pixels has no Graphics: measuring fails, the width is the
+    // correction term alone.
+    bitmap<rgba_pixel> b(4, 4);
+    gdiplus c(b, text_res, text_res);
+    auto empty = c.create_subcanvas(0.0, 0.0);
+    const font f{0, 0, 10.0f};
+    EXPECT_NEAR(empty->text_width(u"HEH", f), c.font_size(f) * -0.35f, 1e-9);
 }
 
 TEST(GdiplusText, RotatedTextRunsDownward)
