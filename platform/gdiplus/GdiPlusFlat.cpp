@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -741,8 +742,27 @@ struct face_metrics {
     int line_spacing = 0;
 };
 
-// The metrics of the font file fontconfig picks for the family and style.
+std::optional<face_metrics> read_metrics(const std::string& family, INT style);
+
+// The metrics of the font file fontconfig picks for the family and style, read once
+// per process (every text operation asks for them).
 std::optional<face_metrics> metrics_of(const std::string& family, INT style)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, INT>, std::optional<face_metrics>> cache;
+    const auto key = std::make_pair(family, style);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = cache.find(key); it != cache.end())
+            return it->second;
+    }
+    const auto m = read_metrics(family, style);
+    std::lock_guard lock(mutex);
+    cache.emplace(key, m);
+    return m;
+}
+
+std::optional<face_metrics> read_metrics(const std::string& family, INT style)
 {
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
