@@ -1253,11 +1253,48 @@ GpStatus GdipFillRegion(GpGraphics* g, GpBrush* brush, GpRegion* region)
     if (!g || !brush || !region)
         return InvalidParameter;
     drawing d(g);
-    const GpStatus s = clip_to_region(d.cr(), *region);
+    cairo_t* cr = d.cr();
+    const RegionPart& first = region->parts.front();
+    const bool shaped = !first.infinite && std::all_of(region->parts.begin() + 1, region->parts.end(), [](const RegionPart& p) {
+        return !p.infinite && (p.mode == CombineModeExclude || p.mode == CombineModeIntersect);
+    });
+    if (!shaped) {
+        const GpStatus s = clip_to_region(cr, *region);
+        if (s != Ok)
+            return s;
+        apply_brush(cr, brush);
+        cairo_paint(cr);
+        return Ok;
+    }
+    // A path with cuts (the ring and area fills): the cuts clip within the path's
+    // pixel box and the path itself is filled, one rasterisation fewer than clipping
+    // to it and painting.
+    add_figures(cr, first.path);
+    double x1, y1, x2, y2;
+    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_new_path(cr);
+    // The box of its four corners on the device, in whole pixels.
+    double cx[] = {x1, x2, x2, x1}, cy[] = {y1, y1, y2, y2};
+    for (int i = 0; i < 4; ++i)
+        cairo_user_to_device(cr, &cx[i], &cy[i]);
+    const double l = std::floor(*std::min_element(cx, cx + 4)), r = std::ceil(*std::max_element(cx, cx + 4));
+    const double t = std::floor(*std::min_element(cy, cy + 4)), b = std::ceil(*std::max_element(cy, cy + 4));
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, l - 1, t - 1, r - l + 2, b - t + 2);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &m);
+    GpRegion cuts;
+    cuts.parts.assign(region->parts.begin() + 1, region->parts.end());
+    cuts.parts.insert(cuts.parts.begin(), RegionPart{CombineModeReplace, true, {}});
+    const GpStatus s = clip_to_region(cr, cuts);
     if (s != Ok)
         return s;
-    apply_brush(d.cr(), brush);
-    cairo_paint(d.cr());
+    add_figures(cr, first.path);
+    cairo_set_fill_rule(cr, rule(first.path.mode));
+    apply_brush(cr, brush);
+    cairo_fill(cr);
     return Ok;
 }
 
