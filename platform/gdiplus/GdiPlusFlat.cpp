@@ -1285,6 +1285,27 @@ GpStatus GdipFillRegion(GpGraphics* g, GpBrush* brush, GpRegion* region)
     cairo_rectangle(cr, l - 1, t - 1, r - l + 2, b - t + 2);
     cairo_clip(cr);
     cairo_set_matrix(cr, &m);
+    const bool only_exclusions = std::all_of(region->parts.begin() + 1, region->parts.end(),
+                                             [](const RegionPart& p) { return p.mode == CombineModeExclude; });
+    if (only_exclusions) {
+        // The coverage as a mask of the box: the path, less each cut.
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        add_figures(cr, first.path);
+        cairo_set_fill_rule(cr, rule(first.path.mode));
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        for (auto p = region->parts.begin() + 1; p != region->parts.end(); ++p) {
+            add_figures(cr, p->path);
+            cairo_set_fill_rule(cr, rule(p->path.mode));
+            cairo_fill(cr);
+        }
+        cairo_pattern_t* mask = cairo_pop_group(cr);
+        apply_brush(cr, brush);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+        return Ok;
+    }
     GpRegion cuts;
     cuts.parts.assign(region->parts.begin() + 1, region->parts.end());
     cuts.parts.insert(cuts.parts.begin(), RegionPart{CombineModeReplace, true, {}});
