@@ -21,8 +21,6 @@
 #define CALLBACK
 #endif
 
-using HDC = void*;
-
 struct LOGFONTA {
     LONG lfHeight;
     LONG lfWidth;

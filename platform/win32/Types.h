@@ -64,6 +64,9 @@ using HMODULE = void*;
 using HINSTANCE = void*;
 using HWND = void*;
 using HKEY = void*;
+// A device context; the object behind it is the drawing layer's (platform/gdiplus).
+struct HDC__;
+using HDC = HDC__*;
 
 using LANGID = WORD;
 using LCID = DWORD;
