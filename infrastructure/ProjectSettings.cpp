@@ -95,8 +95,14 @@ CString FolderOf(const CProjectSettingsData& data, DWORD flag, BOOL trailing)
     } else {
         const bool relocated = (flag & PROJECT_RELOCATABLE_FOLDERS) == flag &&
                                !data.m_strAlternativeRootFolder.IsEmpty() && (flag & data.m_dwKeepLocalMask) == 0;
-        folder = (relocated ? data.m_strAlternativeRootFolder : data.m_strProjectFolder) + name;
+        const CString& root = relocated ? data.m_strAlternativeRootFolder : data.m_strProjectFolder;
+        // Without a project there is no sub-folder: "/TEMP" at the file
+        // system's root is nobody's folder.
+        if (!root.IsEmpty())
+            folder = root + name;
     }
+    if (folder.IsEmpty())
+        return folder;
     if (trailing)
         folder += HVL_PATH_SEPARATOR;
     return folder;
@@ -180,8 +186,9 @@ bool RegisterCrsInto(CProjectSettingsData& data, bool onlyIfMissing)
     if (onlyIfMissing && !data.m_strCrsWkt.IsEmpty())
         return false;
     CString database;
-    if (!data.m_strGeodeticDatabase.IsEmpty())
-        database = FolderOf(data, kDatabaseFolder, TRUE) + data.m_strGeodeticDatabase;
+    const CString databaseFolder = FolderOf(data, kDatabaseFolder, TRUE);
+    if (!data.m_strGeodeticDatabase.IsEmpty() && !databaseFolder.IsEmpty())
+        database = databaseFolder + data.m_strGeodeticDatabase;
     std::string wkt = Hvl::geo2::db::add_project_crs(std::filesystem::path(ToFileText(database)), false);
     if (wkt.empty())
         return false;

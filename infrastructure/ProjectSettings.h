@@ -115,7 +115,8 @@ public:
     CArchive* GetArchive() const { return m_pArchive.get(); }
 
     // The project folder, or one of its sub-folders by flag (possibly under
-    // the alternative root folder), with a trailing "/" when asked.
+    // the alternative root folder), with a trailing "/" when asked; empty
+    // when there is no project (or relocation root) to put it under.
     CString GetFolder(DWORD folderFlag, BOOL trailingBackslash) const;
     // "/LineData" and the like for exactly one flag; empty otherwise.
     static CString GetSubFolderName(DWORD folderFlag);

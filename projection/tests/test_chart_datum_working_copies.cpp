@@ -195,6 +195,24 @@ TEST_F(WorkingCopies, WithoutProjectSettingsNothingHappens)
     EXPECT_TRUE(TempFiles().empty());
 }
 
+// Settings without a current project give no TEMP folder, so no copy is made
+// (it would have gone to "/TEMP" at the file system's root).
+TEST_F(WorkingCopies, WithoutAProjectFolderNoCopyIsMade)
+{
+    CProjectSettings noProject(FALSE, 0);
+    ASSERT_TRUE(noProject.GetProjectFolder().IsEmpty());
+    EXPECT_TRUE(noProject.GetFolder(0x2000, FALSE).IsEmpty());
+    EXPECT_TRUE(noProject.GetFolder(0x2000, TRUE).IsEmpty());
+    CChartDatum chart;
+    chart.SetProjectSettings(&noProject);
+    char field[261];
+    Field(field, m_model.string());
+    EXPECT_FALSE(chart.MakeWorkingCopy(field, 5));
+    EXPECT_EQ(chart.GetWorkingCopyMarks(), 0u);
+    EXPECT_EQ(std::string(field), m_model.string());
+    EXPECT_TRUE(TempFiles().empty());
+}
+
 namespace {
 
 // Geoid services that find one model file by its bare name, as the data-folder
