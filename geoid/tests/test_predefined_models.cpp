@@ -11,6 +11,8 @@
 #include "geoid/GeoidModel.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/DatumTrafo.h"
+#include "projection/GridShifts.h"
+#include "projection/NTv2Grid.h"
 #include "projection/ShiftList.h"
 #include "tools/setup-record/SetupRecordBuilder.h"
 
@@ -231,4 +233,32 @@ TEST_F(PredefinedStore, ASetupShiftsThroughTheBeta2007Model)
         EXPECT_NEAR(p[0], lat2, 1e-8);
         EXPECT_NEAR(p[1], lon2, 1e-8 / std::cos(lat2 * 3.14159265358979323846 / 180.0));
     }
+}
+
+// Debian ships no RDNAPTRANS grid: a store description of id 259 names the
+// small NTv2 fixture grid of the projection tests.
+TEST_F(PredefinedStore, RdnaptransLoadsTheGridOfId259FromTheStore)
+{
+    const std::filesystem::path shift = geo_tree::PublicFolder() / "Shift";
+    std::filesystem::copy_file(std::string(HVL_TEST_DATA_DIR) + "/../../../projection/tests/data/ntv2/Shift/RDSYNTH.gsb",
+                               shift / "RDSYNTH.gsb");
+    std::ifstream in(shift / "DHDN_ETRS89_BETA2007.wkt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"BETA2007.gsb", "RDSYNTH.gsb"},
+                                   {"AUTHORITY[\"HVL\",\"3001\"]", "AUTHORITY[\"HVL\",\"259\"]"}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(shift / "RD_SYNTH.wkt") << text;
+
+    CRDNAPTRANS rd;
+    EXPECT_EQ(rd.SetShiftId(59), 1);
+    ASSERT_NE(rd.GetGrid(), nullptr);
+    EXPECT_TRUE(rd.GetGrid()->IsUsable()) << "the grid beside the description";
+    CShiftList list;
+    const CShiftInfo* entry = list.FindById(259);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_nMethod, 12);
+    EXPECT_EQ(entry->m_strGridFile.str(), (shift / "RDSYNTH.gsb").string());
 }
