@@ -4,6 +4,8 @@
 
 #include "foundation/string_utils.h"
 #include "geo2/grids/drawing_loaders.h"
+#include "geo2/grids/geoid_factory.h"
+#include "geo2/registry/model_descriptions.h"
 #include "geo2/grids/loader_registry.h"
 #include "geo2/objects/settings_source.h"
 #include "geo2/registry/predefined_store.h"
@@ -232,12 +234,17 @@ TEST_F(startup_test, a_failed_start_leaves_nothing_and_the_next_start_tries_agai
     EXPECT_TRUE(pst::has_shift_models()) << "the store is read again, not left loaded and empty";
 }
 
-TEST_F(startup_test, a_legacy_stop_while_another_thread_loads_zmt_models)
+TEST_F(startup_test, a_legacy_stop_while_another_thread_loads_zmt_models_and_makes_geoids)
 {
     geo_tree::InstallDataTree();
+    const Hvl::geo2::wkt::geoid_model_info egm96(
+        regtest::read_text((geo_tree::PublicFolder() / "Geoid/EGM96_World.wkt").string()));
+    const Hvl::geo2::grid_model_parameters parameters = Hvl::geo2::make_grid_model_parameters(egm96);
     std::atomic<bool> done{false};
     std::thread user([&] {
         for (int i = 0; i < 300; ++i) {
+            // The factory's prototype is cloned under its lock.
+            EXPECT_NE(Hvl::geo2::create_geoid(parameters), nullptr);
             if (auto loader = Hvl::geo2::loader_registry::clone_tin_loader("zmt")) {
                 loader->set_file_name("/nonexistent/model.zmt");
                 Hvl::geo2::drawing_mesh mesh;
