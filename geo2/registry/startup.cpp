@@ -207,7 +207,7 @@ data_folders find_data_folders()
         const auto [project, support] = read_registry_folders();
         folders[3] = project;
         folders[4] = support;
-    } catch (const std::exception&) {
+    } catch (...) {
         // What was found so far stands.
     }
     return folders;
@@ -232,7 +232,7 @@ std::pair<std::string, std::string> registry_folders()
 {
     try {
         return read_registry_folders();
-    } catch (const std::exception&) {
+    } catch (...) {
         return {};
     }
 }

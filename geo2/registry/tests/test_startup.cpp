@@ -85,6 +85,7 @@ TEST_F(startup_test, without_settings_file_the_default_folders_and_directories)
     EXPECT_EQ(settings::directory(settings::nadcon_directory), "NadCon/");
     EXPECT_EQ(settings::directory(settings::setup_directory), "Setup/");
     EXPECT_EQ(settings::find_file_path("EPSGGeodeticDataset.db", settings::setup_directory), "");
+    EXPECT_EQ(settings::version(), "") << "the settings.xml of the working directory is not read";
     EXPECT_FALSE(pst::has_geoid_models());
     EXPECT_FALSE(pst::has_shift_models());
 }
