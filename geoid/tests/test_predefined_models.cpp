@@ -262,3 +262,22 @@ TEST_F(PredefinedStore, RdnaptransLoadsTheGridOfId259FromTheStore)
     EXPECT_EQ(entry->m_nMethod, 12);
     EXPECT_EQ(entry->m_strGridFile.str(), (shift / "RDSYNTH.gsb").string());
 }
+
+// The tree's GEOIDMODELS.xml holds only its markers; a user model goes in
+// front of them (in this test's copy of the tree).
+TEST_F(PredefinedStore, AUserModelIsWrittenIntoTheTreesCatalogue)
+{
+    CGeoidInfo info;
+    info.m_nId = 150;
+    info.m_nStatus = 1;
+    info.m_strGeoidName = "User model";
+    EXPECT_TRUE(info.SaveToCatalogue());
+    std::ifstream in(geo_tree::PublicFolder() / "Geoid/GEOIDMODELS.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t model = text.find("id=\"150\"");
+    ASSERT_NE(model, std::string::npos) << text;
+    EXPECT_LT(model, text.find("<!-- GEOID_LINES = 900"));
+    SetGeoidCatalogueSource(0);
+    EXPECT_TRUE(CGeoidInfo(150).HasId(150));
+    EXPECT_EQ(CGeoidInfo(150).m_strGeoidName.str(), "User model");
+}
