@@ -16,6 +16,7 @@
 #include <proj.h>
 
 #include "bench/ns_per_point_reporter.h"
+#include "bench/scratch_environment.h"
 #include "projection/DatumTrafo.h"
 #include "projection/GeoidInterface.h"
 #include "projection/ShiftList.h"
@@ -163,6 +164,7 @@ BENCHMARK_CAPTURE(BM_PROJ_Transform, LatLonToGrid, false);
 
 int main(int argc, char** argv)
 {
+    const ScratchEnvironment scratch; // set-ups start geo2: no real folders
     if (!std::filesystem::exists(std::string(kProjData) + "/BETA2007.gsb")) {
         std::fprintf(stderr, "BETA2007.gsb is absent (apt-get install proj-data)\n");
         return 1;

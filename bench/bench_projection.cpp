@@ -22,6 +22,7 @@
 #include <proj.h>
 
 #include "bench/ns_per_point_reporter.h"
+#include "bench/scratch_environment.h"
 #include "projection/Coord.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/DatumTrafo.h"
@@ -405,6 +406,7 @@ BENCHMARK_CAPTURE(BM_PROJ_Transform, HelmertLatLonToGrid, true, false);
 
 int main(int argc, char** argv)
 {
+    const ScratchEnvironment scratch; // set-ups start geo2: no real folders
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

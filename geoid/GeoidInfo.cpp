@@ -5,6 +5,11 @@
 #include "geoid/GeoidCodes.h"
 #include "geoid/GeoidFileHeaders.h"
 #include "geoid/SpheroidList.h"
+#include "geo2/grids/grid_model_item.h"
+#include "geo2/registry/model_descriptions.h"
+#include "geo2/registry/predefined_store.h"
+#include "geo2/registry/startup.h"
+#include "infrastructure/HLog.h"
 #include "infrastructure/ProjectSettings.h"
 #include "infrastructure/SuiteFolders.h"
 #include "infrastructure/xml_reader.h"
@@ -307,8 +312,7 @@ BOOL CGeoidInfo::Load(int id)
         return TRUE;
     }
     const int source = GetGeoidCatalogueSource();
-    // Source 1, the predefined model store, holds no model until it exists.
-    const BOOL found = source == 0 ? LoadFromCatalogueFile() : FALSE;
+    const BOOL found = source == 0 ? LoadFromCatalogueFile() : source == 1 ? LoadFromPredefinedStore() : FALSE;
     if (!found) {
         SetDefaults();
         return FALSE;
@@ -318,7 +322,152 @@ BOOL CGeoidInfo::Load(int id)
     return TRUE;
 }
 
-BOOL CGeoidInfo::Reload() { return GetGeoidCatalogueSource() == 0 ? LoadFromCatalogueFile() : FALSE; }
+void LogGeoidStoreFailureOnce(const char* what)
+{
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        HLog::Log(HLog::Error, "Geoid model store: %s", what);
+}
+
+BOOL CGeoidInfo::Reload()
+{
+    switch (GetGeoidCatalogueSource()) {
+    case 0:
+        return LoadFromCatalogueFile();
+    case 1:
+        return LoadFromPredefinedStore();
+    default:
+        return FALSE;
+    }
+}
+
+CGeoidInfo::CGeoidInfo(const Hvl::geo2::wkt::geoid_model_info& description)
+{
+    SetDefaults();
+    AssignGridModel(Hvl::geo2::make_grid_model_parameters(description));
+}
+
+BOOL CGeoidInfo::LoadFromPredefinedStore()
+{
+    StartGeo2ForLegacyOnce();
+    try {
+        const auto model =
+            Hvl::geo2::predefined::find_geoid_models_by_id(Hvl::geo2::predefined::model_identifier(m_nId));
+        if (!model)
+            return FALSE;
+        AssignGridModel(Hvl::geo2::make_grid_model_parameters(*model));
+        return TRUE;
+    } catch (const std::exception& error) {
+        // Nothing here throws: a store that cannot be read holds no model.
+        LogGeoidStoreFailureOnce(error.what());
+        return FALSE;
+    }
+}
+
+void CGeoidInfo::AssignGridModel(Hvl::geo2::grid_model_parameters p)
+{
+    const int id = p.hvl_id();
+    if (IsBuiltInModelId(id)) {
+        *this = MakeBuiltInModel(id);
+        return;
+    }
+    m_nStatus = 1;
+    m_nId = id;
+    m_nCalcOption = CalcOptionFromGridModel(p);
+    m_nFileOption = FileOptionFromGridModel(p);
+    m_nFileUnit = FileUnitFromGridModel(p);
+    m_nFileType = FileTypeFromGridModel(p);
+    m_nFileDatum = FileDatumFromGridModel(p);
+    const CString name(p.parameter_text(Hvl::geo2::gm_name));
+    if (!name.IsEmpty()) {
+        m_strGeoidName = name;
+        m_strDatumName = name;
+    }
+    const CString file(p.model_file());
+    if (!file.IsEmpty()) {
+        CString shortName = GetPathTitle(file, true);
+        const std::string area = p.area().name();
+        if (!area.empty())
+            shortName += CString(" (" + area + ")");
+        m_strShortName = shortName;
+        m_strGeoidFile = FindSuiteGeoidFile(file, CString());
+    } else if (!name.IsEmpty()) {
+        m_strShortName = name;
+    }
+    if (p.is_parameter_set(Hvl::geo2::gm_data_mask))
+        m_dMask = p.data_mask();
+    if (p.is_parameter_set(Hvl::geo2::gm_accuracy))
+        m_dStDev = p.transformation_accuracy();
+}
+
+int CalcOptionFromGridModel(Hvl::geo2::grid_model_parameters p)
+{
+    switch (p.interpolation()) {
+    case Hvl::geo2::interpolation::spline:
+        return 11;
+    case Hvl::geo2::interpolation::tin:
+        return 32;
+    default:
+        return 10; // bilinear and anything else
+    }
+}
+
+int FileOptionFromGridModel(Hvl::geo2::grid_model_parameters p)
+{
+    namespace f = Hvl::geo2::grid_format;
+    switch (p.file_format()) {
+    case f::lldlld:
+        return 10;
+    case f::lllldd:
+        return 11;
+    case f::ife:
+        return 12;
+    case f::ngs:
+        return 13;
+    case f::nga:
+        return 16;
+    case f::nrcan:
+        return 17;
+    case f::dsbb:
+        return 19;
+    case f::gtx:
+        return 28;
+    case f::eednnd:
+        return 20;
+    case f::eenndd:
+        return 21;
+    case f::zmt:
+        return 42;
+    default:
+        return 10;
+    }
+}
+
+int FileUnitFromGridModel(Hvl::geo2::grid_model_parameters p)
+{
+    namespace u = Hvl::geo2::file_unit;
+    switch (p.file_unit()) {
+    case u::seconds:
+        return 1;
+    case u::metres:
+        return 2;
+    case u::units:
+        return 3;
+    default:
+        return 0; // degrees, radians and anything else
+    }
+}
+
+int FileTypeFromGridModel(Hvl::geo2::grid_model_parameters /*parameters*/) { return 0x8000; } // binary
+
+int FileDatumFromGridModel(Hvl::geo2::grid_model_parameters p)
+{
+    if (p.ellipsoid().is_wgs84(3, 0.0001))
+        return -2;
+    if (p.ellipsoid().is_grs80(3, 0.0001))
+        return -3;
+    return 0;
+}
 
 BOOL CGeoidInfo::IsUsable()
 {

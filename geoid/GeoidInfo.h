@@ -9,8 +9,9 @@
 // Catalogue source (a process-wide setting): 0 the catalogue file
 // GEOIDMODELS.xml, found by file name in the "Geoid" folder of the suite
 // data folders 25, 23 and 22 (never in the current directory) and written
-// to the one of folder 25; 1 the predefined model store, which does not
-// exist yet, so it finds no model; any other value only the built-ins.
+// to the one of folder 25; 1 the geo2 store of predefined models (started
+// for the older classes on first use; a store that cannot be read finds no
+// model); any other value only the built-ins.
 //
 // The file is read line by line, the lines joined without separators, and
 // parsed without external entities. A model element's values are searched
@@ -26,6 +27,13 @@
 
 class CProjectSettings;
 
+namespace Hvl::geo2 {
+class grid_model_parameters;
+namespace wkt {
+struct geoid_model_info;
+}
+} // namespace Hvl::geo2
+
 int GetGeoidCatalogueSource();
 // Returns the setting it replaces.
 int SetGeoidCatalogueSource(int source);
@@ -34,6 +42,7 @@ class CGeoidInfo : public CObject {
 public:
     CGeoidInfo() { SetDefaults(); }
     explicit CGeoidInfo(int id) { Load(id); }
+    explicit CGeoidInfo(const Hvl::geo2::wkt::geoid_model_info& description);
     CGeoidInfo(const CGeoidInfo& other);
     CGeoidInfo& operator=(const CGeoidInfo& other);
     ~CGeoidInfo() override = default;
@@ -49,6 +58,12 @@ public:
     // is built from it.
     BOOL ReadFileHeader();
     BOOL LoadFromCatalogueFile();
+    // The current id's model of the geo2 store, whatever the catalogue
+    // source; false when it has none.
+    BOOL LoadFromPredefinedStore();
+    // Fills the definition from a geo2 model's parameter set; a built-in id
+    // gives that built-in.
+    void AssignGridModel(Hvl::geo2::grid_model_parameters parameters);
     BOOL Reload();
     BOOL SaveToCatalogue();
     BOOL WriteToCatalogueFile();
@@ -110,6 +125,16 @@ BOOL ReadCatalogueModelRefs(std::vector<sCatalogueModelRef>& models);
 
 BOOL IsBuiltInModelId(int id);
 CGeoidInfo MakeBuiltInModel(int id);
+
+// A failure of the geo2 model store, logged the first time only.
+void LogGeoidStoreFailureOnce(const char* what);
+
+// The single steps of CGeoidInfo::AssignGridModel.
+int CalcOptionFromGridModel(Hvl::geo2::grid_model_parameters parameters);
+int FileOptionFromGridModel(Hvl::geo2::grid_model_parameters parameters);
+int FileUnitFromGridModel(Hvl::geo2::grid_model_parameters parameters);
+int FileTypeFromGridModel(Hvl::geo2::grid_model_parameters parameters);
+int FileDatumFromGridModel(Hvl::geo2::grid_model_parameters parameters);
 
 // The shared object of a user model library named by a definition, as an
 // absolute path in the geodesy data folders; empty when there is none. The

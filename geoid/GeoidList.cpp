@@ -3,6 +3,9 @@
 
 #include "geoid/GeoDataFolders.h"
 #include "geoid/GeoidCodes.h"
+#include "geo2/registry/predefined_store.h"
+#include "geo2/registry/startup.h"
+#include "infrastructure/HeightModels.h"
 #include "platform/mfc/File.h"
 
 #include <initializer_list>
@@ -25,7 +28,9 @@ BOOL CGeoidList::Fill()
     case 0:
         return ReadCatalogueFile();
     case 1:
-        return FillBuiltIns();
+        // The store follows the current data folders.
+        RestartGeo2ForLegacy();
+        return FillFromPredefinedStore();
     default:
         return FALSE;
     }
@@ -36,12 +41,27 @@ BOOL CGeoidList::Reload()
     return Fill();
 }
 
-// The lists of a predefined store without models.
-BOOL CGeoidList::FillBuiltIns()
+// The built-ins around the store's geoid and level models, in the store's
+// order; the local models 900 and 1900 are the built-ins'.
+BOOL CGeoidList::FillFromPredefinedStore()
 {
     m_geoid.push_back(MakeBuiltInModel(0));
     m_geoid.push_back(MakeBuiltInModel(1));
     m_level.push_back(MakeBuiltInModel(1000));
+    try {
+        for (const auto& model : Hvl::geo2::predefined::all_geoid_models()) {
+            const int id = static_cast<int>(static_cast<uint32_t>(model->id.low));
+            if (IsLocalGeoidModelId(id) || IsLocalLevelModelId(id))
+                continue;
+            if (IsGeoidModelId(id))
+                m_geoid.push_back(CGeoidInfo(*model));
+            else if (IsLevelModelId(id))
+                m_level.push_back(CGeoidInfo(*model));
+        }
+    } catch (const std::exception& error) {
+        // Nothing here throws: the store's models are left out.
+        LogGeoidStoreFailureOnce(error.what());
+    }
     m_geoid.push_back(MakeBuiltInModel(900));
     m_level.push_back(MakeBuiltInModel(1900));
     return TRUE;
@@ -148,6 +168,8 @@ void CGeoidList::RemoveAll()
 
 BOOL CGeoidList::HasCatalogue()
 {
+    if (GetGeoidCatalogueSource() == 1)
+        return Hvl::geo2::predefined::has_geoid_models();
     if (GetGeoidCatalogueSource() != 0)
         return FALSE;
     const CString path = FindSuiteGeoidFile(kGeoidCatalogueFileName, CString());

@@ -3,8 +3,9 @@
 //
 // Entries by catalogue source: with the catalogue file its "GeoidModel" and
 // "LevelModel" elements in document order (no built-in entries); with the
-// predefined model store, whose store does not exist yet, the built-ins
-// alone (0, 1 and 900; 1000 and 1900); with any other source none.
+// geo2 store of predefined models (restarted for the current data folders
+// on every fill) 0, 1, the store's geoid models and 900; 1000, its level
+// models and 1900; with any other source none.
 //
 // The walk: GetFirstId, then GetNextId while IsValidId. Kind 0 walks the
 // geoid models (a first id above 0 passes over the first entry, above 1
@@ -31,7 +32,8 @@ public:
     BOOL IsUsable(int id);
     void RemoveAll();
     BOOL Reload();
-    // Only the catalogue file can be a catalogue for now.
+    // Source 1: whether the store holds geoid models; 0: whether the
+    // catalogue file exists.
     static BOOL HasCatalogue();
 
     const std::vector<CGeoidInfo>& GetGeoidEntries() const { return m_geoid; }
@@ -39,7 +41,7 @@ public:
 
 private:
     BOOL Fill();
-    BOOL FillBuiltIns();
+    BOOL FillFromPredefinedStore();
     BOOL ReadCatalogueFile();
     void Filter();
     int IdAt(const std::vector<CGeoidInfo>& entries, size_t cursor) const;

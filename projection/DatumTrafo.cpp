@@ -21,6 +21,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "geo2/registry/startup.h"
 #include "infrastructure/HLog.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/DatumShift.h"
@@ -65,6 +66,9 @@ CDatumTrafo::CDatumTrafo(const sGeodeticSetup* record, int firstSelector, int se
 CDatumTrafo::~CDatumTrafo()
 {
     Free();
+    // Also while other older objects use geo2: the next look-up starts it
+    // again, which costs a reload and loses nothing.
+    StopGeo2ForLegacy();
 }
 
 CDatumTrafo& CDatumTrafo::operator=(const CDatumTrafo& other)
@@ -606,6 +610,7 @@ int CDatumTrafo::ResetGeodeticSetup(sGeodeticSetup* record)
     if (!record)
         return 0;
     std::memset(record, 0, sizeof *record);
+    StopGeo2ForLegacy();
     return 1;
 }
 

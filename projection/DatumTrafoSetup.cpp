@@ -24,6 +24,7 @@
 #include "definitions/SysDefList.h"
 #include "foundation/Dms.h"
 #include "foundation/LatLonText.h"
+#include "geo2/registry/startup.h"
 #include "infrastructure/HLog.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/DatumShift.h"
@@ -336,6 +337,7 @@ int CDatumTrafo::BuildGeodeticSetup(sGeodeticSetup* record, CHdrList* headers, c
     // Step 1.
     if (!record || !headers)
         return 0;
+    StartGeo2ForLegacy();
     CHdrList& list = *headers;
     std::memset(record, 0, sizeof *record);
 
@@ -418,14 +420,18 @@ int CDatumTrafo::BuildGeodeticSetup(sGeodeticSetup* record, CHdrList* headers, c
     if (record->nProjectionType != 0)
         projection = CreateProjectionFromRecord(*record, surveyDatum.get());
     if (!projection) {
+        if (installedDatum)
+            StopGeo2ForLegacy();
         dropOwnDefaultDatum();
         Report(reportLevel, kMsgInvalidProjection);
         return 0;
     }
 
     // Step 11.
-    if (installedDatum && !CGridCoord::SetDefaultProjectionIfNone(projection))
+    if (installedDatum && !CGridCoord::SetDefaultProjectionIfNone(projection)) {
         dropOwnDefaultDatum();
+        StopGeo2ForLegacy();
+    }
 
     // Step 12.
     uint32_t status = 0;

@@ -3,6 +3,11 @@
 
 #include "geo2/objects/datum_ellipsoid.h"
 #include "geo2/objects/datum_meridian.h"
+#include "geo2/registry/legacy_shift_kind.h"
+#include "geo2/registry/model_descriptions.h"
+#include "geo2/registry/predefined_store.h"
+#include "geo2/registry/startup.h"
+#include "infrastructure/HLog.h"
 #include "projection/CatalogueText.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/DatumShift.h"
@@ -10,6 +15,8 @@
 #include "projection/GeoidInterface.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -53,6 +60,24 @@ const BuiltInShift* FindBuiltIn(int id)
             return &row;
     return nullptr;
 }
+
+// The catalogue number of a model's ellipsoid: 0 when it is not a real
+// ellipsoid; a HARN grid (method 3) works on GRS 1980 to none; GRS 1980 and
+// WGS 84 recognised by their axes.
+int EllipsoidNumberOf(const Hvl::geo2::datum_ellipsoid& ellipsoid, int method, bool source)
+{
+    if (ellipsoid.semi_major_axis() <= 0.0 || ellipsoid.flattening() < 0.0)
+        return 0;
+    if (method == 3)
+        return source ? 24 : 0;
+    if (ellipsoid.is_grs80(3, 0.0001))
+        return 24;
+    if (ellipsoid.is_wgs84(3, 0.0001))
+        return 23;
+    return EllipsoidIdOf(ellipsoid);
+}
+
+std::atomic<bool> g_storeFailureLogged{false};
 
 int TypeOfLetter(const std::string& field)
 {
@@ -161,6 +186,39 @@ CShiftInfo CShiftInfo::FromPrimeMeridian(int id)
     return info;
 }
 
+void CShiftInfo::SetFromShiftModel(Hvl::geo2::grid_model_parameters model)
+{
+    const int id = model.hvl_id();
+    if (IsPrimeMeridianCode(id) || IsBuiltInShift(id)) {
+        *this = GetPredefined(id);
+        return;
+    }
+    Reset();
+    const std::string file = model.model_file();
+    m_nId = id;
+    m_nMethod = Hvl::geo2::db::legacy_shift_kind(std::atoi(model.parameter_text(Hvl::geo2::gm_method_code).c_str()),
+                                                 file, true);
+    m_nType = file.empty() ? 1 : 2;
+    m_nParameterCount = GetShiftParameterCount(m_nMethod);
+    m_nEllipsoid1 = EllipsoidNumberOf(model.source_ellipsoid(), m_nMethod, true);
+    m_nEllipsoid2 = EllipsoidNumberOf(model.target_ellipsoid(), m_nMethod, false);
+    m_nProjectionType = 0;
+    if (!file.empty())
+        m_strGridFile = GetGeoidServices().FindGeoDataFile(CString(file), CString());
+    const std::string name = model.parameter_text(Hvl::geo2::gm_name);
+    if (!name.empty()) {
+        m_strName = name;
+    } else if (!file.empty()) {
+        std::string title = std::filesystem::path(file).stem().string();
+        const std::string area = model.area().name();
+        if (!area.empty())
+            title += " (" + area + ")";
+        m_strName = title;
+    }
+    if (model.is_parameter_set(Hvl::geo2::gm_accuracy))
+        m_dAccuracy = model.transformation_accuracy();
+}
+
 bool IsBuiltInShift(int id)
 {
     return FindBuiltIn(id) != nullptr;
@@ -212,7 +270,7 @@ bool CShiftList::SourceExists() const
     case 0:
         return !GetGeoidServices().ResolveGeoDataFile(kShiftFileName).IsEmpty();
     case 1:
-        return false; // no store of shift models in this build
+        return Hvl::geo2::predefined::has_shift_models();
     default:
         return false;
     }
@@ -224,6 +282,7 @@ bool CShiftList::Load()
     case 0:
         return LoadFile();
     case 1:
+        StartGeo2ForLegacyOnce();
         return SourceExists();
     default:
         return false;
@@ -255,9 +314,24 @@ CShiftInfo* CShiftList::FindById(int id)
 CShiftInfo* CShiftList::LoadPredefined(int id)
 {
     // Ids outside the table and the meridians belong to the store of shift
-    // models, which holds none in this build.
-    if (!IsPrimeMeridianCode(id) && !IsBuiltInShift(id))
-        return nullptr;
+    // models.
+    if (!IsPrimeMeridianCode(id) && !IsBuiltInShift(id)) {
+        StartGeo2ForLegacyOnce();
+        try {
+            const auto model = Hvl::geo2::predefined::find_shift_models_by_id(Hvl::geo2::predefined::model_identifier(id));
+            if (!model)
+                return nullptr;
+            auto info = std::make_unique<CShiftInfo>();
+            info->SetFromShiftModel(Hvl::geo2::make_grid_model_parameters(*model));
+            AddTail(info.get());
+            return info.release();
+        } catch (const std::exception& error) {
+            // The older classes expect no exceptions: as without a model.
+            if (!g_storeFailureLogged.exchange(true))
+                HLog::Log(HLog::Error, "Shift model store: %s", error.what());
+            return nullptr;
+        }
+    }
     auto info = std::make_unique<CShiftInfo>(CShiftInfo::GetPredefined(id));
     AddTail(info.get());
     return info.release();

@@ -3,8 +3,9 @@
 //
 // A list takes its entries from one of two sources, a process-wide choice:
 //   1 (the default) the built-in table and the prime meridians, filled on
-//     demand; the store of further shift models is not part of this build,
-//     so source 1 answers as a store without models does;
+//     demand, and for every other id the geo2 store of predefined shift
+//     models (started for the older classes on first use); a store that
+//     cannot be read answers as one without models;
 //   0 the text file "SHIFTS.DAT", looked up by name in the geodesy data
 //     folders (never in the current directory).
 // SHIFTS.DAT: lines beginning with "#" before the header are skipped; the
@@ -23,7 +24,8 @@
 
 namespace Hvl::geo2 {
 class datum_ellipsoid;
-}
+class grid_model_parameters;
+} // namespace Hvl::geo2
 
 inline constexpr char kShiftFileName[] = "SHIFTS.DAT";
 
@@ -45,6 +47,9 @@ public:
     // not-set entry.
     static CShiftInfo GetPredefined(int id);
     static CShiftInfo FromPrimeMeridian(int id);
+    // Fills the entry from a geo2 shift model's parameter set; a built-in
+    // or prime-meridian id gives that entry instead.
+    void SetFromShiftModel(Hvl::geo2::grid_model_parameters model);
 
     int m_nId = -1;
     int m_nMethod = -1;

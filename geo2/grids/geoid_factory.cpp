@@ -78,6 +78,7 @@ void geoid_factory::register_default_prototypes()
 
 const geoid* geoid_factory::find_prototype(const std::string& name) const
 {
+    const std::lock_guard<std::recursive_mutex> lock(factory_mutex());
     const auto found = prototypes_.find(name);
     return found == prototypes_.end() ? nullptr : found->second.get();
 }
@@ -87,6 +88,7 @@ std::unique_ptr<geoid> geoid_factory::make_geoid(const std::string& name) const
     std::string key = lower(name);
     if (key == "pro")
         key = "tin";
+    const std::lock_guard<std::recursive_mutex> lock(factory_mutex());
     const geoid* prototype = find_prototype(key);
     return prototype ? prototype->clone() : nullptr;
 }
@@ -141,6 +143,9 @@ void clear_prototypes() { geoid_factory::instance().clear_prototypes(); }
 
 std::unique_ptr<geoid> create_geoid(const grid_model_item& parameters)
 {
+    // Under the factory's lock: a destroy() on another thread waits until
+    // the clone stands on its own.
+    const std::lock_guard<std::recursive_mutex> lock(factory_mutex());
     return geoid_factory::instance().create(parameters);
 }
 

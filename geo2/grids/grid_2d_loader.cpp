@@ -17,10 +17,9 @@ std::unique_ptr<grid_loader> clone_of(const std::unique_ptr<grid_loader>& loader
 
 std::unique_ptr<grid_loader> make_loader(const std::string& format, const std::string& file)
 {
-    const grid_loader* prototype = loader_registry::instance().find_grid_loader(format);
-    if (!prototype)
+    auto loader = loader_registry::clone_grid_loader(format);
+    if (!loader)
         throw geo_error("grid_2d_loader::create - Could not create loader for format: '" + format + "'");
-    auto loader = prototype->clone();
     loader->set_file_name(file);
     return loader;
 }

@@ -82,8 +82,7 @@ bounded_shift* grid_shift_operation::root_shift(int index) const
 
 std::unique_ptr<grid_loader> grid_shift_operation::create_loader() const
 {
-    const grid_loader* prototype = loader_registry::instance().find_grid_loader(format_name_);
-    return prototype ? prototype->clone() : nullptr;
+    return loader_registry::clone_grid_loader(format_name_);
 }
 
 bool grid_shift_operation::covers(const vertex3& point)

@@ -86,6 +86,20 @@ const tin_loader* loader_registry::find_tin_loader(const std::string& format) co
     return found == tin_loaders_.end() ? nullptr : found->second.get();
 }
 
+std::unique_ptr<grid_loader> loader_registry::clone_grid_loader(const std::string& format)
+{
+    const std::lock_guard<std::recursive_mutex> lock(registry_mutex());
+    const grid_loader* prototype = instance().find_grid_loader(format);
+    return prototype ? prototype->clone() : nullptr;
+}
+
+std::unique_ptr<tin_loader> loader_registry::clone_tin_loader(const std::string& format)
+{
+    const std::lock_guard<std::recursive_mutex> lock(registry_mutex());
+    const tin_loader* prototype = instance().find_tin_loader(format);
+    return std::unique_ptr<tin_loader>(prototype ? prototype->clone() : nullptr);
+}
+
 bool loader_registry::is_registered(const std::string& format) const
 {
     const std::lock_guard<std::recursive_mutex> lock(registry_mutex());

@@ -32,9 +32,15 @@ public:
     // already: that one is kept and returned.
     grid_loader& register_grid_loader(const std::string& format, const grid_loader& loader);
     tin_loader& register_tin_loader(const std::string& format, const tin_loader& loader);
-    // The prototype, or null; names are compared exactly.
+    // The prototype, or null; names are compared exactly. The pointer lives
+    // only until the next destroy(): users clone through the functions below.
     const grid_loader* find_grid_loader(const std::string& format) const;
     const tin_loader* find_tin_loader(const std::string& format) const;
+    // A clone of the registered prototype, or null; looked up and cloned
+    // under the registry's lock, so a concurrent destroy() cannot free the
+    // prototype while it is copied.
+    static std::unique_ptr<grid_loader> clone_grid_loader(const std::string& format);
+    static std::unique_ptr<tin_loader> clone_tin_loader(const std::string& format);
     bool is_registered(const std::string& format) const;
     void clear();
 

@@ -44,10 +44,9 @@ void tin_shift_operation::set_model_kind(uint16_t k)
 void tin_shift_operation::load(const std::string& file)
 {
     loader_.reset();
-    const tin_loader* prototype = loader_registry::instance().find_tin_loader(format_name_);
-    if (!prototype)
+    loader_ = loader_registry::clone_tin_loader(format_name_);
+    if (!loader_)
         return;
-    loader_.reset(prototype->clone());
     loader_->set_file_name(file);
     if (loader_->loaded())
         return;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the shipped geoid and shift model descriptions of geo2/registry/data.
+"""Writes the shipped geoid and shift model descriptions of geo2/registry/data and the
+predefined definitions of Setup/predefined_info.wkt.
 
 Every name, code and constant comes from the EPSG dataset of data/epsg (read
 only); the grid file names from the column old_proj_grid_name of the table
@@ -24,6 +25,16 @@ GEOID_MODELS = [
 SHIFT_MODELS = [
     (15948, 3001, "Shift/DHDN_ETRS89_BETA2007.wkt"),
     (1568, 3002, "Shift/NZGD49_NZGD2000_nzgd2kgrid0005.wkt"),
+]
+
+# The predefined definitions: (code, CRS code, transformation code, shift model
+# id, geoid model id); CRS code 0 gives the CRS inline (the GEOGCS of 4326).
+PREDEFINED = [
+    (1, 32631, 0, 0, 0),      # a CRS by code alone
+    (2, 4326, 0, 0, 501),     # with the shipped EGM96 model
+    (3, 31467, 15948, 0, 0),  # with an EPSG transformation
+    (4, 31467, 0, 3001, 0),   # with the shipped BETA2007 model
+    (5, 0, 0, 0, 0),          # with an inline CRS text
 ]
 
 METRE = 'UNIT["meter",1,AUTHORITY["EPSG","9001"]]'
@@ -116,6 +127,36 @@ def shift_text(db, proj, code, model_id):
         name, geogcs(db, source)[2], param_mt, geogcs(db, target)[2], authority(code), model_id)
 
 
+def crs_name(db, code):
+    (name,) = one(db, "SELECT coord_ref_sys_name FROM epsg_coordinatereferencesystem "
+                  "WHERE coord_ref_sys_code = ?", code)
+    return name
+
+
+def predefined_text(db):
+    """Lines of fields separated by '|': code, CRS code, 0, transformation code, name,
+    CRS text, shift model id, geoid model id. A run of separators counts as one, so a
+    CRS given by code carries the placeholder "-" as its text."""
+    lines = ["# Predefined definitions: code|crs code|0|transformation code|name|crs wkt|"
+             "shift model id|geoid model id",
+             "# Written by geo2/registry/data/make_model_descriptions.py from the EPSG dataset.",
+             ""]
+    for code, crs, transformation, shift, geoid in PREDEFINED:
+        if crs:
+            name, text = crs_name(db, crs), "-"
+        else:
+            _, name, text = geogcs(db, 4326)
+            name += " (inline)"
+        if transformation:
+            name += " / " + operation(db, transformation)[0]
+        elif shift:
+            name += " / model %d" % shift
+        elif geoid:
+            name += " + model %d" % geoid
+        lines.append("%d|%d|0|%d|%s|%s|%d|%d" % (code, crs, transformation, name, text, shift, geoid))
+    return "\n".join(lines)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--epsg", default="data/epsg/EPSGGeodeticDataset.db")
@@ -127,6 +168,7 @@ def main():
     texts = [(path, geoid_text(db, proj, code, model_id, model_name, year, fmt))
              for code, model_id, model_name, year, fmt, path in GEOID_MODELS]
     texts += [(path, shift_text(db, proj, code, model_id)) for code, model_id, path in SHIFT_MODELS]
+    texts.append(("Setup/predefined_info.wkt", predefined_text(db)))
     for path, text in texts:
         full = os.path.join(args.out, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
