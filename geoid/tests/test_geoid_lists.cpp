@@ -5,6 +5,7 @@
 #include "geoid/GeoidCodes.h"
 #include "geoid/GeoidFillers.h"
 #include "geoid/GeoidList.h"
+#include "geoid/tests/geoid_list_walk.h"
 #include "geoid/tests/geoid_model_env.h"
 #include "projection/tests/projection_test_support.h"
 #include "infrastructure/HLog.h"
@@ -83,14 +84,6 @@ private:
     int m_previous = 0;
 };
 
-std::vector<int> Walk(CGeoidList& list)
-{
-    std::vector<int> ids;
-    for (int id = list.GetFirstId(); CGeoidList::IsValidId(id) && ids.size() < 50; id = list.GetNextId())
-        ids.push_back(id);
-    return ids;
-}
-
 struct sListItem {
     std::string text;
     long data;
@@ -142,7 +135,7 @@ TEST_F(ModelLists, WalksByKindFirstIdKeptIdAndUsability)
         SCOPED_TRACE("kind " + std::to_string(c.kind) + " first " + std::to_string(c.first) + " kept " +
                      std::to_string(c.kept) + (c.onlyUsable ? " usable" : ""));
         CGeoidList list(c.kind, c.first, c.kept, c.onlyUsable);
-        EXPECT_EQ(Walk(list), c.ids);
+        EXPECT_EQ(geoid_test::WalkGeoidList(list), c.ids);
     }
     CGeoidList list(0, 0, -1, FALSE);
     EXPECT_TRUE(list.IsUsable(35));
@@ -163,12 +156,12 @@ TEST_F(ModelLists, WithoutACatalogueFileTheBuiltInsAlone)
     };
     for (const auto& c : cases) {
         CGeoidList list(c.kind, c.first, -1, FALSE);
-        EXPECT_EQ(Walk(list), c.ids) << c.kind << " " << c.first;
+        EXPECT_EQ(geoid_test::WalkGeoidList(list), c.ids) << c.kind << " " << c.first;
     }
     EXPECT_FALSE(CGeoidList::HasCatalogue());
     SetGeoidCatalogueSource(7);
     CGeoidList none(2, 0, -1, FALSE);
-    EXPECT_EQ(Walk(none), std::vector<int>{});
+    EXPECT_EQ(geoid_test::WalkGeoidList(none), std::vector<int>{});
 }
 
 TEST_F(ModelLists, FillersGiveNamesIdsAndPlaceholders)

@@ -8,6 +8,7 @@
 #include "geo2/registry/startup.h"
 #include "geoid/GeoidInfo.h"
 #include "geoid/GeoidList.h"
+#include "geoid/tests/geoid_list_walk.h"
 #include "geoid/GeoidModel.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/DatumTrafo.h"
@@ -64,14 +65,6 @@ std::vector<std::vector<double>> ReferenceRows(const std::string& path)
         rows.push_back(row);
     }
     return rows;
-}
-
-std::vector<int> Walk(CGeoidList& list)
-{
-    std::vector<int> ids;
-    for (int id = list.GetFirstId(); CGeoidList::IsValidId(id); id = list.GetNextId())
-        ids.push_back(id);
-    return ids;
 }
 
 } // namespace
@@ -165,25 +158,25 @@ TEST_F(PredefinedStore, GeoidInfoOfTheEgm96Model)
 TEST_F(PredefinedStore, GeoidListsWalkTheBuiltInsAroundTheStoresModels)
 {
     CGeoidList geoids(0, 0, -1, FALSE);
-    EXPECT_EQ(Walk(geoids), (std::vector<int>{0, 1, 501, 900}));
+    EXPECT_EQ(geoid_test::WalkGeoidList(geoids), (std::vector<int>{0, 1, 501, 900}));
     CGeoidList levels(1, 0, -1, FALSE);
-    EXPECT_EQ(Walk(levels), (std::vector<int>{1000, 1900})) << "no level model is shipped";
+    EXPECT_EQ(geoid_test::WalkGeoidList(levels), (std::vector<int>{1000, 1900})) << "no level model is shipped";
     CGeoidList from(0, 2, -1, FALSE);
-    EXPECT_EQ(Walk(from), (std::vector<int>{501, 900}));
+    EXPECT_EQ(geoid_test::WalkGeoidList(from), (std::vector<int>{501, 900}));
     CGeoidList kept(0, 0, 35, FALSE);
-    EXPECT_EQ(Walk(kept), (std::vector<int>{0, 1, 900})) << "only fixed entries and the kept id";
+    EXPECT_EQ(geoid_test::WalkGeoidList(kept), (std::vector<int>{0, 1, 900})) << "only fixed entries and the kept id";
     CGeoidList keptStore(0, 0, 501, FALSE);
-    EXPECT_EQ(Walk(keptStore), (std::vector<int>{0, 1, 501, 900}));
+    EXPECT_EQ(geoid_test::WalkGeoidList(keptStore), (std::vector<int>{0, 1, 501, 900}));
     EXPECT_TRUE(CGeoidList::HasCatalogue());
 
     // Only usable: a model whose file is missing goes.
     std::filesystem::remove(geo_tree::PublicFolder() / "Geoid/egm96_15.gtx");
     CGeoidList usable(0, 0, -1, TRUE);
-    EXPECT_EQ(Walk(usable), (std::vector<int>{0, 1, 900}));
+    EXPECT_EQ(geoid_test::WalkGeoidList(usable), (std::vector<int>{0, 1, 900}));
 
     geo_tree::RemoveDataTree();
     CGeoidList empty(0, 0, -1, FALSE);
-    EXPECT_EQ(Walk(empty), (std::vector<int>{0, 1, 900})) << "the restart reads the folders again";
+    EXPECT_EQ(geoid_test::WalkGeoidList(empty), (std::vector<int>{0, 1, 900})) << "the restart reads the folders again";
     EXPECT_FALSE(CGeoidList::HasCatalogue());
 }
 
@@ -202,7 +195,7 @@ TEST_F(PredefinedStore, AStoreThatThrowsIsLoggedAndFindsNoModel)
     std::vector<int> ids;
     EXPECT_NO_THROW({
         CGeoidList list(0, 0, -1, FALSE);
-        ids = Walk(list);
+        ids = geoid_test::WalkGeoidList(list);
     });
     EXPECT_EQ(ids, (std::vector<int>{0, 1, 900})) << "the store's models are left out";
     legacy->set_loader(std::move(original));
