@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -152,37 +153,69 @@ inline std::filesystem::path ScratchFolder(const std::string& name)
     return folder;
 }
 
+// The user's folders (registry, configuration, data, common data) in a
+// scratch folder while the object lives; the values before it come back
+// after it.
+class ScopedUserFolders
+{
+  public:
+    explicit ScopedUserFolders(const std::filesystem::path& home)
+    {
+        for (auto [name, sub] : kFolders) {
+            const char* old = std::getenv(name);
+            m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name, (home / sub).c_str(), 1);
+        }
+    }
+    ~ScopedUserFolders()
+    {
+        for (const auto& [name, old] : m_saved) {
+            if (old)
+                setenv(name, old->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ScopedUserFolders(const ScopedUserFolders&) = delete;
+    ScopedUserFolders& operator=(const ScopedUserFolders&) = delete;
+
+  private:
+    static constexpr std::pair<const char*, const char*> kFolders[] = {
+        {"HVL_REGISTRY_DIR", "registry"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
+        {"HVL_COMMON_DATA", "common"}};
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
 // Plays the core: creates the link's events and settings buffer, so that a
 // driver core made in this process attaches to them through "Prefix".
 class CoreLinkTest : public ::testing::Test
 {
   protected:
+    // The user's folders point into the scratch folder from construction to
+    // destruction, so that members of derived fixtures (a view's project
+    // settings open the registry) never reach the real user's folders.
+    CoreLinkTest()
+        : m_counter(++s_counter), m_home(ScratchFolder("home" + std::to_string(m_counter))), m_userFolders(m_home)
+    {
+    }
+    ~CoreLinkTest() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_home, error);
+        std::filesystem::remove(m_home.parent_path(), error); // once the last test's folder is gone
+    }
     void SetUp() override
     {
-        static int counter = 0;
-        ++counter;
         m_namespace = std::make_unique<ScopedKernelNamespace>("drvcore");
-        m_home = ScratchFolder("home" + std::to_string(counter));
-        setenv("HVL_REGISTRY_DIR", (m_home / "registry").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
-        setenv("HVL_COMMON_DATA", (m_home / "common").c_str(), 1);
         // Above any pid_max: the parent side starts no child.
-        m_core = std::make_unique<CChildProcess>(std::vector<std::string>{}, 0x3FFFFFF0u, counter, 0);
+        m_core = std::make_unique<CChildProcess>(std::vector<std::string>{}, 0x3FFFFFF0u, m_counter, 0);
         setenv("Prefix", m_core->GetPrefix().GetString(), 1);
     }
     void TearDown() override
     {
         m_core.reset();
         unsetenv("Prefix");
-        unsetenv("HVL_REGISTRY_DIR");
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("HVL_COMMON_DATA");
         m_namespace.reset();
-        std::filesystem::remove_all(m_home);
-        std::error_code error;
-        std::filesystem::remove(m_home.parent_path(), error); // once the last test's folder is gone
     }
 
     void WriteSettings(const std::vector<block>& blocks)
@@ -190,8 +223,11 @@ class CoreLinkTest : public ::testing::Test
         ReplaceBlocks(*m_core->GetSettingsBuffer(), blocks);
     }
 
-    std::unique_ptr<ScopedKernelNamespace> m_namespace;
+    inline static int s_counter = 0;
+    int m_counter;
     std::filesystem::path m_home;
+    ScopedUserFolders m_userFolders;
+    std::unique_ptr<ScopedKernelNamespace> m_namespace;
     std::unique_ptr<CChildProcess> m_core;
 };
 
