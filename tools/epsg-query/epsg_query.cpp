@@ -1,11 +1,15 @@
 // epsg_query: the EPSG registry from the command line.
 //
-//   epsg_query --dataset PATH crs CODE [--towgs84] [--style N]
-//   epsg_query --dataset PATH search SOURCE TARGET [--bbox W,S,E,N] [--selection N]
+//   epsg_query [--dataset PATH] crs CODE [--towgs84] [--style N]
+//   epsg_query [--dataset PATH] search SOURCE TARGET [--bbox W,S,E,N] [--selection N]
 //
+// Without --dataset it starts geo2 and opens the copy of EPSGGeodeticDataset.db
+// in the geodesy data folders' Setup folder.
 // crs prints the CRS text and, on a second line, the messages of the writers;
 // search prints the chosen transformation, its version and accuracy.
 #include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/registry/settings.h"
+#include "geo2/registry/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +22,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: epsg_query --dataset PATH crs CODE [--towgs84] [--style N]\n"
-                         "       epsg_query --dataset PATH search SOURCE TARGET [--bbox W,S,E,N] [--selection N]\n");
+    std::fprintf(stderr, "usage: epsg_query [--dataset PATH] crs CODE [--towgs84] [--style N]\n"
+                         "       epsg_query [--dataset PATH] search SOURCE TARGET [--bbox W,S,E,N] [--selection N]\n");
     return 2;
 }
 
@@ -101,9 +105,17 @@ int main(int argc, char** argv)
     if (args.empty())
         return usage();
     if (dataset.empty()) {
-        // The geodesy data folders' look-up is not part of this build yet.
-        std::fprintf(stderr, "epsg_query: no dataset given (use --dataset PATH)\n");
-        return 2;
+        try {
+            start();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "epsg_query: geo2 does not start: %s\n", error.what());
+            return 1;
+        }
+        dataset = settings::find_file_path("EPSGGeodeticDataset.db", settings::setup_directory);
+        if (dataset.empty()) {
+            std::fprintf(stderr, "epsg_query: no dataset found in the geodesy data folders' Setup (use --dataset PATH)\n");
+            return 2;
+        }
     }
     epsg_registry registry(dataset);
     if (!registry.is_loaded()) {
