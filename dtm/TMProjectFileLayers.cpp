@@ -329,12 +329,14 @@ int CTMProjectFile::ClearLayerIsolation()
 
 void CTMProjectFile::SetNewLayerColours(int colour1, int colour2)
 {
+    Guard guard(*this);
     m_newLayerColour1 = colour1;
     m_newLayerColour2 = colour2;
 }
 
 void CTMProjectFile::GetNewLayerColours(int* colour1, int* colour2) const
 {
+    Guard guard(*this);
     if (colour1) *colour1 = m_newLayerColour1;
     if (colour2) *colour2 = m_newLayerColour2;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <sys/wait.h>
+#include <thread>
 
 namespace
 {
@@ -373,6 +374,36 @@ TEST_F(LockFileTest, ASecondProcessWritingBlocksOurWrite)
     writer.GoOn();
     EXPECT_EQ(writer.Line(), "done 0 1 5");
     EXPECT_EQ(Open(Path("p.pro"))->GetObjectCount(), 5);
+}
+
+} // namespace
+
+namespace
+{
+
+// Each object selects its own context for every member, so two objects on
+// two threads never see each other's project.
+TEST_F(ProjectFileTest, TwoObjectsOnTwoThreadsKeepToTheirOwnProjects)
+{
+    auto first = Open(Path("one.pro"));
+    auto second = Open(Path("two.pro"));
+    auto work = [](CTMProjectFile* pf, double x, bool* ok) {
+        for (int k = 0; k < 200 && *ok; ++k) {
+            TMRecordInfo info{};
+            TMPointInfo p{};
+            p.x = x;
+            const int rec = pf->NewPoint(&info, &p);
+            TMPointInfo back{};
+            *ok = rec == k + 1 && pf->GetObjectCount() == k + 1 && pf->GetPointXyz(rec, &back) && back.x == x;
+        }
+    };
+    bool ok1 = true, ok2 = true;
+    std::thread t1(work, first.get(), 1.0, &ok1);
+    std::thread t2(work, second.get(), 2.0, &ok2);
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(ok1);
+    EXPECT_TRUE(ok2);
 }
 
 } // namespace
