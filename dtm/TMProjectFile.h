@@ -173,6 +173,8 @@ class CTMProjectFile : public CObject
     BOOL WriteLayerValues(int index, const int* colour1, const int* colour2, const int* link, const int* visible,
                           const int* locked);
     BOOL ReadLayerValues(int index, int v[9]);
+    // Reads the layer's description, replaces one field and writes it.
+    void ChangeLayerField(int index, int TMLayerInfo::*field, int value);
     BOOL HasLineAttributes(int record, TMLineAttr* line);
 
     int m_status = 0;

@@ -269,15 +269,20 @@ BOOL CTMProjectFile::IsLayerVisible(int index)
     return TRUE;
 }
 
-void CTMProjectFile::SetLayerVisible(int index, int visible)
+void CTMProjectFile::ChangeLayerField(int index, int TMLayerInfo::*field, int value)
 {
     Guard guard(*this);
     TMLayerInfo info{};
     info.index = index;
     if (!GetLayerInfo(&info))
         return;
-    info.visible = visible;
+    info.*field = value;
     SetCurrentLayer(&info);
+}
+
+void CTMProjectFile::SetLayerVisible(int index, int visible)
+{
+    ChangeLayerField(index, &TMLayerInfo::visible, visible);
 }
 
 BOOL CTMProjectFile::IsLayerLocked(int index)
@@ -289,13 +294,7 @@ BOOL CTMProjectFile::IsLayerLocked(int index)
 
 void CTMProjectFile::SetLayerLocked(int index, int locked)
 {
-    Guard guard(*this);
-    TMLayerInfo info{};
-    info.index = index;
-    if (!GetLayerInfo(&info))
-        return;
-    info.locked = locked;
-    SetCurrentLayer(&info);
+    ChangeLayerField(index, &TMLayerInfo::locked, locked);
 }
 
 BOOL CTMProjectFile::IsLayerMarked(int index)
