@@ -115,11 +115,17 @@ TEST_F(ProjectFileTest, VersionsFromTheEngineIntegers)
     EXPECT_FLOAT_EQ(CTMProjectFile::VersionFromInteger(0), 0.0f);
     auto pf = Open(Path("v.pro"));
     EXPECT_FLOAT_EQ(pf->GetVersion(1), 7.0f);
+    {
+        CTMProjectFile::Guard guard(*pf);
+        ASSERT_EQ(TM_SetAppVersion(5, 700), 0);
+    }
     ASSERT_EQ(Write(*pf), 0);
     TMProjectHeader header{};
     pf->ReadProjectHeader(&header);
     EXPECT_EQ(pf->GetStatus(), 0);
     EXPECT_FLOAT_EQ(header.version, 7.0f);
+    EXPECT_EQ(header.value9, 5);
+    EXPECT_EQ(header.value10, 700);
 }
 
 TEST_F(ProjectFileTest, FileNameFolderSplitsAtEitherSeparatorOrAColon)

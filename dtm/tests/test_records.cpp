@@ -213,4 +213,22 @@ TEST_F(RecordsTest, LinkRecordsToLine)
     EXPECT_FALSE(CTMProjectFile::SetLinkedRecord(&info, nullptr));
 }
 
+TEST_F(RecordsTest, BlockInsertsAreNamedByTheirBlock)
+{
+    auto pf = Open(Path("b.pro"));
+    int rec = 0;
+    {
+        CTMProjectFile::Guard guard(*pf);
+        const int values[5] = {};
+        const double d[6] = {1, 1, 1, 0, 0, 0};
+        ASSERT_EQ(TM_NewBlockInsert(0, "WELLHEAD", 0, 2, values, 1, 2, 3, d, &rec), 0);
+    }
+    TMRecordInfo info{};
+    ASSERT_TRUE(pf->GetRecordInfo(rec, &info));
+    EXPECT_EQ(info.type, TM_BLOCK);
+    EXPECT_STREQ(info.name, "WELLHEAD");
+    EXPECT_FALSE(pf->GetRecordInfo(rec + 1, &info));
+    EXPECT_NE(pf->GetStatus(), 0);
+}
+
 } // namespace
