@@ -211,6 +211,16 @@ TEST_F(RecordsTest, LinkRecordsToLine)
     int other = 0;
     EXPECT_FALSE(CTMProjectFile::SetLinkedRecord(nullptr, &other));
     EXPECT_FALSE(CTMProjectFile::SetLinkedRecord(&info, nullptr));
+    {
+        // It takes no object: the caller's guard names the project.
+        CTMProjectFile::Guard guard(*pf);
+        other = line + 5;
+        ASSERT_TRUE(CTMProjectFile::SetLinkedRecord(&info, &other));
+    }
+    EXPECT_EQ(info.linkRecord, line + 5);
+    TMRecordInfo back{};
+    ASSERT_TRUE(pf->GetRecordInfo(info.record, &back));
+    EXPECT_EQ(back.linkRecord, line + 5);
 }
 
 TEST_F(RecordsTest, BlockInsertsAreNamedByTheirBlock)
