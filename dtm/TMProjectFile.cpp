@@ -66,7 +66,9 @@ CTMProjectFile::CTMProjectFile(const char* path, int loadAttributes, int showMes
         const std::string folder =
             separator == std::string::npos ? std::string() : m_projectPath.substr(0, separator + 1);
         const std::string templatePath = folder + "Template.pro";
-        if (FileExists(templatePath) && CopyFileA(templatePath.c_str(), m_projectPath.c_str(), TRUE)) {
+        if (FileExists(templatePath)) {
+            // A failed copy leaves nothing to read: the read's status tells it.
+            CopyFileA(templatePath.c_str(), m_projectPath.c_str(), TRUE);
             ReadLockStatus();
             m_status = TM_ReadProject(m_projectPath.c_str(), &m_lockState);
         } else {

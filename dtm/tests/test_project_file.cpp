@@ -2,6 +2,9 @@
 // file names, and the lock file against a real second process.
 #include "dtm_test_support.h"
 
+#include "platform/win32/Error.h"
+#include "platform/win32/FileSystem.h"
+
 #include <cstdio>
 #include <sys/wait.h>
 #include <thread>
@@ -53,6 +56,21 @@ TEST_F(ProjectFileTest, MissingProjectBesideATemplateStartsAsItsCopy)
     EXPECT_EQ(pf->GetUnitFactor(), 0.3048); // the template's, not reset to metres
     EXPECT_TRUE(std::filesystem::exists(Path("new.pro")));
     EXPECT_FALSE(pf->IsDirty());
+}
+
+TEST_F(ProjectFileTest, AFailedTemplateCopyLeavesTheObjectWithoutAProject)
+{
+    {
+        auto pf = Open(Path("Template.pro"));
+        ASSERT_EQ(Write(*pf), 0);
+    }
+    HvlSetFileCallHook([](const char* call, LPCSTR, LPCSTR) {
+        return std::string(call) == "CopyFileA" ? DWORD{ERROR_ACCESS_DENIED} : HVL_FILE_CALL_PROCEED;
+    });
+    CTMProjectFile pf(Path("new.pro").c_str(), 1, 1, 0);
+    HvlSetFileCallHook({});
+    EXPECT_NE(pf.GetStatus(), 0); // no copy to read, and no empty project in its place
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ProjectFileTest, NewProjectWithoutTemplateIsMetricWithOneLayer)
