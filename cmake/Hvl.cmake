@@ -78,3 +78,15 @@ endfunction()
 if(HVL_TESTS AND NOT HVL_FUZZ AND NOT TARGET hvl_fuzz_replay)
   add_library(hvl_fuzz_replay STATIC ${CMAKE_SOURCE_DIR}/tools/fuzz_replay/replay_main.cpp)
 endif()
+
+# hvl_ship_dtm_attributes(<target>)
+#
+# Programs that open PRO projects find the attribute definitions beside
+# themselves: the file is copied next to the executable after each build.
+function(hvl_ship_dtm_attributes target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            ${CMAKE_SOURCE_DIR}/platform/imports/dtm_engine/data/attributes.adf
+            $<TARGET_FILE_DIR:${target}>/attributes.adf
+    VERBATIM)
+endfunction()

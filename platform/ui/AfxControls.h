@@ -5,6 +5,7 @@
 #include "platform/mfc/Afx.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/ListBox.h"
 #include "platform/ui/ControlsFwd.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Edit.h"

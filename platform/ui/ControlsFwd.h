@@ -4,6 +4,7 @@
 
 class CWnd;
 class CComboBox;
+class CListBox;
 class CTreeCtrl;
 struct TreeItemHandle;
 using HTREEITEM = TreeItemHandle*;

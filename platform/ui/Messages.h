@@ -247,6 +247,20 @@ inline constexpr int CB_OKAY = 0;
 inline constexpr int CB_ERR = -1;
 inline constexpr int CB_ERRSPACE = -2;
 
+// List box style and messages.
+inline constexpr DWORD LBS_SORT = 0x0002;
+inline constexpr UINT LB_ADDSTRING = 0x0180;
+inline constexpr UINT LB_RESETCONTENT = 0x0184;
+inline constexpr UINT LB_GETTEXT = 0x0189;
+inline constexpr UINT LB_GETTEXTLEN = 0x018A;
+inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_SETITEMDATA = 0x019A;
+
+// List box results.
+inline constexpr int LB_OKAY = 0;
+inline constexpr int LB_ERR = -1;
+
 // Tree control: Expand codes and item states.
 inline constexpr UINT TVE_COLLAPSE = 0x0001;
 inline constexpr UINT TVE_EXPAND = 0x0002;

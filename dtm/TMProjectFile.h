@@ -1,0 +1,195 @@
+// CTMProjectFile: one PRO project of the CAD/DTM engine, opened or created in
+// a context of its own. Members leave the engine's status in the status field
+// (0 = success); a negative layer means the current layer. The destructor
+// closes the project without writing it.
+#pragma once
+
+#include "dtm/TMRecords.h"
+#include "platform/imports/dtm_engine/dtm_engine.h"
+#include "platform/mfc/Collections.h"
+#include "platform/mfc/Maps.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
+
+#include <map>
+#include <string>
+
+class CComboBox;
+class CListBox;
+
+class CTMProjectFile : public CObject
+{
+  public:
+    // Holds the engine and selects this object's context for a scope. Every
+    // member takes one; a caller that calls the engine directly on this
+    // object's project takes one too. Guards nest.
+    class Guard
+    {
+      public:
+        explicit Guard(const CTMProjectFile& file) : m_guard(file.m_context) {}
+
+      private:
+        dtm_engine::context_guard m_guard;
+    };
+
+    // The attribute definition file beside the program.
+    static constexpr const char* AttributeFileName = "attributes.adf";
+
+    CTMProjectFile(const char* path, int loadAttributes, int showMessages, int createSurveyLayer);
+    ~CTMProjectFile() override;
+    CTMProjectFile(const CTMProjectFile&) = delete;
+    CTMProjectFile& operator=(const CTMProjectFile&) = delete;
+
+    int GetStatus() const { return m_status; }
+    const CString& GetMessage() const { return m_message; }
+    int GetContext() const { return m_context; }
+    int GetLockState() const { return m_lockState; }
+    int GetViewNumber() const { return m_view; }
+    int GetCurrentLayer() const { return m_currentLayer; }
+    int AttributesAvailable() const { return m_attributesAvailable; }
+
+    // --- Project ----------------------------------------------------------------
+    BOOL CompressProject(int showMessage);
+    int ReadLockStatus();
+    CString GetLockStatusText() const;
+    BOOL IsDirty();
+    BOOL IsValidRecord(int record);
+    BOOL IsValidPoint(int pointNumber);
+    CString GetFileName(int folderOnly) const;
+    void SetFileName(const char* path);
+    int GetObjectCount();
+    int GetMaxObjects();
+    BOOL SetMaxObjects(int n);
+    float GetVersion(int engine);
+    TMProjectHeader ReadProjectHeader(TMProjectHeader* header);
+    int SetViewNumber(int n);
+    double GetUnitFactor();
+    int SetUnitFactor(double factor);
+    CString GetUnitName();
+    static float VersionFromInteger(int v);
+
+    // --- Attributes ---------------------------------------------------------------
+    int LoadAttributeDefinitions(int load);
+    // The same from a named definition file.
+    int LoadAttributeDefinitionsFrom(const char* path);
+    BOOL RecordHasAttribute(int definition, int record);
+    BOOL GetPointAttributes(int record, TMPointInfo* point);
+    BOOL GetPointAttributes(int record, double* kp, double* radius1, double* radius2, int* setrec, double* attr1,
+                            double* attr2);
+    BOOL PutPointAttributes(int record, const TMPointInfo* point);
+    BOOL PutPointAttributes(int record, double kp, double radius1, double radius2, int setrec, double attr1,
+                            double attr2);
+    BOOL GetLineAttributes(int record, TMLineAttr* line);
+    BOOL PutLineAttributes(int record, const TMLineAttr* line);
+    // text: 512 bytes, the hyperlink in the first 256, the comment in the second.
+    BOOL GetHyperlinkAndComment(int record, char* text);
+    BOOL PutHyperlinkAndComment(int record, const char* text);
+    static int KpScaled(double kpscalefactor);
+
+    // --- Records and points ---------------------------------------------------------
+    BOOL GetRecordInfo(int record, TMRecordInfo* info);
+    BOOL GetSegmentCount(int record, TMRecordInfo* info, int* segments);
+    BOOL GetPointXyz(int pointRecord, TMPointInfo* point);
+    BOOL GetPoint(int record, TMRecordInfo* info, TMPointInfo* point);
+    int GetSetOfPoint(int pointNumber);
+    BOOL PutRecordInfo(int record, const TMRecordInfo* info);
+    BOOL SetRecordName(int record, const char* name);
+    BOOL PutPointData(int pointRecord, const TMPointInfo* point);
+    BOOL PutPoint(int record, const TMRecordInfo* info, const TMPointInfo* point);
+    int NewPoint(TMRecordInfo* info, TMPointInfo* point);
+    BOOL LinkRecordsToLine(int fromLayer, int lineLayer, int lineRecord);
+    static BOOL SetLinkedRecord(TMRecordInfo* info, int* link);
+
+    // --- Layers ---------------------------------------------------------------------
+    int GetLayerCount();
+    CString GetLayerName(int index);
+    int FindLayer(const char* name);
+    int NewLayer(const char* name);
+    void CreateSurveyLinesLayer();
+    int MakeLayerCurrent(const char* name);
+    BOOL SetCurrentLayerIndex(int index);
+    int SelectLayerIndex(int index);
+    void ResetLayers(int index);
+    BOOL RenameLayer(int index, const char* name);
+    BOOL GetLayerInfo(TMLayerInfo* info);
+    BOOL GetLayerInfo(int index, int* colour1, int* colour2, int* visible, int* locked, int* isolated, int* current,
+                      int* dtm = nullptr);
+    BOOL SetCurrentLayer(const TMLayerInfo* info);
+    BOOL SetLayerInfo(int index, int colour1, int colour2, int visible, int locked, int isolate, int makeCurrent);
+    int GetLayerColour(int index);
+    void SetLayerColours(int index, int colour1, int colour2 = -1);
+    BOOL IsLayerVisible(int index);
+    void SetLayerVisible(int index, int visible);
+    BOOL IsLayerLocked(int index);
+    void SetLayerLocked(int index, int locked);
+    BOOL IsLayerMarked(int index);
+    BOOL IsLayerLinked(int index);
+    int GetIsolatedLayer();
+    int ClearLayerIsolation();
+    void SetNewLayerColours(int colour1, int colour2);
+    void GetNewLayerColours(int* colour1, int* colour2) const;
+    BOOL DeleteLayer(int index, int ask);
+    BOOL DeleteLayer(const char* name, int ask);
+    int FillLayerComboBox(CComboBox* box, int skipLayer0);
+    int FillLayerListBox(CListBox* box, int skipLayer0);
+    int GetLayerNames(CStringArray& names, CDWordArray& indices, int skipLayer0);
+    BOOL SetLayerLinkSettings(int index, int link);
+
+    // --- SET points and segments ----------------------------------------------------
+    int GetSetPoint(int set, TMPointInfo* point, int i);
+    int GetSetPointNumber(int set, int i);
+    BOOL PutSetPoint(int set, TMPointInfo* point, int i);
+    BOOL GetSetSegment(int set, TMSegment* segment, int i);
+    // The array is array-new; the caller deletes it with array delete.
+    int GetSegments(int set, TMSegment** segments);
+    BOOL InsertSetPoint(int set, int i, int radiusPoint);
+    BOOL DeleteSetPoints(int set, int first, int last);
+    BOOL IsSetClosed(int record, int checkPoints);
+    BOOL CloseRecord(int set);
+    int GetObjectInfo(int record, TMObjectInfo* info);
+    static void GetSegmentLengthAndBearing(const TMSegment* segment, double* length, double* bearing, int use3D,
+                                           int useRadius);
+    static double GetSegmentLength(const TMSegment* segment, int use3D, int useRadius);
+    static double GetSegmentBearing(const TMSegment* segment, int useRadius);
+
+  protected:
+    // Layers known to carry a valid DTM, and known to carry none.
+    std::map<int, int> m_dtmLayers;
+    std::map<int, int> m_nonDtmLayers;
+
+  private:
+    enum Definition { DefPoint, DefLine, DefPointTml, DefLineTml, DefComments, DefHyperlink, DefCount };
+
+    struct UnitSettings {
+        double factor = 1.0, d2 = 0.0, d3 = 0.0;
+        int code = 0;
+        int i[8] = {};
+    };
+    int ReadUnitSettings(UnitSettings& u);
+    int WriteUnitSettings(const UnitSettings& u);
+    int ShowMessage(UINT type);
+    int LineRadiusPoints(int record);
+    int ClampLayer(int index);
+    BOOL WriteLayerValues(int index, const int* colour1, const int* colour2, const int* link, const int* visible,
+                          const int* locked);
+    BOOL ReadLayerValues(int index, int v[9]);
+    // Reads the layer's description, replaces one field and writes it.
+    void ChangeLayerField(int index, int TMLayerInfo::*field, int value);
+    BOOL HasLineAttributes(int record, TMLineAttr* line);
+
+    int m_status = 0;
+    std::string m_projectPath;
+    CString m_message;
+    int m_attributesAvailable = 0;
+    int m_definitions[DefCount] = {-1, -1, -1, -1, -1, -1};
+    int m_context = 0;
+    int m_lockState = 0;
+    int m_view = 0;
+    int m_currentLayer = 0;
+    int m_newLayerColour2 = 14;
+    int m_newLayerColour1 = 14;
+    int m_undoCommand = 0;
+    int m_undoAvailable = 0;
+    TMViewPort m_viewPort{};
+    CArray<TMViewPort, const TMViewPort&> m_viewPorts;
+};
