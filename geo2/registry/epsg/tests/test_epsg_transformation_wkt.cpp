@@ -5,7 +5,11 @@
 #include "epsg_test_support.h"
 #include "epsg_transformation_test_support.h"
 
+#include "geo2/grids/shift.h"
+#include "geo2/grids/transformation_grid.h"
 #include "geo2/operations/coordinate_kind.h"
+#include "geo2/operations/operation.h"
+#include "geo2/operations/position_item.h"
 #include "geo2/operations/helmert_transformation.h"
 #include "geo2/operations/transform.h"
 #include "geo2/operations/transformation.h"
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -217,6 +222,17 @@ TEST(EpsgTransformationWkt, OtherCasesOfTheWriter)
         EXPECT_EQ(substituted.rfind("TRANSFORM[\"NTF_to_WGS_84_1\"," + paris + ",", 0), 0u) << substituted;
     }
     {
+        SCOPED_TRACE("Molodensky-Badekas: no method name; reversed, its evaluation point stays");
+        std::string messages;
+        const std::string forward = registry.transformation_wkt_by_code(6935, 0, &messages);
+        const std::string reverse = registry.transformation_wkt_by_code(-6935, 0, &messages);
+        EXPECT_NE(forward.find("PARAM_MT[\"\",PARAMETER[\"cx\",3777505.028],"), std::string::npos) << forward;
+        EXPECT_NE(forward.find("PARAMETER[\"dx\",0.208],"), std::string::npos);
+        EXPECT_NE(reverse.find("PARAM_MT[\"\",PARAMETER[\"cx\",3777505.028],"), std::string::npos) << reverse;
+        EXPECT_NE(reverse.find("PARAMETER[\"dx\",-0.208],"), std::string::npos);
+        EXPECT_EQ(messages, "");
+    }
+    {
         SCOPED_TRACE("NTv2 names its file and has no numbers");
         std::string messages;
         const std::string text = registry.transformation_wkt_by_code(1313, 0, &messages);
@@ -226,6 +242,50 @@ TEST(EpsgTransformationWkt, OtherCasesOfTheWriter)
             << text;
         EXPECT_EQ(messages, "No parameters. ");
     }
+}
+
+TEST(EpsgTransformationWkt, NtvTwoTextBuildsTheGridShiftOfHgridshift)
+{
+    auto& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    std::string messages;
+    const std::string text = registry.transformation_wkt_by_code(15948, 0, &messages);
+    EXPECT_EQ(messages, "No parameters. ");
+    const auto built = epsg_test::build_transformation(text);
+    ASSERT_TRUE(built->ok) << built->message;
+    const auto* grid = dynamic_cast<const transformation_grid*>(built->definition.get_transformation());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->shift(), nullptr);
+    const shift_grid* ntv2 = grid->shift();
+    EXPECT_EQ(grid_format_name(ntv2->file_format()), "ntv2");
+    EXPECT_EQ(ntv2->x_file(), "BETA2007.gsb");
+    EXPECT_EQ(built->definition.get_authority().code(), 15948);
+    EXPECT_EQ(grid->method_authority().code(), 9615);
+
+    // The shift the text names, on proj-data's copy of the file, moves the
+    // points as PROJ's hgridshift does.
+    const std::string file = std::string(HVL_PROJ_DATA_DIR) + "/" + ntv2->x_file();
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << file << " is absent (apt-get install proj-data)";
+    auto on_file = ntv2->clone();
+    on_file->set_file(file);
+    operation* op = on_file->get_operation();
+    ASSERT_NE(op, nullptr);
+    constexpr double degree = 0.017453292519943295;
+    int checked = 0;
+    for (const std::string& line :
+         epsg_test::data_rows("../../../../grids/tests/data/hgridshift_BETA2007.txt")) {
+        std::istringstream row(line);
+        double lon = 0, lat = 0, h = 0, forward_lon = 0, forward_lat = 0;
+        row >> lon >> lat >> h >> forward_lon >> forward_lat;
+        const position_item* out =
+            op->forward(position_item("", kind::geographic_radians, vertex3(lon * degree, lat * degree, 0.0)));
+        ASSERT_TRUE(out->is_valid());
+        EXPECT_NEAR(out->value().x, forward_lon * degree, 1e-11); // about 0.06 mm
+        EXPECT_NEAR(out->value().y, forward_lat * degree, 1e-11);
+        ++checked;
+    }
+    EXPECT_GT(checked, 5);
 }
 
 TEST(EpsgTransformationWkt, ModeOneWritesGeogtranWithMethodAndFileNamesAsParameters)
