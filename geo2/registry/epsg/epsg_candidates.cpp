@@ -11,27 +11,36 @@
 
 #include <cstdlib>
 
-namespace Hvl::geo2 {
+namespace Hvl::geo2
+{
 
-namespace {
+namespace
+{
 
 using epsg_detail::code_column;
 
 // Only these can be reversed by negating their parameters.
-bool reversible_method(epsg_code method) { return method == 9603 || method == 9606 || method == 9607; }
+bool reversible_method(epsg_code method)
+{
+    return method == 9603 || method == 9606 || method == 9607;
+}
 
 } // namespace
 
-std::string format_accuracy(double value) { return Hvl::format("%g", value); }
+std::string format_accuracy(double value)
+{
+    return Hvl::format("%g", value);
+}
 
 std::vector<epsg_code> epsg_registry::transformation_codes_between(epsg_code source, epsg_code target)
 {
     std::vector<epsg_code> codes;
     const auto collect = [&](epsg_code from, epsg_code to, bool reverse) {
-        const std::string sql = "SELECT coord_op_code,coord_tfm_version,coord_op_accuracy,area_of_use_code,"
-                                "coord_op_method_code FROM epsg_coordoperation WHERE coord_op_type='transformation' "
-                                "AND source_crs_code=" +
-                                std::to_string(from) + " AND target_crs_code=" + std::to_string(to) + ";";
+        const std::string sql =
+            "SELECT coord_op_code,coord_tfm_version,coord_op_accuracy,area_of_use_code,"
+            "coord_op_method_code FROM epsg_coordoperation WHERE coord_op_type='transformation' "
+            "AND source_crs_code=" +
+            std::to_string(from) + " AND target_crs_code=" + std::to_string(to) + ";";
         int result = 0;
         const statement_handle statement = epsg_detail::prepare_on(db_handle_, sql, result);
         sqlite3_stmt* raw = statement.get();
@@ -56,8 +65,8 @@ std::vector<epsg_code> epsg_registry::transformation_codes_between(epsg_code sou
 }
 
 bool epsg_registry::describe_transformation(epsg_code code, std::string& description, std::string& accuracy,
-                                            std::string& area_name, std::string& wkt, epsg_code substitute_crs,
-                                            epsg_code& method)
+                                            std::string& area_name, std::string& wkt,
+                                            epsg_code substitute_crs, epsg_code& method)
 {
     const epsg_code positive = std::llabs(code);
     const std::string sql = "SELECT coord_op_name,coord_tfm_version,area_of_use_code,coord_op_method_code,"
@@ -88,13 +97,14 @@ bool epsg_registry::describe_transformation(epsg_code code, std::string& descrip
     return found;
 }
 
-std::string epsg_registry::check_parameter_statistics(epsg_code method, const std::map<epsg_code, double>& values,
-                                                      int naming)
+std::string epsg_registry::check_parameter_statistics(epsg_code method,
+                                                      const std::map<epsg_code, double>& values, int naming)
 {
     std::string report;
-    const std::string sql = "SELECT PARAMETER_CODE, AVG(PARAMETER_VALUE), MIN(PARAMETER_VALUE), "
-                            "MAX(PARAMETER_VALUE) FROM epsg_coordoperationparamvalue WHERE COORD_OP_METHOD_CODE=" +
-                            std::to_string(method) + " GROUP BY PARAMETER_CODE;";
+    const std::string sql =
+        "SELECT PARAMETER_CODE, AVG(PARAMETER_VALUE), MIN(PARAMETER_VALUE), "
+        "MAX(PARAMETER_VALUE) FROM epsg_coordoperationparamvalue WHERE COORD_OP_METHOD_CODE=" +
+        std::to_string(method) + " GROUP BY PARAMETER_CODE;";
     int result = 0;
     const statement_handle statement = epsg_detail::prepare_on(db_handle_, sql, result);
     sqlite3_stmt* raw = statement.get();

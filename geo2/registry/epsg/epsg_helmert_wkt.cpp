@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 
-namespace Hvl::geo2 {
+namespace Hvl::geo2
+{
 
-namespace {
+namespace
+{
 
 using namespace epsg_detail;
 
@@ -35,7 +37,8 @@ std::string helmert_method_name(epsg_code method)
 
 } // namespace
 
-namespace epsg_detail {
+namespace epsg_detail
+{
 
 // Translations, rotations and scale in metres, arc-seconds and parts per
 // million, their rates per year, the reference epoch in years.
@@ -87,12 +90,13 @@ std::string epsg_registry::helmert_transformation_wkt(epsg_code code, int mode, 
     return finished_transformation(text, positive, err);
 }
 
-std::string epsg_registry::transformation_chain_wkt(int mode, epsg_code source, epsg_code target, std::string* err)
+std::string epsg_registry::transformation_chain_wkt(int mode, epsg_code source, epsg_code target,
+                                                    std::string* err)
 {
     if (source == target)
         return std::string();
-    const std::string name =
-        identifier_form(std::string(), crs_name(source) + "_TO_" + crs_name(target), naming_prefixes_.identifier_mode);
+    const std::string name = identifier_form(std::string(), crs_name(source) + "_TO_" + crs_name(target),
+                                             naming_prefixes_.identifier_mode);
     std::string text = transformation_opening(mode, name);
     text += crs_wkt(source, false, 1, err) + ",";
     text += crs_wkt(target, false, 1, err) + ",";

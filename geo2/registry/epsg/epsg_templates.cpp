@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 
-namespace Hvl::geo2 {
+namespace Hvl::geo2
+{
 
-namespace {
+namespace
+{
 
 using namespace epsg_detail;
 
@@ -67,7 +69,8 @@ std::string epsg_registry::transformation_template_wkt(const std::string& name, 
     return text + "]";
 }
 
-std::string epsg_registry::transformation_at_epoch_wkt(epsg_code code, int mode, double epoch, std::string* err)
+std::string epsg_registry::transformation_at_epoch_wkt(epsg_code code, int mode, double epoch,
+                                                       std::string* err)
 {
     if (epoch < earliest_epoch)
         return std::string();
@@ -76,7 +79,8 @@ std::string epsg_registry::transformation_at_epoch_wkt(epsg_code code, int mode,
     operation_row row;
     std::vector<parameter_row> parameters;
     if (read_transformation(*this, positive, row, parameters)) {
-        text = transformation_head(*this, mode, row.name, row.source, row.target, epoch_method_name(row.method), err);
+        text = transformation_head(*this, mode, row.name, row.source, row.target,
+                                   epoch_method_name(row.method), err);
         // Every row is read before any is evaluated, so that the rates and
         // the reference epoch count whatever order the rows come in.
         std::map<epsg_code, double> values;

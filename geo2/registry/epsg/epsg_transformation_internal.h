@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace Hvl::geo2::epsg_detail {
+namespace Hvl::geo2::epsg_detail
+{
 
 inline constexpr const char no_transform_found[] = "No transform found. ";
 

@@ -13,9 +13,11 @@
 
 #include <cstdlib>
 
-namespace Hvl::geo2 {
+namespace Hvl::geo2
+{
 
-namespace epsg_detail {
+namespace epsg_detail
+{
 
 statement_handle prepare_on(sqlite3* connection, const std::string& sql, int& result)
 {
@@ -73,7 +75,8 @@ bool read_parameters(epsg_registry& registry, epsg_code code, std::vector<parame
     return true;
 }
 
-namespace {
+namespace
+{
 
 // factor_b / factor_c of a unit as the dataset stores it; 0 when unknown.
 double dataset_unit_factor(const epsg_registry& registry, epsg_code unit)
@@ -145,7 +148,8 @@ std::string transformation_opening(int mode, const std::string& name)
 
 std::string method_element(int mode, const std::string& name)
 {
-    return mode == 1 ? "METHOD[" + epsg_registry::quoted(name) + "]," : "PARAM_MT[" + epsg_registry::quoted(name) + ",";
+    return mode == 1 ? "METHOD[" + epsg_registry::quoted(name) + "],"
+                     : "PARAM_MT[" + epsg_registry::quoted(name) + ",";
 }
 
 bool read_transformation(epsg_registry& registry, epsg_code code, operation_row& row,
@@ -182,7 +186,8 @@ std::string finished_transformation(std::string text, epsg_code code, std::strin
 
 } // namespace epsg_detail
 
-namespace {
+namespace
+{
 
 using namespace epsg_detail;
 
@@ -256,8 +261,8 @@ std::string epsg_registry::transformation_wkt_by_code(epsg_code code, int mode, 
         std::vector<parameter_row> parameters;
         if (read_parameters(*this, positive, parameters) && method_name_table_.count(row.method) != 0) {
             text = transformation_head(*this, mode, row.name, sign < 0 ? row.target : row.source,
-                                       sign < 0 ? row.source : row.target, transformation_method_keyword(row.method),
-                                       err);
+                                       sign < 0 ? row.source : row.target,
+                                       transformation_method_keyword(row.method), err);
             parameter_map table;
             for (const parameter_row& p : parameters) {
                 if (!p.file.empty()) {

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 
-namespace Hvl::geo2 {
+namespace Hvl::geo2
+{
 
-namespace {
+namespace
+{
 
 using namespace epsg_detail;
 
@@ -31,8 +33,8 @@ std::string geoid_file_format(const std::string& file)
 
 } // namespace
 
-std::string epsg_registry::transformation_wkt_with_grid_files(epsg_code code, int mode, bool geographic_2d_source,
-                                                              std::string* err)
+std::string epsg_registry::transformation_wkt_with_grid_files(epsg_code code, int mode,
+                                                              bool geographic_2d_source, std::string* err)
 {
     double sign = code < 0 ? -1.0 : 1.0;
     const epsg_code positive = std::llabs(code);
@@ -41,9 +43,9 @@ std::string epsg_registry::transformation_wkt_with_grid_files(epsg_code code, in
     std::vector<parameter_row> parameters;
     if (read_operation(*this, positive, row)) {
         if (geographic_2d_source) {
-            const epsg_code code_2d =
-                select_code("source_geogcrs_code", row.source, "coord_ref_sys_code", "epsg_coordinatereferencesystem",
-                            "coord_ref_sys_kind='geographic 2D' AND coord_ref_sys_code<32767");
+            const epsg_code code_2d = select_code(
+                "source_geogcrs_code", row.source, "coord_ref_sys_code", "epsg_coordinatereferencesystem",
+                "coord_ref_sys_kind='geographic 2D' AND coord_ref_sys_code<32767");
             if (code_2d != 0)
                 row.source = code_2d;
             else

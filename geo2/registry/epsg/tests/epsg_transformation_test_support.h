@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace epsg_test {
+namespace epsg_test
+{
 
 // The lines of a file of tests/data that are neither empty nor comments.
 inline std::vector<std::string> data_rows(const std::string& name)

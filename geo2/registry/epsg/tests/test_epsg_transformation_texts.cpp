@@ -28,7 +28,8 @@
 using namespace Hvl::geo2;
 using epsg_test::shared_registry;
 
-namespace {
+namespace
+{
 
 TEST(EpsgVerticalTransformationWkt, GeoidModelOfNapBuildsIntoTheModelFileAndFormat)
 {
@@ -39,11 +40,12 @@ TEST(EpsgVerticalTransformationWkt, GeoidModelOfNapBuildsIntoTheModelFileAndForm
     std::string crs_messages;
     const std::string etrs89 = registry.crs_wkt(4258, false, 0, &crs_messages);
     const std::string nap = registry.crs_wkt(5709, false, 0, &crs_messages);
-    EXPECT_EQ(text, "TRANSFORM[\"ETRS89_to_NAP_height_1\",PARAM_MT[\"Geoid_Height_Model\","
-                    "PARAMETER[\"geoid_model_file\",\"naptrans2008.gtx\"],PARAMETER[\"file_format\",\"GTX\"],"
-                    "PARAMETER[\"interpolation_method\",\"spline\"],PARAMETER[\"transformation_accuracy\",0.01],"
-                    "AUTHORITY[\"EPSG\",\"9665\"]]," +
-                        etrs89 + "," + nap + ",AUTHORITY[\"EPSG\",\"7001\"]]");
+    EXPECT_EQ(text,
+              "TRANSFORM[\"ETRS89_to_NAP_height_1\",PARAM_MT[\"Geoid_Height_Model\","
+              "PARAMETER[\"geoid_model_file\",\"naptrans2008.gtx\"],PARAMETER[\"file_format\",\"GTX\"],"
+              "PARAMETER[\"interpolation_method\",\"spline\"],PARAMETER[\"transformation_accuracy\",0.01],"
+              "AUTHORITY[\"EPSG\",\"9665\"]]," +
+                  etrs89 + "," + nap + ",AUTHORITY[\"EPSG\",\"7001\"]]");
     EXPECT_EQ(messages, "No parameters. ");
 
     wkt_test::recording_manager manager;
@@ -67,8 +69,10 @@ TEST(EpsgVerticalTransformationWkt, FormatsOffsetsAndTheirDirections)
         SCOPED_TRACE("a capital ending names no format");
         messages.clear();
         const std::string text = registry.transformation_wkt_with_grid_files(10084, 0, true, &messages);
-        EXPECT_NE(text.find("PARAMETER[\"geoid_model_file\",\"WW15MGH.GRD\"],PARAMETER[\"transformation_accuracy\""),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find(
+                "PARAMETER[\"geoid_model_file\",\"WW15MGH.GRD\"],PARAMETER[\"transformation_accuracy\""),
+            std::string::npos)
             << text;
         EXPECT_NE(messages.find("File format unknown. "), std::string::npos);
     }
@@ -95,7 +99,8 @@ TEST(EpsgVerticalTransformationWkt, FormatsOffsetsAndTheirDirections)
         SCOPED_TRACE("a geoid model is not reversed");
         messages.clear();
         std::string forward_messages;
-        const std::string forward = registry.transformation_wkt_with_grid_files(7001, 0, true, &forward_messages);
+        const std::string forward =
+            registry.transformation_wkt_with_grid_files(7001, 0, true, &forward_messages);
         EXPECT_EQ(registry.transformation_wkt_with_grid_files(-7001, 0, true, &messages), forward);
         EXPECT_EQ(messages, "Not Reversible. Original order used. No parameters. ");
     }
@@ -126,9 +131,11 @@ TEST(EpsgZeroTranslation, NamedAfterTheTwoCrsAndBuildingIntoANullShift)
     const std::string wgs84 = registry.crs_wkt(4326, false, 1, &messages);
     messages.clear();
     const std::string text = registry.transformation_chain_wkt(0, 4269, 4326, &messages);
-    EXPECT_EQ(text, "TRANSFORM[\"NAD83_TO_WGS_84\"," + nad83 + "," + wgs84 +
-                        ",PARAM_MT[\"geocentric_translation\",PARAMETER[\"dx\",0],PARAMETER[\"dy\",0],"
-                        "PARAMETER[\"dz\",0],PARAMETER[\"transformation_accuracy\",0],AUTHORITY[\"EPSG\",\"9603\"]]]");
+    EXPECT_EQ(
+        text,
+        "TRANSFORM[\"NAD83_TO_WGS_84\"," + nad83 + "," + wgs84 +
+            ",PARAM_MT[\"geocentric_translation\",PARAMETER[\"dx\",0],PARAMETER[\"dy\",0],"
+            "PARAMETER[\"dz\",0],PARAMETER[\"transformation_accuracy\",0],AUTHORITY[\"EPSG\",\"9603\"]]]");
     EXPECT_EQ(messages, "");
     const auto built = epsg_test::build_transformation(text);
     ASSERT_TRUE(built->ok) << built->message;
@@ -156,7 +163,8 @@ TEST(EpsgZeroTranslation, CrsPairJoinsTheCrsTheHelmertTextsAndTheChains)
                                  registry.transformation_chain_wkt(0, 4269, 4326, &messages);
     EXPECT_EQ(registry.crs_pair_wkt(5332, 7789, {7790}, {{4269, 4326}}, &messages), expected);
     EXPECT_EQ(registry.crs_pair_wkt(5332, 7789, {}, {}, &messages),
-              registry.crs_wkt(5332, false, 0, &messages) + "," + registry.crs_wkt(7789, false, 0, &messages));
+              registry.crs_wkt(5332, false, 0, &messages) + "," +
+                  registry.crs_wkt(7789, false, 0, &messages));
 }
 
 TEST(EpsgTransformationTemplate, ZeroParametersOfTheMethod)
@@ -169,7 +177,8 @@ TEST(EpsgTransformationTemplate, ZeroParametersOfTheMethod)
     messages.clear();
     EXPECT_EQ(registry.transformation_template_wkt("ED50 to WGS 84", 0, 9603, 4230, 4326, &messages),
               "TRANSFORM[\"ED50 to WGS 84\"," + ed50 + "," + wgs84 +
-                  ",PARAM_MT[\"geocentric_translation\",PARAMETER[\"dx\",0],PARAMETER[\"dy\",0],PARAMETER[\"dz\",0],"
+                  ",PARAM_MT[\"geocentric_translation\",PARAMETER[\"dx\",0],PARAMETER[\"dy\",0],PARAMETER["
+                  "\"dz\",0],"
                   "PARAMETER[\"transformation_accuracy\",0],AUTHORITY[\"EPSG\",\"9603\"]]]");
     EXPECT_EQ(registry.transformation_template_wkt("T", 1, 9603, 4230, 4326, &messages),
               "GEOGTRAN[\"T\"," + ed50 + "," + wgs84 +
@@ -208,14 +217,16 @@ TEST(EpsgTransformationAtEpoch, SevenParametersMoveAPointAsProjsPipelineAtThatEp
         SCOPED_TRACE(p.code);
         std::string messages;
         const std::string text = registry.transformation_at_epoch_wkt(p.code, 0, p.epoch, &messages);
-        EXPECT_NE(text.find(p.code == 6276 ? "PARAM_MT[\"Coordinate_Frame\"," : "PARAM_MT[\"Position_Vector\","),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find(p.code == 6276 ? "PARAM_MT[\"Coordinate_Frame\"," : "PARAM_MT[\"Position_Vector\","),
+            std::string::npos)
             << text;
         EXPECT_EQ(text.find("rate_"), std::string::npos);
         EXPECT_EQ(text.find("t_0"), std::string::npos);
         const auto built = epsg_test::build_transformation(text);
         ASSERT_TRUE(built->ok) << built->message;
-        ASSERT_EQ(dynamic_cast<const transformation_matrix_epoch*>(built->definition.get_transformation()), nullptr);
+        ASSERT_EQ(dynamic_cast<const transformation_matrix_epoch*>(built->definition.get_transformation()),
+                  nullptr);
         const vertex3 moved = built->definition.get_transformation()->create_transform()->apply(p.in);
         EXPECT_NEAR(moved.x, p.out.x, 1e-4);
         EXPECT_NEAR(moved.y, p.out.y, 1e-4);
@@ -296,7 +307,8 @@ TEST(EpsgParameterStatistics, RangesOfTheStoredValues)
     for (const int naming : {0, 1}) {
         auto values = tt_position_vector_inside();
         values.erase(8605);
-        EXPECT_EQ(registry.check_parameter_statistics(9606, values, naming), "X_Axis_Translation parameter is missing. ");
+        EXPECT_EQ(registry.check_parameter_statistics(9606, values, naming),
+                  "X_Axis_Translation parameter is missing. ");
     }
     // A longitude has the fixed range -180 to 360 (the dataset's is 0 to 4.4).
     EXPECT_EQ(registry.check_parameter_statistics(9619, {{8601, -1.0}, {8602, 200.0}}, 0), "");
@@ -307,8 +319,9 @@ TEST(EpsgParameterStatistics, RangesOfTheStoredValues)
     auto outside = tt_position_vector_inside();
     outside[8605] = 5000.0;
     outside[8611] = -500.0;
-    EXPECT_EQ(registry.check_parameter_statistics(9606, outside, 0),
-              "X-axis translation is above the maximum normals. Scale difference is below the minimum normals. ");
+    EXPECT_EQ(
+        registry.check_parameter_statistics(9606, outside, 0),
+        "X-axis translation is above the maximum normals. Scale difference is below the minimum normals. ");
     EXPECT_EQ(registry.check_parameter_statistics(9606, outside, 1),
               " is above the maximum normals.  is below the minimum normals. ");
     EXPECT_EQ(registry.check_parameter_statistics(9807, {{8801, 1.0e9}}, 1).find("latitude_of_origin"), 0u);

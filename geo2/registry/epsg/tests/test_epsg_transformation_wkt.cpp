@@ -8,9 +8,9 @@
 #include "geo2/grids/shift.h"
 #include "geo2/grids/transformation_grid.h"
 #include "geo2/operations/coordinate_kind.h"
+#include "geo2/operations/helmert_transformation.h"
 #include "geo2/operations/operation.h"
 #include "geo2/operations/position_item.h"
-#include "geo2/operations/helmert_transformation.h"
 #include "geo2/operations/transform.h"
 #include "geo2/operations/transformation.h"
 #include "geo2/registry/epsg/epsg_registry.h"
@@ -27,7 +27,8 @@
 using namespace Hvl::geo2;
 using epsg_test::shared_registry;
 
-namespace {
+namespace
+{
 
 struct tw_proj_helmert {
     std::string convention;
@@ -68,7 +69,10 @@ void tw_expect_relative(double actual, double expected, const std::string& what)
     EXPECT_NEAR(actual, expected, std::max(1e-12, std::fabs(expected) * 1e-9)) << what;
 }
 
-double tw_fixed_epoch_2010() { return 2010.0; }
+double tw_fixed_epoch_2010()
+{
+    return 2010.0;
+}
 
 // The epoch clock of the time-dependent transformations, restored afterwards.
 struct tw_epoch_clock {
@@ -103,7 +107,8 @@ TEST(EpsgTransformationWkt, HelmertTextsBuildIntoProjsParameters)
         const auto built = epsg_test::build_transformation(text);
         ASSERT_TRUE(built->ok) << built->message;
         EXPECT_EQ(built->definition.get_authority().code(), code);
-        const auto* helmert = dynamic_cast<const transformation_matrix*>(built->definition.get_transformation());
+        const auto* helmert =
+            dynamic_cast<const transformation_matrix*>(built->definition.get_transformation());
         ASSERT_NE(helmert, nullptr);
         for (int i = 0; i < 3; ++i) {
             tw_expect_relative(helmert->translations()[i], proj.values[i], "translation");
@@ -112,7 +117,7 @@ TEST(EpsgTransformationWkt, HelmertTextsBuildIntoProjsParameters)
         tw_expect_relative(helmert->scale_difference(), proj.values[6], "scale");
         if (proj.convention != "tr") {
             EXPECT_EQ(helmert->convention(), proj.convention == "pv" ? helmert_convention::position_vector
-                                                                      : helmert_convention::coordinate_frame);
+                                                                     : helmert_convention::coordinate_frame);
         }
     }
 }
@@ -179,7 +184,8 @@ TEST(EpsgTransformationWkt, ReverseTimeDependentKeepsItsEpochAndUndoesTheForward
     EXPECT_NE(reverse_text.find("PARAMETER[\"rate_ex\",-0.0015461]"), std::string::npos);
     EXPECT_EQ(reverse_text.rfind("TRANSFORM[\"ITRF2008_to_GDA94_1\",GEOGCS[\"GDA94\"", 0), 0u);
     const tw_epoch_clock clock(tw_fixed_epoch_2010);
-    const auto forward = epsg_test::build_transformation(registry.transformation_wkt_by_code(6276, 0, &messages));
+    const auto forward =
+        epsg_test::build_transformation(registry.transformation_wkt_by_code(6276, 0, &messages));
     const auto reverse = epsg_test::build_transformation(reverse_text);
     ASSERT_TRUE(forward->ok && reverse->ok) << forward->message << reverse->message;
     const vertex3 start(-4646000.0, 2553000.0, -3531000.0);
@@ -208,7 +214,8 @@ TEST(EpsgTransformationWkt, OtherCasesOfTheWriter)
         SCOPED_TRACE("a longitude rotation in packed DMS");
         std::string messages;
         const std::string text = registry.transformation_wkt_by_code(1258, 0, &messages);
-        EXPECT_NE(text.find("PARAM_MT[\"\",PARAMETER[\"Longitude_Offset\",-74.080916666667],"), std::string::npos)
+        EXPECT_NE(text.find("PARAM_MT[\"\",PARAMETER[\"Longitude_Offset\",-74.080916666667],"),
+                  std::string::npos)
             << text;
         EXPECT_EQ(messages, "");
     }
@@ -278,8 +285,8 @@ TEST(EpsgTransformationWkt, NtvTwoTextBuildsTheGridShiftOfHgridshift)
         std::istringstream row(line);
         double lon = 0, lat = 0, h = 0, forward_lon = 0, forward_lat = 0;
         row >> lon >> lat >> h >> forward_lon >> forward_lat;
-        const position_item* out =
-            op->forward(position_item("", kind::geographic_radians, vertex3(lon * degree, lat * degree, 0.0)));
+        const position_item* out = op->forward(
+            position_item("", kind::geographic_radians, vertex3(lon * degree, lat * degree, 0.0)));
         ASSERT_TRUE(out->is_valid());
         EXPECT_NEAR(out->value().x, forward_lon * degree, 1e-11); // about 0.06 mm
         EXPECT_NEAR(out->value().y, forward_lat * degree, 1e-11);
@@ -317,8 +324,10 @@ TEST(EpsgTransformationWkt, HelmertWriterModeOneKeepsIdentifierNames)
     EPSG_REQUIRE_LOADED(registry);
     std::string messages;
     const std::string text = registry.helmert_transformation_wkt(6276, 1, &messages);
-    EXPECT_NE(text.find(",METHOD[\"time_dependent_coordinate_frame\"],PARAMETER[\"Parameter_Reference_Epoch\",1994],"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            ",METHOD[\"time_dependent_coordinate_frame\"],PARAMETER[\"Parameter_Reference_Epoch\",1994],"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("PARAMETER[\"Rate_OF_Change_OF_X_Axis_Translation\",0.00142]"), std::string::npos);
     EXPECT_EQ(text.find("transformation_accuracy"), std::string::npos);
