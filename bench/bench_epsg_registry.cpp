@@ -4,7 +4,8 @@
 // in-memory look-ups PROJ has no counterpart of (a name to its code, the
 // overlap ratio of two areas), the WKT text of a CRS by code (with and
 // without TOWGS84) beside PROJ's WKT1 of the same code, and the
-// transformation search beside PROJ's operation search in the same box.
+// transformation search beside PROJ's operation search in the same box, and
+// the WKT text of a transformation by code beside PROJ's WKT2 of it.
 // Ratios to PROJ are printed after the runs.
 #include "ns_per_point_reporter.h"
 #include "geo2/registry/epsg/epsg_registry.h"
@@ -240,6 +241,40 @@ void BM_Proj_CreateOperations(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void BM_Hvl_TransformationWkt(benchmark::State& state)
+{
+    epsg_registry& registry = loaded_registry();
+    for (auto _ : state) {
+        std::string err;
+        const std::string text = registry.transformation_wkt_by_code(1314, 0, &err);
+        if (text.empty()) {
+            state.SkipWithError("no text");
+            break;
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Proj_TransformationAsWkt(benchmark::State& state)
+{
+    PJ_CONTEXT* context = proj_context_create();
+    for (auto _ : state) {
+        PJ* operation = proj_create_from_database(context, "EPSG", "1314", PJ_CATEGORY_COORDINATE_OPERATION, 0,
+                                                  nullptr);
+        const char* text = operation != nullptr ? proj_as_wkt(context, operation, PJ_WKT2_2019, nullptr) : nullptr;
+        if (text == nullptr) {
+            state.SkipWithError("no text");
+            proj_destroy(operation);
+            break;
+        }
+        benchmark::DoNotOptimize(text);
+        proj_destroy(operation);
+    }
+    proj_context_destroy(context);
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_Hvl_ConstructRegistry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Proj_CrsInfoListFromDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hvl_UnitByCode);
@@ -252,6 +287,8 @@ BENCHMARK(BM_Proj_CrsAsWkt1FirstCall)->Iterations(2000)->Unit(benchmark::kMicros
 BENCHMARK(BM_Proj_CrsAsWkt1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Hvl_FindTransformation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Proj_CreateOperations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Hvl_TransformationWkt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Proj_TransformationAsWkt)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -286,6 +323,8 @@ int main(int argc, char** argv)
           "first crs_wkt of 2000 projected CRS without TOWGS84 / PROJ's first WKT1 of each");
     ratio("BM_Hvl_FindTransformation", "BM_Proj_CreateOperations",
           "find_transformation(4230, 4326, area 1634, selection 2) / proj_create_operations");
+    ratio("BM_Hvl_TransformationWkt", "BM_Proj_TransformationAsWkt",
+          "transformation_wkt_by_code(1314) / proj_create_from_database + proj_as_wkt WKT2");
     benchmark::Shutdown();
     return 0;
 }

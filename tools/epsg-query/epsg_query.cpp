@@ -2,11 +2,14 @@
 //
 //   epsg_query [--dataset PATH] crs CODE [--towgs84] [--style N]
 //   epsg_query [--dataset PATH] search SOURCE TARGET [--bbox W,S,E,N] [--selection N]
+//   epsg_query [--dataset PATH] transformation CODE [--mode 0|1]
 //
 // Without --dataset it starts geo2 and opens the copy of EPSGGeodeticDataset.db
 // in the geodesy data folders' Setup folder.
 // crs prints the CRS text and, on a second line, the messages of the writers;
-// search prints the chosen transformation, its version and accuracy.
+// search prints the chosen transformation, its version and accuracy;
+// transformation prints the transformation's text (a negative code: the
+// reverse) and, on a second line, the messages of the writer.
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/settings.h"
 #include "geo2/registry/startup.h"
@@ -23,7 +26,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: epsg_query [--dataset PATH] crs CODE [--towgs84] [--style N]\n"
-                         "       epsg_query [--dataset PATH] search SOURCE TARGET [--bbox W,S,E,N] [--selection N]\n");
+                         "       epsg_query [--dataset PATH] search SOURCE TARGET [--bbox W,S,E,N] [--selection N]\n"
+                         "       epsg_query [--dataset PATH] transformation CODE [--mode 0|1]\n");
     return 2;
 }
 
@@ -92,6 +96,24 @@ int search_command(epsg_registry& registry, const std::vector<std::string>& args
     return 0;
 }
 
+int transformation_command(epsg_registry& registry, const std::vector<std::string>& args)
+{
+    epsg_code code = 0;
+    if (args.empty() || !to_code(args[0], code))
+        return usage();
+    epsg_code mode = 0;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--mode" && i + 1 < args.size() && to_code(args[i + 1], mode) && (mode == 0 || mode == 1))
+            ++i;
+        else
+            return usage();
+    }
+    std::string messages;
+    const std::string text = registry.transformation_wkt_by_code(code, static_cast<int>(mode), &messages);
+    std::printf("%s\n%s\n", text.c_str(), messages.c_str());
+    return text.empty() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,5 +150,7 @@ int main(int argc, char** argv)
         return crs_command(registry, args);
     if (command == "search")
         return search_command(registry, args);
+    if (command == "transformation")
+        return transformation_command(registry, args);
     return usage();
 }

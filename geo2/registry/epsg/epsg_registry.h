@@ -43,6 +43,9 @@ class wkt_object;
 
 class epsg_registry;
 
+// A transformation accuracy in the "%g" form.
+std::string format_accuracy(double value);
+
 using epsg_code = int64_t;
 using epsg_code_set = std::set<epsg_code>;
 using epsg_name_table = std::map<std::string, epsg_code>;
@@ -306,6 +309,43 @@ public:
     std::string unit_wkt(epsg_code unit, std::string* err);
     std::string axes_wkt(const std::string& coordinate_system_name, epsg_code& unit, std::string* err);
     std::string parameters_wkt(const parameter_map& parameters, std::string* err, bool with_unit);
+
+    // ---- WKT text of EPSG transformations -----------------------------------------
+    // Mode 0: TRANSFORM with PARAM_MT (what the WKT builder reads); mode 1:
+    // GEOGTRAN with METHOD. A negative code asks for the reverse direction.
+    // Messages are appended to err (may be null); empty text when nothing
+    // could be written. substitute_crs: a CRS code that is written as its
+    // longitude-rotation partner; 0 for none.
+    std::string transformation_wkt_by_code(epsg_code code, int mode, std::string* err, epsg_code substitute_crs = 0);
+    // The geocentric Helmert family and Molodensky: rates in per-year units,
+    // the reference epoch in years; a negative code writes the first-order
+    // reverse (quantities negated, epochs, codes and evaluation points kept).
+    std::string helmert_transformation_wkt(epsg_code code, int mode, std::string* err);
+    // Geoid models and the vertical offset; only the offset reverses.
+    std::string transformation_wkt_with_grid_files(epsg_code code, int mode, bool geographic_2d_source,
+                                                   std::string* err);
+    // A geocentric translation of zero between two CRS; empty for equal codes.
+    std::string transformation_chain_wkt(int mode, epsg_code source, epsg_code target, std::string* err);
+    std::string crs_pair_wkt(epsg_code source, epsg_code target, const std::vector<epsg_code>& transformations,
+                             const std::vector<std::pair<epsg_code, epsg_code>>& crs_pairs, std::string* err);
+    // Every parameter the method uses, with the value 0.
+    std::string transformation_template_wkt(const std::string& name, int mode, epsg_code method, epsg_code source,
+                                            epsg_code target, std::string* err);
+    // A time-dependent Helmert transformation evaluated at the epoch (a
+    // decimal year, from 1980 on) as a seven-parameter one.
+    std::string transformation_at_epoch_wkt(epsg_code code, int mode, double epoch, std::string* err);
+    // Forward codes of the accepted methods, then the negated codes of the
+    // three Helmert forms defined the other way; in the rows' order.
+    std::vector<epsg_code> transformation_codes_between(epsg_code source, epsg_code target);
+    // substitute_crs is passed on to transformation_wkt_by_code.
+    bool describe_transformation(epsg_code code, std::string& description, std::string& accuracy,
+                                 std::string& area_name, std::string& wkt, epsg_code substitute_crs,
+                                 epsg_code& method);
+    // Names the parameters of the method that are missing or outside the
+    // range of the dataset's stored values (whatever their units); naming 1
+    // uses the WKT names.
+    std::string check_parameter_statistics(epsg_code method, const std::map<epsg_code, double>& values, int naming);
+    // ---- end of the transformation texts ------------------------------------------
 
     // ---- catalogue export ------------------------------------------------------------
     void append_catalogue_entries(std::vector<std::string>& entries, sqlite3_stmt* statement,
