@@ -84,7 +84,6 @@ int TM_GetGridSettings(int view, double* d1, double* d2, double* d3, double* d4,
 int TM_SetGridSettings(int view, double d1, double d2, double d3, double d4, int on, int i2, int i3);
 int TM_GetViewExtents(int view, double* xmin, double* ymin, double* xmax, double* ymax, double* aspect,
                       int* valid);
-int TM_CheckDtm(int layer, int* startPoint, int* handle, int* triangles, int* flag);
 
 // Records, names, status markers, selection
 int TM_GetObjectCount(int* count);
@@ -191,7 +190,28 @@ int TM_DeletePolyseg(int ps);
 int TM_GetPolysegElement(int ps, int k, double* x1, double* y1, double* x2, double* y2, double* radius,
                          double* cx, double* cy);
 
+// Terrain models (DTMs), one per layer; the handle is the layer number.
+// Links the layer's terrain points (pruned at the hull by the link settings'
+// distance and angle, 0 no limit); TM_NOT_FOUND when they span no triangle.
+int TM_DtmLink(int layer, int* handle);
+// flag 1 while the layer's DTM matches its points; startPoint its lowest
+// point number.
+int TM_CheckDtm(int layer, int* startPoint, int* handle, int* triangles, int* flag);
+// Linear interpolation in the triangle holding (x, y): its corner point
+// numbers and number (from 1); outside, found 0 and z TM_MISSING_ELEVATION.
+int TM_GetDtmElevation(int handle, double x, double y, int* p1, int* p2, int* p3, int* triangle, int* found,
+                       double* z);
+// The link graph of the DTM last linked or checked valid: neighbours of a
+// point sorted by point number, k from 1.
+int TM_NumLinksAtPnt(int ptnum, int* count);
+int TM_LinkPnt(int ptnum, int k, int* other);
+// The number of hull edges of the layer's DTM (no caller needs more).
+int TM_DtmEdge(int layer, int value, int* count);
+
 // Test hooks: never called by product code.
+// The layer's DTM from n links (point number pairs; a link may repeat): every
+// three mutually linked points whose triangle holds no other point.
+int TM_TestSetDtmLinks(int layer, int n, const int* pairs);
 int TM_PutAttribBuffer(int def, int rec, int element, int size, const void* buffer);
 int TM_TestSetBegStation(int rec, double station);
 // The next n calls of the named function (or file step: "write", "rename",

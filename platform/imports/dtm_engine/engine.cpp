@@ -552,18 +552,6 @@ int TM_GetViewExtents(int view, double* xmin, double* ymin, double* xmax, double
     return TM_OK;
 }
 
-int TM_CheckDtm(int layer, int* startPoint, int* handle, int* triangles, int* flag)
-{
-    TM_ENTRY();
-    TM_PROJECT(p);
-    if (!valid_layer(*p, layer)) return TM_OUT_OF_RANGE;
-    if (startPoint) *startPoint = 0;
-    if (handle) *handle = -1;
-    if (triangles) *triangles = 0;
-    if (flag) *flag = 0;  // no terrain models yet
-    return TM_OK;
-}
-
 // Test hooks
 
 int TM_TestFailNext(const char* function, int n, int status)

@@ -13,6 +13,7 @@ struct context {
     std::vector<attribute_definition> defs;
     std::map<int, polyseg> polysegs;
     int next_polyseg = 1;
+    int current_dtm = -1;  // layer of the DTM the link graph calls read
     int max_mode = 0;
     int max_records = 0;  // 0: no limit
     int max_points = 0;
@@ -63,6 +64,11 @@ bool take_path(const char* in, std::string& out);
 // The test cap on point additions: -1 none, else how many may still be added.
 int additions_left();
 void count_addition();
+// Terrain models follow their layer when a layer is deleted: the deleted
+// layer's goes, later ones move down by one.
+void renumber_terrain_after_layer_delete(project& p, int index);
+// The project dump's lines of the terrain models.
+void append_terrain_dump(const project& p, std::vector<std::string>& lines);
 
 }  // namespace dtm_engine
 

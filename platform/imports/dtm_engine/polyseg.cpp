@@ -202,6 +202,7 @@ size_t TM_TestDumpProject(char* buffer, size_t capacity)
                     lines.push_back(a);
                 }
         }
+        append_terrain_dump(*p, lines);
     } else {
         lines.push_back("no project");
     }
