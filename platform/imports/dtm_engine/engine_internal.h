@@ -3,6 +3,7 @@
 
 #include "engine_model.h"
 
+#include <array>
 #include <mutex>
 #include <string>
 
@@ -14,6 +15,10 @@ struct context {
     std::map<int, polyseg> polysegs;
     int next_polyseg = 1;
     int current_dtm = -1;  // layer of the DTM the link graph calls read
+    // World windows of views 0..4 (xmin, ymin, xmax, ymax) once the drawing
+    // has set them; an unset one covers the whole project.
+    std::array<std::array<double, 4>, 5> view_window{};
+    std::array<bool, 5> view_window_set{};
     int max_mode = 0;
     int max_records = 0;  // 0: no limit
     int max_points = 0;

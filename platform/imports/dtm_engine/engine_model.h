@@ -126,6 +126,7 @@ struct polyseg_element {
 struct polyseg {
     std::vector<polyseg_element> elements;
     bool closed_flag = false;
+    double start_station = 0.0;
 };
 
 project make_empty_project();

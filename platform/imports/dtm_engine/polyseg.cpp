@@ -78,8 +78,9 @@ int TM_ComputePolysegRec(int rec, int useStation, double station, double* startS
     if (seg.elements.empty()) return TM_INVALID_RECORD;
     context* c = current_context();
     int id = c->next_polyseg++;
+    seg.start_station = useStation ? station : r->beg_station;
+    if (startStation) *startStation = seg.start_station;
     c->polysegs[id] = std::move(seg);
-    if (startStation) *startStation = useStation ? station : r->beg_station;
     if (elements) *elements = static_cast<int>(c->polysegs[id].elements.size());
     if (ps) *ps = id;
     return TM_OK;
