@@ -207,6 +207,17 @@ int TM_NumLinksAtPnt(int ptnum, int* count);
 int TM_LinkPnt(int ptnum, int k, int* other);
 // The number of hull edges of the layer's DTM (no caller needs more).
 int TM_DtmEdge(int layer, int value, int* count);
+// One PLINE per contour piece of the DTM on the target layer, at the levels
+// base + k * interval (contour settings' doubles 1 and 3) within its heights;
+// each PLINE's header elevation is its level.
+int TM_GenerateContours(int a, int dtmLayer, int target, int target2);
+// Cuts every DTM of the named layer ("*": all) along the section; one PLINE
+// per DTM crossed, on its layer, with control points (station, height) at
+// the section's ends inside the DTM and at every triangle edge crossed,
+// status bits 31 and 7 set, marked new. Returns the number of PLINEs (also in
+// lineCount; firstRec the first one's record), negative on failure.
+int TM_QuickProfile(int a, const char* layers, double x1, double y1, double x2, double y2, int* firstRec,
+                    int* lineCount, double* length);
 
 // Geometry: plane distance and azimuth (radians clockwise from north).
 int TM_Inverse(double x1, double y1, double x2, double y2, double* azimuth, double* distance);

@@ -19,6 +19,7 @@
 // linked, so callers check first.
 #include "dtm_engine.h"
 #include "engine_internal.h"
+#include "terrain_internal.h"
 
 #include "cad/cg/delaunay.h"
 
@@ -30,17 +31,6 @@
 #include <set>
 
 namespace dtm_engine {
-
-// What queries need, derived from a model: corner coordinates per triangle, a
-// uniform grid of triangle lists, and the links of every point.
-struct terrain_cache {
-    std::vector<double> corners;  // x y z of three corners per triangle
-    double x0 = 0, y0 = 0, cell = 1;
-    int nx = 0, ny = 0;
-    std::vector<uint32_t> cell_start;  // CSR over cells
-    std::vector<uint32_t> cell_tris;
-    std::map<int32_t, std::vector<int32_t>> links;  // sorted neighbours
-};
 
 namespace {
 
@@ -214,6 +204,8 @@ std::shared_ptr<const terrain_cache> build_cache(const terrain_model& m)
     return c;
 }
 
+}  // namespace
+
 const terrain_cache& cache_of(terrain_model& m)
 {
     if (!m.cache) m.cache = build_cache(m);
@@ -226,6 +218,8 @@ terrain_model* model_of(project& p, int layer)
     return it == p.terrain.end() ? nullptr : &it->second;
 }
 
+namespace {
+
 // The neighbours of a point in the current DTM's link graph, or null.
 const std::vector<int32_t>* links_at(project& p, int ptnum)
 {
@@ -236,7 +230,8 @@ const std::vector<int32_t>* links_at(project& p, int ptnum)
     return it == links.end() ? nullptr : &it->second;
 }
 
-// The triangle holding (x, y) and its interpolated height; -1 outside.
+}  // namespace
+
 long find_triangle(const terrain_cache& c, double x, double y, double* z)
 {
     if (c.nx == 0) return -1;
@@ -262,7 +257,6 @@ long find_triangle(const terrain_cache& c, double x, double y, double* z)
     return -1;
 }
 
-}  // namespace
 
 void renumber_terrain_after_layer_delete(project& p, int index)
 {

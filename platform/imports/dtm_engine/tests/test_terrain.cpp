@@ -318,3 +318,102 @@ TEST_F(terrain_test, a_dtm_follows_its_layer_when_an_earlier_layer_goes)
 }
 
 }  // namespace
+
+namespace {
+
+void set_contour_steps(double interval, double base)
+{
+    double d[3];
+    int i[13];
+    char s1[256], s2[256], s3[16];
+    ASSERT_EQ(TM_GetContourSettings(d, i, s1, s2, s3), TM_OK);
+    d[0] = interval;
+    d[2] = base;
+    ASSERT_EQ(TM_SetContourSettings(d, i, s1, s2, s3), TM_OK);
+}
+
+// Every position of one list lies within tol of a position of the other at
+// the same level, both ways.
+void expect_same_point_sets(const std::vector<std::array<double, 3>>& a, const std::vector<std::array<double, 3>>& b,
+                            double tol, const char* what)
+{
+    auto covered = [tol](const std::vector<std::array<double, 3>>& from, const std::vector<std::array<double, 3>>& in) {
+        size_t misses = 0;
+        for (const auto& p : from) {
+            bool hit = false;
+            for (const auto& q : in)
+                if (std::abs(p[0] - q[0]) < 1e-12 && std::abs(p[1] - q[1]) <= tol && std::abs(p[2] - q[2]) <= tol) {
+                    hit = true;
+                    break;
+                }
+            misses += !hit;
+        }
+        return misses;
+    };
+    EXPECT_EQ(covered(a, b), 0u) << what;
+    EXPECT_EQ(covered(b, a), 0u) << what;
+}
+
+TEST_F(terrain_test, contours_equal_matplotlib_tricontour)
+{
+    load_reference_points();
+    int handle = -1, layer = 0;
+    ASSERT_EQ(TM_DtmLink(0, &handle), TM_OK);
+    ASSERT_EQ(TM_NewLayer(1, 1, 0, 0, 0, 0, 0, "CONT", &layer), TM_OK);
+    set_contour_steps(0.5, 0.0);
+    int before = 0;
+    TM_GetObjectCount(&before);
+    ASSERT_EQ(TM_GenerateContours(0, 0, layer, layer), TM_OK);
+    int after = 0;
+    TM_GetObjectCount(&after);
+    std::vector<std::array<double, 3>> got;
+    for (int rec = before + 1; rec <= after; ++rec) {
+        int type = 0, on = -1, n = 0;
+        ASSERT_EQ(TM_GetRecInfo(rec, &type, &on, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &n), TM_OK);
+        ASSERT_EQ(type, TM_PLINE);
+        EXPECT_EQ(on, layer);
+        double level = 0;
+        ASSERT_EQ(TM_PlineGetHeader(rec, nullptr, nullptr, &level), TM_OK);
+        EXPECT_EQ(std::fmod(level, 0.5), 0.0);
+        for (int k = 1; k <= n; ++k) {
+            double x = 0, y = 0;
+            ASSERT_EQ(TM_PlineGetCp(rec, k, &x, &y), TM_OK);
+            got.push_back({level, x, y});
+        }
+    }
+    std::vector<std::array<double, 3>> want;
+    for (const auto& r : terrain_rows("terrain_contours.txt")) want.push_back({r[0], r[1], r[2]});
+    ASSERT_FALSE(want.empty());
+    expect_same_point_sets(got, want, 1e-9, "contour positions");
+}
+
+TEST_F(terrain_test, a_quick_profile_equals_linear_tri_interpolator_at_the_edge_crossings)
+{
+    load_reference_points();
+    int handle = -1;
+    ASSERT_EQ(TM_DtmLink(0, &handle), TM_OK);
+    auto rows = terrain_rows("terrain_profile.txt");
+    const auto& s = rows.front();
+    int first = 0, lines = 0;
+    double length = 0;
+    ASSERT_EQ(TM_QuickProfile(0, "*", s[0], s[1], s[2], s[3], &first, &lines, &length), 1);
+    EXPECT_EQ(lines, 1);
+    EXPECT_NEAR(length, std::hypot(s[2] - s[0], s[3] - s[1]), 1e-12);
+    int n = 0, type = 0, status = 0;
+    ASSERT_EQ(TM_GetRecInfo(first, &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status, &n), TM_OK);
+    EXPECT_EQ(type, TM_PLINE);
+    EXPECT_EQ(static_cast<unsigned>(status) & 0x80000080u, 0x80000080u);
+    ASSERT_EQ(static_cast<size_t>(n), rows.size() - 1);
+    for (int k = 1; k <= n; ++k) {
+        double station = 0, z = 0;
+        ASSERT_EQ(TM_PlineGetCp(first, k, &station, &z), TM_OK);
+        EXPECT_NEAR(station, rows[k][0], 1e-9) << k;
+        EXPECT_NEAR(z, rows[k][1], 1e-9) << k;
+    }
+    // A section beside the DTM crosses nothing.
+    EXPECT_EQ(TM_QuickProfile(0, "*", 300, 300, 400, 300, &first, &lines, &length), 0);
+    EXPECT_EQ(lines, 0);
+    EXPECT_LT(TM_QuickProfile(0, "*", 5, 5, 5, 5, &first, &lines, &length), 0);
+}
+
+}  // namespace
