@@ -141,16 +141,16 @@ bool link_points(const std::vector<terrain_point>& source, double max_edge, doub
 std::shared_ptr<const terrain_cache> build_cache(const terrain_model& m)
 {
     auto c = std::make_shared<terrain_cache>();
-    std::map<int32_t, const terrain_point*> by_pt;
-    for (const auto& tp : m.source) by_pt.emplace(tp.ptnum, &tp);
     size_t n = m.triangles.size() / 3;
     c->corners.resize(n * 9);
     double xmin = HUGE_VAL, ymin = HUGE_VAL, xmax = -HUGE_VAL, ymax = -HUGE_VAL;
     for (size_t k = 0; k < n; ++k)
         for (int j = 0; j < 3; ++j) {
-            auto it = by_pt.find(m.triangles[3 * k + j]);
+            // The source is sorted by point number.
+            auto it = std::lower_bound(m.source.begin(), m.source.end(), m.triangles[3 * k + j],
+                                       [](const terrain_point& a, int32_t pt) { return a.ptnum < pt; });
             const terrain_point zero{0, 0, 0, 0};
-            const terrain_point* tp = it == by_pt.end() ? &zero : it->second;
+            const terrain_point* tp = it == m.source.end() || it->ptnum != m.triangles[3 * k + j] ? &zero : &*it;
             c->corners[9 * k + 3 * j] = tp->x;
             c->corners[9 * k + 3 * j + 1] = tp->y;
             c->corners[9 * k + 3 * j + 2] = tp->z;
@@ -158,35 +158,52 @@ std::shared_ptr<const terrain_cache> build_cache(const terrain_model& m)
             ymin = std::min(ymin, tp->y);
             xmax = std::max(xmax, tp->x);
             ymax = std::max(ymax, tp->y);
-            int32_t a = m.triangles[3 * k + j], b = m.triangles[3 * k + (j + 1) % 3];
-            c->links[a].push_back(b);
-            c->links[b].push_back(a);
         }
-    for (auto& [pt, l] : c->links) {
-        std::sort(l.begin(), l.end());
-        l.erase(std::unique(l.begin(), l.end()), l.end());
-    }
     if (n == 0) return c;
-    // About two triangles a cell.
+    // About one triangle a cell.
     double w = std::max(xmax - xmin, 1e-9), h = std::max(ymax - ymin, 1e-9);
-    double cells = std::max(1.0, static_cast<double>(n) / 2);
+    double cells = std::max(1.0, static_cast<double>(n));
     c->cell = std::max(std::sqrt(w * h / cells), std::max(w, h) / 4096);
     c->x0 = xmin;
     c->y0 = ymin;
     c->nx = static_cast<int>(w / c->cell) + 1;
     c->ny = static_cast<int>(h / c->cell) + 1;
     size_t ncell = static_cast<size_t>(c->nx) * static_cast<size_t>(c->ny);
+    auto cell_of = [&](double x, double y) {
+        int i = std::clamp(static_cast<int>((x - c->x0) / c->cell), 0, c->nx - 1);
+        int j = std::clamp(static_cast<int>((y - c->y0) / c->cell), 0, c->ny - 1);
+        return std::pair<int, int>{i, j};
+    };
+    // Triangles sorted by the cell of their centroid: a cell's candidates
+    // then lie side by side in memory.
+    std::vector<std::pair<size_t, uint32_t>> by_cell;
+    for (size_t k = 0; k < n; ++k) {
+        const double* v = &c->corners[9 * k];
+        auto [i, j] = cell_of((v[0] + v[3] + v[6]) / 3, (v[1] + v[4] + v[7]) / 3);
+        if (((v[3] - v[0]) * (v[7] - v[1]) - (v[6] - v[0]) * (v[4] - v[1])) == 0) continue;  // no plane
+        by_cell.push_back({static_cast<size_t>(j) * c->nx + i, static_cast<uint32_t>(k)});
+    }
+    std::sort(by_cell.begin(), by_cell.end());
+    for (auto [cell, k] : by_cell) {
+        const double* v = &c->corners[9 * static_cast<size_t>(k)];
+        double ax = v[3] - v[0], bx = v[6] - v[0], ay = v[4] - v[1], by = v[7] - v[1];
+        double det = ax * by - bx * ay;
+        c->located.insert(c->located.end(),
+                          {v[0], v[1], by / det, -bx / det, -ay / det, ax / det, v[2], v[5] - v[2], v[8] - v[2]});
+        c->located_triangle.push_back(k);
+    }
+    size_t nl = c->located_triangle.size();
     std::vector<uint32_t> count(ncell + 1, 0);
     auto span = [&](size_t k, int& i0, int& i1, int& j0, int& j1) {
-        const double* v = &c->corners[9 * k];
-        double bx0 = std::min({v[0], v[3], v[6]}), bx1 = std::max({v[0], v[3], v[6]});
-        double by0 = std::min({v[1], v[4], v[7]}), by1 = std::max({v[1], v[4], v[7]});
-        i0 = std::clamp(static_cast<int>((bx0 - c->x0) / c->cell), 0, c->nx - 1);
-        i1 = std::clamp(static_cast<int>((bx1 - c->x0) / c->cell), 0, c->nx - 1);
-        j0 = std::clamp(static_cast<int>((by0 - c->y0) / c->cell), 0, c->ny - 1);
-        j1 = std::clamp(static_cast<int>((by1 - c->y0) / c->cell), 0, c->ny - 1);
+        const double* v = &c->corners[9 * static_cast<size_t>(c->located_triangle[k])];
+        auto lo = cell_of(std::min({v[0], v[3], v[6]}), std::min({v[1], v[4], v[7]}));
+        auto hi = cell_of(std::max({v[0], v[3], v[6]}), std::max({v[1], v[4], v[7]}));
+        i0 = lo.first;
+        j0 = lo.second;
+        i1 = hi.first;
+        j1 = hi.second;
     };
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k = 0; k < nl; ++k) {
         int i0, i1, j0, j1;
         span(k, i0, i1, j0, j1);
         for (int j = j0; j <= j1; ++j)
@@ -195,11 +212,12 @@ std::shared_ptr<const terrain_cache> build_cache(const terrain_model& m)
     for (size_t k = 1; k <= ncell; ++k) count[k] += count[k - 1];
     c->cell_start = count;
     c->cell_tris.resize(count[ncell]);
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k = 0; k < nl; ++k) {
         int i0, i1, j0, j1;
         span(k, i0, i1, j0, j1);
         for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) c->cell_tris[count[static_cast<size_t>(j) * c->nx + i]++] = static_cast<uint32_t>(k);
+            for (int i = i0; i <= i1; ++i)
+                c->cell_tris[count[static_cast<size_t>(j) * c->nx + i]++] = static_cast<uint32_t>(k);
     }
     return c;
 }
@@ -225,7 +243,21 @@ const std::vector<int32_t>* links_at(project& p, int ptnum)
 {
     terrain_model* m = model_of(p, current_context()->current_dtm);
     if (!m) return nullptr;
-    const auto& links = cache_of(*m).links;
+    const terrain_cache& c = cache_of(*m);
+    if (!c.links_made) {
+        for (size_t k = 0; k + 2 < m->triangles.size(); k += 3)
+            for (int j = 0; j < 3; ++j) {
+                int32_t a = m->triangles[k + j], b = m->triangles[k + (j + 1) % 3];
+                c.links[a].push_back(b);
+                c.links[b].push_back(a);
+            }
+        for (auto& [pt, l] : c.links) {
+            std::sort(l.begin(), l.end());
+            l.erase(std::unique(l.begin(), l.end()), l.end());
+        }
+        c.links_made = true;
+    }
+    const auto& links = c.links;
     auto it = links.find(ptnum);
     return it == links.end() ? nullptr : &it->second;
 }
@@ -240,18 +272,15 @@ long find_triangle(const terrain_cache& c, double x, double y, double* z)
     int i = std::clamp(static_cast<int>(fx), 0, c.nx - 1), j = std::clamp(static_cast<int>(fy), 0, c.ny - 1);
     size_t cell = static_cast<size_t>(j) * c.nx + i;
     for (uint32_t s = c.cell_start[cell]; s < c.cell_start[cell + 1]; ++s) {
-        uint32_t k = c.cell_tris[s];
-        const double* v = &c.corners[9 * static_cast<size_t>(k)];
-        double det = (v[3] - v[0]) * (v[7] - v[1]) - (v[6] - v[0]) * (v[4] - v[1]);
-        if (det == 0) continue;
-        double l1 = ((x - v[0]) * (v[7] - v[1]) - (v[6] - v[0]) * (y - v[1])) / det;
-        double l2 = ((v[3] - v[0]) * (y - v[1]) - (x - v[0]) * (v[4] - v[1])) / det;
-        double l0 = 1 - l1 - l2;
+        const double* t = &c.located[9 * static_cast<size_t>(c.cell_tris[s])];
+        double px = x - t[0], py = y - t[1];
+        double l1 = t[2] * px + t[3] * py;
+        double l2 = t[4] * px + t[5] * py;
         // A little slack so that a position on a shared edge is found.
         constexpr double slack = 1e-12;
-        if (l0 >= -slack && l1 >= -slack && l2 >= -slack) {
-            *z = l0 * v[2] + l1 * v[5] + l2 * v[8];
-            return k;
+        if (l1 >= -slack && l2 >= -slack && 1 - l1 - l2 >= -slack) {
+            *z = t[6] + l1 * t[7] + l2 * t[8];
+            return c.located_triangle[c.cell_tris[s]];
         }
     }
     return -1;

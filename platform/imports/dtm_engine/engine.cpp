@@ -14,7 +14,7 @@ struct engine_state {
     std::vector<int> selection_order;  // created contexts, newest last
     int selected = 0;
     int next_id = 1;
-    std::map<std::string, std::pair<int, int>> failures;  // function -> (calls, status)
+    std::map<std::string, std::pair<int, int>, std::less<>> failures;  // function -> (calls, status)
     int cap_additions = -1;
     void (*pause_hook)(int) = nullptr;
 };
@@ -75,6 +75,7 @@ project* current_project()
 int take_failure(const char* function)
 {
     auto& f = state().failures;
+    if (f.empty()) return 0;  // the common case, without a look-up
     auto it = f.find(function);
     if (it == f.end()) return 0;
     int status = it->second.second;

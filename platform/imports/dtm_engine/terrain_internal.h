@@ -16,8 +16,15 @@ struct terrain_cache {
     double x0 = 0, y0 = 0, cell = 1;
     int nx = 0, ny = 0;
     std::vector<uint32_t> cell_start;  // CSR over cells
-    std::vector<uint32_t> cell_tris;
-    std::map<int32_t, std::vector<int32_t>> links;  // sorted neighbours
+    std::vector<uint32_t> cell_tris;   // indices into located
+    // Triangles in the order of their cells, for locality, each as
+    // x0 y0, the inverse of the edge matrix (4), z0 and the two z rises.
+    std::vector<double> located;
+    std::vector<uint32_t> located_triangle;  // the model's triangle of each
+    // The link graph, sorted neighbours by point, made on first use (the
+    // engine lock serialises that).
+    mutable std::map<int32_t, std::vector<int32_t>> links;
+    mutable bool links_made = false;
 };
 
 // The layer's model, or null.
