@@ -135,6 +135,31 @@ TEST_F(engine_fixture, an_offset_arc_keeps_its_centre_and_changes_its_radius)
     }
 }
 
+TEST_F(engine_fixture, an_offset_corner_between_a_straight_and_an_arc_meets_on_both)
+{
+    // North-east up to (0, 10), then clockwise about the origin to (10, 0):
+    // a 45 degree corner, no tangent.
+    int a = 0, b = 0, c = 0, e = 0;
+    new_point(-10, 0, 0, 0, &a);
+    new_point(0, 10, 0, 0, &b);
+    new_point(0, 0, 0, 0, &c);
+    new_point(10, 0, 0, 0, &e);
+    int entries[] = {a, b, -c, e};
+    int set = 0, ps = 0, n = 0, off = 0;
+    ASSERT_EQ(TM_NewSetRec(0, 0, 4, entries, &set), TM_OK);
+    ASSERT_EQ(TM_ComputePolysegRec(set, 0, 0.0, nullptr, &n, &ps), TM_OK);
+    ASSERT_EQ(TM_OffsetPolyseg(ps, 2.0, &off), TM_OK);
+    auto el = elements_of(off);
+    ASSERT_EQ(el.size(), 2u);
+    double jx = el[0].x2, jy = el[0].y2;
+    EXPECT_EQ(jx, el[1].x1);
+    EXPECT_EQ(jy, el[1].y1);
+    EXPECT_NEAR(jx - jy, -10 + 2 * std::sqrt(2.0), geo_tol_m);  // on the offset straight
+    EXPECT_NEAR(std::hypot(jx, jy), 8, geo_tol_m);               // on the offset circle
+    EXPECT_GT(jx, 0);                                            // the crossing beside the corner
+    EXPECT_NEAR(el[1].r, 8, geo_tol_m);
+}
+
 TEST_F(engine_fixture, an_offset_drops_a_short_element_that_turns_round_and_joins_past_it)
 {
     // East, a short south-east step, then south; offset 2 to the inside.
@@ -263,6 +288,24 @@ TEST_F(engine_fixture, a_polyseg_with_an_arc_becomes_a_set_with_a_radius_point)
     auto e = elements_of(again);
     ASSERT_EQ(e.size(), 3u);
     EXPECT_NEAR(e[1].r, 8, geo_tol_m);
+}
+
+TEST_F(engine_fixture, a_reversed_set_keeps_its_arc_turning_the_other_way)
+{
+    int set = arc_set(), ps = 0, n = 0;
+    ASSERT_EQ(TM_SetReverseElems(0, set, 1, 5), TM_OK);
+    ASSERT_EQ(TM_ComputePolysegRec(set, 0, 0.0, nullptr, &n, &ps), TM_OK);
+    auto e = elements_of(ps);
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].x1, 10);
+    EXPECT_EQ(e[0].y1, -10);
+    EXPECT_NEAR(e[1].r, -10, geo_tol_m);  // now a left turn about the same centre
+    EXPECT_EQ(e[1].cx, 0);
+    EXPECT_EQ(e[1].cy, 0);
+    double area = 0, length = 0;
+    ASSERT_EQ(TM_AreaOfPolyseg(ps, nullptr, &area, &length, nullptr), TM_OK);
+    EXPECT_NEAR(length, 20 + 5 * std::numbers::pi, geo_tol_m);
+    EXPECT_EQ(TM_SetReverseElems(0, set, 2, 6), TM_OUT_OF_RANGE);
 }
 
 TEST_F(engine_fixture, inverse_in_all_four_quadrants)
