@@ -329,22 +329,34 @@ int TM_PolysegToRec(int ps, int, int, int, int, int, int type, int v8, int layer
         if (name) r.name = name;
         return add_point_record(*p, std::move(r), 0, pt, nullptr);
     };
+    // A refusal half way (capacity) takes back what was added: no stray points.
+    size_t records_before = p->records.size();
+    int32_t highest_before = p->highest_point;
+    bool dirty_before = p->dirty;
+    auto undo = [&](int st) {
+        for (size_t k = records_before; k < p->records.size(); ++k)
+            if (p->records[k].type == TM_POINT) p->points.erase(p->records[k].ptnum);
+        p->records.resize(records_before);
+        p->highest_point = highest_before;
+        p->dirty = dirty_before;
+        return st;
+    };
     const auto& e = s->elements;
     bool closed = e.front().x1 == e.back().x2 && e.front().y1 == e.back().y2;
     std::vector<int32_t> entries;
     int pt = 0;
-    if (int st = new_pt(e.front().x1, e.front().y1, 1, nullptr, &pt)) return st;
+    if (int st = new_pt(e.front().x1, e.front().y1, 1, nullptr, &pt)) return undo(st);
     entries.push_back(pt);
     for (size_t k = 0; k < e.size(); ++k) {
         if (e[k].radius != 0) {
-            if (int st = new_pt(e[k].cx, e[k].cy, 0, "RP", &pt)) return st;
+            if (int st = new_pt(e[k].cx, e[k].cy, 0, "RP", &pt)) return undo(st);
             entries.push_back(-pt);
         }
         if (closed && k + 1 == e.size()) {
             entries.push_back(entries.front());
             break;
         }
-        if (int st = new_pt(e[k].x2, e[k].y2, 1, nullptr, &pt)) return st;
+        if (int st = new_pt(e[k].x2, e[k].y2, 1, nullptr, &pt)) return undo(st);
         entries.push_back(pt);
     }
     record set;
@@ -355,7 +367,8 @@ int TM_PolysegToRec(int ps, int, int, int, int, int, int type, int v8, int layer
     set.v8 = v8;
     set.iv = std::move(entries);
     set.beg_station = s->start_station;
-    return add_record(*p, std::move(set), rec);
+    if (int st = add_record(*p, std::move(set), rec)) return undo(st);
+    return TM_OK;
 }
 
 }  // extern "C"

@@ -177,6 +177,26 @@ TEST_F(engine_fixture, an_offset_drops_a_short_element_that_turns_round_and_join
     EXPECT_EQ(vertices_of(off).size(), 4u);
 }
 
+TEST_F(engine_fixture, a_closed_polyseg_offsets_into_a_closed_one)
+{
+    // Clockwise, so the right of travel is inside.
+    int ps = polyseg_of({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}), off = 0;
+    ASSERT_EQ(TM_OffsetPolyseg(ps, 1.0, &off), TM_OK);
+    auto v = vertices_of(off);
+    const geo_xy want[] = {{1, 1}, {1, 9}, {9, 9}, {9, 1}, {1, 1}};
+    ASSERT_EQ(v.size(), 5u);
+    for (size_t k = 0; k < 5; ++k) {
+        EXPECT_NEAR(v[k].x, want[k].x, geo_tol_m) << k;
+        EXPECT_NEAR(v[k].y, want[k].y, geo_tol_m) << k;
+    }
+    int flag = 0;
+    ASSERT_EQ(TM_IsPolysegClosed(off, &flag), TM_OK);
+    EXPECT_EQ(flag, 1);
+    double area = 0;
+    ASSERT_EQ(TM_AreaOfPolyseg(off, nullptr, &area, nullptr, nullptr), TM_OK);
+    EXPECT_NEAR(area, 64, geo_tol_m);
+}
+
 TEST_F(engine_fixture, stations_positions_and_tangents_along_an_arc)
 {
     int set = arc_set(), ps = 0, n = 0;
@@ -306,6 +326,21 @@ TEST_F(engine_fixture, a_reversed_set_keeps_its_arc_turning_the_other_way)
     ASSERT_EQ(TM_AreaOfPolyseg(ps, nullptr, &area, &length, nullptr), TM_OK);
     EXPECT_NEAR(length, 20 + 5 * std::numbers::pi, geo_tol_m);
     EXPECT_EQ(TM_SetReverseElems(0, set, 2, 6), TM_OUT_OF_RANGE);
+}
+
+TEST_F(engine_fixture, a_polyseg_refused_for_capacity_leaves_no_points_behind)
+{
+    int set = arc_set(), ps = 0, n = 0;
+    ASSERT_EQ(TM_ComputePolysegRec(set, 0, 0.0, nullptr, &n, &ps), TM_OK);
+    std::string before = dump();
+    ASSERT_EQ(TM_TestCapAdditions(3), TM_OK);  // five points wanted
+    int rec = -1;
+    EXPECT_EQ(TM_PolysegToRec(ps, 1, 0, 1, 5, 0, TM_SET, 0, 0, 0, 0, &rec), TM_CAPACITY);
+    EXPECT_EQ(dump(), before);
+    TM_TestCapAdditions(-1);
+    int first = 0;
+    ASSERT_EQ(TM_FirstAvailablePt(&first), TM_OK);
+    EXPECT_EQ(first, 6);
 }
 
 TEST_F(engine_fixture, inverse_in_all_four_quadrants)
