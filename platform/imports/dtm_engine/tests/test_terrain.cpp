@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -414,6 +415,49 @@ TEST_F(terrain_test, a_quick_profile_equals_linear_tri_interpolator_at_the_edge_
     EXPECT_EQ(TM_QuickProfile(0, "*", 300, 300, 400, 300, &first, &lines, &length), 0);
     EXPECT_EQ(lines, 0);
     EXPECT_LT(TM_QuickProfile(0, "*", 5, 5, 5, 5, &first, &lines, &length), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The terrain section of a stored project is checked like the rest: a
+// triangle naming a point the model does not hold, or a model of a layer the
+// project does not have, makes the file unreadable rather than a model that
+// reads past its points.
+TEST_F(terrain_test, a_stored_model_that_names_what_is_not_there_is_refused)
+{
+    new_point(0, 0, 1);
+    new_point(10, 0, 2);
+    new_point(0, 10, 3);
+    int handle = -1, lock = 0;
+    ASSERT_EQ(TM_DtmLink(0, &handle), TM_OK);
+    ASSERT_EQ(TM_WriteProject(0, path("t.pro").c_str(), &lock), TM_OK);
+    ASSERT_EQ(TM_CloseProject(), TM_OK);
+    auto good = file_bytes(dir / "t.pro");
+    // The file ends: terrain section (tag 6, length, 1 model: layer, 3
+    // points of 28 bytes, 3 triangle entries), end tag.
+    const size_t payload = 4 + 4 + 4 + 3 * 28 + 4 + 3 * 4;
+    ASSERT_GT(good.size(), payload + 16);
+    const size_t section = good.size() - 4 - payload - 12;
+    ASSERT_EQ(good[section], 6);
+    struct {
+        const char* what;
+        size_t at;
+        int32_t value;
+    } cases[] = {
+        {"triangle names an unknown point", good.size() - 8, 999},
+        {"model of a missing layer", section + 12 + 4, 5},
+    };
+    for (const auto& c : cases) {
+        auto bad = good;
+        std::memcpy(&bad[c.at], &c.value, 4);
+        put_bytes(dir / "bad.pro", bad);
+        EXPECT_EQ(TM_ReadProject(path("bad.pro").c_str(), &lock), TM_FORMAT_ERROR) << c.what;
+    }
+    put_bytes(dir / "bad.pro", good);
+    ASSERT_EQ(TM_ReadProject(path("bad.pro").c_str(), &lock), TM_OK);
+    EXPECT_EQ(dtm_flag(0), 1);
 }
 
 }  // namespace
