@@ -236,6 +236,11 @@ TEST_F(terrain_test, too_few_points_link_nothing)
     EXPECT_EQ(handle, -1);
     EXPECT_EQ(dtm_flag(0), 0);
     EXPECT_EQ(TM_GetDtmElevation(0, 0.5, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), TM_NOT_FOUND);
+    new_point(2, 0, 1);  // three in a row span no triangle either
+    EXPECT_EQ(TM_DtmLink(0, &handle), TM_NOT_FOUND);
+    new_point(1, 1, 1);
+    EXPECT_EQ(TM_DtmLink(0, &handle), TM_OK);
+    EXPECT_EQ(dtm_flag(0), 1);
 }
 
 // Each change of the layer's terrain points makes the DTM stale; writing the
