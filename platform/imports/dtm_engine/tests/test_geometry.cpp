@@ -343,6 +343,27 @@ TEST_F(engine_fixture, a_polyseg_refused_for_capacity_leaves_no_points_behind)
     EXPECT_EQ(first, 6);
 }
 
+TEST_F(engine_fixture, a_circle_of_radius_10_is_a_closed_regular_polygon_of_chords)
+{
+    int rec = 0, count = 0;
+    ASSERT_EQ(TM_CreatePlineCircle(3, -4, 10.0, 0, 0, &rec), TM_OK);
+    ASSERT_EQ(TM_GetRecInfo(rec, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count), TM_OK);
+    ASSERT_GE(count, 4);
+    for (int k = 1; k <= count; ++k) {
+        double x = 0, y = 0;
+        ASSERT_EQ(TM_PlineGetCp(rec, k, &x, &y), TM_OK);
+        EXPECT_NEAR(std::hypot(x - 3, y + 4), 10, geo_tol_m) << k;
+    }
+    int ps = 0, n = 0, flag = 0;
+    ASSERT_EQ(TM_ComputePolysegRec(rec, 0, 0.0, nullptr, &n, &ps), TM_OK);
+    ASSERT_EQ(TM_IsPolysegClosed(ps, &flag), TM_OK);
+    EXPECT_EQ(flag, 1);
+    double area = 0, perimeter = 0;
+    ASSERT_EQ(TM_AreaOfPolyseg(ps, nullptr, &area, &perimeter, nullptr), TM_OK);
+    EXPECT_NEAR(area, n / 2.0 * 100 * std::sin(2 * std::numbers::pi / n), geo_tol_m);
+    EXPECT_NEAR(perimeter, n * 20 * std::sin(std::numbers::pi / n), geo_tol_m);
+}
+
 TEST_F(engine_fixture, inverse_in_all_four_quadrants)
 {
     struct {
