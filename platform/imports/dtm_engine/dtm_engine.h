@@ -84,7 +84,6 @@ int TM_GetGridSettings(int view, double* d1, double* d2, double* d3, double* d4,
 int TM_SetGridSettings(int view, double d1, double d2, double d3, double d4, int on, int i2, int i3);
 int TM_GetViewExtents(int view, double* xmin, double* ymin, double* xmax, double* ymax, double* aspect,
                       int* valid);
-int TM_CheckDtm(int layer, int* startPoint, int* handle, int* triangles, int* flag);
 
 // Records, names, status markers, selection
 int TM_GetObjectCount(int* count);
@@ -191,7 +190,75 @@ int TM_DeletePolyseg(int ps);
 int TM_GetPolysegElement(int ps, int k, double* x1, double* y1, double* x2, double* y2, double* radius,
                          double* cx, double* cy);
 
+// Terrain models (DTMs), one per layer; the handle is the layer number.
+// Links the layer's terrain points (pruned at the hull by the link settings'
+// distance and angle, 0 no limit); TM_NOT_FOUND when they span no triangle.
+int TM_DtmLink(int layer, int* handle);
+// flag 1 while the layer's DTM matches its points; startPoint its lowest
+// point number.
+int TM_CheckDtm(int layer, int* startPoint, int* handle, int* triangles, int* flag);
+// Linear interpolation in the triangle holding (x, y): its corner point
+// numbers and number (from 1); outside, found 0 and z TM_MISSING_ELEVATION.
+int TM_GetDtmElevation(int handle, double x, double y, int* p1, int* p2, int* p3, int* triangle, int* found,
+                       double* z);
+// The link graph of the DTM last linked or checked valid: neighbours of a
+// point sorted by point number, k from 1.
+int TM_NumLinksAtPnt(int ptnum, int* count);
+int TM_LinkPnt(int ptnum, int k, int* other);
+// The number of hull edges of the layer's DTM (no caller needs more).
+int TM_DtmEdge(int layer, int value, int* count);
+// One PLINE per contour piece of the DTM on the target layer, at the levels
+// base + k * interval (contour settings' doubles 1 and 3) within its heights;
+// each PLINE's header elevation is its level.
+int TM_GenerateContours(int a, int dtmLayer, int target, int target2);
+// Cuts every DTM of the named layer ("*": all) along the section; one PLINE
+// per DTM crossed, on its layer, with control points (station, height) at
+// the section's ends inside the DTM and at every triangle edge crossed,
+// status bits 31 and 7 set, marked new. Returns the number of PLINEs (also in
+// lineCount; firstRec the first one's record), negative on failure.
+int TM_QuickProfile(int a, const char* layers, double x1, double y1, double x2, double y2, int* firstRec,
+                    int* lineCount, double* length);
+
+// Geometry: plane distance and azimuth (radians clockwise from north).
+int TM_Inverse(double x1, double y1, double x2, double y2, double* azimuth, double* distance);
+// The nearest live record whose geometry comes within the box of tolX by
+// tolY around (x, y); found 0 when none.
+int TM_SearchObject(double x, double y, double z, double tolX, double tolY, int a1, int a2, int a3, int view,
+                    int a4, int a5, int a6, int* o1, int* o2, int* o3, int* found, int mode, int* o4, int* o5);
+// Selects (mode as TM_SelectByType) the records of the mask's types whose
+// bounding box meets the view's world window; an unset window covers all.
+int TM_SelectByView(int view, int mask, int a, int mode, int b);
+int TM_NewPolyseg(int* ps);
+int TM_AddLine2Polyseg(int ps, int a, int b, double x1, double y1, double z1, double x2, double y2, double z2);
+// Sets the station of the polyseg's start.
+int TM_StationPolyseg(int ps, double start, int* elements);
+// Position at a station, its element (from 1) and the tangent bearing B
+// (clockwise from north) as sin B, cos B: the travel direction is
+// (sin B, cos B) in (east, north), its left (-cos B, sin B). z is 0.
+int TM_LocateStationOnPolyseg(int ps, double station, int* element, double* x, double* y, double* z, int* o2,
+                              double* sinB, double* cosB);
+// area: the enclosed area of a closed polyseg (arcs included); perimeter:
+// the length of all elements.
+int TM_AreaOfPolyseg(int ps, int* o1, double* area, double* perimeter, int* o2);
+// A new SET (type 5 only) with a new point per vertex and, per arc, a radius
+// point named "RP" with terrain flag 0 between the arc's ends; a closed
+// polyseg ends on its first point again.
+int TM_PolysegToRec(int ps, int a1, int a2, int a3, int a4, int a5, int type, int v8, int layer, int colour, int v5,
+                    int* rec);
+// The copy of a polyseg offset by d, positive to the right of travel (the
+// side of positive radii): straights move along their normal and meet their
+// neighbours at the offset lines' intersection; a straight whose offset
+// vanishes or turns round is dropped and its neighbours joined; arcs keep
+// their centre, the radius changing by d. TM_INVALID_RECORD, and no copy,
+// when an arc's radius would reach 0 or cross its centre.
+int TM_OffsetPolyseg(int ps, double d, int* ps2);
+
 // Test hooks: never called by product code.
+// Sets a view's world window as the drawing does.
+int TM_TestSetViewWindow(int view, double xmin, double ymin, double xmax, double ymax);
+// The layer's DTM from n links (point number pairs; a link may repeat): every
+// three mutually linked points whose triangle holds no other point.
+int TM_TestSetDtmLinks(int layer, int n, const int* pairs);
 int TM_PutAttribBuffer(int def, int rec, int element, int size, const void* buffer);
 int TM_TestSetBegStation(int rec, double station);
 // The next n calls of the named function (or file step: "write", "rename",

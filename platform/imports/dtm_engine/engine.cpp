@@ -14,7 +14,7 @@ struct engine_state {
     std::vector<int> selection_order;  // created contexts, newest last
     int selected = 0;
     int next_id = 1;
-    std::map<std::string, std::pair<int, int>> failures;  // function -> (calls, status)
+    std::map<std::string, std::pair<int, int>, std::less<>> failures;  // function -> (calls, status)
     int cap_additions = -1;
     void (*pause_hook)(int) = nullptr;
 };
@@ -75,6 +75,7 @@ project* current_project()
 int take_failure(const char* function)
 {
     auto& f = state().failures;
+    if (f.empty()) return 0;  // the common case, without a look-up
     auto it = f.find(function);
     if (it == f.end()) return 0;
     int status = it->second.second;
@@ -549,18 +550,6 @@ int TM_GetViewExtents(int view, double* xmin, double* ymin, double* xmax, double
     if (ymax) *ymax = y1;
     if (aspect) *aspect = 1.0;
     if (valid) *valid = any ? 1 : 0;
-    return TM_OK;
-}
-
-int TM_CheckDtm(int layer, int* startPoint, int* handle, int* triangles, int* flag)
-{
-    TM_ENTRY();
-    TM_PROJECT(p);
-    if (!valid_layer(*p, layer)) return TM_OUT_OF_RANGE;
-    if (startPoint) *startPoint = 0;
-    if (handle) *handle = -1;
-    if (triangles) *triangles = 0;
-    if (flag) *flag = 0;  // no terrain models yet
     return TM_OK;
 }
 

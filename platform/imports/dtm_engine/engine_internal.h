@@ -3,6 +3,7 @@
 
 #include "engine_model.h"
 
+#include <array>
 #include <mutex>
 #include <string>
 
@@ -13,6 +14,11 @@ struct context {
     std::vector<attribute_definition> defs;
     std::map<int, polyseg> polysegs;
     int next_polyseg = 1;
+    int current_dtm = -1;  // layer of the DTM the link graph calls read
+    // World windows of views 0..4 (xmin, ymin, xmax, ymax) once the drawing
+    // has set them; an unset one covers the whole project.
+    std::array<std::array<double, 4>, 5> view_window{};
+    std::array<bool, 5> view_window_set{};
     int max_mode = 0;
     int max_records = 0;  // 0: no limit
     int max_points = 0;
@@ -63,6 +69,11 @@ bool take_path(const char* in, std::string& out);
 // The test cap on point additions: -1 none, else how many may still be added.
 int additions_left();
 void count_addition();
+// Terrain models follow their layer when a layer is deleted: the deleted
+// layer's goes, later ones move down by one.
+void renumber_terrain_after_layer_delete(project& p, int index);
+// The project dump's lines of the terrain models.
+void append_terrain_dump(const project& p, std::vector<std::string>& lines);
 
 }  // namespace dtm_engine
 

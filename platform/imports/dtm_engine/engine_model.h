@@ -71,6 +71,24 @@ struct settings_block {
     bool operator==(const settings_block&) const = default;
 };
 
+// A terrain model (DTM) of one layer. source: the layer's terrain points as
+// they were when linked (point number, x, y, z by point number), so that a
+// later change of any of them shows; triangles: point numbers, three each,
+// clockwise. The search structures are derived on demand and not stored.
+struct terrain_point {
+    int32_t ptnum;
+    double x, y, z;
+    bool operator==(const terrain_point&) const = default;
+};
+
+struct terrain_cache;
+
+struct terrain_model {
+    std::vector<terrain_point> source;
+    std::vector<int32_t> triangles;
+    std::shared_ptr<const terrain_cache> cache;
+};
+
 struct project {
     std::vector<record> records;           // record n at index n - 1
     std::map<int32_t, int32_t> points;     // point number -> record
@@ -85,6 +103,7 @@ struct project {
     std::array<settings_block, 5> grids;
     bool dirty = false;
     std::string path;
+    std::map<int32_t, terrain_model> terrain;  // by layer
 };
 
 struct attribute_definition {
@@ -107,6 +126,7 @@ struct polyseg_element {
 struct polyseg {
     std::vector<polyseg_element> elements;
     bool closed_flag = false;
+    double start_station = 0.0;
 };
 
 project make_empty_project();

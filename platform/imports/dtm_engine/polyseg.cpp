@@ -78,8 +78,9 @@ int TM_ComputePolysegRec(int rec, int useStation, double station, double* startS
     if (seg.elements.empty()) return TM_INVALID_RECORD;
     context* c = current_context();
     int id = c->next_polyseg++;
+    seg.start_station = useStation ? station : r->beg_station;
+    if (startStation) *startStation = seg.start_station;
     c->polysegs[id] = std::move(seg);
-    if (startStation) *startStation = useStation ? station : r->beg_station;
     if (elements) *elements = static_cast<int>(c->polysegs[id].elements.size());
     if (ps) *ps = id;
     return TM_OK;
@@ -202,6 +203,7 @@ size_t TM_TestDumpProject(char* buffer, size_t capacity)
                     lines.push_back(a);
                 }
         }
+        append_terrain_dump(*p, lines);
     } else {
         lines.push_back("no project");
     }

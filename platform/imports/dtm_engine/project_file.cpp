@@ -5,6 +5,7 @@
 #include "dtm_engine.h"
 #include "engine_model.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -22,6 +23,7 @@ enum section : uint32_t {
     sec_layers = 3,
     sec_images = 4,
     sec_records = 5,
+    sec_terrain = 6,  // only when a layer has a terrain model
 };
 
 static_assert(std::endian::native == std::endian::little, "the project file is written in host order");
@@ -301,6 +303,24 @@ std::vector<uint8_t> write_project_bytes(const project& p)
     for (const auto& r : p.records) put_record(rc, r);
     put_section(w, sec_records, rc);
 
+    if (!p.terrain.empty()) {
+        byte_writer t;
+        t.u32(static_cast<uint32_t>(p.terrain.size()));
+        for (const auto& [layer, m] : p.terrain) {
+            t.i32(layer);
+            t.u32(static_cast<uint32_t>(m.source.size()));
+            for (const auto& tp : m.source) {
+                t.i32(tp.ptnum);
+                t.f64(tp.x);
+                t.f64(tp.y);
+                t.f64(tp.z);
+            }
+            t.u32(static_cast<uint32_t>(m.triangles.size()));
+            for (int32_t v : m.triangles) t.i32(v);
+        }
+        put_section(w, sec_terrain, t);
+    }
+
     w.u32(sec_end);
     return std::move(w.bytes);
 }
@@ -316,7 +336,7 @@ int read_project_bytes(const uint8_t* data, size_t size, project& out)
 
         project p = make_empty_project();
         p.layers.clear();
-        bool seen[6] = {};
+        bool seen[7] = {};
         uint32_t want_records = 0, want_layers = 0, want_images = 0;
         for (;;) {
             uint32_t tag = r.u32();
@@ -324,7 +344,7 @@ int read_project_bytes(const uint8_t* data, size_t size, project& out)
             uint64_t len = r.u64();
             if (len > SIZE_MAX) return TM_FORMAT_ERROR;
             byte_reader b = r.sub(static_cast<size_t>(len));
-            if (tag < 6) {
+            if (tag < 7) {
                 if (seen[tag]) return TM_FORMAT_ERROR;
                 seen[tag] = true;
             }
@@ -381,9 +401,38 @@ int read_project_bytes(const uint8_t* data, size_t size, project& out)
                 for (uint32_t k = 0; k < n; ++k) p.records.push_back(get_record(b));
                 break;
             }
+            case sec_terrain: {
+                uint32_t n = b.count(12);
+                for (uint32_t k = 0; k < n; ++k) {
+                    int32_t layer = b.i32();
+                    terrain_model m;
+                    uint32_t np = b.count(28);
+                    for (uint32_t j = 0; j < np; ++j) {
+                        terrain_point tp;
+                        tp.ptnum = b.i32();
+                        tp.x = b.f64();
+                        tp.y = b.f64();
+                        tp.z = b.f64();
+                        // Kept by point number, so that checking compares like with like.
+                        if (!m.source.empty() && tp.ptnum <= m.source.back().ptnum) return TM_FORMAT_ERROR;
+                        m.source.push_back(tp);
+                    }
+                    uint32_t nt = b.count(4);
+                    if (nt % 3 || nt == 0) return TM_FORMAT_ERROR;
+                    for (uint32_t j = 0; j < nt; ++j) {
+                        int32_t v = b.i32();
+                        auto it = std::lower_bound(m.source.begin(), m.source.end(), v,
+                                                   [](const terrain_point& a, int32_t pt) { return a.ptnum < pt; });
+                        if (it == m.source.end() || it->ptnum != v) return TM_FORMAT_ERROR;
+                        m.triangles.push_back(v);
+                    }
+                    if (!p.terrain.emplace(layer, std::move(m)).second) return TM_FORMAT_ERROR;
+                }
+                break;
+            }
             default: break;  // a section of a later addition: skipped whole
             }
-            if (tag < 6 && !b.empty()) return TM_FORMAT_ERROR;
+            if (tag < 7 && !b.empty()) return TM_FORMAT_ERROR;
         }
         if (!r.empty()) return TM_FORMAT_ERROR;
         for (int t = 1; t < 6; ++t)
@@ -394,6 +443,8 @@ int read_project_bytes(const uint8_t* data, size_t size, project& out)
         int32_t nl = static_cast<int32_t>(p.layers.size());
         if (p.current_layer < 0 || p.current_layer >= nl) return TM_FORMAT_ERROR;
         if (p.isolate_layer < 0 || p.isolate_layer >= nl) return TM_FORMAT_ERROR;
+        for (const auto& [layer, m] : p.terrain)
+            if (layer < 0 || layer >= nl) return TM_FORMAT_ERROR;
         // Records must name existing layers, points unique and within the
         // highest point number.
         for (size_t k = 0; k < p.records.size(); ++k) {

@@ -861,6 +861,7 @@ int TM_DeleteLayer(int index)
             --r.layer;
     }
     p->layers.erase(p->layers.begin() + index);
+    renumber_terrain_after_layer_delete(*p, index);
     auto shift = [index](int32_t& l) {
         if (l == index)
             l = 0;

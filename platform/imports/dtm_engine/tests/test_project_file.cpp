@@ -267,6 +267,12 @@ TEST_F(project_file_test, write_fuzz_corpus)
     TM_DeleteRecs(2);
     TM_DeleteRecs(5);
     TM_WriteProject(0, (std::string(out) + "/tombstones.pro").c_str(), &lock);
+    new_point(10, 0, 1);
+    new_point(0, 10, 2);
+    new_point(10, 10, 3);
+    int handle = 0;
+    TM_DtmLink(0, &handle);
+    TM_WriteProject(0, (std::string(out) + "/terrain.pro").c_str(), &lock);
 }
 
 }  // namespace
