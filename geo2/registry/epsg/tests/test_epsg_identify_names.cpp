@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,37 @@ TEST(EpsgIdentifyNames, ProjectionParametersByCode)
     const wkt::wkt_object no_projection("PROJCS[\"x\"]");
     EXPECT_FALSE(registry.projection_parameters_by_code(&no_projection, method, parameters));
     EXPECT_FALSE(registry.projection_parameters_by_code(nullptr, method, parameters));
+}
+
+// Every vertical name of the committed dataset finds its own code, unless a
+// rule of the lists decides it otherwise (listed with the rule).
+TEST(EpsgIdentifyNames, EveryDatasetVerticalName)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    const epsg_test::dataset_reader reader;
+    EPSG_REQUIRE_READER(reader);
+    const std::map<epsg_code, epsg_code> datum_exceptions = {
+        {1213, 5116}, // Helsinki 1943: rule 17, "helsinki", is N60's datum
+    };
+    int crs_count = reader.rows("SELECT coord_ref_sys_code,coord_ref_sys_name FROM epsg_coordinatereferencesystem "
+                                "WHERE coord_ref_sys_kind='vertical';",
+                                [&](sqlite3_stmt* row) {
+                                    const std::string name = epsg_test::dataset_reader::text(row, 1);
+                                    EXPECT_EQ(registry.find_vertical_crs_by_name(name), sqlite3_column_int(row, 0))
+                                        << name;
+                                });
+    int datum_count = reader.rows(
+        "SELECT datum_code,datum_name FROM epsg_datum WHERE datum_type='vertical';", [&](sqlite3_stmt* row) {
+            const epsg_code code = sqlite3_column_int(row, 0);
+            const std::string name = epsg_test::dataset_reader::text(row, 1);
+            const auto exception = datum_exceptions.find(code);
+            EXPECT_EQ(registry.find_vertical_datum_by_name(name),
+                      exception != datum_exceptions.end() ? exception->second : code)
+                << name;
+        });
+    EXPECT_GT(crs_count, 100);
+    EXPECT_GT(datum_count, 100);
 }
 
 } // namespace
