@@ -2,13 +2,17 @@
 //
 //   epsg_query --dataset PATH crs CODE [--towgs84] [--style N]
 //   epsg_query --dataset PATH search SOURCE TARGET [--bbox W,S,E,N] [--selection N]
+//   epsg_query --dataset PATH identify FILE
 //
 // crs prints the CRS text and, on a second line, the messages of the writers;
-// search prints the chosen transformation, its version and accuracy.
+// search prints the chosen transformation, its version and accuracy;
+// identify prints the EPSG codes and flags found for the WKT CRS in FILE.
 #include "geo2/registry/epsg/epsg_registry.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,7 +23,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: epsg_query --dataset PATH crs CODE [--towgs84] [--style N]\n"
-                         "       epsg_query --dataset PATH search SOURCE TARGET [--bbox W,S,E,N] [--selection N]\n");
+                         "       epsg_query --dataset PATH search SOURCE TARGET [--bbox W,S,E,N] [--selection N]\n"
+                         "       epsg_query --dataset PATH identify FILE\n");
     return 2;
 }
 
@@ -88,6 +93,39 @@ int search_command(epsg_registry& registry, const std::vector<std::string>& args
     return 0;
 }
 
+int identify_command(epsg_registry& registry, const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return usage();
+    std::ifstream in(args[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "epsg_query: cannot read %s\n", args[0].c_str());
+        return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    epsg_crs_codes codes;
+    const bool valid = registry.identify_crs_text(text, codes);
+    const auto line = [](const char* field, epsg_code value) {
+        std::printf("%s %lld\n", field, static_cast<long long>(value));
+    };
+    line("geographic", codes.geographic);
+    line("projected", codes.projected);
+    line("compound", codes.compound);
+    line("vertical", codes.vertical);
+    line("geodetic_datum", codes.geodetic_datum);
+    line("projection_method", codes.projection_method);
+    line("horizontal_unit", codes.horizontal_unit);
+    line("vertical_datum", codes.vertical_datum);
+    line("vertical_unit", codes.vertical_unit);
+    line("area_of_use", codes.area_of_use);
+    line("geocentric", codes.geocentric);
+    line("vertical_identified", codes.vertical_identified);
+    line("horizontal_identified", codes.horizontal_identified);
+    line("valid", codes.valid);
+    line("fitted", codes.fitted);
+    return valid ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,5 +154,7 @@ int main(int argc, char** argv)
         return crs_command(registry, args);
     if (command == "search")
         return search_command(registry, args);
+    if (command == "identify")
+        return identify_command(registry, args);
     return usage();
 }
