@@ -9,7 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace Hvl::geo2 {
 
@@ -174,6 +176,37 @@ void epsg_registry::geocentric_transformation_path(std::vector<epsg_code>& path,
     chain.emplace_back(7664, 4326);
 }
 
+epsg_registry::candidate_tree_table& epsg_registry::candidate_trees(epsg_code angular_unit,
+                                                                   const std::vector<epsg_code>& methods)
+{
+    return candidate_trees_[std::make_pair(angular_unit, methods)];
+}
+
+const wkt::wkt_object& epsg_registry::candidate_tree(epsg_code conversion, epsg_code angular_unit,
+                                                     const std::vector<epsg_code>& methods,
+                                                     candidate_tree_table& trees)
+{
+    auto it = trees.find(conversion);
+    if (it == trees.end()) {
+        parameter_map parameters = conversion_parameters(conversion, angular_unit);
+        normalise_projection_parameters(methods, parameters);
+        auto tree = std::make_shared<wkt::wkt_object>();
+        projection_parameters_tree(parameters, tree.get());
+        it = trees.emplace(conversion, std::move(tree)).first;
+    }
+    return *it->second;
+}
+
+const std::vector<std::pair<epsg_code, epsg_code>>& epsg_registry::candidate_list(epsg_code base_crs,
+                                                                                   const std::vector<epsg_code>& methods)
+{
+    auto key = std::make_pair(base_crs, methods);
+    auto it = candidate_lists_.find(key);
+    if (it == candidate_lists_.end())
+        it = candidate_lists_.emplace(std::move(key), projected_crs_candidates(base_crs, methods)).first;
+    return it->second;
+}
+
 namespace {
 
 // The definition's PARAMETER and UNIT children as the comparison map.
@@ -302,27 +335,27 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 normalise_projection_parameters(methods, parameters);
                 projection_parameters_tree(parameters, &definition_tree);
             }
-            auto candidates = projected_crs_candidates(codes.geographic, methods);
+            std::vector<std::pair<epsg_code, epsg_code>> candidates = candidate_list(codes.geographic, methods);
             if (const auto twin = rotation_target_table_.find(codes.geographic); twin != rotation_target_table_.end()) {
-                auto more = projected_crs_candidates(twin->second, methods);
+                const auto& more = candidate_list(twin->second, methods);
                 candidates.insert(candidates.end(), more.begin(), more.end());
             }
             const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
             epsg_code best = 0;
-            std::string best_name;
+            std::string_view best_name;
             bool any = false;
-            for (const auto& [candidate, conversion] : candidates) {
-                parameter_map candidate_parameters = conversion_parameters(conversion, angular_unit);
-                normalise_projection_parameters(methods, candidate_parameters);
-                wkt::wkt_object candidate_tree;
-                projection_parameters_tree(candidate_parameters, &candidate_tree);
-                if (!definition_tree.is_equal(candidate_tree, true))
+            candidate_tree_table& trees = candidate_trees(angular_unit, methods);
+            for (const auto& [candidate_crs, conversion] : candidates) {
+                const wkt::wkt_object& candidate = candidate_tree(conversion, angular_unit, methods, trees);
+                if (!definition_tree.is_equal(candidate, true))
                     continue;
-                const std::string name = name_by_code(candidate);
+                const auto named = crs_name_table_.find(candidate_crs);
+                const std::string_view name =
+                    named != crs_name_table_.end() ? std::string_view(named->second) : std::string_view();
                 const bool utm = name.find("UTM") != std::string::npos;
                 const bool best_utm = best_name.find("UTM") != std::string::npos;
                 if (!any || (utm && !best_utm) || name.size() < best_name.size()) {
-                    best = candidate;
+                    best = candidate_crs;
                     best_name = name;
                     any = true;
                 }

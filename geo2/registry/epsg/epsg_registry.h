@@ -318,6 +318,15 @@ public:
     epsg_code ellipsoid_code_by_name(const std::string& name) const;
     void geocentric_transformation_path(std::vector<epsg_code>& path, epsg_code source, epsg_code target,
                                         epsg_code area, crs_chain_list& chain);
+    // The comparison tree of a conversion's parameters in the angular unit,
+    // normalised for the methods; built once per arguments.
+    using candidate_tree_table = std::map<epsg_code, std::shared_ptr<const wkt::wkt_object>>;
+    const wkt::wkt_object& candidate_tree(epsg_code conversion, epsg_code angular_unit,
+                                          const std::vector<epsg_code>& methods, candidate_tree_table& trees);
+    candidate_tree_table& candidate_trees(epsg_code angular_unit, const std::vector<epsg_code>& methods);
+    // projected_crs_candidates, asked of the dataset once per arguments.
+    const std::vector<std::pair<epsg_code, epsg_code>>& candidate_list(epsg_code base_crs,
+                                                                       const std::vector<epsg_code>& methods);
 
     // ---- transformation search ------------------------------------------------------
     epsg_code find_transformation(epsg_code source, epsg_code target, epsg_code area, int selection,
@@ -494,6 +503,12 @@ private:
         std::string messages;
     };
     std::map<std::string, crs_text> crs_texts_;
+    // ---- identification of a WKT CRS: the candidates' comparison trees, per
+    // angular unit and method list, then conversion; kept until the connection closes.
+    std::map<std::pair<epsg_code, std::vector<epsg_code>>, candidate_tree_table> candidate_trees_;
+    // projected_crs_candidates per base CRS and method list, as long.
+    std::map<std::pair<epsg_code, std::vector<epsg_code>>, std::vector<std::pair<epsg_code, epsg_code>>>
+        candidate_lists_;
     std::map<const char*, std::vector<sqlite3_stmt*>> idle_statements_;
     sqlite3* db_handle_ = nullptr;
     std::string last_error_;

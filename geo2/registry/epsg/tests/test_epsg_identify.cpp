@@ -388,6 +388,40 @@ TEST(EpsgIdentify, RotationParameterName)
     }
 }
 
+// The candidates' comparison trees are kept per angular unit: 27572 in
+// grads, the same CRS written in degrees (46.8 degrees are 52 grads), and
+// the grads again, on a registry of its own; then after the connection
+// closed and opened again.
+TEST(EpsgIdentify, KeptCandidateTreesPerAngularUnit)
+{
+    epsg_registry registry(epsg_test::dataset_path);
+    EPSG_REQUIRE_LOADED(registry);
+    const std::string grads = proj_wkt1_texts().at(27572);
+    std::string degrees = grads;
+    const auto replace = [&degrees](const std::string& from, const std::string& to) {
+        const size_t at = degrees.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        degrees.replace(at, from.size(), to);
+    };
+    replace("UNIT[\"grad\",0.0157079632679489", "UNIT[\"degree\",0.0174532925199433");
+    replace("PARAMETER[\"latitude_of_origin\",52]", "PARAMETER[\"latitude_of_origin\",46.8]");
+    const auto identified = [&registry](const std::string& text) {
+        wkt::wkt_object tree = stripped_tree(text);
+        rename_first(tree, "PROJCS", "Renamed projected");
+        epsg_crs_codes codes;
+        registry.identify_crs(&tree, codes);
+        return codes.projected;
+    };
+    EXPECT_EQ(identified(grads), 27572);
+    EXPECT_EQ(identified(degrees), 27572);
+    EXPECT_EQ(identified(grads), 27572);
+    replace("PARAMETER[\"latitude_of_origin\",46.8]", "PARAMETER[\"latitude_of_origin\",52]");
+    EXPECT_EQ(identified(degrees), 0); // 52 degrees is another latitude
+    registry.close();
+    ASSERT_TRUE(registry.open());
+    EXPECT_EQ(identified(grads), 27572);
+}
+
 // The committed dataset with a few synthetic rows: a geocentric CRS known
 // only by that name, projected CRS sharing the parameters of three UTM
 // zones, a compound CRS on the Greenwich twin of NTF (Paris), and a
