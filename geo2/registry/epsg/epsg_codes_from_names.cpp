@@ -1,6 +1,7 @@
 // CRS and unit codes from names and from WKT nodes that carry no EPSG
 // authority, and projection method codes from a WKT projection name.
 #include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry_internal.h"
 
 #include "geo2/wkt/wkt_object.h"
 
@@ -8,18 +9,6 @@
 #include <vector>
 
 namespace Hvl::geo2 {
-
-namespace {
-
-std::string lower_ascii_copy(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-} // namespace
 
 epsg_code wkt::authority_code(const wkt_object* node)
 {
@@ -45,6 +34,8 @@ bool is_non_grid_method(epsg_code method) { return grid_method_codes().count(met
 
 namespace {
 
+using epsg_detail::ascii_lower_case;
+
 // The projected CRS whose identifier name is the geographic CRS's name, then
 // each non-empty part after "_", then the unit when it is ft or ftus.
 epsg_code projected_code_of_parts(const epsg_registry& registry, epsg_code geographic,
@@ -56,8 +47,8 @@ epsg_code projected_code_of_parts(const epsg_registry& registry, epsg_code geogr
     std::string name = it->second;
     for (const std::string& part : parts)
         if (!part.empty())
-            name += "_" + lower_ascii_copy(part);
-    const std::string lower_case_unit = lower_ascii_copy(unit);
+            name += "_" + ascii_lower_case(part);
+    const std::string lower_case_unit = ascii_lower_case(unit);
     if (lower_case_unit == "ftus" || lower_case_unit == "ft")
         name += "_" + lower_case_unit;
     make_identifier_name(std::string(), name, 2);
@@ -98,7 +89,7 @@ epsg_code epsg_registry::unit_code_of_wkt(const wkt::wkt_object* node) const
         return 0;
     if (const epsg_code code = wkt::authority_code(unit); code != 0)
         return code;
-    const std::string name = lower_ascii_copy(unit->name());
+    const std::string name = ascii_lower_case(unit->name());
     epsg_code code = unit_code_of_common_name(name);
     if (code == 0)
         code = code_by_name(unit_codes_, name);

@@ -2,6 +2,7 @@
 // written in many ways, so keyword rules decide first and the dataset's
 // name tables only after them.
 #include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry_internal.h"
 
 #include <string>
 #include <vector>
@@ -10,15 +11,7 @@ namespace Hvl::geo2 {
 
 namespace {
 
-// Only A to Z change: bytes of UTF-8 sequences stay as they are.
-std::string lower_ascii(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using epsg_detail::ascii_lower_case;
 
 bool is_separator(char c) { return c == ' ' || c == '_'; }
 
@@ -38,7 +31,7 @@ std::vector<std::string> words_of(const std::string& text)
 }
 
 struct name_text {
-    explicit name_text(const std::string& name) : text(lower_ascii(name)), words(words_of(text)) {}
+    explicit name_text(const std::string& name) : text(ascii_lower_case(name)), words(words_of(text)) {}
     bool has(const char* part) const { return text.find(part) != std::string::npos; }
     bool first_word_is(const char* word) const { return words.front() == word; }
     bool ends_with(const char* tail) const
