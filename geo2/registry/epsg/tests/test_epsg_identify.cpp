@@ -364,6 +364,7 @@ TEST(EpsgIdentify, GeocentricTransformationPath)
     epsg_registry::crs_chain_list chain;
     registry.geocentric_transformation_path(path, 4919, 5332, 0, chain);
     ASSERT_EQ(path.size(), 2u);
+    EXPECT_EQ(path[0], 6300); // the one transformation between ITRF2000 and ITRF2008
     EXPECT_EQ(path[1], 7666);
     ASSERT_FALSE(chain.empty());
     EXPECT_EQ(chain.back(), std::make_pair(epsg_code{7664}, epsg_code{4326}));
@@ -425,7 +426,8 @@ TEST(EpsgIdentify, KeptCandidateTreesPerAngularUnit)
 // The committed dataset with a few synthetic rows: a geocentric CRS known
 // only by that name, projected CRS sharing the parameters of three UTM
 // zones, a compound CRS on the Greenwich twin of NTF (Paris), and a
-// compound CRS whose horizontal part is geographic.
+// compound CRS whose horizontal part is geographic, and a geographic and a
+// vertical CRS of one name.
 class patched_dataset {
 public:
     patched_dataset()
@@ -453,6 +455,10 @@ public:
                 "'2019-01-01',1,0)",
                 "(30007,'Synthetic WGS 84 + EGM96 height',1262,'compound',NULL,NULL,NULL,NULL,4326,5773,'t','t',"
                 "'2019-01-01',1,0)",
+                // One name for a geographic and a vertical CRS.
+                "(30008,'Synthetic shared name',1262,'vertical',6499,5171,NULL,NULL,NULL,NULL,'t','t','2019-01-01',1,0)",
+                "(30009,'Synthetic shared name',1262,'geographic 2D',6422,6326,NULL,NULL,NULL,NULL,'t','t','2019-01-01',"
+                "1,0)",
             };
             for (const char* row : rows)
                 if (sqlite3_exec(db, (columns + row + ";").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -500,6 +506,8 @@ TEST(EpsgIdentify, SyntheticRows)
     EXPECT_EQ(codes.geographic, 4807);
     EXPECT_EQ(codes.vertical, 5721);
     EXPECT_EQ(codes.compound, 30006);
+
+    EXPECT_EQ(registry.crs_code_by_name("Synthetic shared name"), 30009);
 
     epsg_registry::crs_chain_list chain;
     EXPECT_EQ(registry.geocentric_crs_of(30007, "compound", chain), 0);
