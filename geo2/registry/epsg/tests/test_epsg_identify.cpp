@@ -310,6 +310,10 @@ TEST(EpsgIdentify, RenamingPassAfterIdentification)
     EXPECT_EQ(wkt::authority_code(tree.find("PROJCS")), wkt::authority_code(original.find("PROJCS")));
     EXPECT_EQ(wkt::authority_code(tree.find("PROJCS")), 28992);
     EXPECT_EQ(tree.find("PROJCS")->name(), "Amersfoort / RD New");
+    // Apart from the codes the passes add, the definition is the one given.
+    wkt::wkt_object without_codes = tree;
+    without_codes.remove_all("AUTHORITY");
+    EXPECT_TRUE(without_codes.is_equal(stripped_tree(text), true));
 }
 
 TEST(EpsgIdentify, ChainHelpers)
