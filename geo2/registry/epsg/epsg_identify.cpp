@@ -228,6 +228,34 @@ parameter_map definition_parameters(const epsg_registry& registry, const wkt::wk
     return parameters;
 }
 
+// A parsed text's PROJCS below its keyword-less root.
+const wkt::wkt_object& comparison_node(const wkt::wkt_object& tree)
+{
+    return tree.keyword().empty() && tree.child_count() == 1 ? *tree.child(0) : tree;
+}
+
+// True when two comparison trees certainly differ: their children stand in
+// key order and each key once, so a child can only equal the other's child
+// of its keyword and name; where that one differs, no order matches. Saves
+// the full comparison for the many candidates of other parameter values.
+bool certainly_unequal(const wkt::wkt_object& definition, const wkt::wkt_object& candidate)
+{
+    const wkt::wkt_object& a = comparison_node(definition);
+    const wkt::wkt_object& b = comparison_node(candidate);
+    if (a.child_count() != b.child_count())
+        return true;
+    for (size_t i = 0; i < a.child_count(); ++i) {
+        const wkt::wkt_object& x = *a.child(i);
+        const wkt::wkt_object& y = *b.child(i);
+        const wkt::wkt_value* x_name = x.value_at(0);
+        const wkt::wkt_value* y_name = y.value_at(0);
+        if (x.keyword() == y.keyword() && x_name != nullptr && y_name != nullptr && x_name->text == y_name->text &&
+            !x.is_equal(y, true))
+            return true;
+    }
+    return false;
+}
+
 // The angular unit the definition writes its angles in: that of its GEOGCS.
 epsg_code definition_angular_unit(const epsg_registry& registry, const wkt::wkt_object* geogcs)
 {
@@ -347,7 +375,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             candidate_tree_table& trees = candidate_trees(angular_unit, methods);
             for (const auto& [candidate_crs, conversion] : candidates) {
                 const wkt::wkt_object& candidate = candidate_tree(conversion, angular_unit, methods, trees);
-                if (!definition_tree.is_equal(candidate, true))
+                if (certainly_unequal(definition_tree, candidate) || !definition_tree.is_equal(candidate, true))
                     continue;
                 const auto named = crs_name_table_.find(candidate_crs);
                 const std::string_view name =
