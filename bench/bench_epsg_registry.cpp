@@ -4,8 +4,10 @@
 // in-memory look-ups PROJ has no counterpart of (a name to its code, the
 // overlap ratio of two areas), the WKT text of a CRS by code (with and
 // without TOWGS84) beside PROJ's WKT1 of the same code, and the
-// transformation search beside PROJ's operation search in the same box, and
-// the WKT text of a transformation by code beside PROJ's WKT2 of it.
+// transformation search beside PROJ's operation search in the same box,
+// the WKT text of a transformation by code beside PROJ's WKT2 of it, and
+// the identification of a WKT CRS without AUTHORITY elements beside
+// PROJ's proj_create and proj_identify of the same text.
 // Ratios to PROJ are printed after the runs.
 #include "ns_per_point_reporter.h"
 #include "geo2/registry/epsg/epsg_registry.h"
@@ -256,6 +258,38 @@ void BM_Hvl_TransformationWkt(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// ---- identification of a WKT CRS ----
+// projinfo -o WKT1_GDAL --single-line -q EPSG:32631 (PROJ 9.1.1) with every
+// AUTHORITY element removed; the second text has its PROJCS renamed, so
+// that only the parameters of the candidates on WGS 84 can find it.
+const std::array<std::string, 2> identify_texts = {
+    "PROJCS[\"WGS 84 / UTM zone 31N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+    "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+    "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",3],"
+    "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],"
+    "UNIT[\"metre\",1],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]",
+    "PROJCS[\"Renamed\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+    "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+    "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",3],"
+    "PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],"
+    "UNIT[\"metre\",1],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]",
+};
+
+void BM_Hvl_IdentifyCrsText(benchmark::State& state)
+{
+    epsg_registry& registry = loaded_registry();
+    const std::string& text = identify_texts[static_cast<size_t>(state.range(0))];
+    for (auto _ : state) {
+        epsg_crs_codes codes;
+        if (!registry.identify_crs_text(text, codes) || codes.projected != 32631) {
+            state.SkipWithError("not identified");
+            break;
+        }
+        benchmark::DoNotOptimize(codes);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_Proj_TransformationAsWkt(benchmark::State& state)
 {
     PJ_CONTEXT* context = proj_context_create();
@@ -274,6 +308,32 @@ void BM_Proj_TransformationAsWkt(benchmark::State& state)
     proj_context_destroy(context);
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_Proj_CreateAndIdentify(benchmark::State& state)
+{
+    PJ_CONTEXT* context = proj_context_create();
+    const std::string& text = identify_texts[static_cast<size_t>(state.range(0))];
+    for (auto _ : state) {
+        PJ* crs = proj_create(context, text.c_str());
+        int* confidence = nullptr;
+        PJ_OBJ_LIST* found = crs != nullptr ? proj_identify(context, crs, "EPSG", nullptr, &confidence) : nullptr;
+        if (found == nullptr || proj_list_get_count(found) == 0) {
+            state.SkipWithError("PROJ found nothing");
+            proj_list_destroy(found);
+            proj_destroy(crs);
+            break;
+        }
+        benchmark::DoNotOptimize(proj_list_get_count(found));
+        proj_int_list_destroy(confidence);
+        proj_list_destroy(found);
+        proj_destroy(crs);
+    }
+    proj_context_destroy(context);
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_Hvl_IdentifyCrsText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Proj_CreateAndIdentify)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Hvl_ConstructRegistry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Proj_CrsInfoListFromDatabase)->Unit(benchmark::kMillisecond);
@@ -325,6 +385,11 @@ int main(int argc, char** argv)
           "find_transformation(4230, 4326, area 1634, selection 2) / proj_create_operations");
     ratio("BM_Hvl_TransformationWkt", "BM_Proj_TransformationAsWkt",
           "transformation_wkt_by_code(1314) / proj_create_from_database + proj_as_wkt WKT2");
+    // identification of a WKT CRS
+    ratio("BM_Hvl_IdentifyCrsText/0", "BM_Proj_CreateAndIdentify/0",
+          "identify_crs_text(32631 without AUTHORITY, by name) / proj_create + proj_identify");
+    ratio("BM_Hvl_IdentifyCrsText/1", "BM_Proj_CreateAndIdentify/1",
+          "identify_crs_text(32631 renamed, by parameters) / proj_create + proj_identify");
     benchmark::Shutdown();
     return 0;
 }

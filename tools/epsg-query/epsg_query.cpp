@@ -3,6 +3,7 @@
 //   epsg_query [--dataset PATH] crs CODE [--towgs84] [--style N]
 //   epsg_query [--dataset PATH] search SOURCE TARGET [--bbox W,S,E,N] [--selection N]
 //   epsg_query [--dataset PATH] transformation CODE [--mode 0|1]
+//   epsg_query [--dataset PATH] identify FILE
 //
 // Without --dataset it starts geo2 and opens the copy of EPSGGeodeticDataset.db
 // in the geodesy data folders' Setup folder.
@@ -10,12 +11,15 @@
 // search prints the chosen transformation, its version and accuracy;
 // transformation prints the transformation's text (a negative code: the
 // reverse) and, on a second line, the messages of the writer.
+// identify prints the EPSG codes and flags found for the WKT CRS in FILE.
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/settings.h"
 #include "geo2/registry/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,7 +31,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: epsg_query [--dataset PATH] crs CODE [--towgs84] [--style N]\n"
                          "       epsg_query [--dataset PATH] search SOURCE TARGET [--bbox W,S,E,N] [--selection N]\n"
-                         "       epsg_query [--dataset PATH] transformation CODE [--mode 0|1]\n");
+                         "       epsg_query [--dataset PATH] transformation CODE [--mode 0|1]\n"
+                         "       epsg_query [--dataset PATH] identify FILE\n");
     return 2;
 }
 
@@ -114,6 +119,39 @@ int transformation_command(epsg_registry& registry, const std::vector<std::strin
     return text.empty() ? 1 : 0;
 }
 
+int identify_command(epsg_registry& registry, const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return usage();
+    std::ifstream in(args[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "epsg_query: cannot read %s\n", args[0].c_str());
+        return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    epsg_crs_codes codes;
+    const bool valid = registry.identify_crs_text(text, codes);
+    const auto line = [](const char* field, epsg_code value) {
+        std::printf("%s %lld\n", field, static_cast<long long>(value));
+    };
+    line("geographic", codes.geographic);
+    line("projected", codes.projected);
+    line("compound", codes.compound);
+    line("vertical", codes.vertical);
+    line("geodetic_datum", codes.geodetic_datum);
+    line("projection_method", codes.projection_method);
+    line("horizontal_unit", codes.horizontal_unit);
+    line("vertical_datum", codes.vertical_datum);
+    line("vertical_unit", codes.vertical_unit);
+    line("area_of_use", codes.area_of_use);
+    line("geocentric", codes.geocentric);
+    line("vertical_identified", codes.vertical_identified);
+    line("horizontal_identified", codes.horizontal_identified);
+    line("valid", codes.valid);
+    line("fitted", codes.fitted);
+    return valid ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -152,5 +190,7 @@ int main(int argc, char** argv)
         return search_command(registry, args);
     if (command == "transformation")
         return transformation_command(registry, args);
+    if (command == "identify")
+        return identify_command(registry, args);
     return usage();
 }

@@ -21,8 +21,7 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 // The EPSG code of the node's AUTHORITY["EPSG",...] child; 0 without one.
 epsg_code epsg_authority_code(const wkt::wkt_object& node)
 {
-    const wkt::wkt_object* authority = node.find_child("AUTHORITY", "EPSG");
-    return authority != nullptr ? static_cast<epsg_code>(wkt::text_to_int32(authority->value(1))) : 0;
+    return wkt::authority_code(&node);
 }
 
 constexpr const char crs_row_sql[] = "SELECT * FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code=?1;";

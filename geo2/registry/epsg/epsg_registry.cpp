@@ -204,6 +204,8 @@ bool epsg_registry::open()
 int epsg_registry::close()
 {
     crs_texts_.clear();
+    candidate_trees_.clear();
+    candidate_lists_.clear();
     release_statements();
     int result = SQLITE_OK;
     if (db_handle_ != nullptr)

@@ -107,6 +107,16 @@ namespace wkt_naming {
 void set_style(epsg_registry& registry, int style);
 } // namespace wkt_naming
 
+// ---- identification of a WKT CRS: free functions ----
+// True when the method is not one of the grid methods.
+bool is_non_grid_method(epsg_code method);
+namespace wkt {
+// The node's AUTHORITY["EPSG",...] code; 0 for a null node or none.
+epsg_code authority_code(const wkt_object* node);
+// The upper-cased direction of the first AXIS at or below the node, or "".
+std::string axis_direction_of(const wkt_object* node);
+} // namespace wkt
+
 namespace wkt {
 // A CRS node of one of the map's old names takes the new name, and so does
 // the value of a "model_datum_name" PARAMETER.
@@ -275,6 +285,51 @@ public:
     static epsg_code unit_code_of_common_name(const std::string& lower_case_name);
     // Linear units, or angular ones for a GEOGCS node.
     epsg_code unit_code_by_factor(double factor, const wkt::wkt_object* node) const;
+
+    // ---- identification of a WKT CRS -----------------------------------------------
+    // A WKT datum name rewritten into the EPSG dataset's form of it.
+    void normalise_datum_name(std::string& name) const;
+    // Vertical datum / vertical CRS codes from a free-text height system name.
+    epsg_code find_vertical_datum_by_name(const std::string& name) const;
+    epsg_code find_vertical_crs_by_name(const std::string& name);
+    // The UTM projected CRS on a geographic CRS built as "<name>_<projection>_zone_<zone>".
+    epsg_code utm_crs_code_by_name(std::string zone, epsg_code geographic, std::string projection,
+                                   std::string unit) const;
+    epsg_code projected_crs_code_by_name(std::string projection, epsg_code geographic, std::string extra,
+                                         std::string unit) const;
+    // Geographic, projected, compound, vertical then geocentric names.
+    epsg_code crs_code_by_name(const std::string& name) const;
+    // The first UNIT at or below the node: its EPSG code, common name, name or factor.
+    epsg_code unit_code_of_wkt(const wkt::wkt_object* node) const;
+    // Method codes a WKT projection name may stand for, the preferred first.
+    std::vector<epsg_code> method_codes_of_projection_name(const std::string& name) const;
+    bool projection_parameters_by_code(const wkt::wkt_object* tree, epsg_code& method,
+                                       std::map<epsg_code, double>& parameters) const;
+    // The EPSG codes of a WKT CRS and its parts; the record's valid flag.
+    bool identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& codes);
+    bool identify_crs_text(const std::string& text, epsg_crs_codes& codes);
+    // The EPSG chain geographic 2D -> geographic 3D -> geocentric; the pairs
+    // resolved on the way are appended to the chain list.
+    using crs_chain_list = std::vector<std::pair<epsg_code, epsg_code>>;
+    epsg_code geocentric_crs_of(epsg_code code, const std::string& kind, crs_chain_list& chain);
+    epsg_code geographic_3d_crs_of(epsg_code code, const std::string& kind, crs_chain_list& chain);
+    epsg_code base_geographic_crs(epsg_code code, const std::string& kind);
+    epsg_code datum_code_of_crs(epsg_code code);
+    epsg_code projection_conversion_of_crs(epsg_code code);
+    epsg_code geographic_crs_of_datum(epsg_code datum);
+    epsg_code prime_meridian_code_by_name(const std::string& name) const;
+    epsg_code ellipsoid_code_by_name(const std::string& name) const;
+    void geocentric_transformation_path(std::vector<epsg_code>& path, epsg_code source, epsg_code target,
+                                        epsg_code area, crs_chain_list& chain);
+    // The comparison tree of a conversion's parameters in the angular unit,
+    // normalised for the methods; built once per arguments.
+    using candidate_tree_table = std::map<epsg_code, std::shared_ptr<const wkt::wkt_object>>;
+    const wkt::wkt_object& candidate_tree(epsg_code conversion, epsg_code angular_unit,
+                                          const std::vector<epsg_code>& methods, candidate_tree_table& trees);
+    candidate_tree_table& candidate_trees(epsg_code angular_unit, const std::vector<epsg_code>& methods);
+    // projected_crs_candidates, asked of the dataset once per arguments.
+    const std::vector<std::pair<epsg_code, epsg_code>>& candidate_list(epsg_code base_crs,
+                                                                       const std::vector<epsg_code>& methods);
 
     // ---- transformation search ------------------------------------------------------
     epsg_code find_transformation(epsg_code source, epsg_code target, epsg_code area, int selection,
@@ -488,6 +543,12 @@ private:
         std::string messages;
     };
     std::map<std::string, crs_text> crs_texts_;
+    // ---- identification of a WKT CRS: the candidates' comparison trees, per
+    // angular unit and method list, then conversion; kept until the connection closes.
+    std::map<std::pair<epsg_code, std::vector<epsg_code>>, candidate_tree_table> candidate_trees_;
+    // projected_crs_candidates per base CRS and method list, as long.
+    std::map<std::pair<epsg_code, std::vector<epsg_code>>, std::vector<std::pair<epsg_code, epsg_code>>>
+        candidate_lists_;
     std::map<const char*, std::vector<sqlite3_stmt*>> idle_statements_;
     sqlite3* db_handle_ = nullptr;
     std::string last_error_;

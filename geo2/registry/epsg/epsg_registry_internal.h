@@ -42,4 +42,15 @@ inline double unit_factor(const epsg_registry& registry, epsg_code code, int32_t
     return it->second.factor();
 }
 
+// ---- identification of a WKT CRS ----
+// The text with A to Z in lower case; every other byte (also of UTF-8
+// sequences) unchanged.
+inline std::string ascii_lower_case(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 } // namespace Hvl::geo2::epsg_detail

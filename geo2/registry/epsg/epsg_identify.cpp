@@ -1,0 +1,511 @@
+// Identification of a WKT CRS: the EPSG codes of the CRS and its parts from
+// its AUTHORITY elements, its names, its datum and, for a projected CRS
+// without code or known name, its projection parameters. Every query is a
+// single-answer one, so an ambiguous case gives 0 rather than a guess.
+#include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/registry/epsg/epsg_registry_internal.h"
+
+#include "geo2/wkt/wkt_object.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Hvl::geo2 {
+
+namespace {
+
+using epsg_detail::code_column;
+
+constexpr const char crs_table[] = "epsg_coordinatereferencesystem";
+constexpr const char crs_code_column[] = "coord_ref_sys_code";
+constexpr const char source_column[] = "source_geogcrs_code";
+
+bool is_angular_unit_code(epsg_code code) { return code > 9100 && code < 9200; }
+
+} // namespace
+
+epsg_code epsg_registry::geographic_3d_crs_of(epsg_code code, const std::string& kind, crs_chain_list& chain)
+{
+    if (kind == "geocentric")
+        return select_code(source_column, code, crs_code_column, crs_table,
+                           "COORD_REF_SYS_KIND='geographic 3D' AND COORD_REF_SYS_CODE<32767");
+    if (kind == "geographic 3D")
+        return code;
+    if (kind == "geographic 2D") {
+        const epsg_code source = select_code(crs_code_column, code, source_column, crs_table, "");
+        if (source != 0)
+            chain.emplace_back(code, source);
+        return source;
+    }
+    return 0;
+}
+
+epsg_code epsg_registry::geocentric_crs_of(epsg_code code, const std::string& kind, crs_chain_list& chain)
+{
+    const auto source_of = [this](epsg_code crs) {
+        return select_code(crs_code_column, crs, source_column, crs_table, "");
+    };
+    if (kind == "geocentric")
+        return code;
+    if (kind == "geographic 3D")
+        return source_of(code);
+    if (kind == "geographic 2D") {
+        const epsg_code source = source_of(code);
+        if (source == 0)
+            return 0;
+        const epsg_code geocentric = source_of(source);
+        if (geocentric != 0)
+            chain.emplace_back(code, geocentric);
+        return geocentric;
+    }
+    if (kind == "projected" || kind == "compound") {
+        const epsg_code horizontal =
+            kind == "compound" ? select_code(crs_code_column, code, "cmpd_horizcrs_code", crs_table, "") : code;
+        const epsg_code base = source_of(horizontal);
+        if (base == 0)
+            return 0;
+        const epsg_code source = source_of(base);
+        if (source == 0)
+            return 0;
+        const epsg_code geocentric = source_of(source);
+        if (geocentric != 0)
+            chain.emplace_back(base, geocentric);
+        return geocentric;
+    }
+    return 0;
+}
+
+// Each step names the kind it goes to: other CRS (projected, topocentric)
+// name the same source and would make the answer ambiguous.
+epsg_code epsg_registry::base_geographic_crs(epsg_code code, const std::string& kind)
+{
+    if (kind == "geocentric") {
+        const epsg_code geographic_3d =
+            select_code(source_column, code, crs_code_column, crs_table, "COORD_REF_SYS_KIND='geographic 3D'");
+        if (geographic_3d == 0)
+            return 0;
+        return select_code(source_column, geographic_3d, crs_code_column, crs_table,
+                           "COORD_REF_SYS_KIND='geographic 2D'");
+    }
+    if (kind == "geographic 2D")
+        return code;
+    if (kind == "geographic 3D")
+        return select_code(source_column, code, crs_code_column, crs_table, "COORD_REF_SYS_KIND='geographic 2D'");
+    return 0;
+}
+
+epsg_code epsg_registry::datum_code_of_crs(epsg_code code)
+{
+    const epsg_code datum = select_code(crs_code_column, code, "datum_code", crs_table, "");
+    if (datum != 0)
+        return datum;
+    const epsg_code base = select_code(crs_code_column, code, source_column, crs_table, "");
+    if (base != 0)
+        return select_code(crs_code_column, base, "datum_code", crs_table, "");
+    const epsg_code horizontal = select_code(crs_code_column, code, "cmpd_horizcrs_code", crs_table, "");
+    const epsg_code horizontal_base = select_code(crs_code_column, horizontal, source_column, crs_table, "");
+    return select_code(crs_code_column, horizontal_base, "datum_code", crs_table, "");
+}
+
+epsg_code epsg_registry::projection_conversion_of_crs(epsg_code code)
+{
+    const statement_handle statement(prepare(
+        "SELECT B.coord_op_code,B.coord_op_name FROM epsg_coordinatereferencesystem A JOIN epsg_coordoperation B ON "
+        "A.projection_conv_code = B.coord_op_code WHERE A.coord_ref_sys_code=" +
+        std::to_string(code) + ";"));
+    epsg_code conversion = 0;
+    while (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
+        conversion = code_column(statement.get(), 0);
+    return conversion;
+}
+
+epsg_code epsg_registry::geographic_crs_of_datum(epsg_code datum)
+{
+    return select_code("datum_code", datum, crs_code_column, crs_table, "COORD_REF_SYS_KIND='geographic 2D'");
+}
+
+epsg_code epsg_registry::prime_meridian_code_by_name(const std::string& name) const
+{
+    const auto it = prime_meridian_codes_.find(identifier_form(std::string(), name, 2));
+    return it != prime_meridian_codes_.end() ? it->second : 0;
+}
+
+epsg_code epsg_registry::ellipsoid_code_by_name(const std::string& name) const
+{
+    const auto it = ellipsoid_codes_.find(identifier_form(std::string(), name, 2));
+    return it != ellipsoid_codes_.end() ? it->second : 0;
+}
+
+void epsg_registry::geocentric_transformation_path(std::vector<epsg_code>& path, epsg_code source, epsg_code target,
+                                                   epsg_code area, crs_chain_list& chain)
+{
+    chain.clear();
+    path.clear();
+    const std::string source_kind = crs_kind(source);
+    const std::string target_kind = crs_kind(target);
+    const auto earth_centred = [](const std::string& kind) { return kind == "geocentric" || kind == "geographic 3D"; };
+    if (!earth_centred(source_kind) && !earth_centred(target_kind))
+        return;
+    const epsg_code source_geocentric = geocentric_crs_of(source, source_kind, chain);
+    const epsg_code target_geocentric = geocentric_crs_of(target, target_kind, chain);
+    std::string version;
+    const auto between = [&](epsg_code a, epsg_code b) {
+        const epsg_code forward = find_transformation(a, b, area, 1, version);
+        return forward != 0 ? forward : find_transformation(b, a, area, 1, version);
+    };
+    constexpr epsg_code itrf2008 = 5332;
+    const epsg_code direct = between(source_geocentric, target_geocentric);
+    if (direct != 0) {
+        path.push_back(direct);
+        if (source == itrf2008 || target == itrf2008) {
+            path.push_back(7666);
+            chain.emplace_back(7664, 4326);
+        }
+        return;
+    }
+    const epsg_code first = between(itrf2008, source_geocentric);
+    const epsg_code second = between(itrf2008, target_geocentric);
+    if (first == 0 || second == 0)
+        return;
+    path.push_back(first);
+    path.push_back(second);
+    path.push_back(7666);
+    chain.emplace_back(7664, 4326);
+}
+
+epsg_registry::candidate_tree_table& epsg_registry::candidate_trees(epsg_code angular_unit,
+                                                                   const std::vector<epsg_code>& methods)
+{
+    return candidate_trees_[std::make_pair(angular_unit, methods)];
+}
+
+const wkt::wkt_object& epsg_registry::candidate_tree(epsg_code conversion, epsg_code angular_unit,
+                                                     const std::vector<epsg_code>& methods,
+                                                     candidate_tree_table& trees)
+{
+    auto it = trees.find(conversion);
+    if (it == trees.end()) {
+        parameter_map parameters = conversion_parameters(conversion, angular_unit);
+        normalise_projection_parameters(methods, parameters);
+        auto tree = std::make_shared<wkt::wkt_object>();
+        projection_parameters_tree(parameters, tree.get());
+        it = trees.emplace(conversion, std::move(tree)).first;
+    }
+    return *it->second;
+}
+
+const std::vector<std::pair<epsg_code, epsg_code>>& epsg_registry::candidate_list(epsg_code base_crs,
+                                                                                   const std::vector<epsg_code>& methods)
+{
+    auto key = std::make_pair(base_crs, methods);
+    auto it = candidate_lists_.find(key);
+    if (it == candidate_lists_.end())
+        it = candidate_lists_.emplace(std::move(key), projected_crs_candidates(base_crs, methods)).first;
+    return it->second;
+}
+
+namespace {
+
+// The definition's PARAMETER and UNIT children as the comparison map.
+parameter_map definition_parameters(const epsg_registry& registry, const wkt::wkt_object& projcs,
+                                    epsg_crs_codes& codes)
+{
+    parameter_map parameters;
+    for (const wkt::wkt_object& child : projcs.children()) {
+        if (child.keyword() == "PARAMETER") {
+            std::string key = child.value(0);
+            make_identifier_name(std::string(), key, 2);
+            epsg_registry::rename_xy_plane_rotation(key);
+            parameters[key] = child.value_as_double(1);
+        } else if (child.keyword() == "UNIT") {
+            codes.horizontal_unit = registry.unit_code_of_wkt(&child);
+            parameters["UNIT"] = codes.horizontal_unit != 0 ? static_cast<double>(codes.horizontal_unit) : 9001.0;
+        }
+    }
+    return parameters;
+}
+
+// A parsed text's PROJCS below its keyword-less root.
+const wkt::wkt_object& comparison_node(const wkt::wkt_object& tree)
+{
+    return tree.keyword().empty() && tree.child_count() == 1 ? *tree.child(0) : tree;
+}
+
+// True when two comparison trees certainly differ: their children stand in
+// key order and each key once, so a child can only equal the other's child
+// of its keyword and name; where that one differs, no order matches. Saves
+// the full comparison for the many candidates of other parameter values.
+bool certainly_unequal(const wkt::wkt_object& definition, const wkt::wkt_object& candidate)
+{
+    const wkt::wkt_object& a = comparison_node(definition);
+    const wkt::wkt_object& b = comparison_node(candidate);
+    if (a.child_count() != b.child_count())
+        return true;
+    for (size_t i = 0; i < a.child_count(); ++i) {
+        const wkt::wkt_object& x = *a.child(i);
+        const wkt::wkt_object& y = *b.child(i);
+        const wkt::wkt_value* x_name = x.value_at(0);
+        const wkt::wkt_value* y_name = y.value_at(0);
+        if (x.keyword() == y.keyword() && x_name != nullptr && y_name != nullptr && x_name->text == y_name->text &&
+            !x.is_equal(y, true))
+            return true;
+    }
+    return false;
+}
+
+// The angular unit the definition writes its angles in: that of its GEOGCS.
+epsg_code definition_angular_unit(const epsg_registry& registry, const wkt::wkt_object* geogcs)
+{
+    const wkt::wkt_object* unit = geogcs != nullptr ? geogcs->find_child("UNIT") : nullptr;
+    if (unit == nullptr)
+        return 9102;
+    epsg_code code = registry.unit_code_of_wkt(unit);
+    if (!is_angular_unit_code(code))
+        code = registry.unit_code_by_factor(unit->value_as_double(1), geogcs);
+    return code != 0 ? code : 9102;
+}
+
+} // namespace
+
+bool epsg_registry::identify_crs_text(const std::string& text, epsg_crs_codes& codes)
+{
+    const wkt::wkt_object tree(text);
+    return identify_crs(&tree, codes);
+}
+
+bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& codes)
+{
+    codes = epsg_crs_codes();
+    if (tree == nullptr)
+        return false;
+    const wkt::wkt_object* crs = tree;
+    if (!wkt::is_horizontal_crs_object(*tree)) {
+        crs = tree->first_child();
+        if (crs == nullptr)
+            return false;
+    }
+
+    const auto datum_code_of = [this](const wkt::wkt_object& datum) {
+        epsg_code code = wkt::authority_code(&datum);
+        if (code == 0)
+            code = code_by_name(geodetic_datum_codes_, datum.name());
+        if (code == 0) {
+            std::string name = datum.name();
+            normalise_datum_name(name);
+            code = code_by_name(geodetic_datum_codes_, name);
+        }
+        return code;
+    };
+    const auto method_of_projected = [this](epsg_code projected) {
+        const epsg_code conversion =
+            select_code(crs_code_column, projected, "projection_conv_code", crs_table, "");
+        return select_code("coord_op_code", conversion, "coord_op_method_code", "epsg_coordoperation", "");
+    };
+    crs_chain_list chain;
+
+    // 1. Geographic CRS.
+    const wkt::wkt_object* geogcs = crs->find("GEOGCS");
+    if (geogcs != nullptr) {
+        codes.geographic = wkt::authority_code(geogcs);
+        if (codes.geographic == 0)
+            codes.geographic = code_by_name(geographic_crs_codes_, geogcs->name());
+        if (codes.geographic == 0) {
+            codes.geocentric = code_by_name(geocentric_crs_codes_, geogcs->name());
+            if (codes.geocentric != 0)
+                codes.geographic = geographic_3d_crs_of(codes.geocentric, "geocentric", chain);
+        }
+        const wkt::wkt_object* datum = geogcs->find("DATUM");
+        if (codes.geographic == 0 && datum != nullptr) {
+            codes.geodetic_datum = datum_code_of(*datum);
+            if (codes.geodetic_datum != 0)
+                codes.geographic = select_code("datum_code", codes.geodetic_datum, crs_code_column, crs_table,
+                                               "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
+        }
+        if (codes.geographic != 0 && codes.geocentric == 0) {
+            codes.geocentric = geocentric_crs_of(codes.geographic, "geographic 2D", chain);
+            if (codes.geocentric == 0)
+                codes.geocentric = geocentric_crs_of(codes.geographic, "geographic 3D", chain);
+        }
+    }
+
+    // 2. Geocentric CRS.
+    if (const wkt::wkt_object* geoccs = crs->find("GEOCCS"); geoccs != nullptr) {
+        codes.geocentric = wkt::authority_code(geoccs);
+        if (codes.geocentric == 0)
+            codes.geocentric = code_by_name(geocentric_crs_codes_, geoccs->name());
+        const wkt::wkt_object* datum = geoccs->find("DATUM");
+        if (codes.geocentric == 0 && datum != nullptr) {
+            codes.geodetic_datum = datum_code_of(*datum);
+            if (codes.geodetic_datum != 0)
+                codes.geocentric = select_code("datum_code", codes.geodetic_datum, crs_code_column, crs_table,
+                                               "COORD_REF_SYS_KIND='geocentric'");
+        }
+        if (codes.geocentric != 0)
+            codes.geographic = geographic_3d_crs_of(codes.geocentric, "geocentric", chain);
+    }
+
+    // 3. Projected CRS.
+    const wkt::wkt_object* projcs = crs->find("PROJCS");
+    if (projcs != nullptr) {
+        codes.projected = wkt::authority_code(projcs);
+        if (codes.projected == 0)
+            codes.projected = code_by_name(projected_crs_codes_, projcs->name());
+        if (codes.geographic != 0 && codes.projected == 0) {
+            std::vector<epsg_code> methods;
+            parameter_map parameters;
+            wkt::wkt_object definition_tree;
+            if (const wkt::wkt_object* projection = projcs->find("PROJECTION"); projection != nullptr) {
+                methods = method_codes_of_projection_name(projection->name());
+                parameters = definition_parameters(*this, *projcs, codes);
+                normalise_projection_parameters(methods, parameters);
+                projection_parameters_tree(parameters, &definition_tree);
+            }
+            std::vector<std::pair<epsg_code, epsg_code>> candidates = candidate_list(codes.geographic, methods);
+            if (const auto twin = rotation_target_table_.find(codes.geographic); twin != rotation_target_table_.end()) {
+                const auto& more = candidate_list(twin->second, methods);
+                candidates.insert(candidates.end(), more.begin(), more.end());
+            }
+            const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
+            epsg_code best = 0;
+            std::string_view best_name;
+            bool any = false;
+            candidate_tree_table& trees = candidate_trees(angular_unit, methods);
+            for (const auto& [candidate_crs, conversion] : candidates) {
+                const wkt::wkt_object& candidate = candidate_tree(conversion, angular_unit, methods, trees);
+                if (certainly_unequal(definition_tree, candidate) || !definition_tree.is_equal(candidate, true))
+                    continue;
+                const auto named = crs_name_table_.find(candidate_crs);
+                const std::string_view name =
+                    named != crs_name_table_.end() ? std::string_view(named->second) : std::string_view();
+                const bool utm = name.find("UTM") != std::string::npos;
+                const bool best_utm = best_name.find("UTM") != std::string::npos;
+                if (!any || (utm && !best_utm) || name.size() < best_name.size()) {
+                    best = candidate_crs;
+                    best_name = name;
+                    any = true;
+                }
+            }
+            if (any) {
+                codes.projected = best;
+                codes.projection_method = method_of_projected(best);
+            }
+        }
+        if (codes.geographic == 0 && codes.projected != 0)
+            codes.geographic = select_code(crs_code_column, codes.projected, source_column, crs_table, "");
+    }
+
+    // 4. Compound and vertical CRS: only under a COMPD_CS.
+    const wkt::wkt_object* compound = crs->find("COMPD_CS");
+    const wkt::wkt_object* vertical = crs->find("VERT_CS");
+    if (compound != nullptr) {
+        codes.compound = wkt::authority_code(compound);
+        if (codes.compound == 0)
+            codes.compound = code_by_name(compound_crs_codes_, compound->name());
+        if (codes.compound == 0 && vertical != nullptr) {
+            codes.vertical = wkt::authority_code(vertical);
+            if (codes.vertical == 0)
+                codes.vertical = code_by_name(vertical_crs_codes_, vertical->name());
+            const wkt::wkt_object* vertical_datum = crs->find("VERT_DATUM");
+            if (codes.vertical == 0 && vertical_datum != nullptr) {
+                codes.vertical_datum = wkt::authority_code(vertical_datum);
+                if (codes.vertical_datum == 0)
+                    codes.vertical_datum = find_vertical_datum_by_name(vertical_datum->name());
+                if (codes.vertical_datum != 0) {
+                    codes.vertical_unit = unit_code_of_wkt(vertical);
+                    codes.vertical =
+                        vertical_crs_code(codes.vertical_datum, wkt::axis_direction_of(vertical), codes.vertical_unit);
+                }
+            }
+            if (codes.vertical == 0)
+                codes.vertical = find_vertical_crs_by_name(vertical->name());
+            codes.horizontal_identified =
+                (geogcs != nullptr && codes.geographic != 0) || (projcs != nullptr && codes.projected != 0);
+            if (codes.vertical != 0 && codes.horizontal_identified) {
+                const epsg_code horizontal = codes.projected != 0 ? codes.projected : codes.geographic;
+                if (horizontal != 0)
+                    codes.compound = compound_crs_code(horizontal, codes.vertical);
+                const auto twin = rotation_target_table_.find(codes.geographic);
+                if (codes.compound == 0 && twin != rotation_target_table_.end())
+                    codes.compound = compound_crs_code(twin->second, codes.vertical);
+            }
+        } else if (codes.compound != 0) {
+            codes.vertical = select_code(crs_code_column, codes.compound, "cmpd_vertcrs_code", crs_table, "");
+            const epsg_code horizontal =
+                select_code(crs_code_column, codes.compound, "cmpd_horizcrs_code", crs_table, "");
+            const std::string kind = crs_kind(horizontal);
+            if (kind == "geographic 2D" && codes.geographic == 0) {
+                codes.geographic = horizontal;
+            } else if (kind == "projected" && codes.projected == 0) {
+                codes.projected = horizontal;
+                if (codes.geographic == 0)
+                    codes.geographic =
+                        select_code(crs_code_column, codes.projected, source_column, crs_table, "");
+            }
+        }
+    }
+
+    // 5. Vertical flag and unit.
+    codes.vertical_identified = vertical != nullptr && codes.vertical != 0;
+    if (vertical != nullptr && codes.vertical_unit == 0)
+        codes.vertical_unit = unit_code_of_wkt(vertical);
+    if (codes.vertical_unit == 0 && codes.vertical != 0) {
+        const epsg_code cs = select_code(crs_code_column, codes.vertical, "coord_sys_code", crs_table, "");
+        if (cs != 0)
+            axes_wkt(coordinate_system_name(cs), codes.vertical_unit, nullptr);
+    }
+
+    // 6. Horizontal and overall flags.
+    if (projcs != nullptr)
+        codes.horizontal_identified = geogcs != nullptr && codes.geographic != 0 && codes.projected != 0;
+    else if (geogcs != nullptr)
+        codes.horizontal_identified = codes.geographic != 0;
+    codes.valid = compound != nullptr
+                      ? codes.horizontal_identified && codes.vertical_identified && codes.compound != 0
+                      : codes.horizontal_identified;
+
+    // 7. Horizontal unit.
+    if (codes.horizontal_unit == 0) {
+        const wkt::wkt_object* node = projcs != nullptr ? projcs : geogcs;
+        const wkt::wkt_object* unit = node != nullptr ? node->find_child("UNIT") : nullptr;
+        if (unit != nullptr)
+            codes.horizontal_unit = unit_code_of_wkt(unit);
+    }
+    if (codes.horizontal_unit == 0 && codes.horizontal_identified) {
+        const epsg_code cs = select_code(crs_code_column, codes.projected != 0 ? codes.projected : codes.geographic,
+                                         "coord_sys_code", crs_table, "");
+        if (cs != 0)
+            axes_wkt(coordinate_system_name(cs), codes.horizontal_unit, nullptr);
+    }
+
+    // 8. Area of use of the most specific code.
+    if (codes.valid)
+        codes.area_of_use = select_code(
+            crs_code_column,
+            codes.compound != 0 ? codes.compound : codes.projected != 0 ? codes.projected : codes.geographic,
+            "area_of_use_code", crs_table, "");
+
+    // 9. Projection method.
+    if (codes.projection_method == 0) {
+        if (const wkt::wkt_object* projection = crs->find("PROJECTION"); projection != nullptr) {
+            if (codes.projected != 0 && codes.horizontal_identified) {
+                codes.projection_method = method_of_projected(codes.projected);
+            } else {
+                const std::vector<epsg_code> methods = method_codes_of_projection_name(projection->name());
+                if (!methods.empty())
+                    codes.projection_method = methods.front();
+            }
+        }
+    }
+
+    // 10. A fitted CRS is never taken for its EPSG parts.
+    if (crs->find("FITTED_CS") != nullptr) {
+        codes.valid = false;
+        codes.fitted = true;
+    }
+    return codes.valid;
+}
+
+} // namespace Hvl::geo2
