@@ -201,20 +201,32 @@ TEST_F(ProjectFileTest, MaxObjects)
 
 // A path longer than the engine's 255 characters is kept whole: it is never
 // cut to name another file. The engine refuses it with its status.
-TEST_F(ProjectFileTest, LongPathIsKeptWholeAndNeverCut)
+// A path of 300 characters is read and written as given, never cut.
+TEST_F(ProjectFileTest, LongPathIsReadAndWrittenAsGiven)
 {
     std::string folder = dir.string();
-    while (folder.size() < 280)
+    const std::string name = "/long.pro";
+    while (folder.size() + name.size() < 300)
         folder += "/abcdefghij";
     std::filesystem::create_directories(folder);
-    const std::string path = folder + "/long.pro";
-    ASSERT_GE(path.size(), 290u);
-    CTMProjectFile pf(path.c_str(), 0, 0, 0);
-    EXPECT_EQ(std::string(pf.GetFileName(0)), path);
-    EXPECT_NE(pf.GetStatus(), 0);
-    // No file appeared anywhere, under a cut version of the path or else.
+    const std::string path = folder + name;
+    ASSERT_GE(path.size(), 300u);
+    {
+        CTMProjectFile pf(path.c_str(), 0, 0, 0);
+        EXPECT_EQ(std::string(pf.GetFileName(0)), path);
+        ASSERT_EQ(pf.GetStatus(), 0);
+        AddPoint(pf, 1, 2, 3);
+        ASSERT_EQ(Write(pf), 0);
+    }
+    EXPECT_TRUE(std::filesystem::exists(path));
+    CTMProjectFile again(path.c_str(), 0, 0, 0);
+    ASSERT_EQ(again.GetStatus(), 0);
+    EXPECT_EQ(again.GetObjectCount(), 1);
+    // Nothing appeared under a cut version of the path.
+    std::size_t files = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-        EXPECT_FALSE(e.is_regular_file()) << e.path();
+        files += e.is_regular_file() && e.path().extension() == ".pro" ? 1 : 0;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(ProjectFileTest, OpenFailureOfAnExistingFileShowsTheLockText)

@@ -47,8 +47,8 @@ bool take_path(const char* in, std::string& out)
         out.clear();
         return true;
     }
-    size_t n = strnlen(in, 256);
-    if (n == 256) return false;
+    size_t n = strnlen(in, kMaxPathBytes);
+    if (n == kMaxPathBytes) return false;
     out.assign(in, n);
     return true;
 }

@@ -63,7 +63,10 @@ int add_point_record(project& p, record&& r, int wanted_ptnum, int* ptnum, int* 
 bool valid_layer(const project& p, int layer);
 int find_layer(const project& p, const char* name);
 void copy_text(const std::string& s, char* out, size_t capacity);
-// A path from a caller's 256-byte buffer; false when it holds no terminator
+// The longest path a caller may hand in, terminator included: the file
+// system's own limit, so a long project path is used as given.
+inline constexpr size_t kMaxPathBytes = 4096;
+// A caller's path; false when it holds no terminator within kMaxPathBytes
 // (a cut path would name another file).
 bool take_path(const char* in, std::string& out);
 // The test cap on point additions: -1 none, else how many may still be added.

@@ -238,20 +238,30 @@ class path_test : public engine_test::engine_fixture {};
 
 // A path that fills its 256-byte buffer without a terminator would be cut to
 // another file's name: refused.
-TEST_F(path_test, paths_without_a_terminator_in_256_bytes_are_refused)
+// A path is used as given up to the file system's limit (4096 bytes with its
+// terminator); a longer text is refused, never cut into another file's name.
+TEST_F(path_test, long_paths_are_used_whole_and_over_long_ones_refused)
 {
-    std::string stem = path("");
-    std::string full = stem + std::string(256 - stem.size(), 'p');
-    std::string cut = full.substr(0, 256);
+    std::string folder = dir.string();
+    while (folder.size() < 300)
+        folder += "/abcdefghijklmnopqrstuvwxyz";
+    std::filesystem::create_directories(folder);
+    const std::string long_path = folder + "/long.pro";
+    ASSERT_GT(long_path.size(), 300u);
     engine_test::new_point(1, 1, 1);
     int lock = 0;
-    EXPECT_EQ(TM_WriteProject(0, full.c_str(), &lock), TM_FILE_ERROR);
-    EXPECT_TRUE(std::filesystem::is_empty(dir));
-    EXPECT_EQ(TM_ReadProject(full.c_str(), &lock), TM_FILE_ERROR);
-    EXPECT_EQ(TM_LoadAttribDefFile(full.c_str()), TM_FILE_ERROR);
-    std::string fits = cut.substr(0, 255);
-    EXPECT_EQ(TM_WriteProject(0, fits.c_str(), &lock), TM_OK);
-    EXPECT_TRUE(std::filesystem::exists(fits));
+    EXPECT_EQ(TM_WriteProject(0, long_path.c_str(), &lock), TM_OK);
+    EXPECT_TRUE(std::filesystem::exists(long_path));
+    EXPECT_EQ(TM_ReadProject(long_path.c_str(), &lock), TM_OK);
+
+    const std::string over_long = long_path + std::string(4096, 'p');
+    EXPECT_EQ(TM_WriteProject(0, over_long.c_str(), &lock), TM_FILE_ERROR);
+    EXPECT_EQ(TM_ReadProject(over_long.c_str(), &lock), TM_FILE_ERROR);
+    EXPECT_EQ(TM_LoadAttribDefFile(over_long.c_str()), TM_FILE_ERROR);
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "only the long path's own project";
 }
 
 }  // namespace
