@@ -124,6 +124,16 @@ CArchive& CArchive::operator>>(double& v)
     return *this;
 }
 
+ULONGLONG CArchive::GetBytesLeft() const
+{
+    if (!m_pFile || IsStoring())
+        return 0;
+    ULONGLONG length = m_pFile->GetLength();
+    ULONGLONG position = m_pFile->GetPosition();
+    ULONGLONG inFile = length > position ? length - position : 0;
+    return inFile + static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
+}
+
 void CArchive::FillBuffer(UINT nBytesNeeded)
 {
     if (!m_pFile)

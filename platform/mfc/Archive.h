@@ -56,6 +56,10 @@ public:
     void Flush();
     // Makes nBytesNeeded more bytes available in the buffer, or raises endOfFile.
     void FillBuffer(UINT nBytesNeeded);
+    // Loading: the bytes still to be read, buffered ones included (the file's
+    // length minus its position plus the buffer's rest). Readers check stored
+    // counts against it before sizing anything. Storing: 0.
+    ULONGLONG GetBytesLeft() const;
     // Flushes and detaches from the file (the file stays open).
     void Close();
     // Detaches without writing anything; never raises.

@@ -376,3 +376,29 @@ TEST(CArchiveTest, ExceptionCarriesFilePath)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CArchiveTest, BytesLeftCountsFileAndBuffer)
+{
+    Bytes data(300);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<BYTE>(i);
+    Loader l(data, 128);
+    EXPECT_EQ(l.ar.GetBytesLeft(), 300u);
+    BYTE b;
+    l.ar >> b; // fills a 128-byte buffer, takes one
+    EXPECT_EQ(l.ar.GetBytesLeft(), 299u);
+    BYTE run[200];
+    l.ar.Read(run, sizeof run);
+    EXPECT_EQ(l.ar.GetBytesLeft(), 99u);
+    l.ar.Read(run, 99);
+    EXPECT_EQ(l.ar.GetBytesLeft(), 0u);
+    CMemFile out;
+    CArchive st(&out, CArchive::store);
+    st << static_cast<DWORD>(1);
+    EXPECT_EQ(st.GetBytesLeft(), 0u);
+    st.Close();
+}
+
+} // namespace
