@@ -104,7 +104,48 @@ put('transducerdata_v2.bin', struct.pack('<BdBB3i', 2, 59000 * 86400 + 3600.5, 3
 put('transducerdata_v1.bin', struct.pack('<B3s', 1, b'\0\0\0') + hvltime(*PD_TIME)
     + struct.pack('<ii', 0x203, 10007) + struct.pack('<3d', 1.239, -1.239, 12.0), 'pointdata_reader')
 
-SIZES = {'footprint_v1.bin': 19, 'footprint_v2.bin': 20, 'footprint_v3.bin': 20, 'footprint_v4.bin': 30,
+# --- CPing ------------------------------------------------------------------
+# v5: version, time, raw, corrected, shift, vertical offset (int16), flags,
+# ping number, aux words, aux floats, DWORD offset count [, WORD count and
+# 10-byte offsets], source info, 16-byte block, DWORD footprint count, footprints.
+AUXBLOCK = bytes(range(0x40, 0x50))
+
+
+def ping(version, offsets=(), info=container([]), footprints=()):
+    raw, cor, shift = (123456, -7890, -1500), (123460, -7880, -1490), (4, 10, 10)
+    b = struct.pack('<Bd3i3i', version, 4.5e9 + 0.5, *raw, *cor)
+    if version >= 2:
+        b += struct.pack('<3i', *shift)
+    b += struct.pack('<hI', -25, 0x00001000)
+    if version >= 3:
+        b += struct.pack('<I', 70001)
+    if version >= 5:
+        b += struct.pack('<HHff', 11, 12, 1.5, -0.25)
+        b += struct.pack('<I', len(offsets))
+        if offsets:
+            b += struct.pack('<H', len(offsets))
+            for o in offsets:
+                b += struct.pack('<3hHH', *o)
+        b += info
+    if version >= 4:
+        b += AUXBLOCK
+    b += struct.pack('<I', len(footprints))
+    for f in footprints:
+        b += f
+    return b
+
+
+PING_FEET = [footprint(4, 10, (100, 0, -500), (110, 0, -510), 0x00040000),
+             footprint(4, 11, (-300, 20, -480), (-310, 20, -490), 0x00040000),
+             footprint(4, 12, (250, -20, -520), (260, -20, -530), 0x00010000)]
+for v in (1, 2, 3, 4):
+    put('ping_v%d.bin' % v, ping(v, footprints=PING_FEET[:2]), 'ping_reader')
+put('ping_v5_empty.bin', ping(5), 'ping_reader')
+put('ping_v5_full.bin', ping(5, offsets=[(1, 2, 3, 4, 5), (-100, 0, 7, 0, 0), (32767, -32768, 0, 0xFFFF, 1)],
+                             info=container([(3, [(4, [(5, [(6, [(700, 8)])])])])]),
+                             footprints=PING_FEET), 'ping_reader')
+
+SIZES = {'ping_v5_empty.bin': 96, 'footprint_v1.bin': 19, 'footprint_v2.bin': 20, 'footprint_v3.bin': 20, 'footprint_v4.bin': 30,
          'sourceinfo_empty.bin': 5, 'sourceinfo_one.bin': 40,
          'nodedata_v1.bin': 67, 'nodedata_v2.bin': 71, 'nodedata_v3.bin': 75,
          'pointdata_v1.bin': 108, 'pointdata_v2.bin': 43, 'transducerdata_v1.bin': 52,
