@@ -145,6 +145,34 @@ put('ping_v5_full.bin', ping(5, offsets=[(1, 2, 3, 4, 5), (-100, 0, 7, 0, 0), (3
                              info=container([(3, [(4, [(5, [(6, [(700, 8)])])])])]),
                              footprints=PING_FEET), 'ping_reader')
 
+# --- CTransducer -------------------------------------------------------------
+# v5: version, system, transducer, node (32-bit), triple 1 and 2 (three
+# doubles each, stored order), float, ping count, pings. v1 to v4 take the
+# ids as bytes; v2 adds triple 1, v3 both triples, v4 the node before them.
+T1, T2 = (2.0, 1.0, 3.0), (-5.5, 0.25, 1e10)
+
+
+def transducer(version, pings):
+    if version == 5:
+        b = struct.pack('<BIII', 5, 0x01020304, 9, 77) + struct.pack('<6df', *T1, *T2, 0.5)
+    else:
+        b = struct.pack('<BBB', version, 0xFE, 9)
+        if version == 4:
+            b += struct.pack('<I', 77)
+        if version >= 2:
+            b += struct.pack('<3d', *T1)
+        if version >= 3:
+            b += struct.pack('<3d', *T2)
+    return b + struct.pack('<I', len(pings)) + b''.join(pings)
+
+
+HEADS = {1: 7, 2: 31, 3: 55, 4: 59, 5: 69}
+for v in (1, 2, 3, 4):
+    put('transducer_v%d.bin' % v, transducer(v, [ping(v, footprints=PING_FEET[:2])] * 2), 'transducer_reader')
+    assert len(transducer(v, [])) == HEADS[v]
+put('transducer_v5.bin', transducer(5, [ping(5), ping(5, footprints=PING_FEET)]), 'transducer_reader')
+assert len(transducer(5, [])) == HEADS[5]
+
 SIZES = {'ping_v5_empty.bin': 96, 'footprint_v1.bin': 19, 'footprint_v2.bin': 20, 'footprint_v3.bin': 20, 'footprint_v4.bin': 30,
          'sourceinfo_empty.bin': 5, 'sourceinfo_one.bin': 40,
          'nodedata_v1.bin': 67, 'nodedata_v2.bin': 71, 'nodedata_v3.bin': 75,
