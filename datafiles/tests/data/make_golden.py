@@ -173,7 +173,43 @@ for v in (1, 2, 3, 4):
 put('transducer_v5.bin', transducer(5, [ping(5), ping(5, footprints=PING_FEET)]), 'transducer_reader')
 assert len(transducer(5, [])) == HEADS[5]
 
-SIZES = {'ping_v5_empty.bin': 96, 'footprint_v1.bin': 19, 'footprint_v2.bin': 20, 'footprint_v3.bin': 20, 'footprint_v4.bin': 30,
+# --- CSystem ------------------------------------------------------------------
+# 32-bit version, name (length-prefixed text), id, [type], [v3: one int32],
+# [v5+: 136-byte block], [v4+: value list as WORD count and doubles].
+def text(t):
+    b = t.encode('cp1252')
+    if len(b) < 255:
+        return struct.pack('<B', len(b)) + b
+    if len(b) < 0xFFFE:
+        return struct.pack('<BH', 0xFF, len(b)) + b
+    return struct.pack('<BHI', 0xFF, 0xFFFF, len(b)) + b
+
+
+def values(vs):
+    return struct.pack('<H', len(vs)) + b''.join(struct.pack('<d', v) for v in vs)
+
+
+BLOCK = bytes((i * 7) & 0xFF for i in range(136))
+
+
+def system(version, name='Echo', ident=3, stype=2, v3=7, vals=(1.5, -2.0), block=BLOCK):
+    b = struct.pack('<i', version) + text(name) + struct.pack('<i', ident)
+    if version >= 2:
+        b += struct.pack('<i', stype)
+    if version == 3:
+        b += struct.pack('<i', v3)
+    if version >= 5:
+        b += block
+    if version >= 4:
+        b += values(vals)
+    return b
+
+
+for v in range(1, 7):
+    put('system_v%d.bin' % v, system(v), 'system_reader')
+put('system_fresh.bin', system(6, name='', ident=0, stype=0, vals=(), block=bytes(136)), 'system_reader')
+
+SIZES = {'system_fresh.bin': 151, 'ping_v5_empty.bin': 96, 'footprint_v1.bin': 19, 'footprint_v2.bin': 20, 'footprint_v3.bin': 20, 'footprint_v4.bin': 30,
          'sourceinfo_empty.bin': 5, 'sourceinfo_one.bin': 40,
          'nodedata_v1.bin': 67, 'nodedata_v2.bin': 71, 'nodedata_v3.bin': 75,
          'pointdata_v1.bin': 108, 'pointdata_v2.bin': 43, 'transducerdata_v1.bin': 52,
