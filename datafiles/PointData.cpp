@@ -75,3 +75,9 @@ void CPointData::Serialize(CArchive& ar)
     }
 }
 
+
+CArchive& operator>>(CArchive& ar, CPointData*& pOb)
+{
+    pOb = static_cast<CPointData*>(ar.ReadObject(RUNTIME_CLASS(CPointData)));
+    return ar;
+}

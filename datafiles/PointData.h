@@ -38,3 +38,6 @@ public:
 };
 
 static_assert(CPointData::StoredSize == 43 && CPointData::StoredSizeV1 == 108);
+
+// Reads an object of the class written by CArchive::WriteObject.
+CArchive& operator>>(CArchive& ar, CPointData*& pOb);

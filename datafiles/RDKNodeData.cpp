@@ -238,3 +238,9 @@ void CRDKNodeData::Serialize(CArchive& ar)
         ar >> m_nAuxValue;
     UpdateValidFlag();
 }
+
+CArchive& operator>>(CArchive& ar, CRDKNodeData*& pOb)
+{
+    pOb = static_cast<CRDKNodeData*>(ar.ReadObject(RUNTIME_CLASS(CRDKNodeData)));
+    return ar;
+}

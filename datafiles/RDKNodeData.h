@@ -57,3 +57,6 @@ public:
 
 static_assert(CRDKNodeData::StoredSizeV1 == 67 && CRDKNodeData::StoredSizeV2 == 71 &&
               CRDKNodeData::StoredSize == 75);
+
+// Reads an object of the class written by CArchive::WriteObject.
+CArchive& operator>>(CArchive& ar, CRDKNodeData*& pOb);

@@ -383,3 +383,9 @@ void CTransducer::Serialize(CArchive& ar)
     NumberPings();
     RebuildIndex();
 }
+
+CArchive& operator>>(CArchive& ar, CTransducer*& pOb)
+{
+    pOb = static_cast<CTransducer*>(ar.ReadObject(RUNTIME_CLASS(CTransducer)));
+    return ar;
+}

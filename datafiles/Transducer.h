@@ -99,3 +99,6 @@ private:
 static_assert(sizeof(CTransducer::sBeamParam) == 4);
 static_assert(CTransducer::HeadSizeV1 == 7 && CTransducer::HeadSizeV2 == 31 && CTransducer::HeadSizeV3 == 55 &&
               CTransducer::HeadSizeV4 == 59 && CTransducer::HeadSize == 69);
+
+// Reads an object of the class written by CArchive::WriteObject.
+CArchive& operator>>(CArchive& ar, CTransducer*& pOb);

@@ -47,3 +47,9 @@ void CTransducerData::Serialize(CArchive& ar)
         RDKArchive::ThrowBadVersion(ar, "(Transducer data)");
     }
 }
+
+CArchive& operator>>(CArchive& ar, CTransducerData*& pOb)
+{
+    pOb = static_cast<CTransducerData*>(ar.ReadObject(RUNTIME_CLASS(CTransducerData)));
+    return ar;
+}

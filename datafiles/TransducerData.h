@@ -29,3 +29,6 @@ public:
 };
 
 static_assert(CTransducerData::StoredSize == 23 && CTransducerData::StoredSizeV1 == 52);
+
+// Reads an object of the class written by CArchive::WriteObject.
+CArchive& operator>>(CArchive& ar, CTransducerData*& pOb);
