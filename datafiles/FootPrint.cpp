@@ -4,6 +4,7 @@
 #include "geometry/NumericHelpers.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 IMPLEMENT_SERIAL(CFootPrint, CObject, 4)
@@ -149,29 +150,81 @@ void CFootPrint::GetCorrectedOffset(double& x, double& y, double& z) const
     DecodeScaledTriplet(m_CorrectedOffset[0], m_CorrectedOffset[1], m_CorrectedOffset[2], GetUnit(), x, y, z);
 }
 
+namespace {
+
+// The stored fields after the version byte, little-endian, as one run: a
+// footprint is the most frequent record of a file, and one Read or Write
+// for it costs far less than eleven.
+template <typename T>
+void PutLE(BYTE*& p, T v)
+{
+    for (size_t i = 0; i < sizeof(T); ++i)
+        *p++ = static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+template <typename T>
+T GetLE(const BYTE*& p)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= static_cast<uint32_t>(*p++) << (8 * i);
+    return static_cast<T>(v);
+}
+
+} // namespace
+
 void CFootPrint::Serialize(CArchive& ar)
 {
+    BYTE run[StoredSize];
     if (ar.IsStoring()) {
-        ar << Version << m_nBeam;
+        BYTE* p = run;
+        PutLE<BYTE>(p, Version);
+        PutLE<WORD>(p, m_nBeam);
         for (short v : m_RawOffset)
-            ar << v;
+            PutLE<WORD>(p, static_cast<WORD>(v));
         for (short v : m_CorrectedOffset)
-            ar << v;
-        ar << m_nFlags << m_nTag << m_wAux1 << m_wAux2 << m_wAux3 << m_nAux4;
+            PutLE<WORD>(p, static_cast<WORD>(v));
+        PutLE<DWORD>(p, m_nFlags);
+        PutLE<BYTE>(p, m_nTag);
+        PutLE<WORD>(p, m_wAux1);
+        PutLE<WORD>(p, m_wAux2);
+        PutLE<WORD>(p, m_wAux3);
+        PutLE<DWORD>(p, m_nAux4);
+        ar.Write(run, StoredSize);
         return;
     }
     BYTE nVersion;
     ar >> nVersion;
     if (nVersion < 1 || nVersion > Version)
         RDKArchive::ThrowBadVersion(ar, "(Foot Print)");
-    ar >> m_nBeam;
+    UINT n = nVersion == 1 ? StoredSizeV1 : (nVersion < 4 ? StoredSizeV2 : StoredSize);
+    UINT got = ar.Read(run + 1, n - 1);
+    // What was read is kept even when the record is cut short.
+    const BYTE* p = run + 1;
+    const BYTE* end = run + 1 + got;
+    auto have = [&](size_t k) { return static_cast<size_t>(end - p) >= k; };
+    if (have(2))
+        m_nBeam = GetLE<WORD>(p);
     for (short& v : m_RawOffset)
-        ar >> v;
+        if (have(2))
+            v = static_cast<short>(GetLE<WORD>(p));
     for (short& v : m_CorrectedOffset)
-        ar >> v;
-    ar >> m_nFlags;
-    if (nVersion >= 2)
-        ar >> m_nTag;
-    if (nVersion >= 4)
-        ar >> m_wAux1 >> m_wAux2 >> m_wAux3 >> m_nAux4;
+        if (have(2))
+            v = static_cast<short>(GetLE<WORD>(p));
+    if (have(4))
+        m_nFlags = GetLE<DWORD>(p);
+    if (nVersion >= 2 && have(1))
+        m_nTag = GetLE<BYTE>(p);
+    if (nVersion >= 4) {
+        if (have(2))
+            m_wAux1 = GetLE<WORD>(p);
+        if (have(2))
+            m_wAux2 = GetLE<WORD>(p);
+        if (have(2))
+            m_wAux3 = GetLE<WORD>(p);
+        if (have(4))
+            m_nAux4 = GetLE<DWORD>(p);
+    }
+    if (got < n - 1)
+        ar.ThrowArchive(CArchiveException::endOfFile);
 }

@@ -19,7 +19,7 @@ CSystem::CSystem(const CSystem& other) : CSystem()
 }
 
 CSystem::CSystem(CSystem&& other) noexcept
-    : CObject(), m_nVersion(other.m_nVersion), m_strName(other.m_strName), m_nSystem(other.m_nSystem),
+    : CObject(), m_nVersion(other.m_nVersion), m_strName(std::move(other.m_strName)), m_nSystem(other.m_nSystem),
       m_nType(other.m_nType), m_nEmpty(other.m_nEmpty), m_TransducerData(std::move(other.m_TransducerData)),
       m_PointData(std::move(other.m_PointData)), m_Transducers(std::move(other.m_Transducers)),
       m_Values(std::move(other.m_Values))
