@@ -328,6 +328,39 @@ TEST(Ping, MovesKeepEveryField)
     static_assert(std::is_nothrow_move_assignable_v<CPing>);
 }
 
+TEST(Ping, MergeFootPrintsReexpressesAndReplacesByBeam)
+{
+    CPing mine, other;
+    mine.SetPosition(3, 100.0, 200.0, 0.0);
+    other.SetPosition(3, 110.0, 200.0, -1.0);
+    other.m_dTime = 42.0;
+    CFootPrint a = FootAt(1, 0), b = FootAt(2, 0);
+    other.m_FootPrints.Add(a);
+    other.m_FootPrints.Add(b);
+    other.SetFootPrintCorrected(0, 112.0, 201.0, -6.0, FALSE);
+    other.SetFootPrintRaw(0, 112.0, 201.0, -6.0, FALSE);
+    other.RebuildBeamIndex();
+    CFootPrint old = FootAt(2, 77);
+    mine.m_FootPrints.Add(old);
+    mine.RebuildBeamIndex();
+    FootPrintInfo::Entry e;
+    e.Value = 5;
+    other.m_SourceInfo.Add(e, 1);
+    mine.MergeFootPrints(&other, TRUE);
+    EXPECT_EQ(mine.m_dTime, 42.0);
+    ASSERT_EQ(mine.m_FootPrints.GetSize(), 2); // beam 2 replaced, beam 1 appended
+    double x, y, z;
+    ASSERT_EQ(mine.GetFootPrintCorrectedPositionByBeam(1, x, y, z), 1);
+    EXPECT_NEAR(x, 112.0, 1e-9); // the same spot, now an offset from this ping
+    EXPECT_NEAR(y, 201.0, 1e-9);
+    EXPECT_NEAR(z, -6.0, 1e-9);
+    EXPECT_EQ(mine.m_FootPrints[0].m_nBeam, 2);
+    EXPECT_FALSE(mine.m_SourceInfo.IsEmpty());
+    EXPECT_NEAR(mine.GetNadirZ(1), -1.0, 1e-9); // beam 2 at offset 0 from this ping
+    mine.MergeFootPrints(nullptr, TRUE);
+    EXPECT_EQ(mine.m_FootPrints.GetSize(), 2);
+}
+
 TEST(Ping, CreatedByName)
 {
     CObject* p = CRuntimeClass::CreateObject("CPing");
