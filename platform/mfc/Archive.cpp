@@ -124,6 +124,85 @@ CArchive& CArchive::operator>>(double& v)
     return *this;
 }
 
+namespace {
+
+constexpr WORD kNullTag = 0;
+constexpr WORD kNewClassTag = 0xFFFF;
+constexpr WORD kClassIndexFlag = 0x8000;
+constexpr size_t kMaxClassIndex = 0x7FFE;
+
+} // namespace
+
+void CArchive::WriteObject(const CObject* pOb)
+{
+    if (!pOb) {
+        *this << kNullTag;
+        return;
+    }
+    const CRuntimeClass* pClass = pOb->GetRuntimeClass();
+    auto it = std::find(m_classes.begin(), m_classes.end(), pClass);
+    if (it != m_classes.end()) {
+        *this << static_cast<WORD>(kClassIndexFlag | (it - m_classes.begin() + 1));
+    } else {
+        *this << kNewClassTag << static_cast<WORD>(pClass->m_wSchema) << CString(pClass->m_lpszClassName);
+        if (m_classes.size() < kMaxClassIndex)
+            m_classes.push_back(pClass);
+    }
+    const_cast<CObject*>(pOb)->Serialize(*this);
+}
+
+CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
+{
+    WORD tag;
+    *this >> tag;
+    if (tag == kNullTag)
+        return nullptr;
+    const CRuntimeClass* pClass = nullptr;
+    if (tag == kNewClassTag) {
+        WORD schema;
+        CString name;
+        *this >> schema >> name;
+        pClass = CRuntimeClass::FromName(name);
+        if (!pClass || !pClass->m_pfnCreateObject ||
+            (pClassRefRequested && !pClass->IsDerivedFrom(pClassRefRequested)))
+            ThrowArchive(CArchiveException::badClass);
+        if (schema != pClass->m_wSchema)
+            ThrowArchive(CArchiveException::badSchema);
+        if (m_classes.size() < kMaxClassIndex)
+            m_classes.push_back(pClass);
+    } else if (tag & kClassIndexFlag) {
+        size_t n = tag & ~kClassIndexFlag;
+        if (n == 0 || n > m_classes.size())
+            ThrowArchive(CArchiveException::badIndex);
+        pClass = m_classes[n - 1];
+        if (pClassRefRequested && !pClass->IsDerivedFrom(pClassRefRequested))
+            ThrowArchive(CArchiveException::badClass);
+    } else {
+        ThrowArchive(CArchiveException::badIndex);
+    }
+    CObject* pOb = pClass->CreateObject();
+    if (!pOb)
+        ThrowArchive(CArchiveException::badClass);
+    try {
+        SetObjectSchema(pClass->m_wSchema);
+        pOb->Serialize(*this);
+    } catch (...) {
+        delete pOb;
+        throw;
+    }
+    return pOb;
+}
+
+ULONGLONG CArchive::GetBytesLeft() const
+{
+    if (!m_pFile || IsStoring())
+        return 0;
+    ULONGLONG length = m_pFile->GetLength();
+    ULONGLONG position = m_pFile->GetPosition();
+    ULONGLONG inFile = length > position ? length - position : 0;
+    return inFile + static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
+}
+
 void CArchive::FillBuffer(UINT nBytesNeeded)
 {
     if (!m_pFile)

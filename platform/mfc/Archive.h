@@ -12,6 +12,8 @@
 #include "platform/mfc/File.h"
 #include "platform/mfc/String.h"
 
+#include <vector>
+
 class CArchive {
 public:
     enum Mode : UINT { store = 0, load = 1, bNoFlushOnDelete = 2 };
@@ -56,6 +58,10 @@ public:
     void Flush();
     // Makes nBytesNeeded more bytes available in the buffer, or raises endOfFile.
     void FillBuffer(UINT nBytesNeeded);
+    // Loading: the bytes still to be read, buffered ones included (the file's
+    // length minus its position plus the buffer's rest). Readers check stored
+    // counts against it before sizing anything. Storing: 0.
+    ULONGLONG GetBytesLeft() const;
     // Flushes and detaches from the file (the file stays open).
     void Close();
     // Detaches without writing anything; never raises.
@@ -91,6 +97,19 @@ public:
     CArchive& operator>>(LONGLONG& v) { return GetAs<ULONGLONG>(v); }
     CArchive& operator>>(float& v);
     CArchive& operator>>(double& v);
+
+    // Objects with their class. Our own form (no file the Parts fix holds
+    // one): a null object is the WORD 0; a class new to this archive is the
+    // WORD 0xFFFF, the WORD schema and the class name as a CString; a class
+    // already written in this archive is the WORD 0x8000 | n, n its 1-based
+    // place among the classes seen. Then the object's own Serialize.
+    void WriteObject(const CObject* pOb);
+    // A new object of the stored class, or null for a null tag. A class that
+    // is not registered, has no dynamic creation or is not of the kind asked
+    // for raises badClass; a stored schema other than the class's raises
+    // badSchema; an unknown back-reference raises badIndex. An object whose
+    // Serialize fails is deleted before the exception passes on.
+    CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
 
     // The archive's idea of the file name in its exceptions.
     CString GetArchiveName() const;
@@ -136,6 +155,7 @@ private:
     BYTE* m_lpBufStart;
     BYTE* m_lpBufCur;
     BYTE* m_lpBufMax; // loading: end of the buffered bytes; storing: end of the buffer
+    std::vector<const CRuntimeClass*> m_classes; // classes written or read, for back-references
 };
 
 // The length prefix of a string: below 255 one byte; else 0xFF and a WORD

@@ -5,14 +5,14 @@
 // these, one class or template each.
 #pragma once
 
+#include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/mfc/Object.h"
 #include "platform/mfc/String.h"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
-
-class CArchive;
 
 template <typename TYPE, typename ARG_TYPE = const TYPE&>
 class CArray : public CObject {
@@ -20,6 +20,9 @@ public:
     CArray() = default;
     CArray(const CArray&) = default;
     CArray& operator=(const CArray&) = default;
+    // Moves cannot throw, so an array of arrays moves its elements when it grows.
+    CArray(CArray&&) noexcept = default;
+    CArray& operator=(CArray&&) noexcept = default;
 
     INT_PTR GetSize() const { return static_cast<INT_PTR>(m_data.size()); }
     INT_PTR GetCount() const { return GetSize(); }
@@ -98,6 +101,33 @@ public:
         if (nIndex < 0 || nCount < 0 || nIndex + nCount > GetSize())
             AfxThrowInvalidArgException();
         m_data.erase(m_data.begin() + nIndex, m_data.begin() + nIndex + nCount);
+    }
+
+    // For elements stored as their bytes: the count (WriteCount/ReadCount),
+    // then every element's bytes. A stored count larger than the bytes left
+    // raises endOfFile before the array is sized. Other element types have
+    // their owners serialise them.
+    void Serialize(CArchive& ar) override
+    {
+        if constexpr (std::is_trivially_copyable_v<TYPE>) {
+            if (ar.IsStoring()) {
+                ar.WriteCount(static_cast<DWORD_PTR>(m_data.size()));
+                for (const TYPE& e : m_data)
+                    ar.Write(&e, static_cast<UINT>(sizeof(TYPE)));
+                return;
+            }
+            DWORD_PTR n = ar.ReadCount();
+            if (n > ar.GetBytesLeft() / sizeof(TYPE))
+                ar.ThrowArchive(CArchiveException::endOfFile);
+            std::vector<TYPE> data(static_cast<size_t>(n));
+            for (TYPE& e : data)
+                if (ar.Read(&e, static_cast<UINT>(sizeof(TYPE))) != sizeof(TYPE))
+                    ar.ThrowArchive(CArchiveException::endOfFile);
+            m_data.swap(data);
+        } else {
+            (void)ar;
+            AfxThrowNotSupportedException();
+        }
     }
 
 protected:

@@ -8,7 +8,10 @@
 #include "platform/mfc/Lists.h"
 #include "platform/mfc/Object.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 class CMapPtrToPtr : public CObject {
 public:
@@ -55,4 +58,97 @@ private:
     static POSITION ToPos(const Entry* e) { return reinterpret_cast<POSITION>(const_cast<Entry*>(e)); }
 
     std::map<void*, void*> m_map;
+};
+
+// CMap: a typed map, held as a vector sorted by key (operator<): keys that
+// come in ascending order, as beam, ping and time indexes do, are appended,
+// and a lookup is a binary search; nothing is allocated per entry. Callers
+// rely on no order. Adding or removing an entry invalidates an iteration.
+// Copies copy every entry; moves cannot throw.
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
+class CMap : public CObject {
+public:
+    explicit CMap(INT_PTR nBlockSize = 10) { (void)nBlockSize; }
+    CMap(const CMap& other) : CObject(), m_entries(other.m_entries) {}
+    CMap(CMap&& other) noexcept : CObject(), m_entries(std::move(other.m_entries)) {}
+    CMap& operator=(const CMap& other)
+    {
+        if (this != &other)
+            m_entries = other.m_entries;
+        return *this;
+    }
+    CMap& operator=(CMap&& other) noexcept
+    {
+        m_entries.swap(other.m_entries);
+        other.m_entries.clear();
+        return *this;
+    }
+
+    INT_PTR GetCount() const { return static_cast<INT_PTR>(m_entries.size()); }
+    INT_PTR GetSize() const { return GetCount(); }
+    BOOL IsEmpty() const { return m_entries.empty(); }
+
+    // TRUE and the value when the key is present; rValue is untouched otherwise.
+    BOOL Lookup(ARG_KEY key, VALUE& rValue) const
+    {
+        auto it = Find(key);
+        if (it == m_entries.end() || key < it->first)
+            return FALSE;
+        rValue = it->second;
+        return TRUE;
+    }
+    // The value for key, a new default entry when there was none.
+    VALUE& operator[](ARG_KEY key)
+    {
+        if (m_entries.empty() || m_entries.back().first < key) {
+            m_entries.emplace_back(key, VALUE());
+            return m_entries.back().second;
+        }
+        auto it = Find(key);
+        if (it == m_entries.end() || key < it->first)
+            it = m_entries.insert(it, Entry(key, VALUE()));
+        return it->second;
+    }
+    void SetAt(ARG_KEY key, ARG_VALUE newValue) { (*this)[key] = newValue; }
+    BOOL RemoveKey(ARG_KEY key)
+    {
+        auto it = Find(key);
+        if (it == m_entries.end() || key < it->first)
+            return FALSE;
+        m_entries.erase(it);
+        return TRUE;
+    }
+    void RemoveAll() { m_entries.clear(); }
+
+    // Null for an empty map.
+    POSITION GetStartPosition() const { return m_entries.empty() ? nullptr : ToPos(m_entries.data()); }
+    // Gives the entry at rNextPosition and moves it on (null after the last).
+    void GetNextAssoc(POSITION& rNextPosition, KEY& rKey, VALUE& rValue) const
+    {
+        if (!rNextPosition)
+            AfxThrowInvalidArgException();
+        const Entry* entry = reinterpret_cast<const Entry*>(rNextPosition);
+        size_t i = static_cast<size_t>(entry - m_entries.data());
+        if (i >= m_entries.size())
+            AfxThrowInvalidArgException();
+        rKey = entry->first;
+        rValue = entry->second;
+        rNextPosition = i + 1 < m_entries.size() ? ToPos(entry + 1) : nullptr;
+    }
+
+private:
+    using Entry = std::pair<KEY, VALUE>;
+    static POSITION ToPos(const Entry* e) { return reinterpret_cast<POSITION>(const_cast<Entry*>(e)); }
+    typename std::vector<Entry>::const_iterator Find(const KEY& key) const
+    {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                [](const Entry& e, const KEY& k) { return e.first < k; });
+    }
+    typename std::vector<Entry>::iterator Find(const KEY& key)
+    {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                [](const Entry& e, const KEY& k) { return e.first < k; });
+    }
+
+    std::vector<Entry> m_entries;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -373,6 +374,95 @@ TEST(CArchiveTest, ExceptionCarriesFilePath)
         EXPECT_NE(std::strstr(text, "settings.kdt"), nullptr);
         e->Delete();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CArchiveTest, BytesLeftCountsFileAndBuffer)
+{
+    Bytes data(300);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<BYTE>(i);
+    Loader l(data, 128);
+    EXPECT_EQ(l.ar.GetBytesLeft(), 300u);
+    BYTE b;
+    l.ar >> b; // fills a 128-byte buffer, takes one
+    EXPECT_EQ(l.ar.GetBytesLeft(), 299u);
+    BYTE run[200];
+    l.ar.Read(run, sizeof run);
+    EXPECT_EQ(l.ar.GetBytesLeft(), 99u);
+    l.ar.Read(run, 99);
+    EXPECT_EQ(l.ar.GetBytesLeft(), 0u);
+    CMemFile out;
+    CArchive st(&out, CArchive::store);
+    st << static_cast<DWORD>(1);
+    EXPECT_EQ(st.GetBytesLeft(), 0u);
+    st.Close();
+}
+
+} // namespace
+
+namespace {
+
+class CArchiveTestRecord : public CObject {
+    DECLARE_SERIAL(CArchiveTestRecord)
+public:
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << m_nValue;
+        else
+            ar >> m_nValue;
+    }
+    DWORD m_nValue = 0;
+};
+
+IMPLEMENT_SERIAL(CArchiveTestRecord, CObject, 3)
+
+int ReadObjectCause(const Bytes& b, const CRuntimeClass* pWanted)
+{
+    Loader l(b);
+    try {
+        delete l.ar.ReadObject(pWanted);
+    } catch (CArchiveException* e) {
+        int cause = e->m_cause;
+        e->Delete();
+        return cause;
+    }
+    return 0;
+}
+
+TEST(CArchiveTest, ObjectsRoundTripWithClassBackReferences)
+{
+    CArchiveTestRecord a, b;
+    a.m_nValue = 7;
+    b.m_nValue = 9;
+    Bytes bytes = Store([&](CArchive& ar) {
+        ar.WriteObject(&a);
+        ar.WriteObject(nullptr);
+        ar.WriteObject(&b);
+    });
+    // The second object of the class takes a two-byte back-reference.
+    EXPECT_EQ(bytes.size(), (2u + 2u + 1u + 18u + 4u) + 2u + (2u + 4u));
+    Loader l(bytes);
+    std::unique_ptr<CObject> first(l.ar.ReadObject(RUNTIME_CLASS(CArchiveTestRecord)));
+    EXPECT_EQ(l.ar.ReadObject(RUNTIME_CLASS(CArchiveTestRecord)), nullptr);
+    std::unique_ptr<CObject> second(l.ar.ReadObject(RUNTIME_CLASS(CObject)));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(static_cast<CArchiveTestRecord*>(first.get())->m_nValue, 7u);
+    EXPECT_EQ(static_cast<CArchiveTestRecord*>(second.get())->m_nValue, 9u);
+
+    Bytes schema = bytes;
+    schema[2] = 2;
+    EXPECT_EQ(ReadObjectCause(schema, nullptr), CArchiveException::badSchema);
+    EXPECT_EQ(ReadObjectCause(bytes, RUNTIME_CLASS(CException)), CArchiveException::badClass);
+    Bytes unknown = bytes;
+    unknown[6] = 'Z';
+    EXPECT_EQ(ReadObjectCause(unknown, nullptr), CArchiveException::badClass);
+    EXPECT_EQ(ReadObjectCause(Bytes{0x02, 0x80}, nullptr), CArchiveException::badIndex);
+    EXPECT_EQ(ReadObjectCause(Bytes(bytes.begin(), bytes.begin() + 24), nullptr), CArchiveException::endOfFile);
 }
 
 } // namespace

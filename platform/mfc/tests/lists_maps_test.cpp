@@ -156,3 +156,84 @@ TEST(CDWordArrayTest, ArraysOfValuesAndPointers)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CMapTest, TypedLookupSetRemoveIterateAndMove)
+{
+    CMap<unsigned short, unsigned short, unsigned short, unsigned short> m;
+    m.SetAt(3, 30);
+    m[1] = 10;
+    m[0xFFFF] = 7;
+    unsigned short v = 0;
+    EXPECT_TRUE(m.Lookup(3, v));
+    EXPECT_EQ(v, 30);
+    EXPECT_FALSE(m.Lookup(2, v));
+    EXPECT_EQ(v, 30);
+    EXPECT_EQ(m.GetCount(), 3);
+    int seen = 0;
+    for (POSITION pos = m.GetStartPosition(); pos;) {
+        unsigned short k, val;
+        m.GetNextAssoc(pos, k, val);
+        seen += val;
+    }
+    EXPECT_EQ(seen, 47);
+    EXPECT_TRUE(m.RemoveKey(1));
+    EXPECT_FALSE(m.RemoveKey(1));
+    auto copy = m;
+    auto moved = std::move(copy);
+    EXPECT_EQ(moved.GetCount(), 2);
+    EXPECT_TRUE(copy.IsEmpty());
+    static_assert(std::is_nothrow_move_constructible_v<decltype(m)>);
+    static_assert(std::is_nothrow_move_constructible_v<CArray<int, int>>);
+    CMap<double, double, int, int> byTime;
+    byTime[1.5] = 2;
+    EXPECT_TRUE(byTime.Lookup(1.5, seen));
+    m.RemoveAll();
+    EXPECT_EQ(m.GetStartPosition(), nullptr);
+}
+
+TEST(CArrayTest, BytesSerializeWithCountAndRefuseHugeCounts)
+{
+    struct Delta {
+        short d[5];
+    };
+    CArray<Delta, Delta&> a;
+    Delta d1{{1, -2, 3, 4, 5}}, d2{{6, 7, 8, 9, 10}};
+    a.Add(d1);
+    a.Add(d2);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        a.Serialize(ar);
+        ar.Close();
+    }
+    ASSERT_EQ(file.GetLength(), 2u + 20u);
+    file.SeekToBegin();
+    CArray<Delta, Delta&> b;
+    {
+        CArchive ar(&file, CArchive::load);
+        b.Serialize(ar);
+    }
+    ASSERT_EQ(b.GetSize(), 2);
+    EXPECT_EQ(b[0].d[1], -2);
+    EXPECT_EQ(b[1].d[4], 10);
+
+    // 0xFFFF then 0x7FFFFFFF elements in a 100-byte input.
+    std::vector<BYTE> huge(100, 0);
+    huge[0] = huge[1] = 0xFF;
+    huge[2] = huge[3] = huge[4] = 0xFF;
+    huge[5] = 0x7F;
+    CMemFile in(huge.data(), static_cast<UINT>(huge.size()));
+    CArchive ar(&in, CArchive::load);
+    try {
+        b.Serialize(ar);
+        ADD_FAILURE();
+    } catch (CArchiveException* e) {
+        EXPECT_EQ(e->m_cause, CArchiveException::endOfFile);
+        e->Delete();
+    }
+    EXPECT_EQ(b.GetSize(), 2);
+}
+
+} // namespace

@@ -1,0 +1,702 @@
+#include "datafiles/Ping.h"
+
+#include "datafiles/RDKArchive.h"
+#include "geometry/Angles.h"
+#include "geometry/NumericHelpers.h"
+
+#include <cmath>
+#include <cstring>
+
+IMPLEMENT_SERIAL(CPing, CObject, 5)
+
+namespace {
+
+void DecodeLongs(const LONG* v, DWORD nUnit, double& x, double& y, double& z)
+{
+    DecodeScaledTriplet(v[0], v[1], v[2], nUnit, x, y, z);
+}
+
+void RescalePingTriplet(LONG* v, DWORD nOld, DWORD nNew)
+{
+    RescaleScaledTriplet(v[0], v[1], v[2], nOld, nNew, RDKFlags::PingLimit);
+}
+
+LONG AddWrapped(LONG a, LONG b)
+{
+    return static_cast<LONG>(static_cast<DWORD>(a) + static_cast<DWORD>(b));
+}
+
+constexpr DWORD kCarriedToFootPrints = 0x0013F000;
+constexpr DWORD kInherited = RDKFlags::Rejected1 | RDKFlags::Rejected2 | RDKFlags::OnlineTide;
+
+} // namespace
+
+CPing::CPing()
+{
+    Reset();
+}
+
+CPing::CPing(const CPing& other) : CObject()
+{
+    Reset();
+    CopyFrom(other);
+}
+
+CPing::CPing(CPing&& other) noexcept
+    : CObject(), m_dTime(other.m_dTime), m_nFlags(other.m_nFlags), m_nVerticalOffset(other.m_nVerticalOffset),
+      m_FootPrints(std::move(other.m_FootPrints)), m_nPingNumber(other.m_nPingNumber),
+      m_BeamOrigins(std::move(other.m_BeamOrigins)), m_wAux1(other.m_wAux1), m_wAux2(other.m_wAux2),
+      m_fAux1(other.m_fAux1), m_fAux2(other.m_fAux2), m_nFirstOuter(other.m_nFirstOuter),
+      m_nLastOuter(other.m_nLastOuter), m_BeamIndex(std::move(other.m_BeamIndex)), m_pNodeData(other.m_pNodeData),
+      m_SourceInfo(std::move(other.m_SourceInfo))
+{
+    std::memcpy(m_RawPosition, other.m_RawPosition, sizeof m_RawPosition);
+    std::memcpy(m_CorrectedPosition, other.m_CorrectedPosition, sizeof m_CorrectedPosition);
+    std::memcpy(m_Shift, other.m_Shift, sizeof m_Shift);
+    std::memcpy(m_AuxBlock, other.m_AuxBlock, sizeof m_AuxBlock);
+}
+
+CPing& CPing::operator=(const CPing& other)
+{
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+CPing& CPing::operator=(CPing&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    m_dTime = other.m_dTime;
+    std::memcpy(m_RawPosition, other.m_RawPosition, sizeof m_RawPosition);
+    std::memcpy(m_CorrectedPosition, other.m_CorrectedPosition, sizeof m_CorrectedPosition);
+    m_nFlags = other.m_nFlags;
+    m_nVerticalOffset = other.m_nVerticalOffset;
+    m_FootPrints = std::move(other.m_FootPrints);
+    std::memcpy(m_Shift, other.m_Shift, sizeof m_Shift);
+    m_nPingNumber = other.m_nPingNumber;
+    m_BeamOrigins = std::move(other.m_BeamOrigins);
+    m_wAux1 = other.m_wAux1;
+    m_wAux2 = other.m_wAux2;
+    m_fAux1 = other.m_fAux1;
+    m_fAux2 = other.m_fAux2;
+    m_nFirstOuter = other.m_nFirstOuter;
+    m_nLastOuter = other.m_nLastOuter;
+    m_BeamIndex = std::move(other.m_BeamIndex);
+    std::memcpy(m_AuxBlock, other.m_AuxBlock, sizeof m_AuxBlock);
+    m_pNodeData = other.m_pNodeData;
+    m_SourceInfo = std::move(other.m_SourceInfo);
+    return *this;
+}
+
+void CPing::CopyFrom(const CPing& other)
+{
+    // The parts that can fail are copied first; the rest cannot.
+    CPing copy;
+    copy.m_FootPrints = other.m_FootPrints;
+    copy.m_BeamOrigins = other.m_BeamOrigins;
+    copy.m_BeamIndex = other.m_BeamIndex;
+    copy.m_SourceInfo = other.m_SourceInfo;
+    m_FootPrints = std::move(copy.m_FootPrints);
+    m_BeamOrigins = std::move(copy.m_BeamOrigins);
+    m_BeamIndex = std::move(copy.m_BeamIndex);
+    m_SourceInfo = std::move(copy.m_SourceInfo);
+    m_dTime = other.m_dTime;
+    std::memcpy(m_RawPosition, other.m_RawPosition, sizeof m_RawPosition);
+    std::memcpy(m_CorrectedPosition, other.m_CorrectedPosition, sizeof m_CorrectedPosition);
+    m_nFlags = other.m_nFlags;
+    m_nVerticalOffset = other.m_nVerticalOffset;
+    std::memcpy(m_Shift, other.m_Shift, sizeof m_Shift);
+    m_nPingNumber = other.m_nPingNumber;
+    m_wAux1 = other.m_wAux1;
+    m_wAux2 = other.m_wAux2;
+    m_fAux1 = other.m_fAux1;
+    m_fAux2 = other.m_fAux2;
+    m_nFirstOuter = other.m_nFirstOuter;
+    m_nLastOuter = other.m_nLastOuter;
+    std::memcpy(m_AuxBlock, other.m_AuxBlock, sizeof m_AuxBlock);
+    m_pNodeData = other.m_pNodeData;
+}
+
+void CPing::Reset()
+{
+    m_dTime = 0.0;
+    std::memset(m_RawPosition, 0, sizeof m_RawPosition);
+    std::memset(m_CorrectedPosition, 0, sizeof m_CorrectedPosition);
+    m_nFlags = 0;
+    m_nVerticalOffset = 0;
+    m_FootPrints.RemoveAll();
+    std::memset(m_Shift, 0, sizeof m_Shift);
+    m_nPingNumber = 0;
+    m_BeamOrigins.RemoveAll();
+    m_wAux1 = m_wAux2 = 0;
+    m_fAux1 = m_fAux2 = 0.0f;
+    m_nFirstOuter = m_nLastOuter = -1;
+    m_BeamIndex.RemoveAll();
+    std::memset(m_AuxBlock, 0, sizeof m_AuxBlock);
+    m_pNodeData = nullptr;
+    m_SourceInfo.Clear();
+}
+
+// --- Positions ---------------------------------------------------------------
+
+void CPing::GetRawPosition(double& x, double& y, double& z) const
+{
+    DecodeLongs(m_RawPosition, GetUnit(), x, y, z);
+    if (m_pNodeData) {
+        double rx, ry, rz;
+        DecodeLongs(m_pNodeData->m_RawPosition, m_pNodeData->GetUnit(), rx, ry, rz);
+        x += rx;
+        y += ry;
+        z += rz;
+    }
+}
+
+void CPing::GetCorrectedPosition(double& x, double& y, double& z) const
+{
+    DecodeLongs(m_CorrectedPosition, GetUnit(), x, y, z);
+    if (m_pNodeData) {
+        double rx, ry, rz;
+        DecodeLongs(m_pNodeData->m_CorrectedPosition, m_pNodeData->GetUnit(), rx, ry, rz);
+        x += rx;
+        y += ry;
+        z += rz;
+    }
+}
+
+void CPing::GetRawBeamOrigin(INT_PTR i, double& x, double& y, double& z) const
+{
+    GetRawPosition(x, y, z);
+    if (!m_BeamOrigins.IsEmpty()) {
+        const sDeltaTd& d = m_BeamOrigins.GetAt(i);
+        x += d.dx * 0.01;
+        y += d.dy * 0.01;
+        z += d.dz * 0.01;
+    }
+}
+
+void CPing::GetCorrectedBeamOrigin(INT_PTR i, double& x, double& y, double& z) const
+{
+    GetCorrectedPosition(x, y, z);
+    if (!m_BeamOrigins.IsEmpty()) {
+        const sDeltaTd& d = m_BeamOrigins.GetAt(i);
+        x += d.dx * 0.01;
+        y += d.dy * 0.01;
+        z += d.dz * 0.01;
+    }
+}
+
+void CPing::RescaleOthers(int written, DWORD nOld, DWORD nNew)
+{
+    if (nOld == nNew)
+        return;
+    if (!(written & 1))
+        RescalePingTriplet(m_RawPosition, nOld, nNew);
+    if (!(written & 2))
+        RescalePingTriplet(m_CorrectedPosition, nOld, nNew);
+    if (!(written & 4))
+        RescalePingTriplet(m_Shift, nOld, nNew);
+}
+
+void CPing::SetPosition(int which, double x, double y, double z)
+{
+    if (!IsFiniteTriplet(x, y, z))
+        return;
+    if (m_pNodeData) {
+        double rx, ry, rz;
+        const LONG* ref = which == 1 ? m_pNodeData->m_RawPosition : m_pNodeData->m_CorrectedPosition;
+        DecodeLongs(ref, m_pNodeData->GetUnit(), rx, ry, rz);
+        x -= rx;
+        y -= ry;
+        z -= rz;
+    }
+    DWORD nOld = GetUnit();
+    LONG v[3];
+    DWORD nNew = EncodeScaledTriplet(x, y, z, nOld, RDKFlags::PingLimit, v[0], v[1], v[2]);
+    RescaleOthers(which & 3, nOld, nNew);
+    m_nFlags = RDKFlags::WithUnit(m_nFlags, nNew);
+    if (which & 1)
+        std::memcpy(m_RawPosition, v, sizeof v);
+    if (which & 2)
+        std::memcpy(m_CorrectedPosition, v, sizeof v);
+}
+
+void CPing::ApplyShift(double dx, double dy, double dz)
+{
+    if (!IsFiniteTriplet(dx, dy, dz))
+        return;
+    DWORD nOld = GetUnit();
+    LONG v[3];
+    DWORD nNew = EncodeScaledTriplet(dx, dy, dz, nOld, RDKFlags::PingLimit, v[0], v[1], v[2]);
+    // What is held already is re-expressed before the new integers are added.
+    RescaleOthers(0, nOld, nNew);
+    m_nFlags = RDKFlags::WithUnit(m_nFlags, nNew);
+    for (int i = 0; i < 3; ++i) {
+        m_Shift[i] = AddWrapped(m_Shift[i], v[i]);
+        m_CorrectedPosition[i] = AddWrapped(m_CorrectedPosition[i], v[i]);
+    }
+}
+
+void CPing::RemoveShift()
+{
+    for (int i = 0; i < 3; ++i) {
+        m_CorrectedPosition[i] = AddWrapped(m_CorrectedPosition[i], -static_cast<LONG>(static_cast<DWORD>(m_Shift[i])));
+        m_Shift[i] = 0;
+    }
+}
+
+CHVLTime CPing::GetTime() const
+{
+    CHVLTime t;
+    t.SetTotalSeconds(m_dTime);
+    return t;
+}
+
+// --- Footprints by index ------------------------------------------------------
+
+const CFootPrint& CPing::FootPrintAt(INT_PTR i) const
+{
+    return m_FootPrints.GetAt(i);
+}
+
+void CPing::GetFootPrintRawOffset(INT_PTR i, double& x, double& y, double& z) const
+{
+    FootPrintAt(i).GetRawOffset(x, y, z);
+}
+
+void CPing::GetFootPrintCorrectedOffset(INT_PTR i, double& x, double& y, double& z) const
+{
+    FootPrintAt(i).GetCorrectedOffset(x, y, z);
+}
+
+void CPing::GetFootPrintRawPosition(INT_PTR i, double& x, double& y, double& z) const
+{
+    double dx, dy, dz;
+    FootPrintAt(i).GetRawOffset(dx, dy, dz);
+    GetRawBeamOrigin(i, x, y, z);
+    x += dx;
+    y += dy;
+    z += dz;
+}
+
+void CPing::GetFootPrintCorrectedPosition(INT_PTR i, double& x, double& y, double& z) const
+{
+    double dx, dy, dz;
+    FootPrintAt(i).GetCorrectedOffset(dx, dy, dz);
+    GetCorrectedBeamOrigin(i, x, y, z);
+    x += dx;
+    y += dy;
+    z += dz;
+}
+
+void CPing::SetFootPrintRaw(INT_PTR i, double x, double y, double z, BOOL bDepthOnly)
+{
+    CFootPrint& fp = m_FootPrints.ElementAt(i);
+    double ox, oy, oz;
+    GetRawBeamOrigin(i, ox, oy, oz);
+    if (bDepthOnly)
+        fp.SetDepthOnly(1, RoundToInt((z - oz) * 100.0));
+    else
+        fp.SetOffset(1, x - ox, y - oy, z - oz);
+}
+
+void CPing::SetFootPrintCorrected(INT_PTR i, double x, double y, double z, BOOL bDepthOnly)
+{
+    CFootPrint& fp = m_FootPrints.ElementAt(i);
+    double ox, oy, oz;
+    GetCorrectedBeamOrigin(i, ox, oy, oz);
+    if (bDepthOnly)
+        fp.SetDepthOnly(2, RoundToInt((z - oz) * 100.0));
+    else
+        fp.SetOffset(2, x - ox, y - oy, z - oz);
+}
+
+void CPing::SetFootPrintCorrectedOffset(INT_PTR i, double dx, double dy, double dz, BOOL bDepthOnly)
+{
+    CFootPrint& fp = m_FootPrints.ElementAt(i);
+    if (bDepthOnly)
+        fp.SetDepthOnly(2, RoundToInt(dz * 100.0));
+    else
+        fp.SetOffset(2, dx, dy, dz);
+}
+
+DWORD CPing::GetFootPrintFlagsAt(INT_PTR i) const
+{
+    return FootPrintAt(i).m_nFlags;
+}
+
+int CPing::RemoveFootPrintAt(INT_PTR i)
+{
+    m_FootPrints.ElementAt(i).Clear();
+    m_FootPrints.RemoveAt(i);
+    if (!m_BeamOrigins.IsEmpty())
+        m_BeamOrigins.RemoveAt(i);
+    RebuildBeamIndex();
+    FindOuterFootPrints();
+    return 1;
+}
+
+// --- Footprints by beam number ------------------------------------------------
+
+bool CPing::IndexOfBeam(WORD nBeam, INT_PTR& i) const
+{
+    unsigned short index;
+    if (!m_BeamIndex.Lookup(nBeam, index))
+        return false;
+    i = index;
+    return true;
+}
+
+int CPing::GetFootPrintRawPositionByBeam(WORD nBeam, double& x, double& y, double& z) const
+{
+    INT_PTR i;
+    if (!IndexOfBeam(nBeam, i))
+        return 0;
+    GetFootPrintRawPosition(i, x, y, z);
+    return 1;
+}
+
+int CPing::GetFootPrintCorrectedPositionByBeam(WORD nBeam, double& x, double& y, double& z) const
+{
+    INT_PTR i;
+    if (!IndexOfBeam(nBeam, i))
+        return 0;
+    GetFootPrintCorrectedPosition(i, x, y, z);
+    return 1;
+}
+
+int CPing::SetFootPrintCorrectedByBeam(WORD nBeam, double x, double y, double z, BOOL bDepthOnly)
+{
+    INT_PTR i;
+    if (!IndexOfBeam(nBeam, i))
+        return 0;
+    SetFootPrintCorrected(i, x, y, z, bDepthOnly);
+    return 1;
+}
+
+int CPing::SetFootPrintFlags(WORD nBeam, DWORD nFlags)
+{
+    INT_PTR i;
+    if (!IndexOfBeam(nBeam, i))
+        return 0;
+    CFootPrint& fp = m_FootPrints.ElementAt(i);
+    fp.m_nFlags = nFlags;
+    fp.UpdateValidFlag();
+    return 1;
+}
+
+DWORD CPing::GetFootPrintFlags(WORD nBeam) const
+{
+    INT_PTR i;
+    return IndexOfBeam(nBeam, i) ? FootPrintAt(i).m_nFlags : 0xFFFFFFFF;
+}
+
+int CPing::SetFootPrintTag(WORD nBeam, BYTE nTag)
+{
+    INT_PTR i;
+    if (!IndexOfBeam(nBeam, i))
+        return 0;
+    m_FootPrints.ElementAt(i).m_nTag = nTag;
+    return 1;
+}
+
+int CPing::GetFootPrintTag(WORD nBeam) const
+{
+    INT_PTR i;
+    return IndexOfBeam(nBeam, i) ? FootPrintAt(i).m_nTag : -1;
+}
+
+int CPing::RemoveFootPrint(WORD nBeam)
+{
+    INT_PTR i;
+    if (!IndexOfBeam(nBeam, i))
+        return 0;
+    return RemoveFootPrintAt(i);
+}
+
+// --- Derived fields -----------------------------------------------------------
+
+void CPing::RebuildBeamIndex()
+{
+    m_BeamIndex.RemoveAll();
+    for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
+        m_BeamIndex.SetAt(m_FootPrints[i].m_nBeam, static_cast<unsigned short>(i));
+}
+
+void CPing::SetBeamIndex(WORD nIndex, WORD nBeam)
+{
+    m_BeamIndex.SetAt(nBeam, nIndex);
+}
+
+void CPing::FindOuterFootPrints()
+{
+    INT_PTR nFoot = m_FootPrints.GetSize();
+    INT_PTR nOrigins = m_BeamOrigins.GetSize();
+    if (nOrigins >= 1 && nOrigins <= 49) {
+        m_nFirstOuter = 0;
+        m_nLastOuter = static_cast<short>(nFoot - 1 < nOrigins - 1 ? nFoot - 1 : nOrigins - 1);
+        return;
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        double dMin = 2147483647.0, dMax = -2147483647.0;
+        m_nFirstOuter = m_nLastOuter = -1;
+        for (INT_PTR i = 0; i < nFoot; ++i) {
+            double v[3];
+            m_FootPrints[i].GetCorrectedOffset(v[0], v[1], v[2]);
+            if (dMin > v[axis]) {
+                dMin = v[axis];
+                m_nFirstOuter = static_cast<short>(i);
+            }
+            if (v[axis] >= dMax) {
+                dMax = v[axis];
+                m_nLastOuter = static_cast<short>(i);
+            }
+        }
+        if (m_nFirstOuter != m_nLastOuter)
+            return;
+    }
+}
+
+int CPing::GetOuterFootPrints(double& x1, double& y1, double& z1, double& x2, double& y2, double& z2,
+                              DWORD* pFlags1, DWORD* pFlags2) const
+{
+    if (m_nFirstOuter == -1 || m_nLastOuter == -1 || m_FootPrints.IsEmpty() || !(m_nFlags & RDKFlags::Valid))
+        return 0;
+    GetFootPrintCorrectedPosition(m_nFirstOuter, x1, y1, z1);
+    GetFootPrintCorrectedPosition(m_nLastOuter, x2, y2, z2);
+    if (pFlags1)
+        *pFlags1 = m_FootPrints[m_nFirstOuter].m_nFlags;
+    if (pFlags2)
+        *pFlags2 = m_FootPrints[m_nLastOuter].m_nFlags;
+    return 1;
+}
+
+int CPing::GetValidFootPrintCount() const
+{
+    int n = 0;
+    for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
+        if (m_FootPrints[i].m_nFlags & RDKFlags::Valid)
+            ++n;
+    return n;
+}
+
+double CPing::GetMeanFootPrintZ() const
+{
+    INT_PTR n = m_FootPrints.GetSize();
+    if (n == 0)
+        return 0.0;
+    double sum = 0.0;
+    for (INT_PTR i = 0; i < n; ++i) {
+        double x, y, z;
+        GetFootPrintCorrectedPosition(i, x, y, z);
+        sum += z;
+    }
+    return sum / static_cast<double>(n);
+}
+
+double CPing::GetNadirZ(int which) const
+{
+    INT_PTR n = m_FootPrints.GetSize();
+    if (n == 0)
+        return 0.0;
+    INT_PTR best = 0;
+    double bestR = 0.0, bestZ = 0.0;
+    for (INT_PTR i = 0; i < n; ++i) {
+        double x, y, z;
+        if (which == 0)
+            m_FootPrints[i].GetRawOffset(x, y, z);
+        else
+            m_FootPrints[i].GetCorrectedOffset(x, y, z);
+        double r = x * x + y * y;
+        if (i == 0 || r < bestR) {
+            best = i;
+            bestR = r;
+            bestZ = z;
+        }
+    }
+    (void)best;
+    double px, py, pz;
+    if (which == 0)
+        GetRawPosition(px, py, pz);
+    else
+        GetCorrectedPosition(px, py, pz);
+    return bestZ + pz;
+}
+
+void CPing::UpdateFootPrintFlags()
+{
+    m_nFlags = RDKFlags::WithValidBit(m_nFlags);
+    for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i) {
+        CFootPrint& fp = m_FootPrints.ElementAt(i);
+        fp.m_nFlags = (fp.m_nFlags & ~RDKFlags::OnlineTide) | (m_nFlags & RDKFlags::OnlineTide);
+        fp.m_nFlags |= m_nFlags & kCarriedToFootPrints;
+        fp.UpdateValidFlag();
+    }
+}
+
+void CPing::InheritNodeFlags()
+{
+    if (!m_pNodeData)
+        return;
+    m_nFlags |= m_pNodeData->m_nFlags & kInherited;
+    UpdateFootPrintFlags();
+}
+
+namespace {
+
+void SetOnAll(CPing& ping, DWORD bit, bool set)
+{
+    ping.m_nFlags = set ? (ping.m_nFlags | bit) : (ping.m_nFlags & ~bit);
+    for (INT_PTR i = 0; i < ping.m_FootPrints.GetSize(); ++i) {
+        DWORD& f = ping.m_FootPrints.ElementAt(i).m_nFlags;
+        f = set ? (f | bit) : (f & ~bit);
+    }
+}
+
+} // namespace
+
+void CPing::SetFlag200000() { SetOnAll(*this, 0x00200000, true); }
+void CPing::ClearFlag200000() { SetOnAll(*this, 0x00200000, false); }
+void CPing::SetFlag400000() { SetOnAll(*this, 0x00400000, true); }
+void CPing::ClearFlag400000() { SetOnAll(*this, 0x00400000, false); }
+
+// --- Merging and interpolation ------------------------------------------------
+
+void CPing::MergeFootPrints(const CPing* pOther, BOOL bCopyTime)
+{
+    if (!pOther)
+        return;
+    if (bCopyTime)
+        m_dTime = pOther->m_dTime;
+    double orx, ory, orz, trx, try_, trz, ocx, ocy, ocz, tcx, tcy, tcz;
+    pOther->GetRawPosition(orx, ory, orz);
+    GetRawPosition(trx, try_, trz);
+    pOther->GetCorrectedPosition(ocx, ocy, ocz);
+    GetCorrectedPosition(tcx, tcy, tcz);
+    for (INT_PTR i = 0; i < pOther->m_FootPrints.GetSize(); ++i) {
+        CFootPrint f(pOther->m_FootPrints[i]);
+        bool depthOnly = f.GetUnit() == RDKFlags::DepthOnly;
+        double px, py, pz, ox, oy, oz;
+        pOther->GetFootPrintRawPosition(i, px, py, pz);
+        px += orx - trx;
+        py += ory - try_;
+        pz += orz - trz;
+        pOther->GetRawBeamOrigin(i, ox, oy, oz);
+        if (depthOnly)
+            f.SetDepthOnly(1, RoundToInt((pz - oz) * 100.0));
+        else
+            f.SetOffset(1, px - ox, py - oy, pz - oz);
+        pOther->GetFootPrintCorrectedPosition(i, px, py, pz);
+        px += ocx - tcx;
+        py += ocy - tcy;
+        pz += ocz - tcz;
+        pOther->GetCorrectedBeamOrigin(i, ox, oy, oz);
+        if (depthOnly)
+            f.SetDepthOnly(2, RoundToInt((pz - oz) * 100.0));
+        else
+            f.SetOffset(2, px - ox, py - oy, pz - oz);
+        INT_PTR at;
+        if (IndexOfBeam(f.m_nBeam, at) && at < m_FootPrints.GetSize() && m_FootPrints[at].m_nFlags != 0xFFFFFFFF) {
+            m_FootPrints[at] = f;
+        } else {
+            INT_PTR added = m_FootPrints.Add(f);
+            m_BeamIndex.SetAt(f.m_nBeam, static_cast<unsigned short>(added));
+        }
+    }
+    m_SourceInfo = pOther->m_SourceInfo;
+    FindOuterFootPrints();
+}
+
+void CPing::Interpolate(const CPing& a, const CPing& b, double x0, double x1, double x)
+{
+    *this = a;
+    CHVLTime t;
+    t.SetTotalSeconds(InterpolateLinear(x0, x1, a.m_dTime, b.m_dTime, x, true));
+    m_dTime = t.GetTotalSeconds();
+
+    double pa[3], pb[3], p[3];
+    a.GetCorrectedPosition(pa[0], pa[1], pa[2]);
+    b.GetCorrectedPosition(pb[0], pb[1], pb[2]);
+    for (int i = 0; i < 3; ++i)
+        p[i] = InterpolateLinear(x0, x1, pa[i], pb[i], x, true);
+    SetPosition(2, p[0], p[1], p[2]);
+    SetPosition(1, p[0], p[1], p[2]);
+
+    short va = a.m_pNodeData ? a.m_pNodeData->m_nVerticalOffset : a.m_nVerticalOffset;
+    short vb = b.m_pNodeData ? b.m_pNodeData->m_nVerticalOffset : b.m_nVerticalOffset;
+    m_nVerticalOffset =
+        static_cast<short>(RoundToInt(InterpolateLinear(x0, x1, va * 0.01, vb * 0.01, x, true) * 100.0));
+
+    m_FootPrints.RemoveAll();
+    for (INT_PTR i = 0; i < a.m_FootPrints.GetSize(); ++i) {
+        INT_PTR j;
+        if (!b.IndexOfBeam(a.m_FootPrints[i].m_nBeam, j) || j >= b.m_FootPrints.GetSize())
+            continue;
+        CFootPrint f;
+        if (f.Interpolate(a.m_FootPrints[i], b.m_FootPrints[j], x0, x1, x))
+            m_FootPrints.Add(f);
+    }
+    RebuildBeamIndex();
+    FindOuterFootPrints();
+}
+
+// --- Storage -----------------------------------------------------------------
+
+void CPing::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << Version << m_dTime;
+        for (LONG v : m_RawPosition)
+            ar << v;
+        for (LONG v : m_CorrectedPosition)
+            ar << v;
+        for (LONG v : m_Shift)
+            ar << v;
+        ar << m_nVerticalOffset << m_nFlags << m_nPingNumber << m_wAux1 << m_wAux2 << m_fAux1 << m_fAux2;
+        ar << static_cast<DWORD>(m_BeamOrigins.GetSize());
+        if (!m_BeamOrigins.IsEmpty())
+            m_BeamOrigins.Serialize(ar);
+        m_SourceInfo.Serialize(ar);
+        ar.Write(m_AuxBlock, sizeof m_AuxBlock);
+        ar << static_cast<DWORD>(m_FootPrints.GetSize());
+        for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
+            m_FootPrints.ElementAt(i).Serialize(ar);
+        return;
+    }
+    BYTE nVersion;
+    ar >> nVersion;
+    if (nVersion < 1 || nVersion > Version)
+        RDKArchive::ThrowBadVersion(ar, "(Ping)");
+    ar >> m_dTime;
+    for (LONG& v : m_RawPosition)
+        ar >> v;
+    for (LONG& v : m_CorrectedPosition)
+        ar >> v;
+    if (nVersion >= 2)
+        for (LONG& v : m_Shift)
+            ar >> v;
+    ar >> m_nVerticalOffset >> m_nFlags;
+    if (nVersion >= 3)
+        ar >> m_nPingNumber;
+    if (nVersion >= 5) {
+        ar >> m_wAux1 >> m_wAux2 >> m_fAux1 >> m_fAux2;
+        m_BeamOrigins.RemoveAll();
+        DWORD nOrigins;
+        ar >> nOrigins;
+        RDKArchive::CheckCount(ar, nOrigins, sizeof(sDeltaTd));
+        if (nOrigins > 0)
+            m_BeamOrigins.Serialize(ar);
+        m_SourceInfo.Serialize(ar);
+    }
+    if (nVersion >= 4 && ar.Read(m_AuxBlock, sizeof m_AuxBlock) != sizeof m_AuxBlock)
+        ar.ThrowArchive(CArchiveException::endOfFile);
+    DWORD nFoot;
+    ar >> nFoot;
+    RDKArchive::CheckCount(ar, nFoot, CFootPrint::StoredSizeV1);
+    m_FootPrints.SetSize(static_cast<INT_PTR>(nFoot));
+    for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
+        m_FootPrints.ElementAt(i).Serialize(ar);
+    RebuildBeamIndex();
+    FindOuterFootPrints();
+    UpdateFootPrintFlags();
+}

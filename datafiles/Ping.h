@@ -1,0 +1,132 @@
+// CPing: one transmission of a transducer: its time, raw and corrected
+// positions (32-bit scaled triplets sharing the flags word's unit code),
+// the shift applied to the corrected one, and the footprints its beams
+// measured. A ping linked to a node data record (its reference) stores its
+// positions relative to the record's.
+#pragma once
+
+#include "datafiles/FootPrint.h"
+#include "datafiles/FootPrintInfo.h"
+#include "datafiles/RDKNodeData.h"
+#include "foundation/HVLTime.h"
+#include "platform/mfc/Afx.h"
+
+class CPing : public CObject {
+    DECLARE_SERIAL(CPing)
+public:
+    static constexpr BYTE Version = 5;
+
+    // The offset of one beam's origin from the transducer, hundredths of a
+    // metre, stored as its 10 bytes.
+    struct sDeltaTd {
+        short dx;
+        short dy;
+        short dz;
+        WORD aux1;
+        WORD aux2;
+    };
+
+    // The fixed part of a version-5 ping before the offsets, then the
+    // smallest tail (empty source info, aux block, footprint count).
+    static constexpr UINT StoredHeadSize = 1 + 8 + 12 * 3 + 2 + 4 + 4 + 2 + 2 + 4 + 4 + 4;
+    static constexpr UINT SmallestStoredSize = StoredHeadSize + 5 + 16 + 4;
+    static constexpr UINT SmallestStoredSizeAnyVersion = 1 + 8 + 12 + 12 + 2 + 4 + 4;
+
+    CPing();
+    // Copy construction is the assignment; moves keep every field and
+    // cannot throw, so that the transducer's array moves its pings.
+    CPing(const CPing& other);
+    CPing(CPing&& other) noexcept;
+    CPing& operator=(const CPing& other);
+    CPing& operator=(CPing&& other) noexcept;
+    ~CPing() override = default;
+
+    void Reset();
+    DWORD GetUnit() const { return m_nFlags & RDKFlags::UnitMask; }
+    static BYTE GetVersion() { return Version; }
+
+    // Positions in metres.
+    void GetRawPosition(double& x, double& y, double& z) const;
+    void GetCorrectedPosition(double& x, double& y, double& z) const;
+    void GetRawBeamOrigin(INT_PTR i, double& x, double& y, double& z) const;
+    void GetCorrectedBeamOrigin(INT_PTR i, double& x, double& y, double& z) const;
+    // which: 1 raw, 2 corrected, 3 both. A coarsened unit re-expresses the
+    // other triplets; a NaN or an infinity changes nothing.
+    void SetPosition(int which, double x, double y, double z);
+    void ApplyShift(double dx, double dy, double dz);
+    void RemoveShift();
+    CHVLTime GetTime() const;
+
+    // Footprints by index; an index outside the array raises CInvalidArgException.
+    void GetFootPrintRawOffset(INT_PTR i, double& x, double& y, double& z) const;
+    void GetFootPrintCorrectedOffset(INT_PTR i, double& x, double& y, double& z) const;
+    void GetFootPrintRawPosition(INT_PTR i, double& x, double& y, double& z) const;
+    void GetFootPrintCorrectedPosition(INT_PTR i, double& x, double& y, double& z) const;
+    void SetFootPrintRaw(INT_PTR i, double x, double y, double z, BOOL bDepthOnly);
+    void SetFootPrintCorrected(INT_PTR i, double x, double y, double z, BOOL bDepthOnly);
+    void SetFootPrintCorrectedOffset(INT_PTR i, double dx, double dy, double dz, BOOL bDepthOnly);
+    DWORD GetFootPrintFlagsAt(INT_PTR i) const;
+    int RemoveFootPrintAt(INT_PTR i);
+
+    // Footprints by beam number.
+    int GetFootPrintRawPositionByBeam(WORD nBeam, double& x, double& y, double& z) const;
+    int GetFootPrintCorrectedPositionByBeam(WORD nBeam, double& x, double& y, double& z) const;
+    int SetFootPrintCorrectedByBeam(WORD nBeam, double x, double y, double z, BOOL bDepthOnly);
+    int SetFootPrintFlags(WORD nBeam, DWORD nFlags);
+    DWORD GetFootPrintFlags(WORD nBeam) const; // 0xFFFFFFFF when not found
+    int SetFootPrintTag(WORD nBeam, BYTE nTag);
+    int GetFootPrintTag(WORD nBeam) const; // -1 when not found
+    int RemoveFootPrint(WORD nBeam);
+
+    void RebuildBeamIndex();
+    void SetBeamIndex(WORD nIndex, WORD nBeam);
+    void FindOuterFootPrints();
+    int GetOuterFootPrints(double& x1, double& y1, double& z1, double& x2, double& y2, double& z2,
+                           DWORD* pFlags1 = nullptr, DWORD* pFlags2 = nullptr) const;
+    int GetValidFootPrintCount() const;
+    double GetMeanFootPrintZ() const;
+    double GetNadirZ(int which) const;
+    void UpdateFootPrintFlags();
+    void InheritNodeFlags();
+    void SetFlag200000();
+    void ClearFlag200000();
+    void SetFlag400000();
+    void ClearFlag400000();
+    void MergeFootPrints(const CPing* pOther, BOOL bCopyTime);
+    void Interpolate(const CPing& a, const CPing& b, double x0, double x1, double x);
+    void SetSourceInfo(const FootPrintInfo::Container& info) { m_SourceInfo = info; }
+
+    // Writes version 5; reads 1 to 5, then rebuilds the beam index, the
+    // outer footprints and the footprints' flags. Any other version:
+    // "File %s: (Ping)", cause 7.
+    void Serialize(CArchive& ar) override;
+
+    double m_dTime;
+    LONG m_RawPosition[3];
+    LONG m_CorrectedPosition[3];
+    DWORD m_nFlags;
+    short m_nVerticalOffset;
+    CArray<CFootPrint, CFootPrint&> m_FootPrints;
+    LONG m_Shift[3];
+    DWORD m_nPingNumber;
+    CArray<sDeltaTd, sDeltaTd&> m_BeamOrigins;
+    WORD m_wAux1;
+    WORD m_wAux2;
+    float m_fAux1;
+    float m_fAux2;
+    short m_nFirstOuter;
+    short m_nLastOuter;
+    CMap<unsigned short, unsigned short, unsigned short, unsigned short> m_BeamIndex;
+    BYTE m_AuxBlock[16];
+    CRDKNodeData* m_pNodeData;
+    FootPrintInfo::Container m_SourceInfo;
+
+private:
+    void CopyFrom(const CPing& other);
+    void RescaleOthers(int written, DWORD nOld, DWORD nNew);
+    const CFootPrint& FootPrintAt(INT_PTR i) const;
+    bool IndexOfBeam(WORD nBeam, INT_PTR& i) const;
+};
+
+static_assert(sizeof(CPing::sDeltaTd) == 10);
+static_assert(CPing::StoredHeadSize == 71 && CPing::SmallestStoredSize == 96);

@@ -1,0 +1,32 @@
+#include "datafiles/RDKArchive.h"
+
+#include <string>
+
+namespace RDKArchive {
+
+CString FileName(const CArchive& ar)
+{
+    CString path = ar.GetArchiveName();
+    std::string s(static_cast<LPCSTR>(path));
+    size_t cut = s.find_last_of("/\\");
+    if (cut != std::string::npos)
+        s.erase(0, cut + 1);
+    return CString(s.c_str());
+}
+
+void ThrowBadVersion(const CArchive& ar, LPCSTR label)
+{
+    CString name;
+    name.Format("File %s: %s", static_cast<LPCSTR>(FileName(ar)), label);
+    AfxThrowArchiveException(CArchiveException::badSchema, name);
+}
+
+void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest)
+{
+    ULONGLONG left = ar.GetBytesLeft();
+    // Division, not multiplication: a huge count must not wrap around.
+    if (nCount != 0 && nSmallest != 0 && nCount > left / nSmallest)
+        ar.ThrowArchive(CArchiveException::endOfFile);
+}
+
+} // namespace RDKArchive

@@ -1,0 +1,23 @@
+// Conventions every rdk record class shares: how a record refuses a version
+// it does not know, and how a count read from a file is checked before
+// anything is sized from it.
+#pragma once
+
+#include "platform/mfc/Afx.h"
+
+namespace RDKArchive {
+
+// The archive file's name without its folder ("/" and "\" both split);
+// empty for a memory file.
+CString FileName(const CArchive& ar);
+
+// Raises the bad-schema archive error (cause 7) whose name is
+// "File <name>: <label>", label as the record spells it, e.g. "(Ping)".
+[[noreturn]] void ThrowBadVersion(const CArchive& ar, LPCSTR label);
+
+// A stored count of elements that take at least nSmallest bytes each must fit
+// in what the loading archive still holds; otherwise the end-of-file error
+// (cause 3) is raised before the caller allocates anything.
+void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest);
+
+} // namespace RDKArchive

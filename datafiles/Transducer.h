@@ -1,0 +1,104 @@
+// CTransducer: one transducer of a system with all its pings, and the
+// indexes derived from them (ping number to ping, beam number to beam-table
+// entry, the ordered set of beam numbers in use).
+#pragma once
+
+#include "datafiles/Ping.h"
+#include "platform/mfc/Afx.h"
+
+#include <set>
+
+class CSystem;
+
+struct sXYZ {
+    double x;
+    double y;
+    double z;
+};
+
+class CTransducer : public CObject {
+    DECLARE_SERIAL(CTransducer)
+public:
+    static constexpr BYTE Version = 5;
+    // Heads before the ping count by version, and the smallest stored form.
+    static constexpr UINT HeadSizeV1 = 1 + 1 + 1 + 4;
+    static constexpr UINT HeadSizeV2 = HeadSizeV1 + 24;
+    static constexpr UINT HeadSizeV3 = HeadSizeV2 + 24;
+    static constexpr UINT HeadSizeV4 = HeadSizeV3 + 4;
+    static constexpr UINT HeadSize = 1 + 12 + 48 + 4 + 4;
+    static constexpr UINT SmallestStoredSize = HeadSizeV1;
+
+    struct sBeamParam {
+        unsigned short nBeam;
+        BYTE nFlag;
+    };
+
+    CTransducer();
+    // Copy construction is the assignment below (the beam flags start at 0
+    // again); moves keep every field, the beam flags and the system link
+    // included, and cannot throw.
+    CTransducer(const CTransducer& other);
+    CTransducer(CTransducer&& other) noexcept;
+    CTransducer& operator=(const CTransducer& other);
+    CTransducer& operator=(CTransducer&& other) noexcept;
+    ~CTransducer() override = default;
+
+    void Reset();
+
+    void NumberPings();
+    void RebuildIndex();
+    void AddBeamsOfPing(const CPing* pPing);
+    void MergeBeamParams(const CArray<sBeamParam, sBeamParam>& other);
+    void SetBeamFlag(unsigned short nBeam, BYTE nFlag);
+
+    // Stored as (b, a, c); read back in the setter's order. 1 when any value
+    // is not 0.0.
+    void SetTriple1(double a, double b, double c);
+    void SetTriple2(double a, double b, double c);
+    int GetTriple1(double& a, double& b, double& c) const;
+    int GetTriple2(double& a, double& b, double& c) const;
+    void ResetPingMarks();
+
+    int CountValidPings(INT_PTR nFirst, INT_PTR nLast) const;
+    INT_PTR GetFootprintCount() const;
+    INT_PTR GetValidFootprintCount() const;
+
+    CPing* GetFirstPing(BOOL bValidOnly);
+    CPing* GetLastPing(BOOL bValidOnly);
+    INT_PTR FindPingAtOrBefore(const CHVLTime& t, INT_PTR nStart) const;
+    INT_PTR FindPingAtOrAfter(const CHVLTime& t, INT_PTR nStart) const;
+
+    void SetPingsFlag();
+    void ClearPingsFlag();
+
+    // Bearings in degrees, newest first, of the course made good at ping nIndex.
+    void GetCourses(CArray<double, double>& out, INT_PTR nIndex, int nCount) const;
+
+    // Writes version 5; reads 1 to 5, then numbers the pings and rebuilds
+    // the indexes. Any other version: "File %s: (Transducer)", cause 7.
+    void Serialize(CArchive& ar) override;
+
+    DWORD m_nSystem;
+    DWORD m_nTransducer;
+    DWORD m_nNode;
+    CArray<CPing, CPing&> m_Pings;
+    CArray<sBeamParam, sBeamParam> m_BeamParams;
+    CMap<unsigned short, unsigned short, unsigned short, unsigned short> m_BeamIndex;
+    CMap<unsigned short, unsigned short, unsigned short, unsigned short> m_PingIndex;
+    double m_Triple1[3];
+    double m_Triple2[3];
+    float m_fAuxValue;
+    CMap<int, int, int, int> m_Maps[6];
+    CSystem* m_pSystem;
+    std::set<int> m_BeamSet;
+
+private:
+    void MoveFrom(CTransducer& other) noexcept;
+};
+
+static_assert(sizeof(CTransducer::sBeamParam) == 4);
+static_assert(CTransducer::HeadSizeV1 == 7 && CTransducer::HeadSizeV2 == 31 && CTransducer::HeadSizeV3 == 55 &&
+              CTransducer::HeadSizeV4 == 59 && CTransducer::HeadSize == 69);
+
+// Reads an object of the class written by CArchive::WriteObject.
+CArchive& operator>>(CArchive& ar, CTransducer*& pOb);

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Golden rdk records, written from the record layouts with struct alone.
+
+Run from this folder:  python3 make_golden.py
+It rewrites the *.bin files here and the fuzz corpus of ../../fuzz/corpus.
+Every record is little-endian with no padding.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, '..', '..', 'fuzz', 'corpus')
+
+records = {}   # file name -> (bytes, fuzz entry)
+
+
+def put(name, data, entry):
+    records[name] = (data, entry)
+
+
+# --- CFootPrint -----------------------------------------------------------
+# version, beam, raw x y z, corrected x y z, flags [, tag [, aux1..3, aux4]]
+def footprint(version, beam, raw, cor, flags, tag=0, aux=(0, 0, 0, 0)):
+    b = struct.pack('<BH3h3hI', version, beam, *raw, *cor, flags)
+    if version >= 2:
+        b += struct.pack('<B', tag)
+    if version >= 4:
+        b += struct.pack('<HHHI', *aux)
+    return b
+
+
+FP = dict(beam=0x1234, raw=(150, -20, 3), cor=(-32768, 32767, 1), flags=0x00840000)
+put('footprint_v1.bin', footprint(1, **FP), 'footprint_reader')
+put('footprint_v2.bin', footprint(2, **FP, tag=0xAB), 'footprint_reader')
+put('footprint_v3.bin', footprint(3, **FP, tag=0xAB), 'footprint_reader')
+put('footprint_v4.bin', footprint(4, **FP, tag=0xAB, aux=(1, 0xFFFF, 3, 0xDEADBEEF)), 'footprint_reader')
+
+# --- FootPrintInfo::Container ---------------------------------------------
+# byte 1, then nested DWORD counts and keys, pairs as WORD value, BYTE mark.
+def container(tree):
+    b = struct.pack('<BI', 1, len(tree))
+    for k1, l2 in tree:
+        b += struct.pack('<iI', k1, len(l2))
+        for k2, l3 in l2:
+            b += struct.pack('<iI', k2, len(l3))
+            for k3, l4 in l3:
+                b += struct.pack('<iI', k3, len(l4))
+                for k4, pairs in l4:
+                    b += struct.pack('<II', k4, len(pairs))
+                    for v, m in pairs:
+                        b += struct.pack('<HB', v, m)
+    return b
+
+
+put('sourceinfo_empty.bin', container([]), 'sourceinfo_reader')
+put('sourceinfo_one.bin', container([(-1, [(7, [(-2, [(4000000000, [(513, 9)])])])])]), 'sourceinfo_reader')
+TWO = [(-1, [(-5, [(-7, [(1, [(1, 2), (3, 4)]), (4000000000, [(5, 6), (7, 8)])]),
+                   (8, [(2, [(9, 10), (11, 12)]), (3, [(13, 14), (15, 16)])])]),
+             (6, [(0, [(0, [(17, 18), (19, 20)]), (1, [(21, 22), (23, 24)])]),
+                  (1, [(0, [(25, 26), (27, 28)]), (1, [(29, 30), (31, 32)])])])]),
+       (2, [(0, [(0, [(0, [(33, 34), (35, 36)]), (1, [(37, 38), (39, 40)])]),
+                 (1, [(0, [(41, 42), (43, 44)]), (1, [(45, 46), (47, 48)])])]),
+            (1, [(0, [(0, [(49, 50), (51, 52)]), (1, [(53, 54), (55, 56)])]),
+                 (1, [(0, [(57, 58), (59, 60)]), (1, [(61, 62), (63, 64)])])])])]
+put('sourceinfo_two.bin', container(TWO), 'sourceinfo_reader')
+
+# --- CRDKNodeData -----------------------------------------------------------
+# version, time, raw, corrected, shift (3 x int32 each), vertical offset,
+# heading, aux2, aux1, aux3 (floats in that order), flags [, status [, aux]]
+def nodedata(version, time, raw, cor, shift, voff, heading, aux1, aux2, aux3, flags, status, auxval):
+    b = struct.pack('<Bd3i3i3ih4fI', version, time, *raw, *cor, *shift, voff,
+                    heading, aux2, aux1, aux3, flags)
+    if version >= 2:
+        b += struct.pack('<I', status)
+    if version >= 3:
+        b += struct.pack('<I', auxval)
+    return b
+
+
+ND = dict(time=4.5e9 + 0.25, raw=(123456, -7890, -1500), cor=(123460, -7880, -1490),
+          shift=(4, 10, 10), voff=-250, heading=359.5, aux1=1.5, aux2=-2.25, aux3=1e-3,
+          flags=0x00040000, status=0x10000000, auxval=0xCAFEF00D)
+for v in (1, 2, 3):
+    put('nodedata_v%d.bin' % v, nodedata(v, **ND), 'nodedata_reader')
+
+# --- CPointData / CTransducerData -------------------------------------------
+def hvltime(day, seconds, version=1):
+    return struct.pack('<iid', version, day, seconds)
+
+
+PD_TIME = (59000, 3600.5)     # total seconds 59000 * 86400 + 3600.5
+put('pointdata_v2.bin', struct.pack('<BdBBH3i3ihI', 2, 59000 * 86400 + 3600.5, 3, 7, 0xBEEF,
+                                    123, -123, 100000, 5, 6, 7, -42, 0x00070000), 'pointdata_reader')
+put('pointdata_v1.bin', struct.pack('<B3s', 1, b'\x01\x02\x03') + hvltime(*PD_TIME)
+    + struct.pack('<iii', 0x103, 10300, 0x1BEEF)
+    + struct.pack('<3d', 1.239, -1.239, 1000.0)
+    + struct.pack('<3d', 2.5, -2.5, 0.009)
+    + struct.pack('<3d', 111.0, 222.0, -0.429)
+    + struct.pack('<I', 0x00030000), 'pointdata_reader')
+put('pointdata_v1_badtime.bin', struct.pack('<B3s', 1, b'\0\0\0') + hvltime(1, 0.0, version=2)
+    + bytes(108 - 20), 'pointdata_reader')
+put('transducerdata_v2.bin', struct.pack('<BdBB3i', 2, 59000 * 86400 + 3600.5, 3, 7, 1, -2, 3),
+    'pointdata_reader')
+put('transducerdata_v1.bin', struct.pack('<B3s', 1, b'\0\0\0') + hvltime(*PD_TIME)
+    + struct.pack('<ii', 0x203, 10007) + struct.pack('<3d', 1.239, -1.239, 12.0), 'pointdata_reader')
+
+# --- CPing ------------------------------------------------------------------
+# v5: version, time, raw, corrected, shift, vertical offset (int16), flags,
+# ping number, aux words, aux floats, DWORD offset count [, WORD count and
+# 10-byte offsets], source info, 16-byte block, DWORD footprint count, footprints.
+AUXBLOCK = bytes(range(0x40, 0x50))
+
+
+def ping(version, offsets=(), info=container([]), footprints=()):
+    raw, cor, shift = (123456, -7890, -1500), (123460, -7880, -1490), (4, 10, 10)
+    b = struct.pack('<Bd3i3i', version, 4.5e9 + 0.5, *raw, *cor)
+    if version >= 2:
+        b += struct.pack('<3i', *shift)
+    b += struct.pack('<hI', -25, 0x00001000)
+    if version >= 3:
+        b += struct.pack('<I', 70001)
+    if version >= 5:
+        b += struct.pack('<HHff', 11, 12, 1.5, -0.25)
+        b += struct.pack('<I', len(offsets))
+        if offsets:
+            b += struct.pack('<H', len(offsets))
+            for o in offsets:
+                b += struct.pack('<3hHH', *o)
+        b += info
+    if version >= 4:
+        b += AUXBLOCK
+    b += struct.pack('<I', len(footprints))
+    for f in footprints:
+        b += f
+    return b
+
+
+PING_FEET = [footprint(4, 10, (100, 0, -500), (110, 0, -510), 0x00040000),
+             footprint(4, 11, (-300, 20, -480), (-310, 20, -490), 0x00040000),
+             footprint(4, 12, (250, -20, -520), (260, -20, -530), 0x00010000)]
+for v in (1, 2, 3, 4):
+    put('ping_v%d.bin' % v, ping(v, footprints=PING_FEET[:2]), 'ping_reader')
+put('ping_v5_empty.bin', ping(5), 'ping_reader')
+put('ping_v5_full.bin', ping(5, offsets=[(1, 2, 3, 4, 5), (-100, 0, 7, 0, 0), (32767, -32768, 0, 0xFFFF, 1)],
+                             info=container([(3, [(4, [(5, [(6, [(700, 8)])])])])]),
+                             footprints=PING_FEET), 'ping_reader')
+
+# --- CTransducer -------------------------------------------------------------
+# v5: version, system, transducer, node (32-bit), triple 1 and 2 (three
+# doubles each, stored order), float, ping count, pings. v1 to v4 take the
+# ids as bytes; v2 adds triple 1, v3 both triples, v4 the node before them.
+T1, T2 = (2.0, 1.0, 3.0), (-5.5, 0.25, 1e10)
+
+
+def transducer(version, pings):
+    if version == 5:
+        b = struct.pack('<BIII', 5, 0x01020304, 9, 77) + struct.pack('<6df', *T1, *T2, 0.5)
+    else:
+        b = struct.pack('<BBB', version, 0xFE, 9)
+        if version == 4:
+            b += struct.pack('<I', 77)
+        if version >= 2:
+            b += struct.pack('<3d', *T1)
+        if version >= 3:
+            b += struct.pack('<3d', *T2)
+    return b + struct.pack('<I', len(pings)) + b''.join(pings)
+
+
+HEADS = {1: 7, 2: 31, 3: 55, 4: 59, 5: 69}
+for v in (1, 2, 3, 4):
+    put('transducer_v%d.bin' % v, transducer(v, [ping(v, footprints=PING_FEET[:2])] * 2), 'transducer_reader')
+    assert len(transducer(v, [])) == HEADS[v]
+put('transducer_v5.bin', transducer(5, [ping(5), ping(5, footprints=PING_FEET)]), 'transducer_reader')
+assert len(transducer(5, [])) == HEADS[5]
+
+# --- CSystem ------------------------------------------------------------------
+# 32-bit version, name (length-prefixed text), id, [type], [v3: one int32],
+# [v5+: 136-byte block], [v4+: value list as WORD count and doubles].
+def text(t):
+    b = t.encode('cp1252')
+    if len(b) < 255:
+        return struct.pack('<B', len(b)) + b
+    if len(b) < 0xFFFE:
+        return struct.pack('<BH', 0xFF, len(b)) + b
+    return struct.pack('<BHI', 0xFF, 0xFFFF, len(b)) + b
+
+
+def values(vs):
+    return struct.pack('<H', len(vs)) + b''.join(struct.pack('<d', v) for v in vs)
+
+
+BLOCK = bytes((i * 7) & 0xFF for i in range(136))
+
+
+def system(version, name='Echo', ident=3, stype=2, v3=7, vals=(1.5, -2.0), block=BLOCK):
+    b = struct.pack('<i', version) + text(name) + struct.pack('<i', ident)
+    if version >= 2:
+        b += struct.pack('<i', stype)
+    if version == 3:
+        b += struct.pack('<i', v3)
+    if version >= 5:
+        b += block
+    if version >= 4:
+        b += values(vals)
+    return b
+
+
+for v in range(1, 7):
+    put('system_v%d.bin' % v, system(v), 'system_reader')
+put('system_fresh.bin', system(6, name='', ident=0, stype=0, vals=(), block=bytes(136)), 'system_reader')
+
+SIZES = {'system_fresh.bin': 151, 'ping_v5_empty.bin': 96, 'footprint_v1.bin': 19, 'footprint_v2.bin': 20, 'footprint_v3.bin': 20, 'footprint_v4.bin': 30,
+         'sourceinfo_empty.bin': 5, 'sourceinfo_one.bin': 40,
+         'nodedata_v1.bin': 67, 'nodedata_v2.bin': 71, 'nodedata_v3.bin': 75,
+         'pointdata_v1.bin': 108, 'pointdata_v2.bin': 43, 'transducerdata_v1.bin': 52,
+         'transducerdata_v2.bin': 23}
+
+for name, (data, entry) in records.items():
+    if name in SIZES:
+        assert len(data) == SIZES[name], (name, len(data))
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(data)
+    folder = os.path.join(CORPUS, entry)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)

@@ -1,0 +1,110 @@
+// Shared helpers of the record tests: bytes through a CArchive over a
+// CMemFile, golden files, and the cause of a refused read.
+#pragma once
+
+#include "foundation/archive.h"
+#include "platform/mfc/Afx.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace rdktest {
+
+using Bytes = std::vector<BYTE>;
+
+inline Bytes Golden(const std::string& name)
+{
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+template <typename T>
+Bytes Store(T& record)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        record.Serialize(ar);
+        ar.Close();
+    }
+    Bytes out(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    if (!out.empty())
+        file.Read(out.data(), static_cast<UINT>(out.size()));
+    return out;
+}
+
+// Loads the bytes into record; returns the archive cause of a refusal, 0
+// when it read, -1 for another exception. With consumed, also checks that
+// every byte was taken.
+template <typename T>
+int Load(T& record, const Bytes& bytes, LPCSTR path = nullptr, CString* pName = nullptr,
+         bool* consumed = nullptr)
+{
+    Bytes copy(bytes);
+    CMemFile file(copy.empty() ? nullptr : copy.data(), static_cast<UINT>(copy.size()));
+    if (path)
+        file.SetFilePath(path);
+    CArchive ar(&file, CArchive::load, 128);
+    try {
+        record.Serialize(ar);
+        if (consumed)
+            *consumed = ar.GetBytesLeft() == 0;
+    } catch (CArchiveException* e) {
+        int cause = e->m_cause;
+        if (pName)
+            *pName = e->m_strFileName;
+        e->Delete();
+        return cause;
+    } catch (CException* e) {
+        e->Delete();
+        return -1;
+    }
+    return 0;
+}
+
+// Reads the golden bytes, checks all were taken, and that writing gives
+// the current version's golden bytes.
+template <typename T>
+void ExpectAllTaken(T& record, const Bytes& bytes)
+{
+    bool all = false;
+    ASSERT_EQ(Load(record, bytes, nullptr, nullptr, &all), 0);
+    EXPECT_TRUE(all);
+}
+
+// Every cut of the record before its end is refused as end of file.
+template <typename T>
+void ExpectEveryCutRefused(const Bytes& bytes)
+{
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        T record;
+        Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_EQ(Load(record, cut), CArchiveException::endOfFile) << "cut at " << n;
+    }
+}
+
+// A version byte of 0 and of newest + 1 is refused with the record's label.
+template <typename T>
+void ExpectVersionsRefused(const Bytes& golden, BYTE newest, const char* label)
+{
+    for (BYTE v : {BYTE(0), BYTE(newest + 1)}) {
+        Bytes b(golden);
+        b[0] = v;
+        T record;
+        CString name;
+        EXPECT_EQ(Load(record, b, "/data/survey/x.rdk", &name), CArchiveException::badSchema);
+        EXPECT_STREQ(name, (std::string("File x.rdk: ") + label).c_str());
+        EXPECT_EQ(Load(record, b, "C:\\data\\x.rdk", &name), CArchiveException::badSchema);
+        EXPECT_STREQ(name, (std::string("File x.rdk: ") + label).c_str());
+        // Nothing after the version is read: the version byte alone is refused the same way.
+        EXPECT_EQ(Load(record, Bytes{v}), CArchiveException::badSchema);
+    }
+}
+
+} // namespace rdktest

@@ -1,0 +1,373 @@
+#include "datafiles/Ping.h"
+#include "datafiles/tests/record_fixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace rdktest;
+
+CFootPrint FootAt(WORD beam, short cx, short cy = 0, DWORD flags = 0x00040000)
+{
+    CFootPrint f;
+    f.m_nBeam = beam;
+    f.m_CorrectedOffset[0] = f.m_RawOffset[0] = cx;
+    f.m_CorrectedOffset[1] = f.m_RawOffset[1] = cy;
+    f.m_nFlags = flags;
+    return f;
+}
+
+TEST(Ping, RawPositionDecodes)
+{
+    CPing p;
+    p.m_RawPosition[0] = 123456;
+    p.m_RawPosition[1] = -7890;
+    p.m_RawPosition[2] = -1500;
+    double x, y, z;
+    p.GetRawPosition(x, y, z);
+    EXPECT_DOUBLE_EQ(x, 1234.56);
+    EXPECT_DOUBLE_EQ(y, -78.90);
+    EXPECT_DOUBLE_EQ(z, -15.00);
+}
+
+TEST(Ping, SetPositionAgainstReference)
+{
+    CRDKNodeData ref;
+    ref.m_nFlags = RDKFlags::Metres;
+    ref.m_CorrectedPosition[0] = 500000;
+    ref.m_CorrectedPosition[1] = 6000000;
+    CPing p;
+    p.m_pNodeData = &ref;
+    p.SetPosition(2, 500010.5, 6000020.25, -12.0);
+    EXPECT_EQ(p.m_CorrectedPosition[0], 1050);
+    EXPECT_EQ(p.m_CorrectedPosition[1], 2025);
+    EXPECT_EQ(p.m_CorrectedPosition[2], -1200);
+    double x, y, z;
+    p.GetCorrectedPosition(x, y, z);
+    EXPECT_DOUBLE_EQ(x, 500010.5);
+    EXPECT_DOUBLE_EQ(y, 6000020.25);
+    EXPECT_DOUBLE_EQ(z, -12.0);
+}
+
+TEST(Ping, ShiftThenRemoveIsExact)
+{
+    CPing p;
+    p.m_CorrectedPosition[0] = 98765;
+    p.ApplyShift(1.0, 0, 0);
+    EXPECT_EQ(p.m_CorrectedPosition[0], 98865);
+    EXPECT_EQ(p.m_Shift[0], 100);
+    p.RemoveShift();
+    EXPECT_EQ(p.m_CorrectedPosition[0], 98765);
+    EXPECT_EQ(p.m_Shift[0], 0);
+}
+
+TEST(Ping, CoarsenedUnitRescalesEveryTriplet)
+{
+    CPing p;
+    p.SetPosition(3, 12.34, 0, 0);
+    p.ApplyShift(0.15, 0, 0); // corrected 12.49, shift 0.15
+    p.ApplyShift(3.0e7, 0, 0); // decimetres from here
+    EXPECT_EQ(p.GetUnit(), RDKFlags::Decimetres);
+    EXPECT_EQ(p.m_RawPosition[0], 123);
+    EXPECT_EQ(p.m_Shift[0], 2 + 300000000);
+    EXPECT_EQ(p.m_CorrectedPosition[0], 125 + 300000000);
+    p.RemoveShift();
+    EXPECT_EQ(p.m_CorrectedPosition[0], 123);
+
+    CPing q;
+    q.SetPosition(2, 1.0, 2.0, 3.0);
+    q.SetPosition(1, 4.0e7, 0, 0);
+    double x, y, z;
+    q.GetCorrectedPosition(x, y, z);
+    EXPECT_DOUBLE_EQ(x, 1.0);
+    EXPECT_DOUBLE_EQ(y, 2.0);
+    EXPECT_DOUBLE_EQ(z, 3.0);
+}
+
+TEST(Ping, NonFiniteChangesNothing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    CPing p;
+    p.SetPosition(3, 1, 2, 3);
+    p.ApplyShift(0.5, 0, 0);
+    Bytes before = Store(p);
+    p.SetPosition(3, nan, 0, 0);
+    p.SetPosition(1, 0, inf, 0);
+    p.ApplyShift(0, 0, -inf);
+    p.ApplyShift(nan, 0, 0);
+    EXPECT_EQ(Store(p), before);
+}
+
+TEST(Ping, OuterFootPrints)
+{
+    struct Case {
+        int nOrigins;
+        std::vector<short> x;
+        short first, last;
+    } cases[] = {
+        {10, {0, 1, 2, 3, 4, 5, 6, 7}, 0, 7},
+        {49, {5, 4, 3, 2, 1, 0, 9, 8}, 0, 7},
+        {50, {5, -4, 3, 9, 1, 0, 2, 8}, 1, 3},
+        {0, {5, -4, 3, 9, 1, 0, 2, 8}, 1, 3},
+        {0, {-5, 3, 3, -5}, 0, 2},
+        {0, {4}, 0, 0},
+        {0, {}, -1, -1},
+        {3, {1, 2, 3, 4, 5, 6}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        CPing p;
+        p.m_nFlags = 0x00040000;
+        for (size_t i = 0; i < c.x.size(); ++i)
+            p.m_FootPrints.Add(*std::make_unique<CFootPrint>(FootAt(static_cast<WORD>(i), c.x[i])));
+        CPing::sDeltaTd d{};
+        for (int i = 0; i < c.nOrigins; ++i)
+            p.m_BeamOrigins.Add(d);
+        p.FindOuterFootPrints();
+        EXPECT_EQ(p.m_nFirstOuter, c.first) << c.nOrigins << " " << c.x.size();
+        EXPECT_EQ(p.m_nLastOuter, c.last) << c.nOrigins << " " << c.x.size();
+        double a[6];
+        EXPECT_EQ(p.GetOuterFootPrints(a[0], a[1], a[2], a[3], a[4], a[5]), c.x.empty() ? 0 : 1);
+    }
+    // Equal x: the first index keeps the earliest, the last the latest.
+    CPing p;
+    CFootPrint f1 = FootAt(1, 0, 7), f2 = FootAt(2, 0, -3);
+    p.m_FootPrints.Add(f1);
+    p.m_FootPrints.Add(f2);
+    p.FindOuterFootPrints();
+    EXPECT_EQ(p.m_nFirstOuter, 0);
+    EXPECT_EQ(p.m_nLastOuter, 1);
+}
+
+TEST(Ping, OuterFootPrintsOfInvalidPing)
+{
+    Bytes b = Golden("ping_v5_full.bin");
+    CPing p;
+    ASSERT_EQ(Load(p, b), 0);
+    double a[6];
+    DWORD f1 = 0, f2 = 0;
+    p.m_nFlags |= 0x00040000;
+    EXPECT_EQ(p.GetOuterFootPrints(a[0], a[1], a[2], a[3], a[4], a[5], &f1, &f2), 1);
+    p.m_nFlags = 0x00010000;
+    p.UpdateFootPrintFlags();
+    EXPECT_EQ(p.GetOuterFootPrints(a[0], a[1], a[2], a[3], a[4], a[5]), 0);
+}
+
+TEST(Ping, RepeatedBeamNumberNamesTheLast)
+{
+    CPing p;
+    CFootPrint a = FootAt(5, 1), b = FootAt(5, 2);
+    a.m_nTag = 1;
+    b.m_nTag = 2;
+    p.m_FootPrints.Add(a);
+    p.m_FootPrints.Add(b);
+    p.RebuildBeamIndex();
+    EXPECT_EQ(p.GetFootPrintTag(5), 2);
+    EXPECT_EQ(p.GetFootPrintTag(6), -1);
+    EXPECT_EQ(p.GetFootPrintFlags(6), 0xFFFFFFFFu);
+    EXPECT_EQ(p.SetFootPrintTag(6, 1), 0);
+    EXPECT_EQ(p.RemoveFootPrint(5), 1);
+    EXPECT_EQ(p.m_FootPrints.GetSize(), 1);
+    EXPECT_EQ(p.GetFootPrintTag(5), 1);
+}
+
+TEST(Ping, IndexOutsideRaisesInvalidArgument)
+{
+    CPing p;
+    CFootPrint f = FootAt(1, 0);
+    p.m_FootPrints.Add(f);
+    CPing::sDeltaTd d{};
+    p.m_BeamOrigins.Add(d);
+    p.m_BeamOrigins.Add(d);
+    double x, y, z;
+    for (INT_PTR i : {INT_PTR(-1), INT_PTR(1), INT_PTR(5)}) {
+        try {
+            p.GetFootPrintCorrectedPosition(i, x, y, z);
+            ADD_FAILURE() << i;
+        } catch (CInvalidArgException* e) {
+            e->Delete();
+        }
+    }
+    p.GetCorrectedBeamOrigin(1, x, y, z); // within the offsets
+}
+
+TEST(Ping, InterpolateMidway)
+{
+    CPing a, b, r;
+    a.m_dTime = 100.0;
+    b.m_dTime = 200.0;
+    a.SetPosition(3, 10.0, 20.0, -5.0);
+    b.SetPosition(3, 20.0, 40.0, -7.0);
+    a.m_nVerticalOffset = 100;
+    b.m_nVerticalOffset = 300;
+    CFootPrint a1 = FootAt(1, 100), a2 = FootAt(2, 50), a3 = FootAt(3, 10);
+    CFootPrint b1 = FootAt(1, 200), b3 = FootAt(3, 10, 0, 0x00040001);
+    a.m_FootPrints.Add(a1);
+    a.m_FootPrints.Add(a2);
+    a.m_FootPrints.Add(a3);
+    b.m_FootPrints.Add(b1);
+    b.m_FootPrints.Add(b3);
+    a.RebuildBeamIndex();
+    b.RebuildBeamIndex();
+    r.Interpolate(a, b, 0, 10, 5);
+    EXPECT_DOUBLE_EQ(r.m_dTime, 150.0);
+    double x, y, z;
+    r.GetCorrectedPosition(x, y, z);
+    EXPECT_DOUBLE_EQ(x, 15.0);
+    EXPECT_DOUBLE_EQ(y, 30.0);
+    EXPECT_DOUBLE_EQ(z, -6.0);
+    EXPECT_EQ(r.m_nVerticalOffset, 200);
+    ASSERT_EQ(r.m_FootPrints.GetSize(), 1); // beam 2 missing in b, beam 3 flags differ
+    EXPECT_EQ(r.m_FootPrints[0].m_CorrectedOffset[0], 150);
+    EXPECT_EQ(r.GetFootPrintTag(1), 0);
+}
+
+TEST(Ping, InheritNodeFlagsAndCarriedFlags)
+{
+    CRDKNodeData ref;
+    ref.m_nFlags = 0x00020000;
+    CPing p;
+    p.m_nFlags = 0x0013F000 & ~0x00030000u;
+    CFootPrint f = FootAt(1, 0, 0, 0x00080000);
+    p.m_FootPrints.Add(f);
+    p.UpdateFootPrintFlags();
+    EXPECT_EQ(p.m_FootPrints[0].m_nFlags, (0x0010F000u | 0x00040000u)); // tide follows the ping: cleared
+    EXPECT_TRUE(p.m_nFlags & 0x00040000);
+    p.InheritNodeFlags(); // no reference: nothing
+    EXPECT_TRUE(p.m_nFlags & 0x00040000);
+    p.m_pNodeData = &ref;
+    p.InheritNodeFlags();
+    EXPECT_FALSE(p.m_nFlags & 0x00040000);
+    EXPECT_EQ(p.m_FootPrints[0].m_nFlags, 0x0012F000u);
+}
+
+TEST(Ping, GoldenVersions)
+{
+    CPing full;
+    ExpectAllTaken(full, Golden("ping_v5_full.bin"));
+    EXPECT_EQ(full.m_BeamOrigins.GetSize(), 3);
+    EXPECT_EQ(full.m_BeamOrigins[2].dy, -32768);
+    EXPECT_EQ(full.m_BeamOrigins[2].aux1, 0xFFFF);
+    EXPECT_EQ(full.m_FootPrints.GetSize(), 3);
+    EXPECT_EQ(full.m_nPingNumber, 70001u);
+    EXPECT_EQ(full.m_wAux2, 12);
+    EXPECT_FLOAT_EQ(full.m_fAux2, -0.25f);
+    EXPECT_EQ(full.m_AuxBlock[15], 0x4F);
+    EXPECT_EQ(full.GetFootPrintTag(12), 0);
+    EXPECT_EQ(full.m_nFirstOuter, 0); // three offsets: 0 and 2
+    EXPECT_EQ(full.m_nLastOuter, 2);
+    FootPrintInfo::ContainerIterator it(full.m_SourceInfo);
+    FootPrintInfo::Entry e;
+    BYTE mark;
+    ASSERT_TRUE(it.Next(e, mark));
+    EXPECT_EQ(e.Value, 700);
+    // Read-time flags: the ping's 0x1000 carried down, valid bits recomputed.
+    EXPECT_EQ(full.m_nFlags, 0x00041000u);
+    EXPECT_EQ(full.m_FootPrints[2].m_nFlags, 0x00011000u);
+    // Written again, the derived flags are what differs from the input.
+    CPing again;
+    ASSERT_EQ(Load(again, Store(full)), 0);
+    EXPECT_EQ(Store(again), Store(full));
+
+    CPing empty;
+    ExpectAllTaken(empty, Golden("ping_v5_empty.bin"));
+    Bytes written = Store(empty);
+    Bytes golden = Golden("ping_v5_empty.bin");
+    ASSERT_EQ(written.size(), 96u);
+    written[47 + 2] &= ~0x04; // the valid bit set on reading
+    EXPECT_EQ(written, golden);
+
+    for (int v = 1; v <= 4; ++v) {
+        CPing p;
+        std::string name = "ping_v" + std::to_string(v) + ".bin";
+        ExpectAllTaken(p, Golden(name));
+        EXPECT_EQ(p.m_Shift[0], v >= 2 ? 4 : 0) << v;
+        EXPECT_EQ(p.m_nPingNumber, v >= 3 ? 70001u : 0u) << v;
+        EXPECT_EQ(p.m_AuxBlock[0], v >= 4 ? 0x40 : 0) << v;
+        EXPECT_EQ(p.m_wAux1, 0) << v;
+        EXPECT_TRUE(p.m_BeamOrigins.IsEmpty());
+        EXPECT_TRUE(p.m_SourceInfo.IsEmpty());
+        EXPECT_EQ(p.m_FootPrints.GetSize(), 2);
+        EXPECT_EQ(p.m_nVerticalOffset, -25);
+        EXPECT_EQ(Store(p)[0], 5);
+    }
+}
+
+TEST(Ping, DamagedInputRefused)
+{
+    ExpectVersionsRefused<CPing>(Golden("ping_v5_full.bin"), 5, "(Ping)");
+    for (const char* name : {"ping_v1.bin", "ping_v4.bin", "ping_v5_empty.bin", "ping_v5_full.bin"})
+        ExpectEveryCutRefused<CPing>(Golden(name));
+    // Counts of 0x7FFFFFFF and 0xFFFFFFFF: offsets, then footprints.
+    for (DWORD count : {0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        for (size_t at : {size_t(67), size_t(67 + 4 + 5 + 16)}) {
+            Bytes b = Golden("ping_v5_empty.bin");
+            b.resize(100, 0);
+            for (int i = 0; i < 4; ++i)
+                b[at + i] = static_cast<BYTE>(count >> (8 * i));
+            CPing p;
+            EXPECT_EQ(Load(p, b), CArchiveException::endOfFile) << at;
+        }
+    }
+}
+
+TEST(Ping, MovesKeepEveryField)
+{
+    CPing p;
+    ASSERT_EQ(Load(p, Golden("ping_v5_full.bin")), 0);
+    CRDKNodeData ref;
+    p.m_pNodeData = &ref;
+    Bytes before = Store(p);
+    CPing moved(std::move(p));
+    EXPECT_EQ(Store(moved), before);
+    EXPECT_EQ(moved.m_pNodeData, &ref);
+    EXPECT_EQ(moved.GetFootPrintTag(11), 0);
+    CPing copy(moved);
+    EXPECT_EQ(Store(copy), before);
+    static_assert(std::is_nothrow_move_constructible_v<CPing>);
+    static_assert(std::is_nothrow_move_assignable_v<CPing>);
+}
+
+TEST(Ping, MergeFootPrintsReexpressesAndReplacesByBeam)
+{
+    CPing mine, other;
+    mine.SetPosition(3, 100.0, 200.0, 0.0);
+    other.SetPosition(3, 110.0, 200.0, -1.0);
+    other.m_dTime = 42.0;
+    CFootPrint a = FootAt(1, 0), b = FootAt(2, 0);
+    other.m_FootPrints.Add(a);
+    other.m_FootPrints.Add(b);
+    other.SetFootPrintCorrected(0, 112.0, 201.0, -6.0, FALSE);
+    other.SetFootPrintRaw(0, 112.0, 201.0, -6.0, FALSE);
+    other.RebuildBeamIndex();
+    CFootPrint old = FootAt(2, 77);
+    mine.m_FootPrints.Add(old);
+    mine.RebuildBeamIndex();
+    FootPrintInfo::Entry e;
+    e.Value = 5;
+    other.m_SourceInfo.Add(e, 1);
+    mine.MergeFootPrints(&other, TRUE);
+    EXPECT_EQ(mine.m_dTime, 42.0);
+    ASSERT_EQ(mine.m_FootPrints.GetSize(), 2); // beam 2 replaced, beam 1 appended
+    double x, y, z;
+    ASSERT_EQ(mine.GetFootPrintCorrectedPositionByBeam(1, x, y, z), 1);
+    EXPECT_NEAR(x, 112.0, 1e-9); // the same spot, now an offset from this ping
+    EXPECT_NEAR(y, 201.0, 1e-9);
+    EXPECT_NEAR(z, -6.0, 1e-9);
+    EXPECT_EQ(mine.m_FootPrints[0].m_nBeam, 2);
+    EXPECT_FALSE(mine.m_SourceInfo.IsEmpty());
+    EXPECT_NEAR(mine.GetNadirZ(1), -1.0, 1e-9); // beam 2 at offset 0 from this ping
+    mine.MergeFootPrints(nullptr, TRUE);
+    EXPECT_EQ(mine.m_FootPrints.GetSize(), 2);
+}
+
+TEST(Ping, CreatedByName)
+{
+    CObject* p = CRuntimeClass::CreateObject("CPing");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetRuntimeClass()->m_wSchema, 5u);
+    EXPECT_EQ(static_cast<CPing*>(p)->m_nFirstOuter, -1);
+    delete p;
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "datafiles/Transducer.h"
+#include "datafiles/tests/record_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace rdktest;
+
+CPing PingWithBeams(std::initializer_list<WORD> beams, DWORD number = 0, DWORD flags = 0x00040000)
+{
+    CPing p;
+    p.m_nPingNumber = number;
+    p.m_nFlags = flags;
+    for (WORD b : beams) {
+        CFootPrint f;
+        f.m_nBeam = b;
+        f.m_nFlags = 0x00040000;
+        p.m_FootPrints.Add(f);
+    }
+    p.RebuildBeamIndex();
+    return p;
+}
+
+CTransducer WithPings(std::vector<CPing> pings)
+{
+    CTransducer t;
+    for (CPing& p : pings)
+        t.m_Pings.Add(p);
+    return t;
+}
+
+TEST(Transducer, NumberPings)
+{
+    const std::pair<std::vector<DWORD>, std::vector<DWORD>> cases[] = {
+        // The first and the last decide: 0, 5, 0 is renumbered too.
+        {{0, 0, 0}, {0, 1, 2}}, {{0, 5, 0}, {0, 1, 2}}, {{7, 0, 0}, {7, 0, 0}}, {{0, 0, 7}, {0, 0, 7}}, {{}, {}}};
+    for (const auto& [in, out] : cases) {
+        CTransducer t;
+        for (DWORD n : in)
+            t.m_Pings.Add(*std::make_unique<CPing>(PingWithBeams({}, n)));
+        t.NumberPings();
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_EQ(t.m_Pings[static_cast<INT_PTR>(i)].m_nPingNumber, out[i]);
+    }
+}
+
+TEST(Transducer, IndexesAndBeamTable)
+{
+    CTransducer t = WithPings({PingWithBeams({3, 1}, 4), PingWithBeams({3, 2, 0xFFFF, 0}, 4)});
+    t.RebuildIndex();
+    ASSERT_EQ(t.m_BeamParams.GetSize(), 5);
+    const unsigned short order[] = {0xFFFF, 0, 1, 2, 3};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(t.m_BeamParams[k].nBeam, order[k]);
+        EXPECT_EQ(t.m_BeamParams[k].nFlag, 0);
+        unsigned short at = 99;
+        EXPECT_TRUE(t.m_BeamIndex.Lookup(order[k], at));
+        EXPECT_EQ(at, k);
+    }
+    unsigned short at = 0;
+    EXPECT_TRUE(t.m_PingIndex.Lookup(4, at));
+    EXPECT_EQ(at, 1); // the later ping
+}
+
+TEST(Transducer, MergeBeamParams)
+{
+    CTransducer t = WithPings({PingWithBeams({1, 2})});
+    t.RebuildIndex();
+    CArray<CTransducer::sBeamParam, CTransducer::sBeamParam> other;
+    other.Add(CTransducer::sBeamParam{2, 9});
+    other.Add(CTransducer::sBeamParam{4, 1});
+    t.MergeBeamParams(other);
+    ASSERT_EQ(t.m_BeamParams.GetSize(), 3);
+    EXPECT_EQ(t.m_BeamParams[1].nFlag, 0);
+    EXPECT_EQ(t.m_BeamParams[2].nBeam, 4);
+    EXPECT_EQ(t.m_BeamParams[2].nFlag, 1);
+    unsigned short at = 0;
+    EXPECT_TRUE(t.m_BeamIndex.Lookup(4, at));
+    EXPECT_EQ(at, 2);
+    t.SetBeamFlag(1, 7);
+    t.SetBeamFlag(99, 7);
+    EXPECT_EQ(t.m_BeamParams[0].nFlag, 7);
+}
+
+TEST(Transducer, TriplesStoredSecondFirstThird)
+{
+    CTransducer t;
+    t.SetTriple1(1, 2, 3);
+    double a, b, c;
+    EXPECT_EQ(t.GetTriple1(a, b, c), 1);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(c, 3);
+    Bytes s = Store(t);
+    double stored[3];
+    std::memcpy(stored, &s[13], sizeof stored);
+    EXPECT_EQ(stored[0], 2);
+    EXPECT_EQ(stored[1], 1);
+    t.ResetPingMarks();
+    EXPECT_EQ(t.GetTriple1(a, b, c), 0);
+    EXPECT_EQ(t.GetTriple2(a, b, c), 0);
+}
+
+TEST(Transducer, CountsAndFinds)
+{
+    CTransducer t = WithPings({PingWithBeams({1}, 0, 0), PingWithBeams({1, 2}), PingWithBeams({3}),
+                               PingWithBeams({}, 0, 0x00040000)});
+    for (INT_PTR i = 0; i < 4; ++i)
+        t.m_Pings[i].m_dTime = 100.0 + 10.0 * static_cast<double>(i);
+    EXPECT_EQ(t.CountValidPings(-1, -1), 3);
+    EXPECT_EQ(t.CountValidPings(5, 2), 0);
+    EXPECT_EQ(t.CountValidPings(0, 1), 1);
+    EXPECT_EQ(t.GetFootprintCount(), 4);
+    EXPECT_EQ(t.GetValidFootprintCount(), 4);
+    EXPECT_EQ(t.GetFirstPing(FALSE), &t.m_Pings[0]);
+    EXPECT_EQ(t.GetFirstPing(TRUE), &t.m_Pings[1]);
+    EXPECT_EQ(t.GetLastPing(TRUE), &t.m_Pings[2]); // the last has no footprints
+    CHVLTime at;
+    at.SetTotalSeconds(115.0);
+    EXPECT_EQ(t.FindPingAtOrBefore(at, -1), 1);
+    EXPECT_EQ(t.FindPingAtOrAfter(at, -1), 2);
+    EXPECT_EQ(t.FindPingAtOrAfter(at, 4), -1);
+    at.SetTotalSeconds(99.0);
+    EXPECT_EQ(t.FindPingAtOrBefore(at, 3), -1);
+    at.SetTotalSeconds(130.0);
+    EXPECT_EQ(t.FindPingAtOrBefore(at, 0), 0 - 1 + 1); // ping 0 at 100 is before
+    try {
+        t.FindPingAtOrBefore(at, 4);
+        ADD_FAILURE();
+    } catch (CInvalidArgException* e) {
+        e->Delete();
+    }
+    CTransducer empty;
+    EXPECT_EQ(empty.FindPingAtOrBefore(at, -1), -1);
+    EXPECT_EQ(empty.GetFirstPing(FALSE), nullptr);
+}
+
+CTransducer OnALine(int n, std::initializer_list<int> invalid)
+{
+    CTransducer t;
+    for (int i = 0; i < n; ++i) {
+        CPing p = PingWithBeams({});
+        p.SetPosition(3, 0.0, 10.0 * i, 0.0); // north
+        if (i == 2)
+            p.SetPosition(3, 10.0, 20.0, 0.0); // north-east from ping 1
+        t.m_Pings.Add(p);
+    }
+    for (int i : invalid)
+        t.m_Pings[i].m_nFlags = 0;
+    return t;
+}
+
+TEST(Transducer, Courses)
+{
+    CArray<double, double> out;
+    CTransducer three = OnALine(3, {1});
+    three.GetCourses(out, 0, 2);
+    ASSERT_EQ(out.GetSize(), 1); // forward, ping 0 to ping 2
+    EXPECT_NEAR(out[0], 26.56505117707799, 1e-9);
+    three.GetCourses(out, 0, 5);
+    EXPECT_EQ(out.GetSize(), 0);
+    CTransducer five = OnALine(5, {});
+    five.GetCourses(out, 2, 5);
+    ASSERT_EQ(out.GetSize(), 2);
+    EXPECT_NEAR(out[0], 45.0, 1e-9); // ping 1 to ping 2
+    EXPECT_NEAR(out[1], 0.0, 1e-9);  // ping 0 to ping 1
+    five.GetCourses(out, 7, 2);
+    EXPECT_EQ(out.GetSize(), 0);
+}
+
+TEST(Transducer, CopyResetsBeamFlagsMoveKeepsThem)
+{
+    CTransducer t = WithPings({PingWithBeams({1, 2})});
+    t.RebuildIndex();
+    t.SetBeamFlag(2, 5);
+    t.m_Maps[3].SetAt(1, 2);
+    CTransducer copy(t);
+    EXPECT_EQ(copy.m_BeamParams[1].nFlag, 0);
+    int v = 0;
+    EXPECT_TRUE(copy.m_Maps[3].Lookup(1, v));
+    EXPECT_EQ(v, 2);
+    CTransducer moved(std::move(t));
+    EXPECT_EQ(moved.m_BeamParams[1].nFlag, 5);
+    static_assert(std::is_nothrow_move_constructible_v<CTransducer>);
+    static_assert(std::is_nothrow_move_assignable_v<CTransducer>);
+
+    // Growth moves: every ping keeps its reference, every transducer its flags.
+    CRDKNodeData ref;
+    CArray<CTransducer, CTransducer&> arr;
+    for (int i = 0; i < 300; ++i) {
+        CTransducer x = WithPings({PingWithBeams({1, 2})});
+        x.m_Pings[0].m_pNodeData = &ref;
+        x.RebuildIndex();
+        x.SetBeamFlag(1, static_cast<BYTE>(i));
+        arr.Add(x); // the copy resets the flag...
+        arr[i].SetBeamFlag(1, static_cast<BYTE>(i)); // ...so set it in place
+    }
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(arr[i].m_BeamParams[0].nFlag, static_cast<BYTE>(i));
+        EXPECT_EQ(arr[i].m_Pings[0].m_pNodeData, &ref);
+    }
+}
+
+TEST(Transducer, GoldenVersions)
+{
+    CTransducer v5;
+    ExpectAllTaken(v5, Golden("transducer_v5.bin"));
+    EXPECT_EQ(v5.m_nSystem, 0x01020304u);
+    EXPECT_EQ(v5.m_nTransducer, 9u);
+    EXPECT_EQ(v5.m_nNode, 77u);
+    double a, b, c;
+    EXPECT_EQ(v5.GetTriple1(a, b, c), 1);
+    EXPECT_EQ(a, 1.0);
+    EXPECT_EQ(b, 2.0);
+    EXPECT_FLOAT_EQ(v5.m_fAuxValue, 0.5f);
+    ASSERT_EQ(v5.m_Pings.GetSize(), 2);
+    EXPECT_EQ(v5.m_BeamParams.GetSize(), 3);
+    CTransducer again;
+    ASSERT_EQ(Load(again, Store(v5)), 0);
+    EXPECT_EQ(Store(again), Store(v5));
+
+    for (int v = 1; v <= 4; ++v) {
+        CTransducer t;
+        ExpectAllTaken(t, Golden("transducer_v" + std::to_string(v) + ".bin"));
+        EXPECT_EQ(t.m_nSystem, 254u) << v;
+        EXPECT_EQ(t.m_nTransducer, 9u);
+        EXPECT_EQ(t.m_nNode, v == 4 ? 77u : 0u);
+        EXPECT_EQ(t.GetTriple1(a, b, c), v >= 2 ? 1 : 0);
+        EXPECT_EQ(t.GetTriple2(a, b, c), v >= 3 ? 1 : 0);
+        ASSERT_EQ(t.m_Pings.GetSize(), 2);
+        EXPECT_EQ(t.m_Pings[1].m_nPingNumber, v <= 2 ? 1u : 70001u);
+        EXPECT_EQ(Store(t)[0], 5);
+    }
+}
+
+TEST(Transducer, DamagedInputRefused)
+{
+    ExpectVersionsRefused<CTransducer>(Golden("transducer_v5.bin"), 5, "(Transducer)");
+    for (const char* name : {"transducer_v1.bin", "transducer_v5.bin"})
+        ExpectEveryCutRefused<CTransducer>(Golden(name));
+    for (DWORD count : {0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        Bytes b = Golden("transducer_v5.bin");
+        b.resize(100);
+        for (int i = 0; i < 4; ++i)
+            b[65 + i] = static_cast<BYTE>(count >> (8 * i));
+        CTransducer t;
+        EXPECT_EQ(Load(t, b), CArchiveException::endOfFile);
+    }
+}
+
+TEST(Transducer, CreatedByName)
+{
+    CObject* p = CRuntimeClass::CreateObject("CTransducer");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetRuntimeClass()->m_wSchema, 5u);
+    delete p;
+}
+
+} // namespace
