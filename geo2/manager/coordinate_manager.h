@@ -1,0 +1,213 @@
+// One complete coordinate reference definition: the geodetic datum records
+// it knows (the current one and those its transformations join), the
+// transformation definitions between them, a vertical record per datum,
+// the projection and engineering components, the units of its coordinates
+// and the names and authorities of these parts.
+//
+// Look-ups answer -1, null, an empty name or an empty authority; nothing
+// here throws for a missing item.
+#pragma once
+
+#include "geo2/grids/engineering_datum.h"
+#include "geo2/grids/projection_holder.h"
+#include "geo2/grids/vertical_datum.h"
+#include "geo2/objects/items.h"
+#include "geo2/objects/unit_of_measure.h"
+#include "geo2/operations/geodetic_datum.h"
+#include "geo2/operations/position_item.h"
+#include "geo2/operations/transformation.h"
+#include "geo2/projections/data_file_list.h"
+#include "geo2/wkt/coordinate_manager_interface.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Hvl::geo2 {
+
+// Component selectors: the codes the WKT builder and writer use.
+inline constexpr uint16_t selector_current_datum = wkt::component_current_datum;
+inline constexpr uint16_t selector_projection = wkt::component_projection;
+inline constexpr uint16_t selector_engineering_datum = wkt::component_engineering_datum;
+inline constexpr uint16_t selector_crs = wkt::component_crs_name;
+inline constexpr uint16_t selector_vertical_record = wkt::component_vertical_record;
+inline constexpr uint16_t selector_manager = wkt::component_own_name;
+
+class coordinate_manager : public authorized_alias_item {
+public:
+    coordinate_manager();
+    coordinate_manager(const coordinate_manager& other);
+    coordinate_manager& operator=(const coordinate_manager& other);
+    coordinate_manager(coordinate_manager&& other) noexcept;
+    coordinate_manager& operator=(coordinate_manager&& other) noexcept;
+    ~coordinate_manager() override;
+
+    void copy_from(const coordinate_manager& other);
+    void clear();
+    void clear_datums();
+    void clear_projection();
+    void clear_engineering_datum();
+
+    // Datum records.
+    int32_t add_datum(const geodetic_datum& datum);
+    int32_t add_and_select_datum(const geodetic_datum& datum);
+    int32_t datum_count() const { return static_cast<int32_t>(datums_.size()); }
+    geodetic_datum* datum_at(int32_t index);
+    const geodetic_datum* datum_at(int32_t index) const;
+    int32_t resolve_datum_index(int32_t index) const;
+    // Exact key, then the word split, then the current index.
+    int32_t datum_index(const std::string& name) const;
+    int32_t find_datum_index(const std::string& name) const;
+    int32_t find_other_datum_index(const std::string& name, int32_t excluded) const;
+    const geodetic_datum* find_datum_by_name(const std::string& name) const;
+    geodetic_datum* find_datum_by_name(const std::string& name);
+    const geodetic_datum* find_other_datum_by_name(const std::string& name, int32_t excluded) const;
+    int32_t find_datum_index_containing(const std::vector<std::string>& words) const;
+    int32_t find_other_datum_index_containing(const std::vector<std::string>& words, int32_t excluded) const;
+    const geodetic_datum* find_datum_containing(const std::vector<std::string>& words) const;
+    const geodetic_datum* find_other_datum_containing(const std::vector<std::string>& words, int32_t excluded) const;
+    int32_t count_datums_containing(const std::vector<std::string>& words) const;
+    const geodetic_datum* find_equal_datum(const geodetic_datum& datum) const;
+    const geodetic_datum* find_like_datum(const std::vector<std::string>& words, const geodetic_datum& datum) const;
+    const geodetic_datum* find_like_datum(const std::vector<std::string>& words, const geodetic_datum& datum,
+                                          const std::vector<int>& modes) const;
+    geodetic_datum* current_datum();
+    const geodetic_datum* current_datum() const;
+    int32_t current_datum_index();
+    int32_t find_current_datum_index() const;
+    bool ensure_current_datum();
+    int32_t select_datum(const std::string& name);
+    const std::string& current_datum_name() const { return datum_item_.name(); }
+    const std::string& current_datum_alias() const { return datum_item_.alias(); }
+    const geo2::authority& current_datum_authority() const { return datum_item_.get_authority(); }
+    void set_current_datum_alias(const std::string& alias) { datum_item_.set_alias(alias); }
+    int32_t set_current_datum_authority(const geo2::authority& authority);
+    int32_t set_current_datum_name(const std::string& name);
+    std::string current_ellipsoid_name() const;
+    std::string datum_name(int32_t index) const;
+    int32_t rename_datum(geodetic_datum* record, const std::string& new_name);
+    int32_t rename_datum(const std::string& old_name, const std::string& new_name);
+    int32_t replace_datum(int32_t index, const geodetic_datum& datum);
+    // -1 and nothing changed for a name of no record.
+    int32_t replace_datum(const std::string& name, const geodetic_datum& datum);
+    int32_t datum_order(int32_t a, int32_t b) const;
+    int32_t datum_order(const std::string& a, const std::string& b) const;
+    int32_t rebuild_name_map();
+    int32_t wgs84_index() const { return wgs84_index_; }
+    int32_t reference_code() const { return reference_code_; }
+    int32_t reference_index() const { return reference_index_; }
+
+    // Components by selector.
+    void set_component_name(uint16_t selector, const std::string& name);
+    std::string component_name(uint16_t selector, bool fallback) const;
+    void set_component_authority(uint16_t selector, const geo2::authority& authority);
+    void set_component_authority(uint16_t selector, const std::string& name, int32_t code);
+    void set_component_authority(uint16_t selector, const std::string& name, const std::string& code_text);
+    geo2::authority component_authority(uint16_t selector, bool fallback) const;
+    bool component_authority_name(uint16_t selector, std::string& name, int32_t& code, bool fallback) const;
+    bool component_authority_text(uint16_t selector, std::string& name, std::string& code_text,
+                                  bool fallback) const;
+
+    geo2::projection& projection() { return projection_; }
+    const geo2::projection& projection() const { return projection_; }
+    geo2::engineering_datum& engineering_datum() { return engineering_datum_; }
+    const geo2::engineering_datum& engineering_datum() const { return engineering_datum_; }
+    const geo2::map_projection* map_projection() const { return projection_.map_projection(); }
+    geo2::map_projection* map_projection() { return projection_.map_projection(); }
+    const geo2::shift_grid* shift_grid() const { return projection_.shift_grid(); }
+    const geo2::engineering_grid* engineering_operation() const { return engineering_datum_.engineering_grid(); }
+    const geo2::map_projection* map_projection_for_datum(const std::string& name) const;
+    const geo2::map_projection* map_projection_for_datum(int32_t index) const;
+    const geo2::shift_grid* shift_grid_for_datum(const std::string& name) const;
+    const geo2::projection* projection_for_datum(const std::string& name) const;
+    const geo2::projection* projection_for_datum(int32_t index) const;
+    const geo2::engineering_grid* engineering_operation_for_datum(const std::string& name) const;
+    const geo2::engineering_datum* engineering_datum_for_datum(const std::string& name) const;
+    void set_map_projection(geo2::map_projection* projection, bool copy);
+    void set_correction_grid(geo2::shift_grid* grid, bool copy);
+    void set_projection(const geo2::projection& projection);
+    void set_engineering_datum(const geo2::engineering_datum& datum);
+    void set_engineering_datum_item(geo2::engineering_grid* item, bool copy);
+    uint16_t coordinate_kind(bool internal) const;
+
+    // Units.
+    const unit_of_measure& linear_unit() const { return linear_unit_; }
+    const unit_of_measure& angular_unit() const { return angular_unit_; }
+    void set_linear_unit(const unit_of_measure& unit) { linear_unit_ = unit; }
+    void set_angular_unit(const unit_of_measure& unit) { angular_unit_ = unit; }
+    double linear_unit_factor(uint16_t kind) const;
+    double angular_unit_factor(uint16_t kind) const;
+    double degrees_per_angular_unit(uint16_t kind) const;
+
+    // Transformation definitions.
+    int32_t add_transformation(const transformation_definition& definition);
+    int32_t add_transformation_between(const std::string& source_name, const std::string& target_name,
+                                       transformation* t, bool copy);
+    int32_t transformation_count() const { return static_cast<int32_t>(transformations_.size()); }
+    transformation_definition* transformation_at(int32_t index);
+    const transformation_definition* transformation_at(int32_t index) const;
+    const transformation_definition* find_transformation(const std::string& source_name,
+                                                         const std::string& target_name) const;
+    transformation* find_transformation_by_name(const std::string& source_name,
+                                                const std::string& target_name) const;
+    int32_t find_transformation_index(int32_t a, int32_t b) const;
+    int32_t find_transformation_index_containing(const std::vector<std::string>& words) const;
+
+    // Vertical records, one per datum.
+    int32_t vertical_record_count() const { return static_cast<int32_t>(vertical_datums_.size()); }
+    vertical_datum* find_vertical_record(int32_t datum_index);
+    const vertical_datum* find_vertical_record(int32_t datum_index) const;
+    const vertical_datum* find_vertical_record_by_datum_name(const std::string& name) const;
+    const vertical_datum* current_vertical_record() const;
+    vertical_datum* add_vertical_record(const std::string& vertical_name, const std::string& datum_name);
+    vertical_datum* add_vertical_datum(const vertical_datum& datum);
+    void update_vertical_record(vertical_datum& record);
+
+    const data_file_list& grid_files() const { return grid_files_; }
+    bool initialized() const { return initialized_; }
+    // Either operation list holds operations.
+    bool is_prepared() const { return !datum_operations_.empty() || !transformation_operations_.empty(); }
+
+    // The re-preparation hook of renaming and replacing; the operations
+    // side fills it.
+    virtual void prepare_operations() {}
+    virtual void initialize() { initialized_ = true; }
+
+private:
+    void copy_header_from(const coordinate_manager& other);
+    void reset_caches();
+    // Name map, vertical models and transformation names from old to new.
+    int32_t carry_rename(const std::string& old_name, const std::string& new_name);
+    const geodetic_datum* like_in_mode(const std::vector<std::string>& words, const geodetic_datum& datum,
+                                       int mode) const;
+    const geodetic_datum* datum_containing(const std::vector<std::string>& words, int32_t excluded) const;
+
+    bool initialized_ = false;
+    unit_of_measure linear_unit_;
+    unit_of_measure angular_unit_;
+    std::vector<geodetic_datum> datums_;
+    std::vector<std::unique_ptr<transformation_definition>> transformations_;
+    std::vector<vertical_datum> vertical_datums_;
+    geo2::projection projection_;
+    geo2::engineering_datum engineering_datum_;
+    std::map<std::string, int32_t> datum_indices_;
+    std::vector<operation*> datum_operations_;
+    std::vector<operation*> transformation_operations_;
+    position_item input_position_;
+    position_item output_position_;
+    double convergence_cache_;
+    double scale_cache_[2];
+    authorized_alias_item datum_item_;
+    authorized_alias_item crs_item_;
+    int32_t current_index_ = -1;
+    int32_t wgs84_index_ = -1;
+    int32_t reference_code_ = -1;
+    int32_t reference_index_ = -1;
+    error_policy second_policy_;
+    error_policy result_policy_;
+    data_file_list grid_files_;
+};
+
+} // namespace Hvl::geo2
