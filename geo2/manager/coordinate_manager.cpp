@@ -143,6 +143,8 @@ void coordinate_manager::clear()
     clear_engineering_datum();
     datum_operations_.clear();
     transformation_operations_.clear();
+    datum_transformations_.clear();
+    operations_.clear();
     initialized_ = false;
 }
 

@@ -14,6 +14,8 @@
 #include "geo2/objects/items.h"
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/operations/geodetic_datum.h"
+#include "geo2/operations/operation.h"
+#include "geo2/operations/operation_sequences.h"
 #include "geo2/operations/position_item.h"
 #include "geo2/operations/transformation.h"
 #include "geo2/projections/data_file_list.h"
@@ -35,7 +37,7 @@ inline constexpr uint16_t selector_crs = wkt::component_crs_name;
 inline constexpr uint16_t selector_vertical_record = wkt::component_vertical_record;
 inline constexpr uint16_t selector_manager = wkt::component_own_name;
 
-class coordinate_manager : public authorized_alias_item {
+class coordinate_manager : public authorized_alias_item, public operation_owner {
 public:
     coordinate_manager();
     coordinate_manager(const coordinate_manager& other);
@@ -170,10 +172,46 @@ public:
     // Either operation list holds operations.
     bool is_prepared() const { return !datum_operations_.empty() || !transformation_operations_.empty(); }
 
-    // The re-preparation hook of renaming and replacing; the operations
-    // side fills it.
-    virtual void prepare_operations() {}
-    virtual void initialize() { initialized_ = true; }
+    // Operations (the manager is their owner). A name form answers null
+    // for a name of no record rather than the current datum's operation.
+    operation* find_operation(int32_t type, uint16_t kind, int32_t code) override;
+    operation* find_operation(int32_t type, uint16_t kind, const std::string& name) override;
+    operation* find_operation_by_end(uint16_t kind, int32_t code) override;
+    operation* find_operation_by_end(uint16_t kind, const std::string& name) override;
+    operation* find_operation_by_code(int32_t type, int32_t code) override;
+    operation* find_operation_by_code(int32_t type, const std::string& name) override;
+    void position_to(position_item& position, int32_t datum, uint16_t kind) override;
+    void position_to(position_item& position, const std::string& datum, uint16_t kind) override;
+    void set_result_policy(int32_t mode) override { result_policy_.set_mode(mode); }
+    error_policy& result_policy() override { return result_policy_; }
+    void set_second_policy(int32_t mode) override { second_policy_.set_mode(mode); }
+    error_policy& second_policy() override { return second_policy_; }
+
+    // Once, when records exist: current datum, transformation indices,
+    // vertical records, units.
+    void initialize();
+    // Binds every definition's operation to this manager and builds the
+    // chains between the datums; required after the definition changed.
+    void prepare_operations();
+    void reprepare_operations();
+    void prepare_if_needed();
+
+    // Conversion. Vertices are in the kind's units; datums by index.
+    void set_input(const vertex3& v, int32_t code, uint16_t kind);
+    void set_input(const vertex3& v, const std::string& name, uint16_t kind);
+    vertex3 get_output(int32_t code, uint16_t kind, uint16_t& state);
+    vertex3 get_output(int32_t code, uint16_t kind);
+    void convert_input(const vertex3& v, int32_t code, uint16_t kind, uint16_t wanted_kind);
+    bool compute_output(int32_t code, uint16_t kind);
+    const position_item& input_position() const { return input_position_; }
+    const position_item& output_position() const { return output_position_; }
+
+    // Kinds and units.
+    static uint16_t unit_bits(uint16_t kind) { return static_cast<uint16_t>(kind & 0xFF00); }
+    static uint16_t internal_kind(uint16_t kind);
+    uint16_t effective_kind(int32_t code, uint16_t kind) const;
+    uint16_t to_internal_units(uint16_t kind, vertex3& v) const;
+    void from_internal_units(uint16_t kind, vertex3& v) const;
 
 private:
     void copy_header_from(const coordinate_manager& other);
@@ -183,6 +221,10 @@ private:
     const geodetic_datum* like_in_mode(const std::vector<std::string>& words, const geodetic_datum& datum,
                                        int mode) const;
     const geodetic_datum* datum_containing(const std::vector<std::string>& words, int32_t excluded) const;
+    bool resolve_transformation_indices();
+    void build_datum_transformations();
+    void set_input_position(const vertex3& v, int32_t code, uint16_t kind);
+    void bind_operation(operation* op, const std::string& name, int32_t code);
 
     bool initialized_ = false;
     unit_of_measure linear_unit_;
@@ -195,6 +237,8 @@ private:
     std::map<std::string, int32_t> datum_indices_;
     std::vector<operation*> datum_operations_;
     std::vector<operation*> transformation_operations_;
+    datum_transformation_map datum_transformations_;
+    operation_map operations_;
     position_item input_position_;
     position_item output_position_;
     double convergence_cache_;
