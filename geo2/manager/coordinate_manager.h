@@ -206,6 +206,26 @@ public:
     const position_item& input_position() const { return input_position_; }
     const position_item& output_position() const { return output_position_; }
 
+    // The WGS 84 record and the reference datum. Reference kinds: 11 WGS 84
+    // added by the manager, 12 named WGS 84, 22 an ITRF record, 33 a datum
+    // of the GRS 80 family.
+    const geodetic_datum* wgs84_datum() const;
+    int32_t find_wgs84_datum_index(bool allow_itrf) const;
+    int32_t find_wgs84_datum(bool allow_itrf);
+    bool update_wgs84_index(bool allow_itrf);
+    int32_t find_grs80_datum(bool allow_itrf) const;
+    int32_t ensure_wgs84_datum();
+    int32_t nearest_ellipsoid_datums(const ellipsoid& shape, std::vector<int32_t>& candidates,
+                                     int32_t excluded) const;
+    int32_t pick_by_year(const std::vector<int32_t>& candidates, int year) const;
+    int32_t pick_by_chain_length(const std::vector<int32_t>& candidates, int32_t index);
+    void link_wgs84_by_ellipsoid();
+    int32_t reference_kind();
+    std::string wgs84_datum_name() const { return datum_name(wgs84_index_); }
+    // A new transformation from the current datum to the WGS 84 record
+    // along the prepared chain; null when none or ambiguous.
+    std::unique_ptr<transformation> transformation_to_wgs84();
+
     // Kinds and units.
     static uint16_t unit_bits(uint16_t kind) { return static_cast<uint16_t>(kind & 0xFF00); }
     static uint16_t internal_kind(uint16_t kind);
@@ -222,6 +242,8 @@ private:
                                        int mode) const;
     const geodetic_datum* datum_containing(const std::vector<std::string>& words, int32_t excluded) const;
     bool resolve_transformation_indices();
+    void apply_reference_rule(int32_t kind, int32_t index);
+    void set_reference_unconditionally(int32_t kind, int32_t index);
     void build_datum_transformations();
     void set_input_position(const vertex3& v, int32_t code, uint16_t kind);
     void bind_operation(operation* op, const std::string& name, int32_t code);

@@ -149,6 +149,7 @@ void coordinate_manager::bind_operation(operation* op, const std::string& name, 
 
 void coordinate_manager::prepare_operations()
 {
+    update_wgs84_index(true);
     initialize();
     datum_operations_.clear();
     transformation_operations_.clear();
