@@ -226,6 +226,10 @@ public:
     // along the prepared chain; null when none or ambiguous.
     std::unique_ptr<transformation> transformation_to_wgs84();
 
+    // A UTM zone (1 to 60) on the current datum becomes the map projection;
+    // another zone, or no current datum, leaves the present one.
+    const geo2::map_projection* set_utm_zone(int zone, bool north);
+
     // Kinds and units.
     static uint16_t unit_bits(uint16_t kind) { return static_cast<uint16_t>(kind & 0xFF00); }
     static uint16_t internal_kind(uint16_t kind);

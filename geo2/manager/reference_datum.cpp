@@ -5,6 +5,8 @@
 #include "foundation/HVLTime.h"
 #include "foundation/string_format.h"
 #include "geo2/operations/helmert_transformation.h"
+#include "geo2/projections/projection_formulas.h"
+#include "geo2/projections/transverse_mercator.h"
 
 #include <cmath>
 #include <limits>
@@ -274,6 +276,32 @@ std::unique_ptr<transformation> coordinate_manager::transformation_to_wgs84()
         if (auto* matrix = dynamic_cast<transformation_matrix*>(copy.get()))
             matrix->invert_parameters();
     return copy;
+}
+
+// A zone outside 1 to 60 has no grid system to name: the codes 16000 +
+// zone and 16100 + zone would then name other conversions.
+const geo2::map_projection* coordinate_manager::set_utm_zone(int zone, bool north)
+{
+    if (!ensure_current_datum() || zone < 1 || zone > 60)
+        return projection_.map_projection();
+    const geodetic_datum* current = current_datum();
+    if (!current)
+        return projection_.map_projection();
+    clear_projection();
+    auto tm = std::make_unique<transverse_mercator>(
+        current->ellipsoid(),
+        plane_pair{utm_zone_central_meridian(zone) / 57.29577951308232,
+                   transverse_mercator::utm_parameter_default(pp_latitude_of_origin, north)},
+        plane_pair{transverse_mercator::utm_parameter_default(pp_false_easting, north),
+                   transverse_mercator::utm_parameter_default(pp_false_northing, north)},
+        transverse_mercator::utm_parameter_default(pp_scale_factor, north));
+    tm->set_linear_unit(unit_of_measure::meter());
+    tm->set_angular_unit(unit_of_measure::degree());
+    tm->set_scale_unit(unit_of_measure::part_per_million());
+    tm->set_name("UTM zone " + std::to_string(zone) + (north ? "N" : "S"));
+    tm->authorized_item::set_authority(geo2::authority("EPSG", (north ? 16000 : 16100) + zone));
+    projection_.set_map_projection(tm.release(), false);
+    return projection_.map_projection();
 }
 
 } // namespace Hvl::geo2

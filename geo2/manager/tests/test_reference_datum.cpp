@@ -150,3 +150,44 @@ TEST(CoordinateManagerReference, TransformationToWgs84)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CoordinateManagerReference, UtmZones)
+{
+    coordinate_manager m;
+    EXPECT_EQ(m.set_utm_zone(31, true), nullptr);   // no current datum
+    m.add_and_select_datum(reference_ed50());
+    struct zone_case {
+        int zone;
+        bool north;
+        const char* name;
+        int32_t code;
+        double central_meridian_deg, false_northing;
+    };
+    const zone_case zones[] = {
+        {31, true, "UTM zone 31N", 16031, 3.0, 0.0},
+        {31, false, "UTM zone 31S", 16131, 3.0, 10000000.0},
+        {1, true, "UTM zone 1N", 16001, -177.0, 0.0},
+        {60, false, "UTM zone 60S", 16160, 177.0, 10000000.0},
+    };
+    for (const auto& z : zones) {
+        const Hvl::geo2::map_projection* p = m.set_utm_zone(z.zone, z.north);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->name(), z.name);
+        EXPECT_EQ(p->authority_code(), z.code);
+        EXPECT_EQ(p->authority_name(), "EPSG");
+        EXPECT_NEAR(p->origin().x * 57.29577951308232, z.central_meridian_deg, 1e-12);
+        EXPECT_EQ(p->false_origin().x, 500000.0);
+        EXPECT_EQ(p->false_origin().y, z.false_northing);
+        EXPECT_EQ(p->scale_factor(), 0.9996);
+        EXPECT_EQ(p->ellipsoid().semi_major_axis(), 6378388.0);
+    }
+    // Zones outside 1 to 60 keep the present projection.
+    const Hvl::geo2::map_projection* kept = m.map_projection();
+    EXPECT_EQ(m.set_utm_zone(0, true), kept);
+    EXPECT_EQ(m.set_utm_zone(61, true), kept);
+    EXPECT_EQ(m.map_projection()->name(), "UTM zone 60S");
+}
+
+} // namespace
