@@ -94,6 +94,59 @@ coordinate_manager& coordinate_manager::operator=(coordinate_manager&& other) no
 
 coordinate_manager::~coordinate_manager() { clear(); }
 
+std::unique_ptr<wkt::coordinate_manager_interface> coordinate_manager::create_empty() const
+{
+    return std::make_unique<coordinate_manager>();
+}
+
+std::unique_ptr<wkt::coordinate_manager_interface> coordinate_manager::clone() const
+{
+    return std::make_unique<coordinate_manager>(*this);
+}
+
+int32_t coordinate_manager::add_transformation_between(const std::string& source_name, const std::string& target_name,
+                                                       std::unique_ptr<transformation> t)
+{
+    return add_transformation_between(source_name, target_name, t.release(), false);
+}
+
+int32_t coordinate_manager::add_transformation_between(const std::string& source_name, const std::string& target_name,
+                                                       const transformation& copied)
+{
+    return add_transformation_between(source_name, target_name, const_cast<transformation*>(&copied), true);
+}
+
+void coordinate_manager::set_map_projection(std::unique_ptr<geo2::map_projection> projection)
+{
+    set_map_projection(projection.release(), false);
+}
+
+// The holder clones what it is given with the copy flag set.
+void coordinate_manager::set_map_projection(const geo2::map_projection& copied)
+{
+    set_map_projection(const_cast<geo2::map_projection*>(&copied), true);
+}
+
+void coordinate_manager::set_correction_grid(std::unique_ptr<geo2::shift_grid> grid)
+{
+    set_correction_grid(grid.release(), false);
+}
+
+void coordinate_manager::set_correction_grid(const geo2::shift_grid& copied)
+{
+    set_correction_grid(const_cast<geo2::shift_grid*>(&copied), true);
+}
+
+void coordinate_manager::set_engineering_datum_item(std::unique_ptr<geo2::engineering_grid> item)
+{
+    set_engineering_datum_item(item.release(), false);
+}
+
+void coordinate_manager::set_engineering_datum_item(const geo2::engineering_grid& copied)
+{
+    set_engineering_datum_item(const_cast<geo2::engineering_grid*>(&copied), true);
+}
+
 void coordinate_manager::copy_header_from(const coordinate_manager& other)
 {
     linear_unit_ = other.linear_unit_;
@@ -531,7 +584,7 @@ int32_t coordinate_manager::rebuild_name_map()
 
 // Components
 
-void coordinate_manager::set_component_name(uint16_t selector, const std::string& name)
+void coordinate_manager::set_component_name(int32_t selector, const std::string& name)
 {
     switch (selector) {
     case selector_current_datum: {
@@ -563,7 +616,7 @@ void coordinate_manager::set_component_name(uint16_t selector, const std::string
     }
 }
 
-std::string coordinate_manager::component_name(uint16_t selector, bool fallback) const
+std::string coordinate_manager::component_name(int32_t selector, bool fallback) const
 {
     const geo2::map_projection* mp = projection_.map_projection();
     const geo2::engineering_grid* eg = engineering_datum_.engineering_grid();
@@ -758,9 +811,9 @@ void coordinate_manager::set_engineering_datum_item(geo2::engineering_grid* item
     engineering_datum_.set_operation(item, copy);
 }
 
-uint16_t coordinate_manager::coordinate_kind(bool internal) const
+int32_t coordinate_manager::coordinate_kind(bool internal) const
 {
-    uint16_t kind = projection_.map_projection() ? (internal ? 0x1004 : 0x8004) : (internal ? 0x0102 : 0x0802);
+    int32_t kind = projection_.map_projection() ? (internal ? 0x1004 : 0x8004) : (internal ? 0x0102 : 0x0802);
     if (engineering_datum_.engineering_grid())
         kind |= 0x0008;
     if (!vertical_datums_.empty())
@@ -945,7 +998,7 @@ vertical_datum* coordinate_manager::add_vertical_record(const std::string& verti
     return &vertical_datums_.back();
 }
 
-vertical_datum* coordinate_manager::add_vertical_datum(const vertical_datum& datum)
+vertical_datum* coordinate_manager::add_vertical_datum_record(const vertical_datum& datum)
 {
     vertical_datum* record = add_vertical_record(datum.name(), datum.model_reference_name());
     if (!record)

@@ -37,7 +37,9 @@ inline constexpr uint16_t selector_crs = wkt::component_crs_name;
 inline constexpr uint16_t selector_vertical_record = wkt::component_vertical_record;
 inline constexpr uint16_t selector_manager = wkt::component_own_name;
 
-class coordinate_manager : public authorized_alias_item, public operation_owner {
+class coordinate_manager : public authorized_alias_item,
+                           public operation_owner,
+                           public wkt::coordinate_manager_interface {
 public:
     coordinate_manager();
     coordinate_manager(const coordinate_manager& other);
@@ -46,6 +48,35 @@ public:
     coordinate_manager& operator=(coordinate_manager&& other) noexcept;
     ~coordinate_manager() override;
 
+    // What the WKT builder and writer see.
+    std::unique_ptr<wkt::coordinate_manager_interface> create_empty() const override;
+    std::unique_ptr<wkt::coordinate_manager_interface> clone() const override;
+    const std::string& name() const override { return named_item::name(); }
+    void set_name(const std::string& name) override { named_item::set_name(name); }
+    const geo2::authority& get_authority() const override { return authorized_item::get_authority(); }
+    void set_authority(const geo2::authority& authority) override { authorized_item::set_authority(authority); }
+    const unit_of_measure& length_unit() const override { return linear_unit_; }
+    void set_length_unit(const unit_of_measure& unit) override { linear_unit_ = unit; }
+    const unit_of_measure& angle_unit() const override { return angular_unit_; }
+    void set_angle_unit(const unit_of_measure& unit) override { angular_unit_ = unit; }
+    bool is_initialized() const override { return initialized_; }
+    int32_t wgs84_datum_index() const override { return wgs84_index_; }
+    int32_t add_transformation_between(const std::string& source_name, const std::string& target_name,
+                                       std::unique_ptr<transformation> t) override;
+    int32_t add_transformation_between(const std::string& source_name, const std::string& target_name,
+                                       const transformation& copied) override;
+    const transformation_definition* transformation_at_const(int32_t index) const override
+    {
+        return transformation_at(index);
+    }
+    void add_vertical_datum(const vertical_datum& datum) override { add_vertical_datum_record(datum); }
+    void set_map_projection(std::unique_ptr<geo2::map_projection> projection) override;
+    void set_map_projection(const geo2::map_projection& copied) override;
+    void set_correction_grid(std::unique_ptr<geo2::shift_grid> grid) override;
+    void set_correction_grid(const geo2::shift_grid& copied) override;
+    void set_engineering_datum_item(std::unique_ptr<geo2::engineering_grid> item) override;
+    void set_engineering_datum_item(const geo2::engineering_grid& copied) override;
+
     void copy_from(const coordinate_manager& other);
     void clear();
     void clear_datums();
@@ -53,17 +84,17 @@ public:
     void clear_engineering_datum();
 
     // Datum records.
-    int32_t add_datum(const geodetic_datum& datum);
+    int32_t add_datum(const geodetic_datum& datum) override;
     int32_t add_and_select_datum(const geodetic_datum& datum);
-    int32_t datum_count() const { return static_cast<int32_t>(datums_.size()); }
-    geodetic_datum* datum_at(int32_t index);
-    const geodetic_datum* datum_at(int32_t index) const;
+    int32_t datum_count() const override { return static_cast<int32_t>(datums_.size()); }
+    geodetic_datum* datum_at(int32_t index) override;
+    const geodetic_datum* datum_at(int32_t index) const override;
     int32_t resolve_datum_index(int32_t index) const;
     // Exact key, then the word split, then the current index.
     int32_t datum_index(const std::string& name) const;
-    int32_t find_datum_index(const std::string& name) const;
+    int32_t find_datum_index(const std::string& name) const override;
     int32_t find_other_datum_index(const std::string& name, int32_t excluded) const;
-    const geodetic_datum* find_datum_by_name(const std::string& name) const;
+    const geodetic_datum* find_datum_by_name(const std::string& name) const override;
     geodetic_datum* find_datum_by_name(const std::string& name);
     const geodetic_datum* find_other_datum_by_name(const std::string& name, int32_t excluded) const;
     int32_t find_datum_index_containing(const std::vector<std::string>& words) const;
@@ -75,20 +106,20 @@ public:
     const geodetic_datum* find_like_datum(const std::vector<std::string>& words, const geodetic_datum& datum) const;
     const geodetic_datum* find_like_datum(const std::vector<std::string>& words, const geodetic_datum& datum,
                                           const std::vector<int>& modes) const;
-    geodetic_datum* current_datum();
-    const geodetic_datum* current_datum() const;
+    geodetic_datum* current_datum() override;
+    const geodetic_datum* current_datum() const override;
     int32_t current_datum_index();
-    int32_t find_current_datum_index() const;
+    int32_t find_current_datum_index() const override;
     bool ensure_current_datum();
-    int32_t select_datum(const std::string& name);
-    const std::string& current_datum_name() const { return datum_item_.name(); }
+    int32_t select_datum(const std::string& name) override;
+    const std::string& current_datum_name() const override { return datum_item_.name(); }
     const std::string& current_datum_alias() const { return datum_item_.alias(); }
     const geo2::authority& current_datum_authority() const { return datum_item_.get_authority(); }
     void set_current_datum_alias(const std::string& alias) { datum_item_.set_alias(alias); }
     int32_t set_current_datum_authority(const geo2::authority& authority);
     int32_t set_current_datum_name(const std::string& name);
     std::string current_ellipsoid_name() const;
-    std::string datum_name(int32_t index) const;
+    std::string datum_name(int32_t index) const override;
     int32_t rename_datum(geodetic_datum* record, const std::string& new_name);
     int32_t rename_datum(const std::string& old_name, const std::string& new_name);
     int32_t replace_datum(int32_t index, const geodetic_datum& datum);
@@ -102,8 +133,8 @@ public:
     int32_t reference_index() const { return reference_index_; }
 
     // Components by selector.
-    void set_component_name(uint16_t selector, const std::string& name);
-    std::string component_name(uint16_t selector, bool fallback) const;
+    void set_component_name(int32_t selector, const std::string& name) override;
+    std::string component_name(int32_t selector, bool fallback) const override;
     void set_component_authority(uint16_t selector, const geo2::authority& authority);
     void set_component_authority(uint16_t selector, const std::string& name, int32_t code);
     void set_component_authority(uint16_t selector, const std::string& name, const std::string& code_text);
@@ -112,27 +143,27 @@ public:
     bool component_authority_text(uint16_t selector, std::string& name, std::string& code_text,
                                   bool fallback) const;
 
-    geo2::projection& projection() { return projection_; }
-    const geo2::projection& projection() const { return projection_; }
-    geo2::engineering_datum& engineering_datum() { return engineering_datum_; }
-    const geo2::engineering_datum& engineering_datum() const { return engineering_datum_; }
-    const geo2::map_projection* map_projection() const { return projection_.map_projection(); }
+    geo2::projection* projection() override { return &projection_; }
+    const geo2::projection* projection() const override { return &projection_; }
+    geo2::engineering_datum* engineering_datum() override { return &engineering_datum_; }
+    const geo2::engineering_datum* engineering_datum() const override { return &engineering_datum_; }
+    const geo2::map_projection* map_projection() const override { return projection_.map_projection(); }
     geo2::map_projection* map_projection() { return projection_.map_projection(); }
     const geo2::shift_grid* shift_grid() const { return projection_.shift_grid(); }
     const geo2::engineering_grid* engineering_operation() const { return engineering_datum_.engineering_grid(); }
     const geo2::map_projection* map_projection_for_datum(const std::string& name) const;
     const geo2::map_projection* map_projection_for_datum(int32_t index) const;
     const geo2::shift_grid* shift_grid_for_datum(const std::string& name) const;
-    const geo2::projection* projection_for_datum(const std::string& name) const;
+    const geo2::projection* projection_for_datum(const std::string& name) const override;
     const geo2::projection* projection_for_datum(int32_t index) const;
     const geo2::engineering_grid* engineering_operation_for_datum(const std::string& name) const;
     const geo2::engineering_datum* engineering_datum_for_datum(const std::string& name) const;
     void set_map_projection(geo2::map_projection* projection, bool copy);
     void set_correction_grid(geo2::shift_grid* grid, bool copy);
     void set_projection(const geo2::projection& projection);
-    void set_engineering_datum(const geo2::engineering_datum& datum);
+    void set_engineering_datum(const geo2::engineering_datum& datum) override;
     void set_engineering_datum_item(geo2::engineering_grid* item, bool copy);
-    uint16_t coordinate_kind(bool internal) const;
+    int32_t coordinate_kind(bool internal) const override;
 
     // Units.
     const unit_of_measure& linear_unit() const { return linear_unit_; }
@@ -144,10 +175,10 @@ public:
     double degrees_per_angular_unit(uint16_t kind) const;
 
     // Transformation definitions.
-    int32_t add_transformation(const transformation_definition& definition);
+    int32_t add_transformation(const transformation_definition& definition) override;
     int32_t add_transformation_between(const std::string& source_name, const std::string& target_name,
                                        transformation* t, bool copy);
-    int32_t transformation_count() const { return static_cast<int32_t>(transformations_.size()); }
+    int32_t transformation_count() const override { return static_cast<int32_t>(transformations_.size()); }
     transformation_definition* transformation_at(int32_t index);
     const transformation_definition* transformation_at(int32_t index) const;
     const transformation_definition* find_transformation(const std::string& source_name,
@@ -160,11 +191,12 @@ public:
     // Vertical records, one per datum.
     int32_t vertical_record_count() const { return static_cast<int32_t>(vertical_datums_.size()); }
     vertical_datum* find_vertical_record(int32_t datum_index);
-    const vertical_datum* find_vertical_record(int32_t datum_index) const;
-    const vertical_datum* find_vertical_record_by_datum_name(const std::string& name) const;
+    const vertical_datum* find_vertical_record(int32_t datum_index) const override;
+    const vertical_datum* find_vertical_record_by_datum_name(const std::string& name) const override;
     const vertical_datum* current_vertical_record() const;
     vertical_datum* add_vertical_record(const std::string& vertical_name, const std::string& datum_name);
-    vertical_datum* add_vertical_datum(const vertical_datum& datum);
+    // The record, null on failure.
+    vertical_datum* add_vertical_datum_record(const vertical_datum& datum);
     void update_vertical_record(vertical_datum& record);
 
     const data_file_list& grid_files() const { return grid_files_; }
@@ -189,10 +221,10 @@ public:
 
     // Once, when records exist: current datum, transformation indices,
     // vertical records, units.
-    void initialize();
+    void initialize() override;
     // Binds every definition's operation to this manager and builds the
     // chains between the datums; required after the definition changed.
-    void prepare_operations();
+    void prepare_operations() override;
     void reprepare_operations();
     void prepare_if_needed();
 
@@ -211,7 +243,7 @@ public:
     // of the GRS 80 family.
     const geodetic_datum* wgs84_datum() const;
     int32_t find_wgs84_datum_index(bool allow_itrf) const;
-    int32_t find_wgs84_datum(bool allow_itrf);
+    int32_t find_wgs84_datum(bool allow_itrf) override;
     bool update_wgs84_index(bool allow_itrf);
     int32_t find_grs80_datum(bool allow_itrf) const;
     int32_t ensure_wgs84_datum();
@@ -224,7 +256,8 @@ public:
     std::string wgs84_datum_name() const { return datum_name(wgs84_index_); }
     // A new transformation from the current datum to the WGS 84 record
     // along the prepared chain; null when none or ambiguous.
-    std::unique_ptr<transformation> transformation_to_wgs84();
+    // A manager only initialised is prepared first.
+    std::unique_ptr<transformation> transformation_to_wgs84() const override;
 
     // A UTM zone (1 to 60) on the current datum becomes the map projection;
     // another zone, or no current datum, leaves the present one.

@@ -232,15 +232,19 @@ int32_t coordinate_manager::reference_kind()
     return reference_code_;
 }
 
-std::unique_ptr<transformation> coordinate_manager::transformation_to_wgs84()
+std::unique_ptr<transformation> coordinate_manager::transformation_to_wgs84() const
 {
+    // The chains are prepared state: asking a manager that is only
+    // initialised prepares it, as a writer of its TOWGS84 needs.
+    auto& self = const_cast<coordinate_manager&>(*this);
+    self.prepare_if_needed();
     const geodetic_datum* current = current_datum();
     const geodetic_datum* wgs84 = wgs84_datum();
     if (!current || !wgs84)
         return nullptr;
     if (current == wgs84)
         return std::make_unique<transformation_matrix>();
-    datum_transformation* chain = datum_transformations_.find(find_current_datum_index(), datum_index(wgs84->name()));
+    datum_transformation* chain = self.datum_transformations_.find(find_current_datum_index(), datum_index(wgs84->name()));
     if (!chain)
         return nullptr;
     std::vector<std::string> names;

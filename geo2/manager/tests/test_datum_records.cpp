@@ -134,7 +134,7 @@ TEST(CoordinateManagerRecords, RenamingCarriesReferencesAndKeepsTheIndex)
     Hvl::geo2::vertical_datum v("MSL");
     v.set_model_reference_name("ED50");
     v.set_fixed_offset_model(1.5, "ED50", 0);
-    ASSERT_NE(m.add_vertical_datum(v), nullptr);
+    ASSERT_NE(m.add_vertical_datum_record(v), nullptr);
 
     m.set_component_name(Hvl::geo2::selector_current_datum, "ED50");   // its own name: nothing
     EXPECT_EQ(m.datum_at(0)->name(), "ED50");
