@@ -147,3 +147,47 @@ TEST(CoordinateManagerWkt, WriterGivesTheRecordingManagersBytes)
 }
 
 } // namespace
+
+#include "geo2/manager/transform_manager.h"
+
+namespace {
+
+TEST(CoordinateManagerWkt, TryBuildFillsARealTransformManager)
+{
+    const auto texts = manager_wkt1_texts();
+    Hvl::geo2::transform_manager transforms;
+    Hvl::geo2::wkt::object_builder builder;
+    ASSERT_TRUE(builder.try_build_coordinate_manager_from_text(texts.at(32631), transforms, true))
+        << builder.message_text();
+    ASSERT_TRUE(builder.try_build_coordinate_manager_from_text(texts.at(4277), transforms, true));
+    ASSERT_EQ(transforms.count(), 2);
+    EXPECT_TRUE(transforms.all_initialized());
+    EXPECT_EQ(transforms.manager_at(-1), nullptr);
+    EXPECT_EQ(transforms.manager_at(2), nullptr);
+    coordinate_manager* utm = transforms.manager_at(0);
+    ASSERT_NE(utm, nullptr);
+    EXPECT_EQ(utm->component_name(Hvl::geo2::selector_crs, true), "WGS 84 / UTM zone 31N");
+    EXPECT_TRUE(utm->is_prepared());
+
+    // A failing text adds nothing.
+    EXPECT_FALSE(builder.try_build_coordinate_manager_from_text("PROJCS[", transforms, true));
+    EXPECT_EQ(transforms.count(), 2);
+
+    // Copies convert on their own managers.
+    Hvl::geo2::transform_manager copy = transforms;
+    transforms.clear();
+    ASSERT_EQ(copy.count(), 2);
+    coordinate_manager* m = copy.manager_at(0);
+    const int32_t current = m->find_current_datum_index();
+    m->set_input({2.35, 48.85, 0.0}, current, 0x1212);
+    const Hvl::geo2::vertex3 grid = m->get_output(current, 0x1014);
+    EXPECT_NEAR(grid.x, 452314.891234, 1e-3);  // proj_wkt1_points.txt
+    EXPECT_NEAR(grid.y, 5410984.887604, 1e-3);
+
+    Hvl::geo2::transform_manager none;
+    copy = none;
+    EXPECT_EQ(copy.count(), 0);
+    EXPECT_FALSE(copy.all_initialized());
+}
+
+} // namespace
