@@ -218,3 +218,32 @@ TEST(CoordinateManagerConversion, OneStepRouteBeatsTheTwoStepOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CoordinateManagerConversion, RenamingAPreparedManagerPreparesItAgain)
+{
+    coordinate_manager m = ed50_utm_manager();
+    ASSERT_EQ(m.rename_datum("WGS 84", "WGS 1984"), 1);
+    EXPECT_TRUE(m.is_prepared());
+    EXPECT_EQ(m.find_operation_by_code(1, "WGS 1984"), m.find_operation_by_code(1, 1));
+    const auto& p = conversion_points[0];
+    m.set_input(p.geographic, 0, geographic_degrees);
+    const Hvl::geo2::vertex3 w = m.get_output(1, geographic_degrees);
+    EXPECT_NEAR(w.x, p.wgs84.x, 1e-9);
+    EXPECT_NEAR(w.y, p.wgs84.y, 1e-9);
+}
+
+TEST(CoordinateManagerConversion, PositionToANameOfNoDatumDoesNothing)
+{
+    coordinate_manager m = ed50_utm_manager();
+    Hvl::geo2::position_item position("", 0, 0x0112, Hvl::geo2::vertex3(0.05, 0.85, 0.0));
+    position.set_state(1);
+    m.position_to(position, "Tokyo", 0x1014);
+    EXPECT_EQ(position.kind(), 0x0112);
+    EXPECT_EQ(position.value().x, 0.05);
+    EXPECT_EQ(m.find_operation(1, 0x0112, "Tokyo"), nullptr);
+    EXPECT_EQ(m.find_operation_by_end(0x0112, "Tokyo"), nullptr);
+}
+
+} // namespace
