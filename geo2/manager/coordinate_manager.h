@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Hvl::geo2 {
@@ -263,6 +264,17 @@ public:
     // another zone, or no current datum, leaves the present one.
     const geo2::map_projection* set_utm_zone(int zone, bool north);
 
+    // Map projection values on the current datum, at a geographic vertex
+    // in radians (0 and (1, 1) without a map projection); the engineering
+    // grid's rotation and scales added when there is one.
+    double grid_convergence(const vertex3& geographic) const;
+    double rotate_convergence(double convergence) const;
+    std::pair<double, double> point_scale_factors(const vertex3& geographic) const;
+    // The same for a vertex of any kind on the current datum; reused within
+    // 1,000,000 tolerances of the last input of the same kind.
+    double convergence(const vertex3& v, uint16_t kind);
+    std::pair<double, double> scale_factors(const vertex3& v, uint16_t kind);
+
     // Kinds and units.
     static uint16_t unit_bits(uint16_t kind) { return static_cast<uint16_t>(kind & 0xFF00); }
     static uint16_t internal_kind(uint16_t kind);
@@ -284,6 +296,7 @@ private:
     void build_datum_transformations();
     void set_input_position(const vertex3& v, int32_t code, uint16_t kind);
     void bind_operation(operation* op, const std::string& name, int32_t code);
+    bool fill_projection_caches(const vertex3& v, uint16_t kind);
 
     bool initialized_ = false;
     unit_of_measure linear_unit_;

@@ -8,6 +8,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/breadth_first_search.hpp>
 
+#include <cmath>
 #include <limits>
 
 namespace Hvl::geo2 {
@@ -426,6 +427,70 @@ void coordinate_manager::from_internal_units(uint16_t kind, vertex3& v) const
         v.y /= f;
         v.z /= f;
     }
+}
+
+// Map projection values
+
+double coordinate_manager::rotate_convergence(double convergence) const
+{
+    constexpr double pi = 3.14159265358979323846;
+    if (const engineering_grid* grid = engineering_datum_.engineering_grid()) {
+        convergence += grid->rotation_angle();
+        if (convergence < -pi || convergence >= pi)
+            convergence -= 2.0 * pi * std::floor((convergence + pi) / (2.0 * pi));
+    }
+    return convergence;
+}
+
+double coordinate_manager::grid_convergence(const vertex3& geographic) const
+{
+    const geo2::map_projection* p = projection_.map_projection();
+    return p ? rotate_convergence(p->convergence(geographic)) : 0.0;
+}
+
+std::pair<double, double> coordinate_manager::point_scale_factors(const vertex3& geographic) const
+{
+    const geo2::map_projection* p = projection_.map_projection();
+    if (!p)
+        return {1.0, 1.0};
+    std::pair<double, double> k = p->point_scale_factor(geographic);
+    if (const engineering_grid* grid = engineering_datum_.engineering_grid()) {
+        const vertex3 s = grid->scale_factors();
+        k.first *= s.x;
+        k.second *= s.y;
+    }
+    return k;
+}
+
+bool coordinate_manager::fill_projection_caches(const vertex3& v, uint16_t kind)
+{
+    const int32_t current = find_current_datum_index();
+    if (!std::isnan(convergence_cache_) && input_position_.is_valid() &&
+        input_position_.equals_value_scaled(v, 1000000.0) && input_position_.code() == current &&
+        input_position_.kind() == kind)
+        return true;
+    convert_input(v, current, kind, geographic_radians_kind);
+    if (output_position_.is_valid()) {
+        convergence_cache_ = grid_convergence(output_position_.value());
+        const auto k = point_scale_factors(output_position_.value());
+        scale_cache_[0] = k.first;
+        scale_cache_[1] = k.second;
+        if (!std::isnan(convergence_cache_))
+            return true;
+    }
+    reset_caches();
+    return false;
+}
+
+double coordinate_manager::convergence(const vertex3& v, uint16_t kind)
+{
+    return fill_projection_caches(v, kind) ? convergence_cache_ : 0.0;
+}
+
+std::pair<double, double> coordinate_manager::scale_factors(const vertex3& v, uint16_t kind)
+{
+    return fill_projection_caches(v, kind) ? std::pair<double, double>(scale_cache_[0], scale_cache_[1])
+                                           : std::pair<double, double>(1.0, 1.0);
 }
 
 } // namespace Hvl::geo2

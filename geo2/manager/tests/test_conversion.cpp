@@ -247,3 +247,33 @@ TEST(CoordinateManagerConversion, PositionToANameOfNoDatumDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CoordinateManagerConversion, ConvergenceAndScaleAreTheProjectionsOwn)
+{
+    coordinate_manager m = ed50_utm_manager();
+    Hvl::geo2::transverse_mercator tm(international_1924(), {3.0 * conversion_deg, 0.0}, {500000.0, 0.0}, 0.9996);
+    for (const auto& p : conversion_points) {
+        const Hvl::geo2::vertex3 rad(p.geographic.x * conversion_deg, p.geographic.y * conversion_deg, 0.0);
+        EXPECT_NEAR(m.convergence(p.utm, projected_metres), tm.convergence(rad), 1e-12);
+        const auto k = m.scale_factors(p.utm, projected_metres);
+        EXPECT_NEAR(k.first, tm.point_scale_factor(rad).first, 1e-12);
+        EXPECT_NEAR(k.second, tm.point_scale_factor(rad).second, 1e-12);
+    }
+    // 50 m away in a metre kind: the cached value comes back.
+    const double first = m.convergence(conversion_points[0].utm, projected_metres);
+    Hvl::geo2::vertex3 near = conversion_points[0].utm;
+    near.x += 50.0;
+    EXPECT_EQ(m.convergence(near, projected_metres), first);
+    near.x += 500.0;
+    EXPECT_NE(m.convergence(near, projected_metres), first);
+
+    coordinate_manager geographic;
+    geographic.add_and_select_datum(geodetic_datum("ED50", international_1924(), datum_meridian()));
+    geographic.prepare_operations();
+    EXPECT_EQ(geographic.convergence({2.0, 50.0, 0.0}, geographic_degrees), 0.0);
+    EXPECT_EQ(geographic.scale_factors({2.0, 50.0, 0.0}, geographic_degrees), std::make_pair(1.0, 1.0));
+}
+
+} // namespace
