@@ -275,6 +275,15 @@ public:
     double convergence(const vertex3& v, uint16_t kind);
     std::pair<double, double> scale_factors(const vertex3& v, uint16_t kind);
 
+    // Geodesics on the current datum's ellipsoid: (distance, azimuth) and
+    // the end point (radians); NaN when a conversion or the datum fails.
+    std::pair<double, double> geodesic_inverse(const vertex3& a, const vertex3& b, uint16_t kind);
+    // Geographic radians, on the current datum or the given one.
+    std::pair<double, double> geodesic_inverse_geographic(const vertex3& a, const vertex3& b,
+                                                          int32_t datum = -1) const;
+    vertex3 geodesic_direct(const vertex3& v, uint16_t kind, double distance, double azimuth);
+    vertex3 geodesic_direct(const vertex3& geographic, double distance, double azimuth) const;
+
     // Kinds and units.
     static uint16_t unit_bits(uint16_t kind) { return static_cast<uint16_t>(kind & 0xFF00); }
     static uint16_t internal_kind(uint16_t kind);

@@ -4,6 +4,7 @@
 
 #include "geo2/projections/engineering_grid.h"
 #include "geo2/projections/map_projection.h"
+#include "geo2/projections/sphere.h"
 
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/breadth_first_search.hpp>
@@ -491,6 +492,47 @@ std::pair<double, double> coordinate_manager::scale_factors(const vertex3& v, ui
 {
     return fill_projection_caches(v, kind) ? std::pair<double, double>(scale_cache_[0], scale_cache_[1])
                                            : std::pair<double, double>(1.0, 1.0);
+}
+
+// Geodesics
+
+std::pair<double, double> coordinate_manager::geodesic_inverse_geographic(const vertex3& a, const vertex3& b,
+                                                               int32_t datum) const
+{
+    const geodetic_datum* d = datum >= 0 ? datum_at(datum) : current_datum();
+    if (!d)
+        return {std::nan(""), std::nan("")};
+    return geo2::geodesic_inverse(d->ellipsoid(), a, b);
+}
+
+std::pair<double, double> coordinate_manager::geodesic_inverse(const vertex3& a, const vertex3& b, uint16_t kind)
+{
+    const int32_t current = find_current_datum_index();
+    convert_input(a, current, kind, geographic_radians_kind);
+    if (current < 0 || !output_position_.is_valid())
+        return {std::nan(""), std::nan("")};
+    const vertex3 first = output_position_.value();
+    convert_input(b, current, kind, geographic_radians_kind);
+    if (!output_position_.is_valid())
+        return {std::nan(""), std::nan("")};
+    return geodesic_inverse_geographic(first, output_position_.value(), current);
+}
+
+vertex3 coordinate_manager::geodesic_direct(const vertex3& geographic, double distance, double azimuth) const
+{
+    const geodetic_datum* d = current_datum();
+    if (!d)
+        return vertex3(std::nan(""), std::nan(""), 0.0);
+    return geo2::geodesic_direct(d->ellipsoid(), geographic, distance, azimuth);
+}
+
+vertex3 coordinate_manager::geodesic_direct(const vertex3& v, uint16_t kind, double distance, double azimuth)
+{
+    const int32_t current = find_current_datum_index();
+    convert_input(v, current, kind, geographic_radians_kind);
+    if (current < 0 || !output_position_.is_valid())
+        return vertex3(std::nan(""), std::nan(""), 0.0);
+    return geodesic_direct(output_position_.value(), distance, azimuth);
 }
 
 } // namespace Hvl::geo2

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using Hvl::geo2::coordinate_manager;
@@ -274,6 +276,32 @@ TEST(CoordinateManagerConversion, ConvergenceAndScaleAreTheProjectionsOwn)
     geographic.prepare_operations();
     EXPECT_EQ(geographic.convergence({2.0, 50.0, 0.0}, geographic_degrees), 0.0);
     EXPECT_EQ(geographic.scale_factors({2.0, 50.0, 0.0}, geographic_degrees), std::make_pair(1.0, 1.0));
+}
+
+} // namespace
+
+namespace {
+
+// tests/data/geodesics.txt (make_geodesics.sh, GeodSolve on International 1924).
+TEST(CoordinateManagerConversion, GeodesicsAgreeWithGeodSolve)
+{
+    coordinate_manager m = ed50_utm_manager();
+    const auto ab = m.geodesic_inverse(conversion_points[0].utm, conversion_points[1].utm, projected_metres);
+    EXPECT_NEAR(ab.first, 390959.680334, 1e-4);
+    EXPECT_NEAR(ab.second, 5.04227098294 * conversion_deg, 1e-9);
+    const auto ca = m.geodesic_inverse(conversion_points[2].geographic, conversion_points[0].geographic,
+                                       geographic_degrees);
+    EXPECT_NEAR(ca.first, 542917.165695, 1e-4);
+    EXPECT_NEAR(ca.second, 10.20448774089 * conversion_deg, 1e-9);
+
+    const Hvl::geo2::vertex3 end =
+        m.geodesic_direct(conversion_points[0].utm, projected_metres, 100000.0, 30.0 * conversion_deg);
+    EXPECT_NEAR(end.x, 3.18709345842 * conversion_deg, 1e-9);
+    EXPECT_NEAR(end.y, 49.27669238774 * conversion_deg, 1e-9);
+
+    coordinate_manager empty;
+    EXPECT_TRUE(std::isnan(empty.geodesic_inverse_geographic({0.0, 0.0, 0.0}, {0.1, 0.1, 0.0}).first));
+    EXPECT_TRUE(std::isnan(empty.geodesic_direct({0.0, 0.0, 0.0}, 1.0, 0.0).x));
 }
 
 } // namespace
