@@ -284,6 +284,11 @@ public:
     vertex3 geodesic_direct(const vertex3& v, uint16_t kind, double distance, double azimuth);
     vertex3 geodesic_direct(const vertex3& geographic, double distance, double azimuth) const;
 
+    // The datum's vertical model at the position: given minus model height
+    // (model minus given with sign for a kind with 0x20); 0 without one.
+    double height_offset(const position_item& position, bool sign);
+    double height_offset(const vertex3& v, const std::string& datum_name, uint16_t kind, bool sign);
+
     // Kinds and units.
     static uint16_t unit_bits(uint16_t kind) { return static_cast<uint16_t>(kind & 0xFF00); }
     static uint16_t internal_kind(uint16_t kind);

@@ -535,4 +535,31 @@ vertex3 coordinate_manager::geodesic_direct(const vertex3& v, uint16_t kind, dou
     return geodesic_direct(output_position_.value(), distance, azimuth);
 }
 
+// Heights
+
+double coordinate_manager::height_offset(const position_item& position, bool sign)
+{
+    operation* op = find_operation_by_code(operation_type::vertical_datum, position.code());
+    if (!op)
+        return 0.0;
+    vertex3 v = position.value();
+    const uint16_t kind = to_internal_units(effective_kind(position.code(), position.kind()), v);
+    position_item copy(position.name(), position.code(), kind, v);
+    copy.set_state(1);
+    const position_item* result = op->apply(copy);
+    if (!result || !result->is_valid())
+        return 0.0;
+    vertex3 r = result->value();
+    from_internal_units(position.kind(), r);
+    return sign && (position.kind() & 0x20) ? r.z - position.value().z : position.value().z - r.z;
+}
+
+double coordinate_manager::height_offset(const vertex3& v, const std::string& datum_name, uint16_t kind, bool sign)
+{
+    const int32_t code = datum_index(datum_name);
+    if (code < 0)
+        return 0.0;
+    return height_offset(position_item(datum_name, code, kind, v), sign);
+}
+
 } // namespace Hvl::geo2

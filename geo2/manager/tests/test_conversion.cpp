@@ -305,3 +305,26 @@ TEST(CoordinateManagerConversion, GeodesicsAgreeWithGeodSolve)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CoordinateManagerConversion, HeightOffsetOfAFixedVerticalOffset)
+{
+    coordinate_manager m = ed50_utm_manager();
+    EXPECT_EQ(m.height_offset({2.5, 48.5, 10.0}, "ED50", geographic_degrees, false), 0.0);  // no vertical record
+    Hvl::geo2::vertical_datum v("MSL");
+    v.set_model_reference_name("ED50");
+    v.set_fixed_offset_model(1.5, "ED50", 0);
+    ASSERT_NE(m.add_vertical_datum_record(v), nullptr);
+    m.prepare_operations();
+    const double ellipsoidal = m.height_offset({2.5, 48.5, 10.0}, "ED50", geographic_degrees, false);
+    EXPECT_NEAR(ellipsoidal, 1.5, 1e-9);  // h 10 is H 8.5
+    constexpr uint16_t model_height = 0x1222;
+    const double plain = m.height_offset({2.5, 48.5, 10.0}, "ED50", model_height, false);
+    const double signed_offset = m.height_offset({2.5, 48.5, 10.0}, "ED50", model_height, true);
+    EXPECT_NEAR(plain, -1.5, 1e-9);  // H 10 is h 11.5
+    EXPECT_EQ(signed_offset, -plain);
+    EXPECT_EQ(m.height_offset({2.5, 48.5, 10.0}, "WGS 84", model_height, true), 0.0);
+}
+
+} // namespace
