@@ -38,6 +38,15 @@ inline constexpr uint16_t selector_crs = wkt::component_crs_name;
 inline constexpr uint16_t selector_vertical_record = wkt::component_vertical_record;
 inline constexpr uint16_t selector_manager = wkt::component_own_name;
 
+// The two ends of a conversion (datum index, internal kind, tolerance) and
+// the unit words of the kinds the caller asked for.
+struct end_pair {
+    position_item first;
+    position_item second;
+    uint16_t first_units = 0;
+    uint16_t second_units = 0;
+};
+
 class coordinate_manager : public authorized_alias_item,
                            public operation_owner,
                            public wkt::coordinate_manager_interface {
@@ -288,6 +297,17 @@ public:
     // (model minus given with sign for a kind with 0x20); 0 without one.
     double height_offset(const position_item& position, bool sign);
     double height_offset(const vertex3& v, const std::string& datum_name, uint16_t kind, bool sign);
+
+    // End pairs: true when both ends name a datum. Names go through
+    // datum_index, indices through resolve_datum_index.
+    bool set_end_pair(const std::string& first_name, uint16_t first_kind, const std::string& second_name,
+                      uint16_t second_kind, end_pair& pair) const;
+    bool set_end_pair(int32_t first_index, uint16_t first_kind, int32_t second_index, uint16_t second_kind,
+                      end_pair& pair) const;
+    // The vertex from the pair's first end to its second. A conversion that
+    // leaves no valid value gives the zero vertex and ok false, never the
+    // operations' partial values.
+    vertex3 transform_through(const vertex3& v, const end_pair& pair, bool& ok);
 
     // Kinds and units.
     static uint16_t unit_bits(uint16_t kind) { return static_cast<uint16_t>(kind & 0xFF00); }

@@ -562,4 +562,63 @@ double coordinate_manager::height_offset(const vertex3& v, const std::string& da
     return height_offset(position_item(datum_name, code, kind, v), sign);
 }
 
+// End pairs
+
+namespace {
+
+void set_pair_end(position_item& end, const std::string& name, int32_t code, uint16_t kind)
+{
+    end.set_reference(name, code, kind);
+    end.invalidate();
+}
+
+} // namespace
+
+bool coordinate_manager::set_end_pair(int32_t first_index, uint16_t first_kind, int32_t second_index,
+                                      uint16_t second_kind, end_pair& pair) const
+{
+    const int32_t a = resolve_datum_index(first_index);
+    const int32_t b = resolve_datum_index(second_index);
+    pair.first.invalidate();
+    pair.second.invalidate();
+    pair.first_units = pair.second_units = 0;
+    if (a < 0 || b < 0) {
+        pair.first.set_code(a);
+        pair.second.set_code(b);
+        return false;
+    }
+    pair.first_units = unit_bits(first_kind);
+    pair.second_units = unit_bits(second_kind);
+    uint16_t ka = internal_kind(effective_kind(a, first_kind));
+    uint16_t kb = internal_kind(effective_kind(b, second_kind));
+    if (a == b && (ka & 0x20) && (kb & 0x20)) {
+        ka = static_cast<uint16_t>(ka & ~0x20);
+        kb = static_cast<uint16_t>(kb & ~0x20);
+    }
+    set_pair_end(pair.first, datum_name(a), a, ka);
+    set_pair_end(pair.second, datum_name(b), b, kb);
+    return pair.first.code() >= 0 && pair.second.code() > -1;
+}
+
+bool coordinate_manager::set_end_pair(const std::string& first_name, uint16_t first_kind,
+                                      const std::string& second_name, uint16_t second_kind, end_pair& pair) const
+{
+    return set_end_pair(datum_index(first_name), first_kind, datum_index(second_name), second_kind, pair);
+}
+
+vertex3 coordinate_manager::transform_through(const vertex3& v, const end_pair& pair, bool& ok)
+{
+    vertex3 internal = v;
+    to_internal_units(pair.first_units, internal);
+    set_input_position(internal, pair.first.code(), pair.first.kind());
+    // A datum no chain reaches leaves a valid value of the wrong datum.
+    ok = compute_output(pair.second.code(), pair.second.kind()) &&
+         output_position_.code() == pair.second.code() && output_position_.kind() == pair.second.kind();
+    if (!ok)
+        return vertex3(0.0, 0.0, 0.0);
+    vertex3 out = output_position_.value();
+    from_internal_units(pair.second_units, out);
+    return out;
+}
+
 } // namespace Hvl::geo2

@@ -328,3 +328,37 @@ TEST(CoordinateManagerConversion, HeightOffsetOfAFixedVerticalOffset)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CoordinateManagerConversion, ThroughAnEndPair)
+{
+    coordinate_manager m = ed50_utm_manager();
+    Hvl::geo2::end_pair pair;
+    ASSERT_TRUE(m.set_end_pair("ED50", 0x8004, "WGS 84", 0x0202, pair));
+    EXPECT_EQ(pair.first_units, 0x8000);
+    EXPECT_EQ(pair.second_units, 0x0200);
+    EXPECT_EQ(pair.first.kind(), 0x1014);
+    EXPECT_EQ(pair.second.kind(), 0x0112);
+    for (const auto& p : conversion_points) {
+        bool ok = false;
+        const Hvl::geo2::vertex3 w = m.transform_through(p.utm, pair, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_NEAR(w.x, p.wgs84.x, 1e-9);
+        EXPECT_NEAR(w.y, p.wgs84.y, 1e-9);
+        EXPECT_NEAR(w.z, p.wgs84.z, 0.001);
+    }
+    // A datum no transformation reaches: the zero vertex and a failure,
+    // not the input handed back as converted.
+    m.add_datum(geodetic_datum("Tokyo", datum_ellipsoid("Bessel 1841", 6377397.155, 299.1528128), datum_meridian()));
+    m.prepare_operations();
+    ASSERT_TRUE(m.set_end_pair("ED50", 0x1212, "Tokyo", 0x1212, pair));
+    bool ok = true;
+    const Hvl::geo2::vertex3 none = m.transform_through(conversion_points[0].geographic, pair, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(none.x, 0.0);
+    EXPECT_EQ(none.y, 0.0);
+    EXPECT_EQ(none.z, 0.0);
+}
+
+} // namespace
