@@ -80,7 +80,9 @@ public:
     // index found is kept as wgs84_datum_index.
     virtual int32_t find_wgs84_datum(bool allow_itrf) = 0;
     virtual int32_t wgs84_datum_index() const = 0;
-    // Negative when no record has that name.
+    // The name becomes the current datum's; the answer is the index the
+    // name looks up, which falls back to the current datum for a name that
+    // matches no record (negative only without a current datum).
     virtual int32_t select_datum(const std::string& name) = 0;
     virtual geodetic_datum* current_datum() = 0;
     virtual const geodetic_datum* current_datum() const = 0;

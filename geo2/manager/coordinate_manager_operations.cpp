@@ -1,0 +1,624 @@
+// The prepared side of the coordinate manager: binding the definitions'
+// operations, the chains between datums and moving positions.
+#include "geo2/manager/coordinate_manager.h"
+
+#include "geo2/projections/engineering_grid.h"
+#include "geo2/projections/map_projection.h"
+#include "geo2/projections/sphere.h"
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/breadth_first_search.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace Hvl::geo2 {
+
+namespace {
+
+constexpr double degrees_per_radian = 57.29577951308232;
+constexpr uint16_t geographic_radians_kind = 274;
+
+bool is_transformation_type(int32_t type)
+{
+    return type == 0 || type == 4 || type == 5 || type == 6 || type == 7 || type == 14;
+}
+
+template <typename F>
+operation* first_in(const std::vector<operation*>& list, F&& answer)
+{
+    for (operation* op : list)
+        if (op)
+            if (operation* found = answer(op))
+                return found;
+    return nullptr;
+}
+
+} // namespace
+
+// Owner interface
+
+operation* coordinate_manager::find_operation(int32_t type, uint16_t kind, int32_t code)
+{
+    auto ask = [&](operation* op) { return op->find_by_type_and_end(type, kind, code); };
+    if (is_transformation_type(type))
+        return first_in(transformation_operations_, ask);
+    if (type == 1)
+        return first_in(datum_operations_, ask);
+    return operations_.find_by_type_and_end(type, kind, code);
+}
+
+operation* coordinate_manager::find_operation(int32_t type, uint16_t kind, const std::string& name)
+{
+    const int32_t code = find_datum_index(name);
+    return code < 0 ? nullptr : find_operation(type, kind, code);
+}
+
+operation* coordinate_manager::find_operation_by_end(uint16_t kind, int32_t code)
+{
+    auto ask = [&](operation* op) { return op->find_by_end(kind, code); };
+    if (operation* op = first_in(datum_operations_, ask))
+        return op;
+    if (operation* op = first_in(transformation_operations_, ask))
+        return op;
+    return operations_.find_by_end(kind, code);
+}
+
+operation* coordinate_manager::find_operation_by_end(uint16_t kind, const std::string& name)
+{
+    const int32_t code = find_datum_index(name);
+    return code < 0 ? nullptr : find_operation_by_end(kind, code);
+}
+
+operation* coordinate_manager::find_operation_by_code(int32_t type, int32_t code)
+{
+    auto ask = [&](operation* op) { return op->find_by_type_and_code(type, code); };
+    if (is_transformation_type(type))
+        return first_in(transformation_operations_, ask);
+    if (type == 1)
+        return first_in(datum_operations_, ask);
+    return operations_.find_by_type_and_code(type, code);
+}
+
+operation* coordinate_manager::find_operation_by_code(int32_t type, const std::string& name)
+{
+    const int32_t code = find_datum_index(name);
+    return code < 0 ? nullptr : find_operation_by_code(type, code);
+}
+
+void coordinate_manager::position_to(position_item& position, int32_t code, uint16_t kind)
+{
+    if (code < 0)
+        return;
+    if (datum_conversion* own = operations_.find(position.code()))
+        own->convert_to(position, position.code() != code ? geographic_radians_kind : kind);
+    if (position.code() == code && ((position.kind() & 15) == (kind & 15) || (position.kind() & 3) == 0)) {
+        if (datum_conversion* own = operations_.find(code))
+            own->convert_to(position, kind);
+        return;
+    }
+    if (datum_transformation* chain = datum_transformations_.find(position.code(), code))
+        chain->apply(position, code, kind);
+    if (datum_conversion* target = operations_.find(code))
+        target->convert_to(position, kind);
+}
+
+void coordinate_manager::position_to(position_item& position, const std::string& name, uint16_t kind)
+{
+    const int32_t code = find_datum_index(name);
+    if (code >= 0)
+        position_to(position, code, kind);
+}
+
+// Preparation
+
+bool coordinate_manager::resolve_transformation_indices()
+{
+    bool complete = true;
+    for (auto& t : transformations_) {
+        const int32_t a = find_datum_index(t->source_reference().name());
+        const int32_t b = find_datum_index(t->target_reference().name());
+        if (a < 0 || b < 0) {
+            complete = false;
+            continue;
+        }
+        t->set_source_and_target_indices(a, b);
+    }
+    return complete;
+}
+
+void coordinate_manager::initialize()
+{
+    if (initialized_ || datums_.empty())
+        return;
+    initialized_ = true;
+    if (!ensure_current_datum())
+        initialized_ = false;
+    if (!resolve_transformation_indices())
+        initialized_ = false;
+    for (vertical_datum& v : vertical_datums_)
+        update_vertical_record(v);
+}
+
+void coordinate_manager::bind_operation(operation* op, const std::string& name, int32_t code)
+{
+    if (!op)
+        return;
+    op->set_names(name);
+    op->set_codes(code);
+    op->set_owner(this);
+}
+
+void coordinate_manager::prepare_operations()
+{
+    update_wgs84_index(true);
+    initialize();
+    datum_operations_.clear();
+    transformation_operations_.clear();
+    datum_transformations_.clear();
+    operations_.clear();
+    input_position_.invalidate();
+    output_position_.invalidate();
+    reset_caches();
+    rebuild_name_map();
+    if (datums_.empty())
+        return;
+
+    for (size_t i = 0; i < datums_.size(); ++i)
+        bind_operation(datums_[i].get_operation(), datums_[i].name(), static_cast<int32_t>(i));
+
+    std::vector<operation*> bound_transformations;
+    for (auto& t : transformations_) {
+        const int32_t a = datum_index(t->source_reference().name());
+        const int32_t b = datum_index(t->target_reference().name());
+        operation* op = nullptr;
+        if (a >= 0 && b >= 0 && (op = t->get_operation()) != nullptr) {
+            t->set_source_and_target_indices(a, b);
+            const bool swap = op->ellipsoids_match(datums_[static_cast<size_t>(a)], datums_[static_cast<size_t>(b)]);
+            op->set_end_names(t->source_reference().name(), t->target_reference().name(), swap);
+            op->set_end_codes(a, b, swap);
+            op->set_owner(this);
+        }
+        bound_transformations.push_back(op);
+    }
+
+    if (current_index_ == -1)
+        current_index_ = datum_index(datum_item_.name());
+    if (current_index_ < 0) {
+        initialized_ = false;
+        return;
+    }
+    const std::string& current_name = datums_[static_cast<size_t>(current_index_)].name();
+    if (projection_.map_projection()) {
+        operation* op = projection_.get_operation();
+        bind_operation(op, current_name, current_index_);
+        operations_.add(current_index_, op);
+    }
+    if (engineering_datum_.engineering_grid()) {
+        operation* op = engineering_datum_.get_operation();
+        bind_operation(op, current_name, current_index_);
+        operations_.add(current_index_, op);
+    }
+    for (vertical_datum& v : vertical_datums_) {
+        const int32_t index = datum_index(v.model_reference_name());
+        v.set_model_reference_index(index);
+        operation* op = v.get_operation();
+        bind_operation(op, v.model_reference_name(), index);
+        operations_.add(index, op);
+    }
+
+    for (geodetic_datum& d : datums_)
+        datum_operations_.push_back(d.get_operation());
+    transformation_operations_ = std::move(bound_transformations);
+    build_datum_transformations();
+    operations_.link_all();
+}
+
+void coordinate_manager::build_datum_transformations()
+{
+    using graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::undirectedS>;
+    const auto count = datums_.size();
+    graph g(count);
+    for (const auto& t : transformations_) {
+        const int32_t a = t->source_reference().index();
+        const int32_t b = t->target_reference().index();
+        if (a >= 0 && b >= 0 && static_cast<size_t>(a) < count && static_cast<size_t>(b) < count)
+            boost::add_edge(static_cast<size_t>(a), static_cast<size_t>(b), g);
+    }
+    constexpr size_t none = std::numeric_limits<size_t>::max();
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<size_t> predecessor(count, none);
+        predecessor[i] = i;
+        boost::breadth_first_search(
+            g, i,
+            boost::visitor(boost::make_bfs_visitor(boost::record_predecessors(predecessor.data(), boost::on_tree_edge()))));
+        for (size_t j = 0; j < count; ++j) {
+            std::vector<size_t> path;
+            if (j != i && predecessor[j] != none)
+                for (size_t v = j; v != i; v = predecessor[v])
+                    path.insert(path.begin(), v);
+            datum_transformation chain(static_cast<int32_t>(i), static_cast<int32_t>(i));
+            chain.push_back(datum_operations_[i]);
+            size_t from = i;
+            for (size_t to : path) {
+                const int32_t t = find_transformation_index(static_cast<int32_t>(from), static_cast<int32_t>(to));
+                if (t >= 0 && transformation_operations_[static_cast<size_t>(t)]) {
+                    chain.push_back(transformation_operations_[static_cast<size_t>(t)]);
+                    chain.push_back(datum_operations_[to]);
+                    chain.set_to_datum(static_cast<int32_t>(to));
+                }
+                from = to;
+            }
+            datum_transformations_.add(static_cast<int32_t>(i), chain);
+        }
+    }
+}
+
+void coordinate_manager::reprepare_operations()
+{
+    if (is_prepared())
+        prepare_operations();
+}
+
+void coordinate_manager::prepare_if_needed()
+{
+    if (!is_prepared())
+        prepare_operations();
+}
+
+// Conversion
+
+void coordinate_manager::set_input_position(const vertex3& v, int32_t code, uint16_t kind)
+{
+    if (input_position_.is_valid() && input_position_.equals_value(v) && input_position_.code() == code &&
+        (input_position_.kind() == kind || kind == 0xFFFF || input_position_.kind() == 0xFFFF))
+        return;
+    const position_item p(std::string(), code, kind, v);
+    for (const auto* list : {&datum_operations_, &transformation_operations_})
+        for (operation* op : *list)
+            if (op) {
+                op->clear_values();
+                op->set_position(p);
+            }
+    if (datum_conversion* own = operations_.find(code)) {
+        for (operation* op : own->operations())
+            if (op)
+                op->clear_values();
+        own->set_position(p);
+    }
+    input_position_ = p;
+    output_position_.invalidate();
+    reset_caches();
+}
+
+void coordinate_manager::set_input(const vertex3& v, int32_t code, uint16_t kind)
+{
+    vertex3 internal = v;
+    const uint16_t k = to_internal_units(effective_kind(code, kind), internal);
+    set_input_position(internal, code, k);
+}
+
+void coordinate_manager::set_input(const vertex3& v, const std::string& name, uint16_t kind)
+{
+    set_input(v, datum_index(name), kind);
+}
+
+bool coordinate_manager::compute_output(int32_t code, uint16_t kind)
+{
+    if (output_position_.is_valid() && output_position_.code() == code && output_position_.kind() == kind)
+        return true;
+    output_position_ = input_position_;
+    position_to(output_position_, code, kind);
+    return output_position_.is_valid();
+}
+
+vertex3 coordinate_manager::get_output(int32_t code, uint16_t kind, uint16_t& state)
+{
+    compute_output(code, internal_kind(effective_kind(code, kind)));
+    state = output_position_.state();
+    vertex3 v = output_position_.value();
+    from_internal_units(kind, v);
+    return v;
+}
+
+vertex3 coordinate_manager::get_output(int32_t code, uint16_t kind)
+{
+    uint16_t state = 0;
+    return get_output(code, kind, state);
+}
+
+void coordinate_manager::convert_input(const vertex3& v, int32_t code, uint16_t kind, uint16_t wanted_kind)
+{
+    if (code < 0)
+        return;
+    set_input(v, code, kind);
+    compute_output(code, internal_kind(effective_kind(code, wanted_kind)));
+}
+
+// Kinds and units
+
+uint16_t coordinate_manager::internal_kind(uint16_t kind)
+{
+    if (kind & 0x0F00)
+        return static_cast<uint16_t>((kind & 0xFF) | 0x0100);
+    if (kind & 0xF000)
+        return static_cast<uint16_t>((kind & 0xFF) | 0x1000);
+    return kind;
+}
+
+uint16_t coordinate_manager::effective_kind(int32_t code, uint16_t kind) const
+{
+    if (kind & 0x20) {
+        const vertical_datum* v = find_vertical_record(code);
+        if (v && !v->models().empty())
+            kind = static_cast<uint16_t>(kind & ~0x10);
+        else
+            kind = static_cast<uint16_t>((kind & ~0x20) | 0x10);
+    } else {
+        kind = static_cast<uint16_t>(kind | 0x10);
+    }
+    if (kind & 0x08) {
+        if (code == current_index_ && engineering_datum_.engineering_grid())
+            kind = static_cast<uint16_t>(kind | 0x04);
+        else
+            kind = static_cast<uint16_t>((kind & ~0x08) | 0x04);
+    }
+    return kind;
+}
+
+uint16_t coordinate_manager::to_internal_units(uint16_t kind, vertex3& v) const
+{
+    if (kind & 0x0F00) {
+        double f = 1.0;
+        if (kind & 0x0200)
+            f = 1.0 / degrees_per_radian;
+        else if (kind & 0x0800)
+            f = angular_unit_.factor();
+        else if (!(kind & 0x0100))
+            f = angular_unit_factor(kind);
+        if (kind & 0x0200) {
+            v.x /= degrees_per_radian;
+            v.y /= degrees_per_radian;
+        } else {
+            v.x *= f;
+            v.y *= f;
+        }
+        if (kind & 0xF000) {
+            if (kind & 0x8000)
+                v.z *= linear_unit_.factor();
+            else if (!(kind & 0x1000))
+                v.z *= linear_unit_factor(kind);
+        }
+        return static_cast<uint16_t>((kind & 0xFF) | 0x0100);
+    }
+    if (kind & 0xF000) {
+        const double f = (kind & 0x8000) ? linear_unit_.factor() : (kind & 0x1000) ? 1.0 : linear_unit_factor(kind);
+        v.x *= f;
+        v.y *= f;
+        v.z *= f;
+        return static_cast<uint16_t>((kind & 0xFF) | 0x1000);
+    }
+    return kind;
+}
+
+void coordinate_manager::from_internal_units(uint16_t kind, vertex3& v) const
+{
+    if (kind & 0x0F00) {
+        if (kind & 0x0200) {
+            v.x *= degrees_per_radian;
+            v.y *= degrees_per_radian;
+        } else if (kind & 0x0800) {
+            v.x /= angular_unit_.factor();
+            v.y /= angular_unit_.factor();
+        } else if (!(kind & 0x0100)) {
+            v.x /= angular_unit_factor(kind);
+            v.y /= angular_unit_factor(kind);
+        }
+        if (kind & 0xF000) {
+            if (kind & 0x8000)
+                v.z /= linear_unit_.factor();
+            else if (!(kind & 0x1000))
+                v.z /= linear_unit_factor(kind);
+        }
+        return;
+    }
+    if (kind & 0xF000) {
+        const double f = (kind & 0x8000) ? linear_unit_.factor() : (kind & 0x1000) ? 1.0 : linear_unit_factor(kind);
+        v.x /= f;
+        v.y /= f;
+        v.z /= f;
+    }
+}
+
+// Map projection values
+
+double coordinate_manager::rotate_convergence(double convergence) const
+{
+    constexpr double pi = 3.14159265358979323846;
+    if (const engineering_grid* grid = engineering_datum_.engineering_grid()) {
+        convergence += grid->rotation_angle();
+        if (convergence < -pi || convergence >= pi)
+            convergence -= 2.0 * pi * std::floor((convergence + pi) / (2.0 * pi));
+    }
+    return convergence;
+}
+
+double coordinate_manager::grid_convergence(const vertex3& geographic) const
+{
+    const geo2::map_projection* p = projection_.map_projection();
+    return p ? rotate_convergence(p->convergence(geographic)) : 0.0;
+}
+
+std::pair<double, double> coordinate_manager::point_scale_factors(const vertex3& geographic) const
+{
+    const geo2::map_projection* p = projection_.map_projection();
+    if (!p)
+        return {1.0, 1.0};
+    std::pair<double, double> k = p->point_scale_factor(geographic);
+    if (const engineering_grid* grid = engineering_datum_.engineering_grid()) {
+        const vertex3 s = grid->scale_factors();
+        k.first *= s.x;
+        k.second *= s.y;
+    }
+    return k;
+}
+
+bool coordinate_manager::fill_projection_caches(const vertex3& v, uint16_t kind)
+{
+    const int32_t current = find_current_datum_index();
+    if (!std::isnan(convergence_cache_) && input_position_.is_valid() &&
+        input_position_.equals_value_scaled(v, 1000000.0) && input_position_.code() == current &&
+        input_position_.kind() == kind)
+        return true;
+    convert_input(v, current, kind, geographic_radians_kind);
+    if (output_position_.is_valid()) {
+        convergence_cache_ = grid_convergence(output_position_.value());
+        const auto k = point_scale_factors(output_position_.value());
+        scale_cache_[0] = k.first;
+        scale_cache_[1] = k.second;
+        if (!std::isnan(convergence_cache_))
+            return true;
+    }
+    reset_caches();
+    return false;
+}
+
+double coordinate_manager::convergence(const vertex3& v, uint16_t kind)
+{
+    return fill_projection_caches(v, kind) ? convergence_cache_ : 0.0;
+}
+
+std::pair<double, double> coordinate_manager::scale_factors(const vertex3& v, uint16_t kind)
+{
+    return fill_projection_caches(v, kind) ? std::pair<double, double>(scale_cache_[0], scale_cache_[1])
+                                           : std::pair<double, double>(1.0, 1.0);
+}
+
+// Geodesics
+
+std::pair<double, double> coordinate_manager::geodesic_inverse_geographic(const vertex3& a, const vertex3& b,
+                                                               int32_t datum) const
+{
+    const geodetic_datum* d = datum >= 0 ? datum_at(datum) : current_datum();
+    if (!d)
+        return {std::nan(""), std::nan("")};
+    return geo2::geodesic_inverse(d->ellipsoid(), a, b);
+}
+
+std::pair<double, double> coordinate_manager::geodesic_inverse(const vertex3& a, const vertex3& b, uint16_t kind)
+{
+    const int32_t current = find_current_datum_index();
+    convert_input(a, current, kind, geographic_radians_kind);
+    if (current < 0 || !output_position_.is_valid())
+        return {std::nan(""), std::nan("")};
+    const vertex3 first = output_position_.value();
+    convert_input(b, current, kind, geographic_radians_kind);
+    if (!output_position_.is_valid())
+        return {std::nan(""), std::nan("")};
+    return geodesic_inverse_geographic(first, output_position_.value(), current);
+}
+
+vertex3 coordinate_manager::geodesic_direct(const vertex3& geographic, double distance, double azimuth) const
+{
+    const geodetic_datum* d = current_datum();
+    if (!d)
+        return vertex3(std::nan(""), std::nan(""), 0.0);
+    return geo2::geodesic_direct(d->ellipsoid(), geographic, distance, azimuth);
+}
+
+vertex3 coordinate_manager::geodesic_direct(const vertex3& v, uint16_t kind, double distance, double azimuth)
+{
+    const int32_t current = find_current_datum_index();
+    convert_input(v, current, kind, geographic_radians_kind);
+    if (current < 0 || !output_position_.is_valid())
+        return vertex3(std::nan(""), std::nan(""), 0.0);
+    return geodesic_direct(output_position_.value(), distance, azimuth);
+}
+
+// Heights
+
+double coordinate_manager::height_offset(const position_item& position, bool sign)
+{
+    operation* op = find_operation_by_code(operation_type::vertical_datum, position.code());
+    if (!op)
+        return 0.0;
+    vertex3 v = position.value();
+    const uint16_t kind = to_internal_units(effective_kind(position.code(), position.kind()), v);
+    position_item copy(position.name(), position.code(), kind, v);
+    copy.set_state(1);
+    const position_item* result = op->apply(copy);
+    if (!result || !result->is_valid())
+        return 0.0;
+    vertex3 r = result->value();
+    from_internal_units(position.kind(), r);
+    return sign && (position.kind() & 0x20) ? r.z - position.value().z : position.value().z - r.z;
+}
+
+double coordinate_manager::height_offset(const vertex3& v, const std::string& datum_name, uint16_t kind, bool sign)
+{
+    const int32_t code = datum_index(datum_name);
+    if (code < 0)
+        return 0.0;
+    return height_offset(position_item(datum_name, code, kind, v), sign);
+}
+
+// End pairs
+
+namespace {
+
+void set_pair_end(position_item& end, const std::string& name, int32_t code, uint16_t kind)
+{
+    end.set_reference(name, code, kind);
+    end.invalidate();
+}
+
+} // namespace
+
+bool coordinate_manager::set_end_pair(int32_t first_index, uint16_t first_kind, int32_t second_index,
+                                      uint16_t second_kind, end_pair& pair) const
+{
+    const int32_t a = resolve_datum_index(first_index);
+    const int32_t b = resolve_datum_index(second_index);
+    pair.first.invalidate();
+    pair.second.invalidate();
+    pair.first_units = pair.second_units = 0;
+    if (a < 0 || b < 0) {
+        pair.first.set_code(a);
+        pair.second.set_code(b);
+        return false;
+    }
+    pair.first_units = unit_bits(first_kind);
+    pair.second_units = unit_bits(second_kind);
+    uint16_t ka = internal_kind(effective_kind(a, first_kind));
+    uint16_t kb = internal_kind(effective_kind(b, second_kind));
+    if (a == b && (ka & 0x20) && (kb & 0x20)) {
+        ka = static_cast<uint16_t>(ka & ~0x20);
+        kb = static_cast<uint16_t>(kb & ~0x20);
+    }
+    set_pair_end(pair.first, datum_name(a), a, ka);
+    set_pair_end(pair.second, datum_name(b), b, kb);
+    return pair.first.code() >= 0 && pair.second.code() > -1;
+}
+
+bool coordinate_manager::set_end_pair(const std::string& first_name, uint16_t first_kind,
+                                      const std::string& second_name, uint16_t second_kind, end_pair& pair) const
+{
+    return set_end_pair(datum_index(first_name), first_kind, datum_index(second_name), second_kind, pair);
+}
+
+vertex3 coordinate_manager::transform_through(const vertex3& v, const end_pair& pair, bool& ok)
+{
+    vertex3 internal = v;
+    to_internal_units(pair.first_units, internal);
+    set_input_position(internal, pair.first.code(), pair.first.kind());
+    // A datum no chain reaches leaves a valid value of the wrong datum.
+    ok = compute_output(pair.second.code(), pair.second.kind()) &&
+         output_position_.code() == pair.second.code() && output_position_.kind() == pair.second.kind();
+    if (!ok)
+        return vertex3(0.0, 0.0, 0.0);
+    vertex3 out = output_position_.value();
+    from_internal_units(pair.second_units, out);
+    return out;
+}
+
+} // namespace Hvl::geo2
