@@ -2,9 +2,11 @@
 
 #include <memory>
 
-namespace Hvl::cad::draw2d {
+namespace Hvl::cad::draw2d
+{
 
-namespace {
+namespace
+{
 constexpr attribute_code block_name_code = four_cc("name");
 constexpr attribute_code block_hide_code = four_cc("hide");
 constexpr attribute_code block_reference_code = four_cc("blkn");

@@ -8,9 +8,11 @@
 
 #include "foundation/hex.h"
 
-namespace Hvl::cad::draw2d {
+namespace Hvl::cad::draw2d
+{
 
-namespace {
+namespace
+{
 
 // Step between an entry and the one that repeats it, and the width of the outer ramps.
 constexpr float scale_step = 0.00001f;

@@ -6,9 +6,11 @@
 
 #include "geo2/objects/geo_error.h"
 
-namespace Hvl::cad::draw2d {
+namespace Hvl::cad::draw2d
+{
 
-namespace {
+namespace
+{
 // Rounding can carry a cosine just past ±1, where acos gives NaN.
 double clamped_acos(double c)
 {
@@ -30,7 +32,8 @@ vertex<double> intersect_great_circles(const vertex<double>& p1, double course1,
 
     const double s_lat = std::sin(dlat / 2.0), s_lon = std::sin(dlon / 2.0);
     const double d12 =
-        2.0 * std::asin(std::min(1.0, std::sqrt(s_lat * s_lat + std::cos(lat1) * std::cos(lat2) * s_lon * s_lon)));
+        2.0 *
+        std::asin(std::min(1.0, std::sqrt(s_lat * s_lat + std::cos(lat1) * std::cos(lat2) * s_lon * s_lon)));
     if (d12 == 0.0)
         return p1;
     const double sin_d12 = std::sin(d12);
@@ -62,8 +65,8 @@ vertex<double> intersect_great_circles(const vertex<double>& p1, double course1,
     const double c1 = std::cos(ang1), c2 = std::cos(ang2);
     const double ang3 = clamped_acos(s1 * s2 * cos_d12 - c1 * c2);
     const double d13 = std::atan2(s1 * s2 * sin_d12, c2 + c1 * std::cos(ang3));
-    const double lat3 = std::asin(
-        std::clamp(std::sin(lat1) * std::cos(d13) + std::cos(lat1) * std::sin(d13) * std::cos(course1), -1.0, 1.0));
+    const double lat3 = std::asin(std::clamp(
+        std::sin(lat1) * std::cos(d13) + std::cos(lat1) * std::sin(d13) * std::cos(course1), -1.0, 1.0));
     const double lon3 = lon1 + std::atan2(std::sin(course1) * std::sin(d13) * std::cos(lat1),
                                           std::cos(d13) - std::sin(lat1) * std::sin(lat3));
     return {lon3, lat3};

@@ -5,7 +5,8 @@
 #include "cad/primitives.h"
 #include "draw2d/blocks.h"
 
-namespace {
+namespace
+{
 
 using cad_group = Hvl::cad::group;
 using cad_line = Hvl::cad::line;

@@ -9,7 +9,8 @@
 using Hvl::color;
 using Hvl::cad::draw2d::parse_color_scale;
 
-namespace {
+namespace
+{
 
 void expect_scale_colour(const color& got, float r, float g, float b)
 {
@@ -66,11 +67,11 @@ TEST(ColorScale, TokenForms)
         std::size_t entries; // map size
     };
     const std::vector<token_case> cases = {
-        {"FF0000|0000FF", 0},                  // two tokens
-        {"", 0},                               // one empty token
-        {"000000|12.5:FF0000|FFFFFF", 3},      // colon separator
-        {"000000|12.5 , ff0000|FFFFFF", 3},    // blanks around the separator
-        {"000000|abc:FF0000|FFFFFF", 0},       // the number cannot be read: skipped
+        {"FF0000|0000FF", 0},               // two tokens
+        {"", 0},                            // one empty token
+        {"000000|12.5:FF0000|FFFFFF", 3},   // colon separator
+        {"000000|12.5 , ff0000|FFFFFF", 3}, // blanks around the separator
+        {"000000|abc:FF0000|FFFFFF", 0},    // the number cannot be read: skipped
         {"000000|abc:FF0000|5:00FF00|FFFFFF", 3},
     };
     for (const auto& c : cases) {

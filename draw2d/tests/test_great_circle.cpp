@@ -12,7 +12,8 @@
 using Hvl::vertex;
 using Hvl::cad::draw2d::intersect_great_circles;
 
-namespace {
+namespace
+{
 
 constexpr double gc_pi = std::numbers::pi;
 
@@ -44,8 +45,8 @@ TEST(GreatCircle, KnownIntersections)
     };
     const gc_case cases[] = {
         {{0, 0}, gc_pi / 2, {gc_pi / 2, -gc_pi / 4}, 0, {gc_pi / 2, 0}},
-        {{1, 0}, 3 * gc_pi / 2, {0, -0.5}, 0, {0, 0}},             // p2 west of p1
-        {{3.0, 0}, gc_pi / 2, {3.3, -0.3}, 0, {3.3, 0}},           // longitude left above pi
+        {{1, 0}, 3 * gc_pi / 2, {0, -0.5}, 0, {0, 0}},   // p2 west of p1
+        {{3.0, 0}, gc_pi / 2, {3.3, -0.3}, 0, {3.3, 0}}, // longitude left above pi
     };
     for (const auto& c : cases) {
         const vertex<double> got = intersect_great_circles(c.p1, c.c1, c.p2, c.c2);
@@ -57,12 +58,14 @@ TEST(GreatCircle, KnownIntersections)
 TEST(GreatCircle, Errors)
 {
     // Meridian courses towards different poles.
-    expect_intersection_message({0, 0}, 0, {1, 0}, gc_pi, {"intersect_great_circles: ambiguous intersection point"});
+    expect_intersection_message({0, 0}, 0, {1, 0}, gc_pi,
+                                {"intersect_great_circles: ambiguous intersection point"});
     // Along the equator towards each other, one circle.
     expect_intersection_message({0, 0}, gc_pi / 2, {1, 0}, 2 * gc_pi - gc_pi / 2,
                                 {"intersect_great_circles: infinite intersection point"});
     // Antipodal points: the circles meet at both.
-    expect_intersection_message({0, 0}, 0.3, {gc_pi, 0}, 1.2, {"intersect_great_circles: ambiguous intersection point"});
+    expect_intersection_message({0, 0}, 0.3, {gc_pi, 0}, 1.2,
+                                {"intersect_great_circles: ambiguous intersection point"});
     expect_intersection_message({0.5, 0.4}, 0.3, {0.5 - gc_pi, -0.4}, 1.2,
                                 {"intersect_great_circles: ambiguous intersection point"});
 }
