@@ -25,16 +25,16 @@ std::string block_definition_name(const std::string& definition_name)
     return name;
 }
 
-const std::string& name_of(const primitive& p)
+const std::string& name_of(const cad::primitive& p)
 {
     static const std::string no_name;
     const auto it = p.string_attributes.find(block_name_code);
     return it == p.string_attributes.end() ? no_name : it->second;
 }
 
-bool is_block_definition(const primitive& p)
+bool is_block_definition(const cad::primitive& p)
 {
-    if (dynamic_cast<const group*>(&p) == nullptr)
+    if (dynamic_cast<const cad::group*>(&p) == nullptr)
         return false;
     const auto it = p.string_attributes.find(block_name_code);
     if (it == p.string_attributes.end())
@@ -43,24 +43,24 @@ bool is_block_definition(const primitive& p)
     return name.size() > block_prefix.size() && name.compare(0, block_prefix.size(), block_prefix) == 0;
 }
 
-group make_block_definition(const std::string& definition_name)
+cad::group make_block_definition(const std::string& definition_name)
 {
-    group definition;
+    cad::group definition;
     definition.string_attributes[block_name_code] = block_definition_name(definition_name);
     definition.int_attributes[block_hide_code] = 1;
     return definition;
 }
 
-point_3d* add_block_reference(group& parent, const vertex3d<double, double>& position,
-                              const std::string& definition_name, double angle, double scale)
+cad::point_3d* add_block_reference(cad::group& parent, const vertex3d<double, double>& position,
+                                   const std::string& definition_name, double angle, double scale)
 {
-    auto reference = std::make_unique<point_3d>(position);
+    auto reference = std::make_unique<cad::point_3d>(position);
     reference->string_attributes[block_reference_code] = block_definition_name(definition_name);
     if (angle != 0.0)
         reference->double_attributes[block_angle_code] = angle;
     if (scale != 1.0)
         reference->double_attributes[block_scale_code] = scale;
-    point_3d* const placed = reference.get();
+    cad::point_3d* const placed = reference.get();
     parent.children.push_back(std::move(reference));
     return placed;
 }
