@@ -16,3 +16,4 @@
 #include "platform/mfc/MessageBox.h"
 #include "platform/mfc/WinThread.h"
 #include "platform/mfc/App.h"
+#include "platform/mfc/DC.h"
