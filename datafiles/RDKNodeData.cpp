@@ -162,6 +162,9 @@ CRDKNodeData CRDKNodeData::Interpolate(double t, const CRDKNodeData& a, const CR
     if (t >= b.m_dTime)
         return b;
     double f = (t - a.m_dTime) / (b.m_dTime - a.m_dTime);
+    // Times that are not finite (read from a damaged file) give no weight.
+    if (!std::isfinite(f))
+        return a;
     double w = 1.0 - f;
     CRDKNodeData r;
     r.m_dTime = t;

@@ -165,6 +165,14 @@ TEST(RDKNodeData, InterpolationEndsAndTruncation)
     EXPECT_EQ(CRDKNodeData::Interpolate(15, At(10, -1, 0), At(20, -2, 0)).m_Shift[0], -1);
     CRDKNodeData same = At(10, 5, 0);
     EXPECT_EQ(CRDKNodeData::Interpolate(10, a, same).m_RawPosition[0], 1);
+    // Times a damaged file gives (not finite) weigh nothing: the first record.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::array<std::array<double, 3>, 3> bad = {{{nan, nan, nan}, {10, nan, 20}, {-inf, 0, inf}}};
+    for (const auto& [ta, t, tb] : bad) {
+        CRDKNodeData from = At(ta, 7, 0), to = At(tb, 9, 0);
+        EXPECT_EQ(CRDKNodeData::Interpolate(t, from, to).m_RawPosition[0], 7) << ta << " " << t << " " << tb;
+    }
 }
 
 TEST(RDKNodeData, HeadingTakesTheShortWayRound)
