@@ -209,6 +209,41 @@ public:
     vertical_datum* add_vertical_datum_record(const vertical_datum& datum);
     void update_vertical_record(vertical_datum& record);
 
+    // Vertical models of a datum (by index: -1 the current datum; by name:
+    // the exact name, ignoring case). Adders create the datum's vertical
+    // record when missing and answer the stored model, null on refusal (a
+    // missing model or datum, a zero offset, a model like a stored one).
+    const vertical_datum::model_list* vertical_models(int32_t datum_index) const;
+    const vertical_datum::model_list* vertical_models(const std::string& datum_name) const;
+    const vertical_datum::model_list* vertical_models() const { return vertical_models(-1); }
+    vertical_model* add_geoid_model(const geoid* g, int32_t datum_index, int32_t kind = model_kind::geoid);
+    vertical_model* add_geoid_model_by_name(const geoid* g, const std::string& datum_name,
+                                            int32_t kind = model_kind::geoid);
+    vertical_model* add_fixed_offset(double offset_m, const std::string& datum_name);
+    vertical_model* add_fixed_vertical_offset(double value, const unit_of_measure& unit, int32_t datum_index);
+    vertical_model* find_vertical_model(int32_t model_id, const std::string& model_file,
+                                        const std::string& datum_name) const;
+    vertical_model* find_geoid_model(const geoid* g, const std::string& datum_name) const;
+    vertical_model* find_fixed_offset_model(double offset_m, const std::string& datum_name) const;
+    vertical_model* find_fixed_offset_model(double value, const unit_of_measure& unit,
+                                            const std::string& datum_name) const;
+    // False without the record or the datum; the forms without a unit also
+    // answer true for an old value (replace) or a value (set) of exactly 0.
+    bool replace_fixed_offset(const std::string& datum_name, double old_offset_m, double new_offset_m);
+    bool replace_fixed_offset(const std::string& datum_name, double old_value, double new_value,
+                              const unit_of_measure& unit);
+    bool set_fixed_offset(const std::string& datum_name, double offset_m);
+    bool set_fixed_offset(const std::string& datum_name, double value, const unit_of_measure& unit);
+    // The sum of the datum's fixed offsets in metres / in the unit; 0
+    // without a record or models.
+    double fixed_offsets(int32_t datum_index) const;
+    double fixed_offset_value(int32_t datum_index, const unit_of_measure& unit) const;
+
+    // An unnamed unit of factor 1.0 takes the map projection's (linear) or
+    // the current datum's (angular) unit when that one has an authority.
+    void resolve_linear_unit();
+    void resolve_angular_unit();
+
     const data_file_list& grid_files() const { return grid_files_; }
     bool initialized() const { return initialized_; }
     // Either operation list holds operations.
@@ -257,12 +292,26 @@ public:
     bool update_wgs84_index(bool allow_itrf);
     int32_t find_grs80_datum(bool allow_itrf) const;
     int32_t ensure_wgs84_datum();
+    // A GRS 1980 record joined by a null transformation to the record of
+    // the nearest ellipsoid; the reference is not touched. The new index,
+    // or the current one when none is picked or the name exists.
+    int32_t ensure_grs80_record();
+    bool ensure_grs80_datum(bool allow_itrf);
+    // The named record becomes the WGS 84 record (a name of no record: the
+    // current one); answers its index, or the GRS 80 reference index taken
+    // by a kind-33 reference without one.
+    int32_t set_wgs84_datum_name(const std::string& name);
+    // Time-dependent Helmerts move to the epoch (0: the current decimal
+    // year); answers how many.
+    int32_t update_epochs(double epoch);
     int32_t nearest_ellipsoid_datums(const ellipsoid& shape, std::vector<int32_t>& candidates,
                                      int32_t excluded) const;
     int32_t pick_by_year(const std::vector<int32_t>& candidates, int year) const;
     int32_t pick_by_chain_length(const std::vector<int32_t>& candidates, int32_t index);
     void link_wgs84_by_ellipsoid();
     int32_t reference_kind();
+    // A record named WGS 84 or an ITRF record (reference kind 12 or more).
+    bool has_named_reference() { return reference_kind() >= 12; }
     std::string wgs84_datum_name() const { return datum_name(wgs84_index_); }
     // A new transformation from the current datum to the WGS 84 record
     // along the prepared chain; null when none or ambiguous.
@@ -328,6 +377,10 @@ private:
     void apply_reference_rule(int32_t kind, int32_t index);
     void set_reference_unconditionally(int32_t kind, int32_t index);
     void build_datum_transformations();
+    // The built-in datum added and joined by a null transformation to the
+    // record of the nearest ellipsoid (nearest out); -1 when none is picked
+    // or the name exists.
+    int32_t add_nearest_linked_datum(const geodetic_datum& built_in, int32_t& nearest, bool& linked);
     void set_input_position(const vertex3& v, int32_t code, uint16_t kind);
     void bind_operation(operation* op, const std::string& name, int32_t code);
     bool fill_projection_caches(const vertex3& v, uint16_t kind);

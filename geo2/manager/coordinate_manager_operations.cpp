@@ -138,6 +138,8 @@ void coordinate_manager::initialize()
         initialized_ = false;
     for (vertical_datum& v : vertical_datums_)
         update_vertical_record(v);
+    resolve_linear_unit();
+    resolve_angular_unit();
 }
 
 void coordinate_manager::bind_operation(operation* op, const std::string& name, int32_t code)
