@@ -272,12 +272,17 @@ public:
     void prepare_operations() override;
     void reprepare_operations();
     void prepare_if_needed();
+    // Every operation forgets its held values; the positions and caches too.
+    void reset_values();
 
     // Conversion. Vertices are in the kind's units; datums by index.
     void set_input(const vertex3& v, int32_t code, uint16_t kind);
     void set_input(const vertex3& v, const std::string& name, uint16_t kind);
     vertex3 get_output(int32_t code, uint16_t kind, uint16_t& state);
     vertex3 get_output(int32_t code, uint16_t kind);
+    // The position's value from its code (its name's index for a negative
+    // code) and kind; the output state OR-ed into its state word.
+    void get_output(position_item& position);
     void convert_input(const vertex3& v, int32_t code, uint16_t kind, uint16_t wanted_kind);
     bool compute_output(int32_t code, uint16_t kind);
     const position_item& input_position() const { return input_position_; }
@@ -327,6 +332,11 @@ public:
     // grid's rotation and scales added when there is one.
     double grid_convergence(const vertex3& geographic) const;
     double rotate_convergence(double convergence) const;
+    // The map projection's values between two points, in its arguments
+    // (0 and 1.0 without a map projection); rotated or scaled by the
+    // engineering grid when there is one.
+    double line_convergence(const vertex3& p1, const vertex3& p2) const;
+    double line_scale_factor(const vertex3& p1, const vertex3& p2) const;
     std::pair<double, double> point_scale_factors(const vertex3& geographic) const;
     // The same for a vertex of any kind on the current datum; reused within
     // 1,000,000 tolerances of the last input of the same kind.
@@ -373,7 +383,11 @@ private:
     const geodetic_datum* like_in_mode(const std::vector<std::string>& words, const geodetic_datum& datum,
                                        int mode) const;
     const geodetic_datum* datum_containing(const std::vector<std::string>& words, int32_t excluded) const;
+    // Also records the grid files of grid transformations and of the
+    // projection's shift grid.
     bool resolve_transformation_indices();
+    // The geoid grid files of vertical records in use (status 1, 11, 12).
+    void collect_model_files();
     void apply_reference_rule(int32_t kind, int32_t index);
     void set_reference_unconditionally(int32_t kind, int32_t index);
     void build_datum_transformations();
