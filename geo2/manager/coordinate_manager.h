@@ -141,6 +141,12 @@ public:
     int32_t wgs84_index() const { return wgs84_index_; }
     int32_t reference_code() const { return reference_code_; }
     int32_t reference_index() const { return reference_index_; }
+    int32_t reference_datum_index() const { return reference_index_; }
+    // The reference record's name, or the WGS 84 record's.
+    std::string reference_datum_name(bool reference) const
+    {
+        return datum_name(reference ? reference_index_ : wgs84_index_);
+    }
 
     // Components by selector.
     void set_component_name(int32_t selector, const std::string& name) override;
@@ -271,6 +277,12 @@ public:
     // chains between the datums; required after the definition changed.
     void prepare_operations() override;
     void reprepare_operations();
+    // A non-null operation gets the end names and codes (exchanged when
+    // swap) and this manager as owner; the definition form takes the
+    // definition's source and target names and indices.
+    void bind_operation_ends(operation* op, const std::string& source_name, int32_t source_code,
+                             const std::string& target_name, int32_t target_code, bool swap);
+    void bind_transformation_operation(operation* op, const transformation_definition& definition, bool swap);
     void prepare_if_needed();
     // Every operation forgets its held values; the positions and caches too.
     void reset_values();
@@ -278,6 +290,10 @@ public:
     // Conversion. Vertices are in the kind's units; datums by index.
     void set_input(const vertex3& v, int32_t code, uint16_t kind);
     void set_input(const vertex3& v, const std::string& name, uint16_t kind);
+    // Its code, or its name's index for a negative code.
+    void set_input(const position_item& position);
+    vertex3 get_output(const std::string& name, uint16_t kind, uint16_t& state);
+    vertex3 get_output(const std::string& name, uint16_t kind);
     vertex3 get_output(int32_t code, uint16_t kind, uint16_t& state);
     vertex3 get_output(int32_t code, uint16_t kind);
     // The position's value from its code (its name's index for a negative
@@ -342,6 +358,8 @@ public:
     // 1,000,000 tolerances of the last input of the same kind.
     double convergence(const vertex3& v, uint16_t kind);
     std::pair<double, double> scale_factors(const vertex3& v, uint16_t kind);
+    double cached_convergence() const { return convergence_cache_; }
+    std::pair<double, double> cached_scale_factors() const { return {scale_cache_[0], scale_cache_[1]}; }
 
     // Geodesics on the current datum's ellipsoid: (distance, azimuth) and
     // the end point (radians); NaN when a conversion or the datum fails.

@@ -200,6 +200,23 @@ void coordinate_manager::bind_operation(operation* op, const std::string& name, 
     op->set_owner(this);
 }
 
+void coordinate_manager::bind_operation_ends(operation* op, const std::string& source_name, int32_t source_code,
+                                             const std::string& target_name, int32_t target_code, bool swap)
+{
+    if (!op)
+        return;
+    op->set_end_names(source_name, target_name, swap);
+    op->set_end_codes(source_code, target_code, swap);
+    op->set_owner(this);
+}
+
+void coordinate_manager::bind_transformation_operation(operation* op, const transformation_definition& definition,
+                                                       bool swap)
+{
+    bind_operation_ends(op, definition.source_reference().name(), definition.source_reference().index(),
+                        definition.target_reference().name(), definition.target_reference().index(), swap);
+}
+
 void coordinate_manager::prepare_operations()
 {
     update_wgs84_index(true);
@@ -226,9 +243,7 @@ void coordinate_manager::prepare_operations()
         if (a >= 0 && b >= 0 && (op = t->get_operation()) != nullptr) {
             t->set_source_and_target_indices(a, b);
             const bool swap = op->ellipsoids_match(datums_[static_cast<size_t>(a)], datums_[static_cast<size_t>(b)]);
-            op->set_end_names(t->source_reference().name(), t->target_reference().name(), swap);
-            op->set_end_codes(a, b, swap);
-            op->set_owner(this);
+            bind_transformation_operation(op, *t, swap);
         }
         bound_transformations.push_back(op);
     }
@@ -352,6 +367,22 @@ void coordinate_manager::set_input(const vertex3& v, int32_t code, uint16_t kind
 void coordinate_manager::set_input(const vertex3& v, const std::string& name, uint16_t kind)
 {
     set_input(v, datum_index(name), kind);
+}
+
+void coordinate_manager::set_input(const position_item& position)
+{
+    set_input(position.value(), position.code() >= 0 ? position.code() : datum_index(position.name()),
+              position.kind());
+}
+
+vertex3 coordinate_manager::get_output(const std::string& name, uint16_t kind, uint16_t& state)
+{
+    return get_output(datum_index(name), kind, state);
+}
+
+vertex3 coordinate_manager::get_output(const std::string& name, uint16_t kind)
+{
+    return get_output(datum_index(name), kind);
 }
 
 bool coordinate_manager::compute_output(int32_t code, uint16_t kind)

@@ -62,6 +62,28 @@ TEST(CoordinateManagerValues, OutputIntoAPosition)
     EXPECT_NEAR(out.value().x, p.wgs84.x, 1e-9);
     EXPECT_NEAR(out.value().y, p.wgs84.y, 1e-9);
     EXPECT_NEAR(out.value().z, p.wgs84.z, 0.001);
+
+    // And back from a position given by name.
+    m.set_input(Hvl::geo2::position_item("WGS 84", -1, 0x1212, p.wgs84));
+    uint16_t state = 0;
+    const vertex3 grid = m.get_output("ED50", 0x1014, state);
+    EXPECT_TRUE(state != 0 && (state & 0xFF00) == 0);
+    EXPECT_NEAR(grid.x, p.utm.x, 0.001);
+    EXPECT_NEAR(grid.y, p.utm.y, 0.001);
+}
+
+TEST(CoordinateManagerValues, CachedProjectionValues)
+{
+    coordinate_manager m = ed50_fixture::ed50_utm_manager();
+    EXPECT_TRUE(std::isnan(m.cached_convergence()));
+    const auto& p = ed50_fixture::reference_points[0];
+    const double c = m.convergence(p.utm, 0x1014);
+    EXPECT_EQ(m.cached_convergence(), c);
+    const auto k = m.scale_factors(p.utm, 0x1014);
+    EXPECT_EQ(m.cached_scale_factors(), k);
+    m.reset_values();
+    EXPECT_TRUE(std::isnan(m.cached_convergence()));
+    EXPECT_EQ(m.reference_datum_name(false), "WGS 84");
 }
 
 TEST(CoordinateManagerValues, GridFilesOfGridTransformationsAreRecorded)
