@@ -141,6 +141,12 @@ public:
     int32_t wgs84_index() const { return wgs84_index_; }
     int32_t reference_code() const { return reference_code_; }
     int32_t reference_index() const { return reference_index_; }
+    int32_t reference_datum_index() const { return reference_index_; }
+    // The reference record's name, or the WGS 84 record's.
+    std::string reference_datum_name(bool reference) const
+    {
+        return datum_name(reference ? reference_index_ : wgs84_index_);
+    }
 
     // Components by selector.
     void set_component_name(int32_t selector, const std::string& name) override;
@@ -209,6 +215,41 @@ public:
     vertical_datum* add_vertical_datum_record(const vertical_datum& datum);
     void update_vertical_record(vertical_datum& record);
 
+    // Vertical models of a datum (by index: -1 the current datum; by name:
+    // the exact name, ignoring case). Adders create the datum's vertical
+    // record when missing and answer the stored model, null on refusal (a
+    // missing model or datum, a zero offset, a model like a stored one).
+    const vertical_datum::model_list* vertical_models(int32_t datum_index) const;
+    const vertical_datum::model_list* vertical_models(const std::string& datum_name) const;
+    const vertical_datum::model_list* vertical_models() const { return vertical_models(-1); }
+    vertical_model* add_geoid_model(const geoid* g, int32_t datum_index, int32_t kind = model_kind::geoid);
+    vertical_model* add_geoid_model_by_name(const geoid* g, const std::string& datum_name,
+                                            int32_t kind = model_kind::geoid);
+    vertical_model* add_fixed_offset(double offset_m, const std::string& datum_name);
+    vertical_model* add_fixed_vertical_offset(double value, const unit_of_measure& unit, int32_t datum_index);
+    vertical_model* find_vertical_model(int32_t model_id, const std::string& model_file,
+                                        const std::string& datum_name) const;
+    vertical_model* find_geoid_model(const geoid* g, const std::string& datum_name) const;
+    vertical_model* find_fixed_offset_model(double offset_m, const std::string& datum_name) const;
+    vertical_model* find_fixed_offset_model(double value, const unit_of_measure& unit,
+                                            const std::string& datum_name) const;
+    // False without the record or the datum; the forms without a unit also
+    // answer true for an old value (replace) or a value (set) of exactly 0.
+    bool replace_fixed_offset(const std::string& datum_name, double old_offset_m, double new_offset_m);
+    bool replace_fixed_offset(const std::string& datum_name, double old_value, double new_value,
+                              const unit_of_measure& unit);
+    bool set_fixed_offset(const std::string& datum_name, double offset_m);
+    bool set_fixed_offset(const std::string& datum_name, double value, const unit_of_measure& unit);
+    // The sum of the datum's fixed offsets in metres / in the unit; 0
+    // without a record or models.
+    double fixed_offsets(int32_t datum_index) const;
+    double fixed_offset_value(int32_t datum_index, const unit_of_measure& unit) const;
+
+    // An unnamed unit of factor 1.0 takes the map projection's (linear) or
+    // the current datum's (angular) unit when that one has an authority.
+    void resolve_linear_unit();
+    void resolve_angular_unit();
+
     const data_file_list& grid_files() const { return grid_files_; }
     bool initialized() const { return initialized_; }
     // Either operation list holds operations.
@@ -236,13 +277,28 @@ public:
     // chains between the datums; required after the definition changed.
     void prepare_operations() override;
     void reprepare_operations();
+    // A non-null operation gets the end names and codes (exchanged when
+    // swap) and this manager as owner; the definition form takes the
+    // definition's source and target names and indices.
+    void bind_operation_ends(operation* op, const std::string& source_name, int32_t source_code,
+                             const std::string& target_name, int32_t target_code, bool swap);
+    void bind_transformation_operation(operation* op, const transformation_definition& definition, bool swap);
     void prepare_if_needed();
+    // Every operation forgets its held values; the positions and caches too.
+    void reset_values();
 
     // Conversion. Vertices are in the kind's units; datums by index.
     void set_input(const vertex3& v, int32_t code, uint16_t kind);
     void set_input(const vertex3& v, const std::string& name, uint16_t kind);
+    // Its code, or its name's index for a negative code.
+    void set_input(const position_item& position);
+    vertex3 get_output(const std::string& name, uint16_t kind, uint16_t& state);
+    vertex3 get_output(const std::string& name, uint16_t kind);
     vertex3 get_output(int32_t code, uint16_t kind, uint16_t& state);
     vertex3 get_output(int32_t code, uint16_t kind);
+    // The position's value from its code (its name's index for a negative
+    // code) and kind; the output state OR-ed into its state word.
+    void get_output(position_item& position);
     void convert_input(const vertex3& v, int32_t code, uint16_t kind, uint16_t wanted_kind);
     bool compute_output(int32_t code, uint16_t kind);
     const position_item& input_position() const { return input_position_; }
@@ -257,12 +313,26 @@ public:
     bool update_wgs84_index(bool allow_itrf);
     int32_t find_grs80_datum(bool allow_itrf) const;
     int32_t ensure_wgs84_datum();
+    // A GRS 1980 record joined by a null transformation to the record of
+    // the nearest ellipsoid; the reference is not touched. The new index,
+    // or the current one when none is picked or the name exists.
+    int32_t ensure_grs80_record();
+    bool ensure_grs80_datum(bool allow_itrf);
+    // The named record becomes the WGS 84 record (a name of no record: the
+    // current one); answers its index, or the GRS 80 reference index taken
+    // by a kind-33 reference without one.
+    int32_t set_wgs84_datum_name(const std::string& name);
+    // Time-dependent Helmerts move to the epoch (0: the current decimal
+    // year); answers how many.
+    int32_t update_epochs(double epoch);
     int32_t nearest_ellipsoid_datums(const ellipsoid& shape, std::vector<int32_t>& candidates,
                                      int32_t excluded) const;
     int32_t pick_by_year(const std::vector<int32_t>& candidates, int year) const;
     int32_t pick_by_chain_length(const std::vector<int32_t>& candidates, int32_t index);
     void link_wgs84_by_ellipsoid();
     int32_t reference_kind();
+    // A record named WGS 84 or an ITRF record (reference kind 12 or more).
+    bool has_named_reference() { return reference_kind() >= 12; }
     std::string wgs84_datum_name() const { return datum_name(wgs84_index_); }
     // A new transformation from the current datum to the WGS 84 record
     // along the prepared chain; null when none or ambiguous.
@@ -278,11 +348,18 @@ public:
     // grid's rotation and scales added when there is one.
     double grid_convergence(const vertex3& geographic) const;
     double rotate_convergence(double convergence) const;
+    // The map projection's values between two points, in its arguments
+    // (0 and 1.0 without a map projection); rotated or scaled by the
+    // engineering grid when there is one.
+    double line_convergence(const vertex3& p1, const vertex3& p2) const;
+    double line_scale_factor(const vertex3& p1, const vertex3& p2) const;
     std::pair<double, double> point_scale_factors(const vertex3& geographic) const;
     // The same for a vertex of any kind on the current datum; reused within
     // 1,000,000 tolerances of the last input of the same kind.
     double convergence(const vertex3& v, uint16_t kind);
     std::pair<double, double> scale_factors(const vertex3& v, uint16_t kind);
+    double cached_convergence() const { return convergence_cache_; }
+    std::pair<double, double> cached_scale_factors() const { return {scale_cache_[0], scale_cache_[1]}; }
 
     // Geodesics on the current datum's ellipsoid: (distance, azimuth) and
     // the end point (radians); NaN when a conversion or the datum fails.
@@ -324,10 +401,18 @@ private:
     const geodetic_datum* like_in_mode(const std::vector<std::string>& words, const geodetic_datum& datum,
                                        int mode) const;
     const geodetic_datum* datum_containing(const std::vector<std::string>& words, int32_t excluded) const;
+    // Also records the grid files of grid transformations and of the
+    // projection's shift grid.
     bool resolve_transformation_indices();
+    // The geoid grid files of vertical records in use (status 1, 11, 12).
+    void collect_model_files();
     void apply_reference_rule(int32_t kind, int32_t index);
     void set_reference_unconditionally(int32_t kind, int32_t index);
     void build_datum_transformations();
+    // The built-in datum added and joined by a null transformation to the
+    // record of the nearest ellipsoid (nearest out); -1 when none is picked
+    // or the name exists.
+    int32_t add_nearest_linked_datum(const geodetic_datum& built_in, int32_t& nearest, bool& linked);
     void set_input_position(const vertex3& v, int32_t code, uint16_t kind);
     void bind_operation(operation* op, const std::string& name, int32_t code);
     bool fill_projection_caches(const vertex3& v, uint16_t kind);

@@ -2,6 +2,9 @@
 // operations, the chains between datums and moving positions.
 #include "geo2/manager/coordinate_manager.h"
 
+#include "geo2/grids/transformation_grid.h"
+#include "geo2/grids/shift.h"
+#include "geo2/grids/vertical_models.h"
 #include "geo2/projections/engineering_grid.h"
 #include "geo2/projections/map_projection.h"
 #include "geo2/projections/sphere.h"
@@ -112,6 +115,21 @@ void coordinate_manager::position_to(position_item& position, const std::string&
 
 // Preparation
 
+namespace {
+
+// The x, y and height files of a shift grid as kinds 1, 2 and 3.
+void record_shift_files(data_file_list& files, const shift_grid* grid)
+{
+    if (!grid)
+        return;
+    const std::string* names[3] = {&grid->x_file(), &grid->y_file(), &grid->height_file()};
+    for (uint32_t kind = 1; kind <= 3; ++kind)
+        if (!names[kind - 1]->empty())
+            files.update_entry(*names[kind - 1], kind);
+}
+
+} // namespace
+
 bool coordinate_manager::resolve_transformation_indices()
 {
     bool complete = true;
@@ -123,8 +141,39 @@ bool coordinate_manager::resolve_transformation_indices()
             continue;
         }
         t->set_source_and_target_indices(a, b);
+        if (const auto* grid = dynamic_cast<const transformation_grid*>(t->get_transformation()))
+            record_shift_files(grid_files_, grid->shift());
     }
+    record_shift_files(grid_files_, projection_.shift_grid());
+    collect_model_files();
     return complete;
+}
+
+void coordinate_manager::collect_model_files()
+{
+    for (const vertical_datum& record : vertical_datums_) {
+        const int32_t status = static_cast<int32_t>(record.status());
+        if (status != 1 && status != 11 && status != 12)
+            continue;
+        for (const auto& model : record.models()) {
+            const auto* geoid_kind = dynamic_cast<const geoid_model*>(model.get());
+            const geoid* g = geoid_kind ? geoid_kind->get_geoid() : nullptr;
+            if (g && !g->model_file().empty())
+                grid_files_.update_entry(g->model_file(), 3);
+        }
+    }
+}
+
+void coordinate_manager::reset_values()
+{
+    for (operation* op : datum_operations_)
+        op->clear_values();
+    for (operation* op : transformation_operations_)
+        op->clear_values();
+    operations_.reset_values();
+    input_position_.invalidate();
+    output_position_.invalidate();
+    reset_caches();
 }
 
 void coordinate_manager::initialize()
@@ -138,6 +187,8 @@ void coordinate_manager::initialize()
         initialized_ = false;
     for (vertical_datum& v : vertical_datums_)
         update_vertical_record(v);
+    resolve_linear_unit();
+    resolve_angular_unit();
 }
 
 void coordinate_manager::bind_operation(operation* op, const std::string& name, int32_t code)
@@ -147,6 +198,23 @@ void coordinate_manager::bind_operation(operation* op, const std::string& name, 
     op->set_names(name);
     op->set_codes(code);
     op->set_owner(this);
+}
+
+void coordinate_manager::bind_operation_ends(operation* op, const std::string& source_name, int32_t source_code,
+                                             const std::string& target_name, int32_t target_code, bool swap)
+{
+    if (!op)
+        return;
+    op->set_end_names(source_name, target_name, swap);
+    op->set_end_codes(source_code, target_code, swap);
+    op->set_owner(this);
+}
+
+void coordinate_manager::bind_transformation_operation(operation* op, const transformation_definition& definition,
+                                                       bool swap)
+{
+    bind_operation_ends(op, definition.source_reference().name(), definition.source_reference().index(),
+                        definition.target_reference().name(), definition.target_reference().index(), swap);
 }
 
 void coordinate_manager::prepare_operations()
@@ -175,9 +243,7 @@ void coordinate_manager::prepare_operations()
         if (a >= 0 && b >= 0 && (op = t->get_operation()) != nullptr) {
             t->set_source_and_target_indices(a, b);
             const bool swap = op->ellipsoids_match(datums_[static_cast<size_t>(a)], datums_[static_cast<size_t>(b)]);
-            op->set_end_names(t->source_reference().name(), t->target_reference().name(), swap);
-            op->set_end_codes(a, b, swap);
-            op->set_owner(this);
+            bind_transformation_operation(op, *t, swap);
         }
         bound_transformations.push_back(op);
     }
@@ -303,6 +369,22 @@ void coordinate_manager::set_input(const vertex3& v, const std::string& name, ui
     set_input(v, datum_index(name), kind);
 }
 
+void coordinate_manager::set_input(const position_item& position)
+{
+    set_input(position.value(), position.code() >= 0 ? position.code() : datum_index(position.name()),
+              position.kind());
+}
+
+vertex3 coordinate_manager::get_output(const std::string& name, uint16_t kind, uint16_t& state)
+{
+    return get_output(datum_index(name), kind, state);
+}
+
+vertex3 coordinate_manager::get_output(const std::string& name, uint16_t kind)
+{
+    return get_output(datum_index(name), kind);
+}
+
 bool coordinate_manager::compute_output(int32_t code, uint16_t kind)
 {
     if (output_position_.is_valid() && output_position_.code() == code && output_position_.kind() == kind)
@@ -319,6 +401,16 @@ vertex3 coordinate_manager::get_output(int32_t code, uint16_t kind, uint16_t& st
     vertex3 v = output_position_.value();
     from_internal_units(kind, v);
     return v;
+}
+
+void coordinate_manager::get_output(position_item& position)
+{
+    const int32_t code = position.code() >= 0 ? position.code() : datum_index(position.name());
+    uint16_t state = 0;
+    const vertex3 v = get_output(code, position.kind(), state);
+    const uint16_t before = position.state();
+    position.store_value(v);
+    position.set_state(static_cast<uint16_t>(before | state));
 }
 
 vertex3 coordinate_manager::get_output(int32_t code, uint16_t kind)
@@ -447,6 +539,23 @@ double coordinate_manager::grid_convergence(const vertex3& geographic) const
 {
     const geo2::map_projection* p = projection_.map_projection();
     return p ? rotate_convergence(p->convergence(geographic)) : 0.0;
+}
+
+double coordinate_manager::line_convergence(const vertex3& p1, const vertex3& p2) const
+{
+    const geo2::map_projection* p = projection_.map_projection();
+    return p ? rotate_convergence(p->line_convergence(p1, p2)) : 0.0;
+}
+
+double coordinate_manager::line_scale_factor(const vertex3& p1, const vertex3& p2) const
+{
+    const geo2::map_projection* p = projection_.map_projection();
+    if (!p)
+        return 1.0;
+    double k = p->line_scale_factor(p1, p2);
+    if (const engineering_grid* grid = engineering_datum_.engineering_grid())
+        k *= grid->mean_scale_factor();
+    return k;
 }
 
 std::pair<double, double> coordinate_manager::point_scale_factors(const vertex3& geographic) const

@@ -180,33 +180,103 @@ int32_t coordinate_manager::pick_by_chain_length(const std::vector<int32_t>& can
     return best;
 }
 
-int32_t coordinate_manager::ensure_wgs84_datum()
+int32_t coordinate_manager::add_nearest_linked_datum(const geodetic_datum& built_in, int32_t& nearest,
+                                                     bool& linked)
 {
-    const geodetic_datum wgs84 = geodetic_datum::wgs_84();
     std::vector<int32_t> candidates;
-    int32_t c = nearest_ellipsoid_datums(wgs84.ellipsoid(), candidates, -1);
+    linked = false;
+    int32_t c = nearest_ellipsoid_datums(built_in.ellipsoid(), candidates, -1);
     if (c == -1)
         c = pick_by_year(candidates, CHVLTime::CurrentYear());
     if (c == -1)
         c = pick_by_chain_length(candidates, current_index_);
+    nearest = c;
     if (c == -1)
-        return current_index_;
-    const int32_t n = add_datum(wgs84);
+        return -1;
+    const int32_t n = add_datum(built_in);
     if (n == -1)
-        return current_index_;
-    const std::string wgs84_name = datums_[static_cast<size_t>(n)].name();
+        return -1;
+    const std::string added_name = datums_[static_cast<size_t>(n)].name();
     const std::string target_name = datums_[static_cast<size_t>(c)].name();
-    if (!find_transformation(wgs84_name, target_name)) {
+    if (!find_transformation(added_name, target_name)) {
         null_transformation link(geocentric_metres);
         link.set_status(status_built_in);
-        add_transformation_between(wgs84_name, target_name, &link, true);
+        add_transformation_between(added_name, target_name, &link, true);
         datums_[static_cast<size_t>(n)].set_status(status_built_in);
-        set_reference_unconditionally(reference_derived, -1);
+        linked = true;
     }
+    return n;
+}
+
+int32_t coordinate_manager::ensure_wgs84_datum()
+{
+    int32_t c = -1;
+    bool linked = false;
+    const int32_t n = add_nearest_linked_datum(geodetic_datum::wgs_84(), c, linked);
+    if (n == -1)
+        return current_index_;
+    if (linked)
+        set_reference_unconditionally(reference_derived, -1);
     if (axes_within(datums_[static_cast<size_t>(c)].ellipsoid(), datums_[static_cast<size_t>(n)].ellipsoid(),
                     axes_tolerance))
         set_reference_unconditionally(reference_grs80, c);
     return n;
+}
+
+int32_t coordinate_manager::ensure_grs80_record()
+{
+    const datum_ellipsoid grs80 = datum_ellipsoid::grs_1980();
+    int32_t c = -1;
+    bool linked = false;
+    const int32_t n = add_nearest_linked_datum(geodetic_datum(grs80.name(), grs80, datum_meridian::greenwich()), c,
+                                               linked);
+    return n == -1 ? current_index_ : n;
+}
+
+bool coordinate_manager::ensure_grs80_datum(bool allow_itrf)
+{
+    return find_grs80_datum(allow_itrf) >= 0 || ensure_grs80_record() >= 0;
+}
+
+int32_t coordinate_manager::set_wgs84_datum_name(const std::string& name)
+{
+    wgs84_index_ = datum_index(name);
+    if (reference_code_ == -1 && wgs84_index_ >= 0) {
+        reference_code_ = reference_named;
+        reference_index_ = wgs84_index_;
+    } else if (reference_code_ == reference_named && reference_index_ < 0) {
+        reference_index_ = wgs84_index_;
+    } else if (reference_code_ == reference_grs80 && reference_index_ < 0) {
+        reference_index_ = find_grs80_datum(true);
+        return reference_index_;
+    }
+    return wgs84_index_;
+}
+
+int32_t coordinate_manager::update_epochs(double epoch)
+{
+    int32_t count = 0;
+    for (auto& definition : transformations_) {
+        auto* t = dynamic_cast<transformation_matrix_epoch*>(definition->get_transformation());
+        if (!t || t->epoch_mode() == 0 || t->reference_epoch() == 0.0)
+            continue;
+        if (t->epoch_mode() == 3) {
+            t->set_reference_epoch(epoch);
+            t->set_epoch(epoch);
+            t->set_epoch_of_use(epoch);
+        } else if (epoch != 0.0) {
+            t->set_epoch_mode(1);
+            t->set_epoch(epoch);
+            t->set_epoch_of_use(epoch);
+        } else {
+            t->set_epoch_mode(2);
+            t->set_epoch(0.0);
+            t->set_epoch_of_use(CHVLTime::CurrentDecimalYear());
+        }
+        t->update_derived();
+        ++count;
+    }
+    return count;
 }
 
 void coordinate_manager::link_wgs84_by_ellipsoid()

@@ -123,6 +123,12 @@ class epoch_item
     double reference_epoch() const { return reference_epoch_; }
     double epoch() const { return epoch_; }
     double epoch_of_use() const { return epoch_of_use_; }
+    // The owner moves a definition to another epoch; the derived values
+    // follow with update_derived.
+    void set_epoch_mode(int32_t mode) { epoch_mode_ = mode; }
+    void set_reference_epoch(double epoch) { reference_epoch_ = epoch; }
+    void set_epoch(double epoch) { epoch_ = epoch; }
+    void set_epoch_of_use(double epoch) { epoch_of_use_ = epoch; }
 
   protected:
     int32_t epoch_mode_ = 0;

@@ -3,6 +3,7 @@
 // datums and kinds. The operations may refuse a point with geo_error;
 // nothing may crash.
 #include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/coordinate_transform.h"
 #include "geo2/objects/geo_error.h"
 #include "geo2/wkt/object_builder.h"
 
@@ -42,5 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     }
                 }
     (void)manager.transformation_to_wgs84();
+
+    // The coordinate transform over a copy answers every failure with the
+    // zero vertex: nothing may leave it as an exception here.
+    Hvl::geo2::coordinate_transform transform;
+    transform.add_manager_and_use(manager);
+    using set_up = bool (Hvl::geo2::coordinate_transform::*)();
+    const set_up set_ups[] = {&Hvl::geo2::coordinate_transform::set_wgs84_to_current,
+                              &Hvl::geo2::coordinate_transform::set_current_to_wgs84,
+                              &Hvl::geo2::coordinate_transform::set_grid_to_geographic,
+                              &Hvl::geo2::coordinate_transform::set_geographic_to_geocentric};
+    for (set_up s : set_ups) {
+        (transform.*s)();
+        (void)transform.forward(Hvl::geo2::vertex3(3.0, 45.0, 10.0));
+        (void)transform.reverse(Hvl::geo2::vertex3(500000.0, 5000000.0, 10.0));
+    }
+    (void)transform.convert(Hvl::geo2::vertex3(3.0, 45.0, 10.0), 0, 0x1212, datums - 1, 0x1014);
     return 0;
 }

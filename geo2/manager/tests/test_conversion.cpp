@@ -1,6 +1,7 @@
 // Conversions checked against PROJ: tests/data/ed50_reference.txt holds the
 // values and the cct commands that made them (make_reference.sh).
 #include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/tests/ed50_manager_fixture.h"
 
 #include "geo2/operations/helmert_transformation.h"
 #include "geo2/projections/transverse_mercator.h"
@@ -17,40 +18,13 @@ using Hvl::geo2::datum_meridian;
 using Hvl::geo2::geodetic_datum;
 using Hvl::geo2::unit_of_measure;
 
-constexpr double conversion_deg = 0.017453292519943295;
+constexpr double conversion_deg = ed50_fixture::radians_per_degree;
 constexpr uint16_t geographic_degrees = 0x1212;  // degrees, ellipsoidal height in metres
 constexpr uint16_t projected_metres = 0x1014;
 
-datum_ellipsoid international_1924() { return datum_ellipsoid("International 1924", 6378388.0, 297.0); }
-
-// ED50 current on UTM zone 31N, WGS 84 joined by EPSG:1311.
-coordinate_manager ed50_utm_manager()
-{
-    coordinate_manager m;
-    m.add_datum(geodetic_datum("ED50", international_1924(), datum_meridian()));
-    m.add_datum(geodetic_datum("WGS 84", datum_ellipsoid("WGS 84", 6378137.0, 298.257223563), datum_meridian()));
-    m.select_datum("ED50");
-    Hvl::geo2::transformation_matrix helmert(-89.5, -93.8, -123.1, 0.0, 0.0, -0.156, 1.2, unit_of_measure::meter(),
-                                             unit_of_measure::arcsecond(), unit_of_measure::part_per_million(), 1,
-                                             0);
-    m.add_transformation_between("ED50", "WGS 84", &helmert, true);
-    Hvl::geo2::transverse_mercator tm(international_1924(), {3.0 * conversion_deg, 0.0}, {500000.0, 0.0}, 0.9996);
-    m.set_map_projection(&tm, true);
-    m.prepare_operations();
-    return m;
-}
-
-struct reference_point {
-    Hvl::geo2::vertex3 geographic;  // ED50 degrees and metres
-    Hvl::geo2::vertex3 utm;
-    Hvl::geo2::vertex3 wgs84;
-};
-
-const reference_point conversion_points[] = {
-    {{2.5, 48.5, 0.0}, {463062.383671, 5372102.025208, 0.0}, {2.49874147356, 48.49908016487, 53.30943679344}},
-    {{3.0, 52.0, 100.0}, {500000.000000, 5761157.980550, 100.0}, {2.99866100024, 51.99918899240, 146.92294523865}},
-    {{1.2, 43.7, -25.0}, {354953.620514, 4840215.889186, -25.0}, {1.19881656167, 43.69894600852, 38.94907133840}},
-};
+using ed50_fixture::ed50_utm_manager;
+using ed50_fixture::international_1924;
+const auto& conversion_points = ed50_fixture::reference_points;
 
 TEST(CoordinateManagerConversion, PreparedManagerBindsItsOperations)
 {

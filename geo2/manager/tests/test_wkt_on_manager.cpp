@@ -191,3 +191,27 @@ TEST(CoordinateManagerWkt, TryBuildFillsARealTransformManager)
 }
 
 } // namespace
+
+#include "geo2/manager/coordinate_transform.h"
+
+namespace {
+
+TEST(CoordinateManagerWkt, CoordinateTransformWorksWithABuiltList)
+{
+    const auto texts = manager_wkt1_texts();
+    Hvl::geo2::transform_manager transforms;
+    Hvl::geo2::wkt::object_builder builder;
+    ASSERT_TRUE(builder.try_build_coordinate_manager_from_text(texts.at(32631), transforms, true));
+    Hvl::geo2::coordinate_transform t;
+    ASSERT_NE(t.set_manager(transforms), nullptr);
+    EXPECT_EQ(t.working_index(), 0);
+    ASSERT_TRUE(t.set_geographic_to_grid());
+    const Hvl::geo2::vertex3 grid = t.forward({2.35, 48.85, 0.0});
+    EXPECT_NEAR(grid.x, 452314.891234, 1e-3);  // proj_wkt1_points.txt
+    EXPECT_NEAR(grid.y, 5410984.887604, 1e-3);
+    const Hvl::geo2::vertex3 back = t.reverse(grid);
+    EXPECT_NEAR(back.x, 2.35, 1e-9);
+    EXPECT_NEAR(back.y, 48.85, 1e-9);
+}
+
+} // namespace

@@ -17,3 +17,6 @@ echo "$POINTS" | cct -d 11 +proj=pipeline +step +proj=unitconvert +xy_in=deg +xy
 echo "# ED50 -> OSGB 1936 joined directly by a null transformation (same geocentric position):"
 echo "# cct -d 11 +proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=cart +ellps=intl +step +inv +proj=cart +ellps=airy +step +proj=unitconvert +xy_in=rad +xy_out=deg"
 echo "$POINTS" | cct -d 11 +proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=cart +ellps=intl +step +inv +proj=cart +ellps=airy +step +proj=unitconvert +xy_in=rad +xy_out=deg
+echo "# ED50 geographic -> ED50 geocentric (International 1924):"
+echo "# cct -d 6 +proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=cart +ellps=intl"
+echo "$POINTS" | cct -d 6 +proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=cart +ellps=intl
