@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CComboBox;
 class CListBox;
@@ -152,6 +153,48 @@ class CTMProjectFile : public CObject
     static double GetSegmentLength(const TMSegment* segment, int use3D, int useRadius);
     static double GetSegmentBearing(const TMSegment* segment, int useRadius);
 
+    // --- PLINE segments and quick profiles -------------------------------------------
+    // kp1 is the chainage where the segment starts: the header's start value
+    // plus the lengths of the segments before it.
+    BOOL GetPlineSegment(int pline, TMSegment* segment, int i);
+    BOOL GetPlineSegmentAndInfo(int pline, TMRecordInfo* info, TMSegment* segment, int i);
+    // The array is array-new; the caller deletes it with array delete.
+    int GetPlineSegments(int pline, TMSegment** segments);
+    BOOL PutPlineSegment(int pline, const TMSegment* segment, int i);
+    BOOL PutPlineSegmentAndInfo(int pline, const TMRecordInfo* info, const TMSegment* segment, int i);
+    BOOL AddPlineCp(int pline, int i);
+    BOOL DeletePlineCp(int pline, int i);
+    BOOL FillProfile(int pline, TMProfile* profile, int clear);
+    BOOL QuickProfileBySelection(TMProfile* profile);
+    BOOL QuickProfileByStatus(TMProfile* profile);
+    // The caller owns the profiles.
+    std::vector<TMProfile*> QuickProfiles(double x1, double y1, double x2, double y2);
+
+    // --- Record queries, names and selection --------------------------------------------
+    // Kinds: 0 points, 1 and 2 PLINEs, 3 SETs, 4 texts, 5 attributes, other
+    // every type but 6. Layer names are cut to 16 characters.
+    int CountObjectsOnLayer(const char* layer, int kind);
+    // The array is array-new (null when nothing is selected); the caller
+    // deletes it with array delete.
+    int SelectObjectsInView(const char* layer, int kind, int** records);
+    int CountPoints(const char* layer, int includeSetPoints, int onlyVisible);
+    int CountSingleSegmentLines(const char* layer, int onlyVisible);
+    int CountPolylines(const char* layer, int onlyVisible);
+    int FindSegmentByName(const char* name, const char* layer);
+    int GetPointCount(int record);
+    int SearchObject(double x, double y, int* found, int mode);
+    static CString GetRecordTypeText(int type);
+    static CString GetObjectKindText(int kind);
+    CString GetRecordName(int record);
+    BOOL GetTextPosition(int record, TMPointInfo* position);
+    CString GetBlockName(const TMRecordInfo* info);
+    BOOL GetBlockInfo(int record, TMRecordInfo* info, TMPointInfo* position);
+    BOOL PutBlockInsert(const TMRecordInfo* info, int create, const TMPointInfo* position);
+    BOOL DeleteRecord(int record);
+    int CopyRecord(int record);
+    BOOL ReverseLine(int record);
+    BOOL QuickProfile(TMProfile* profile);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;
@@ -176,6 +219,21 @@ class CTMProjectFile : public CObject
     // Reads the layer's description, replaces one field and writes it.
     void ChangeLayerField(int index, int TMLayerInfo::*field, int value);
     BOOL HasLineAttributes(int record, TMLineAttr* line);
+    // The segment from control point i, starting at before metres past the
+    // header's start value.
+    BOOL PlineSegmentAfter(int pline, int count, TMSegment* segment, int i, double before);
+    // Next record of the selection walk from start; 0 when it ends.
+    static int NextSelected(int start);
+    // The engine's quick profile along the section; false (status stored) on
+    // failure. The engine returns the number of lines it made, so only a
+    // negative result fails.
+    BOOL RunQuickProfile(double x1, double y1, double x2, double y2, int* lines);
+    BOOL ReadPlineHeader(int pline, int* ivalue, double* start, double* elevation);
+    // Selects the SETs of the layer (all SETs without one); false when the
+    // layer is to be visible and is not.
+    BOOL SelectSets(const char* layer, int onlyVisible);
+    // Counts the selected lines whose segment count passes the test.
+    int CountSelectedLines(bool (*test)(int segments));
 
     int m_status = 0;
     std::string m_projectPath;
