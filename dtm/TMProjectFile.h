@@ -195,6 +195,26 @@ class CTMProjectFile : public CObject
     BOOL ReverseLine(int record);
     BOOL QuickProfile(TMProfile* profile);
 
+    // --- DTM links, elevations, contours and areas -------------------------------------
+    BOOL LinkDtm(int layer, int* handle);
+    BOOL CheckDtm(int layer, int* handle);
+    BOOL IsDtmLayerLinked(int layer) const;
+    int HasValidDtm(int layer);
+    int EnsureDtmLinked(int layer);
+    // The engine's missing elevation reads as 0.
+    BOOL GetDtmElevation(int handle, double x, double y, double* z, int* p1 = nullptr, int* p2 = nullptr,
+                         int* p3 = nullptr);
+    // sets: the SETs of the triangle's three corners, or null.
+    BOOL GetDtmElevationAndSets(double x, double y, double* z, int layer, int sets[3]);
+    BOOL GetDtmEdge(int layer, int value, int* output);
+    static int SetLinkSettings(double angle, double distance, int keepOptions);
+    static int GetLinkSettings(double* angle, double* distance);
+    static int SetContourSettings(double first, double second);
+    static int GetContourSettings(double* first, double* second);
+    // Contour lines of the layer's DTM on the layer "CONT", made anew.
+    BOOL GenerateContours(int layer, double angle, double distance, double first, double second);
+    BOOL GetPolysegArea(int record, double* area, double* perimeter);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;
