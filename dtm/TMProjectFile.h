@@ -215,6 +215,33 @@ class CTMProjectFile : public CObject
     BOOL GenerateContours(int layer, double angle, double distance, double first, double second);
     BOOL GetPolysegArea(int record, double* area, double* perimeter);
 
+    // --- Arcs, radius points and kilometre points of SETs -------------------------------
+    // A radius1 > 0 puts the arc's centre right of travel; radius points are
+    // the centres, entered negative after the arc's start vertex.
+    BOOL PutSetSegment(int set, const TMSegment* segment, int i);
+    BOOL PutSetSegmentAndInfo(int set, const TMRecordInfo* info, const TMSegment* segment, int i);
+    BOOL RebuildRadiusPoints(int set);
+    void UpdateSetArcAttributes();
+    BOOL DeleteRadiusPoints(int set);
+    void DeleteAllRadiusPoints();
+    BOOL RadiiFromRadiusPoints(int set);
+    void UpdateAllSetRadii();
+    BOOL ClearRadii(int set);
+    void ClearAllRadii();
+    int GetKpDirection(int set);
+    int GetRadiusPointCount(int set);
+    double GetKpScaleFactor(int set);
+    // first / last -1: the first / last entry.
+    BOOL ComputeKp(int set, double startKp, int first, int last, int use3D);
+    BOOL FitKp(int set, double startKp, double endKp, int first, int last, int use3D);
+    BOOL ApplyKpScaleFactor(int set, double factor);
+    BOOL SetKpValues(int set, const double* kp, int n, int first, int last);
+    static BOOL IsKpScaled(double factor);
+    static double KpScaleFromLengths(double wanted, double computed);
+    BOOL ReverseSet(int set, int keepPointKp);
+    BOOL MoveSet(int set, double dx, double dy);
+    BOOL MovePoint(int pointRecord, double dx, double dy);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;
@@ -244,6 +271,13 @@ class CTMProjectFile : public CObject
     BOOL PlineSegmentAfter(int pline, int count, TMSegment* segment, int i, double before);
     // Next record of the selection walk from start; 0 when it ends.
     static int NextSelected(int start);
+    // True when the attribute definitions are loaded and the record is a SET.
+    BOOL IsAttributedSet(int set, TMRecordInfo* info = nullptr);
+    // Every SET of the project, in record order.
+    std::vector<int> AllSets();
+    // Writes the line attribute's radius-point count.
+    void PutRadiusPointCount(int set, int count);
+    void PutKpScaleFactor(int set, double factor);
     // The engine's quick profile along the section; false (status stored) on
     // failure. The engine returns the number of lines it made, so only a
     // negative result fails.
