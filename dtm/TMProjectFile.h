@@ -242,6 +242,40 @@ class CTMProjectFile : public CObject
     BOOL MoveSet(int set, double dx, double dy);
     BOOL MovePoint(int pointRecord, double dx, double dy);
 
+    // --- Creating records ---------------------------------------------------------------
+    // A negative layer is the current layer.
+    BOOL NewPointRecord(double x, double y, double z, const char* name, int* pointNumber, int* record, double radius,
+                        int circle, int layer);
+    BOOL NewPointRecord(double x, double y, double z, double radius, int circle, int layer);
+    BOOL NewPointRecord(double x, double y, double z, const char* name, double radius, int circle, int layer);
+    int FindOrNewPoint(TMRecordInfo* info, TMPointInfo* point, int reuse);
+    // numbers and records hold ten entries: each block's at their start.
+    int NewPoints(const double* x, const double* y, const double* z, int count, int* numbers, int* records,
+                  int layer);
+    int NewPoints(const double* x, const double* y, const double* z, int count, int layer);
+    int PutPointLabel(int record);
+    BOOL NewCircle(double x, double y, double radius, int layer);
+    BOOL NewLine(const double* xy, const char* name, int layer);
+    BOOL NewLine(const double* xy, int layer);
+    BOOL NewLine(double x1, double y1, double x2, double y2, int layer);
+    BOOL NewLine(double x1, double y1, double x2, double y2, const char* name, int layer);
+    int NewLine(const TMRecordInfo* info, const TMSegment* segment);
+    int NewPolyline(const double* xy, int count, const char* name, int layer);
+    // colour -1: the layer's colours.
+    int NewSet(const double* x, const double* y, const double* z, int count, const char* name, int layer, int colour);
+    int NewSet(const double* xyz, int count, const char* name, int layer, int colour);
+    int AppendPointsToSet(int set, const double* x, const double* y, const double* z, int count);
+    int NewSetFromPoints(const int* numbers, int count, const char* name, int layer);
+    int NewSetFromPoints(const int* numbers, int count, int layer);
+    int NewSetFromCoordinates(const double* x, const double* y, const double* z, int count, const char* name,
+                              int layer);
+    int NewSetFromCoordinates(const double* x, const double* y, const double* z, int count, int layer);
+    int AddSegment(TMRecordInfo* info, const TMSegment* segment);
+    int AppendPointToSet(int set, const TMRecordInfo* info, TMSegment* segment);
+    BOOL NewText(double x, double y, double z, const char* text, int layer);
+    BOOL NewImage(const char* file, double a, double b, double c, double d);
+    int GetImages(CStringArray& names);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;
@@ -271,6 +305,13 @@ class CTMProjectFile : public CObject
     BOOL PlineSegmentAfter(int pline, int count, TMSegment* segment, int i, double before);
     // Next record of the selection walk from start; 0 when it ends.
     static int NextSelected(int start);
+    int LayerOrCurrent(int layer) const { return layer < 0 ? m_currentLayer : layer; }
+    // One block of at most ten points, named by the numbers from first on.
+    int PutPointBlock(const double* x, const double* y, const double* z, int n, int layer, int flag3, int first,
+                      int* added, int* numbers, int* records);
+    // The blocks of a SET's points: a new SET from the first block when set
+    // is below 1, else appended; the SET or -1.
+    int PutSetBlocks(int set, const double* x, const double* y, const double* z, int count, int layer);
     // True when the attribute definitions are loaded and the record is a SET.
     BOOL IsAttributedSet(int set, TMRecordInfo* info = nullptr);
     // Every SET of the project, in record order.
