@@ -276,6 +276,12 @@ class CTMProjectFile : public CObject
     BOOL NewImage(const char* file, double a, double b, double c, double d);
     int GetImages(CStringArray& names);
 
+    // --- Record validation and PLINE conversion -----------------------------------------
+    // Repairs SETs with missing points, points naming the wrong SET or layer,
+    // missing elevations, orphaned points and missing kilometre points.
+    void ValidateRecords();
+    BOOL ConvertPlineToSet(int record, int option, int toConvertedLayer, int* newRecord);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;
@@ -305,6 +311,11 @@ class CTMProjectFile : public CObject
     BOOL PlineSegmentAfter(int pline, int count, TMSegment* segment, int i, double before);
     // Next record of the selection walk from start; 0 when it ends.
     static int NextSelected(int start);
+    // Every record of the type, in record order.
+    std::vector<int> AllOfType(int type);
+    // Gives the closing entry of a SET whose ends share one point a point of
+    // its own at the same place.
+    void SeparateClosingPoint(int set, int count);
     int LayerOrCurrent(int layer) const { return layer < 0 ? m_currentLayer : layer; }
     // One block of at most ten points, named by the numbers from first on.
     int PutPointBlock(const double* x, const double* y, const double* z, int n, int layer, int flag3, int first,
@@ -315,7 +326,7 @@ class CTMProjectFile : public CObject
     // True when the attribute definitions are loaded and the record is a SET.
     BOOL IsAttributedSet(int set, TMRecordInfo* info = nullptr);
     // Every SET of the project, in record order.
-    std::vector<int> AllSets();
+    std::vector<int> AllSets() { return AllOfType(TM_SET); }
     // Writes the line attribute's radius-point count.
     void PutRadiusPointCount(int set, int count);
     void PutKpScaleFactor(int set, double factor);

@@ -18,13 +18,13 @@ BOOL CTMProjectFile::IsAttributedSet(int set, TMRecordInfo* info)
     return m_attributesAvailable && GetRecordInfo(set, i) && i->type == TM_SET;
 }
 
-std::vector<int> CTMProjectFile::AllSets()
+std::vector<int> CTMProjectFile::AllOfType(int type)
 {
-    std::vector<int> sets;
-    m_status = TM_SelectByType(TM_SET, 0, 3, 0);
+    std::vector<int> records;
+    m_status = TM_SelectByType(type, 0, 3, 0);
     for (int record = NextSelected(1); record != 0; record = NextSelected(record + 1))
-        sets.push_back(record);
-    return sets;
+        records.push_back(record);
+    return records;
 }
 
 void CTMProjectFile::PutRadiusPointCount(int set, int count)
