@@ -282,6 +282,15 @@ class CTMProjectFile : public CObject
     void ValidateRecords();
     BOOL ConvertPlineToSet(int record, int option, int toConvertedLayer, int* newRecord);
 
+    // --- Offset copies, cross lines and short sections ----------------------------------
+    // Offset positive to the right of travel; first / last -1 keep every entry.
+    int CopyLine(int set, double offset, const char* prefix, int first, int last);
+    // kp in metres; angle in degrees, clockwise from north or, with relative,
+    // from the line's direction. decimals are clamped to 0..15.
+    int CreateCrossLine(int set, double kp, double left, double right, const char* prefix, int relative,
+                        double angle, int decimals);
+    int RemoveSmallSections(long set, double minimum, long first, long last);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;
@@ -311,6 +320,10 @@ class CTMProjectFile : public CObject
     BOOL PlineSegmentAfter(int pline, int count, TMSegment* segment, int i, double before);
     // Next record of the selection walk from start; 0 when it ends.
     static int NextSelected(int start);
+    // A new record of the polyseg with the properties of the source record.
+    int RecordFromPolyseg(int polyseg, int source, const TMRecordInfo& info);
+    void TransferKp(int source, int copy, double offset);
+    void TrimCopy(int source, int copy, int first, int last);
     // Every record of the type, in record order.
     std::vector<int> AllOfType(int type);
     // Gives the closing entry of a SET whose ends share one point a point of
