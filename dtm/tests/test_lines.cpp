@@ -150,4 +150,25 @@ TEST_F(LinesTest, ShortSectionsLoseExactlyTheirInnerVertices)
         EXPECT_EQ(At(set, i).x, want[i - 1]) << i;
 }
 
+TEST_F(LinesTest, ACornerWhoseShortSegmentVanishesTakesTheKpOfItsBisector)
+{
+    // East 100, north 2, then north-west: offset 10 to the left the short
+    // segment turns round and is dropped, so the copy has one corner less.
+    const int set = Line({{0, 0, 0.0}, {100, 0, 0.1}, {100, 2, 0.102}, {50, 50, 0.171}});
+    const int copy = pf->CopyLine(set, -10.0, "", -1, -1);
+    ASSERT_GT(copy, 0);
+    const int nc = pf->GetPointCount(copy);
+    ASSERT_EQ(nc, 3);
+    EXPECT_EQ(At(copy, 1).kp, 0.0);
+    EXPECT_EQ(At(copy, 3).kp, 0.171);
+    // The joined corner (77.23, 10) has its bisector through (102.08, 0),
+    // where the source's lines AB and CD meet: source vertex B (100, 0) lies
+    // 0.79 m from it, within the rule's 5 m, and gives its kp; C is not
+    // tried, the copy having no corner left.
+    const double h = std::hypot(50.0, 48.0);
+    EXPECT_NEAR(At(copy, 2).x, 100.0 - 10.0 * 48.0 / h - 50.0 * (10.0 - 2.0 + 10.0 * 50.0 / h) / 48.0, 1e-9);
+    EXPECT_NEAR(At(copy, 2).y, 10.0, 1e-9);
+    EXPECT_EQ(At(copy, 2).kp, 0.1);
+}
+
 } // namespace
