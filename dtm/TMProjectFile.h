@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CComboBox;
 class CListBox;
@@ -152,6 +153,144 @@ class CTMProjectFile : public CObject
     static double GetSegmentLength(const TMSegment* segment, int use3D, int useRadius);
     static double GetSegmentBearing(const TMSegment* segment, int useRadius);
 
+    // --- PLINE segments and quick profiles -------------------------------------------
+    // kp1 is the chainage where the segment starts: the header's start value
+    // plus the lengths of the segments before it.
+    BOOL GetPlineSegment(int pline, TMSegment* segment, int i);
+    BOOL GetPlineSegmentAndInfo(int pline, TMRecordInfo* info, TMSegment* segment, int i);
+    // The array is array-new; the caller deletes it with array delete.
+    int GetPlineSegments(int pline, TMSegment** segments);
+    BOOL PutPlineSegment(int pline, const TMSegment* segment, int i);
+    BOOL PutPlineSegmentAndInfo(int pline, const TMRecordInfo* info, const TMSegment* segment, int i);
+    BOOL AddPlineCp(int pline, int i);
+    BOOL DeletePlineCp(int pline, int i);
+    BOOL FillProfile(int pline, TMProfile* profile, int clear);
+    BOOL QuickProfileBySelection(TMProfile* profile);
+    BOOL QuickProfileByStatus(TMProfile* profile);
+    // The caller owns the profiles.
+    std::vector<TMProfile*> QuickProfiles(double x1, double y1, double x2, double y2);
+
+    // --- Record queries, names and selection --------------------------------------------
+    // Kinds: 0 points, 1 and 2 PLINEs, 3 SETs, 4 texts, 5 attributes, other
+    // every type but 6. Layer names are cut to 16 characters.
+    int CountObjectsOnLayer(const char* layer, int kind);
+    // The array is array-new (null when nothing is selected); the caller
+    // deletes it with array delete.
+    int SelectObjectsInView(const char* layer, int kind, int** records);
+    int CountPoints(const char* layer, int includeSetPoints, int onlyVisible);
+    int CountSingleSegmentLines(const char* layer, int onlyVisible);
+    int CountPolylines(const char* layer, int onlyVisible);
+    int FindSegmentByName(const char* name, const char* layer);
+    int GetPointCount(int record);
+    int SearchObject(double x, double y, int* found, int mode);
+    static CString GetRecordTypeText(int type);
+    static CString GetObjectKindText(int kind);
+    CString GetRecordName(int record);
+    BOOL GetTextPosition(int record, TMPointInfo* position);
+    CString GetBlockName(const TMRecordInfo* info);
+    BOOL GetBlockInfo(int record, TMRecordInfo* info, TMPointInfo* position);
+    BOOL PutBlockInsert(const TMRecordInfo* info, int create, const TMPointInfo* position);
+    BOOL DeleteRecord(int record);
+    int CopyRecord(int record);
+    BOOL ReverseLine(int record);
+    BOOL QuickProfile(TMProfile* profile);
+
+    // --- DTM links, elevations, contours and areas -------------------------------------
+    BOOL LinkDtm(int layer, int* handle);
+    BOOL CheckDtm(int layer, int* handle);
+    BOOL IsDtmLayerLinked(int layer) const;
+    int HasValidDtm(int layer);
+    int EnsureDtmLinked(int layer);
+    // The engine's missing elevation reads as 0.
+    BOOL GetDtmElevation(int handle, double x, double y, double* z, int* p1 = nullptr, int* p2 = nullptr,
+                         int* p3 = nullptr);
+    // sets: the SETs of the triangle's three corners, or null.
+    BOOL GetDtmElevationAndSets(double x, double y, double* z, int layer, int sets[3]);
+    BOOL GetDtmEdge(int layer, int value, int* output);
+    static int SetLinkSettings(double angle, double distance, int keepOptions);
+    static int GetLinkSettings(double* angle, double* distance);
+    static int SetContourSettings(double first, double second);
+    static int GetContourSettings(double* first, double* second);
+    // Contour lines of the layer's DTM on the layer "CONT", made anew.
+    BOOL GenerateContours(int layer, double angle, double distance, double first, double second);
+    BOOL GetPolysegArea(int record, double* area, double* perimeter);
+
+    // --- Arcs, radius points and kilometre points of SETs -------------------------------
+    // A radius1 > 0 puts the arc's centre right of travel; radius points are
+    // the centres, entered negative after the arc's start vertex.
+    BOOL PutSetSegment(int set, const TMSegment* segment, int i);
+    BOOL PutSetSegmentAndInfo(int set, const TMRecordInfo* info, const TMSegment* segment, int i);
+    BOOL RebuildRadiusPoints(int set);
+    void UpdateSetArcAttributes();
+    BOOL DeleteRadiusPoints(int set);
+    void DeleteAllRadiusPoints();
+    BOOL RadiiFromRadiusPoints(int set);
+    void UpdateAllSetRadii();
+    BOOL ClearRadii(int set);
+    void ClearAllRadii();
+    int GetKpDirection(int set);
+    int GetRadiusPointCount(int set);
+    double GetKpScaleFactor(int set);
+    // first / last -1: the first / last entry.
+    BOOL ComputeKp(int set, double startKp, int first, int last, int use3D);
+    BOOL FitKp(int set, double startKp, double endKp, int first, int last, int use3D);
+    BOOL ApplyKpScaleFactor(int set, double factor);
+    BOOL SetKpValues(int set, const double* kp, int n, int first, int last);
+    static BOOL IsKpScaled(double factor);
+    static double KpScaleFromLengths(double wanted, double computed);
+    BOOL ReverseSet(int set, int keepPointKp);
+    BOOL MoveSet(int set, double dx, double dy);
+    BOOL MovePoint(int pointRecord, double dx, double dy);
+
+    // --- Creating records ---------------------------------------------------------------
+    // A negative layer is the current layer.
+    BOOL NewPointRecord(double x, double y, double z, const char* name, int* pointNumber, int* record, double radius,
+                        int circle, int layer);
+    BOOL NewPointRecord(double x, double y, double z, double radius, int circle, int layer);
+    BOOL NewPointRecord(double x, double y, double z, const char* name, double radius, int circle, int layer);
+    int FindOrNewPoint(TMRecordInfo* info, TMPointInfo* point, int reuse);
+    // numbers and records hold ten entries: each block's at their start.
+    int NewPoints(const double* x, const double* y, const double* z, int count, int* numbers, int* records,
+                  int layer);
+    int NewPoints(const double* x, const double* y, const double* z, int count, int layer);
+    int PutPointLabel(int record);
+    BOOL NewCircle(double x, double y, double radius, int layer);
+    BOOL NewLine(const double* xy, const char* name, int layer);
+    BOOL NewLine(const double* xy, int layer);
+    BOOL NewLine(double x1, double y1, double x2, double y2, int layer);
+    BOOL NewLine(double x1, double y1, double x2, double y2, const char* name, int layer);
+    int NewLine(const TMRecordInfo* info, const TMSegment* segment);
+    int NewPolyline(const double* xy, int count, const char* name, int layer);
+    // colour -1: the layer's colours.
+    int NewSet(const double* x, const double* y, const double* z, int count, const char* name, int layer, int colour);
+    int NewSet(const double* xyz, int count, const char* name, int layer, int colour);
+    int AppendPointsToSet(int set, const double* x, const double* y, const double* z, int count);
+    int NewSetFromPoints(const int* numbers, int count, const char* name, int layer);
+    int NewSetFromPoints(const int* numbers, int count, int layer);
+    int NewSetFromCoordinates(const double* x, const double* y, const double* z, int count, const char* name,
+                              int layer);
+    int NewSetFromCoordinates(const double* x, const double* y, const double* z, int count, int layer);
+    int AddSegment(TMRecordInfo* info, const TMSegment* segment);
+    int AppendPointToSet(int set, const TMRecordInfo* info, TMSegment* segment);
+    BOOL NewText(double x, double y, double z, const char* text, int layer);
+    BOOL NewImage(const char* file, double a, double b, double c, double d);
+    int GetImages(CStringArray& names);
+
+    // --- Record validation and PLINE conversion -----------------------------------------
+    // Repairs SETs with missing points, points naming the wrong SET or layer,
+    // missing elevations, orphaned points and missing kilometre points.
+    void ValidateRecords();
+    BOOL ConvertPlineToSet(int record, int option, int toConvertedLayer, int* newRecord);
+
+    // --- Offset copies, cross lines and short sections ----------------------------------
+    // Offset positive to the right of travel; first / last -1 keep every entry.
+    int CopyLine(int set, double offset, const char* prefix, int first, int last);
+    // kp in metres; angle in degrees, clockwise from north or, with relative,
+    // from the line's direction. decimals are clamped to 0..15.
+    int CreateCrossLine(int set, double kp, double left, double right, const char* prefix, int relative,
+                        double angle, int decimals);
+    int RemoveSmallSections(long set, double minimum, long first, long last);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;
@@ -176,6 +315,44 @@ class CTMProjectFile : public CObject
     // Reads the layer's description, replaces one field and writes it.
     void ChangeLayerField(int index, int TMLayerInfo::*field, int value);
     BOOL HasLineAttributes(int record, TMLineAttr* line);
+    // The segment from control point i, starting at before metres past the
+    // header's start value.
+    BOOL PlineSegmentAfter(int pline, int count, TMSegment* segment, int i, double before);
+    // Next record of the selection walk from start; 0 when it ends.
+    static int NextSelected(int start);
+    // A new record of the polyseg with the properties of the source record.
+    int RecordFromPolyseg(int polyseg, int source, const TMRecordInfo& info);
+    void TransferKp(int source, int copy, double offset);
+    void TrimCopy(int source, int copy, int first, int last);
+    // Every record of the type, in record order.
+    std::vector<int> AllOfType(int type);
+    // Gives the closing entry of a SET whose ends share one point a point of
+    // its own at the same place.
+    void SeparateClosingPoint(int set, int count);
+    int LayerOrCurrent(int layer) const { return layer < 0 ? m_currentLayer : layer; }
+    // One block of at most ten points, named by the numbers from first on.
+    int PutPointBlock(const double* x, const double* y, const double* z, int n, int layer, int flag3, int first,
+                      int* added, int* numbers, int* records);
+    // The blocks of a SET's points: a new SET from the first block when set
+    // is below 1, else appended; the SET or -1.
+    int PutSetBlocks(int set, const double* x, const double* y, const double* z, int count, int layer);
+    // True when the attribute definitions are loaded and the record is a SET.
+    BOOL IsAttributedSet(int set, TMRecordInfo* info = nullptr);
+    // Every SET of the project, in record order.
+    std::vector<int> AllSets() { return AllOfType(TM_SET); }
+    // Writes the line attribute's radius-point count.
+    void PutRadiusPointCount(int set, int count);
+    void PutKpScaleFactor(int set, double factor);
+    // The engine's quick profile along the section; false (status stored) on
+    // failure. The engine returns the number of lines it made, so only a
+    // negative result fails.
+    BOOL RunQuickProfile(double x1, double y1, double x2, double y2, int* lines);
+    BOOL ReadPlineHeader(int pline, int* ivalue, double* start, double* elevation);
+    // Selects the SETs of the layer (all SETs without one); false when the
+    // layer is to be visible and is not.
+    BOOL SelectSets(const char* layer, int onlyVisible);
+    // Counts the selected lines whose segment count passes the test.
+    int CountSelectedLines(bool (*test)(int segments));
 
     int m_status = 0;
     std::string m_projectPath;
