@@ -35,6 +35,18 @@ constexpr DWORD Crc32Steps(DWORD value)
     return value;
 }
 
+// The value's low digits in upper-case hex, as "%0*X" gives a value that
+// fits the width: sentences are checksummed every cycle, and the formatter
+// costs more than the sum.
+CString HexDigits(unsigned value, int width)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char text[8];
+    for (int i = width - 1; i >= 0; --i, value >>= 4)
+        text[i] = kDigits[value & 0xF];
+    return CString(text, width);
+}
+
 } // namespace
 
 CString ComputeChecksum(const CString& text, int start, int mode)
@@ -47,28 +59,28 @@ CString ComputeChecksum(const CString& text, int start, int mode)
         unsigned sum = 0;
         for (size_t i = first; i < bytes.size(); ++i)
             sum += static_cast<unsigned char>(bytes[i]);
-        digits.Format("%02X", sum % 256);
+        digits = HexDigits(sum % 256, 2);
         break;
     }
     case 3: {
         unsigned crc = 0;
         for (size_t i = first; i < bytes.size(); ++i)
             crc = (crc >> 8) ^ kCrc16Table[(crc ^ static_cast<unsigned char>(bytes[i])) & 0xFF];
-        digits.Format("%04X", crc & 0xFFFF);
+        digits = HexDigits(crc & 0xFFFF, 4);
         break;
     }
     case 4: {
         DWORD crc = 0;
         for (size_t i = first; i < bytes.size(); ++i)
             crc = (crc >> 8) ^ Crc32Steps((crc ^ static_cast<unsigned char>(bytes[i])) & 0xFF);
-        digits.Format("%08X", static_cast<unsigned>(crc));
+        digits = HexDigits(static_cast<unsigned>(crc), 8);
         break;
     }
     default: {
         unsigned value = 0;
         for (size_t i = first; i < bytes.size(); ++i)
             value ^= static_cast<unsigned char>(bytes[i]);
-        digits.Format("%02X", value);
+        digits = HexDigits(value, 2);
         break;
     }
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -204,12 +205,21 @@ CString FormatExtraSentenceBlock(const sNodeResult& result)
     const double altitude = result.GetField<double>(NodeResultField::Altitude);
     const double separation = result.GetField<double>(NodeResultField::Separation) - altitude;
 
-    CString gga;
-    gga.Format("$GPGGA,%s,%s,%s,%01d,%02d,%.1f,%s,%s,%s,", CNMEA::FormatTime(&time).GetString(),
-               CNMEA::FormatLatitude(result.GetField<double>(NodeResultField::GgaLatitude)).GetString(),
-               CNMEA::FormatLongitude(result.GetField<double>(NodeResultField::GgaLongitude)).GetString(), result.GetField<int32_t>(NodeResultField::GpsQuality),
-               result.GetField<int32_t>(NodeResultField::Satellites), static_cast<double>(hdop), CNMEA::FormatFixed(altitude).GetString(),
-               CNMEA::FormatFixed(separation).GetString(), "");
+    // Put together piece by piece: the formatter copying the texts in costs
+    // more than the numbers it formats, and this runs every cycle.
+    CString gga("$GPGGA,");
+    gga.Preallocate(96);
+    gga += CNMEA::FormatTime(&time);
+    gga += ',';
+    gga += CNMEA::FormatLatitude(result.GetField<double>(NodeResultField::GgaLatitude));
+    gga += ',';
+    gga += CNMEA::FormatLongitude(result.GetField<double>(NodeResultField::GgaLongitude));
+    gga.AppendFormat(",%01d,%02d,%.1f,", result.GetField<int32_t>(NodeResultField::GpsQuality),
+                     result.GetField<int32_t>(NodeResultField::Satellites), static_cast<double>(hdop));
+    gga += CNMEA::FormatFixed(altitude);
+    gga += ',';
+    gga += CNMEA::FormatFixed(separation);
+    gga += ",,";
 
     const float heading = result.GetField<float>(NodeResultField::Heading);
     float h = heading > -1.0f ? heading : result.GetField<float>(NodeResultField::Course) + result.GetField<float>(NodeResultField::Convergence);
@@ -222,5 +232,8 @@ CString FormatExtraSentenceBlock(const sNodeResult& result)
     prdid.Format("$PRDID,%.2lf,%.2lf,%.2lf", static_cast<double>(result.GetField<float>(kAttitude1)),
                  static_cast<double>(result.GetField<float>(kAttitude2)), hdt);
 
-    return FinishSentence(gga) + FinishSentence(hdtSentence) + FinishSentence(prdid);
+    CString block = FinishSentence(std::move(gga));
+    block += FinishSentence(std::move(hdtSentence));
+    block += FinishSentence(std::move(prdid));
+    return block;
 }

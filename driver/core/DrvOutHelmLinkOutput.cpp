@@ -70,9 +70,6 @@ void CDrvOutHelmLink::Output()
     {
         CSingleLock lock(&results, TRUE);
         results.Result = m_resultRecord;
-    }
-    {
-        CSingleLock lock(&results, TRUE);
         results.Message = message;
         results.Status = status;
         results.ExtraSentences = extra;

@@ -104,6 +104,8 @@ int CDrvOutHelmLink::ProcessNodePosition(LONG& areaState, double& areaValue)
     CIpcBuffer* results = GetResultBuffer(1);
     if (!results)
         return 0;
+    // One hold of the buffer's lock serves the look-up and the history, so
+    // that both take the same records of the same cycle.
     sNodeResult record;
     {
         CSingleLock setupLock(&shared.SetupLock, TRUE);
@@ -111,23 +113,25 @@ int CDrvOutHelmLink::ProcessNodePosition(LONG& areaState, double& areaValue)
             return 0;
         const CAdjustDef* setup =
             shared.Setups().FindComputation(*results, setupId, nodeId, nullptr, &record, kValidResultsOnly);
-        results->Unlock();
-        if (!setup)
+        if (setup)
+            record.SetField<DWORD>(NodeResultField::ComputationId, static_cast<DWORD>(setup->GetDef().nId));
+        if (!setup || !IsResultValid(record.nStatus)) {
+            results->Unlock();
             return 0;
-        record.SetField<DWORD>(NodeResultField::ComputationId, static_cast<DWORD>(setup->GetDef().nId));
+        }
+
+        double predicted = 0.0;
+        ApplyVirtualNode(shared.Virtual, record, predicted);
+        shared.PredictedDistance = predicted;
+
+        if (std::memcmp(&record, &m_resultRecord, sizeof record) == 0) {
+            results->Unlock();
+            return 0;
+        }
+        m_resultRecord = record;
+        m_history.UpdateLocked(*results, kHistoryWindow);
+        results->Unlock();
     }
-    if (!IsResultValid(record.nStatus))
-        return 0;
-
-    double predicted = 0.0;
-    ApplyVirtualNode(shared.Virtual, record, predicted);
-    shared.PredictedDistance = predicted;
-
-    if (std::memcmp(&record, &m_resultRecord, sizeof record) == 0)
-        return 0;
-    m_resultRecord = record;
-
-    m_history.Update(results, kHistoryWindow);
 
     if (shared.TurnMode == kTurnModeAutoRecording && shared.TurnStart == kTurnStartSwathCoverage) {
         if (IsRecording()) {
@@ -146,9 +150,6 @@ int CDrvOutHelmLink::ProcessNodePosition(LONG& areaState, double& areaValue)
     {
         CSingleLock lock(&shared.Results, TRUE);
         shared.Results.AreaState = areaState;
-    }
-    {
-        CSingleLock lock(&shared.Results, TRUE);
         shared.Results.AreaDistance = areaValue;
     }
     m_stateHistory.push_back(static_cast<int>(areaState));

@@ -117,21 +117,28 @@ bool CNodeResultHistory::Update(CIpcBuffer* buffer, double window)
     }
     if (!buffer->Lock())
         return false;
+    const bool updated = UpdateLocked(*buffer, window);
+    buffer->Unlock();
+    return updated;
+}
+
+bool CNodeResultHistory::UpdateLocked(CIpcBuffer& buffer, double window)
+{
     CSingleLock lock(&m_lock, TRUE);
+    if (!m_setups || !m_objects || !m_nodes)
+        return false;
 
     const auto finish = [&] {
         Trim();
-        lock.Unlock();
-        buffer->Unlock();
         return true;
     };
 
     // Phase 1: every result of a selected node in the pair of the set-up that uses it.
-    Hvl::MultiIPCBuffer& blocks = buffer->Buffer();
+    Hvl::MultiIPCBuffer& blocks = buffer.Buffer();
     const int count = static_cast<int>(blocks.GetBlockCount());
     for (int b = 1; b + 1 <= count; b += 2) {
         sNodeResultHeader header;
-        if (!buffer->ReadRecord(b, 1, header))
+        if (!buffer.ReadRecord(b, 1, header))
             continue;
         const CAdjustDef* setup = m_setups->FindById(static_cast<LONG>(header.nId));
         double time = 0.0;
@@ -141,7 +148,7 @@ bool CNodeResultHistory::Update(CIpcBuffer* buffer, double window)
         const uint32_t records = std::min(blocks.GetRecordCount(index), blocks.GetCapacity(index));
         for (uint32_t r = 1; r <= records; ++r) {
             sNodeResult result;
-            if (!buffer->ReadRecord(b + 1, static_cast<int>(r), result))
+            if (!buffer.ReadRecord(b + 1, static_cast<int>(r), result))
                 continue;
             const LONG node = static_cast<LONG>(result.nId);
             if (!m_selected.count(node) || !setup->UsesNode(node, TRUE))
@@ -161,7 +168,7 @@ bool CNodeResultHistory::Update(CIpcBuffer* buffer, double window)
         sNodeResultHeader header;
         sNodeResult result;
         double time = 0.0;
-        if (!m_setups->FindByPriorityWithResult(*buffer, node, &header, &result, 0) ||
+        if (!m_setups->FindByPriorityWithResult(buffer, node, &header, &result, 0) ||
             !TimeOf(HeaderTime(header), time))
             continue;
         if (!Add(kPriorityKey, node, time, result, window))

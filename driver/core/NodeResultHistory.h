@@ -50,6 +50,9 @@ class CNodeResultHistory
     // Takes the selected nodes' results of the buffer: false when a list or
     // the buffer is missing or the buffer cannot be locked.
     bool Update(CIpcBuffer* buffer, double window);
+    // The same for a caller that holds the buffer's lock, so that these
+    // records and what it read under the same hold are one snapshot.
+    bool UpdateLocked(CIpcBuffer& buffer, double window);
     // The weighted mean rate of change of the heading, degrees per second,
     // over the entries from end - span; 0.0 without rates.
     double ComputeRateOfTurn(LONG key, LONG nodeId, double end, double span);
