@@ -128,14 +128,19 @@ void CTransducer::RebuildIndex()
     BeamMarks seen;
     for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i)
         MarkBeams(m_Pings[i], seen);
-    RebuildIndex(seen);
+    RebuildPingIndex();
+    RebuildBeamTable(seen);
 }
 
-void CTransducer::RebuildIndex(const BeamMarks& seen)
+void CTransducer::RebuildPingIndex()
 {
     m_PingIndex.RemoveAll();
     for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i)
         m_PingIndex.SetAt(static_cast<unsigned short>(m_Pings[i].m_nPingNumber), static_cast<unsigned short>(i));
+}
+
+void CTransducer::RebuildBeamTable(const BeamMarks& seen)
+{
     m_BeamSet.clear();
     for (int beam = -32768; beam <= 32767; ++beam)
         if (seen.test(static_cast<unsigned short>(beam)))
@@ -393,14 +398,21 @@ void CTransducer::Serialize(CArchive& ar)
     ar >> nPings;
     RDKArchive::CheckCount(ar, nPings, CPing::SmallestStoredSizeAnyVersion);
     m_Pings.SetSize(static_cast<INT_PTR>(nPings));
-    // Beams are marked while each ping is fresh in the cache.
+    // Beams are marked and pings indexed while each ping is fresh in the
+    // cache; the index is made again only where NumberPings renumbered.
     BeamMarks seen;
+    m_PingIndex.RemoveAll();
     for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i) {
-        m_Pings[i].Serialize(ar);
-        MarkBeams(m_Pings[i], seen);
+        CPing& ping = m_Pings[i];
+        ping.Serialize(ar);
+        MarkBeams(ping, seen);
+        m_PingIndex.SetAt(static_cast<unsigned short>(ping.m_nPingNumber), static_cast<unsigned short>(i));
     }
+    const DWORD nLastNumber = m_Pings.IsEmpty() ? 0 : m_Pings[m_Pings.GetSize() - 1].m_nPingNumber;
     NumberPings();
-    RebuildIndex(seen);
+    if (!m_Pings.IsEmpty() && m_Pings[m_Pings.GetSize() - 1].m_nPingNumber != nLastNumber)
+        RebuildPingIndex();
+    RebuildBeamTable(seen);
 }
 
 CArchive& operator>>(CArchive& ar, CTransducer*& pOb)

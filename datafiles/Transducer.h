@@ -97,8 +97,9 @@ private:
     using BeamMarks = std::bitset<65536>;
     void MoveFrom(CTransducer& other) noexcept;
     static void MarkBeams(const CPing& ping, BeamMarks& seen);
-    // The ping index and the beam table from beams already marked.
-    void RebuildIndex(const BeamMarks& seen);
+    void RebuildPingIndex();
+    // The beam table from beams already marked.
+    void RebuildBeamTable(const BeamMarks& seen);
 };
 
 static_assert(sizeof(CTransducer::sBeamParam) == 4);

@@ -84,6 +84,17 @@ TEST(Transducer, LoadedBeamTableMatchesRebuild)
     unsigned short at = 0;
     EXPECT_TRUE(loaded.m_PingIndex.Lookup(2, at));
     EXPECT_EQ(at, 1);
+
+    // Pings stored without numbers are numbered on loading, and indexed by
+    // those numbers.
+    CTransducer unnumbered = WithPings({PingWithBeams({1}, 0), PingWithBeams({1}, 0), PingWithBeams({1}, 0)});
+    CTransducer numbered;
+    ASSERT_EQ(Load(numbered, Store(unnumbered)), 0);
+    EXPECT_EQ(numbered.m_PingIndex.GetCount(), 3);
+    for (unsigned short n = 0; n < 3; ++n) {
+        EXPECT_TRUE(numbered.m_PingIndex.Lookup(n, at));
+        EXPECT_EQ(at, n);
+    }
 }
 
 TEST(Transducer, MergeBeamParams)
