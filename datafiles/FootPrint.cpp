@@ -198,33 +198,40 @@ void CFootPrint::Serialize(CArchive& ar)
     if (nVersion < 1 || nVersion > Version)
         RDKArchive::ThrowBadVersion(ar, "(Foot Print)");
     UINT n = nVersion == 1 ? StoredSizeV1 : (nVersion < 4 ? StoredSizeV2 : StoredSize);
-    UINT got = ar.Read(run + 1, n - 1);
-    // What was read is kept even when the record is cut short.
+    // The current version's size as a constant lets the copy be inlined.
+    UINT got = n == StoredSize ? ar.Read(run + 1, StoredSize - 1) : ar.Read(run + 1, n - 1);
     const BYTE* p = run + 1;
     const BYTE* end = run + 1 + got;
-    auto have = [&](size_t k) { return static_cast<size_t>(end - p) >= k; };
-    if (have(2))
-        m_nBeam = GetLE<WORD>(p);
-    for (short& v : m_RawOffset)
+    // What was read is kept even when the record is cut short; a whole
+    // record needs no check per field.
+    auto decode = [&](auto have) {
         if (have(2))
-            v = static_cast<short>(GetLE<WORD>(p));
-    for (short& v : m_CorrectedOffset)
-        if (have(2))
-            v = static_cast<short>(GetLE<WORD>(p));
-    if (have(4))
-        m_nFlags = GetLE<DWORD>(p);
-    if (nVersion >= 2 && have(1))
-        m_nTag = GetLE<BYTE>(p);
-    if (nVersion >= 4) {
-        if (have(2))
-            m_wAux1 = GetLE<WORD>(p);
-        if (have(2))
-            m_wAux2 = GetLE<WORD>(p);
-        if (have(2))
-            m_wAux3 = GetLE<WORD>(p);
+            m_nBeam = GetLE<WORD>(p);
+        for (short& v : m_RawOffset)
+            if (have(2))
+                v = static_cast<short>(GetLE<WORD>(p));
+        for (short& v : m_CorrectedOffset)
+            if (have(2))
+                v = static_cast<short>(GetLE<WORD>(p));
         if (have(4))
-            m_nAux4 = GetLE<DWORD>(p);
-    }
+            m_nFlags = GetLE<DWORD>(p);
+        if (nVersion >= 2 && have(1))
+            m_nTag = GetLE<BYTE>(p);
+        if (nVersion >= 4) {
+            if (have(2))
+                m_wAux1 = GetLE<WORD>(p);
+            if (have(2))
+                m_wAux2 = GetLE<WORD>(p);
+            if (have(2))
+                m_wAux3 = GetLE<WORD>(p);
+            if (have(4))
+                m_nAux4 = GetLE<DWORD>(p);
+        }
+    };
+    if (got == n - 1)
+        decode([](size_t) { return true; });
+    else
+        decode([&](size_t k) { return static_cast<size_t>(end - p) >= k; });
     if (got < n - 1)
         ar.ThrowArchive(CArchiveException::endOfFile);
 }

@@ -419,6 +419,7 @@ int CPing::RemoveFootPrint(WORD nBeam)
 void CPing::RebuildBeamIndex()
 {
     m_BeamIndex.RemoveAll();
+    m_BeamIndex.InitHashTable(static_cast<UINT>(m_FootPrints.GetSize()));
     for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
         m_BeamIndex.SetAt(m_FootPrints[i].m_nBeam, static_cast<unsigned short>(i));
 }

@@ -115,16 +115,36 @@ void CTransducer::NumberPings()
         m_Pings[i].m_nPingNumber = static_cast<DWORD>(i);
 }
 
+void CTransducer::MarkBeams(const CPing& ping, BeamMarks& seen)
+{
+    for (INT_PTR f = 0; f < ping.m_FootPrints.GetSize(); ++f)
+        seen.set(ping.m_FootPrints[f].m_nBeam);
+}
+
 void CTransducer::RebuildIndex()
 {
+    // Every footprint of every ping names a beam: mark them in a bit per
+    // beam number first, then fill the ordered set once, in its own order.
+    BeamMarks seen;
+    for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i)
+        MarkBeams(m_Pings[i], seen);
+    RebuildPingIndex();
+    RebuildBeamTable(seen);
+}
+
+void CTransducer::RebuildPingIndex()
+{
     m_PingIndex.RemoveAll();
+    for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i)
+        m_PingIndex.SetAt(static_cast<unsigned short>(m_Pings[i].m_nPingNumber), static_cast<unsigned short>(i));
+}
+
+void CTransducer::RebuildBeamTable(const BeamMarks& seen)
+{
     m_BeamSet.clear();
-    for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i) {
-        const CPing& p = m_Pings[i];
-        m_PingIndex.SetAt(static_cast<unsigned short>(p.m_nPingNumber), static_cast<unsigned short>(i));
-        for (INT_PTR f = 0; f < p.m_FootPrints.GetSize(); ++f)
-            m_BeamSet.insert(SignedBeam(p.m_FootPrints[f].m_nBeam));
-    }
+    for (int beam = -32768; beam <= 32767; ++beam)
+        if (seen.test(static_cast<unsigned short>(beam)))
+            m_BeamSet.insert(m_BeamSet.end(), beam);
     m_BeamParams.RemoveAll();
     m_BeamIndex.RemoveAll();
     m_BeamParams.SetSize(static_cast<INT_PTR>(m_BeamSet.size()));
@@ -378,10 +398,21 @@ void CTransducer::Serialize(CArchive& ar)
     ar >> nPings;
     RDKArchive::CheckCount(ar, nPings, CPing::SmallestStoredSizeAnyVersion);
     m_Pings.SetSize(static_cast<INT_PTR>(nPings));
-    for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i)
-        m_Pings[i].Serialize(ar);
+    // Beams are marked and pings indexed while each ping is fresh in the
+    // cache; the index is made again only where NumberPings renumbered.
+    BeamMarks seen;
+    m_PingIndex.RemoveAll();
+    for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i) {
+        CPing& ping = m_Pings[i];
+        ping.Serialize(ar);
+        MarkBeams(ping, seen);
+        m_PingIndex.SetAt(static_cast<unsigned short>(ping.m_nPingNumber), static_cast<unsigned short>(i));
+    }
+    const DWORD nLastNumber = m_Pings.IsEmpty() ? 0 : m_Pings[m_Pings.GetSize() - 1].m_nPingNumber;
     NumberPings();
-    RebuildIndex();
+    if (!m_Pings.IsEmpty() && m_Pings[m_Pings.GetSize() - 1].m_nPingNumber != nLastNumber)
+        RebuildPingIndex();
+    RebuildBeamTable(seen);
 }
 
 CArchive& operator>>(CArchive& ar, CTransducer*& pOb)

@@ -6,6 +6,7 @@
 #include "datafiles/Ping.h"
 #include "platform/mfc/Afx.h"
 
+#include <bitset>
 #include <set>
 
 class CSystem;
@@ -93,7 +94,12 @@ public:
     std::set<int> m_BeamSet;
 
 private:
+    using BeamMarks = std::bitset<65536>;
     void MoveFrom(CTransducer& other) noexcept;
+    static void MarkBeams(const CPing& ping, BeamMarks& seen);
+    void RebuildPingIndex();
+    // The beam table from beams already marked.
+    void RebuildBeamTable(const BeamMarks& seen);
 };
 
 static_assert(sizeof(CTransducer::sBeamParam) == 4);

@@ -63,6 +63,40 @@ TEST(Transducer, IndexesAndBeamTable)
     EXPECT_EQ(at, 1); // the later ping
 }
 
+// Loading builds the beam table while it reads the pings: the same table,
+// in signed order, as rebuilding it afterwards, the extremes included.
+TEST(Transducer, LoadedBeamTableMatchesRebuild)
+{
+    CTransducer t = WithPings({PingWithBeams({0x8000, 5, 0xFFFF}, 1), PingWithBeams({0x7FFF, 5, 0}, 2)});
+    CTransducer loaded;
+    ASSERT_EQ(Load(loaded, Store(t)), 0);
+    const unsigned short order[] = {0x8000, 0xFFFF, 0, 5, 0x7FFF};
+    ASSERT_EQ(loaded.m_BeamParams.GetSize(), 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(loaded.m_BeamParams[k].nBeam, order[k]);
+        unsigned short at = 99;
+        EXPECT_TRUE(loaded.m_BeamIndex.Lookup(order[k], at));
+        EXPECT_EQ(at, k);
+    }
+    t.RebuildIndex();
+    EXPECT_EQ(std::vector<int>(loaded.m_BeamSet.begin(), loaded.m_BeamSet.end()),
+              std::vector<int>(t.m_BeamSet.begin(), t.m_BeamSet.end()));
+    unsigned short at = 0;
+    EXPECT_TRUE(loaded.m_PingIndex.Lookup(2, at));
+    EXPECT_EQ(at, 1);
+
+    // Pings stored without numbers are numbered on loading, and indexed by
+    // those numbers.
+    CTransducer unnumbered = WithPings({PingWithBeams({1}, 0), PingWithBeams({1}, 0), PingWithBeams({1}, 0)});
+    CTransducer numbered;
+    ASSERT_EQ(Load(numbered, Store(unnumbered)), 0);
+    EXPECT_EQ(numbered.m_PingIndex.GetCount(), 3);
+    for (unsigned short n = 0; n < 3; ++n) {
+        EXPECT_TRUE(numbered.m_PingIndex.Lookup(n, at));
+        EXPECT_EQ(at, n);
+    }
+}
+
 TEST(Transducer, MergeBeamParams)
 {
     CTransducer t = WithPings({PingWithBeams({1, 2})});

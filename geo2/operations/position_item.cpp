@@ -12,7 +12,6 @@ namespace {
 // definitions were converted.
 constexpr double degrees_per_radian = 57.29577951308232;
 
-bool kinds_agree(uint16_t a, uint16_t b) { return a == b || a == kind::any || b == kind::any; }
 } // namespace
 
 double tolerance_for_kind(uint16_t k)
@@ -109,30 +108,6 @@ void position_item::reset_reference()
     tolerance_ = 0.0;
 }
 
-bool position_item::equals_value(const vertex3& v) const { return equals_value_scaled(v, 1.0); }
-
-bool position_item::equals_value_scaled(const vertex3& v, double factor) const
-{
-    const double t = tolerance_ * std::max(factor, 1.0);
-    return std::fabs(value_.x - v.x) < t && std::fabs(value_.y - v.y) < t && std::fabs(value_.z - v.z) < t;
-}
-
-bool position_item::matches(const position_item& other) const
-{
-    if (code_ >= 0 && other.code_ >= 0)
-        return code_ == other.code_ && kinds_agree(kind_, other.kind_);
-    if (!kinds_agree(kind_, other.kind_))
-        return false;
-    return name_ == other.name_;
-}
-
-bool position_item::matches(const std::string& name, uint16_t k) const
-{
-    return kinds_agree(kind_, k) && name_ == name;
-}
-
-bool position_item::matches(int32_t code, uint16_t k) const { return code_ == code && kinds_agree(kind_, k); }
-
 bool position_item::same_reference(const position_item& other) const
 {
     if (code_ >= 0 && other.code_ >= 0)
@@ -182,12 +157,6 @@ void position_item::set_kind(uint16_t k)
 {
     kind_ = k;
     tolerance_ = tolerance_for_kind(k);
-}
-
-void position_item::store_value(const vertex3& value)
-{
-    value_ = value;
-    state_ = static_cast<uint16_t>(state_ | state::value_bits);
 }
 
 } // namespace Hvl::geo2

@@ -6,6 +6,7 @@
 
 #include "geo2/operations/coordinate_kind.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -59,11 +60,21 @@ public:
     void reset_reference();
 
     // Strictly inside the tolerance box in x, y and z; NaN never equals.
-    bool equals_value(const vertex3& v) const;
-    bool equals_value_scaled(const vertex3& v, double factor) const;
-    bool matches(const position_item& other) const;
-    bool matches(const std::string& name, uint16_t kind) const;
-    bool matches(int32_t code, uint16_t kind) const;
+    // Inline: every step of a chain asks these of every point.
+    bool equals_value(const vertex3& v) const { return equals_value_scaled(v, 1.0); }
+    bool equals_value_scaled(const vertex3& v, double factor) const
+    {
+        const double t = tolerance_ * (factor < 1.0 ? 1.0 : factor);
+        return std::fabs(value_.x - v.x) < t && std::fabs(value_.y - v.y) < t && std::fabs(value_.z - v.z) < t;
+    }
+    bool matches(const position_item& other) const
+    {
+        if (code_ >= 0 && other.code_ >= 0)
+            return code_ == other.code_ && kinds_agree(kind_, other.kind_);
+        return kinds_agree(kind_, other.kind_) && name_ == other.name_;
+    }
+    bool matches(const std::string& name, uint16_t kind) const { return kinds_agree(kind_, kind) && name_ == name; }
+    bool matches(int32_t code, uint16_t kind) const { return code_ == code && kinds_agree(kind_, kind); }
     bool same_reference(const position_item& other) const;
     bool equals_name(const std::string& name) const { return name_ == name; }
     bool equals_code(int32_t code) const { return code_ == code; }
@@ -92,11 +103,17 @@ public:
     // The kind with the tolerance of the new kind.
     void set_kind(uint16_t kind);
     // Stores the value and or-s the value bits into the state.
-    void store_value(const vertex3& value);
+    void store_value(const vertex3& value)
+    {
+        value_ = value;
+        state_ = static_cast<uint16_t>(state_ | state::value_bits);
+    }
     void set_state(uint16_t state) { state_ = state; }
     void add_state(uint16_t flags) { state_ = static_cast<uint16_t>(state_ | flags); }
 
 private:
+    static bool kinds_agree(uint16_t a, uint16_t b) { return a == b || a == kind::any || b == kind::any; }
+
     std::string name_;
     int32_t code_ = -1;
     uint16_t kind_ = 0;

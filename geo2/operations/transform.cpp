@@ -131,16 +131,50 @@ bool inverse_is_plain(const vertex3& g, const vertex3& c)
            p2 >= 1.0e-6 && std::isfinite(p2) && std::isfinite(c.z);
 }
 
+// The sine and cosine of the last latitude and longitude this thread
+// computed them for. A chain converts a point to geocentric on one datum
+// and, after a grid shift of a few seconds of arc, on the other: the second
+// point's sines come from the first's by the addition theorems, with short
+// series of the small difference (exact far below the rounding of a double
+// for differences under a milliradian), so they differ from sin and cos by
+// a few units in the last place at most. Only sines from sin and cos
+// themselves are kept, so the error never builds up along a track.
+struct angle_sines {
+    double angle = 0.0, sine = 0.0, cosine = 1.0;
+};
+
+thread_local angle_sines last_latitude;
+thread_local angle_sines last_longitude;
+
+constexpr double sines_reach = 1.0e-3;
+
+inline void memo_sincos(double angle, angle_sines& known, double& s, double& c)
+{
+    const double d = angle - known.angle;
+    if (std::fabs(d) <= sines_reach) {
+        const double d2 = d * d;
+        const double sd = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0));
+        const double cd = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0));
+        s = known.sine * cd + known.cosine * sd;
+        c = known.cosine * cd - known.sine * sd;
+        return;
+    }
+    s = std::sin(angle);
+    c = std::cos(angle);
+    known = angle_sines{angle, s, c};
+}
+
 } // namespace
 
 vertex3 geographic_to_geocentric::apply(const vertex3& v) const
 {
     const double a = ellipsoid_.semi_major_axis();
-    const double sin_phi = std::sin(v.y);
-    const double cos_phi = std::cos(v.y);
+    double sin_phi, cos_phi, sin_lam, cos_lam;
+    memo_sincos(v.y, last_latitude, sin_phi, cos_phi);
+    memo_sincos(v.x, last_longitude, sin_lam, cos_lam);
     const double n = a / std::sqrt(1.0 - e2_ * sin_phi * sin_phi);
     const double r = (n + v.z) * cos_phi;
-    const vertex3 c(r * std::cos(v.x), r * std::sin(v.x), ((1.0 - e2_) * n + v.z) * sin_phi);
+    const vertex3 c(r * cos_lam, r * sin_lam, ((1.0 - e2_) * n + v.z) * sin_phi);
     geocentric_round_trip& last = last_geocentric;
     last.valid = inverse_is_plain(v, c);
     if (last.valid) {

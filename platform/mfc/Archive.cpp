@@ -229,7 +229,7 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
         ThrowArchive(CArchiveException::endOfFile);
 }
 
-UINT CArchive::Read(void* lpBuf, UINT nMax)
+UINT CArchive::ReadMore(void* lpBuf, UINT nMax)
 {
     if (nMax == 0)
         return 0;

@@ -12,6 +12,7 @@
 #include "platform/mfc/File.h"
 #include "platform/mfc/String.h"
 
+#include <cstring>
 #include <vector>
 
 class CArchive {
@@ -37,7 +38,16 @@ public:
     void SetObjectSchema(UINT nSchema) { m_nObjectSchema = nSchema; }
 
     // Raw bytes. Read returns fewer than nMax only at the end of the file.
-    UINT Read(void* lpBuf, UINT nMax);
+    UINT Read(void* lpBuf, UINT nMax)
+    {
+        // Bytes already buffered are taken here; the rest goes through ReadMore.
+        if (lpBuf && m_pFile && IsLoading() && static_cast<size_t>(m_lpBufMax - m_lpBufCur) >= nMax) {
+            std::memcpy(lpBuf, m_lpBufCur, nMax);
+            m_lpBufCur += nMax;
+            return nMax;
+        }
+        return ReadMore(lpBuf, nMax);
+    }
     void Write(const void* lpBuf, UINT nMax);
 
     // Text lines: WriteString puts the characters without a terminator or
@@ -129,7 +139,13 @@ private:
     CArchive& GetLE(U& v)
     {
         BYTE b[sizeof(U)];
-        GetBytes(b, sizeof(U));
+        // Bytes already buffered are taken here; the rest goes through GetBytes.
+        if (m_pFile && IsLoading() && static_cast<size_t>(m_lpBufMax - m_lpBufCur) >= sizeof(U)) {
+            std::memcpy(b, m_lpBufCur, sizeof(U));
+            m_lpBufCur += sizeof(U);
+        } else {
+            GetBytes(b, sizeof(U));
+        }
         ULONGLONG x = 0;
         for (size_t i = 0; i < sizeof(U); ++i)
             x |= static_cast<ULONGLONG>(b[i]) << (8 * i);
@@ -146,6 +162,7 @@ private:
     }
     void PutBytes(const BYTE* p, UINT n); // n no larger than 8
     void GetBytes(BYTE* p, UINT n);       // n no larger than 8; endOfFile when short
+    UINT ReadMore(void* lpBuf, UINT nMax);
 
     CFile* m_pFile;
     UINT m_nMode;

@@ -119,6 +119,12 @@ public:
         return TRUE;
     }
     void RemoveAll() { m_entries.clear(); }
+    // Room for about nHashSize entries, so that filling the map allocates once.
+    void InitHashTable(UINT nHashSize, BOOL bAllocNow = TRUE)
+    {
+        (void)bAllocNow;
+        m_entries.reserve(nHashSize);
+    }
 
     // Null for an empty map.
     POSITION GetStartPosition() const { return m_entries.empty() ? nullptr : ToPos(m_entries.data()); }

@@ -88,3 +88,47 @@ TEST(GeocentricRoundTrip, ConversionsWithRulesOfTheirOwnAreSolved)
 }
 
 } // namespace
+
+namespace {
+
+// The conversion with the sines taken afresh for this very point.
+vertex3 trip_direct(const datum_ellipsoid& shape, const vertex3& g)
+{
+    const double a = shape.semi_major_axis();
+    const double e2 = shape.eccentricity_squared();
+    const double n = a / std::sqrt(1.0 - e2 * std::sin(g.y) * std::sin(g.y));
+    const double r = (n + g.z) * std::cos(g.y);
+    return vertex3(r * std::cos(g.x), r * std::sin(g.x), ((1.0 - e2) * n + g.z) * std::sin(g.y));
+}
+
+} // namespace
+
+// A point converted just after a nearby one (a grid shift away, or the next
+// point of a track) takes its sines from the earlier point's: the result is
+// that of fresh sines within a few units in the last place, and stays so
+// along a track however many points share the earlier sines.
+TEST(GeocentricRoundTrip, NearbyPointsAgreeWithFreshSines)
+{
+    const datum_ellipsoid shape = datum_ellipsoid::grs_1980();
+    const geographic_to_geocentric forth(shape);
+    const vertex3 start(10.5 * trip_degree, 52.25 * trip_degree, 123.4);
+    const double steps[] = {5e-5, -5e-5, 1e-3, -1e-3, 1.0000001e-3, 1e-12, 0.0, 0.2};
+    for (double dx : steps)
+        for (double dy : steps) {
+            (void)forth.apply(start);
+            const vertex3 g(start.x + dx, start.y + dy, start.z);
+            const vertex3 got = forth.apply(g);
+            const vertex3 want = trip_direct(shape, g);
+            EXPECT_NEAR(got.x, want.x, 1e-8) << dx << " " << dy;
+            EXPECT_NEAR(got.y, want.y, 1e-8) << dx << " " << dy;
+            EXPECT_NEAR(got.z, want.z, 1e-8) << dx << " " << dy;
+        }
+    for (int i = 0; i < 4000; ++i) {
+        const vertex3 g(start.x - i * 4e-7, start.y + i * 3e-7, start.z);
+        const vertex3 got = forth.apply(g);
+        const vertex3 want = trip_direct(shape, g);
+        ASSERT_NEAR(got.x, want.x, 1e-8) << i;
+        ASSERT_NEAR(got.y, want.y, 1e-8) << i;
+        ASSERT_NEAR(got.z, want.z, 1e-8) << i;
+    }
+}
