@@ -186,7 +186,8 @@ std::unique_ptr<definition_store> make_definition_store()
     predefined_info_cache* entries = predefined_info_cache_instance();
     shift_model_store* shifts = shift_model_store_instance();
     geoid_model_store* geoids = geoid_model_store_instance();
-    return std::make_unique<definition_store>(geoids, shifts, entries);
+    const guarded_registry registry = shared_epsg_registry();
+    return std::make_unique<definition_store>(registry, geoids, shifts, entries);
 }
 
 geoid_cache* geoid_wkt_cache_instance() { return slot<geoid_cache, 0>().get(make_geoid_wkt_cache); }

@@ -20,6 +20,7 @@
 
 #include "foundation/hex.h"
 #include "geo2/registry/predefined_info.h"
+#include "geo2/registry/registry_instance.h"
 #include "geo2/wkt/model_info.h"
 
 #include <cstdint>
@@ -203,8 +204,9 @@ class definition_store {
 public:
     using pointer = std::shared_ptr<wkt::predefined_info>;
 
-    definition_store(geoid_model_store* geoids, shift_model_store* shifts, predefined_info_cache* entries)
-        : geoids_(geoids), shifts_(shifts), entries_(entries)
+    definition_store(guarded_registry registry, geoid_model_store* geoids, shift_model_store* shifts,
+                     predefined_info_cache* entries)
+        : registry_(registry), geoids_(geoids), shifts_(shifts), entries_(entries)
     {
     }
 
@@ -222,11 +224,13 @@ public:
 
     geoid_model_store& geoid_models() const { return *geoids_; }
     shift_model_store& shift_models() const { return *shifts_; }
+    guarded_registry registry() const { return registry_; }
 
 private:
     template <class Index, class Key>
     pointer find_in(const Index& index, const Key& key) const;
 
+    guarded_registry registry_;
     geoid_model_store* geoids_;
     shift_model_store* shifts_;
     predefined_info_cache* entries_;
