@@ -1,6 +1,7 @@
 #include "geo2/registry/predefined_store.h"
 
 #include "geo2/objects/ellipsoid.h"
+#include "geo2/registry/local_models.h"
 #include "geo2/registry/settings.h"
 #include "infrastructure/HLog.h"
 
@@ -246,7 +247,16 @@ shift_model_list read_shift_model_files(const std::vector<std::string>& director
     return read_model_files<wkt::shift_model_info>(directories, "shift");
 }
 
-geoid_model_list read_legacy_geoid_catalogue() { return {}; }
+geoid_model_list read_legacy_geoid_catalogue()
+{
+    geoid_model_list result;
+    for (const std::string& text : legacy_height_model_wkts(shared_epsg_registry(), geoid_wkt_model_exists)) {
+        auto description = std::make_shared<wkt::geoid_model_info>();
+        if (description->parse(text))
+            result.push_back(std::move(description));
+    }
+    return result;
+}
 
 std::vector<std::string> existing_directories(const std::vector<std::string>& directories)
 {

@@ -266,8 +266,8 @@ geoid_model_list load_geoid_model_files();
 shift_model_list load_shift_model_files();
 geoid_model_list read_geoid_model_files(const std::vector<std::string>& directories);
 shift_model_list read_shift_model_files(const std::vector<std::string>& directories);
-// The older catalogue's models; empty in this build (the catalogue's models
-// are turned into descriptions through the EPSG registry, not yet here).
+// The models of the older catalogue GEOIDMODELS.xml that the ".wkt" list,
+// as it is, does not hold (local_models.h makes their texts).
 geoid_model_list read_legacy_geoid_catalogue();
 
 // The existing directories among the texts, in input order.
