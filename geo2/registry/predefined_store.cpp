@@ -1,6 +1,7 @@
 #include "geo2/registry/predefined_store.h"
 
 #include "geo2/objects/ellipsoid.h"
+#include "geo2/registry/definition_wkt.h"
 #include "geo2/registry/local_models.h"
 #include "geo2/registry/settings.h"
 #include "infrastructure/HLog.h"
@@ -159,6 +160,18 @@ definition_store::pointer definition_store::find_by_name(const std::string& name
 bool definition_store::empty() const { return entries_->empty(); }
 size_t definition_store::size() const { return entries_->size(); }
 predefined_info_cache::list definition_store::all() const { return entries_->copy(); }
+
+std::string definition_store::wkt_by_code(int32_t code) const
+{
+    const pointer entry = find_by_code(code);
+    return entry ? definition_wkt(*entry, registry_, *geoids_, *shifts_) : std::string();
+}
+
+std::string definition_store::wkt_by_name(const std::string& name) const
+{
+    const pointer entry = find_by_name(name);
+    return entry ? definition_wkt(*entry, registry_, *geoids_, *shifts_) : std::string();
+}
 
 // ------------------------------------------------------------------ instances
 

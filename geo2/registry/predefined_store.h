@@ -221,6 +221,9 @@ public:
     bool empty() const;
     size_t size() const;
     predefined_info_cache::list all() const;
+    // The entry's whole WKT text (definition_wkt.h); empty without an entry.
+    std::string wkt_by_code(int32_t code) const;
+    std::string wkt_by_name(const std::string& name) const;
 
     geoid_model_store& geoid_models() const { return *geoids_; }
     shift_model_store& shift_models() const { return *shifts_; }

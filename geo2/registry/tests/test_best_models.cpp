@@ -3,23 +3,14 @@
 
 #include "geo2/registry/epsg/epsg_registry.h"
 
+#include "geo2/registry/tests/dataset_registry.h"
+
 #include <gtest/gtest.h>
 
 namespace pst = Hvl::geo2::predefined;
 
 namespace {
 
-Hvl::geo2::epsg_registry& best_dataset()
-{
-    static Hvl::geo2::epsg_registry registry(HVL_EPSG_DATASET);
-    return registry;
-}
-
-pst::guarded_registry best_registry()
-{
-    static std::recursive_mutex mutex;
-    return {&best_dataset(), &mutex};
-}
 
 pst::geoid_model_ptr geoid_description(int32_t id, int32_t vertical, int32_t year, const std::string& area)
 {
@@ -68,36 +59,36 @@ struct best_stores {
 TEST(best_models, without_a_position_the_greatest_year_wins_and_the_files_before_the_catalogue)
 {
     const best_stores s;
-    const pst::geoid_model_ptr best = pst::best_geoid_model(s.geoids, best_registry(), 5709, -999.0, -999.0);
+    const pst::geoid_model_ptr best = pst::best_geoid_model(s.geoids, regtest::guarded_dataset_registry(), 5709, -999.0, -999.0);
     ASSERT_NE(best, nullptr);
     EXPECT_EQ(best->id, pst::model_identifier(2)) << "2018 in the files before 2018 in the catalogue";
-    EXPECT_EQ(pst::best_geoid_model(s.geoids, best_registry(), 4000, -999.0, -999.0), nullptr);
+    EXPECT_EQ(pst::best_geoid_model(s.geoids, regtest::guarded_dataset_registry(), 4000, -999.0, -999.0), nullptr);
 }
 
 TEST(best_models, a_position_takes_the_area_of_use_by_its_name)
 {
-    ASSERT_TRUE(best_dataset().is_loaded()) << best_dataset().last_error();
+    ASSERT_TRUE(regtest::dataset_registry().is_loaded()) << regtest::dataset_registry().last_error();
     const best_stores s;
-    const pst::geoid_model_ptr utrecht = pst::best_geoid_model(s.geoids, best_registry(), 5709, 5.12, 52.09);
+    const pst::geoid_model_ptr utrecht = pst::best_geoid_model(s.geoids, regtest::guarded_dataset_registry(), 5709, 5.12, 52.09);
     ASSERT_NE(utrecht, nullptr);
     EXPECT_EQ(utrecht->id, pst::model_identifier(905)) << "the model without an area is skipped";
-    EXPECT_EQ(pst::best_geoid_model(s.geoids, best_registry(), 5709, 2.35, 48.85), nullptr) << "Paris";
-    EXPECT_TRUE(pst::position_in_area(best_registry(), "Netherlands - onshore", 5.12, 52.09));
-    EXPECT_FALSE(pst::position_in_area(best_registry(), "No such area", 5.12, 52.09));
-    EXPECT_TRUE(pst::position_in_area(best_registry(), "", 5.12, -999.0));
+    EXPECT_EQ(pst::best_geoid_model(s.geoids, regtest::guarded_dataset_registry(), 5709, 2.35, 48.85), nullptr) << "Paris";
+    EXPECT_TRUE(pst::position_in_area(regtest::guarded_dataset_registry(), "Netherlands - onshore", 5.12, 52.09));
+    EXPECT_FALSE(pst::position_in_area(regtest::guarded_dataset_registry(), "No such area", 5.12, 52.09));
+    EXPECT_TRUE(pst::position_in_area(regtest::guarded_dataset_registry(), "", 5.12, -999.0));
 }
 
 TEST(best_models, shift_descriptions_either_way_and_only_without_a_position)
 {
     const best_stores s;
-    const pst::shift_model_ptr either = pst::best_shift_model(s.shifts, best_registry(), 4258, 4326, -999.0, -999.0);
+    const pst::shift_model_ptr either = pst::best_shift_model(s.shifts, regtest::guarded_dataset_registry(), 4258, 4326, -999.0, -999.0);
     ASSERT_NE(either, nullptr);
     EXPECT_EQ(either->id, pst::model_identifier(1)) << "4326 to 4258 found for 4258, 4326; first on the tie";
-    EXPECT_EQ(pst::best_shift_model(s.shifts, best_registry(), 4258, 4326, 5.12, 52.09), nullptr)
+    EXPECT_EQ(pst::best_shift_model(s.shifts, regtest::guarded_dataset_registry(), 4258, 4326, 5.12, 52.09), nullptr)
         << "the shift reader gives no area name";
     const pst::shift_model_ptr projected =
-        pst::best_projected_shift_model(s.shifts, best_registry(), 28992, -999.0, -999.0);
+        pst::best_projected_shift_model(s.shifts, regtest::guarded_dataset_registry(), 28992, -999.0, -999.0);
     ASSERT_NE(projected, nullptr);
     EXPECT_EQ(projected->id, pst::model_identifier(3));
-    EXPECT_EQ(pst::best_projected_shift_model(s.shifts, best_registry(), 28992, 5.12, 52.09), nullptr);
+    EXPECT_EQ(pst::best_projected_shift_model(s.shifts, regtest::guarded_dataset_registry(), 28992, 5.12, 52.09), nullptr);
 }

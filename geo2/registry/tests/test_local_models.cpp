@@ -7,6 +7,8 @@
 #include "geo2/registry/tests/registry_test_support.h"
 #include "geo2/wkt/model_info.h"
 
+#include "geo2/registry/tests/dataset_registry.h"
+
 #include <gtest/gtest.h>
 
 namespace pst = Hvl::geo2::predefined;
@@ -15,17 +17,8 @@ namespace {
 
 class local_models_test : public regtest::settings_test {
 protected:
-    static Hvl::geo2::epsg_registry& dataset()
-    {
-        static Hvl::geo2::epsg_registry registry(HVL_EPSG_DATASET);
-        return registry;
-    }
-    static std::recursive_mutex& dataset_mutex()
-    {
-        static std::recursive_mutex mutex;
-        return mutex;
-    }
-    static pst::guarded_registry guarded() { return {&dataset(), &dataset_mutex()}; }
+    static Hvl::geo2::epsg_registry& dataset() { return regtest::dataset_registry(); }
+    static pst::guarded_registry guarded() { return regtest::guarded_dataset_registry(); }
     static pst::geoid_model_ptr local(int32_t id, const std::string& path)
     {
         return pst::find_or_make_geoid_model(pst::model_identifier(id), path, [] { return guarded(); });
