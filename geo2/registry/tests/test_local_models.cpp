@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace pst = Hvl::geo2::predefined;
 
 namespace {
@@ -149,4 +151,43 @@ TEST_F(local_models_test, catalogue_entries_become_descriptions_and_what_gives_n
 TEST_F(local_models_test, no_catalogue_gives_no_texts)
 {
     EXPECT_TRUE(pst::legacy_height_model_wkts(guarded(), [](const int32_t&) { return false; }).empty());
+}
+
+TEST_F(local_models_test, the_stores_legacy_list_passes_over_what_the_wkt_list_holds_once_that_is_loaded)
+{
+    const std::string folder = regtest::scratch_folder("legacy_store");
+    regtest::write_text(folder + "Geoid/GEOIDMODELS.xml", local_catalogue);
+    std::filesystem::create_directories(folder + "Setup");
+    std::filesystem::create_symlink(HVL_EPSG_DATASET, folder + "Setup/EPSGGeodeticDataset.db");
+    Hvl::geo2::settings::set_base_folder(Hvl::geo2::settings::support_folder, folder);
+    Hvl::geo2::settings::set_directory(Hvl::geo2::settings::geoid_directory, "Geoid");
+    Hvl::geo2::settings::set_directory(Hvl::geo2::settings::setup_directory, "Setup");
+    pst::epsg_registry_instance();
+    pst::load_unloaded_epsg_registry();
+    ASSERT_TRUE(pst::epsg_registry_instance()->is_loaded());
+
+    pst::geoid_cache& files = *pst::geoid_wkt_cache_instance();
+    const auto previous = files.set_loader([] {
+        auto known = std::make_shared<Hvl::geo2::wkt::geoid_model_info>();
+        known->id = pst::model_identifier(907);
+        return pst::geoid_model_list{known};
+    });
+    files.clear();
+    const auto ids = [](const pst::geoid_model_list& list) {
+        std::vector<Hvl::uint128> result;
+        for (const auto& m : list)
+            result.push_back(m->id);
+        return result;
+    };
+    const std::vector<Hvl::uint128> before_load = ids(pst::read_legacy_geoid_catalogue());
+    files.ensure_loaded();
+    const std::vector<Hvl::uint128> after_load = ids(pst::read_legacy_geoid_catalogue());
+    files.set_loader(previous);
+    files.clear();
+
+    const std::vector<Hvl::uint128> all = {pst::model_identifier(905), pst::model_identifier(907),
+                                           pst::model_identifier(1905)};
+    EXPECT_EQ(before_load, all) << "read before the .wkt list: nothing passed over";
+    const std::vector<Hvl::uint128> without_907 = {pst::model_identifier(905), pst::model_identifier(1905)};
+    EXPECT_EQ(after_load, without_907);
 }
