@@ -2,6 +2,10 @@
 // catalogue's entries as model description texts.
 #include "geo2/registry/local_models.h"
 
+#include "geo2/grids/geoid_factory.h"
+#include "geo2/grids/vertical_models.h"
+#include "geo2/registry/model_descriptions.h"
+
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/settings.h"
 #include "geo2/registry/tests/registry_test_support.h"
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <typeinfo>
 
 namespace pst = Hvl::geo2::predefined;
 
@@ -190,4 +195,15 @@ TEST_F(local_models_test, the_stores_legacy_list_passes_over_what_the_wkt_list_h
     EXPECT_EQ(before_load, all) << "read before the .wkt list: nothing passed over";
     const std::vector<Hvl::uint128> without_907 = {pst::model_identifier(905), pst::model_identifier(1905)};
     EXPECT_EQ(after_load, without_907);
+}
+
+TEST_F(local_models_test, the_local_models_parameter_set_makes_a_tin_geoid_on_its_file)
+{
+    const pst::geoid_model_ptr model = local(900, "D:\\survey\\tin\\harbour.zmt");
+    ASSERT_NE(model, nullptr);
+    const Hvl::geo2::grid_model_parameters parameters = Hvl::geo2::make_grid_model_parameters(*model);
+    const std::unique_ptr<Hvl::geo2::geoid> geoid = Hvl::geo2::create_geoid(parameters);
+    ASSERT_NE(geoid, nullptr);
+    EXPECT_EQ(typeid(*geoid), typeid(Hvl::geo2::geoid_tin));
+    EXPECT_EQ(geoid->model_file(), "harbour.zmt");
 }
