@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <typeinfo>
 
 namespace pst = Hvl::geo2::predefined;
@@ -206,4 +208,44 @@ TEST_F(local_models_test, the_local_models_parameter_set_makes_a_tin_geoid_on_it
     ASSERT_NE(geoid, nullptr);
     EXPECT_EQ(typeid(*geoid), typeid(Hvl::geo2::geoid_tin));
     EXPECT_EQ(geoid->model_file(), "harbour.zmt");
+}
+
+TEST_F(local_models_test, the_crs_children_carry_what_projinfo_gives_for_4326_and_5714)
+{
+    std::ifstream in(regtest::data_file("projinfo_local_model_crs.txt"));
+    std::string comment, geographic_line, vertical_line;
+    std::getline(in, comment);
+    std::getline(in, geographic_line);
+    std::getline(in, vertical_line);
+    const Hvl::geo2::wkt::wkt_object reference_geographic(geographic_line);
+    const Hvl::geo2::wkt::wkt_object reference_vertical(vertical_line);
+    const Hvl::geo2::wkt::wkt_object text(pst::local_model_wkt(guarded(), "harbour.zmt", 900, 4326, 5714));
+    const Hvl::geo2::wkt::wkt_object* transform = text.first_child();
+    ASSERT_NE(transform, nullptr);
+    const Hvl::geo2::wkt::wkt_object* geographic = transform->find_child("GEOGCS");
+    const Hvl::geo2::wkt::wkt_object* vertical = transform->find_child("VERT_CS");
+    ASSERT_NE(geographic, nullptr);
+    ASSERT_NE(vertical, nullptr);
+    const Hvl::geo2::wkt::wkt_object* expected_geographic = reference_geographic.first_child();
+    const Hvl::geo2::wkt::wkt_object* expected_vertical = reference_vertical.first_child();
+    ASSERT_NE(expected_geographic, nullptr);
+    ASSERT_NE(expected_vertical, nullptr);
+    EXPECT_EQ(geographic->name(), expected_geographic->name());
+    const auto* spheroid = geographic->find("SPHEROID");
+    const auto* expected_spheroid = expected_geographic->find("SPHEROID");
+    ASSERT_NE(spheroid, nullptr);
+    ASSERT_NE(expected_spheroid, nullptr);
+    EXPECT_EQ(spheroid->name(), expected_spheroid->name());
+    EXPECT_DOUBLE_EQ(spheroid->value_as_double(1), expected_spheroid->value_as_double(1));
+    EXPECT_DOUBLE_EQ(spheroid->value_as_double(2), expected_spheroid->value_as_double(2));
+    EXPECT_DOUBLE_EQ(geographic->find_child("UNIT")->value_as_double(1),
+                     expected_geographic->find_child("UNIT")->value_as_double(1));
+    EXPECT_EQ(geographic->find_child("AUTHORITY")->value(1), "4326");
+    // The registry writes vertical CRS names with underscores for spaces.
+    std::string vertical_name = vertical->name();
+    std::replace(vertical_name.begin(), vertical_name.end(), '_', ' ');
+    EXPECT_EQ(vertical_name, expected_vertical->name());
+    EXPECT_EQ(vertical->find_child("AUTHORITY")->value(1), "5714");
+    EXPECT_DOUBLE_EQ(vertical->find_child("UNIT")->value_as_double(1),
+                     expected_vertical->find_child("UNIT")->value_as_double(1));
 }
