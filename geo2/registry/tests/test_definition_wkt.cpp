@@ -122,3 +122,23 @@ TEST(definition_wkt, the_naming_style_is_set_back)
     EXPECT_EQ(regtest::dataset_registry().naming_prefixes().style, 2);
     Hvl::geo2::wkt_naming::set_style(regtest::dataset_registry(), 0);
 }
+
+TEST(definition_wkt, the_store_gives_the_text_by_code_and_by_name)
+{
+    shipped_definitions s;
+    const auto shipped = s.entries;
+    pst::predefined_info_cache entries{[shipped] {
+        pst::predefined_info_cache::list list;
+        for (const auto& [code, entry] : shipped)
+            list.push_back(std::make_shared<Hvl::geo2::wkt::predefined_info>(entry));
+        return list;
+    }};
+    pst::definition_store store(regtest::guarded_dataset_registry(), &s.geoids, &s.shifts, &entries);
+    store.build_index();
+    const std::string by_code = store.wkt_by_code(1);
+    EXPECT_EQ(by_code.rfind("PROJCS[\"WGS 84 UTM zone 31N\"", 0), 0u) << by_code;
+    const std::string by_name = store.wkt_by_name("WGS 84 / UTM zone 31N");
+    EXPECT_EQ(by_name.substr(0, by_name.find("METADATA")), by_code.substr(0, by_code.find("METADATA")));
+    EXPECT_EQ(store.wkt_by_code(99), "");
+    EXPECT_EQ(store.wkt_by_name("none"), "");
+}
