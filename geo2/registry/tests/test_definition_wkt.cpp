@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 namespace pst = Hvl::geo2::predefined;
@@ -141,4 +142,16 @@ TEST(definition_wkt, the_store_gives_the_text_by_code_and_by_name)
     EXPECT_EQ(by_name.substr(0, by_name.find("METADATA")), by_code.substr(0, by_code.find("METADATA")));
     EXPECT_EQ(store.wkt_by_code(99), "");
     EXPECT_EQ(store.wkt_by_name("none"), "");
+}
+
+TEST(definition_wkt, an_exception_passes_on_with_the_naming_style_set_back)
+{
+    const shipped_definitions s;
+    Hvl::geo2::wkt_naming::set_style(regtest::dataset_registry(), 2);
+    EXPECT_THROW(pst::definition_wkt(s.entries.at(3), regtest::guarded_dataset_registry(), s.geoids, s.shifts,
+                                     [] { return std::numeric_limits<std::time_t>::max(); }),
+                 std::runtime_error)
+        << "no local time for the clock's value";
+    EXPECT_EQ(regtest::dataset_registry().naming_prefixes().style, 2);
+    Hvl::geo2::wkt_naming::set_style(regtest::dataset_registry(), 0);
 }
