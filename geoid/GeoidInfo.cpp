@@ -25,7 +25,9 @@
 
 namespace {
 
-std::atomic<int> g_catalogueSource{0};
+// 1: the predefined store, which also carries the models of GEOIDMODELS.xml;
+// 0 reads GEOIDMODELS.xml itself.
+std::atomic<int> g_catalogueSource{1};
 
 constexpr char kGeoidMarker[] = "<!-- GEOID_LINES = 900";
 constexpr char kLevelMarker[] = "<!-- LEVEL_LINES = 1900";

@@ -1,6 +1,8 @@
 #include "geo2/registry/predefined_store.h"
 
 #include "geo2/objects/ellipsoid.h"
+#include "geo2/registry/definition_wkt.h"
+#include "geo2/registry/local_models.h"
 #include "geo2/registry/settings.h"
 #include "infrastructure/HLog.h"
 
@@ -159,6 +161,18 @@ bool definition_store::empty() const { return entries_->empty(); }
 size_t definition_store::size() const { return entries_->size(); }
 predefined_info_cache::list definition_store::all() const { return entries_->copy(); }
 
+std::string definition_store::wkt_by_code(int32_t code) const
+{
+    const pointer entry = find_by_code(code);
+    return entry ? definition_wkt(*entry, registry_, *geoids_, *shifts_) : std::string();
+}
+
+std::string definition_store::wkt_by_name(const std::string& name) const
+{
+    const pointer entry = find_by_name(name);
+    return entry ? definition_wkt(*entry, registry_, *geoids_, *shifts_) : std::string();
+}
+
 // ------------------------------------------------------------------ instances
 
 std::unique_ptr<geoid_cache> make_geoid_wkt_cache() { return std::make_unique<geoid_cache>(load_geoid_model_files); }
@@ -186,7 +200,8 @@ std::unique_ptr<definition_store> make_definition_store()
     predefined_info_cache* entries = predefined_info_cache_instance();
     shift_model_store* shifts = shift_model_store_instance();
     geoid_model_store* geoids = geoid_model_store_instance();
-    return std::make_unique<definition_store>(geoids, shifts, entries);
+    const guarded_registry registry = shared_epsg_registry();
+    return std::make_unique<definition_store>(registry, geoids, shifts, entries);
 }
 
 geoid_cache* geoid_wkt_cache_instance() { return slot<geoid_cache, 0>().get(make_geoid_wkt_cache); }
@@ -245,7 +260,16 @@ shift_model_list read_shift_model_files(const std::vector<std::string>& director
     return read_model_files<wkt::shift_model_info>(directories, "shift");
 }
 
-geoid_model_list read_legacy_geoid_catalogue() { return {}; }
+geoid_model_list read_legacy_geoid_catalogue()
+{
+    geoid_model_list result;
+    for (const std::string& text : legacy_height_model_wkts(shared_epsg_registry(), geoid_wkt_model_exists)) {
+        auto description = std::make_shared<wkt::geoid_model_info>();
+        if (description->parse(text))
+            result.push_back(std::move(description));
+    }
+    return result;
+}
 
 std::vector<std::string> existing_directories(const std::vector<std::string>& directories)
 {

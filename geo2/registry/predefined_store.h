@@ -20,6 +20,7 @@
 
 #include "foundation/hex.h"
 #include "geo2/registry/predefined_info.h"
+#include "geo2/registry/registry_instance.h"
 #include "geo2/wkt/model_info.h"
 
 #include <cstdint>
@@ -203,8 +204,9 @@ class definition_store {
 public:
     using pointer = std::shared_ptr<wkt::predefined_info>;
 
-    definition_store(geoid_model_store* geoids, shift_model_store* shifts, predefined_info_cache* entries)
-        : geoids_(geoids), shifts_(shifts), entries_(entries)
+    definition_store(guarded_registry registry, geoid_model_store* geoids, shift_model_store* shifts,
+                     predefined_info_cache* entries)
+        : registry_(registry), geoids_(geoids), shifts_(shifts), entries_(entries)
     {
     }
 
@@ -219,14 +221,19 @@ public:
     bool empty() const;
     size_t size() const;
     predefined_info_cache::list all() const;
+    // The entry's whole WKT text (definition_wkt.h); empty without an entry.
+    std::string wkt_by_code(int32_t code) const;
+    std::string wkt_by_name(const std::string& name) const;
 
     geoid_model_store& geoid_models() const { return *geoids_; }
     shift_model_store& shift_models() const { return *shifts_; }
+    guarded_registry registry() const { return registry_; }
 
 private:
     template <class Index, class Key>
     pointer find_in(const Index& index, const Key& key) const;
 
+    guarded_registry registry_;
     geoid_model_store* geoids_;
     shift_model_store* shifts_;
     predefined_info_cache* entries_;
@@ -262,8 +269,8 @@ geoid_model_list load_geoid_model_files();
 shift_model_list load_shift_model_files();
 geoid_model_list read_geoid_model_files(const std::vector<std::string>& directories);
 shift_model_list read_shift_model_files(const std::vector<std::string>& directories);
-// The older catalogue's models; empty in this build (the catalogue's models
-// are turned into descriptions through the EPSG registry, not yet here).
+// The models of the older catalogue GEOIDMODELS.xml that the ".wkt" list,
+// as it is, does not hold (local_models.h makes their texts).
 geoid_model_list read_legacy_geoid_catalogue();
 
 // The existing directories among the texts, in input order.

@@ -1,5 +1,7 @@
 #include "geo2/registry/startup.h"
 
+#include "geo2/registry/registry_instance.h"
+
 #include "foundation/string_utils.h"
 #include "geo2/grids/drawing_loaders.h"
 #include "geo2/grids/geoid_factory.h"
@@ -126,6 +128,7 @@ void geo2_initializer::initialize_with_folders(const data_folders& folders)
         settings::set_directory(settings::nadcon_directory, "NadCon");
     }
     settings::set_base_folder(settings::app_data_folder, folders[5]);
+    predefined::load_unloaded_epsg_registry();
     predefined::geoid_model_store_instance()->load();
     predefined::shift_model_store_instance()->load();
     predefined::definition_store_instance()->build_index();

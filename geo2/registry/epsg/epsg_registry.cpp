@@ -192,6 +192,15 @@ void epsg_registry::load()
     loaded_ = true;
 }
 
+bool epsg_registry::set_dataset_path(std::string path)
+{
+    if (loaded_)
+        return false;
+    close();
+    dataset_path_ = std::move(path);
+    return true;
+}
+
 bool epsg_registry::open()
 {
     if (db_handle_ != nullptr)

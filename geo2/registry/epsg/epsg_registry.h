@@ -146,6 +146,10 @@ public:
     sqlite3* connection() const { return db_handle_; }
     bool is_loaded() const { return loaded_; }
     const std::string& dataset_path() const { return dataset_path_; }
+    // A new dataset path for a registry that is not loaded (one made before
+    // the dataset was found); closes what is open. A loaded registry keeps
+    // its path: false.
+    bool set_dataset_path(std::string path);
     const std::string& last_error() const { return last_error_; }
 
     // "SELECT result FROM table WHERE key=code[ AND extra];": the one row's

@@ -101,7 +101,7 @@ protected:
     Hvl::geo2::predefined::geoid_model_store geoids{&first, &second};
     Hvl::geo2::predefined::shift_model_store shifts{&shift_list};
     Hvl::geo2::predefined::predefined_info_cache entries{Hvl::geo2::predefined::read_predefined_info};
-    Hvl::geo2::predefined::definition_store store{&geoids, &shifts, &entries};
+    Hvl::geo2::predefined::definition_store store{Hvl::geo2::predefined::guarded_registry{}, &geoids, &shifts, &entries};
 };
 
 } // namespace

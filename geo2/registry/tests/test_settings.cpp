@@ -152,13 +152,14 @@ TEST_F(settings_file_test, ADamagedFileGivesDefaultsAndOneLogLine)
 
 TEST_F(settings_folders_test, GroupsStoreNormalisedFolders)
 {
+    // A macro no start defines: macros stay for the life of the process.
     use_settings_file(settings_xml(R"(
-  <paths><public>C:\Data\Geo</public><settings>$SETTINGS_PATH$</settings><other> /srv/x </other></paths>
+  <paths><public>C:\Data\Geo</public><settings>$TEST_FOLDER_PATH$</settings><other> /srv/x </other></paths>
   <paths><public>/second/group</public></paths>
   <directories><geoid>Geoid</geoid><shift> Shift\ </shift><unknown>U</unknown></directories>)"));
     ASSERT_TRUE(settings::load());
     EXPECT_EQ(settings::base_folder(settings::public_folder), "C:/Data/Geo/");
-    EXPECT_EQ(settings::base_folder(settings::settings_folder), "$SETTINGS_PATH$");
+    EXPECT_EQ(settings::base_folder(settings::settings_folder), "$TEST_FOLDER_PATH$");
     EXPECT_EQ(settings::base_folder(0), ""); // kind 0 has no getter
     EXPECT_EQ(settings::directory(settings::geoid_directory), "Geoid/");
     EXPECT_EQ(settings::directory(settings::shift_directory), "Shift/");
@@ -169,7 +170,7 @@ TEST_F(settings_folders_test, GroupsStoreNormalisedFolders)
     EXPECT_EQ(settings::directories(), directories);
 
     // A later macro expands the stored reference.
-    settings::set_macro("$SETTINGS_PATH$", "C:\\Geo");
+    settings::set_macro("$TEST_FOLDER_PATH$", "C:\\Geo");
     EXPECT_EQ(settings::base_folder(settings::settings_folder), "C:/Geo/");
     settings::remove_unexpanded_base_folders();
     EXPECT_EQ(settings::base_folders().size(), 3u);

@@ -59,6 +59,9 @@ TEST_F(source_test, GridLoadersTakeTheirSettingsFromTheFile)
     const std::string root = regtest::scratch_folder("loaders");
     regtest::write_text(root + "settings.xml", source_settings_xml);
     settings::init(root, "settings.xml");
+    // A start earlier in the run leaves its source installed: begin from the
+    // built-in one.
+    const auto before = Hvl::geo2::install_settings_source(nullptr);
     {
         const regtest::installed_registry_settings installed;
         const Hvl::geo2::gtx_loader loader;
@@ -69,6 +72,7 @@ TEST_F(source_test, GridLoadersTakeTheirSettingsFromTheFile)
     const Hvl::geo2::gtx_loader restored;
     EXPECT_EQ(restored.max_bytes(), 10u << 20);
     EXPECT_TRUE(Hvl::geo2::loader::quiet_fail());
+    Hvl::geo2::install_settings_source(before);
 }
 
 TEST_F(source_test, DataFilesComeFromTheConfiguredFoldersNeverTheWorkingDirectory)
