@@ -29,4 +29,14 @@ void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest)
         ar.ThrowArchive(CArchiveException::endOfFile);
 }
 
+void ReadText(CArchive& ar, CString& s)
+{
+    try {
+        ar >> s;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        ar.ThrowArchive(CArchiveException::endOfFile);
+    }
+}
+
 } // namespace RDKArchive

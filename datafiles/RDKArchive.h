@@ -20,4 +20,7 @@ CString FileName(const CArchive& ar);
 // (cause 3) is raised before the caller allocates anything.
 void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest);
 
+// Reads a text; a stored length no memory can hold is the end of the file.
+void ReadText(CArchive& ar, CString& s);
+
 } // namespace RDKArchive
