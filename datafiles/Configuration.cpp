@@ -8,18 +8,6 @@ IMPLEMENT_SERIAL(CConfiguration, CObject, 1)
 
 namespace {
 
-// A stored 32-bit list length: negative is a damaged list (invalid argument,
-// as sizing the list would say), one that cannot fit is the end of the file.
-INT_PTR ReadListCount(CArchive& ar, UINT nSmallest)
-{
-    LONG n;
-    ar >> n;
-    if (n < 0)
-        AfxThrowInvalidArgException();
-    RDKArchive::CheckCount(ar, static_cast<ULONGLONG>(n), nSmallest);
-    return n;
-}
-
 template <typename Array>
 void SerializeList(CArchive& ar, Array& list, UINT nSmallest)
 {
@@ -30,7 +18,7 @@ void SerializeList(CArchive& ar, Array& list, UINT nSmallest)
             list[i].Serialize(ar);
         return;
     }
-    INT_PTR n = ReadListCount(ar, nSmallest);
+    INT_PTR n = RDKArchive::ReadCount32(ar, nSmallest);
     list.SetSize(n);
     for (INT_PTR i = 0; i < n; ++i)
         list[i].Serialize(ar);

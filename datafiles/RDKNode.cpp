@@ -104,11 +104,8 @@ void CRDKNode::Serialize(CArchive& ar)
     ar >> v;
     if (v != Version)
         RDKArchive::ThrowBadVersion(ar, "(RDKNode)");
-    LONG n;
-    ar >> m_nId >> m_nNode >> n;
-    if (n < 0)
-        AfxThrowInvalidArgException();
-    RDKArchive::CheckCount(ar, static_cast<ULONGLONG>(n), CRDKNodeData::StoredSizeV1);
+    ar >> m_nId >> m_nNode;
+    LONG n = RDKArchive::ReadCount32(ar, CRDKNodeData::StoredSizeV1);
     m_Data.SetSize(n);
     INT_PTR kept = 0;
     for (LONG i = 0; i < n; ++i) {

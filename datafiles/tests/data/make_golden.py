@@ -319,13 +319,80 @@ put('coverage_empty.bin', coverage([]), 'coverage_reader')
 COVERAGE_TWO = [(1, 9, [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0)]), (1, 10, [(5.5, -2.0, 0.0)])]
 put('coverage_two.bin', coverage(COVERAGE_TWO), 'coverage_reader')
 
+
+# --- Whole rdk files ------------------------------------------------------------
+# Blocks: 32-bit tag, content; the file ends with the tag 0. The survey line
+# is embedded as the bytes the geometry library's writer gives an empty line
+# (its layout is checked in geometry/).
+SURVEY_LINE_EMPTY = bytes.fromhex('0500000000000100000000000000000000000d000000000000000000000000002440')
+
+
+def tag(t):
+    return struct.pack('<I', t)
+
+
+def header(version, systems, kp=(1.5, 2.5), value=7):
+    b = tag(1) + struct.pack('<i', version)
+    if version >= 7:
+        b += CONFIG_FULL
+    else:
+        b += text('Survey') + text('Ship') + text('Vessel')
+    b += geodetic(2) + SURVEY_LINE_EMPTY + history([history_item(2, 1, (59000, 10.0), (59000, 20.0))])
+    b += struct.pack('<i', len(systems)) + b''.join(systems)
+    if 2 <= version <= 6:
+        b += struct.pack('<i', value)
+    if version >= 2:
+        b += struct.pack('<dd', *kp)
+    return b
+
+
+def fixes(items):
+    return tag(4) + struct.pack('<i', len(items)) + b''.join(items)
+
+
+def nodes(version, items):
+    return tag(32) + struct.pack('<ii', version, len(items)) + b''.join(items)
+
+
+def rdk_transducer(system, tid, node_id, pings):
+    return (struct.pack('<BIII', 5, system, tid, node_id) + struct.pack('<6df', *T1, *T2, 0.5)
+            + struct.pack('<I', len(pings)) + b''.join(pings))
+
+
+def block(t, records):
+    return tag(t) + struct.pack('<i', len(records)) + b''.join(records)
+
+
+SYSTEMS = [system(6, name='Echo', ident=3), system(6, name='Side', ident=4)]
+PING_TIME = 4.5e9 + 0.5
+FIXES = fixes([fix(2, 5, 100.0, (1.0, 2.0, 3.0)), fix(2, 3, 200.0, (4.0, 5.0, 6.0))])
+TRANSDUCERS = block(16, [rdk_transducer(3, 9, 77, [ping(5), ping(5, footprints=PING_FEET)])])
+
+put('rdk_empty.bin', tag(0) + tag(0), 'rdk_reader')
+for v in (1, 3, 7):
+    put('rdk_header_v%d.bin' % v, header(v, SYSTEMS) + tag(0), 'rdk_reader')
+put('rdk_header_v8.bin', tag(1) + struct.pack('<i', 8) + bytes(64), 'rdk_reader')
+# Written back unchanged: the node times match no ping.
+put('rdk_plain.bin', header(7, SYSTEMS) + FIXES + tag(64) + coverage(COVERAGE_TWO)
+    + nodes(7, [node(4, 77, [node_record(1.0, 100), node_record(2.0, 200)]), node(5, 78, [node_record(3.0, 1)])])
+    + TRANSDUCERS + tag(0), 'rdk_reader')
+# Everything: pings linked to node 77, two node blocks' nodes of one id merged,
+# point and transducer records of system 3.
+put('rdk_complete.bin', header(7, SYSTEMS) + FIXES + tag(64) + coverage(COVERAGE_TWO)
+    + nodes(7, [node(4, 77, [node_record(PING_TIME, 100), node_record(PING_TIME + 1.0, 200)]),
+                node(4, 77, [node_record(PING_TIME, 999), node_record(PING_TIME + 2.0, 300)])])
+    + TRANSDUCERS + block(2, [records['pointdata_v2.bin'][0]]) + block(8, [records['transducerdata_v2.bin'][0]])
+    + tag(0), 'rdk_reader')
+put('rdk_nocoverage.bin', header(7, SYSTEMS) + FIXES
+    + nodes(6, [node(4, 77, [node_record(1.0, 100)])]) + TRANSDUCERS + tag(0), 'rdk_reader')
+
 SIZES = {'system_fresh.bin': 151, 'ping_v5_empty.bin': 96, 'footprint_v1.bin': 19, 'footprint_v2.bin': 20, 'footprint_v3.bin': 20, 'footprint_v4.bin': 30,
          'sourceinfo_empty.bin': 5, 'sourceinfo_one.bin': 40,
          'nodedata_v1.bin': 67, 'nodedata_v2.bin': 71, 'nodedata_v3.bin': 75,
          'pointdata_v1.bin': 108, 'pointdata_v2.bin': 43, 'transducerdata_v1.bin': 52,
          'transducerdata_v2.bin': 23,
          'geodetic_fresh.bin': 107, 'geodetic_reset.bin': 43, 'configuration_empty.bin': 11,
-         'historyitem_fresh.bin': 42, 'history_empty.bin': 8, 'fix_v1.bin': 13, 'fix_v2.bin': 37, 'node_empty.bin': 13, 'coverage_empty.bin': 8}
+         'historyitem_fresh.bin': 42, 'history_empty.bin': 8, 'fix_v1.bin': 13, 'fix_v2.bin': 37, 'node_empty.bin': 13, 'coverage_empty.bin': 8, 'rdk_empty.bin': 8}
 
 for name, (data, entry) in records.items():
     if name in SIZES:

@@ -1,0 +1,106 @@
+// CRDK: the in-memory image of one rdk survey data file, written and read
+// as a sequence of tagged blocks. A reader can stop after the header, after
+// the fixes and coverage, or after the nodes. A save goes into a temporary
+// file beside the target that replaces it only once everything is written,
+// so a failed save leaves the old file and the document as they were.
+#pragma once
+
+#include "datafiles/Configuration.h"
+#include "datafiles/ExtentPointList.h"
+#include "datafiles/FixData.h"
+#include "datafiles/Geodetic.h"
+#include "datafiles/History.h"
+#include "datafiles/RDKCoverageContainer.h"
+#include "datafiles/RDKNode.h"
+#include "datafiles/System.h"
+#include "geometry/SurveyLine.h"
+#include "platform/mfc/Afx.h"
+
+#include <memory>
+
+class CRDK : public CObject {
+    DECLARE_SERIAL(CRDK)
+public:
+    // Block tags, also the bits of the block mask.
+    enum : DWORD { TagEnd = 0, TagHeader = 1, TagPointData = 2, TagFixes = 4, TagTransducerData = 8,
+                   TagTransducers = 16, TagNodes = 32, TagCoverage = 64 };
+    // The masks callers read with.
+    enum : DWORD { MaskHeader = 1, MaskFixes = 0x45, MaskNodes = 0x65, MaskAll = 0xFFFF };
+    static constexpr LONG HeaderVersion = 7;
+    static constexpr LONG NodeBlockVersion = 7;
+
+    CRDK();
+    CRDK(const CRDK&) = delete;
+    CRDK& operator=(const CRDK&) = delete;
+    ~CRDK() override;
+
+    BOOL Read(const char* path, BOOL withFixes, BOOL withNodes);
+    BOOL ReadAll(const char* path);
+    BOOL Save(BOOL releaseAfterWrite);
+    // Mode 0 writes (into a temporary file that Close puts in place), mode 1
+    // reads. 0 when the file cannot be opened; no message.
+    BOOL Open(const char* path, int mode);
+    BOOL OpenCurrent(int mode);
+    // Writes the end tag of a save and puts the file in place. 0 with no
+    // archive or when anything fails; a failed save removes the temporary
+    // file and keeps the old one.
+    BOOL Close();
+    void Serialize(CArchive& ar) override;
+    void SerializeArchive();
+    BOOL IsOldVersion() const { return m_nFileVersion != HeaderVersion; }
+    CString GetFileName() const;
+    void Reset();
+    void ResetHeader();
+
+    // Appends the fix and widens the fix-number range.
+    void AddFix(const CFixData& fix);
+    CSystem* FindSystem(LONG nSystem);
+    // Every ping names the record of its own time in the node of its
+    // transducer, or nothing. Run after anything that moves node records.
+    void LinkPingsToNodes();
+
+    DWORD m_nFileVersion;
+    CGeodetic m_Geodetic;
+    CConfiguration m_Configuration;
+    CSurveyLine m_SurveyLine;
+    CHistory m_History;
+    CArray<CSystem, CSystem&> m_Systems;
+    CRDKNodeArray m_Nodes;
+    CFixDataArray m_Fixes;
+    CRDKCoverageContainer m_Coverage;
+    LONG m_nMinFix;
+    LONG m_nMaxFix;
+    double m_dKpMin;
+    double m_dKpMax;
+    double m_dLineKpMin;
+    double m_dLineKpMax;
+    CExtentPointList m_ExtentPoints;
+    BOOL m_bHeaderPresent;
+    DWORD m_nBlockMask;
+    BOOL m_bClosing;
+    CString m_strPath;
+    BOOL m_bModified;
+    BOOL m_bReleaseAfterWrite;
+
+private:
+    void ComputeBlockMask();
+    void Store(CArchive& ar);
+    void Load(CArchive& ar);
+    void SerializeHeader(CArchive& ar);
+    void SerializeFixes(CArchive& ar);
+    void SerializeCoverage(CArchive& ar);
+    void SerializeNodes(CArchive& ar);
+    void SerializeTransducers(CArchive& ar);
+    void SerializePointData(CArchive& ar);
+    void SerializeTransducerData(CArchive& ar);
+    void ReleaseWritten();
+    // Shows the report of a failed read or write. On the object's own archive
+    // the archive and file are given up (a temporary file removed); a failed
+    // read clears the document, a failed write keeps it.
+    void ReportError(bool own, bool loading, const CException& e, int cause, const CString& name);
+    void DiscardArchive();
+
+    std::unique_ptr<CArchive> m_pArchive;
+    CFile m_File;
+    CString m_strTempPath;
+};
