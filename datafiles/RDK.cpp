@@ -123,25 +123,6 @@ CString CRDK::GetFileName() const
     return CString(s.substr(cut + 1).c_str());
 }
 
-void CRDK::AddFix(const CFixData& fix)
-{
-    CFixData copy(fix);
-    m_Fixes.Add(copy);
-    if (m_nMinFix < 0 || fix.m_nFix < m_nMinFix)
-        m_nMinFix = fix.m_nFix;
-    if (m_nMaxFix < 0 || fix.m_nFix > m_nMaxFix)
-        m_nMaxFix = fix.m_nFix;
-    m_bModified = TRUE;
-}
-
-CSystem* CRDK::FindSystem(LONG nSystem)
-{
-    for (INT_PTR i = 0; i < m_Systems.GetSize(); ++i)
-        if (m_Systems[i].m_nSystem == nSystem)
-            return &m_Systems[i];
-    return nullptr;
-}
-
 void CRDK::LinkPingsToNodes()
 {
     for (INT_PTR s = 0; s < m_Systems.GetSize(); ++s)
@@ -559,16 +540,7 @@ void CRDK::SerializeNodes(CArchive& ar)
     for (LONG i = 0; i < n; ++i) {
         CRDKNode node;
         node.Serialize(ar);
-        CRDKNode* same = nullptr;
-        for (INT_PTR k = 0; k < m_Nodes.GetSize() && !same; ++k)
-            if (m_Nodes[k].m_nNode == node.m_nNode)
-                same = &m_Nodes[k];
-        if (same) {
-            same->AddNodeData(node.m_Data);
-            m_bModified = TRUE;
-        } else {
-            m_Nodes.Add(node);
-        }
+        MergeNode(node);
     }
 }
 

@@ -31,7 +31,10 @@ public:
 
     CRDK();
     CRDK(const CRDK&) = delete;
-    CRDK& operator=(const CRDK&) = delete;
+    // Copies everything but the fixes, the fix-number range, the coverage,
+    // the file version, the block mask and the open file; the copy's pings
+    // name the copy's node records.
+    CRDK& operator=(const CRDK& other);
     ~CRDK() override;
 
     BOOL Read(const char* path, BOOL withFixes, BOOL withNodes);
@@ -52,9 +55,54 @@ public:
     void Reset();
     void ResetHeader();
 
+    // --- Look-ups: null or -1 when nothing matches.
+    CSystem* GetSystem(int index);
+    const CSystem* GetSystem(int index) const;
+    CSystem* FindSystem(LONG nSystem);
+    const CSystem* FindSystem(LONG nSystem) const;
+    CSystem* FindFirstSystemOfType3();
+    CRDKNode* FindNodeOfTransducer(const CTransducer* t);
+    CRDKNode* FindNodeOfSystem(const CSystem* s);
+    int FindFixAtOrBefore(const CHVLTime& t, int start) const;
+    int FindFixAtOrAfter(const CHVLTime& t, int start) const;
+    int GetPingCount() const;
+    int GetMaxPingCount() const;
+    int GetFootprintCount() const;
+    CRDKCoverageContainer* GetCoverage() { return &m_Coverage; }
+
+    // --- Changes.
+    void AddTransducer(const CTransducer& t);
+    void AddPointData(const CPointData& rec);
+    void AddTransducerData(const CTransducerData& rec);
+    CSystem* GrowPointData(int n, const CPointData& rec);
+    CSystem* GrowTransducerData(int n, const CTransducerData& rec);
+    static void SetPointDataAt(CSystem& s, int i, const CPointData& rec);
+    static void SetTransducerDataAt(CSystem& s, int i, const CTransducerData& rec);
     // Appends the fix and widens the fix-number range.
     void AddFix(const CFixData& fix);
-    CSystem* FindSystem(LONG nSystem);
+    // Merges into the node of the same id, or appends; then relinks the pings.
+    void AddNode(const CRDKNode& node);
+    void SetNodeDataFlags(CRDKNodeData* rec, unsigned int flags);
+    void SetCoverage(const CRDKCoverageContainer& coverage);
+    // Mode 1 starts an item of that kind at t, mode 2 ends the last one.
+    void UpdateHistory(CHVLTime t, int kind, int mode);
+    void MarkEmptySystems();
+    void LinkTransducersToSystems();
+
+    // --- Computations.
+    // The KP range of the (valid) pings along the line, or the own line
+    // when null; TRUE when it is not a single value.
+    BOOL ComputeKpRange(CSurveyLine* line, BOOL validOnly);
+    BOOL ComputeKpRangeFromPoints();
+    BOOL ComputeExtentPoints();
+    // Each fix at the first node's state at its time; a node without records
+    // leaves the fixes as they are.
+    void ComputeFixPositionsFromNode();
+    // Fixes between the valid pings of one transducer; FALSE for a system
+    // index outside the array or fewer than two pings.
+    BOOL InterpolateFixPositions(int systemIndex, int transducerIndex);
+    BOOL UpdateSurveyPeriod();
+    BOOL HasValidSurveyPeriod() const;
     // Every ping names the record of its own time in the node of its
     // transducer, or nothing. Run after anything that moves node records.
     void LinkPingsToNodes();
@@ -94,6 +142,8 @@ private:
     void SerializePointData(CArchive& ar);
     void SerializeTransducerData(CArchive& ar);
     void ReleaseWritten();
+    // Into the node of the same id, or appended; links are the caller's.
+    void MergeNode(const CRDKNode& node);
     // Shows the report of a failed read or write. On the object's own archive
     // the archive and file are given up (a temporary file removed); a failed
     // read clears the document, a failed write keeps it.
