@@ -15,6 +15,7 @@
 #include "datafiles/System.h"
 #include "geometry/SurveyLine.h"
 #include "platform/mfc/Afx.h"
+#include "platform/ui/ComboBox.h"
 
 #include <memory>
 
@@ -101,7 +102,14 @@ public:
     // Fixes between the valid pings of one transducer; FALSE for a system
     // index outside the array or fewer than two pings.
     BOOL InterpolateFixPositions(int systemIndex, int transducerIndex);
+    // Ascending KP along the own line, by selection sort (equal KPs keep
+    // their order); the pings only when the line has sections.
+    void SortPointDataByKp();
+    void SortPingsByKp();
     BOOL UpdateSurveyPeriod();
+    // The systems with footprints, each with its system as item data; the
+    // selected one's entry (else the first) is selected.
+    BOOL FillSystemCombo(CComboBox& combo, const CSystem* selected);
     BOOL HasValidSurveyPeriod() const;
     // Every ping names the record of its own time in the node of its
     // transducer, or nothing. Run after anything that moves node records.

@@ -2,6 +2,9 @@
 #include "datafiles/RDK.h"
 
 #include "geometry/NumericHelpers.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <vector>
 
 #include <cfloat>
 
@@ -469,4 +472,82 @@ BOOL CRDK::HasValidSurveyPeriod() const
 {
     const CHistoryItem* item = m_History.FindItem(CHistoryItem::KindRecording, -1);
     return item && !(item->m_End < item->m_Start);
+}
+
+namespace {
+
+// Selection sort of list by the KPs: for each i the first j after it with
+// the smallest KP strictly below the KP at i is exchanged with it.
+template <typename Record>
+void SortByKps(CArray<Record, Record&>& list, std::vector<double>& kp)
+{
+    INT_PTR n = list.GetSize();
+    for (INT_PTR i = 0; i + 1 < n; ++i) {
+        INT_PTR best = -1;
+        double lowest = kp[static_cast<size_t>(i)];
+        for (INT_PTR j = i + 1; j < n; ++j)
+            if (kp[static_cast<size_t>(j)] < lowest) {
+                lowest = kp[static_cast<size_t>(j)];
+                best = j;
+            }
+        if (best < 0)
+            continue;
+        Record temp(list[i]);
+        list[i] = list[best];
+        list[best] = temp;
+        std::swap(kp[static_cast<size_t>(i)], kp[static_cast<size_t>(best)]);
+    }
+}
+
+} // namespace
+
+void CRDK::SortPointDataByKp()
+{
+    CWaitCursor wait;
+    for (INT_PTR s = 0; s < m_Systems.GetSize(); ++s) {
+        auto& pts = m_Systems[s].m_PointData;
+        std::vector<double> kp(static_cast<size_t>(pts.GetSize()));
+        for (INT_PTR i = 0; i < pts.GetSize(); ++i)
+            kp[static_cast<size_t>(i)] =
+                m_SurveyLine.GetKpAt(pts[i].m_CorrectedPosition[0] / 100.0, pts[i].m_CorrectedPosition[1] / 100.0);
+        SortByKps(pts, kp);
+    }
+}
+
+void CRDK::SortPingsByKp()
+{
+    CWaitCursor wait;
+    if (m_SurveyLine.GetSectionCount() == 0)
+        return;
+    for (INT_PTR s = 0; s < m_Systems.GetSize(); ++s)
+        for (INT_PTR t = 0; t < m_Systems[s].m_Transducers.GetSize(); ++t) {
+            auto& pings = m_Systems[s].m_Transducers[t].m_Pings;
+            std::vector<double> kp(static_cast<size_t>(pings.GetSize()));
+            for (INT_PTR i = 0; i < pings.GetSize(); ++i) {
+                double x, y, z;
+                pings[i].GetCorrectedPosition(x, y, z);
+                kp[static_cast<size_t>(i)] = m_SurveyLine.GetKpAt(x, y);
+            }
+            SortByKps(pings, kp);
+        }
+}
+
+BOOL CRDK::FillSystemCombo(CComboBox& combo, const CSystem* selected)
+{
+    combo.ResetContent();
+    bool chosen = false;
+    for (INT_PTR s = 0; s < m_Systems.GetSize(); ++s) {
+        CSystem& sys = m_Systems[s];
+        if (sys.GetFootprintCount() == 0)
+            continue;
+        int at = combo.AddString(sys.m_strName);
+        combo.SetItemDataPtr(at, &sys);
+        if (selected && selected->m_nSystem == sys.m_nSystem) {
+            combo.SetCurSel(at);
+            chosen = true;
+        }
+    }
+    if (!chosen && combo.GetCount() > 0)
+        combo.SetCurSel(0);
+    return TRUE;
 }

@@ -215,3 +215,60 @@ TEST(RdkContent, CopyLeavesFixesAndCoverage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RdkContent, SortsAlongTheLine)
+{
+    auto r = DocWithPings({{3.0, true}, {1.0, true}, {2.0, true}, {1.5, true}});
+    // Pings lie at x = 10 t on a line along the x axis: KP order is time order.
+    r->SortPingsByKp(); // no sections yet: nothing
+    EXPECT_EQ(r->m_Systems[0].m_Transducers[0].m_Pings[0].m_dTime, 3.0);
+    r->m_SurveyLine.AddPoint(0.0, 0.0, 0.0, 0.0, 0.0);
+    r->m_SurveyLine.AddPoint(100.0, 0.0, 0.0, 0.0, 0.0);
+    ASSERT_GT(r->m_SurveyLine.GetSectionCount(), 0);
+    r->SortPingsByKp();
+    const auto& pings = r->m_Systems[0].m_Transducers[0].m_Pings;
+    const double order[] = {1.0, 1.5, 2.0, 3.0};
+    for (INT_PTR i = 0; i < 4; ++i)
+        EXPECT_EQ(pings[i].m_dTime, order[i]);
+
+    for (LONG cm : {5000, 1000, 3000, 1000}) {
+        CPointData p;
+        p.m_nSystem = 3;
+        p.m_CorrectedPosition[0] = cm;
+        p.m_dTime = cm + (r->m_Systems[0].m_PointData.GetSize());
+        r->AddPointData(p);
+    }
+    r->SortPointDataByKp();
+    const auto& pts = r->m_Systems[0].m_PointData;
+    const LONG sorted[] = {1000, 1000, 3000, 5000};
+    for (INT_PTR i = 0; i < 4; ++i)
+        EXPECT_EQ(pts[i].m_CorrectedPosition[0], sorted[i]);
+    EXPECT_LT(pts[0].m_dTime, pts[1].m_dTime); // equal KPs in their order
+}
+
+TEST(RdkContent, FillSystemCombo)
+{
+    auto r = DocWithPings({{1.0, true}});
+    CPing& p = r->m_Systems[0].m_Transducers[0].m_Pings[0];
+    CFootPrint f;
+    p.m_FootPrints.Add(f);
+    r->m_Systems[0].m_strName = "Echo";
+    CSystem bare;
+    bare.m_nSystem = 4;
+    bare.m_strName = "Bare";
+    r->m_Systems.Add(bare);
+    r->LinkTransducersToSystems();
+    CComboBox combo;
+    combo.AddString("old");
+    ASSERT_TRUE(r->FillSystemCombo(combo, &r->m_Systems[1]));
+    ASSERT_EQ(combo.GetCount(), 1);
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    EXPECT_EQ(combo.GetItemDataPtr(0), &r->m_Systems[0]);
+    CString text;
+    combo.GetLBText(0, text);
+    EXPECT_STREQ(text, "Echo");
+}
+
+} // namespace
