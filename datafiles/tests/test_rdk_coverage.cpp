@@ -1,6 +1,8 @@
 #include "datafiles/RDKCoverage.h"
 #include "datafiles/tests/record_fixture.h"
 
+#include <cmath>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -132,6 +134,64 @@ TEST(RdkCoverage, Outlines)
     std::unique_ptr<CRDKCoverageContainer> cov(CRDKCoverage::ComputeCoverage(*r, plain));
     ASSERT_EQ(cov->GetCount(), 1);
     EXPECT_EQ(cov->GetCoverage(3, 4).GetSize(), 0);
+}
+
+} // namespace
+
+namespace {
+
+double ShoelaceArea(const CRealPolygon& p)
+{
+    double a = 0.0;
+    for (int i = 0; i + 1 < p.GetSize(); ++i)
+        a += p.GetAt(i).x * p.GetAt(i + 1).y - p.GetAt(i + 1).x * p.GetAt(i).y;
+    return std::fabs(a) / 2.0;
+}
+
+// The runs of make_coverage_reference.py, against shapely's areas.
+TEST(RdkCoverage, OutlinesMatchShapely)
+{
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/coverage_reference.txt");
+    std::string name;
+    int count = 0, valid = 0;
+    double area = 0.0;
+    int seen = 0;
+    while (in >> name >> count >> valid >> area) {
+        ++seen;
+        CTransducer t;
+        t.m_nSystem = 3;
+        for (int i = 0; i < 10; ++i) {
+            double x1, y1, x2, y2;
+            if (name == "straight") {
+                x1 = -5.0, y1 = 10.0 * i, x2 = 5.0, y2 = 10.0 * i;
+            } else {
+                double a = 2.0 * i * M_PI / 180.0;
+                x1 = 200.0 - 205.0 * std::cos(a), y1 = 205.0 * std::sin(a);
+                x2 = 200.0 - 195.0 * std::cos(a), y2 = 195.0 * std::sin(a);
+            }
+            CPing p;
+            p.m_dTime = i;
+            p.SetPosition(3, (x1 + x2) / 2.0, (y1 + y2) / 2.0, 0.0);
+            p.m_nFlags |= RDKFlags::Valid;
+            CFootPrint f;
+            p.m_FootPrints.Add(f);
+            p.m_FootPrints.Add(f);
+            p.SetFootPrintCorrected(0, x1, y1, -5.0, FALSE);
+            p.SetFootPrintCorrected(1, x2, y2, -5.0, FALSE);
+            p.FindOuterFootPrints();
+            t.m_Pings.Add(p);
+        }
+        CRealPolygon out;
+        CRDKCoverage::BuildOutlineRange(out, t, 0, 0);
+        ASSERT_EQ(out.GetSize(), count) << name;
+        EXPECT_EQ(valid, 1);
+        EXPECT_EQ(out.GetAt(0).x, out.GetAt(count - 1).x);
+        EXPECT_EQ(out.GetAt(0).y, out.GetAt(count - 1).y);
+        // Footprints are stored as scaled integers, so the corners move by
+        // fractions of a millimetre: 0.02 % of the area.
+        EXPECT_NEAR(ShoelaceArea(out), area, area * 2e-4) << name;
+    }
+    EXPECT_EQ(seen, 2);
 }
 
 } // namespace
