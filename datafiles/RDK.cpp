@@ -6,6 +6,7 @@
 #include "platform/mfc/MessageBox.h"
 
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -20,6 +21,18 @@ constexpr UINT SmallestFix = CFixData::StoredSizeV1;
 constexpr UINT SmallestNode = CRDKNode::EmptyStoredSize;
 constexpr UINT SmallestTransducer = CTransducer::SmallestStoredSize;
 constexpr UINT SmallestSystem = 9;
+
+// The file-creation mask, read without changing it (umask() would, for a
+// moment, for every thread).
+mode_t ProcessUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
 
 CString ApplicationName()
 {
@@ -254,7 +267,7 @@ BOOL CRDK::Close()
             if (stat(m_strPath, &old) == 0)
                 chmod(m_strTempPath, old.st_mode & 07777);
             else
-                chmod(m_strTempPath, 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+                chmod(m_strTempPath, 0666 & ~ProcessUmask());
             if (std::rename(m_strTempPath, m_strPath) != 0)
                 AfxThrowFileException(CFileException::accessDenied, errno, m_strPath);
             m_strTempPath.Empty();

@@ -272,3 +272,26 @@ TEST(RdkContent, FillSystemCombo)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RdkContent, KpRange)
+{
+    auto r = DocWithPings({{2.0, false}});
+    r->m_SurveyLine.AddPoint(0.0, 0.0, 0.0, 0.0, 0.0);
+    r->m_SurveyLine.AddPoint(100.0, 0.0, 0.0, 0.0, 0.0);
+    r->m_dKpMax = 9.0;
+    EXPECT_FALSE(r->ComputeKpRange(nullptr, TRUE)); // no valid ping: nothing stored
+    EXPECT_EQ(r->m_dKpMax, 9.0);
+    EXPECT_FALSE(r->ComputeKpRange(nullptr, FALSE)); // one ping: stored, a single value
+    EXPECT_EQ(r->m_dKpMin, r->m_dKpMax);
+    EXPECT_NE(r->m_dKpMax, 9.0);
+    auto two = DocWithPings({{1.0, true}, {3.0, true}});
+    two->m_SurveyLine = r->m_SurveyLine;
+    CSurveyLine other = r->m_SurveyLine;
+    EXPECT_TRUE(two->ComputeKpRange(&other, TRUE));
+    EXPECT_LT(two->m_dLineKpMin, two->m_dLineKpMax);
+    EXPECT_EQ(two->m_dKpMin, 0.0);
+}
+
+} // namespace
