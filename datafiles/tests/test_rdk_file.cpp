@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -243,9 +244,17 @@ TEST_F(RdkFile, CutFilesAreRefused)
     std::vector<size_t> cuts;
     for (size_t n = 0; n < full.size(); n += 97)
         cuts.push_back(n);
-    // block boundaries: where each block's tag stands
-    for (size_t n : {size_t(715), size_t(715 + 4 + 4 + 74), full.size() - 4})
-        cuts.push_back(n);
+    // Every block boundary, and just after each block's tag.
+    std::ifstream blocks(std::string(HVL_TEST_DATA_DIR) + "/rdk_complete_blocks.txt");
+    size_t start = 0;
+    int nBlocks = 0;
+    while (blocks >> start) {
+        ++nBlocks;
+        cuts.push_back(start);
+        cuts.push_back(start + 4);
+    }
+    EXPECT_EQ(nBlocks, 8);
+    cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [&](size_t n) { return n >= full.size(); }), cuts.end());
     for (size_t n : cuts) {
         messages.clear();
         Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));

@@ -378,11 +378,19 @@ put('rdk_plain.bin', header(7, SYSTEMS) + FIXES + tag(64) + coverage(COVERAGE_TW
     + TRANSDUCERS + tag(0), 'rdk_reader')
 # Everything: pings linked to node 77, two node blocks' nodes of one id merged,
 # point and transducer records of system 3.
-put('rdk_complete.bin', header(7, SYSTEMS) + FIXES + tag(64) + coverage(COVERAGE_TWO)
-    + nodes(7, [node(4, 77, [node_record(PING_TIME, 100), node_record(PING_TIME + 1.0, 200)]),
-                node(4, 77, [node_record(PING_TIME, 999), node_record(PING_TIME + 2.0, 300)])])
-    + TRANSDUCERS + block(2, [records['pointdata_v2.bin'][0]]) + block(8, [records['transducerdata_v2.bin'][0]])
-    + tag(0), 'rdk_reader')
+COMPLETE_BLOCKS = [header(7, SYSTEMS), FIXES, tag(64) + coverage(COVERAGE_TWO),
+                   nodes(7, [node(4, 77, [node_record(PING_TIME, 100), node_record(PING_TIME + 1.0, 200)]),
+                             node(4, 77, [node_record(PING_TIME, 999), node_record(PING_TIME + 2.0, 300)])]),
+                   TRANSDUCERS, block(2, [records['pointdata_v2.bin'][0]]),
+                   block(8, [records['transducerdata_v2.bin'][0]]), tag(0)]
+put('rdk_complete.bin', b''.join(COMPLETE_BLOCKS), 'rdk_reader')
+# Where each block of the complete file starts, one offset a line.
+_at, _starts = 0, []
+for _b in COMPLETE_BLOCKS:
+    _starts.append(_at)
+    _at += len(_b)
+with open(os.path.join(HERE, 'rdk_complete_blocks.txt'), 'w') as f:
+    f.write(''.join('%d\n' % a for a in _starts))
 put('rdk_nocoverage.bin', header(7, SYSTEMS) + FIXES
     + nodes(6, [node(4, 77, [node_record(1.0, 100)])]) + TRANSDUCERS + tag(0), 'rdk_reader')
 
