@@ -409,3 +409,36 @@ TEST(RdkObject, CreatedByNameAndThroughWriteObject)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RdkFile, HeaderReplacesTheSystems)
+{
+    CRDK r;
+    for (LONG id : {7, 8, 9}) {
+        CSystem s;
+        s.m_nSystem = id;
+        r.m_Systems.Add(s);
+    }
+    ASSERT_TRUE(r.ReadAll(Put(Golden("rdk_header_v7.bin")).c_str()));
+    ASSERT_EQ(r.m_Systems.GetSize(), 2);
+    EXPECT_EQ(r.m_Systems[0].m_nSystem, 3);
+    EXPECT_EQ(r.m_Systems[1].m_nSystem, 4);
+
+    // A header of 0 systems: the later transducer block finds no system.
+    CRDK first;
+    ASSERT_TRUE(first.ReadAll(Put(Golden("rdk_plain.bin")).c_str()));
+    first.m_Systems.RemoveAll();
+    CRDK none;
+    none = first;
+    none.m_bHeaderPresent = TRUE;
+    none.m_strPath = (dir + "/none.rdk").c_str();
+    ASSERT_TRUE(none.Save(FALSE));
+    CRDK back;
+    ASSERT_TRUE(back.ReadAll((dir + "/none.rdk").c_str()));
+    EXPECT_TRUE(back.m_Systems.IsEmpty());
+    EXPECT_EQ(back.m_Nodes.GetSize(), 2);
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
