@@ -29,4 +29,24 @@ void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest)
         ar.ThrowArchive(CArchiveException::endOfFile);
 }
 
+LONG ReadCount32(CArchive& ar, UINT nSmallest)
+{
+    LONG n;
+    ar >> n;
+    if (n < 0)
+        AfxThrowInvalidArgException();
+    CheckCount(ar, static_cast<ULONGLONG>(n), nSmallest);
+    return n;
+}
+
+void ReadText(CArchive& ar, CString& s)
+{
+    try {
+        ar >> s;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        ar.ThrowArchive(CArchiveException::endOfFile);
+    }
+}
+
 } // namespace RDKArchive

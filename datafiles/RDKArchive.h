@@ -20,4 +20,12 @@ CString FileName(const CArchive& ar);
 // (cause 3) is raised before the caller allocates anything.
 void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest);
 
+// A list length stored as a 32-bit integer: negative is the invalid-argument
+// error (as sizing the list would raise), one that cannot fit the end of the
+// file.
+LONG ReadCount32(CArchive& ar, UINT nSmallest);
+
+// Reads a text; a stored length no memory can hold is the end of the file.
+void ReadText(CArchive& ar, CString& s);
+
 } // namespace RDKArchive

@@ -17,6 +17,8 @@ void RescaleLongs(LONG* v, DWORD nOld, DWORD nNew)
 
 LONG RoundToIntClamped(double v)
 {
+    if (std::isnan(v))
+        return 0;
     if (v > RDKFlags::PingLimit)
         v = RDKFlags::PingLimit;
     if (v < -RDKFlags::PingLimit)
@@ -26,7 +28,15 @@ LONG RoundToIntClamped(double v)
 
 LONG Mix(LONG a, LONG b, double w, double f)
 {
-    return static_cast<LONG>(std::trunc(a * w + b * f));
+    // Times of no finite span (infinities, NaN) give no weight: keep a.
+    double v = std::trunc(a * w + b * f);
+    if (std::isnan(v))
+        return a;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return static_cast<LONG>(-2147483647 - 1);
+    return static_cast<LONG>(v);
 }
 
 } // namespace

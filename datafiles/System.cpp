@@ -339,13 +339,7 @@ void CSystem::Serialize(CArchive& ar)
     ar >> m_nVersion;
     if (m_nVersion < 1 || m_nVersion > Version)
         RDKArchive::ThrowBadVersion(ar, "(System info)");
-    try {
-        ar >> m_strName;
-    } catch (CMemoryException* e) {
-        // A length no file of this size can hold.
-        e->Delete();
-        ar.ThrowArchive(CArchiveException::endOfFile);
-    }
+    RDKArchive::ReadText(ar, m_strName);
     ar >> m_nSystem;
     if (m_nVersion >= 2)
         ar >> m_nType;

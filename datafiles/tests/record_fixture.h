@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -105,6 +106,26 @@ void ExpectVersionsRefused(const Bytes& golden, BYTE newest, const char* label)
         // Nothing after the version is read: the version byte alone is refused the same way.
         EXPECT_EQ(Load(record, Bytes{v}), CArchiveException::badSchema);
     }
+}
+
+// The bytes with the 32-bit count at offset at replaced by n, made up to 200
+// bytes; the cause of loading them into record.
+template <typename T>
+int LoadWithCount(T& record, Bytes bytes, size_t at, LONG n)
+{
+    std::memcpy(&bytes[at], &n, 4);
+    if (bytes.size() < 200)
+        bytes.resize(200);
+    return Load(record, bytes);
+}
+
+// The bytes are refused as a bad version named "File x.rdk: <label>".
+template <typename T>
+void ExpectBadVersionNamed(T& record, const Bytes& bytes, const char* label)
+{
+    CString name;
+    EXPECT_EQ(Load(record, bytes, "/d/x.rdk", &name), CArchiveException::badSchema);
+    EXPECT_STREQ(name, (std::string("File x.rdk: ") + label).c_str());
 }
 
 } // namespace rdktest

@@ -1,3 +1,8 @@
+#include "datafiles/Configuration.h"
+#include "datafiles/FixData.h"
+#include "datafiles/Geodetic.h"
+#include "datafiles/History.h"
+#include "datafiles/RDKNode.h"
 #include "datafiles/System.h"
 #include "datafiles/tests/record_fixture.h"
 
@@ -9,7 +14,8 @@ TEST(RecordObjects, EveryClassCreatedByNameWithItsSchema)
 {
     const std::pair<const char*, UINT> classes[] = {
         {"CFootPrint", 4}, {"Container", 1}, {"CPing", 5}, {"CPointData", 2}, {"CTransducerData", 2},
-        {"CRDKNodeData", 3}, {"CTransducer", 5}, {"CSystem", 6}};
+        {"CRDKNodeData", 3}, {"CTransducer", 5}, {"CSystem", 6}, {"CGeodetic", 2}, {"CConfiguration", 1},
+        {"CRDKVehicle", 1}, {"CNodeDefinition", 1}, {"CHistoryItem", 2}, {"CHistory", 1}, {"CFixData", 2}, {"CRDKNode", 1}};
     for (const auto& [name, schema] : classes) {
         CRuntimeClass* pClass = CRuntimeClass::FromName(name);
         ASSERT_NE(pClass, nullptr) << name;

@@ -209,11 +209,198 @@ for v in range(1, 7):
     put('system_v%d.bin' % v, system(v), 'system_reader')
 put('system_fresh.bin', system(6, name='', ident=0, stype=0, vals=(), block=bytes(136)), 'system_reader')
 
+
+# --- CGeodetic ----------------------------------------------------------------
+# 32-bit version, two names, two doubles, [v2: unit factor, unit name],
+# integer, WORD count and doubles.
+def geodetic(version, n1='WGS 84', n2='UTM 32', p1=6378137.0, p2=298.257223563, ival=32,
+             factor=0.3048, unit='Feet', params=(1.0, -2.0, 0.5)):
+    b = struct.pack('<i', version) + text(n1) + text(n2) + struct.pack('<dd', p1, p2)
+    if version >= 2:
+        b += struct.pack('<d', factor) + text(unit)
+    return b + struct.pack('<i', ival) + values(params)
+
+
+put('geodetic_v1.bin', geodetic(1), 'geodetic_reader')
+put('geodetic_v2.bin', geodetic(2), 'geodetic_reader')
+put('geodetic_fresh.bin', geodetic(2, '', '', 0.0, 0.0, 0, 1.0, 'Meters', (0.0,) * 8), 'geodetic_reader')
+put('geodetic_reset.bin', geodetic(2, '', '', 0.0, 0.0, 0, 1.0, 'Meters', ()), 'geodetic_reader')
+
+
+# --- CConfiguration -------------------------------------------------------------
+# byte version 1 each; counts are plain 32-bit integers.
+def nodedef(ident, node, name, first, second):
+    return struct.pack('<Bii', 1, ident, node) + text(name) + struct.pack('<6d', *first, *second)
+
+
+def vehicle(name, ident, second, nodes):
+    return struct.pack('<B', 1) + text(name) + struct.pack('<iii', ident, second, len(nodes)) + b''.join(nodes)
+
+
+def configuration(t1, t2, value, vehicles):
+    return struct.pack('<B', 1) + text(t1) + text(t2) + struct.pack('<ii', value, len(vehicles)) + b''.join(vehicles)
+
+
+put('configuration_empty.bin', configuration('', '', 0, []), 'configuration_reader')
+CONFIG_FULL = configuration('Survey', 'Vessel', 7, [
+    vehicle('Ship', 1, 2, [nodedef(1, 10, 'GPS', (1.0, 2.0, 3.0), (0.1, 0.2, 0.3)),
+                           nodedef(2, 11, 'MRU', (-1.0, 0.0, 4.5), (0.0, 0.0, 0.0))]),
+    vehicle('ROV', 5, 1, [])])
+put('configuration_full.bin', CONFIG_FULL, 'configuration_reader')
+
+
+# --- CHistory / CHistoryItem ----------------------------------------------------
+def history_item(version, kind, start, end, t1='', remark=''):
+    b = struct.pack('<ii', version, kind)
+    if version >= 2:
+        b += text(t1) + text(remark)
+    return b + hvltime(*start) + hvltime(*end)
+
+
+def history(items):
+    return struct.pack('<ii', 1, len(items)) + b''.join(items)
+
+
+INVALID_TIME = (0, -1.0)
+put('historyitem_fresh.bin', history_item(2, 0, INVALID_TIME, INVALID_TIME), 'history_reader')
+put('historyitem_v1.bin', history_item(1, 1, (59000, 10.0), (59000, 20.0)), 'history_reader')
+put('historyitem_v2.bin', history_item(2, 5, (59001, 0.5), (59001, 99.25), 'tool', 'Online Tide Applied'),
+    'history_reader')
+put('history_empty.bin', history([]), 'history_reader')
+put('history_two.bin', history([history_item(2, 1, (59000, 10.0), (59000, 20.0), '', 'Online Tide Applied'),
+                                history_item(1, 7, (59002, 1.0), (59002, 2.0))]), 'history_reader')
+put('history_badtime.bin', history([struct.pack('<ii', 1, 1) + hvltime(1, 0.0, version=2) + hvltime(1, 0.0)]),
+    'history_reader')
+
+
+# --- CFixData -------------------------------------------------------------------
+def fix(version, number, time, xyz=(0.0, 0.0, 0.0)):
+    b = struct.pack('<Bid', version, number, time)
+    if version >= 2:
+        b += struct.pack('<3d', *xyz)
+    return b
+
+
+put('fix_v1.bin', fix(1, 17, 59000 * 86400 + 12.5), 'fix_reader')
+put('fix_v2.bin', fix(2, 18, 59000 * 86400 + 13.5, (500000.25, 6000000.5, -3.0)), 'fix_reader')
+
+
+# --- CRDKNode ---------------------------------------------------------------------
+# byte version 1, id, node id, 32-bit record count, records (node data v3).
+def node_record(time, x):
+    return nodedata(3, time, (x, 0, 0), (x, 0, 0), (0, 0, 0), 0, 10.0, 0.0, 0.0, 0.0, 0x00040000, 0, 0)
+
+
+def node(ident, node_id, records):
+    return struct.pack('<Biii', 1, ident, node_id, len(records)) + b''.join(records)
+
+
+put('node_empty.bin', node(0, 0, []), 'node_reader')
+put('node_sorted.bin', node(4, 2, [node_record(1.0, 100), node_record(2.0, 200), node_record(3.0, 300)]),
+    'node_reader')
+put('node_3121.bin', node(4, 2, [node_record(3.0, 300), node_record(1.0, 100), node_record(2.0, 200),
+                                 node_record(1.0, 999)]), 'node_reader')
+
+
+# --- CRDKCoverageContainer ----------------------------------------------------------
+# 32-bit version 1, 32-bit count, entries in key-text order: system, part,
+# polygon (32-bit version 1, WORD count, x y z doubles).
+def polygon(points):
+    return struct.pack('<iH', 1, len(points)) + b''.join(struct.pack('<3d', *p) for p in points)
+
+
+def coverage(entries):
+    entries = sorted(entries, key=lambda e: ('%d-%d' % (e[0], e[1])).encode())
+    return struct.pack('<ii', 1, len(entries)) + b''.join(struct.pack('<ii', s, p) + polygon(pts)
+                                                          for s, p, pts in entries)
+
+
+put('coverage_empty.bin', coverage([]), 'coverage_reader')
+COVERAGE_TWO = [(1, 9, [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0)]), (1, 10, [(5.5, -2.0, 0.0)])]
+put('coverage_two.bin', coverage(COVERAGE_TWO), 'coverage_reader')
+
+
+# --- Whole rdk files ------------------------------------------------------------
+# Blocks: 32-bit tag, content; the file ends with the tag 0. The survey line
+# is embedded as the bytes the geometry library's writer gives an empty line
+# (its layout is checked in geometry/).
+SURVEY_LINE_EMPTY = bytes.fromhex('0500000000000100000000000000000000000d000000000000000000000000002440')
+
+
+def tag(t):
+    return struct.pack('<I', t)
+
+
+def header(version, systems, kp=(1.5, 2.5), value=7):
+    b = tag(1) + struct.pack('<i', version)
+    if version >= 7:
+        b += CONFIG_FULL
+    else:
+        b += text('Survey') + text('Ship') + text('Vessel')
+    b += geodetic(2) + SURVEY_LINE_EMPTY + history([history_item(2, 1, (59000, 10.0), (59000, 20.0))])
+    b += struct.pack('<i', len(systems)) + b''.join(systems)
+    if 2 <= version <= 6:
+        b += struct.pack('<i', value)
+    if version >= 2:
+        b += struct.pack('<dd', *kp)
+    return b
+
+
+def fixes(items):
+    return tag(4) + struct.pack('<i', len(items)) + b''.join(items)
+
+
+def nodes(version, items):
+    return tag(32) + struct.pack('<ii', version, len(items)) + b''.join(items)
+
+
+def rdk_transducer(system, tid, node_id, pings):
+    return (struct.pack('<BIII', 5, system, tid, node_id) + struct.pack('<6df', *T1, *T2, 0.5)
+            + struct.pack('<I', len(pings)) + b''.join(pings))
+
+
+def block(t, records):
+    return tag(t) + struct.pack('<i', len(records)) + b''.join(records)
+
+
+SYSTEMS = [system(6, name='Echo', ident=3), system(6, name='Side', ident=4)]
+PING_TIME = 4.5e9 + 0.5
+FIXES = fixes([fix(2, 5, 100.0, (1.0, 2.0, 3.0)), fix(2, 3, 200.0, (4.0, 5.0, 6.0))])
+TRANSDUCERS = block(16, [rdk_transducer(3, 9, 77, [ping(5), ping(5, footprints=PING_FEET)])])
+
+put('rdk_empty.bin', tag(0) + tag(0), 'rdk_reader')
+for v in (1, 3, 7):
+    put('rdk_header_v%d.bin' % v, header(v, SYSTEMS) + tag(0), 'rdk_reader')
+put('rdk_header_v8.bin', tag(1) + struct.pack('<i', 8) + bytes(64), 'rdk_reader')
+# Written back unchanged: the node times match no ping.
+put('rdk_plain.bin', header(7, SYSTEMS) + FIXES + tag(64) + coverage(COVERAGE_TWO)
+    + nodes(7, [node(4, 77, [node_record(1.0, 100), node_record(2.0, 200)]), node(5, 78, [node_record(3.0, 1)])])
+    + TRANSDUCERS + tag(0), 'rdk_reader')
+# Everything: pings linked to node 77, two node blocks' nodes of one id merged,
+# point and transducer records of system 3.
+COMPLETE_BLOCKS = [header(7, SYSTEMS), FIXES, tag(64) + coverage(COVERAGE_TWO),
+                   nodes(7, [node(4, 77, [node_record(PING_TIME, 100), node_record(PING_TIME + 1.0, 200)]),
+                             node(4, 77, [node_record(PING_TIME, 999), node_record(PING_TIME + 2.0, 300)])]),
+                   TRANSDUCERS, block(2, [records['pointdata_v2.bin'][0]]),
+                   block(8, [records['transducerdata_v2.bin'][0]]), tag(0)]
+put('rdk_complete.bin', b''.join(COMPLETE_BLOCKS), 'rdk_reader')
+# Where each block of the complete file starts, one offset a line.
+_at, _starts = 0, []
+for _b in COMPLETE_BLOCKS:
+    _starts.append(_at)
+    _at += len(_b)
+with open(os.path.join(HERE, 'rdk_complete_blocks.txt'), 'w') as f:
+    f.write(''.join('%d\n' % a for a in _starts))
+put('rdk_nocoverage.bin', header(7, SYSTEMS) + FIXES
+    + nodes(6, [node(4, 77, [node_record(1.0, 100)])]) + TRANSDUCERS + tag(0), 'rdk_reader')
+
 SIZES = {'system_fresh.bin': 151, 'ping_v5_empty.bin': 96, 'footprint_v1.bin': 19, 'footprint_v2.bin': 20, 'footprint_v3.bin': 20, 'footprint_v4.bin': 30,
          'sourceinfo_empty.bin': 5, 'sourceinfo_one.bin': 40,
          'nodedata_v1.bin': 67, 'nodedata_v2.bin': 71, 'nodedata_v3.bin': 75,
          'pointdata_v1.bin': 108, 'pointdata_v2.bin': 43, 'transducerdata_v1.bin': 52,
-         'transducerdata_v2.bin': 23}
+         'transducerdata_v2.bin': 23,
+         'geodetic_fresh.bin': 107, 'geodetic_reset.bin': 43, 'configuration_empty.bin': 11,
+         'historyitem_fresh.bin': 42, 'history_empty.bin': 8, 'fix_v1.bin': 13, 'fix_v2.bin': 37, 'node_empty.bin': 13, 'coverage_empty.bin': 8, 'rdk_empty.bin': 8}
 
 for name, (data, entry) in records.items():
     if name in SIZES:

@@ -1,0 +1,444 @@
+#include "datafiles/RDK.h"
+#include "datafiles/tests/record_fixture.h"
+#include "platform/mfc/MessageBox.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+using namespace rdktest;
+
+// A folder of its own for each test, and the texts of the message boxes.
+class RdkFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/rdk_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        HvlSetMessageBoxHook([this](HWND, LPCSTR text, LPCSTR, UINT) {
+            messages.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        HvlSetMessageBoxHook({});
+        if (!std::getenv("RDK_KEEP"))
+            std::system(("rm -rf " + dir).c_str());
+    }
+    std::string Put(const Bytes& bytes, const std::string& name = "x.rdk")
+    {
+        std::string path = dir + "/" + name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    Bytes Contents(const std::string& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    int FilesInDir() const
+    {
+        int n = 0;
+        DIR* d = opendir(dir.c_str());
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+        return n;
+    }
+    static bool IsEmpty(const CRDK& r)
+    {
+        return r.m_Systems.IsEmpty() && r.m_Fixes.IsEmpty() && r.m_Nodes.IsEmpty() && r.m_Coverage.IsEmpty() &&
+               r.m_strPath.IsEmpty() && !r.m_bHeaderPresent && r.m_History.m_Items.IsEmpty();
+    }
+    static INT_PTR Pings(CRDK& r)
+    {
+        INT_PTR n = 0;
+        for (INT_PTR s = 0; s < r.m_Systems.GetSize(); ++s)
+            for (INT_PTR t = 0; t < r.m_Systems[s].m_Transducers.GetSize(); ++t)
+                n += r.m_Systems[s].m_Transducers[t].m_Pings.GetSize();
+        return n;
+    }
+
+    std::string dir;
+    std::vector<std::string> messages;
+};
+
+const char* const kEndOfFileLine =
+    "\n\nReached end of file while reading an object, due to a missing end of file marker.";
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(RdkFile, EmptyDocument)
+{
+    CRDK r;
+    r.m_strPath = (dir + "/e.rdk").c_str();
+    ASSERT_TRUE(r.Save(TRUE));
+    EXPECT_EQ(Contents(dir + "/e.rdk"), Golden("rdk_empty.bin"));
+    CRDK back;
+    ASSERT_TRUE(back.ReadAll((dir + "/e.rdk").c_str()));
+    EXPECT_TRUE(back.m_Systems.IsEmpty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(FilesInDir(), 1);
+}
+
+TEST_F(RdkFile, PlainFileWrittenBackUnchanged)
+{
+    std::string path = Put(Golden("rdk_plain.bin"));
+    CRDK r;
+    ASSERT_TRUE(r.ReadAll(path.c_str()));
+    ASSERT_EQ(r.m_Systems.GetSize(), 2);
+    EXPECT_FALSE(r.IsOldVersion());
+    EXPECT_EQ(r.m_Fixes.GetSize(), 2);
+    EXPECT_EQ(r.m_nMinFix, 3);
+    EXPECT_EQ(r.m_nMaxFix, 5);
+    EXPECT_EQ(r.m_Coverage.GetCount(), 2);
+    EXPECT_EQ(r.m_Nodes.GetSize(), 2);
+    EXPECT_EQ(r.m_Systems[0].m_Transducers.GetSize(), 1);
+    EXPECT_EQ(Pings(r), 2);
+    EXPECT_EQ(r.m_dKpMax, 2.5);
+    EXPECT_STREQ(r.GetFileName(), "x.rdk");
+    // The file as written: the Python bytes, but the transducer block (the
+    // last before the end tag) as the transducer writes what it read.
+    Bytes expected = Golden("rdk_plain.bin");
+    Bytes t = Store(r.m_Systems[0].m_Transducers[0]);
+    ASSERT_GT(expected.size(), t.size() + 4);
+    std::copy(t.begin(), t.end(), expected.end() - 4 - static_cast<std::ptrdiff_t>(t.size()));
+    // Release after write 0 keeps everything in memory; a second save is the same file.
+    ASSERT_TRUE(r.Save(FALSE));
+    EXPECT_EQ(Contents(path), expected);
+    EXPECT_EQ(Pings(r), 2);
+    ASSERT_TRUE(r.Save(FALSE));
+    EXPECT_EQ(Contents(path), expected);
+    // Release after write frees what was written once the file is in place.
+    ASSERT_TRUE(r.Save(TRUE));
+    EXPECT_EQ(Contents(path), expected);
+    EXPECT_EQ(Pings(r), 0);
+    EXPECT_TRUE(r.m_Fixes.IsEmpty());
+    EXPECT_EQ(FilesInDir(), 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RdkFile, ReadingStopsWhereTheMaskSays)
+{
+    std::string path = Put(Golden("rdk_complete.bin"));
+    struct Case {
+        BOOL fixes, nodes, all;
+        INT_PTR systems, fixCount, coverage, nodeCount, pings;
+    } cases[] = {
+        {FALSE, FALSE, FALSE, 2, 0, 0, 0, 0},
+        {TRUE, FALSE, FALSE, 2, 2, 2, 0, 0},
+        {TRUE, TRUE, FALSE, 2, 2, 2, 1, 0},
+        {FALSE, FALSE, TRUE, 2, 2, 2, 1, 2 + 1},
+    };
+    for (const Case& c : cases) {
+        CRDK r;
+        ASSERT_TRUE(c.all ? r.ReadAll(path.c_str()) : r.Read(path.c_str(), c.fixes, c.nodes));
+        EXPECT_EQ(r.m_Systems.GetSize(), c.systems);
+        EXPECT_EQ(r.m_Fixes.GetSize(), c.fixCount);
+        EXPECT_EQ(r.m_Coverage.GetCount(), c.coverage);
+        EXPECT_EQ(r.m_Nodes.GetSize(), c.nodeCount);
+        // The transducer record with its point becomes one more ping.
+        EXPECT_EQ(Pings(r), c.pings) << c.fixes << c.nodes << c.all;
+        if (c.all) {
+            // Two nodes of id 77 merged, the repeated time dropped.
+            ASSERT_EQ(r.m_Nodes[0].m_Data.GetSize(), 3);
+            EXPECT_EQ(r.m_Nodes[0].m_Data[0].m_RawPosition[0], 100);
+            EXPECT_TRUE(r.m_bModified);
+            const CTransducer& t = r.m_Systems[0].m_Transducers[0];
+            for (INT_PTR p = 0; p < t.m_Pings.GetSize(); ++p) {
+                ASSERT_NE(t.m_Pings[p].m_pNodeData, nullptr);
+                EXPECT_EQ(t.m_Pings[p].m_pNodeData, &r.m_Nodes[0].m_Data[0]);
+            }
+            EXPECT_TRUE(r.m_Systems[0].m_PointData.IsEmpty());
+        }
+    }
+    // Without coverage, a read with fixes goes on into the node block and
+    // stops at the first transducer block.
+    CRDK r;
+    ASSERT_TRUE(r.Read(Put(Golden("rdk_nocoverage.bin"), "n.rdk").c_str(), TRUE, FALSE));
+    EXPECT_EQ(r.m_Nodes.GetSize(), 1);
+    EXPECT_EQ(Pings(r), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RdkFile, OldHeaders)
+{
+    struct Case {
+        const char* file;
+        double kpMax;
+        LONG value;
+    } cases[] = {{"rdk_header_v1.bin", 0.0, 0}, {"rdk_header_v3.bin", 2.5, 7}, {"rdk_header_v7.bin", 2.5, 7}};
+    for (const Case& c : cases) {
+        CRDK r;
+        ASSERT_TRUE(r.ReadAll(Put(Golden(c.file)).c_str())) << c.file;
+        EXPECT_EQ(r.IsOldVersion(), std::string(c.file) != "rdk_header_v7.bin");
+        EXPECT_EQ(r.m_dKpMax, c.kpMax);
+        EXPECT_EQ(r.m_Configuration.m_nValue, c.value);
+        EXPECT_STREQ(r.m_Configuration.m_strText1, "Survey");
+        EXPECT_STREQ(r.m_Configuration.m_strText2, "Vessel");
+        ASSERT_GE(r.m_Configuration.m_Vehicles.GetSize(), 1);
+        EXPECT_STREQ(r.m_Configuration.m_Vehicles[0].m_strName, "Ship");
+        EXPECT_EQ(r.m_Systems.GetSize(), 2);
+        EXPECT_EQ(r.m_History.m_Items.GetSize(), 1);
+    }
+}
+
+TEST_F(RdkFile, RefusedFilesAreReported)
+{
+    struct Case {
+        Bytes bytes;
+        std::string text; // the start of the message
+        std::string tail;
+    };
+    Bytes unknown = Golden("rdk_empty.bin");
+    unknown[0] = 3;
+    Bytes node5 = Golden("rdk_nocoverage.bin");
+    // the node block's version follows its tag 32
+    size_t at = 0;
+    for (size_t i = 0; i + 8 <= node5.size(); ++i)
+        if (node5[i] == 32 && node5[i + 1] == 0 && node5[i + 4] == 6 && node5[i + 5] == 0) {
+            at = i + 4;
+            break;
+        }
+    ASSERT_NE(at, 0u);
+    node5[at] = 5;
+    const std::string incompatible = "\nIncompatible file version detected.\nUpgrade the ";
+    Case cases[] = {
+        {Golden("rdk_header_v8.bin"), "Incompatible version found while reading File x.rdk: (Header).", incompatible},
+        {node5, "Incompatible version found while reading File x.rdk: (Node).", incompatible},
+        {unknown, "File x.rdk: has a bad format.", ""},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        std::string path = Put(c.bytes);
+        CRDK r;
+        EXPECT_FALSE(r.ReadAll(path.c_str()));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(c.text, 0), 0u) << messages[0];
+        if (!c.tail.empty()) {
+            EXPECT_NE(messages[0].find(c.tail), std::string::npos) << messages[0];
+        }
+        EXPECT_TRUE(IsEmpty(r));
+        EXPECT_EQ(Contents(path), c.bytes);
+    }
+}
+
+TEST_F(RdkFile, CutFilesAreRefused)
+{
+    Bytes full = Golden("rdk_complete.bin");
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < full.size(); n += 97)
+        cuts.push_back(n);
+    // Every block boundary, and just after each block's tag.
+    std::ifstream blocks(std::string(HVL_TEST_DATA_DIR) + "/rdk_complete_blocks.txt");
+    size_t start = 0;
+    int nBlocks = 0;
+    while (blocks >> start) {
+        ++nBlocks;
+        cuts.push_back(start);
+        cuts.push_back(start + 4);
+    }
+    EXPECT_EQ(nBlocks, 8);
+    cuts.erase(std::remove_if(cuts.begin(), cuts.end(), [&](size_t n) { return n >= full.size(); }), cuts.end());
+    for (size_t n : cuts) {
+        messages.clear();
+        Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+        std::string path = Put(cut);
+        CRDK r;
+        EXPECT_FALSE(r.ReadAll(path.c_str())) << n;
+        ASSERT_EQ(messages.size(), 1u) << n;
+        EXPECT_TRUE(EndsWith(messages[0], kEndOfFileLine)) << n << ": " << messages[0];
+        EXPECT_TRUE(IsEmpty(r));
+        EXPECT_EQ(Contents(path), cut);
+    }
+}
+
+TEST_F(RdkFile, ErrorsOfOtherFamiliesAreReported)
+{
+    // A negative vehicle count (right after the configuration's texts and
+    // integer in the header) and a time of version 2 inside a history item.
+    Bytes header = Golden("rdk_header_v7.bin");
+    Bytes negative(header);
+    LONG n = -1;
+    std::memcpy(&negative[8 + 19], &n, 4);
+    Bytes badTime = Golden("rdk_header_v1.bin");
+    // The first time of the history item: after tag, version, three texts,
+    // geodetic, line, history head (8) and the item's version, kind, texts.
+    size_t at = 4 + 4 + 7 + 5 + 7 + 107 - 64 + 24 + 34 + 8 + 8 + 1 + 20;
+    // find the version-1 time value (1, 59000)
+    for (size_t i = 0; i + 8 <= badTime.size(); ++i) {
+        LONG v, d;
+        std::memcpy(&v, &badTime[i], 4);
+        std::memcpy(&d, &badTime[i + 4], 4);
+        if (v == 1 && d == 59000) {
+            at = i;
+            break;
+        }
+    }
+    badTime[at] = 2;
+    struct Case {
+        Bytes bytes;
+        std::string text;
+    } cases[] = {{negative, "File x.rdk: has a bad format."},
+                 {badTime, "Incompatible version found while reading Hvl archive exception: HvlTime"}};
+    for (const Case& c : cases) {
+        messages.clear();
+        CRDK r;
+        BOOL ok = TRUE;
+        EXPECT_NO_THROW(ok = r.ReadAll(Put(c.bytes).c_str()));
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(c.text, 0), 0u) << messages[0];
+        EXPECT_TRUE(IsEmpty(r));
+    }
+}
+
+TEST_F(RdkFile, HugeCountsRefusedBeforeAllocation)
+{
+    // A fix block counting 0x7FFFFFFF fixes in a 200-byte file.
+    Bytes b(200, 0);
+    DWORD tag = 4;
+    LONG n = 0x7FFFFFFF;
+    std::memcpy(&b[0], &tag, 4);
+    std::memcpy(&b[4], &n, 4);
+    for (DWORD t : {4u, 32u, 16u, 2u, 8u}) {
+        messages.clear();
+        std::memcpy(&b[0], &t, 4);
+        size_t countAt = t == 32 ? 8 : 4;
+        Bytes c(b);
+        if (t == 32) {
+            LONG v = 7;
+            std::memcpy(&c[4], &v, 4);
+        }
+        std::memcpy(&c[countAt], &n, 4);
+        CRDK r;
+        EXPECT_FALSE(r.ReadAll(Put(c).c_str())) << t;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(EndsWith(messages[0], kEndOfFileLine)) << t;
+    }
+}
+
+TEST_F(RdkFile, SystemsWithoutHeaderFlagStillWriteTheHeader)
+{
+    CRDK r;
+    CSystem s;
+    s.m_nSystem = 3;
+    r.m_Systems.Add(s);
+    r.m_strPath = (dir + "/s.rdk").c_str();
+    ASSERT_FALSE(r.m_bHeaderPresent);
+    ASSERT_TRUE(r.Save(FALSE));
+    CRDK back;
+    ASSERT_TRUE(back.ReadAll((dir + "/s.rdk").c_str()));
+    ASSERT_EQ(back.m_Systems.GetSize(), 1);
+    EXPECT_EQ(back.m_Systems[0].m_nSystem, 3);
+}
+
+TEST_F(RdkFile, FailedSaveKeepsOldFileAndDocument)
+{
+    std::string path = Put(Golden("rdk_plain.bin"));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Writes beyond 1000 bytes fail with EFBIG instead of a signal.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        int fault = 0;
+        CRDK r;
+        if (!r.ReadAll(path.c_str()))
+            _exit(10);
+        if (r.Save(FALSE))
+            fault |= 1;
+        if (Contents(path) != Golden("rdk_plain.bin"))
+            fault |= 2;
+        if (Pings(r) != 2 || r.m_Fixes.GetSize() != 2 || r.m_Systems.GetSize() != 2 || r.m_strPath.IsEmpty())
+            fault |= 4;
+        if (FilesInDir() != 1)
+            fault |= 8;
+        if (messages.size() != 1)
+            fault |= 16;
+        _exit(fault);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(path), Golden("rdk_plain.bin"));
+    EXPECT_EQ(FilesInDir(), 1);
+}
+
+TEST(RdkObject, CreatedByNameAndThroughWriteObject)
+{
+    CRuntimeClass* pClass = CRuntimeClass::FromName("CRDK");
+    ASSERT_NE(pClass, nullptr);
+    EXPECT_EQ(pClass->m_wSchema, 7u);
+    std::unique_ptr<CObject> p(pClass->CreateObject());
+    ASSERT_NE(p, nullptr);
+
+    CRDK r;
+    CFixData f;
+    f.SetFix(4, 10.0);
+    r.AddFix(f);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar.WriteObject(&r);
+        ar.Close();
+    }
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    std::unique_ptr<CObject> back(ar.ReadObject(RUNTIME_CLASS(CRDK)));
+    ASSERT_NE(back, nullptr);
+    auto* b = static_cast<CRDK*>(back.get());
+    EXPECT_EQ(b->m_Fixes.GetSize(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RdkFile, HeaderReplacesTheSystems)
+{
+    CRDK r;
+    for (LONG id : {7, 8, 9}) {
+        CSystem s;
+        s.m_nSystem = id;
+        r.m_Systems.Add(s);
+    }
+    ASSERT_TRUE(r.ReadAll(Put(Golden("rdk_header_v7.bin")).c_str()));
+    ASSERT_EQ(r.m_Systems.GetSize(), 2);
+    EXPECT_EQ(r.m_Systems[0].m_nSystem, 3);
+    EXPECT_EQ(r.m_Systems[1].m_nSystem, 4);
+
+    // A header of 0 systems: the later transducer block finds no system.
+    CRDK first;
+    ASSERT_TRUE(first.ReadAll(Put(Golden("rdk_plain.bin")).c_str()));
+    first.m_Systems.RemoveAll();
+    CRDK none;
+    none = first;
+    none.m_bHeaderPresent = TRUE;
+    none.m_strPath = (dir + "/none.rdk").c_str();
+    ASSERT_TRUE(none.Save(FALSE));
+    CRDK back;
+    ASSERT_TRUE(back.ReadAll((dir + "/none.rdk").c_str()));
+    EXPECT_TRUE(back.m_Systems.IsEmpty());
+    EXPECT_EQ(back.m_Nodes.GetSize(), 2);
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
