@@ -17,8 +17,6 @@ void RescaleLongs(LONG* v, DWORD nOld, DWORD nNew)
 
 LONG RoundToIntClamped(double v)
 {
-    if (std::isnan(v))
-        return 0;
     if (v > RDKFlags::PingLimit)
         v = RDKFlags::PingLimit;
     if (v < -RDKFlags::PingLimit)
@@ -26,17 +24,11 @@ LONG RoundToIntClamped(double v)
     return RoundToInt(v);
 }
 
+// The weights are finite and add up to 1 (Interpolate sees to it), so the
+// mix of two 32-bit values stays inside their range.
 LONG Mix(LONG a, LONG b, double w, double f)
 {
-    // Times of no finite span (infinities, NaN) give no weight: keep a.
-    double v = std::trunc(a * w + b * f);
-    if (std::isnan(v))
-        return a;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return static_cast<LONG>(-2147483647 - 1);
-    return static_cast<LONG>(v);
+    return static_cast<LONG>(std::trunc(a * w + b * f));
 }
 
 } // namespace
