@@ -3,6 +3,9 @@
 #include "epsg_test_support.h"
 
 #include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/wkt/object_builder.h"
+#include "geo2/wkt/object_writer.h"
+#include "geo2/wkt/tests/recording_manager.h"
 #include "geo2/wkt/wkt_object.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +317,30 @@ TEST(EpsgIdentify, RenamingPassAfterIdentification)
     wkt::wkt_object without_codes = tree;
     without_codes.remove_all("AUTHORITY");
     EXPECT_TRUE(without_codes.is_equal(stripped_tree(text), true));
+
+    // And the builder makes of it the definition it makes of PROJ's own text:
+    // both written back in the full form give the same text, but for the
+    // codes of the components, which the passes leave to the GEOGCS and PROJCS.
+    const auto written = [](const wkt::wkt_object& root) {
+        wkt_test::recording_manager manager;
+        wkt::object_builder builder;
+        EXPECT_TRUE(builder.build_coordinate_manager(root, manager, true)) << builder.message_text();
+        wkt::object_writer writer;
+        writer.metadata.timestamp = "2024-03-05T14:07:09";
+        wkt::wkt_object node;
+        EXPECT_TRUE(writer.write_coordinate_manager(manager, node, false));
+        return node;
+    };
+    const auto without_authorities = [](wkt::wkt_object node) {
+        node.remove_all("AUTHORITY");
+        return node.to_wkt(false);
+    };
+    const wkt::wkt_object from_proj = written(original);
+    const wkt::wkt_object from_passes = written(tree);
+    EXPECT_EQ(wkt::authority_code(from_passes.find("PROJCS")), 28992);
+    EXPECT_EQ(wkt::authority_code(from_passes.find("GEOGCS")), 4289);
+    EXPECT_FALSE(without_authorities(from_proj).empty());
+    EXPECT_EQ(without_authorities(from_passes), without_authorities(from_proj));
 }
 
 TEST(EpsgIdentify, ChainHelpers)
