@@ -102,7 +102,9 @@ int TM_SelectFlagCount(int a, int b, int* count);
 int TM_Search4SelectRec(int a, int b, int start, int direction, int* rec);
 int TM_GetBegStation(int rec, double* station);
 
-// Points, SETs
+// Points, SETs. Records made without a colour of their own (points, SETs,
+// PLINEs, circles, conversions, contour lines) take their layer's first
+// colour as it is when they are made.
 int TM_FirstAvailablePt(int* ptnum);
 int TM_NewPtRec(double x, double y, double z, int layer, int view, int option, int* ptnum, int* rec);
 int TM_PtNum2PtRec(int ptnum, int* rec);
@@ -266,6 +268,13 @@ int TM_TestSetBegStation(int rec, double station);
 int TM_TestFailNext(const char* function, int n, int status);
 // Point additions beyond this many fail (negative: no cap).
 int TM_TestCapAdditions(int n);
+// The next n elevations that TM_GetDtmElevation finds in a triangle are
+// handed out as z instead (n <= 0: none).
+int TM_TestReplaceElevations(int n, double z);
+// Called by every TM_PutPtArray that passes its checks, before its points are
+// added, with their number and layer (null: none). The engine lock is held:
+// the hook may call the engine.
+int TM_TestSetPointArrayHook(void (*hook)(int count, int layer));
 int TM_TestWriteLockFile(const char* projectPath, const char* line1, const char* line2);
 // Called while a read (phase 1) or a write (phase 2) holds its lock file.
 int TM_TestSetPauseHook(void (*hook)(int phase));

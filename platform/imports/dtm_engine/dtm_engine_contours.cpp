@@ -100,6 +100,7 @@ int new_pline(project& p, int layer, const std::vector<double>& xy, double eleva
     record r;
     r.type = TM_PLINE;
     r.layer = layer;
+    r.colour = layer_colour(p, layer);
     r.geo = xy;
     r.dv = {0.0, elevation};
     r.iv = {0};

@@ -376,6 +376,7 @@ int TM_GetDtmElevation(int handle, double x, double y, int* p1, int* p2, int* p3
     if (p3) *p3 = m->triangles[3 * k + 2];
     if (triangle) *triangle = static_cast<int>(k + 1);
     if (found) *found = 1;
+    replace_elevation(h);
     if (z) *z = h;
     return TM_OK;
 }

@@ -16,7 +16,10 @@ struct engine_state {
     int next_id = 1;
     std::map<std::string, std::pair<int, int>, std::less<>> failures;  // function -> (calls, status)
     int cap_additions = -1;
+    int replaced_elevations = 0;
+    double replacement_elevation = 0.0;
     void (*pause_hook)(int) = nullptr;
+    void (*point_array_hook)(int, int) = nullptr;
 };
 
 engine_state& state()
@@ -96,6 +99,19 @@ int additions_left()
 void count_addition()
 {
     if (state().cap_additions > 0) --state().cap_additions;
+}
+
+void replace_elevation(double& z)
+{
+    auto& s = state();
+    if (s.replaced_elevations <= 0) return;
+    --s.replaced_elevations;
+    z = s.replacement_elevation;
+}
+
+void call_point_array_hook(int count, int layer)
+{
+    if (auto hook = state().point_array_hook) hook(count, layer);
 }
 
 void copy_text(const std::string& s, char* out, size_t capacity)
@@ -570,6 +586,21 @@ int TM_TestCapAdditions(int n)
 {
     std::lock_guard<std::recursive_mutex> g(engine_mutex());
     state().cap_additions = n;
+    return TM_OK;
+}
+
+int TM_TestReplaceElevations(int n, double z)
+{
+    std::lock_guard<std::recursive_mutex> g(engine_mutex());
+    state().replaced_elevations = n > 0 ? n : 0;
+    state().replacement_elevation = z;
+    return TM_OK;
+}
+
+int TM_TestSetPointArrayHook(void (*hook)(int count, int layer))
+{
+    std::lock_guard<std::recursive_mutex> g(engine_mutex());
+    state().point_array_hook = hook;
     return TM_OK;
 }
 

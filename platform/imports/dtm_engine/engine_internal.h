@@ -72,6 +72,11 @@ bool take_path(const char* in, std::string& out);
 // The test cap on point additions: -1 none, else how many may still be added.
 int additions_left();
 void count_addition();
+// Replaces an elevation found when the tests asked for it (TM_TestReplaceElevations).
+void replace_elevation(double& z);
+void call_point_array_hook(int count, int layer);
+// The colour a new record of the layer takes: the layer's first colour.
+int layer_colour(const project& p, int layer);
 // Terrain models follow their layer when a layer is deleted: the deleted
 // layer's goes, later ones move down by one.
 void renumber_terrain_after_layer_delete(project& p, int index);

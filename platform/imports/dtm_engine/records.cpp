@@ -22,6 +22,11 @@ bool valid_layer(const project& p, int layer)
     return layer >= 0 && static_cast<size_t>(layer) < p.layers.size();
 }
 
+int layer_colour(const project& p, int layer)
+{
+    return valid_layer(p, layer) ? p.layers[static_cast<size_t>(layer)].v[0] : 0;
+}
+
 int add_record(project& p, record&& r, int* number)
 {
     context* c = current_context();
@@ -57,11 +62,12 @@ int add_point_record(project& p, record&& r, int wanted_ptnum, int* ptnum, int* 
 
 namespace {
 
-record make_point(double x, double y, double z, int layer)
+record make_point(const project& p, double x, double y, double z, int layer)
 {
     record r;
     r.type = TM_POINT;
     r.layer = layer;
+    r.colour = layer_colour(p, layer);
     r.geo = {x, y, z};
     r.dv.assign(5, 0.0);
     r.iv.assign(6, 0);
@@ -355,7 +361,7 @@ int TM_NewPtRec(double x, double y, double z, int layer, int, int, int* ptnum, i
     TM_ENTRY();
     TM_PROJECT(p);
     if (!valid_layer(*p, layer)) return TM_OUT_OF_RANGE;
-    return add_point_record(*p, make_point(x, y, z, layer), 0, ptnum, rec);
+    return add_point_record(*p, make_point(*p, x, y, z, layer), 0, ptnum, rec);
 }
 
 int TM_PtNum2PtRec(int ptnum, int* rec)
@@ -432,8 +438,9 @@ int TM_PutPtArray(const double* x, const double* y, const double* z, const char 
     if (!valid_layer(*p, layer)) return TM_OUT_OF_RANGE;
     for (int* o : {o1, o2, o3, o4, o5})
         if (o) *o = 0;
+    call_point_array_hook(n, layer);
     for (int k = 0; k < n; ++k) {
-        record r = make_point(x[k], y[k], z[k], layer);
+        record r = make_point(*p, x[k], y[k], z[k], layer);
         // A name that is a free point number becomes the point's number.
         int wanted = 0;
         if (names) {
@@ -463,6 +470,7 @@ int TM_NewSetRec(int layer, int, int n, const int* ptnums, int* set)
     record r;
     r.type = TM_SET;
     r.layer = layer;
+    r.colour = layer_colour(*p, layer);
     r.iv.assign(ptnums, ptnums + n);
     return add_record(*p, std::move(r), set);
 }
@@ -552,6 +560,7 @@ int TM_NewPlineRec(int layer, int, int n, const double* xy, int* rec)
     record r;
     r.type = TM_PLINE;
     r.layer = layer;
+    r.colour = layer_colour(*p, layer);
     r.geo.assign(xy, xy + 2 * n);
     r.dv = {0.0, TM_MISSING_ELEVATION};
     r.iv = {0};
@@ -677,12 +686,13 @@ int TM_ConvertRec(int rec, int type, int option, int, int layer)
             break;
         }
         int pt = 0;
-        if (int st = add_point_record(*p, make_point(geo[k], geo[k + 1], z, layer), 0, &pt, nullptr)) return st;
+        if (int st = add_point_record(*p, make_point(*p, geo[k], geo[k + 1], z, layer), 0, &pt, nullptr)) return st;
         entries.push_back(pt);
     }
     record set;
     set.type = TM_SET;
     set.layer = layer;
+    set.colour = layer_colour(*p, layer);
     set.iv = entries;
     if (int st = add_record(*p, std::move(set), nullptr)) return st;
     if (option == 1) delete_record(*p, rec);
