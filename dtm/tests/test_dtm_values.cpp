@@ -2,6 +2,8 @@
 // hull edges of a layer's DTM.
 #include "dtm_test_support.h"
 
+#include "platform/ui/ListBox.h"
+
 #include <cmath>
 #include <limits>
 
@@ -78,6 +80,59 @@ TEST_F(DtmValuesTest, DtmEdgeCountsTheHullAndFailsWithoutADtm)
     EXPECT_FALSE(pf->GetDtmEdge(empty, 0, &edges));
     EXPECT_NE(pf->GetStatus(), 0);
     EXPECT_EQ(edges, 0);
+}
+
+TEST_F(DtmValuesTest, HasValidDtmAsksTheEngineOnlyForALayerInNeitherMap)
+{
+    const int other = pf->NewLayer("OTHER");
+    for (double x : {0.0, 50.0})
+        for (double y : {0.0, 50.0})
+            AddPoint(*pf, x, y, 1.0, other);
+    {
+        // Any further check of the engine would fail.
+        CTMProjectFile::Guard guard(*pf);
+        ASSERT_EQ(TM_TestFailNext("TM_CheckDtm", 1, TM_OUT_OF_RANGE), 0);
+    }
+    // Layer 0 is in the DTM map since LinkDtm: no engine call.
+    EXPECT_EQ(pf->HasValidDtm(0), 1);
+    // OTHER is in neither map: the engine is asked (and fails), OTHER enters
+    // the non-DTM map.
+    EXPECT_EQ(pf->HasValidDtm(other), 0);
+    {
+        // Linked behind the object's back: the map still answers.
+        CTMProjectFile::Guard guard(*pf);
+        int h = -1;
+        ASSERT_EQ(TM_DtmLink(other, &h), 0);
+    }
+    EXPECT_EQ(pf->HasValidDtm(other), 0);
+    pf->ResetLayers(0);
+    EXPECT_EQ(pf->HasValidDtm(other), 1);
+    EXPECT_TRUE(pf->IsDtmLayerLinked(other));
+}
+
+TEST_F(DtmValuesTest, TheLayerListMarksTheLayersWhoseDtmIsValid)
+{
+    const int stale = pf->NewLayer("STALE");
+    const int bare = pf->NewLayer("BARE");
+    int n = 0;
+    for (double x : {0.0, 50.0})
+        for (double y : {0.0, 50.0})
+            AddPoint(*pf, x, y, 1.0, stale, &n);
+    int h = -1;
+    ASSERT_TRUE(pf->LinkDtm(stale, &h));
+    {
+        CTMProjectFile::Guard guard(*pf);
+        ASSERT_EQ(TM_PutPtXyz(n, 50, 50, 7.0), 0); // the DTM no longer matches
+    }
+    CListBox list;
+    ASSERT_EQ(pf->FillLayerListBox(&list, 0), 3);
+    const char* want[] = {"0 (linked)", "STALE", "BARE"};
+    for (int k = 0; k < 3; ++k) {
+        CString text;
+        list.GetText(k, text);
+        EXPECT_STREQ(text, want[k]) << k;
+    }
+    EXPECT_EQ(list.GetItemData(2), static_cast<DWORD_PTR>(bare));
 }
 
 } // namespace dtm_values
