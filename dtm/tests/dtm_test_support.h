@@ -24,6 +24,12 @@ struct Box {
     UINT type;
 };
 
+// A vertex of a SET line made for a test: position, kp and radius1.
+struct SetVertex {
+    double x, y, kp;
+    double radius1 = 0.0;
+};
+
 class ProjectFixture : public ::testing::Test
 {
   protected:
@@ -75,6 +81,52 @@ class ProjectFixture : public ::testing::Test
         if (number)
             *number = pt;
         return rec;
+    }
+
+    // A SET through new points at z 0 (no radius points), the line's scale
+    // factor 1, each vertex's kp and radius1 written, named when a name is given.
+    static int SetLine(CTMProjectFile& pf, const std::vector<SetVertex>& vertices, int layer = 0,
+                       const char* name = nullptr)
+    {
+        std::vector<int> numbers;
+        for (const SetVertex& v : vertices) {
+            int n = 0;
+            AddPoint(pf, v.x, v.y, 0, layer, &n);
+            numbers.push_back(n);
+        }
+        int set = 0;
+        {
+            CTMProjectFile::Guard guard(pf);
+            EXPECT_EQ(TM_NewSetRec(layer, 0, static_cast<int>(numbers.size()), numbers.data(), &set), 0);
+        }
+        TMLineAttr line{};
+        line.kpscalefactor = 1.0;
+        EXPECT_TRUE(pf.PutLineAttributes(set, &line));
+        for (size_t k = 0; k < vertices.size(); ++k) {
+            TMPointInfo p{};
+            EXPECT_GT(pf.GetSetPoint(set, &p, static_cast<int>(k) + 1), 0);
+            p.kp = vertices[k].kp;
+            p.radius1 = vertices[k].radius1;
+            EXPECT_TRUE(pf.PutSetPoint(set, &p, static_cast<int>(k) + 1));
+        }
+        if (name) {
+            EXPECT_TRUE(pf.SetRecordName(set, name));
+        }
+        return set;
+    }
+
+    // Entry i of a SET, read as the adapter hands it out.
+    static TMPointInfo EntryOf(CTMProjectFile& pf, int set, int i)
+    {
+        TMPointInfo p{};
+        EXPECT_GT(pf.GetSetPoint(set, &p, i), 0) << i;
+        return p;
+    }
+    // The record's count, -1 when it cannot be read.
+    static int CountOf(CTMProjectFile& pf, int record)
+    {
+        TMRecordInfo info{};
+        return pf.GetRecordInfo(record, &info) ? info.count : -1;
     }
 
     std::filesystem::path dir;

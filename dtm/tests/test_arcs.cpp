@@ -10,9 +10,7 @@ namespace
 
 using dtm_test::ProjectFixture;
 
-struct ArcVertex {
-    double x, y, kp, radius1;
-};
+using ArcVertex = dtm_test::SetVertex;
 
 class ArcsTest : public ProjectFixture
 {
@@ -28,43 +26,9 @@ class ArcsTest : public ProjectFixture
         pf.reset();
         ProjectFixture::TearDown();
     }
-    // A SET of vertices without radius points, set records and radii written.
-    int Line(const std::vector<ArcVertex>& vertices, int layer = 0)
-    {
-        std::vector<int> numbers;
-        for (const ArcVertex& v : vertices) {
-            int n = 0;
-            AddPoint(*pf, v.x, v.y, 0, layer, &n);
-            numbers.push_back(n);
-        }
-        int set = 0;
-        {
-            CTMProjectFile::Guard guard(*pf);
-            EXPECT_EQ(TM_NewSetRec(layer, 0, static_cast<int>(numbers.size()), numbers.data(), &set), 0);
-        }
-        TMLineAttr line{};
-        line.kpscalefactor = 1.0;
-        EXPECT_TRUE(pf->PutLineAttributes(set, &line));
-        for (size_t k = 0; k < vertices.size(); ++k) {
-            TMPointInfo p{};
-            EXPECT_GT(pf->GetSetPoint(set, &p, static_cast<int>(k) + 1), 0);
-            p.kp = vertices[k].kp;
-            p.radius1 = vertices[k].radius1;
-            EXPECT_TRUE(pf->PutSetPoint(set, &p, static_cast<int>(k) + 1));
-        }
-        return set;
-    }
-    TMPointInfo At(int set, int i)
-    {
-        TMPointInfo p{};
-        EXPECT_GT(pf->GetSetPoint(set, &p, i), 0) << i;
-        return p;
-    }
-    int Count(int set)
-    {
-        TMRecordInfo info{};
-        return pf->GetRecordInfo(set, &info) ? info.count : -1;
-    }
+    int Line(const std::vector<ArcVertex>& vertices, int layer = 0) { return SetLine(*pf, vertices, layer); }
+    TMPointInfo At(int set, int i) { return EntryOf(*pf, set, i); }
+    int Count(int set) { return CountOf(*pf, set); }
     std::unique_ptr<CTMProjectFile> pf;
 };
 

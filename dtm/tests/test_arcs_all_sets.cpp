@@ -10,9 +10,7 @@ namespace arcs_all_sets
 
 using dtm_test::ProjectFixture;
 
-struct Vertex {
-    double x, y, kp, radius1;
-};
+using Vertex = dtm_test::SetVertex;
 
 class AllSetsTest : public ProjectFixture
 {
@@ -28,44 +26,9 @@ class AllSetsTest : public ProjectFixture
         pf.reset();
         ProjectFixture::TearDown();
     }
-    // A SET of the vertices (no radius points), its attributes written.
-    int Line(const std::vector<Vertex>& vertices, const char* name = "L")
-    {
-        std::vector<int> numbers;
-        for (const Vertex& v : vertices) {
-            int n = 0;
-            AddPoint(*pf, v.x, v.y, 0, 0, &n);
-            numbers.push_back(n);
-        }
-        int set = 0;
-        {
-            CTMProjectFile::Guard guard(*pf);
-            EXPECT_EQ(TM_NewSetRec(0, 0, static_cast<int>(numbers.size()), numbers.data(), &set), 0);
-        }
-        TMLineAttr line{};
-        line.kpscalefactor = 1.0;
-        EXPECT_TRUE(pf->PutLineAttributes(set, &line));
-        for (size_t k = 0; k < vertices.size(); ++k) {
-            TMPointInfo p{};
-            EXPECT_GT(pf->GetSetPoint(set, &p, static_cast<int>(k) + 1), 0);
-            p.kp = vertices[k].kp;
-            p.radius1 = vertices[k].radius1;
-            EXPECT_TRUE(pf->PutSetPoint(set, &p, static_cast<int>(k) + 1));
-        }
-        EXPECT_TRUE(pf->SetRecordName(set, name));
-        return set;
-    }
-    TMPointInfo At(int set, int i)
-    {
-        TMPointInfo p{};
-        EXPECT_GT(pf->GetSetPoint(set, &p, i), 0) << i;
-        return p;
-    }
-    int Count(int set)
-    {
-        TMRecordInfo info{};
-        return pf->GetRecordInfo(set, &info) ? info.count : -1;
-    }
+    int Line(const std::vector<Vertex>& vertices, const char* name = "L") { return SetLine(*pf, vertices, 0, name); }
+    TMPointInfo At(int set, int i) { return EntryOf(*pf, set, i); }
+    int Count(int set) { return CountOf(*pf, set); }
     std::unique_ptr<CTMProjectFile> pf;
 };
 

@@ -10,9 +10,7 @@ namespace
 
 using dtm_test::ProjectFixture;
 
-struct LineVertex {
-    double x, y, kp;
-};
+using LineVertex = dtm_test::SetVertex;
 
 class LinesTest : public ProjectFixture
 {
@@ -29,35 +27,9 @@ class LinesTest : public ProjectFixture
     }
     int Line(const std::vector<LineVertex>& vertices, const char* name = "LINE1")
     {
-        std::vector<int> numbers;
-        for (const LineVertex& v : vertices) {
-            int n = 0;
-            AddPoint(*pf, v.x, v.y, 0, 0, &n);
-            numbers.push_back(n);
-        }
-        int set = 0;
-        {
-            CTMProjectFile::Guard guard(*pf);
-            EXPECT_EQ(TM_NewSetRec(0, 0, static_cast<int>(numbers.size()), numbers.data(), &set), 0);
-        }
-        TMLineAttr line{};
-        line.kpscalefactor = 1.0;
-        EXPECT_TRUE(pf->PutLineAttributes(set, &line));
-        for (size_t k = 0; k < vertices.size(); ++k) {
-            TMPointInfo p{};
-            EXPECT_GT(pf->GetSetPoint(set, &p, static_cast<int>(k) + 1), 0);
-            p.kp = vertices[k].kp;
-            EXPECT_TRUE(pf->PutSetPoint(set, &p, static_cast<int>(k) + 1));
-        }
-        EXPECT_TRUE(pf->SetRecordName(set, name));
-        return set;
+        return SetLine(*pf, vertices, 0, name);
     }
-    TMPointInfo At(int set, int i)
-    {
-        TMPointInfo p{};
-        EXPECT_GT(pf->GetSetPoint(set, &p, i), 0) << i;
-        return p;
-    }
+    TMPointInfo At(int set, int i) { return EntryOf(*pf, set, i); }
     std::unique_ptr<CTMProjectFile> pf;
 };
 
