@@ -168,10 +168,11 @@ int CTMProjectFile::NewPolyline(const double* xy, int count, const char* name, i
     return record;
 }
 
+// The status field is left as it was when there are no points, so that a
+// caller's earlier failure still shows.
 int CTMProjectFile::PutSetBlocks(int set, const double* x, const double* y, const double* z, int count, int layer)
 {
-    m_status = 0;
-    for (int done = 0; done < count && m_status == 0; done += BlockSize) {
+    for (int done = 0; done < count; done += BlockSize) {
         const int n = count - done < BlockSize ? count - done : BlockSize;
         int first = 0, added = 0, numbers[BlockSize] = {}, records[BlockSize] = {};
         m_status = TM_FirstAvailablePt(&first);
@@ -184,9 +185,15 @@ int CTMProjectFile::PutSetBlocks(int set, const double* x, const double* y, cons
             for (int k = 0; k < n && m_status == 0; ++k)
                 m_status = TM_SetAddPt(0, set, 100000, numbers[k]);
         }
+        // A SET that was not made or not extended ends the blocks before the
+        // attribute writes could cover its status.
+        if (m_status != 0)
+            break;
         if (m_attributesAvailable)
             for (int k = 0; k < n; ++k)
                 PutPointAttributes(records[k], 0.0, 0.0, 0.0, set, 0.0, 0.0);
+        if (m_status != 0)
+            break;
     }
     return m_status == 0 ? set : -1;
 }

@@ -237,4 +237,26 @@ TEST_F(CreateBlocksTest, PolylinesTakeTheirPairsNameAndLayer)
     EXPECT_EQ(pf->GetObjectCount(), before);
 }
 
+TEST_F(CreateBlocksTest, AppendingPointsReportsTheFailuresBeforeAndDuring)
+{
+    const int set = pf->NewSet(x.data(), y.data(), z.data(), 2, "A", 0, -1);
+    ASSERT_GT(set, 0);
+    // Nothing to append: the status field as it was decides.
+    EXPECT_EQ(pf->AppendPointsToSet(set, x.data(), y.data(), z.data(), 0), set);
+    TMRecordInfo info{};
+    ASSERT_FALSE(pf->GetRecordInfo(9999, &info));
+    EXPECT_EQ(pf->AppendPointsToSet(set, x.data(), y.data(), z.data(), 0), -1);
+    // An entry the engine refuses is a failure, though the points' attributes
+    // are written afterwards.
+    {
+        CTMProjectFile::Guard guard(*pf);
+        ASSERT_EQ(TM_TestFailNext("TM_SetAddPt", 1, TM_OUT_OF_RANGE), 0);
+    }
+    EXPECT_EQ(pf->AppendPointsToSet(set, x.data(), y.data(), z.data(), 3), -1);
+    EXPECT_EQ(pf->GetStatus(), TM_OUT_OF_RANGE);
+    EXPECT_EQ(pf->GetPointCount(set), 2);
+    EXPECT_EQ(pf->AppendPointsToSet(set, x.data(), y.data(), z.data(), 12), set);
+    EXPECT_EQ(pf->GetPointCount(set), 14);
+}
+
 } // namespace create_blocks
