@@ -15,6 +15,7 @@ little-endian u32; fixed tags ('Colr' r g b a, 'Idnr' u32, 'Size' f32 in thousan
 have no flags or size; every other chunk is tag, u16 flags (bit 0: holds chunks; bit 1
 of 'pcld': dots), u32 payload size, payload. Named colour chunks hold b g r a.
 
+It also writes the seeds of the zmt drawing fuzz entry.
 cad_fixture.zmt holds every primitive kind and the attributes the projection reads;
 picture_fixture.zmt the kinds an SVG can state (lines, an arc, an area with a hole,
 circles, predefined icons). The SVGs are the drawings as the drawing library puts them
@@ -158,6 +159,56 @@ cad = SIGNATURE + container(
     container("line", idnr(52), i32("hide", 1), glin([(0, 950), (100, 950)])),
 )
 write("cad_fixture.zmt", cad)
+
+# --- seeds of the zmt drawing fuzz entry (draw2d/fuzz/corpus/zmt_quick_draw) ------------
+SEEDS = "../../fuzz/corpus/zmt_quick_draw/"
+NAN, INF = float("nan"), float("inf")
+box = glin([(0, 0), (10, 0), (10, 10), (0, 10), (0, 0)])
+seeds = {
+    # A symbol that places itself, and a second that places the first.
+    "self_block.zmt": container(
+        "grup", container("grup", text("name", "%%b_loop"), i32("hide", 1), container("line", box),
+                          container("icon", chunk("pos2", struct.pack("<2d", 5, 5)), text("blkn", "%%b_loop"))),
+        container("grup", text("name", "%%b_outer"), i32("hide", 1),
+                  container("icon", chunk("pos2", struct.pack("<2d", 0, 0)), text("blkn", "%%b_loop"))),
+        container("icon", chunk("pos2", struct.pack("<2d", 20, 20)), text("blkn", "%%b_outer")),
+        container("line", glin([(0, 0), (40, 30)]))),
+    # A reference scaled to nothing, and one to a symbol that is not defined.
+    "scale_zero.zmt": container(
+        "grup", container("grup", text("name", "%%b_sq"), i32("hide", 1), container("line", box)),
+        container("icon", chunk("pos2", struct.pack("<2d", 5, 5)), text("blkn", "%%b_sq"), f64("blks", 0.0)),
+        container("icon", chunk("pos2", struct.pack("<2d", 9, 9)), text("blkn", "%%b_none"), f64("blks", -3.0)),
+        container("line", glin([(0, 0), (40, 30)]))),
+    "not_finite.zmt": container(
+        "grup", text("clsc", SCALE),
+        container("line", glin([(0, 0), (NAN, 5), (INF, -INF), (3, 4)])),
+        container("line", f64("comd", NAN), glin([(0, 0), (1, 1)])),
+        container("line", garc(0.0, INF, 0.0, 0.0, 5.0)),
+        container("line", garc(0.0, TWO_PI, NAN, 0.0, 1e308)),
+        container("line", gela(NAN, 1.0, 0.0, 0.0, INF, 1.0, 0.0)),
+        container("line", gnur([(0, 0, 0), (1, 1, 0), (2, 0, 0)], [0, 0, NAN, 1, 1, 1])),
+        container("line", gnur([(0, 0, 0), (1, 1, 0), (2, 0, 0)], [1, 1, 1, 0, 0, 0])),
+        container("icon", chunk("pos2", struct.pack("<2d", NAN, 1)), f64("rad1", INF), i32("ipre", 2)),
+        container("icon", chunk("pos2", struct.pack("<2d", 2, 2)), f64("rad1", -5.0), f64("blka", INF),
+                  text("blkn", "%%b_x")),
+        container("area", edge(False), glin([(0, 0), (INF, 0), (0, NAN)])),
+        container("pcld", chunk("data", struct.pack("<6d", 1, 1, NAN, 2, 2, INF)), f64("lbas", INF)),
+        container("line", glin([(-1e300, -1e300), (1e300, 1e300)]))),
+    "bad_scale.zmt": container(
+        "grup", text("clsc", "GG0000|0:0000FF|FFFFFF"),
+        container("line", f64("comd", 1.0), glin([(0, 0), (1, 1)]))),
+    # Two tokens make an empty scale, which a valued line cannot query.
+    "empty_scale.zmt": container(
+        "grup", text("clsc", "000000|FFFFFF"),
+        container("line", f64("comd", 1.0), glin([(0, 0), (1, 1)])),
+        container("tmsh", chunk("vtcs", struct.pack("<9d", 0, 0, 0, 1, 0, 1, 0, 1, 2)),
+                  chunk("trgs", struct.pack("<3I", 0, 1, 2)))),
+}
+for name, body in seeds.items():
+    write(SEEDS + name, SIGNATURE + body)
+for name in ("cad_fixture.zmt", "picture_fixture.zmt", "demo.zmtline"):
+    with open(name, "rb") as source:
+        write(SEEDS + name, source.read())
 
 # --- the picture fixture and its SVG -------------------------------------------------
 NAVY, RED, GREEN, PURPLE, SAND = (20, 40, 120), (200, 30, 30), (0, 128, 0), (128, 0, 128), (230, 180, 60)
