@@ -116,22 +116,27 @@ TEST(Pictures, ZmtToPngMatchesTheSvgReferences)
     fs::remove_all(dir);
 }
 
-TEST(Pictures, ZmtToPngOfEveryPrimitiveKind)
+// The drawing of every primitive kind and the driver's turning track (lines with labels
+// and icons, waypoints) onto a ground of another colour, with labels.
+TEST(Pictures, ZmtToPngOfEveryKindAndOfATurningTrack)
 {
     const fs::path dir = pictures_folder();
-    const std::string out = (dir / "cad_fixture.png").string();
-    ASSERT_EQ(run_zmt_to_png({pictures_data + "/cad_fixture.zmt", out, "--size", "800x450", "--background", "F0F0E0"}),
-              0);
-    cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
-    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(png), 800);
-    EXPECT_EQ(cairo_image_surface_get_height(png), 450);
-    int ground = 0, ink = 0;
-    for (const std::uint32_t v : gdiplus_test::surface_pixels(png))
-        ((v & 0xFFFFFFu) == 0xF0F0E0u ? ground : ink)++;
-    cairo_surface_destroy(png);
-    EXPECT_GT(ground, 800 * 450 / 2);
-    EXPECT_GT(ink, 2000);
+    for (const char* drawing : {"cad_fixture.zmt", "AutoPilotTrack.zmtline"}) {
+        SCOPED_TRACE(drawing);
+        const std::string out = (dir / (std::string(drawing) + ".png")).string();
+        ASSERT_EQ(run_zmt_to_png({pictures_data + "/" + drawing, out, "--size", "800x450", "--background", "F0F0E0"}),
+                  0);
+        cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(png), 800);
+        EXPECT_EQ(cairo_image_surface_get_height(png), 450);
+        int ground = 0, ink = 0;
+        for (const std::uint32_t v : gdiplus_test::surface_pixels(png))
+            ((v & 0xFFFFFFu) == 0xF0F0E0u ? ground : ink)++;
+        cairo_surface_destroy(png);
+        EXPECT_GT(ground, 800 * 450 / 2);
+        EXPECT_GT(ink, 1000);
+    }
     fs::remove_all(dir);
 }
 

@@ -7,7 +7,14 @@ Made with (Debian 12, librsvg2-bin 2.54), in this folder:
   rsvg-convert -w 1920 -h 1080 -b white demo_line.svg -o demo_line_rsvg.png
 demo.zmtline is not made here: it is the demo's own line file, written by
   build/release/tools/core-sim/core_simulator --line-file demo.zmtline
-and only read here. The tests never run this script or rsvg-convert.
+and only read here; neither is AutoPilotTrack.zmtline, the turning track the driver
+wrote into the project's TEMP folder in the swath end-to-end scenario, kept with
+  HVL_TEST_TMP=/tmp/track gdb -batch -ex 'break test_swath_end_to_end.cpp:99' -ex run \
+    -ex 'shell find /tmp/track -name AutoPilotTrack.zmtline -exec cp {} . \;' -ex kill \
+    --args build/test/tools/end-to-end/driver_swath_end_to_end_tests \
+    --gtest_filter=SwathEndToEnd.StopBuildsTheTurningTrackToTheSwathLine
+(the break stands in the test's TearDown, before its folder is removed). The tests never
+run this script or rsvg-convert.
 
 The zmt bytes are encoded from the stream layout alone: signature 81 'ZMT' 0D 0A 1A 0A,
 then chunks; a tag is four characters, the first in the most significant byte of a
@@ -206,7 +213,7 @@ seeds = {
 }
 for name, body in seeds.items():
     write(SEEDS + name, SIGNATURE + body)
-for name in ("cad_fixture.zmt", "picture_fixture.zmt", "demo.zmtline"):
+for name in ("cad_fixture.zmt", "picture_fixture.zmt", "demo.zmtline", "AutoPilotTrack.zmtline"):
     with open(name, "rb") as source:
         write(SEEDS + name, source.read())
 
