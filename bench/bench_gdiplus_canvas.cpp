@@ -92,11 +92,7 @@ BENCHMARK(BM_renderer_on_gdiplus_canvas)->Unit(benchmark::kMillisecond);
 
 void BM_cairo_same_paths(benchmark::State& state)
 {
-    const auto& recorded = calls();
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
-    for (auto _ : state)
-        bench_cairo::replay(s, recorded, res);
-    cairo_surface_destroy(s);
+    bench_cairo::replay_each_iteration(state, calls(), res, W, H);
 }
 BENCHMARK(BM_cairo_same_paths)->Unit(benchmark::kMillisecond);
 

@@ -18,7 +18,8 @@
 #include <numbers>
 #include <random>
 
-namespace {
+namespace
+{
 
 namespace cad = Hvl::cad;
 namespace d2 = Hvl::cad::draw2d;
@@ -110,11 +111,7 @@ const std::vector<Hvl::canvas::testing::recorded_call>& calls()
 
 void BM_cairo_same_paths(benchmark::State& state)
 {
-    const auto& recorded = calls();
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
-    for (auto _ : state)
-        bench_cairo::replay(s, recorded, res);
-    cairo_surface_destroy(s);
+    bench_cairo::replay_each_iteration(state, calls(), res, W, H);
 }
 BENCHMARK(BM_cairo_same_paths)->Unit(benchmark::kMillisecond);
 
@@ -130,7 +127,11 @@ void BM_make_projection_with_boxes(benchmark::State& state)
         benchmark::DoNotOptimize(drawing.get());
     }
 }
-BENCHMARK(BM_make_projection_with_boxes)->ArgName("geographic")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_make_projection_with_boxes)
+    ->ArgName("geographic")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

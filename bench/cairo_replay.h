@@ -4,12 +4,14 @@
 // the canvas's widths, joins, fills and antialiasing.
 #include "canvas/tests/recording_canvas.h"
 
+#include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <algorithm>
 #include <vector>
 
-namespace bench_cairo {
+namespace bench_cairo
+{
 
 // Pens as the canvas makes them: under one pixel one pixel wide, faded by the width.
 inline void stroke(cairo_t* cr, const Hvl::color& c, double width_m, double res)
@@ -33,7 +35,8 @@ inline void ring_path(cairo_t* cr, const std::vector<Hvl::vertex<double>>& r, bo
 }
 
 // Draws the calls onto the surface after painting it white.
-inline void replay(cairo_surface_t* s, const std::vector<Hvl::canvas::testing::recorded_call>& recorded, double res)
+inline void replay(cairo_surface_t* s, const std::vector<Hvl::canvas::testing::recorded_call>& recorded,
+                   double res)
 {
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -64,6 +67,17 @@ inline void replay(cairo_surface_t* s, const std::vector<Hvl::canvas::testing::r
         }
     }
     cairo_destroy(cr);
+}
+
+// The benchmark loop of the yardstick: the calls replayed onto one w × h surface.
+inline void replay_each_iteration(benchmark::State& state,
+                                  const std::vector<Hvl::canvas::testing::recorded_call>& recorded,
+                                  double res, int w, int h)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    for (auto _ : state)
+        replay(s, recorded, res);
+    cairo_surface_destroy(s);
 }
 
 } // namespace bench_cairo

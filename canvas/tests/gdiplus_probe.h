@@ -129,8 +129,8 @@ struct png_comparison {
 // The comparison of two images of the same size, premultiplied ARGB; ink_a and ink_b
 // carry each pixel's ink in their top byte.
 inline png_comparison compare_pixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
-                                     const std::vector<std::uint32_t>& ink_a, const std::vector<std::uint32_t>& ink_b,
-                                     int w, int h)
+                                     const std::vector<std::uint32_t>& ink_a,
+                                     const std::vector<std::uint32_t>& ink_b, int w, int h)
 {
     png_comparison c;
     c.loaded = true;

@@ -35,7 +35,10 @@ const d2::group& fixture_root(const std::unique_ptr<d2::primitive>& made)
     return *g;
 }
 
-Hvl::color fixture_rgb(int r, int g, int b) { return Hvl::color(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f); }
+Hvl::color fixture_rgb(int r, int g, int b)
+{
+    return Hvl::color(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+}
 
 class CadFixture : public ::testing::Test
 {
@@ -60,8 +63,8 @@ TEST_F(CadFixture, EveryKindBecomesItsDisplayPrimitive)
     ASSERT_EQ(root.blocks.count("%%b_buoy"), 1u);
     const d2::group& buoy = root.blocks.at("%%b_buoy");
     ASSERT_EQ(buoy.children.size(), 2u);
-    EXPECT_EQ(fixture_child<d2::line>(buoy, 0).vertices.front(), Hvl::vertex<double>(-20, -20));
-    EXPECT_EQ(fixture_child<d2::circle>(buoy, 1).radius, 10.0);
+    EXPECT_EQ(fixture_child<d2::line>(buoy, 0).vertices.front(), Hvl::vertex<double>(-5, -5));
+    EXPECT_EQ(fixture_child<d2::circle>(buoy, 1).radius, 2.5);
 
     // Exactly the prefix: an ordinary group, its line in the root's style.
     const auto& plain = fixture_child<d2::group>(root, 0);
@@ -73,7 +76,7 @@ TEST_F(CadFixture, EveryKindBecomesItsDisplayPrimitive)
 
     // Layer "Lines": red and 0.0008 wide, font 11, handed down into a nested group.
     const auto& lines = fixture_child<d2::group>(root, 1);
-    ASSERT_EQ(lines.children.size(), 5u);
+    ASSERT_EQ(lines.children.size(), 3u);
     const auto& nested = fixture_child<d2::line>(fixture_child<d2::group>(lines, 0), 0);
     EXPECT_EQ(nested.id, 12u);
     EXPECT_EQ(nested.vertices.size(), 3u);
@@ -88,18 +91,12 @@ TEST_F(CadFixture, EveryKindBecomesItsDisplayPrimitive)
     EXPECT_EQ(valued.color.g, 0.0f);
     EXPECT_NEAR(valued.color.b, 0.5f, 1e-6f);
     EXPECT_EQ(valued.label().color, valued.color);
-    // Full circles: below 1000 a circle, at 1000 a line.
-    const auto& small = fixture_child<d2::circle>(lines, 2);
-    EXPECT_EQ(small.radius, 999.9);
-    EXPECT_EQ(small.center, Hvl::vertex<double>(700, 500));
-    EXPECT_EQ(small.width, 0.0008);
-    EXPECT_GT(fixture_child<d2::line>(lines, 3).vertices.size(), 100u);
     // A line of every piece kind, joined in order; its own icon placement.
-    const auto& pieces = fixture_child<d2::line>(lines, 4);
+    const auto& pieces = fixture_child<d2::line>(lines, 2);
     EXPECT_EQ(pieces.icon_placement, 3u);
-    EXPECT_EQ(pieces.vertices.front(), Hvl::vertex<double>(900, 0));
-    EXPECT_NEAR(pieces.vertices.back().x, 1600.0, 1e-9);
-    EXPECT_NEAR(pieces.vertices.back().y, -250.0, 1e-9);
+    EXPECT_EQ(pieces.vertices.front(), Hvl::vertex<double>(225, 0));
+    EXPECT_NEAR(pieces.vertices.back().x, 400.0, 1e-9);
+    EXPECT_NEAR(pieces.vertices.back().y, -62.5, 1e-9);
 
     // Points: radius circles labelled "25 m" and "12.5 m", the predefined icon, the point.
     const auto& points = fixture_child<d2::group>(root, 2);
@@ -110,22 +107,22 @@ TEST_F(CadFixture, EveryKindBecomesItsDisplayPrimitive)
     EXPECT_EQ(fixture_child<d2::line>(with_radii, 1).label().text, u"12.5 m");
     const auto& r1 = fixture_child<d2::line>(with_radii, 0).vertices;
     for (const auto& v : r1)
-        EXPECT_NEAR(std::hypot(v.x - 100.0, v.y - 200.0), 25.0, 0.11);
+        EXPECT_NEAR(std::hypot(v.x - 25.0, v.y - 50.0), 25.0, 0.11);
     const auto& icon = fixture_child<d2::icon_predefined>(with_radii, 2);
     EXPECT_EQ(icon.shape, 3u);
-    EXPECT_EQ(icon.position, Hvl::vertex<double>(100, 200));
+    EXPECT_EQ(icon.position, Hvl::vertex<double>(25, 50));
     EXPECT_EQ(icon.color, fixture_rgb(0, 128, 0));
     EXPECT_EQ(icon.angle, 0.5f);
-    EXPECT_EQ(fixture_child<d2::point>(with_radii, 3).position, Hvl::vertex<double>(100, 200));
+    EXPECT_EQ(fixture_child<d2::point>(with_radii, 3).position, Hvl::vertex<double>(25, 50));
     // The block reference: turned by blka, scaled by blks, at the point.
     const auto& with_block = fixture_child<d2::group>(points, 1);
     ASSERT_EQ(with_block.children.size(), 2u);
     const auto& ref = fixture_child<d2::block>(with_block, 0);
     EXPECT_EQ(ref.symbol, "%%b_buoy");
-    const Hvl::vertex<double> corner = ref.placement(Hvl::vertex<double>(20, 0));
-    EXPECT_NEAR(corner.x, 300 + 40 * std::cos(0.5), 1e-9);
-    EXPECT_NEAR(std::abs(corner.y - 200), 40 * std::sin(0.5), 1e-9);
-    EXPECT_EQ(ref.placement(Hvl::vertex<double>(0, 0)), Hvl::vertex<double>(300, 200));
+    const Hvl::vertex<double> corner = ref.placement(Hvl::vertex<double>(5, 0));
+    EXPECT_NEAR(corner.x, 100 + 10 * std::cos(0.5), 1e-9);
+    EXPECT_NEAR(std::abs(corner.y - 50), 10 * std::sin(0.5), 1e-9);
+    EXPECT_EQ(ref.placement(Hvl::vertex<double>(0, 0)), Hvl::vertex<double>(100, 50));
     const auto& labelled = fixture_child<d2::group>(points, 2);
     ASSERT_EQ(labelled.children.size(), 1u);
     EXPECT_EQ(fixture_child<d2::point>(labelled, 0).label().text, u"Label");
@@ -161,7 +158,16 @@ TEST_F(CadFixture, HiddenObjectsShownOnRequest)
     ASSERT_EQ(root.children.size(), 8u);
     const auto& hidden_layer = fixture_child<d2::group>(root, 6);
     EXPECT_EQ(hidden_layer.id, 50u);
+    ASSERT_EQ(hidden_layer.children.size(), 3u);
     EXPECT_EQ(fixture_child<d2::line>(hidden_layer, 0).style, 2u);
+    // Full circles: below 1000 a circle, at 1000 a line.
+    const auto& small = fixture_child<d2::circle>(hidden_layer, 1);
+    EXPECT_EQ(small.radius, 999.9);
+    EXPECT_EQ(small.center, Hvl::vertex<double>(175, 125));
+    EXPECT_EQ(small.width, 0.0005);
+    const auto& large = fixture_child<d2::line>(hidden_layer, 2);
+    EXPECT_GT(large.vertices.size(), 100u);
+    EXPECT_EQ(large.style, 2u);
     EXPECT_EQ(fixture_child<d2::line>(root, 7).id, 52u);
     // The definition stays a definition, not a child, when hidden objects are shown.
     EXPECT_EQ(root.blocks.count("%%b_buoy"), 1u);

@@ -32,7 +32,8 @@ const std::string pictures_data = HVL_TEST_DATA_DIR;
 fs::path pictures_folder()
 {
     const char* root = std::getenv("HVL_TEST_TMP");
-    fs::path dir = fs::path(root != nullptr ? root : "/tmp") / ("draw2d_pictures_" + std::to_string(getpid()));
+    fs::path dir =
+        fs::path(root != nullptr ? root : "/tmp") / ("draw2d_pictures_" + std::to_string(getpid()));
     fs::create_directories(dir);
     return dir;
 }
@@ -69,7 +70,10 @@ void expect_like_reference(const gdiplus_test::png_comparison& cmp)
 }
 
 // Not the white ground.
-bool inked(std::uint32_t argb) { return (argb & 0xFFFFFFu) != 0xFFFFFFu; }
+bool inked(std::uint32_t argb)
+{
+    return (argb & 0xFFFFFFu) != 0xFFFFFFu;
+}
 
 std::uint32_t dc_pixel(HDC dc, int x, int y)
 {
@@ -111,7 +115,8 @@ TEST(Pictures, ZmtToPngMatchesTheSvgReferences)
         SCOPED_TRACE(c.drawing);
         const std::string out = (dir / (std::string(c.drawing) + ".png")).string();
         ASSERT_EQ(run_zmt_to_png({pictures_data + "/" + c.drawing, out, "--no-labels"}), 0);
-        expect_like_reference(gdiplus_test::compare_pictures_on_white(out, pictures_data + "/" + c.reference));
+        expect_like_reference(
+            gdiplus_test::compare_pictures_on_white(out, pictures_data + "/" + c.reference));
     }
     fs::remove_all(dir);
 }
@@ -124,7 +129,8 @@ TEST(Pictures, ZmtToPngOfEveryKindAndOfATurningTrack)
     for (const char* drawing : {"cad_fixture.zmt", "AutoPilotTrack.zmtline"}) {
         SCOPED_TRACE(drawing);
         const std::string out = (dir / (std::string(drawing) + ".png")).string();
-        ASSERT_EQ(run_zmt_to_png({pictures_data + "/" + drawing, out, "--size", "800x450", "--background", "F0F0E0"}),
+        ASSERT_EQ(run_zmt_to_png(
+                      {pictures_data + "/" + drawing, out, "--size", "800x450", "--background", "F0F0E0"}),
                   0);
         cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
         ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);

@@ -16,7 +16,8 @@ wrote into the project's TEMP folder in the swath end-to-end scenario, kept with
 (the break stands in the test's TearDown, before its folder is removed). The tests never
 run this script or rsvg-convert.
 
-The zmt bytes are encoded from the stream layout alone: signature 81 'ZMT' 0D 0A 1A 0A,
+The zmt bytes are encoded from the stream layout alone, with the chunk helpers of
+cad/tests/data/zmt/make_fixtures.py: signature 81 'ZMT' 0D 0A 1A 0A,
 then chunks; a tag is four characters, the first in the most significant byte of a
 little-endian u32; fixed tags ('Colr' r g b a, 'Idnr' u32, 'Size' f32 in thousandths)
 have no flags or size; every other chunk is tag, u16 flags (bit 0: holds chunks; bit 1
@@ -31,25 +32,13 @@ drawing's box fitted with k = 0.95 min(w / dx, h / dy) about the centres, y turn
 downward; line widths are canvas metres times 3000 (all here are above one pixel).
 """
 import math
+import os
 import struct
+import sys
 
-SIGNATURE = bytes([0x81]) + b"ZMT" + bytes([0x0D, 0x0A, 0x1A, 0x0A])
-
-
-def tag(text):
-    return struct.pack("<I", int.from_bytes(text.encode("ascii"), "big"))
-
-
-def chunk(name, payload=b"", flags=0):
-    return tag(name) + struct.pack("<HI", flags, len(payload)) + payload
-
-
-def container(name, *children, flags=1):
-    return chunk(name, b"".join(children), flags)
-
-
-def idnr(value):
-    return tag("Idnr") + struct.pack("<I", value)
+# The stream encoder of the CAD library's zmt fixtures.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../cad/tests/data/zmt"))
+from make_fixtures import SIGNATURE, chunk, container, f64, i32, idnr, tag, text, write  # noqa: E402
 
 
 def colr(r, g, b, a=255):
@@ -62,18 +51,6 @@ def size(width_m):
 
 def named_colour(name, r, g, b, a=255):
     return chunk(name, bytes([b, g, r, a]))
-
-
-def i32(name, value):
-    return chunk(name, struct.pack("<i", value))
-
-
-def f64(name, value):
-    return chunk(name, struct.pack("<d", value))
-
-
-def text(name, value):
-    return chunk(name, value.encode("utf-8"))
 
 
 def glin(points):
@@ -105,65 +82,64 @@ def edge(inner):
     return chunk("edge", b"\x01" if inner else b"\x00")
 
 
-def write(name, data):
-    with open(name, "wb") as f:
-        f.write(data)
-
-
 TWO_PI = 2 * math.pi
 SCALE = "000000|0:0000FF|100:FF0000|FFFFFF"
 
 # --- every primitive kind ------------------------------------------------------------
+def xyz(points):
+    return b"".join(struct.pack("<3d", *p) for p in points)
+
+
+# Drawing units are metres over some 400 x 300; the full circles of radius 999.9 and 1000
+# stand in the hidden layer, so that the visible part is drawn large enough to read.
 cad = SIGNATURE + container(
     "grup", idnr(1), text("name", "fixture"), named_colour("lcol", 0, 0, 128), f64("lwid", 0.0005),
     i32("styl", 0), f64("fsiz", 9.0), text("clsc", SCALE),
     # A block definition: hidden, named with the prefix.
     container("grup", idnr(2), text("name", "%%b_buoy"), i32("hide", 1),
-              container("line", idnr(3), glin([(-20, -20), (20, -20), (20, 20), (-20, 20), (-20, -20)])),
-              container("line", idnr(4), garc(0.0, TWO_PI, 0.0, 0.0, 10.0))),
+              container("line", idnr(3), glin([(-5, -5), (5, -5), (5, 5), (-5, 5), (-5, -5)])),
+              container("line", idnr(4), garc(0.0, TWO_PI, 0.0, 0.0, 2.5))),
     # Exactly the prefix: an ordinary group.
     container("grup", idnr(5), text("name", "%%b_"),
-              container("line", idnr(6), glin([(0, -100), (50, -100)]))),
+              container("line", idnr(6), glin([(0, -25), (12.5, -25)]))),
     container(
         "grup", idnr(10), text("layr", "Lines"), named_colour("lcol", 200, 0, 0), f64("lwid", 0.0008),
         f64("fsiz", 11.0),
         container("grup", idnr(11), text("name", "Nested"),
-                  container("line", idnr(12), glin([(0, 0), (400, 120), (800, 60)]))),
-        container("line", idnr(13), f64("comd", 50.0), glin([(0, 300), (600, 350)])),
-        container("line", idnr(14), garc(0.0, TWO_PI, 700.0, 500.0, 999.9)),
-        container("line", idnr(15), garc(0.0, TWO_PI, 700.0, 500.0, 1000.0)),
+                  container("line", idnr(12), glin([(0, 0), (100, 30), (200, 15)]))),
+        container("line", idnr(13), f64("comd", 50.0), glin([(0, 75), (150, 87.5)])),
         container("line", idnr(16), i32("icpl", 3),
-                  gl3d([(900, 0, 1), (1000, 50, 2)]),
-                  garc(0.0, math.pi / 2, 1000.0, -50.0, 100.0),
-                  garc3d(math.pi / 2, math.pi, 1100.0, -150.0, 100.0, 5.0, 7.0),
-                  gela(0.0, math.pi, 1300.0, -150.0, 100.0, 50.0, 0.25),
-                  gnur([(1300, -250, 0), (1400, -150, 0), (1500, -350, 0), (1600, -250, 0)],
+                  gl3d([(225, 0, 1), (250, 12.5, 2)]),
+                  garc(0.0, math.pi / 2, 250.0, -12.5, 25.0),
+                  garc3d(math.pi / 2, math.pi, 275.0, -37.5, 25.0, 5.0, 7.0),
+                  gela(0.0, math.pi, 325.0, -37.5, 25.0, 12.5, 0.25),
+                  gnur([(325, -62.5, 0), (350, -37.5, 0), (375, -87.5, 0), (400, -62.5, 0)],
                        [0, 0, 0, 0, 1, 1, 1, 1])),
     ),
     container(
         "grup", idnr(20), text("layr", "Points"),
-        container("icon", idnr(21), chunk("pos3", struct.pack("<3d", 100, 200, 0)), colr(0, 128, 0),
+        container("icon", idnr(21), chunk("pos3", struct.pack("<3d", 25, 50, 0)), colr(0, 128, 0),
                   f64("rad1", 25.0), f64("rad2", 12.5), i32("ipre", 3), f64("icag", 0.5), f64("icar", 2.0)),
-        container("icon", idnr(22), chunk("pos3", struct.pack("<3d", 300, 200, 0)), text("blkn", "%%b_buoy"),
+        container("icon", idnr(22), chunk("pos3", struct.pack("<3d", 100, 50, 0)), text("blkn", "%%b_buoy"),
                   f64("blka", 0.5), f64("blks", 2.0)),
-        container("labl", idnr(23), chunk("pos3", struct.pack("<3d", 500, 200, 0)), colr(0, 0, 0),
+        container("labl", idnr(23), chunk("pos3", struct.pack("<3d", 150, 50, 0)), colr(0, 0, 0),
                   text("text", "Label")),
     ),
     container(
         "grup", idnr(30), text("layr", "Areas"), named_colour("fcol", 230, 180, 60),
-        container("area", idnr(31), edge(False), glin([(100, 400), (500, 400), (500, 800), (100, 800)]),
-                  edge(True), glin([(200, 500), (400, 500), (400, 700), (200, 700)])),
+        container("area", idnr(31), edge(False), glin([(25, 100), (125, 100), (125, 200), (25, 200)]),
+                  edge(True), glin([(50, 125), (100, 125), (100, 175), (50, 175)])),
         container("area", idnr(32)),
     ),
-    container("pcld", idnr(40), chunk("data", b"".join(struct.pack("<3d", *p) for p in
-                                                      [(600, 600, 0.0), (650, 650, 50.0), (700, 600, 100.0)])),
+    container("pcld", idnr(40), chunk("data", xyz([(150, 150, 0.0), (162.5, 162.5, 50.0), (175, 150, 100.0)])),
               chunk("decm", struct.pack("<I", 2)), f64("lbas", 5.0), size(0.004), flags=3),
-    container("tmsh", idnr(41), chunk("vtcs", b"".join(struct.pack("<3d", *p) for p in
-                                                      [(800, 600, 0), (1000, 600, 50), (900, 750, 100)])),
+    container("tmsh", idnr(41), chunk("vtcs", xyz([(200, 150, 0), (250, 150, 50), (225, 187.5, 100)])),
               chunk("trgs", struct.pack("<3I", 0, 1, 2))),
     container("grup", idnr(50), text("layr", "Hidden"), i32("hide", 1), i32("styl", 2),
-              container("line", idnr(51), glin([(0, 900), (100, 900)]))),
-    container("line", idnr(52), i32("hide", 1), glin([(0, 950), (100, 950)])),
+              container("line", idnr(51), glin([(0, 225), (25, 225)])),
+              container("line", idnr(14), garc(0.0, TWO_PI, 175.0, 125.0, 999.9)),
+              container("line", idnr(15), garc(0.0, TWO_PI, 175.0, 125.0, 1000.0))),
+    container("line", idnr(52), i32("hide", 1), glin([(0, 237.5), (25, 237.5)])),
 )
 write("cad_fixture.zmt", cad)
 
