@@ -1,11 +1,12 @@
 # The two commands: `make demo` and `make test`. Both install what is missing first.
+# `make drawing` draws three zmt drawings into PNG pictures in build/drawing/.
 JOBS ?= $(shell nproc)
 # Paths relative to the tree, so a fresh clone elsewhere reuses the compiler cache.
 export CCACHE_BASEDIR := $(CURDIR)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 
-.PHONY: demo test deps build-test build-release fuzz bench clean
+.PHONY: demo test deps build-test build-release fuzz bench drawing clean
 
 deps:
 	@scripts/install-deps
@@ -25,6 +26,9 @@ build-release: deps
 
 demo: build-release
 	@scripts/demo $(RELEASE_DIR)
+
+drawing: build-release
+	@scripts/drawing $(RELEASE_DIR) build/drawing
 
 bench: build-release
 	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true

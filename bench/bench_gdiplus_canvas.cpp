@@ -3,6 +3,7 @@
 // same widths, fills and antialiasing, and the renderer onto a canvas that draws
 // nothing (its own share). The drawing: 100,000 vertices, half in 500 polylines, half in
 // 500 areas of an outer ring and a hole.
+#include "bench/cairo_replay.h"
 #include "canvas/gdiplus.h"
 #include "canvas/tests/recording_canvas.h"
 #include "draw2d/renderer.h"
@@ -89,58 +90,9 @@ void BM_renderer_on_gdiplus_canvas(benchmark::State& state)
 }
 BENCHMARK(BM_renderer_on_gdiplus_canvas)->Unit(benchmark::kMillisecond);
 
-// Pens as the canvas makes them: under one pixel one pixel wide, faded by the width.
-void stroke(cairo_t* cr, const color& c, double width_m)
-{
-    const double px = width_m * res;
-    const double alpha = px < 1.0 ? c.a * px : c.a;
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-    cairo_set_line_width(cr, std::max(1.0, px));
-    cairo_stroke(cr);
-}
-
-void ring_path(cairo_t* cr, const std::vector<vertex<double>>& r, bool close)
-{
-    if (r.empty())
-        return;
-    cairo_move_to(cr, r[0].x * res, r[0].y * res);
-    for (std::size_t i = 1; i < r.size(); ++i)
-        cairo_line_to(cr, r[i].x * res, r[i].y * res);
-    if (close)
-        cairo_close_path(cr);
-}
-
 void BM_cairo_same_paths(benchmark::State& state)
 {
-    const auto& recorded = calls();
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
-    for (auto _ : state) {
-        cairo_t* cr = cairo_create(s);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-        cairo_set_miter_limit(cr, 1.5);
-        for (const auto& call : recorded) {
-            if (call.op == "draw_polyline") {
-                ring_path(cr, call.points, false);
-                stroke(cr, call.colours[0], call.numbers[0]);
-            } else if (call.op == "fill_area") {
-                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-                for (const auto& r : call.area)
-                    ring_path(cr, r, true);
-                const color& c = call.colours[0];
-                cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-                cairo_fill(cr);
-            } else if (call.op == "draw_area") {
-                for (const auto& r : call.area)
-                    ring_path(cr, r, true);
-                stroke(cr, call.colours[0], call.numbers[0]);
-            }
-        }
-        cairo_destroy(cr);
-    }
-    cairo_surface_destroy(s);
+    bench_cairo::replay_each_iteration(state, calls(), res, W, H);
 }
 BENCHMARK(BM_cairo_same_paths)->Unit(benchmark::kMillisecond);
 

@@ -42,9 +42,11 @@ void quick_draw(const primitive& drawing, canvas::base& surface, const box& targ
         throw std::logic_error("'drawing' does not have a bounding box defined.");
     fill_box(surface, target, background);
     const double dx = b.x_max - b.x_min, dy = b.y_max - b.y_min;
-    if (dx == 0.0 || dy == 0.0)
+    // A point (no extent at all) has no scale to fit by; a drawing that is only a
+    // north-south or east-west line is fitted by the side it has, or it would vanish.
+    if (dx == 0.0 && dy == 0.0)
         return;
-    const double s = (w / dx <= h / dy) ? w / dx : h / dy;
+    const double s = dx == 0.0 ? h / dy : dy == 0.0 ? w / dx : (w / dx <= h / dy) ? w / dx : h / dy;
     const double k = 0.95 * s;
     const conformal_matrix to_origin(1, 0, 0, 1, -(b.x_min + b.x_max) / 2.0, -(b.y_min + b.y_max) / 2.0);
     const conformal_matrix scaled(k, 0, 0, -k, 0, 0);

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -125,25 +126,71 @@ struct png_comparison {
     int reference_ink_outside = 0;
     double mean_difference[4] = {0, 0, 0, 0}; // per premultiplied channel, b g r a
 };
-inline png_comparison compare_with_png(const image& img, const std::string& path)
+// The comparison of two images of the same size, premultiplied ARGB; ink_a and ink_b
+// carry each pixel's ink in their top byte.
+inline png_comparison compare_pixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                                     const std::vector<std::uint32_t>& ink_a,
+                                     const std::vector<std::uint32_t>& ink_b, int w, int h)
 {
     png_comparison c;
-    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-    const int w = int(img.pixels.width()), h = int(img.pixels.height());
-    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(png) != w ||
-        cairo_image_surface_get_height(png) != h) {
-        cairo_surface_destroy(png);
-        return c;
-    }
     c.loaded = true;
-    const auto a = premultiplied(img), b = surface_pixels(png);
-    cairo_surface_destroy(png);
-    c.ink_outside_reference = ink_outside_dilated(a, b, w, h);
-    c.reference_ink_outside = ink_outside_dilated(b, a, w, h);
+    c.ink_outside_reference = ink_outside_dilated(ink_a, ink_b, w, h);
+    c.reference_ink_outside = ink_outside_dilated(ink_b, ink_a, w, h);
     for (std::size_t i = 0; i < a.size(); ++i)
         for (int k = 0; k < 4; ++k)
             c.mean_difference[k] += std::abs(channel(a[i], k) - channel(b[i], k)) / double(a.size());
     return c;
+}
+
+// A PNG of the given size, or null.
+inline cairo_surface_t* load_png(const std::string& path, int w, int h)
+{
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(png) != w ||
+        cairo_image_surface_get_height(png) != h) {
+        cairo_surface_destroy(png);
+        return nullptr;
+    }
+    return png;
+}
+
+inline png_comparison compare_with_png(const image& img, const std::string& path)
+{
+    const int w = int(img.pixels.width()), h = int(img.pixels.height());
+    cairo_surface_t* png = load_png(path, w, h);
+    if (png == nullptr)
+        return {};
+    const auto a = premultiplied(img), b = surface_pixels(png);
+    cairo_surface_destroy(png);
+    return compare_pixels(a, b, a, b, w, h);
+}
+
+// Two opaque pictures on a white ground, both stored as PNG files of the same size: ink
+// is a pixel's distance from white.
+inline png_comparison compare_pictures_on_white(const std::string& path, const std::string& reference)
+{
+    cairo_surface_t* first = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(first) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(first);
+        return {};
+    }
+    const int w = cairo_image_surface_get_width(first), h = cairo_image_surface_get_height(first);
+    cairo_surface_t* second = load_png(reference, w, h);
+    if (second == nullptr) {
+        cairo_surface_destroy(first);
+        return {};
+    }
+    const auto a = surface_pixels(first), b = surface_pixels(second);
+    cairo_surface_destroy(first);
+    cairo_surface_destroy(second);
+    auto ink = [](const std::vector<std::uint32_t>& pixels) {
+        std::vector<std::uint32_t> out;
+        out.reserve(pixels.size());
+        for (const std::uint32_t v : pixels)
+            out.push_back(std::uint32_t(255 - std::min({channel(v, 0), channel(v, 1), channel(v, 2)})) << 24);
+        return out;
+    };
+    return compare_pixels(a, b, ink(a), ink(b), w, h);
 }
 
 inline const color black{0, 0, 0, 1};

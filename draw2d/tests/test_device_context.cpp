@@ -129,11 +129,9 @@ TEST(DeviceContext, NullDeviceContextObjectDrawsNothing)
 {
     const auto model = dc_model();
     image_dc dc(20, 20);
-    try {
-        d2::render_drawing_to_cdc(*model, nullptr, RECT{0, 0, 20, 20}, Hvl::color(1, 1, 1, 1), false);
-    } catch (const std::exception&) {
-        // A null handle may be refused by the canvas; either way nothing is drawn anywhere.
-    }
+    // A null handle: the canvas on it keeps its failure to itself and draws nowhere.
+    EXPECT_NO_THROW(
+        d2::render_drawing_to_cdc(*model, nullptr, RECT{0, 0, 20, 20}, Hvl::color(1, 1, 1, 1), false));
     EXPECT_TRUE(dc.untouched());
 }
 

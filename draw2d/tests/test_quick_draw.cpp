@@ -76,6 +76,33 @@ TEST(QuickDraw, DegenerateDrawingsDrawTheBackgroundOnly)
     }
 }
 
+// A survey line running due north (or east) has no width (or height): it is fitted by the
+// side it has, k = 0.95 · 100 / 2000 about the centres, rather than vanishing.
+TEST(QuickDraw, LineWithoutWidthOrHeightIsFittedByItsOtherSide)
+{
+    struct straight_case {
+        qd_points vertices;
+        qd_points expected;
+    };
+    const straight_case cases[] = {
+        {{{500000, 5760000}, {500000, 5762000}}, {{50, 97.5}, {50, 2.5}}},
+        {{{-1000, 7}, {1000, 7}}, {{2.5, 50}, {97.5, 50}}},
+    };
+    for (const auto& e : cases) {
+        d2::group drawing;
+        auto l = std::make_unique<d2::line>();
+        l->vertices = e.vertices;
+        drawing.children.push_back(std::move(l));
+        d2::boundingbox_visitor measure;
+        drawing.accept(measure);
+        recording_canvas c;
+        d2::quick_draw(drawing, c, {0, 0, 100, 100}, qd_white, false);
+        const auto lines = c.named("draw_polyline");
+        ASSERT_EQ(lines.size(), 1u);
+        expect_points_near(lines[0].points, e.expected, 1e-9);
+    }
+}
+
 TEST(QuickDraw, ErrorsDrawNothing)
 {
     const auto drawing = one_line_drawing();

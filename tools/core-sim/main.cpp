@@ -16,6 +16,11 @@
 // the format word as its file argument, the project and line in DIR, the
 // vessel crossing the line for S seconds, then "CMD_EXIT". It prints the
 // listener's lines as they come, then the driver's exit code.
+//
+//   core_simulator --line-file PATH
+//
+// writes the demo's line file (the one the demo's project holds) to PATH and
+// ends, so that the line can be looked at without running the demo.
 #include "tools/core-sim/core_simulator.h"
 #include "tools/core-sim/scenario.h"
 
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,9 +44,10 @@ void usage(const char* program)
                  "          --child PROGRAM [ARGUMENT ...]\n"
                  "       %s --demo --listener LISTENER --folder DIR [--format WORD]\n"
                  "          [--seconds S] [--interval S] [--lock-step] --child DRIVER\n"
+                 "       %s --line-file PATH\n"
                  "Commands are codes 0 to 16 (1 CMD_INIT, 5 CMD_SETTINGS, 8 CMD_EXIT ...);\n"
                  "without --command it sends 1, 5 and 8.\n",
-                 program, program);
+                 program, program, program);
 }
 
 int run_demo(const Hvl::core_sim::scenario_options& options)
@@ -101,6 +108,15 @@ int main(int argc, char** argv)
         if (arg == "--demo") {
             demo = true;
             continue;
+        }
+        if (arg == "--line-file" && has_value && i + 2 == argc) {
+            try {
+                Hvl::core_sim::write_line_file(argv[i + 1], Hvl::core_sim::demo_line());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "cannot write %s: %s\n", argv[i + 1], e.what());
+                return 1;
+            }
+            return 0;
         }
         if (arg == "--lock-step") {
             scenario.lock_step = true;
