@@ -2,7 +2,10 @@
 // catalogue's entries as model description texts.
 #include "geo2/registry/local_models.h"
 
+#include "cad/zmt_writer.h"
+#include "geo2/grids/drawing_loaders.h"
 #include "geo2/grids/geoid_factory.h"
+#include "geo2/grids/loader_registry.h"
 #include "geo2/grids/vertical_models.h"
 #include "geo2/registry/model_descriptions.h"
 
@@ -199,8 +202,43 @@ TEST_F(local_models_test, the_stores_legacy_list_passes_over_what_the_wkt_list_h
     EXPECT_EQ(after_load, without_907);
 }
 
-TEST_F(local_models_test, the_local_models_parameter_set_makes_a_tin_geoid_on_its_file)
+// A project's zmt drawing of four geoid heights on the plane
+// N = 0.8 + 0.004 x + 0.006 y over the square 0..100, in two triangles.
+std::string write_harbour_zmt(const std::string& folder)
 {
+    auto mesh = std::make_unique<Hvl::cad::triangle_mesh>();
+    mesh->points = {{0, 0, 0.8}, {100, 0, 1.2}, {100, 100, 1.8}, {0, 100, 1.4}};
+    mesh->triangles = {{0, 1, 2}, {0, 2, 3}};
+    auto layer = std::make_unique<Hvl::cad::group>();
+    layer->string_attributes[Hvl::cad::four_cc("name")] = "GEOIDPOINTS";
+    layer->children.push_back(std::move(mesh));
+    Hvl::cad::group root;
+    root.children.push_back(std::move(layer));
+    const std::string path = folder + "harbour.zmt";
+    regtest::write_text(path, Hvl::zmt::write_zmt_string(root));
+    return path;
+}
+
+// The drawing loaders are registered by whoever uses them; the built-in
+// formats are put back afterwards.
+class local_tin_model_test : public local_models_test {
+protected:
+    void SetUp() override
+    {
+        local_models_test::SetUp();
+        Hvl::geo2::zmt::zmt_loader().register_loader();
+    }
+    void TearDown() override
+    {
+        Hvl::geo2::loader_registry::instance().register_builtin_grid_loaders();
+        local_models_test::TearDown();
+    }
+};
+
+TEST_F(local_tin_model_test, the_local_models_parameter_set_makes_a_tin_geoid_with_the_files_heights)
+{
+    const std::string folder = regtest::scratch_folder("tin_model");
+    write_harbour_zmt(folder);
     const pst::geoid_model_ptr model = local(900, "D:\\survey\\tin\\harbour.zmt");
     ASSERT_NE(model, nullptr);
     const Hvl::geo2::grid_model_parameters parameters = Hvl::geo2::make_grid_model_parameters(*model);
@@ -208,6 +246,24 @@ TEST_F(local_models_test, the_local_models_parameter_set_makes_a_tin_geoid_on_it
     ASSERT_NE(geoid, nullptr);
     EXPECT_EQ(typeid(*geoid), typeid(Hvl::geo2::geoid_tin));
     EXPECT_EQ(geoid->model_file(), "harbour.zmt");
+
+    // The description names the file alone: the project's folder is where it is read.
+    const regtest::working_directory in_project(folder);
+    const Hvl::geo2::geoid_model vertical(geoid.get(), "WGS 84", 0);
+    const std::unique_ptr<Hvl::geo2::operation> op = vertical.create_operation();
+    ASSERT_NE(op, nullptr);
+    const struct {
+        double x, y, n;
+    } points[] = {{0, 0, 0.8}, {100, 100, 1.8}, {30, 40, 1.16}, {75, 20, 1.22}, {10, 90, 1.38}};
+    for (const auto& p : points) {
+        const Hvl::geo2::position_item* out = op->forward(
+            Hvl::geo2::position_item("WGS 84", 0, Hvl::geo2::kind::projected_metres, Hvl::geo2::vertex3(p.x, p.y, 10.0)));
+        ASSERT_TRUE(out->is_valid()) << p.x << " " << p.y;
+        EXPECT_NEAR(out->value().z, 10.0 - p.n, 1e-9) << p.x << " " << p.y; // m, the height less N
+    }
+    const Hvl::geo2::position_item* outside = op->forward(
+        Hvl::geo2::position_item("WGS 84", 0, Hvl::geo2::kind::projected_metres, Hvl::geo2::vertex3(150, 40, 10.0)));
+    EXPECT_NE(outside->state() & Hvl::geo2::state::no_value_second, 0) << "outside the drawing's triangles";
 }
 
 TEST_F(local_models_test, the_crs_children_carry_what_projinfo_gives_for_4326_and_5714)
