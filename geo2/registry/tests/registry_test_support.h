@@ -4,6 +4,7 @@
 #include "geo2/objects/settings_source.h"
 #include "geo2/registry/settings.h"
 #include "geo2/wkt/wkt_object.h"
+#include "infrastructure/HLog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace regtest {
 
@@ -109,6 +111,32 @@ public:
 
 private:
     std::shared_ptr<const Hvl::geo2::settings_source> previous_;
+};
+
+// The log lines written while it lives.
+class captured_log {
+public:
+    captured_log()
+    {
+        level_ = HLog::SetLevel(3);
+        flags_ = HLog::SetFlags(HLog::FlagSignal);
+        subscription_ = HLog::Subscribe(
+            [this](const CHVLTime&, HLog::eSeverity, const std::string& line) { lines.push_back(line); });
+    }
+    ~captured_log()
+    {
+        subscription_.Disconnect();
+        HLog::SetFlags(flags_);
+        HLog::SetLevel(level_);
+    }
+    captured_log(const captured_log&) = delete;
+    captured_log& operator=(const captured_log&) = delete;
+    std::vector<std::string> lines;
+
+private:
+    int level_ = 0;
+    unsigned flags_ = 0;
+    HLog::Subscription subscription_;
 };
 
 // Runs in a folder for one scope and goes back.

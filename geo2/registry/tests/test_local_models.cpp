@@ -58,6 +58,11 @@ const char* const local_catalogue = R"(<?xml version="1.0" encoding="UTF-8"?>
 		<GeoidFile>egm96_15.gtx</GeoidFile>
 		<FileOption>gtx</FileOption>
 	</GeoidModel>
+	<GeoidModel id="908" status="enabled">
+		<GeoidName>Manual offset</GeoidName>
+		<CalcOption>manual</CalcOption>
+		<Offset>2.5</Offset>
+	</GeoidModel>
 	<LevelModel id="1905" status="enabled">
 		<GeoidName>Harbour level</GeoidName>
 		<CalcOption>bilinear</CalcOption>
@@ -137,9 +142,15 @@ TEST_F(local_models_test, catalogue_entries_become_descriptions_and_what_gives_n
     Hvl::geo2::settings::set_base_folder(Hvl::geo2::settings::support_folder, folder);
     Hvl::geo2::settings::set_directory(Hvl::geo2::settings::geoid_directory, "Geoid");
 
-    const std::vector<std::string> texts =
-        pst::legacy_height_model_wkts(guarded(), [](const int32_t& id) { return id == 907; });
-    ASSERT_EQ(texts.size(), 2u) << "the library model left out, 907 passed over";
+    std::vector<std::string> texts;
+    {
+        const regtest::captured_log log;
+        texts = pst::legacy_height_model_wkts(guarded(), [](const int32_t& id) { return id == 907; });
+        ASSERT_EQ(log.lines.size(), 2u) << "one line for each entry without a model";
+        EXPECT_NE(log.lines[0].find("906"), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[1].find("908"), std::string::npos) << log.lines[1];
+    }
+    ASSERT_EQ(texts.size(), 2u) << "the library and manual models left out, 907 passed over";
     Hvl::geo2::wkt::geoid_model_info geoid;
     ASSERT_TRUE(geoid.parse(texts[0])) << texts[0];
     EXPECT_EQ(geoid.id, pst::model_identifier(905));
