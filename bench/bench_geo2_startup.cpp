@@ -4,9 +4,9 @@
 //
 // The first start of a process also creates the EPSG registry instance and
 // opens the whole dataset; the instance then lives until the process ends,
-// so later starts find it loaded. BM_Geo2FirstStart therefore runs once, as
-// the program's first benchmark (run the program whole, without a filter
-// that leaves it out); BM_EpsgDatasetOpen repeats the part of it that the
+// so later starts find it loaded. BM_Geo2Start/iterations:1 therefore runs
+// once, as the program's first benchmark (run the program whole, without a
+// filter that leaves it out); BM_EpsgDatasetOpen repeats the part of it that the
 // later starts no longer pay: a registry constructed on the tree's dataset.
 #include "scratch_environment.h"
 
@@ -77,35 +77,6 @@ bool prepare(benchmark::State& state)
     return true;
 }
 
-void BM_Geo2FirstStart(benchmark::State& state)
-{
-    if (!prepare(state))
-        return;
-    for (auto _ : state) {
-        Hvl::geo2::start();
-        state.PauseTiming();
-        const bool complete = started_on_the_tree();
-        Hvl::geo2::stop();
-        state.ResumeTiming();
-        if (!complete) {
-            state.SkipWithError("the start left the dataset or the stores empty");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_Geo2FirstStart)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_Geo2StartStop(benchmark::State& state)
-{
-    if (!prepare(state))
-        return;
-    for (auto _ : state) {
-        Hvl::geo2::start();
-        Hvl::geo2::stop();
-    }
-}
-BENCHMARK(BM_Geo2StartStop)->Unit(benchmark::kMillisecond);
-
 void BM_Geo2Start(benchmark::State& state)
 {
     if (!prepare(state))
@@ -122,7 +93,20 @@ void BM_Geo2Start(benchmark::State& state)
         }
     }
 }
+// Registered first with one iteration: the process's first start.
+BENCHMARK(BM_Geo2Start)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Geo2Start)->Unit(benchmark::kMillisecond);
+
+void BM_Geo2StartStop(benchmark::State& state)
+{
+    if (!prepare(state))
+        return;
+    for (auto _ : state) {
+        Hvl::geo2::start();
+        Hvl::geo2::stop();
+    }
+}
+BENCHMARK(BM_Geo2StartStop)->Unit(benchmark::kMillisecond);
 
 void BM_Geo2Stop(benchmark::State& state)
 {
