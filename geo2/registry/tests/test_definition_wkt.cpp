@@ -172,21 +172,29 @@ TEST(definition_wkt, the_crs_only_entry_is_the_registrys_text_and_metadata)
     EXPECT_EQ(text, s.text(1)) << "the fixed clock makes the text repeatable";
 }
 
-TEST(definition_wkt, the_transformation_entry_appends_the_other_geographic_crs_and_the_transform)
+// The EPSG transformation (entry 3) and the shift model description
+// (entry 4) alike: the other geographic CRS, then the TRANSFORM with both
+// geographic CRS in front.
+TEST(definition_wkt, the_transformation_entries_append_the_other_geographic_crs_and_the_transform)
 {
     const shipped_definitions s;
-    const std::string text = s.text(3);
-    Hvl::geo2::wkt::wkt_object tree;
-    ASSERT_TRUE(tree.parse(text)) << text;
-    ASSERT_GE(tree.child_count(), 4u) << text;
-    EXPECT_EQ(tree.child(0)->keyword(), "PROJCS");
-    EXPECT_EQ(tree.child(1)->keyword(), "GEOGCS");
-    EXPECT_EQ(tree.child(1)->name(), "ETRS89") << "DHDN is the CRS's own";
-    EXPECT_EQ(tree.child(2)->keyword(), "TRANSFORM");
-    ASSERT_GE(tree.child(2)->child_count(), 2u);
-    EXPECT_EQ(tree.child(2)->child(0)->keyword(), "GEOGCS");
-    EXPECT_EQ(tree.child(2)->child(1)->keyword(), "GEOGCS");
-    EXPECT_EQ(tree.children().back().keyword(), "METADATA");
+    for (int32_t entry : {3, 4}) {
+        SCOPED_TRACE(entry);
+        const std::string text = s.text(entry);
+        Hvl::geo2::wkt::wkt_object tree;
+        ASSERT_TRUE(tree.parse(text)) << text;
+        ASSERT_EQ(tree.child_count(), 4u) << text;
+        EXPECT_EQ(tree.child(0)->keyword(), "PROJCS");
+        EXPECT_EQ(tree.child(1)->keyword(), "GEOGCS");
+        EXPECT_EQ(tree.child(1)->name(), "ETRS89") << "DHDN is the CRS's own";
+        EXPECT_EQ(tree.child(2)->keyword(), "TRANSFORM");
+        ASSERT_GE(tree.child(2)->child_count(), 2u);
+        EXPECT_EQ(tree.child(2)->child(0)->keyword(), "GEOGCS");
+        EXPECT_EQ(tree.child(2)->child(0)->name(), "DHDN");
+        EXPECT_EQ(tree.child(2)->child(1)->keyword(), "GEOGCS");
+        EXPECT_EQ(tree.child(2)->child(1)->name(), "ETRS89");
+        EXPECT_EQ(tree.child(3)->keyword(), "METADATA");
+    }
 }
 
 TEST(definition_wkt, model_entries_append_the_descriptions_export_texts)
@@ -195,6 +203,12 @@ TEST(definition_wkt, model_entries_append_the_descriptions_export_texts)
     const std::string geoid = s.text(2);
     EXPECT_EQ(count_of(geoid, "TRANSFORM["), 1u) << geoid;
     EXPECT_NE(geoid.find("Geoid_Height_Model"), std::string::npos) << geoid;
+    EXPECT_EQ(count_of(geoid, "AUTHORITY[\"HVL\""), 0u) << "exported without the maker's authority";
+    const Hvl::geo2::wkt::wkt_object tree(geoid);
+    ASSERT_EQ(tree.child_count(), 3u) << geoid;
+    EXPECT_EQ(tree.child(0)->keyword(), "GEOGCS");
+    EXPECT_EQ(tree.child(1)->keyword(), "TRANSFORM");
+    EXPECT_EQ(tree.child(2)->keyword(), "METADATA");
     const std::string shift = s.text(4);
     EXPECT_EQ(count_of(shift, "TRANSFORM["), 1u) << shift;
     EXPECT_NE(shift.find("BETA2007"), std::string::npos) << shift;
