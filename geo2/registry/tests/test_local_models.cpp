@@ -14,7 +14,9 @@
 #include "geo2/registry/tests/registry_test_support.h"
 #include "geo2/wkt/model_info.h"
 
+#include "geo2/registry/startup.h"
 #include "geo2/registry/tests/dataset_registry.h"
+#include "geo2/registry/tests/geo_data_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,28 @@ TEST_F(local_models_test, the_local_level_model_has_the_local_vertical_crs_as_so
     EXPECT_EQ(model->source_crs_node->keyword(), "VERT_CS");
     EXPECT_EQ(model->source_crs_node->name(), "Local Height Level");
     EXPECT_EQ(model->id, pst::model_identifier(1900));
+}
+
+TEST_F(local_models_test, any_other_id_is_looked_up_by_id_alone)
+{
+    geo_tree::InstallDataTree();
+    Hvl::geo2::start();
+    int registry_asked = 0;
+    const auto counted = [&] {
+        ++registry_asked;
+        return guarded();
+    };
+    const pst::geoid_model_ptr by_id = pst::find_geoid_models_by_id(pst::model_identifier(501));
+    const pst::geoid_model_ptr found =
+        pst::find_or_make_geoid_model(pst::model_identifier(501), "D:\\survey\\tin\\harbour.zmt", counted);
+    const pst::geoid_model_ptr none = pst::find_or_make_geoid_model(pst::model_identifier(777), "harbour.zmt", counted);
+    Hvl::geo2::stop();
+    geo_tree::RemoveDataTree();
+    ASSERT_NE(by_id, nullptr) << "the tree's EGM96 description";
+    EXPECT_EQ(found, by_id);
+    EXPECT_EQ(found->model_file, "egm96_15.gtx") << "the file path is not used";
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(registry_asked, 0);
 }
 
 TEST_F(local_models_test, a_quote_and_bracket_in_the_file_name_change_no_other_field)
