@@ -129,7 +129,7 @@ TEST_F(CatalogueFile, NoCatalogueOrAnotherSourceFindsOnlyBuiltIns)
     geoid_test::Remove(geoid_test::GeoidFolder() / "GEOIDMODELS.xml");
     EXPECT_FALSE(CGeoidInfo(6).HasId(6));
     geoid_test::InstallCatalogue();
-    SetGeoidCatalogueSource(1); // the predefined store, not there yet
+    SetGeoidCatalogueSource(1); // the predefined store carries no manual model
     EXPECT_FALSE(CGeoidInfo(6).HasId(6));
     EXPECT_TRUE(CGeoidInfo(1).HasId(1));
     SetGeoidCatalogueSource(0);

@@ -10,6 +10,7 @@
 #include "geoid/GeoidList.h"
 #include "geoid/tests/geoid_list_walk.h"
 #include "geoid/GeoidModel.h"
+#include "geoid/SpheroidList.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/DatumTrafo.h"
 #include "projection/GridShifts.h"
@@ -65,6 +66,20 @@ std::vector<std::vector<double>> ReferenceRows(const std::string& path)
         rows.push_back(row);
     }
     return rows;
+}
+
+// The model's heights at the points of PROJ's vgridshift on egm96_15.gtx
+// (geoid/tests/data/egm96_vgridshift.txt).
+void ExpectVgridshiftHeights(int id)
+{
+    CGeoidModel model(id, -1, -1, nullptr, 0.0, 0.0, TRUE);
+    ASSERT_TRUE(model.IsDataOpen()) << id;
+    const auto rows = ReferenceRows(std::string(HVL_TEST_DATA_DIR) + "/egm96_vgridshift.txt");
+    ASSERT_EQ(rows.size(), 12u);
+    for (const auto& r : rows) { // lon lat N
+        constexpr double tol_m = 1e-4; // 0.1 mm against vgridshift, as the catalogue-file test
+        EXPECT_NEAR(model.GetHeight(r[1], r[0], 0.0), r[2], tol_m) << id << ": " << r[1] << " " << r[0];
+    }
 }
 
 } // namespace
@@ -144,15 +159,58 @@ TEST_F(PredefinedStore, GeoidInfoOfTheEgm96Model)
     EXPECT_TRUE(info.Reload());
     EXPECT_FALSE(CGeoidInfo(502).HasId(502));
 
-    // The heights of PROJ's vgridshift (geoid/tests/data/egm96_vgridshift.txt).
-    CGeoidModel model(501, -1, -1, nullptr, 0.0, 0.0, TRUE);
-    ASSERT_TRUE(model.IsDataOpen());
-    const auto rows = ReferenceRows(std::string(HVL_TEST_DATA_DIR) + "/egm96_vgridshift.txt");
-    ASSERT_EQ(rows.size(), 12u);
-    for (const auto& r : rows) { // lon lat N
-        constexpr double tol_m = 1e-4; // 0.1 mm against vgridshift, as the catalogue-file test
-        EXPECT_NEAR(model.GetHeight(r[1], r[0], 0.0), r[2], tol_m) << r[1] << " " << r[0];
+    ExpectVgridshiftHeights(501);
+}
+
+// The catalogue fixture in the store's geoid folder: with source 1 its grid
+// models come from the store's second list, as AssignGridModel makes them of
+// their descriptions; what a description cannot carry is left behind.
+TEST_F(PredefinedStore, TheCatalogueFixturesGridModelsThroughTheStore)
+{
+    GEO_TREE_REQUIRE_GRID("Geoid", "egm96_15.gtx");
+    const std::filesystem::path folder = geo_tree::PublicFolder() / "Geoid";
+    for (const char* name : {"GEOIDMODELS.xml", "grid_lldlld_21x11.bin", "small_le.gtx", "grid_eednnd_utm31.bin"})
+        std::filesystem::copy_file(std::filesystem::path(HVL_TEST_DATA_DIR) / name, folder / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        int id;
+        const char* name;
+        int calcOption; // bilinear 10, spline 11
+        int fileOption; // gtx 28, lldlld 10, lllldd 11, eednnd 20
+        int fileUnit;   // the entry's, else its format's: degrees 0, metres 2
+    };
+    const Case cases[] = {{20, "EGM96 & 15' grid <PROJ>", 10, 28, 0},
+                          {21, "EGM96 spline", 11, 28, 0},
+                          {40, "Model grid file", 10, 10, 0},
+                          {41, "No reader for its format", 10, 11, 0},
+                          {1010, "Small level grid", 10, 28, 0},
+                          {1020, "Level plane in UTM 31", 10, 20, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        SetGeoidCatalogueSource(0);
+        const CGeoidInfo file(c.id);
+        SetGeoidCatalogueSource(1);
+        const CGeoidInfo store(c.id);
+        ASSERT_TRUE(file.HasId(c.id));
+        ASSERT_TRUE(store.HasId(c.id));
+        EXPECT_EQ(store.m_strGeoidFile.str(), file.m_strGeoidFile.str());
+        EXPECT_EQ(store.m_dStDev, file.m_dStDev);
+        EXPECT_EQ(store.m_nCalcOption, c.calcOption);
+        EXPECT_EQ(store.m_nFileOption, c.fileOption);
+        EXPECT_EQ(store.m_nFileUnit, c.fileUnit);
+        EXPECT_EQ(store.m_nFileType, 0x8000);
+        EXPECT_EQ(store.m_nFileDatum, -2) << "on WGS 84";
+        EXPECT_EQ(store.m_nStatus, 1) << "enabled, whatever the file says";
+        EXPECT_EQ(store.m_strGeoidName.str(), c.name);
+        EXPECT_EQ(store.m_strDatumName.str(), c.name) << "the name again, not the entry's datum name";
+        EXPECT_EQ(store.m_strShortName.str(), GetPathTitle(file.m_strGeoidFile, true).str());
+        EXPECT_EQ(store.m_dFactor, 1.0) << "a factor is not carried";
     }
+    // The manual, default and library entries have no model in the store.
+    for (int id : {6, 7, 30})
+        EXPECT_FALSE(CGeoidInfo(id).HasId(id)) << id;
+    EXPECT_FALSE(CGeoidInfo(5).HasId(5)) << "disabled";
+    ExpectVgridshiftHeights(20);
 }
 
 TEST_F(PredefinedStore, GeoidListsWalkTheBuiltInsAroundTheStoresModels)

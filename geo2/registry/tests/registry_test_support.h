@@ -3,6 +3,8 @@
 
 #include "geo2/objects/settings_source.h"
 #include "geo2/registry/settings.h"
+#include "geo2/wkt/wkt_object.h"
+#include "infrastructure/HLog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace regtest {
 
@@ -47,6 +51,25 @@ inline std::string data_file(const std::string& name) { return std::string(HVL_T
 
 // The shipped model descriptions beside the registry's sources.
 inline std::string shipped_file(const std::string& name) { return std::string(HVL_TEST_DATA_DIR) + "/../../data/" + name; }
+
+// projinfo's WKT1 of each EPSG code of tests/data/projinfo_wkt1.txt, by the
+// code of its top AUTHORITY.
+inline std::map<int32_t, std::string> projinfo_texts()
+{
+    std::map<int32_t, std::string> texts;
+    std::ifstream in(data_file("projinfo_wkt1.txt"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const Hvl::geo2::wkt::wkt_object tree(line);
+        if (tree.child_count() != 1)
+            continue;
+        const auto* authority = tree.child(0)->find_child("AUTHORITY", "EPSG");
+        if (authority)
+            texts[authority->value_as_int(1)] = line;
+    }
+    return texts;
+}
 
 inline std::string proj_grid(const std::string& name) { return std::string(HVL_PROJ_DATA_DIR) + "/" + name; }
 
@@ -88,6 +111,32 @@ public:
 
 private:
     std::shared_ptr<const Hvl::geo2::settings_source> previous_;
+};
+
+// The log lines written while it lives.
+class captured_log {
+public:
+    captured_log()
+    {
+        level_ = HLog::SetLevel(3);
+        flags_ = HLog::SetFlags(HLog::FlagSignal);
+        subscription_ = HLog::Subscribe(
+            [this](const CHVLTime&, HLog::eSeverity, const std::string& line) { lines.push_back(line); });
+    }
+    ~captured_log()
+    {
+        subscription_.Disconnect();
+        HLog::SetFlags(flags_);
+        HLog::SetLevel(level_);
+    }
+    captured_log(const captured_log&) = delete;
+    captured_log& operator=(const captured_log&) = delete;
+    std::vector<std::string> lines;
+
+private:
+    int level_ = 0;
+    unsigned flags_ = 0;
+    HLog::Subscription subscription_;
 };
 
 // Runs in a folder for one scope and goes back.

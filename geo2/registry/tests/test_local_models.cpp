@@ -2,7 +2,10 @@
 // catalogue's entries as model description texts.
 #include "geo2/registry/local_models.h"
 
+#include "cad/zmt_writer.h"
+#include "geo2/grids/drawing_loaders.h"
 #include "geo2/grids/geoid_factory.h"
+#include "geo2/grids/loader_registry.h"
 #include "geo2/grids/vertical_models.h"
 #include "geo2/registry/model_descriptions.h"
 
@@ -11,7 +14,9 @@
 #include "geo2/registry/tests/registry_test_support.h"
 #include "geo2/wkt/model_info.h"
 
+#include "geo2/registry/startup.h"
 #include "geo2/registry/tests/dataset_registry.h"
+#include "geo2/registry/tests/geo_data_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +60,11 @@ const char* const local_catalogue = R"(<?xml version="1.0" encoding="UTF-8"?>
 		<GeoidFile>egm96_15.gtx</GeoidFile>
 		<FileOption>gtx</FileOption>
 	</GeoidModel>
+	<GeoidModel id="908" status="enabled">
+		<GeoidName>Manual offset</GeoidName>
+		<CalcOption>manual</CalcOption>
+		<Offset>2.5</Offset>
+	</GeoidModel>
 	<LevelModel id="1905" status="enabled">
 		<GeoidName>Harbour level</GeoidName>
 		<CalcOption>bilinear</CalcOption>
@@ -90,6 +100,28 @@ TEST_F(local_models_test, the_local_level_model_has_the_local_vertical_crs_as_so
     EXPECT_EQ(model->source_crs_node->keyword(), "VERT_CS");
     EXPECT_EQ(model->source_crs_node->name(), "Local Height Level");
     EXPECT_EQ(model->id, pst::model_identifier(1900));
+}
+
+TEST_F(local_models_test, any_other_id_is_looked_up_by_id_alone)
+{
+    geo_tree::InstallDataTree();
+    Hvl::geo2::start();
+    int registry_asked = 0;
+    const auto counted = [&] {
+        ++registry_asked;
+        return guarded();
+    };
+    const pst::geoid_model_ptr by_id = pst::find_geoid_models_by_id(pst::model_identifier(501));
+    const pst::geoid_model_ptr found =
+        pst::find_or_make_geoid_model(pst::model_identifier(501), "D:\\survey\\tin\\harbour.zmt", counted);
+    const pst::geoid_model_ptr none = pst::find_or_make_geoid_model(pst::model_identifier(777), "harbour.zmt", counted);
+    Hvl::geo2::stop();
+    geo_tree::RemoveDataTree();
+    ASSERT_NE(by_id, nullptr) << "the tree's EGM96 description";
+    EXPECT_EQ(found, by_id);
+    EXPECT_EQ(found->model_file, "egm96_15.gtx") << "the file path is not used";
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(registry_asked, 0);
 }
 
 TEST_F(local_models_test, a_quote_and_bracket_in_the_file_name_change_no_other_field)
@@ -134,9 +166,15 @@ TEST_F(local_models_test, catalogue_entries_become_descriptions_and_what_gives_n
     Hvl::geo2::settings::set_base_folder(Hvl::geo2::settings::support_folder, folder);
     Hvl::geo2::settings::set_directory(Hvl::geo2::settings::geoid_directory, "Geoid");
 
-    const std::vector<std::string> texts =
-        pst::legacy_height_model_wkts(guarded(), [](const int32_t& id) { return id == 907; });
-    ASSERT_EQ(texts.size(), 2u) << "the library model left out, 907 passed over";
+    std::vector<std::string> texts;
+    {
+        const regtest::captured_log log;
+        texts = pst::legacy_height_model_wkts(guarded(), [](const int32_t& id) { return id == 907; });
+        ASSERT_EQ(log.lines.size(), 2u) << "one line for each entry without a model";
+        EXPECT_NE(log.lines[0].find("906"), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[1].find("908"), std::string::npos) << log.lines[1];
+    }
+    ASSERT_EQ(texts.size(), 2u) << "the library and manual models left out, 907 passed over";
     Hvl::geo2::wkt::geoid_model_info geoid;
     ASSERT_TRUE(geoid.parse(texts[0])) << texts[0];
     EXPECT_EQ(geoid.id, pst::model_identifier(905));
@@ -199,8 +237,43 @@ TEST_F(local_models_test, the_stores_legacy_list_passes_over_what_the_wkt_list_h
     EXPECT_EQ(after_load, without_907);
 }
 
-TEST_F(local_models_test, the_local_models_parameter_set_makes_a_tin_geoid_on_its_file)
+// A project's zmt drawing of four geoid heights on the plane
+// N = 0.8 + 0.004 x + 0.006 y over the square 0..100, in two triangles.
+std::string write_harbour_zmt(const std::string& folder)
 {
+    auto mesh = std::make_unique<Hvl::cad::triangle_mesh>();
+    mesh->points = {{0, 0, 0.8}, {100, 0, 1.2}, {100, 100, 1.8}, {0, 100, 1.4}};
+    mesh->triangles = {{0, 1, 2}, {0, 2, 3}};
+    auto layer = std::make_unique<Hvl::cad::group>();
+    layer->string_attributes[Hvl::cad::four_cc("name")] = "GEOIDPOINTS";
+    layer->children.push_back(std::move(mesh));
+    Hvl::cad::group root;
+    root.children.push_back(std::move(layer));
+    const std::string path = folder + "harbour.zmt";
+    regtest::write_text(path, Hvl::zmt::write_zmt_string(root));
+    return path;
+}
+
+// The drawing loaders are registered by whoever uses them; the built-in
+// formats are put back afterwards.
+class local_tin_model_test : public local_models_test {
+protected:
+    void SetUp() override
+    {
+        local_models_test::SetUp();
+        Hvl::geo2::zmt::zmt_loader().register_loader();
+    }
+    void TearDown() override
+    {
+        Hvl::geo2::loader_registry::instance().register_builtin_grid_loaders();
+        local_models_test::TearDown();
+    }
+};
+
+TEST_F(local_tin_model_test, the_local_models_parameter_set_makes_a_tin_geoid_with_the_files_heights)
+{
+    const std::string folder = regtest::scratch_folder("tin_model");
+    write_harbour_zmt(folder);
     const pst::geoid_model_ptr model = local(900, "D:\\survey\\tin\\harbour.zmt");
     ASSERT_NE(model, nullptr);
     const Hvl::geo2::grid_model_parameters parameters = Hvl::geo2::make_grid_model_parameters(*model);
@@ -208,6 +281,24 @@ TEST_F(local_models_test, the_local_models_parameter_set_makes_a_tin_geoid_on_it
     ASSERT_NE(geoid, nullptr);
     EXPECT_EQ(typeid(*geoid), typeid(Hvl::geo2::geoid_tin));
     EXPECT_EQ(geoid->model_file(), "harbour.zmt");
+
+    // The description names the file alone: the project's folder is where it is read.
+    const regtest::working_directory in_project(folder);
+    const Hvl::geo2::geoid_model vertical(geoid.get(), "WGS 84", 0);
+    const std::unique_ptr<Hvl::geo2::operation> op = vertical.create_operation();
+    ASSERT_NE(op, nullptr);
+    const struct {
+        double x, y, n;
+    } points[] = {{0, 0, 0.8}, {100, 100, 1.8}, {30, 40, 1.16}, {75, 20, 1.22}, {10, 90, 1.38}};
+    for (const auto& p : points) {
+        const Hvl::geo2::position_item* out = op->forward(
+            Hvl::geo2::position_item("WGS 84", 0, Hvl::geo2::kind::projected_metres, Hvl::geo2::vertex3(p.x, p.y, 10.0)));
+        ASSERT_TRUE(out->is_valid()) << p.x << " " << p.y;
+        EXPECT_NEAR(out->value().z, 10.0 - p.n, 1e-9) << p.x << " " << p.y; // m, the height less N
+    }
+    const Hvl::geo2::position_item* outside = op->forward(
+        Hvl::geo2::position_item("WGS 84", 0, Hvl::geo2::kind::projected_metres, Hvl::geo2::vertex3(150, 40, 10.0)));
+    EXPECT_NE(outside->state() & Hvl::geo2::state::no_value_second, 0) << "outside the drawing's triangles";
 }
 
 TEST_F(local_models_test, the_crs_children_carry_what_projinfo_gives_for_4326_and_5714)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace pst = Hvl::geo2::predefined;
@@ -70,6 +71,10 @@ TEST_F(registry_instance_test, an_instance_made_before_the_first_start_loads_the
     Hvl::geo2::epsg_registry* registry = pst::epsg_registry_instance();
     ASSERT_NE(registry, nullptr);
     const bool was_loaded = registry->is_loaded();
+    if (std::getenv("HVL_REGISTRY_INSTANCE_ALONE")) { // its own process: nothing made the registry before
+        EXPECT_FALSE(was_loaded);
+        EXPECT_EQ(registry->dataset_path(), "") << "no dataset found before the start";
+    }
     geo_tree::InstallDataTree();
     Hvl::geo2::start();
     EXPECT_EQ(pst::epsg_registry_instance(), registry) << "the same object, never made again";

@@ -35,29 +35,6 @@ std::string use_settings_file(const std::string& text)
     return folder + "settings.xml";
 }
 
-// The log lines written while it lives.
-class captured_log {
-public:
-    captured_log()
-    {
-        level_ = HLog::SetLevel(3);
-        flags_ = HLog::SetFlags(HLog::FlagSignal);
-        subscription_ = HLog::Subscribe(
-            [this](const CHVLTime&, HLog::eSeverity, const std::string& line) { lines.push_back(line); });
-    }
-    ~captured_log()
-    {
-        subscription_.Disconnect();
-        HLog::SetFlags(flags_);
-        HLog::SetLevel(level_);
-    }
-    std::vector<std::string> lines;
-
-private:
-    int level_ = 0;
-    unsigned flags_ = 0;
-    HLog::Subscription subscription_;
-};
 
 } // namespace
 
@@ -138,7 +115,7 @@ TEST_F(settings_file_test, ADamagedFileGivesDefaultsAndOneLogLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
         settings::set_base_folder(settings::public_folder, "/kept/before");
-        captured_log log;
+        regtest::captured_log log;
         use_settings_file(c.text);
         EXPECT_FALSE(settings::load());
         EXPECT_EQ(settings::get_double("grid_mask_value", -999.0), -999.0);

@@ -134,25 +134,6 @@ std::map<std::string, std::string> stored_pairs(const std::string& file)
     return pairs;
 }
 
-// projinfo's WKT1 of each EPSG code, by the code of its top AUTHORITY.
-std::map<int32_t, std::string> projinfo_texts()
-{
-    std::map<int32_t, std::string> texts;
-    std::ifstream in(regtest::data_file("projinfo_wkt1.txt"));
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const Hvl::geo2::wkt::wkt_object tree(line);
-        if (tree.child_count() != 1)
-            continue;
-        const auto* top = tree.child(0);
-        const auto* authority = top->find_child("AUTHORITY", "EPSG");
-        if (authority)
-            texts[authority->value_as_int(1)] = line;
-    }
-    return texts;
-}
-
 // Names and constants of a system node against projinfo's text of it.
 void expect_like_projinfo(const Hvl::geo2::wkt::const_wkt_object_node* node, const std::string& projinfo)
 {
@@ -223,7 +204,7 @@ TEST(ShippedModels, Egm96DescriptionIsTheDatasetsTransformation)
     EXPECT_EQ(g.method_name, "Geoid_Height_Model");
     EXPECT_FALSE(g.data_mask.has_value());
 
-    const auto projinfo = projinfo_texts();
+    const auto projinfo = regtest::projinfo_texts();
     expect_like_projinfo(g.geographic_crs_node, projinfo.at(4326));
     expect_like_projinfo(g.vertical_crs_node, projinfo.at(5773));
     // Exported without the maker's authority.
@@ -234,7 +215,7 @@ TEST(ShippedModels, ShiftDescriptionsAreTheDatasetsTransformations)
 {
     const epsg_dataset db;
     const auto names = stored_pairs("proj_grid_names.txt");
-    const auto projinfo = projinfo_texts();
+    const auto projinfo = regtest::projinfo_texts();
     const struct {
         const char* file;
         int32_t code;
