@@ -6,6 +6,7 @@
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/wkt/wkt_object.h"
 
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -128,9 +129,14 @@ bool HelmertToTowgs84(const transformation* t, std::array<double, 7>& out)
     const double metre = unit_of_measure::meter().factor();
     for (int i = 0; i < 3; ++i)
         out[static_cast<size_t>(i)] = matrix->translations()[i] * matrix->linear_unit().factor() / metre;
+    // TOWGS84 rotations are position-vector ones: a coordinate-frame
+    // transformation's change sign. (The convention is held beside the
+    // rotations here, not as a negative unit factor.)
     constexpr double arcsecond = 4.84813681109536e-6;
+    const double sign = matrix->convention() == helmert_convention::coordinate_frame ? -1.0 : 1.0;
     for (int i = 0; i < 3; ++i)
-        out[static_cast<size_t>(3 + i)] = -matrix->rotations()[i] * matrix->angular_unit().factor() / arcsecond;
+        out[static_cast<size_t>(3 + i)] =
+            sign * matrix->rotations()[i] * std::fabs(matrix->angular_unit().factor()) / arcsecond;
     out[6] = matrix->scale_unit().factor() / 1e-6 * matrix->scale_difference();
     return true;
 }
