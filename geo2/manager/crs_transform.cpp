@@ -483,8 +483,9 @@ bool CrsTransform::EpsgPathAllowed(const coordinate_manager* manager)
             return false;
     }
     if (const map_projection* p = manager->map_projection()) {
-        const int32_t code = static_cast<const projection_item&>(*p).method_authority().code();
-        if (code == 9818 || code == 9806)
+        const int32_t named = static_cast<const projection_item&>(*p).method_authority().code();
+        const int32_t own = static_cast<const transform&>(*p).method_code();
+        if (named == 9818 || named == 9806 || own == 9818 || own == 9806)
             return false;
     }
     return manager->engineering_operation() == nullptr;
@@ -526,11 +527,13 @@ bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_mana
         return false;
     if (t->family() == transformation_family::grid) {
         const auto* grid = dynamic_cast<const transformation_grid*>(t);
-        if (!direction || !grid)
+        if (!direction || !grid || !grid->shift())
             return false;
+        // The grid model's own operation, without the transformation's
+        // projections and Helmert around it.
         std::unique_ptr<operation> op;
         try {
-            op = grid->create_operation();
+            op = grid->shift()->create_operation();
         } catch (const std::exception&) {
             op.reset();
         }
@@ -978,14 +981,16 @@ void CrsTransform::Apply2D(double& x, double& y)
             bool grid_done = false;
             if (grid_step && option != 2) {
                 try {
+                    // The operation applies the cell that holds the point; a
+                    // point outside the grid, or a cell whose shift is the
+                    // no-data value, gives no value and the datum step follows.
                     grid_cell = grid_step->position_shift_at(p);
-                    if (grid_cell && grid_cell->contains(p)) {
-                        const vertex3 s = grid_cell->apply(p);
-                        const auto no_data = grid_cell->mask();
-                        if (!(p.x - s.x == no_data.x && p.y - s.y == no_data.y)) {
-                            p = s;
-                            grid_done = true;
-                        }
+                    const position_item in("", kind::geographic_radians, vertex3(p.x, p.y, 0.0));
+                    const position_item* out = grid_step->forward(in);
+                    if (out && (out->state() & (state::no_value_marks | state::invalid_input)) == 0 &&
+                        std::isfinite(out->value().x) && std::isfinite(out->value().y)) {
+                        p = vertex3(out->value().x, out->value().y, 0.0);
+                        grid_done = true;
                     }
                 } catch (const std::exception&) {
                     grid_done = false;

@@ -1,0 +1,418 @@
+// CRS transforms against PROJ: points moved by cct along the pipelines of
+// the operations the transforms use (tests/data/make_cct_reference.sh), the
+// legacy choices and identities by code, status texts, and the point
+// operations' edge cases. The proj-data grids are found by a settings
+// source of the test's own that resolves bare names in the proj-data folder.
+#include "geo2/manager/crs_transform.h"
+
+#include "geo2/grids/geoid_factory.h"
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/tests/manager_registry_support.h"
+#include "geo2/objects/settings_source.h"
+#include "geo2/registry/predefined_store.h"
+#include "geo2/wkt/wkt_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace g = Hvl::geo2;
+namespace w = Hvl::geo2::wkt;
+namespace pst = Hvl::geo2::predefined;
+
+// Bare file names in the proj-data folder; nothing else.
+class proj_data_settings : public g::settings_source {
+public:
+    std::string find_file_directory(const std::string& name, int32_t) const override { return folder_of(name); }
+    std::string find_file_path(const std::string& name, int32_t) const override
+    {
+        const std::string folder = folder_of(name);
+        return folder.empty() ? std::string() : folder + name;
+    }
+    std::string find_file_in_any_directory(const std::string& name) const override { return folder_of(name); }
+
+private:
+    static std::string folder_of(const std::string& name)
+    {
+        if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+            return {};
+        const std::string folder = std::string(HVL_PROJ_DATA_DIR) + "/";
+        return std::filesystem::exists(folder + name) ? folder : std::string();
+    }
+};
+
+class CrsTransformTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = g::install_settings_source(std::make_shared<proj_data_settings>());
+        if (!mgrtest::dataset_registry().is_loaded())
+            GTEST_FAIL() << "EPSG dataset cannot be opened";
+    }
+    void TearDown() override { g::install_settings_source(previous_); }
+
+    static g::CrsEntry entry(int code)
+    {
+        return g::CrsEntry(mgrtest::guarded_registry(), mgrtest::keyed_lines("projinfo_wkt1.txt").at(std::to_string(code)));
+    }
+    static g::CrsEntry epsg_entry(int code)
+    {
+        g::CrsEntry e(mgrtest::guarded_registry());
+        e.SetUpFromEpsg(code);
+        return e;
+    }
+
+    std::shared_ptr<const g::settings_source> previous_;
+};
+
+struct cct_point {
+    double in[3];
+    double out[3];
+};
+
+// The points of one case of cct_reference.txt.
+std::vector<cct_point> cct_points(const std::string& name)
+{
+    std::vector<cct_point> out;
+    std::ifstream in(mgrtest::data_path("cct_reference.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(name + "\t", 0) != 0)
+            continue;
+        std::string arrow;
+        cct_point p{};
+        std::istringstream fields(line.substr(name.size() + 1));
+        fields >> p.in[0] >> p.in[1] >> p.in[2] >> arrow >> p.out[0] >> p.out[1] >> p.out[2];
+        out.push_back(p);
+    }
+    return out;
+}
+
+void expect_cct(g::CrsTransform& t, const std::string& name, double tolerance, bool degrees = false)
+{
+    const auto points = cct_points(name);
+    ASSERT_FALSE(points.empty()) << name;
+    for (const cct_point& p : points) {
+        double x = p.in[0];
+        double y = p.in[1];
+        t.Transform2D(x, y);
+        EXPECT_EQ(t.Status(), 0) << name;
+        // Degrees: 1e-8 degree is about a millimetre.
+        const double scale = degrees ? 1e5 : 1.0;
+        EXPECT_NEAR(x * scale, p.out[0] * scale, tolerance) << name << " " << p.in[0] << " " << p.in[1];
+        EXPECT_NEAR(y * scale, p.out[1] * scale, tolerance) << name << " " << p.in[0] << " " << p.in[1];
+    }
+}
+
+TEST_F(CrsTransformTest, Ed50UtmToWgs84UtmOnTheEpsgPath)
+{
+    const g::CrsEntry ed50 = entry(23031);
+    const g::CrsEntry wgs84 = entry(32631);
+    // The registry's choice for the target's area of use.
+    g::CrsTransform picked(mgrtest::guarded_registry(), nullptr, &ed50, &wgs84);
+    ASSERT_TRUE(picked.valid);
+    EXPECT_TRUE(picked.built);
+    EXPECT_EQ(picked.method, 2);
+    EXPECT_EQ(picked.transformation_code, 1612);
+    EXPECT_FALSE(picked.identity);
+    EXPECT_NE(picked.TransformationWkt().find("AUTHORITY[\"EPSG\",\"1612\"]"), std::string::npos);
+    expect_cct(picked, "1612", 1e-3);
+
+    g::CrsTransform explicit_code(mgrtest::guarded_registry(), nullptr, &ed50, &wgs84, 1311, true, 0);
+    ASSERT_TRUE(explicit_code.valid);
+    EXPECT_EQ(explicit_code.transformation_code, 1311);
+    expect_cct(explicit_code, "1311", 1e-3);
+
+    // The reverse direction of the explicit code goes back.
+    g::CrsTransform back(mgrtest::guarded_registry(), nullptr, &wgs84, &ed50, 1311, false, 0);
+    const auto points = cct_points("1311");
+    double x = points[0].out[0];
+    double y = points[0].out[1];
+    back.Transform2D(x, y);
+    // The reverse Helmert is the first-order inverse, as PROJ's is.
+    EXPECT_NEAR(x, points[0].in[0], 2e-3);
+    EXPECT_NEAR(y, points[0].in[1], 2e-3);
+}
+
+TEST_F(CrsTransformTest, DhdnToEtrs89OverTheBeta2007Grid)
+{
+    if (!std::filesystem::exists(mgrtest::proj_grid("BETA2007.gsb")))
+        GTEST_SKIP() << "proj-data's BETA2007.gsb is not installed";
+    const g::CrsEntry dhdn = entry(31467);
+    const g::CrsEntry etrs89 = entry(25832);
+    g::CrsTransform grid(mgrtest::guarded_registry(), nullptr, &dhdn, &etrs89, 15948, true, 0);
+    ASSERT_TRUE(grid.valid);
+    EXPECT_TRUE(grid.built);
+    EXPECT_EQ(grid.transformation_code, 15948);
+    EXPECT_NE(grid.grid_step, nullptr);
+    expect_cct(grid, "15948", 1e-3);
+    EXPECT_NE(grid.grid_cell, nullptr);
+}
+
+TEST_F(CrsTransformTest, LegacyChoicesAsCodes)
+{
+    const auto registry = mgrtest::guarded_registry();
+    using code_pair = std::pair<int64_t, int64_t>;
+    EXPECT_EQ(g::LegacyTransformation(registry, 4267, 4326, 1349), code_pair(1241, 1188));
+    EXPECT_EQ(g::LegacyTransformation(registry, 4202, 4326, 100000), code_pair(1803, 1150));
+    EXPECT_EQ(g::LegacyTransformation(registry, 4277, 4326, 100000), code_pair(7709, 1149));
+    EXPECT_EQ(g::LegacyTransformation(registry, 4277, 4230, 100000).first, 0);
+    EXPECT_EQ(g::LegacyTransformation(registry, 4230, 4326, 100000).first, 0);
+
+    // The transforms take them (no NADCON grid comes with Debian: only the choice).
+    const g::CrsEntry wgs84 = entry(4326);
+    for (const auto& [code, expected] : std::vector<std::pair<int, int64_t>>{{4202, 1803}, {4277, 7709}}) {
+        const g::CrsEntry legacy = entry(code);
+        g::CrsTransform t(registry, nullptr, &legacy, &wgs84);
+        EXPECT_TRUE(t.valid) << code;
+        EXPECT_EQ(t.transformation_code, expected) << code;
+    }
+    EXPECT_EQ(g::GeoidModelForVerticalCrs(registry, 5773, 100000), 4);
+    EXPECT_EQ(g::GeoidModelForVerticalCrs(registry, 6360, 100000), 92);
+    EXPECT_EQ(g::GeoidModelForVerticalCrs(registry, 5714, 100000), 0);
+}
+
+TEST_F(CrsTransformTest, IdentitiesAndTheZeroFallback)
+{
+    const auto registry = mgrtest::guarded_registry();
+    const g::CrsEntry ed50_utm = entry(23031);
+    const g::CrsEntry ed50 = entry(4230);
+    // Two CRSs on one base: no datum step.
+    g::CrsTransform same_base(registry, nullptr, &ed50_utm, &ed50);
+    EXPECT_TRUE(same_base.valid);
+    EXPECT_EQ(same_base.transformation_code, 0);
+    EXPECT_EQ(same_base.datum_step, nullptr);
+    EXPECT_FALSE(same_base.NeedsDatumShift());
+
+    g::CrsTransform itself(registry, nullptr, &ed50_utm, &ed50_utm);
+    EXPECT_TRUE(itself.valid);
+    EXPECT_TRUE(itself.identity);
+    double x = 500000.0;
+    double y = 5000000.0;
+    itself.Transform2D(x, y);
+    EXPECT_EQ(x, 500000.0);
+    EXPECT_EQ(y, 5000000.0);
+    EXPECT_EQ(itself.Status(), 0);
+
+    const g::CrsEntry etrs89 = entry(4258);
+    const g::CrsEntry wgs84 = entry(4326);
+    g::CrsTransform equivalent(registry, nullptr, &etrs89, &wgs84);
+    EXPECT_TRUE(equivalent.identity);
+    EXPECT_FALSE(equivalent.NeedsDatumShift());
+    equivalent.wgs84_equivalence = false;
+    EXPECT_FALSE(equivalent.IsIdentity(false));
+    EXPECT_TRUE(equivalent.NeedsDatumShift());
+
+    // A datum the dataset joins to nothing, next to the WGS 84 pivot.
+    const std::string island =
+        "GEOGCS[\"Island datum\",DATUM[\"Island\",SPHEROID[\"International 1924\",6378388,297]],"
+        "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433],AUTHORITY[\"EPSG\",\"4230\"]]";
+    g::CrsEntry lonely(registry, island);
+    lonely.identification->geographic = 4999999;
+    g::CrsTransform fallback(registry, nullptr, &lonely, &wgs84);
+    EXPECT_TRUE(fallback.valid);
+    EXPECT_EQ(fallback.transformation_code, 100);
+    EXPECT_NE(fallback.datum_step, nullptr);
+}
+
+TEST_F(CrsTransformTest, CassiniTakesThePathOverTheManagers)
+{
+    const g::CrsEntry trinidad = entry(30200);
+    const g::CrsEntry wgs84 = entry(4326);
+    ASSERT_TRUE(trinidad.ok) << trinidad.message;
+    g::CrsTransform t(mgrtest::guarded_registry(), nullptr, &trinidad, &wgs84);
+    ASSERT_TRUE(t.valid);
+    EXPECT_FALSE(t.built);
+    // The endpoint was completed with Trinidad 1903 to WGS 84 (2), EPSG:1296.
+    EXPECT_NE(t.source->TransformationsText().find("AUTHORITY[\"EPSG\",\"1296\"]"), std::string::npos)
+        << t.source->TransformationsText();
+    expect_cct(t, "1296", 1e-3 * 1e5 / 111000.0 * 1e3, true);
+}
+
+TEST_F(CrsTransformTest, StatusTextsScalesAndTexts)
+{
+    EXPECT_EQ(g::CrsTransform::StatusText(0), "OK");
+    EXPECT_EQ(g::CrsTransform::StatusText(1), "Initialization Failed");
+    EXPECT_EQ(g::CrsTransform::StatusText(2), "Out of Grid Bounds");
+    EXPECT_EQ(g::CrsTransform::StatusText(3), "Transformation Failed");
+    EXPECT_EQ(g::CrsTransform::StatusText(5), "Bad EPSG Input");
+    EXPECT_EQ(g::CrsTransform::StatusText(4), "Unknown Error");
+    EXPECT_EQ(g::CrsTransform::StatusText(-1), "Unknown Error");
+    EXPECT_EQ(g::CrsTransform::GridStatusText(0), "OK");
+    EXPECT_EQ(g::CrsTransform::GridStatusText(4), "Unknown Error");
+    EXPECT_EQ(g::CrsTransform::GridStatusText(-1), "Unknown Error");
+    EXPECT_EQ(g::CrsTransform::GridStatusText(2).rfind("Grid transformations failed", 0), 0u);
+
+    const auto registry = mgrtest::guarded_registry();
+    const std::string vdatum =
+        "VDATUM[\"Mean Sea Level\",UNIT[\"US survey foot\",0.304800609601219,AUTHORITY[\"EPSG\",\"9003\"]]]";
+    const g::CrsEntry feet(registry, mgrtest::keyed_lines("projinfo_wkt1.txt").at("32631") + "," + vdatum);
+    const g::CrsEntry metres = entry(32631);
+    g::CrsTransform scale(registry, nullptr, &feet, &metres);
+    ASSERT_TRUE(scale.valid);
+    EXPECT_NEAR(scale.VerticalScale(), 1.0 / 0.304800609601219, 1e-9);
+    double x = 500000.0;
+    double y = 5000000.0;
+    double z = 100.0;
+    scale.Transform3D(x, y, z);
+    EXPECT_NEAR(z, 30.4800609601219, 1e-9);
+
+    const g::CrsEntry ed50 = entry(23031);
+    g::CrsTransform between(registry, nullptr, &ed50, &metres);
+    EXPECT_EQ(between.NonWgs84EndpointWkt(), "");
+    const g::CrsEntry wgs84 = entry(4326);
+    g::CrsTransform to_pivot(registry, nullptr, &ed50, &wgs84);
+    EXPECT_EQ(to_pivot.NonWgs84EndpointWkt(), to_pivot.source->WktText());
+    EXPECT_GT(between.DatumRecordCount(), 0);
+
+    // The empty entry: both ends pivots, grid status 4.
+    const g::CrsEntry empty(registry, "");
+    g::CrsTransform with_empty(registry, nullptr, &empty, &ed50);
+    EXPECT_TRUE(with_empty.valid);
+    EXPECT_EQ(with_empty.grid_status, 4);
+    EXPECT_EQ(with_empty.GridStatusText(), "Unknown Error");
+
+    // Rebuild and SetOption keep the transform as it was.
+    between.Rebuild();
+    EXPECT_TRUE(between.valid);
+    EXPECT_EQ(between.transformation_code, 1612);
+    expect_cct(between, "1612", 1e-3);
+    between.SetOption(2);
+    EXPECT_EQ(between.option, 2);
+    expect_cct(between, "1612", 1e-3);
+}
+
+TEST_F(CrsTransformTest, PointEdgeCases)
+{
+    const auto registry = mgrtest::guarded_registry();
+    const g::CrsEntry ed50 = entry(23031);
+    const g::CrsEntry wgs84 = entry(32631);
+    g::CrsTransform t(registry, nullptr, &ed50, &wgs84);
+
+    // Count 0 and a missing y array change nothing.
+    double xs[2] = {500000.0, 420000.0};
+    double ys[2] = {5000000.0, 4600000.0};
+    t.TransformPoints(0, xs, ys);
+    t.TransformPoints(2, xs, nullptr);
+    EXPECT_EQ(xs[0], 500000.0);
+    t.TransformPoints(2, xs, ys);
+    const auto points = cct_points("1612");
+    EXPECT_NEAR(xs[1], points[1].out[0], 1e-3);
+    EXPECT_NEAR(ys[1], points[1].out[1], 1e-3);
+
+    // A NaN longitude on the EPSG path gives a NaN height.
+    const g::CrsEntry geographic = entry(4230);
+    const g::CrsEntry wgs84_geographic = entry(4326);
+    g::CrsTransform epsg(registry, nullptr, &geographic, &wgs84_geographic);
+    ASSERT_TRUE(epsg.built);
+    double x = std::nan("");
+    double y = 50.0;
+    double z = 10.0;
+    epsg.Transform3D(x, y, z);
+    EXPECT_TRUE(std::isnan(z));
+
+    // An invalid transform: status 3, the point left.
+    const g::CrsEntry broken(registry, "PROJCS[\"x\"]");
+    g::CrsTransform invalid(registry, nullptr, &broken, &wgs84);
+    EXPECT_FALSE(invalid.valid);
+    EXPECT_EQ(invalid.Status(), 1);
+    x = 1.0;
+    y = 2.0;
+    invalid.Transform2D(x, y);
+    EXPECT_EQ(invalid.Status(), 3);
+    EXPECT_EQ(x, 1.0);
+    EXPECT_EQ(y, 2.0);
+}
+
+TEST_F(CrsTransformTest, AntimeridianAndReferencePoints)
+{
+    const auto registry = mgrtest::guarded_registry();
+    const g::CrsEntry utm60 = entry(32660);
+    const g::CrsEntry wgs84 = entry(4326);
+    g::CrsTransform t(registry, nullptr, &utm60, &wgs84);
+    ASSERT_TRUE(t.valid);
+    // Zone 60 reaches over 180 degrees east: 850 km east of its origin.
+    EXPECT_TRUE(t.CheckAntimeridian(150000.0, 850000.0, 5000000.0));
+    double x = 850000.0;
+    double y = 5000000.0;
+    t.Transform2D(x, y);
+    EXPECT_GT(x, 180.0);
+    x = 500000.0;
+    y = 5000000.0;
+    t.Transform2D(x, y);
+    EXPECT_NEAR(x, 177.0, 1e-9);
+
+    // The centre of the two areas' intersection.
+    double rx = 0.0;
+    double ry = 0.0;
+    double rz = 1.0;
+    const g::CrsEntry ed50 = entry(23031);
+    const g::CrsEntry wgs84_utm = entry(32631);
+    g::CrsTransform pair(registry, nullptr, &ed50, &wgs84_utm);
+    ASSERT_TRUE(pair.ReferencePoint(rx, ry, rz));
+    EXPECT_EQ(rz, 0.0);
+    EXPECT_GT(rx, 100000.0); // in the source's own projected metres
+    EXPECT_TRUE(pair.TransformReferencePoint());
+
+    // Without areas: the projection's central meridian and origin.
+    g::CrsEntry no_area = entry(23031);
+    no_area.identification->area_of_use = 0;
+    g::CrsTransform from_parameters(registry, nullptr, &no_area, &wgs84_utm);
+    ASSERT_TRUE(from_parameters.ReferencePoint(rx, ry, rz));
+    EXPECT_NEAR(rx, 500000.0, 1e-3);
+    EXPECT_NEAR(ry, 0.0, 1e-3);
+}
+
+TEST_F(CrsTransformTest, EightThreadsGetWhatOneGets)
+{
+    const auto registry = mgrtest::guarded_registry();
+    const g::CrsEntry ed50 = entry(23031);
+    const g::CrsEntry wgs84 = entry(32631);
+    const g::CrsEntry geographic = entry(4230);
+    const g::CrsEntry wgs84_geographic = entry(4326);
+    g::CrsTransform projected(registry, nullptr, &ed50, &wgs84);
+    g::CrsTransform angular(registry, nullptr, &geographic, &wgs84_geographic);
+
+    constexpr int count = 200;
+    std::vector<double> px(count), py(count), gx(count), gy(count);
+    for (int i = 0; i < count; ++i) {
+        px[static_cast<size_t>(i)] = 400000.0 + 1000.0 * i;
+        py[static_cast<size_t>(i)] = 4600000.0 + 5000.0 * i;
+        gx[static_cast<size_t>(i)] = -2.0 + 0.05 * i;
+        gy[static_cast<size_t>(i)] = 40.0 + 0.1 * (i % 50);
+    }
+    std::vector<double> ex = px, ey = py, fx = gx, fy = gy;
+    projected.TransformPoints(count, ex.data(), ey.data());
+    angular.TransformPoints(count, fx.data(), fy.data());
+
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(8, 0);
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&, k] {
+            for (int round = 0; round < 5; ++round) {
+                std::vector<double> x = k % 2 ? px : gx;
+                std::vector<double> y = k % 2 ? py : gy;
+                g::CrsTransform& t = k % 2 ? projected : angular;
+                t.TransformPoints(count, x.data(), y.data());
+                const std::vector<double>& wx = k % 2 ? ex : fx;
+                const std::vector<double>& wy = k % 2 ? ey : fy;
+                for (int i = 0; i < count; ++i)
+                    if (x[static_cast<size_t>(i)] != wx[static_cast<size_t>(i)] ||
+                        y[static_cast<size_t>(i)] != wy[static_cast<size_t>(i)])
+                        ++mismatches[static_cast<size_t>(k)];
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(mismatches[static_cast<size_t>(k)], 0) << "thread " << k;
+}
+
+} // namespace
