@@ -107,7 +107,9 @@ void CrsEndpoint::ReadKind()
     if (!manager)
         return;
     kind = static_cast<uint16_t>(manager->coordinate_kind(true));
-    if ((kind & 0x0F) == 0x02)
+    // A geographic CRS with heights of its own is no pivot: its heights
+    // come from its vertical model, which the pivot kind would skip.
+    if ((kind & 0x0F) == 0x02 && !has_vertical_part(*this))
         kind = wgs84_pivot_kind;
     is_wgs84 = datum_name == wgs84_datum_name && kind == wgs84_pivot_kind;
 }
@@ -834,7 +836,12 @@ void CrsTransform::ReplaceDatumStep(const std::string& text, bool forward)
 bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geoid_model_store* store,
                                     bool other_wgs84)
 {
-    if (!endpoint.identification || !endpoint.identification->valid || !endpoint.manager || !registry)
+    // Identified as a whole or in its parts: a compound the dataset does not
+    // list still has its horizontal and vertical codes.
+    const epsg_crs_codes* codes = endpoint.identification.get();
+    const bool identified =
+        codes && (codes->valid || codes->horizontal_identified || (codes->geographic != 0 && codes->vertical != 0));
+    if (!identified || !endpoint.manager || !registry)
         return endpoint.manager && endpoint.manager->initialized();
     const int64_t base = endpoint.identification->geographic;
     const int64_t vertical_code = endpoint.identification->vertical;
@@ -926,10 +933,12 @@ bool CrsTransform::BuildFromManagers()
             pivot.is_wgs84 = true;
             pivot.ok = true;
         };
-        if (is_geographic_kind(target->kind) && source->manager &&
+        // An endpoint with a vertical part keeps its manager: its heights
+        // come from the vertical model.
+        if (is_geographic_kind(target->kind) && !has_vertical_part(*target) &&
             source->manager->find_datum_by_name(target->datum_name))
             make_pivot(*target, *source);
-        if (is_geographic_kind(source->kind) && target->manager &&
+        if (is_geographic_kind(source->kind) && !has_vertical_part(*source) &&
             target->manager->find_datum_by_name(source->datum_name))
             make_pivot(*source, *target);
         result = source->manager && target->manager && source->manager->initialized() &&

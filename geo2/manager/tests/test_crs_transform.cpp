@@ -236,6 +236,60 @@ TEST_F(CrsTransformTest, CassiniTakesThePathOverTheManagers)
     expect_cct(t, "1296", 1e-3 * 1e5 / 111000.0 * 1e3, true);
 }
 
+// A store holding the EGM96 description of the shipped data under model id 4.
+struct egm96_store {
+    egm96_store()
+    {
+        std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/../../../registry/data/Geoid/EGM96_World.wkt");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto hvl = text.rfind("AUTHORITY[\"HVL\",\"501\"]");
+        if (hvl != std::string::npos)
+            text.replace(hvl, std::string("AUTHORITY[\"HVL\",\"501\"]").size(), "AUTHORITY[\"HVL\",\"4\"]");
+        files.set_loader([text] {
+            auto model = std::make_shared<w::geoid_model_info>(text);
+            model->id = pst::model_identifier(4);
+            return pst::geoid_model_list{model};
+        });
+        files.ensure_loaded();
+    }
+    pst::geoid_cache files;
+    pst::geoid_cache legacy{[] { return pst::geoid_model_list{}; }};
+    pst::geoid_model_store store{&files, &legacy};
+};
+
+TEST_F(CrsTransformTest, CompoundWithEgm96HeightCompletedWithTheGeoidModel)
+{
+    if (!std::filesystem::exists(mgrtest::proj_grid("egm96_15.gtx")))
+        GTEST_SKIP() << "proj-data's egm96_15.gtx is not installed";
+    const auto registry = mgrtest::guarded_registry();
+    const egm96_store models;
+    const std::string compound = "COMPD_CS[\"WGS 84 + EGM96 height\"," + mgrtest::crs_wkt(4326) + "," +
+                                 mgrtest::crs_wkt(5773) + "]";
+    const g::CrsEntry heights(registry, compound);
+    ASSERT_TRUE(heights.ok) << heights.message;
+    EXPECT_TRUE(heights.compound);
+    const g::CrsEntry wgs84 = entry(4326);
+
+    g::CrsTransform t(registry, &models.store, &wgs84, &heights);
+    ASSERT_TRUE(t.valid);
+    EXPECT_FALSE(t.built); // a vertical part never takes the EPSG path
+    EXPECT_TRUE(t.vertical);
+    const std::string attached = t.target->TransformationsText();
+    EXPECT_NE(attached.find("2D_to_3D_transformation"), std::string::npos) << attached;
+    EXPECT_NE(attached.find("egm96_15.gtx"), std::string::npos) << attached;
+
+    for (const cct_point& p : cct_points("egm96")) {
+        double x = p.in[0];
+        double y = p.in[1];
+        double z = p.in[2];
+        t.Transform3D(x, y, z);
+        EXPECT_EQ(t.Status(), 0);
+        EXPECT_NEAR(z, p.out[2], 1e-3) << p.in[0] << " " << p.in[1];
+        EXPECT_NEAR(x, p.in[0], 1e-9);
+        EXPECT_NEAR(y, p.in[1], 1e-9);
+    }
+}
+
 TEST_F(CrsTransformTest, StatusTextsScalesAndTexts)
 {
     EXPECT_EQ(g::CrsTransform::StatusText(0), "OK");
