@@ -123,15 +123,22 @@ void CrsEndpoint::SetEpoch(double epoch)
         param_mt = wkt->find_named("PARAM_MT", "time_dependent_position_vector");
     if (!param_mt)
         return;
-    if (wkt::wkt_object* t = param_mt->find_child("PARAMETER", "t")) {
-        t->set_number(1, epoch);
-    } else {
-        wkt::wkt_object parameter;
-        parameter.set_keyword("PARAMETER");
-        parameter.add_text_value("t");
-        parameter.add_number(epoch);
-        param_mt->add_child(parameter);
-    }
+    // The WKT builder takes the epoch of evaluation from "t_trans"; a
+    // PARAMETER "t" alone would leave the rebuilt Helmert where it was. A
+    // "t" the text carries is kept in step.
+    const auto set_parameter = [param_mt, epoch](const char* name, bool add) {
+        if (wkt::wkt_object* t = param_mt->find_child("PARAMETER", name)) {
+            t->set_number(1, epoch);
+        } else if (add) {
+            wkt::wkt_object parameter;
+            parameter.set_keyword("PARAMETER");
+            parameter.add_text_value(name);
+            parameter.add_number(epoch);
+            param_mt->add_child(parameter);
+        }
+    };
+    set_parameter("t", false);
+    set_parameter("t_trans", true);
     InitCoordinateManager(false);
 }
 

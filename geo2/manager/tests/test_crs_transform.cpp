@@ -9,6 +9,7 @@
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/tests/manager_registry_support.h"
 #include "geo2/objects/settings_source.h"
+#include "geo2/operations/helmert_transformation.h"
 #include "geo2/registry/predefined_store.h"
 #include "geo2/wkt/wkt_object.h"
 
@@ -422,6 +423,55 @@ TEST_F(CrsTransformTest, AntimeridianAndReferencePoints)
     ASSERT_TRUE(from_parameters.ReferencePoint(rx, ry, rz));
     EXPECT_NEAR(rx, 500000.0, 1e-3);
     EXPECT_NEAR(ry, 0.0, 1e-3);
+}
+
+TEST_F(CrsTransformTest, SetEpochRewritesTheTimeDependentHelmert)
+{
+    const auto registry = mgrtest::guarded_registry();
+    // ED50 with a time-dependent transformation to WGS 84 attached: the
+    // parameters of EPSG:7790 between the two.
+    const w::wkt_object helmert(mgrtest::transformation_wkt(7790));
+    const w::wkt_object* param_mt_7790 = helmert.find("PARAM_MT");
+    ASSERT_NE(param_mt_7790, nullptr);
+    const std::string attached = "TRANSFORM[\"ED50 to WGS 84 (t)\"," + mgrtest::crs_wkt(4230) + "," +
+                                 mgrtest::crs_wkt(4326) + "," + param_mt_7790->to_wkt(false) + "]";
+    g::CrsEntry itrf(registry, mgrtest::crs_wkt(4230));
+    ASSERT_TRUE(itrf.AttachTransformation(attached)) << itrf.message;
+    const g::CrsEntry wgs84 = entry(4326);
+    g::CrsTransform t(registry, nullptr, &itrf, &wgs84);
+    ASSERT_TRUE(t.valid);
+    EXPECT_FALSE(t.built);
+    EXPECT_TRUE(t.time_dependent);
+
+    const auto epoch_of = [](const g::CrsEndpoint& e) {
+        for (int32_t i = 0; i < e.manager->transformation_count(); ++i)
+            if (const auto* m = dynamic_cast<const g::transformation_matrix_epoch*>(
+                    e.manager->transformation_at(i)->get_transformation()))
+                return m->epoch();
+        return -1.0;
+    };
+    t.SetEpoch(2020.5);
+    const w::wkt_object* param_mt = t.source->wkt->find_named("PARAM_MT", "time_dependent_position_vector");
+    ASSERT_NE(param_mt, nullptr);
+    const w::wkt_object* epoch = param_mt->find_child("PARAMETER", "t_trans");
+    ASSERT_NE(epoch, nullptr);
+    EXPECT_DOUBLE_EQ(epoch->value_as_double(1), 2020.5);
+    EXPECT_DOUBLE_EQ(epoch_of(*t.source), 2020.5);
+    // Once more: the parameter is rewritten, not added again.
+    const size_t parameters = param_mt->children().size();
+    t.SetEpoch(2021.0);
+    EXPECT_EQ(t.source->wkt->find_named("PARAM_MT", "time_dependent_position_vector")->children().size(), parameters);
+    EXPECT_DOUBLE_EQ(epoch_of(*t.source), 2021.0);
+    // The manager's entry is not touched.
+    EXPECT_EQ(itrf.wkt->find_named("PARAM_MT", "time_dependent_position_vector")->find_child("PARAMETER", "t"),
+              nullptr);
+
+    // Not time-dependent: nothing happens.
+    const g::CrsEntry ed50 = entry(23031);
+    g::CrsTransform plain(registry, nullptr, &ed50, &wgs84);
+    EXPECT_FALSE(plain.time_dependent);
+    plain.SetEpoch(2020.0);
+    EXPECT_EQ(plain.source->WktText(), ed50.WktText());
 }
 
 TEST_F(CrsTransformTest, EightThreadsGetWhatOneGets)
