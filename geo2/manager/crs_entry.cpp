@@ -253,19 +253,8 @@ void CrsEntry::CleanUpForIdentification()
         return;
     wkt::wkt_object* crs = wkt->child(0);
     const std::string name = crs->name();
-    if (starts_with(name, "HG_") || starts_with(name, "HP_") || starts_with(name, "HC_")) {
-        // The first TOWGS84 anywhere in the CRS node.
-        std::function<bool(wkt::wkt_object&)> remove_first = [&](wkt::wkt_object& node) {
-            for (size_t i = 0; i < node.child_count(); ++i)
-                if (node.child(i)->keyword() == "TOWGS84")
-                    return node.remove_child_at(i);
-            for (size_t i = 0; i < node.child_count(); ++i)
-                if (remove_first(*node.child(i)))
-                    return true;
-            return false;
-        };
-        remove_first(*crs);
-    }
+    if (starts_with(name, "HG_") || starts_with(name, "HP_") || starts_with(name, "HC_"))
+        wkt::remove_first_node(*crs, "TOWGS84");
     for (size_t i = wkt->child_count(); i-- > 1;)
         if (wkt->child(i)->keyword() == "TRANSFORM" && names_no_crs_pair(*wkt->child(i)))
             wkt->remove_child_at(i);
@@ -300,17 +289,7 @@ bool CrsEntry::AttachTransformation(const std::string& text)
         return false;
     while (wkt->child_count() > 1)
         wkt->remove_child_at(1);
-    if (wkt::wkt_object* towgs84 = wkt->find("TOWGS84")) {
-        std::function<bool(wkt::wkt_object&)> remove_node = [&](wkt::wkt_object& node) {
-            if (node.remove_child(towgs84))
-                return true;
-            for (size_t i = 0; i < node.child_count(); ++i)
-                if (remove_node(*node.child(i)))
-                    return true;
-            return false;
-        };
-        remove_node(*wkt);
-    }
+    wkt::remove_first_node(*wkt, "TOWGS84");
     if (text.empty()) {
         has_transformation = false;
         // The manager was built with the removed transformation: without a

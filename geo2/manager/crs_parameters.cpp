@@ -2,6 +2,7 @@
 
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/crs_entry.h"
+#include "geo2/manager/wkt_definition_utils.h"
 #include "geo2/operations/helmert_transformation.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/wkt/wkt_object.h"
@@ -29,17 +30,6 @@ double text_to_double(const std::string& text)
     } catch (const std::out_of_range&) {
         throw std::out_of_range("stod argument out of range");
     }
-}
-
-bool remove_first_keyword(wkt::wkt_object& node, const std::string& keyword)
-{
-    for (size_t i = 0; i < node.child_count(); ++i)
-        if (node.child(i)->keyword() == keyword)
-            return node.remove_child_at(i);
-    for (size_t i = 0; i < node.child_count(); ++i)
-        if (remove_first_keyword(*node.child(i), keyword))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -84,7 +74,7 @@ bool ConvertTowgs84ToTransform(CrsEntry& entry)
             all_zero = false;
     }
     if (all_zero) {
-        remove_first_keyword(*crs, "TOWGS84");
+        wkt::remove_first_node(*crs, "TOWGS84");
         return true;
     }
 
@@ -103,7 +93,7 @@ bool ConvertTowgs84ToTransform(CrsEntry& entry)
     wkt::wkt_object* geogcs = entry.wkt->find("GEOGCS");
     if (!geogcs)
         return true;
-    remove_first_keyword(*geogcs, "TOWGS84");
+    wkt::remove_first_node(*geogcs, "TOWGS84");
     std::string wgs84;
     if (entry.registry) {
         const std::lock_guard lock(*entry.registry.mutex);

@@ -7,6 +7,7 @@
 #include "geo2/grids/vertical_models.h"
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/crs_parameters.h"
+#include "geo2/manager/wkt_definition_utils.h"
 #include "geo2/objects/area_of_use.h"
 #include "geo2/operations/helmert_transformation.h"
 #include "geo2/operations/transform.h"
@@ -440,17 +441,7 @@ bool plain_geographic(const CrsEntry& e)
 wkt::wkt_object without_base(const CrsEntry& e)
 {
     wkt::wkt_object copy = e.wkt ? *e.wkt : wkt::wkt_object();
-    if (const wkt::wkt_object* geogcs = copy.find("GEOGCS")) {
-        std::function<bool(wkt::wkt_object&)> remove = [&](wkt::wkt_object& node) {
-            if (node.remove_child(geogcs))
-                return true;
-            for (size_t i = 0; i < node.child_count(); ++i)
-                if (remove(*node.child(i)))
-                    return true;
-            return false;
-        };
-        remove(copy);
-    }
+    wkt::remove_first_node(copy, "GEOGCS");
     copy.remove_all("AUTHORITY");
     return copy;
 }

@@ -206,6 +206,24 @@ std::string fingerprint(wkt_object tree)
     return md5_hex(tree.to_wkt(false));
 }
 
+namespace {
+bool remove_node_below(wkt_object& tree, const wkt_object* node)
+{
+    if (tree.remove_child(node))
+        return true;
+    for (size_t i = 0; i < tree.child_count(); ++i)
+        if (remove_node_below(*tree.child(i), node))
+            return true;
+    return false;
+}
+} // namespace
+
+bool remove_first_node(wkt_object& tree, const std::string& keyword)
+{
+    const wkt_object* found = tree.find(keyword);
+    return found && found != &tree && remove_node_below(tree, found);
+}
+
 bool remove_hvl_authority(wkt_object& document) { return remove_root_authority(document, "HVL"); }
 
 bool remove_epsg_authority(wkt_object& document) { return remove_root_authority(document, "EPSG"); }

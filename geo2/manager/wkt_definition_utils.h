@@ -58,6 +58,9 @@ namespace wkt {
 std::string fingerprint(wkt_object tree);
 
 // ---- document edits ----------------------------------------------------------
+// Removes the first node of the keyword found depth first below the tree
+// (the tree itself is never removed); true when one was removed.
+bool remove_first_node(wkt_object& tree, const std::string& keyword);
 bool remove_hvl_authority(wkt_object& document);
 bool remove_epsg_authority(wkt_object& document);
 bool remove_all_authorities(wkt_object& document);

@@ -5,6 +5,7 @@
 
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/registry_instance.h"
+#include "geo2/registry/tests/dataset_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,9 @@
 
 namespace mgrtest {
 
-inline Hvl::geo2::epsg_registry& dataset_registry()
-{
-    static Hvl::geo2::epsg_registry registry(HVL_EPSG_DATASET);
-    return registry;
-}
+using regtest::dataset_registry;
 
-inline Hvl::geo2::predefined::guarded_registry guarded_registry()
-{
-    static std::recursive_mutex mutex;
-    return {&dataset_registry(), &mutex};
-}
+inline Hvl::geo2::predefined::guarded_registry guarded_registry() { return regtest::guarded_dataset_registry(); }
 
 #define MGRTEST_REQUIRE_DATASET()                                                                                  \
     do {                                                                                                           \
@@ -50,11 +43,12 @@ inline std::string transformation_wkt(int64_t code)
 
 inline std::string data_path(const std::string& name) { return std::string(HVL_TEST_DATA_DIR) + "/" + name; }
 
-// "key<TAB>text" lines of a stored reference file; '#' lines are comments.
+// "key<TAB>text" lines of a stored reference file (a name in tests/data, or
+// a path); '#' lines are comments.
 inline std::map<std::string, std::string> keyed_lines(const std::string& name)
 {
     std::map<std::string, std::string> out;
-    std::ifstream in(data_path(name));
+    std::ifstream in(name.find('/') == std::string::npos ? data_path(name) : name);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
