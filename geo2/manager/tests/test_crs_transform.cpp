@@ -13,6 +13,8 @@
 #include "geo2/registry/predefined_store.h"
 #include "geo2/wkt/wkt_object.h"
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,6 +180,55 @@ TEST_F(CrsTransformTest, LegacyChoicesAsCodes)
     EXPECT_EQ(g::GeoidModelForVerticalCrs(registry, 5773, 100000), 4);
     EXPECT_EQ(g::GeoidModelForVerticalCrs(registry, 6360, 100000), 92);
     EXPECT_EQ(g::GeoidModelForVerticalCrs(registry, 5714, 100000), 0);
+}
+
+// The built-in tables against the dataset the registry opens: every code
+// they name is in it, and of the kind the table takes it for.
+TEST_F(CrsTransformTest, BuiltInTablesNameCodesOfTheDataset)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(HVL_EPSG_DATASET, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const auto count = [db](const char* sql, int64_t code) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        sqlite3_bind_int64(s, 1, code);
+        const int n = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+        sqlite3_finalize(s);
+        return n;
+    };
+    for (int64_t op : {1241, 1243, 1455, 1456, 1457, 1313, 1188, 1461, 1454, 1803, 1804, 1150, 7709, 1149})
+        EXPECT_EQ(count("SELECT count(*) FROM epsg_coordoperation WHERE coord_op_code = ?1", op), 1) << op;
+    for (int64_t area : {1349, 2374, 2373, 1332, 1333, 1331, 1061, 2792})
+        EXPECT_EQ(count("SELECT count(*) FROM epsg_area WHERE area_code = ?1", area), 1) << area;
+    for (int64_t base : {4267, 4139, 4135, 4152, 4202, 4203, 4277})
+        EXPECT_EQ(count("SELECT count(*) FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = ?1 AND "
+                        "coord_ref_sys_kind = 'geographic 2D'",
+                        base),
+                  1)
+            << base;
+    for (int64_t vertical : {3855, 5773, 5798, 5709, 5783, 5701, 5613, 5718, 5799, 5711, 5713, 6647, 5730, 5621, 5720,
+                             5721, 5703, 6358, 6357, 6360}) {
+        EXPECT_EQ(count("SELECT count(*) FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = ?1 AND "
+                        "coord_ref_sys_kind = 'vertical'",
+                        vertical),
+                  1)
+            << vertical;
+        EXPECT_NE(g::GeoidModelForVerticalCrs(mgrtest::guarded_registry(), vertical, 2792), 0) << vertical;
+    }
+    // 79 distinct WGS 84 equivalent codes, each a geographic CRS of the dataset.
+    int equivalents = 0;
+    for (int64_t code = 1; code < 100000; ++code)
+        if (g::IsWgs84EquivalentCode(code)) {
+            ++equivalents;
+            EXPECT_EQ(count("SELECT count(*) FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = ?1 AND "
+                            "coord_ref_sys_kind LIKE 'geographic%'",
+                            code),
+                      1)
+                << code;
+        }
+    EXPECT_EQ(equivalents, 79);
+    EXPECT_FALSE(g::IsWgs84EquivalentCode(4326 + (int64_t(1) << 32)));
+    sqlite3_close(db);
 }
 
 TEST_F(CrsTransformTest, IdentitiesAndTheZeroFallback)
