@@ -159,6 +159,22 @@ TEST_F(CrsTransformTest, DhdnToEtrs89OverTheBeta2007Grid)
     EXPECT_NE(grid.grid_cell, nullptr);
 }
 
+TEST_F(CrsTransformTest, TheSourcesOwnTowgs84)
+{
+    // DHDN / GK 3 carrying the TOWGS84 of EPSG:1777 (PROJ's, stored with
+    // geo2/wkt's tests) to ETRS89 / UTM 32N: the node is the datum step.
+    std::string text = mgrtest::keyed_lines("projinfo_wkt1.txt").at("31467");
+    text.insert(text.find("AUTHORITY[\"EPSG\",\"6314\"]"), "TOWGS84[598.1,73.7,418.2,0.202,0.045,-2.455,6.7],");
+    const g::CrsEntry dhdn(mgrtest::guarded_registry(), text);
+    ASSERT_NE(dhdn.Find("TOWGS84"), nullptr);
+    const g::CrsEntry etrs89 = entry(25832);
+    g::CrsTransform t(mgrtest::guarded_registry(), nullptr, &dhdn, &etrs89);
+    ASSERT_TRUE(t.valid);
+    EXPECT_TRUE(t.built);
+    EXPECT_EQ(t.transformation_code, 0);
+    expect_cct(t, "towgs84_1777", 1e-3);
+}
+
 TEST_F(CrsTransformTest, LegacyChoicesAsCodes)
 {
     const auto registry = mgrtest::guarded_registry();

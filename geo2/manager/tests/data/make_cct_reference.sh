@@ -26,6 +26,8 @@ run 1311 "+proj=pipeline +step +inv $ed50_utm $(helmert intl '+x=-89.5 +y=-93.8 
     "500000 5000000 0" "420000 4600000 0" "610000 6300000 0" "350000 5500000 0"
 run 15948 "+proj=pipeline +step +inv +proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +step +proj=hgridshift +grids=BETA2007.gsb +step +proj=utm +zone=32 +ellps=GRS80" \
     "3500000 5500000 0" "3450000 5900000 0" "3600000 5300000 0"
+run towgs84_1777 "+proj=pipeline +step +inv +proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +step +proj=push +v_3 +step +proj=cart +ellps=bessel +step +proj=helmert +x=598.1 +y=73.7 +z=418.2 +rx=0.202 +ry=0.045 +rz=-2.455 +s=6.7 +convention=position_vector +step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3 +step +proj=utm +zone=32 +ellps=GRS80" \
+    "3500000 5500000 0" "3450000 5900000 0"
 trinidad="+a=6378293.64520876 +b=6356617.98767984"
 run 1296 "+proj=pipeline +step +inv +proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 +y_0=65379.0134283 $trinidad +to_meter=0.201166195164 +step +proj=push +v_3 +step +proj=cart $trinidad +step +proj=helmert +x=-61.702 +y=284.488 +z=472.052 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=unitconvert +xy_in=rad +xy_out=deg" \
     "430000 325000 0" "300000 400000 0"
