@@ -6,6 +6,7 @@
 #include "geo2/manager/crs_transform.h"
 
 #include "geo2/grids/geoid_factory.h"
+#include "geo2/grids/grid_shift_operations.h"
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/tests/manager_registry_support.h"
 #include "geo2/objects/settings_source.h"
@@ -451,6 +452,62 @@ TEST_F(CrsTransformTest, PointEdgeCases)
     EXPECT_EQ(invalid.Status(), 3);
     EXPECT_EQ(x, 1.0);
     EXPECT_EQ(y, 2.0);
+}
+
+// A grid step over a fixture grid (tests/data/make_nodata_ntv2.py): a cell
+// with a real shift moves the point by it; a cell whose shifts are the
+// no-data value leaves the point to the datum step.
+TEST_F(CrsTransformTest, NoDataGridCellsTakeTheDatumStep)
+{
+    const auto registry = mgrtest::guarded_registry();
+    const g::CrsEntry ed50 = entry(4230);
+    const g::CrsEntry wgs84 = entry(4326);
+    const auto make = [&](const std::string& file) {
+        auto t = std::make_unique<g::CrsTransform>(registry, nullptr, &ed50, &wgs84);
+        const double factors[3] = {1.0, 1.0, 1.0};
+        t->grid_step = std::make_unique<g::grid_position_operation>(
+            g::kind::geographic_degrees, g::interpolation_bilinear, g::interpolation_none, "ntv2", factors, 99.0,
+            mgrtest::data_path(file), "");
+        return t;
+    };
+    g::CrsTransform datum_only(registry, nullptr, &ed50, &wgs84);
+    ASSERT_NE(datum_only.datum_step, nullptr);
+    double dx = 3.0;
+    double dy = 50.0;
+    datum_only.Transform2D(dx, dy);
+
+    auto shifted = make("shifted.gsb");
+    double x = 3.0;
+    double y = 50.0;
+    shifted->Transform2D(x, y);
+    EXPECT_EQ(shifted->Status(), 0);
+    EXPECT_NEAR(x, 3.0, 1e-9);
+    EXPECT_NEAR(y, 50.0 + 1.0 / 3600.0, 1e-9); // cct +proj=hgridshift +grids=shifted.gsb: 50.000277778
+    EXPECT_NE(shifted->grid_cell, nullptr);
+
+    auto nodata = make("nodata.gsb");
+    x = 3.0;
+    y = 50.0;
+    nodata->Transform2D(x, y);
+    EXPECT_EQ(nodata->Status(), 0);
+    EXPECT_DOUBLE_EQ(x, dx);
+    EXPECT_DOUBLE_EQ(y, dy);
+
+    // Outside the grid: the datum step as well; option 2 skips the grid.
+    x = 10.0;
+    y = 45.0;
+    shifted->Transform2D(x, y);
+    double ox = 10.0;
+    double oy = 45.0;
+    datum_only.Transform2D(ox, oy);
+    EXPECT_DOUBLE_EQ(x, ox);
+    EXPECT_DOUBLE_EQ(y, oy);
+    shifted->SetOption(2);
+    x = 3.0;
+    y = 50.0;
+    shifted->Transform2D(x, y);
+    EXPECT_DOUBLE_EQ(x, dx);
+    EXPECT_DOUBLE_EQ(y, dy);
 }
 
 TEST_F(CrsTransformTest, AntimeridianAndReferencePoints)
