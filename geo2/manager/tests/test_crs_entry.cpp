@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -275,6 +276,45 @@ TEST(CrsEntry, HandleTexts)
     EXPECT_EQ(empty.CrsWkt(), "");
     EXPECT_EQ(empty.HorizontalUnit().factor(), 1.0);
     EXPECT_FALSE(empty.HasVerticalUnitAbbreviation());
+}
+
+TEST(CrsEntry, GridFilesThatCannotBeReadAndVerticalTexts)
+{
+    MGRTEST_REQUIRE_DATASET();
+    // A geoid file that is nowhere: the build stops with the loader's reason.
+    const std::string geoid = "TRANSFORM[\"2D_to_3D_transformation\",PARAM_MT[\"Geoid_Height_Model\","
+                              "PARAMETER[\"geoid_model_file\",\"no_such_geoid_file.gtx\"],"
+                              "PARAMETER[\"file_format\",\"GTX\"],PARAMETER[\"interpolation_method\",\"bilinear\"]]," +
+                              mgrtest::crs_wkt(4326) + "," + mgrtest::crs_wkt(5773) + "]";
+    const std::string compound = "COMPD_CS[\"WGS 84 + EGM96 height\"," + mgrtest::crs_wkt(4326) + "," +
+                                 mgrtest::crs_wkt(5773) + "]," + geoid;
+    const g::CrsEntry missing = entry_of(compound);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.id, 0u);
+    EXPECT_EQ(missing.message.rfind("Initialization Error: ", 0), 0u) << missing.message;
+    EXPECT_NE(missing.message.find("no_such_geoid_file.gtx"), std::string::npos) << missing.message;
+    EXPECT_EQ(missing.manager, nullptr);
+
+    // The vertical CRS: the registry's text of its code, else the VERT_CS as written.
+    const std::string navd = "COMPD_CS[\"c\"," + w::wkt_object(projinfo(32631)).child(0)->to_wkt(false) + "," +
+                             mgrtest::crs_wkt(6360) + "]";
+    const g::CrsEntry c = entry_of(navd);
+    const std::string registry_text = [] {
+        const auto r = mgrtest::guarded_registry();
+        const std::lock_guard lock(*r.mutex);
+        return r.registry->vertical_crs_wkt(6360, nullptr);
+    }();
+    EXPECT_EQ(g::CrsHandle(&c).VerticalCrsWkt(), registry_text);
+    g::CrsEntry unknown = entry_of(navd);
+    unknown.identification->vertical = 0;
+    EXPECT_EQ(g::CrsHandle(&unknown).VerticalCrsWkt(), unknown.Find("VERT_CS")->to_wkt(false));
+
+    // The geographic base, with the attached transformations after it.
+    g::CrsEntry attached = entry_of(projinfo(23031));
+    const std::string base = attached.Find("GEOGCS")->to_wkt(false);
+    EXPECT_EQ(attached.GeographicBaseText(), base);
+    ASSERT_TRUE(attached.AttachTransformation(mgrtest::transformation_wkt(1311)));
+    EXPECT_EQ(attached.GeographicBaseText(), base + "," + attached.TransformationsText());
 }
 
 TEST(CrsEntry, CopiesAreIndependent)
