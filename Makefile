@@ -5,8 +5,13 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
+TSAN_DIR := build/tsan
+# The thread tests that `make tsan` runs under ThreadSanitizer: the programs
+# and the GoogleTest filter of their thread tests.
+TSAN_PROGRAMS ?= geo2/manager/geo2_manager_tests geo2/registry/geo2_registry_tests
+TSAN_FILTER ?= *Thread*:*thread*:*legacy_stop*:*deadlock*
 
-.PHONY: demo test deps build-test build-release fuzz bench drawing clean
+.PHONY: demo test deps build-test build-release fuzz bench drawing tsan clean
 
 deps:
 	@scripts/install-deps
@@ -32,6 +37,16 @@ drawing: build-release
 
 bench: build-release
 	@for b in $(RELEASE_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+# The thread tests under ThreadSanitizer, in a build folder of their own
+# (not part of `make test`).
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHVL_TSAN=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+	@ninja -C $(TSAN_DIR) -j $(JOBS) $(notdir $(TSAN_PROGRAMS))
+	@for p in $(TSAN_PROGRAMS); do \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 HVL_TEST_TMP=$(CURDIR)/$(TSAN_DIR)/testtmp \
+	    $(TSAN_DIR)/$$p --gtest_filter='$(TSAN_FILTER)' || exit 1; done
 
 fuzz:
 	@scripts/install-deps --fuzz

@@ -1,6 +1,7 @@
 // The WKT builder filling the real manager: PROJ's WKT1 texts and PROJ's
 // projections of sample points, both kept with geo2/wkt's tests.
 #include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/tests/manager_registry_support.h"
 
 #include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/wkt_object.h"
@@ -26,15 +27,8 @@ std::string wkt_data_file(const std::string& name)
 std::map<int, std::string> manager_wkt1_texts(const std::string& file = "proj_wkt1.txt")
 {
     std::map<int, std::string> out;
-    std::ifstream in(wkt_data_file(file));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const auto tab = line.find('\t');
-        if (tab != std::string::npos)
-            out[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
-    }
+    for (const auto& [code, text] : mgrtest::keyed_lines(wkt_data_file(file)))
+        out[std::stoi(code)] = text;
     return out;
 }
 

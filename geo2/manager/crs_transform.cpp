@@ -1,0 +1,1172 @@
+#include "geo2/manager/crs_transform.h"
+
+#include "geo2/grids/geoid_factory.h"
+#include "geo2/grids/grid_shift_operations.h"
+#include "geo2/grids/grid_shifts.h"
+#include "geo2/grids/transformation_grid.h"
+#include "geo2/grids/vertical_models.h"
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/crs_parameters.h"
+#include "geo2/manager/wkt_definition_utils.h"
+#include "geo2/objects/area_of_use.h"
+#include "geo2/operations/helmert_transformation.h"
+#include "geo2/operations/transform.h"
+#include "geo2/projections/map_projection.h"
+#include "geo2/registry/model_descriptions.h"
+#include "geo2/registry/predefined_store.h"
+#include "geo2/wkt/object_builder.h"
+#include "geo2/wkt/object_writer.h"
+#include "geo2/wkt/wkt_object.h"
+
+#include <cmath>
+#include <exception>
+
+namespace Hvl::geo2 {
+
+namespace {
+
+using registry_lock = std::lock_guard<std::recursive_mutex>;
+
+constexpr int64_t world_area = 1262;
+constexpr double radians_per_degree = 0.017453292519943295;
+
+bool is_geographic_kind(uint16_t kind) { return (kind & 0x0F) == 0x02; }
+
+bool has_vertical_part(const CrsEntry& e)
+{
+    return e.compound || (e.identification && e.identification->vertical != 0);
+}
+
+int64_t base_code(const CrsEndpoint& e) { return e.identification ? e.identification->geographic : 0; }
+
+int64_t area_code(const CrsEndpoint& e) { return e.identification ? e.identification->area_of_use : 0; }
+
+// The whole world when the registry does not know the code.
+degree_area load_area_or_world(epsg_registry& registry, int64_t code, bool& loaded)
+{
+    degree_area area(std::string(), unit::degrees(-180.0), unit::degrees(180.0), unit::degrees(-90.0),
+                     unit::degrees(90.0));
+    loaded = registry.load_area(code, area);
+    return area;
+}
+
+void shift_west(degree_area& area)
+{
+    if (area.east().value() > 180.0) {
+        area.set_west(unit::degrees(area.west().value() - 360.0));
+        area.set_east(unit::degrees(area.east().value() - 360.0));
+    }
+}
+
+// The intersection of two areas of use, trying them again shifted west by a
+// turn where they reach past 180 degrees; false when they do not meet.
+bool intersect_areas(epsg_registry& registry, int64_t a, int64_t b, degree_area& out)
+{
+    bool first_loaded = false;
+    bool second_loaded = false;
+    degree_area first = load_area_or_world(registry, a, first_loaded);
+    degree_area second = load_area_or_world(registry, b, second_loaded);
+    if (!first_loaded || !second_loaded)
+        return false;
+    if (!area_bounds_intersect(first, second)) {
+        shift_west(first);
+        shift_west(second);
+    }
+    if (!area_bounds_intersect(first, second))
+        return false;
+    out = area_bounds_intersection(first, second);
+    return true;
+}
+
+std::mutex process_transform_mutex;
+
+} // namespace
+
+std::mutex& transform_mutex() { return process_transform_mutex; }
+
+// ---- endpoints -------------------------------------------------------------------------
+
+CrsEndpoint::CrsEndpoint(const CrsEntry* from, bool source)
+    : CrsEntry(from ? *from : CrsEntry(predefined::guarded_registry{}, std::string())), entry(from),
+      is_source(source)
+{
+    if (!from) {
+        ok = false;
+        return;
+    }
+    if (!manager)
+        return;
+    datum_name = manager->current_datum_name();
+    wgs84_datum_name = manager->find_datum_by_name("WGS_84") ? std::string("WGS_84") : manager->wgs84_datum_name();
+    if (!manager->find_datum_by_name("WGS_84") && manager->reference_kind() == -1)
+        ok = false;
+    ReadKind();
+}
+
+void CrsEndpoint::ReadKind()
+{
+    if (!manager)
+        return;
+    kind = static_cast<uint16_t>(manager->coordinate_kind(true));
+    // A geographic CRS with heights of its own is no pivot: its heights
+    // come from its vertical model, which the pivot kind would skip.
+    if ((kind & 0x0F) == 0x02 && !has_vertical_part(*this))
+        kind = wgs84_pivot_kind;
+    is_wgs84 = datum_name == wgs84_datum_name && kind == wgs84_pivot_kind;
+}
+
+void CrsEndpoint::SetEpoch(double epoch)
+{
+    if (is_wgs84 || !wkt)
+        return;
+    wkt::wkt_object* param_mt = wkt->find_named("PARAM_MT", "time_dependent_coordinate_frame");
+    if (!param_mt)
+        param_mt = wkt->find_named("PARAM_MT", "time_dependent_position_vector");
+    if (!param_mt)
+        return;
+    // The WKT builder takes the epoch of evaluation from "t_trans"; a
+    // PARAMETER "t" alone would leave the rebuilt Helmert where it was. A
+    // "t" the text carries is kept in step.
+    const auto set_parameter = [param_mt, epoch](const char* name, bool add) {
+        if (wkt::wkt_object* t = param_mt->find_child("PARAMETER", name)) {
+            t->set_number(1, epoch);
+        } else if (add) {
+            wkt::wkt_object parameter;
+            parameter.set_keyword("PARAMETER");
+            parameter.add_text_value(name);
+            parameter.add_number(epoch);
+            param_mt->add_child(parameter);
+        }
+    };
+    set_parameter("t", false);
+    set_parameter("t_trans", true);
+    InitCoordinateManager(false);
+}
+
+// ---- the built-in tables ---------------------------------------------------------------
+
+std::pair<int64_t, int64_t> LegacyTransformation(predefined::guarded_registry registry, int64_t source_base,
+                                                  int64_t target_base, int64_t area)
+{
+    if (!IsWgs84EquivalentCode(target_base) || !registry)
+        return {0, 0};
+    const registry_lock lock(*registry.mutex);
+    epsg_registry& epsg = *registry.registry;
+    const auto overlap = [&](int64_t other) { return epsg.area_overlap_ratio(area, other) > 0.75; };
+    switch (source_base) {
+    case 4267: {
+        int64_t code = 1241;
+        if (area != 1349) {
+            if (overlap(2374))
+                code = 1241;
+            else if (overlap(2373))
+                code = 1243;
+            else if (overlap(1332))
+                code = 1455;
+            else if (overlap(1333))
+                code = 1456;
+            else if (overlap(1331))
+                code = 1457;
+            else if (overlap(1061))
+                code = 1313;
+        }
+        return {code, 1188};
+    }
+    case 4139:
+        return {1461, 1188};
+    case 4135:
+        return {1454, 1188};
+    case 4152: {
+        std::string version;
+        const int64_t code = epsg.find_transformation_for_overlap(4269, 4152, area, 0, version, 0.75);
+        return {code, code != 0 ? 1188 : 0};
+    }
+    case 4202:
+        return {1803, 1150};
+    case 4203:
+        return {1804, 1150};
+    case 4277:
+        return {7709, 1149};
+    default:
+        return {0, 0};
+    }
+}
+
+int32_t GeoidModelForVerticalCrs(predefined::guarded_registry registry, int64_t vertical_crs, int64_t area)
+{
+    switch (vertical_crs) {
+    case 3855:
+        return 15;
+    case 5773:
+        return 4;
+    case 5798:
+        return 14;
+    case 5709:
+        return 2;
+    case 5783:
+        return 9;
+    case 5701: {
+        if (!registry)
+            return 0;
+        const registry_lock lock(*registry.mutex);
+        return registry.registry->area_overlap_ratio(area, 2792) > 0.75 ? 30 : 0;
+    }
+    case 5613:
+        return 28;
+    case 5718:
+        return 27;
+    case 5799:
+        return 26;
+    case 5711:
+        return 12;
+    case 5713:
+        return 84;
+    case 6647:
+        return 87;
+    case 5730:
+        return 5;
+    case 5621:
+        return 18;
+    case 5720:
+        return 61;
+    case 5721:
+        return 62;
+    case 5703:
+    case 6358:
+    case 6357:
+    case 6360:
+        return 92;
+    default:
+        return 0;
+    }
+}
+
+// ---- construction, release, status -----------------------------------------------------
+
+CrsTransform::CrsTransform(predefined::guarded_registry guarded, const predefined::geoid_model_store* store,
+                           const CrsEntry* from, const CrsEntry* to, int build_option)
+    : registry(guarded), geoid_store(store)
+{
+    MakeEndpoints(from, to);
+    Build(0, build_option, true);
+    Finish();
+}
+
+CrsTransform::CrsTransform(predefined::guarded_registry guarded, const predefined::geoid_model_store* store,
+                           const CrsEntry* from, const CrsEntry* to, int32_t code, bool flag, int build_option)
+    : registry(guarded), geoid_store(store)
+{
+    MakeEndpoints(from, to);
+    Build(static_cast<int64_t>(code), build_option, flag);
+    Finish();
+}
+
+CrsTransform::~CrsTransform() = default;
+
+void CrsTransform::MakeEndpoints(const CrsEntry* from, const CrsEntry* to)
+{
+    source = std::make_unique<CrsEndpoint>(from, true);
+    target = std::make_unique<CrsEndpoint>(to, false);
+    const bool both_identified = from && to && from->identification && to->identification &&
+                                 from->identification->valid && to->identification->valid;
+    method = both_identified ? 2 : 3;
+}
+
+void CrsTransform::Release()
+{
+    source.reset();
+    target.reset();
+    source_projection_inverse.reset();
+    target_projection.reset();
+    datum_step.reset();
+    grid_cell = nullptr;
+    grid_step.reset();
+    transformation_wkt.reset();
+    recorded_wkt.reset();
+    built = vertical = valid = identity = crosses_antimeridian = time_dependent = false;
+    wgs84_equivalence = true;
+    method = -1;
+    status = grid_status = option = 0;
+    transformation_code = recorded_code = 0;
+}
+
+void CrsTransform::Finish()
+{
+    valid = built || BuildFromManagers();
+    if (valid) {
+        vertical = has_vertical_part(*source) || has_vertical_part(*target);
+        identity = IsIdentity(false);
+    } else {
+        const int32_t before = status;
+        Release();
+        status = before == 0 ? 1 : before;
+    }
+}
+
+void CrsTransform::Rebuild()
+{
+    if (!source || !target)
+        return;
+    const CrsEntry* from = source->entry;
+    const CrsEntry* to = target->entry;
+    const int32_t kept_option = option;
+    Release();
+    MakeEndpoints(from, to);
+    option = kept_option;
+    Build(0, kept_option, true);
+    Finish();
+}
+
+void CrsTransform::SetOption(int value)
+{
+    option = value;
+    if (source && target) {
+        if (value == 1) {
+            source->kind = static_cast<uint16_t>(source->kind & ~0x20);
+            target->kind = static_cast<uint16_t>(target->kind & ~0x20);
+        } else if (value == 0) {
+            source->ReadKind();
+            target->ReadKind();
+        }
+    }
+    identity = IsIdentity(false);
+}
+
+std::string CrsTransform::StatusText(int code)
+{
+    switch (code) {
+    case 0:
+        return "OK";
+    case 1:
+        return "Initialization Failed";
+    case 2:
+        return "Out of Grid Bounds";
+    case 3:
+        return "Transformation Failed";
+    case 5:
+        return "Bad EPSG Input";
+    default:
+        return "Unknown Error";
+    }
+}
+
+std::string CrsTransform::GridStatusText(int code)
+{
+    switch (code) {
+    case 0:
+        return "OK";
+    case 2:
+        return "Grid transformations failed - could be out of range or grid file is not installed. Examine the "
+               "WKT string to obtain the filenames of the grid.";
+    default:
+        return "Unknown Error";
+    }
+}
+
+std::string CrsTransform::StatusText() const { return StatusText(status); }
+
+std::string CrsTransform::GridStatusText() const { return GridStatusText(grid_status); }
+
+double CrsTransform::VerticalScale() const
+{
+    if (!source || !target)
+        return 1.0;
+    return target->vertical_unit_factor / source->vertical_unit_factor;
+}
+
+std::string CrsTransform::NonWgs84EndpointWkt() const
+{
+    std::string text;
+    if (!source || !target)
+        return text;
+    if (source->is_wgs84)
+        text = target->WktText();
+    if (target->is_wgs84)
+        text = source->WktText();
+    return text;
+}
+
+std::string CrsTransform::TransformationWkt() const
+{
+    return transformation_wkt ? transformation_wkt->to_wkt(false) : std::string();
+}
+
+bool CrsTransform::Towgs84Parameters(std::array<double, 7>& out) const
+{
+    for (const CrsEndpoint* e : {source.get(), target.get()}) {
+        if (!e || e->is_wgs84 || !e->manager)
+            continue;
+        const std::unique_ptr<transformation> t = e->manager->transformation_to_wgs84();
+        if (t)
+            return HelmertToTowgs84(t.get(), out);
+    }
+    return false;
+}
+
+int32_t CrsTransform::DatumRecordCount() const
+{
+    if (!source || !target)
+        return 0;
+    return (source->manager ? source->manager->datum_count() : 0) +
+           (target->manager ? target->manager->datum_count() : 0);
+}
+
+bool CrsTransform::NeedsDatumShift() const
+{
+    if (!source || !target)
+        return true;
+    const int64_t a = base_code(*source);
+    const int64_t b = base_code(*target);
+    if (a == b)
+        return false;
+    if (!wgs84_equivalence || !IsWgs84EquivalentCode(a))
+        return true;
+    return !IsWgs84EquivalentCode(b);
+}
+
+namespace {
+int64_t horizontal_code(const CrsEntry& e)
+{
+    const epsg_crs_codes* c = e.identification.get();
+    if (!c || !c->horizontal_identified)
+        return 0;
+    return c->projected != 0 ? c->projected : c->geographic;
+}
+
+bool plain_geographic(const CrsEntry& e)
+{
+    return e.ok && !e.projected && !has_vertical_part(e) && e.VdatumUnitCode() == 0 && !e.has_transformation;
+}
+
+wkt::wkt_object without_base(const CrsEntry& e)
+{
+    wkt::wkt_object copy = e.wkt ? *e.wkt : wkt::wkt_object();
+    wkt::remove_first_node(copy, "GEOGCS");
+    copy.remove_all("AUTHORITY");
+    return copy;
+}
+} // namespace
+
+bool CrsTransform::IsIdentity(bool strict) const
+{
+    if (!source || !target)
+        return false;
+    if ((source->is_wgs84 && target->is_wgs84) || source->id == target->id)
+        return true;
+    if (strict) {
+        const int64_t a = horizontal_code(*source);
+        if (a != 0 && a == horizontal_code(*target))
+            return true;
+    }
+    const int64_t a = base_code(*source);
+    const int64_t b = base_code(*target);
+    const bool equivalent_pair = wgs84_equivalence && IsWgs84EquivalentCode(a) && IsWgs84EquivalentCode(b) &&
+                                 !source->has_transformation && !target->has_transformation;
+    if (!equivalent_pair && a != b)
+        return false;
+    if (plain_geographic(*source) && plain_geographic(*target))
+        return true;
+    return without_base(*source).is_equal(without_base(*target), false);
+}
+
+// ---- building ------------------------------------------------------------------------------
+
+bool CrsTransform::EpsgPathAllowed(const coordinate_manager* manager)
+{
+    if (!manager)
+        return true;
+    for (int32_t i = 0; i < manager->transformation_count(); ++i) {
+        const transformation_definition* d = manager->transformation_at(i);
+        const transformation* t = d ? d->get_transformation() : nullptr;
+        if (t && t->family() != transformation_family::none && t->family() != transformation_family::helmert &&
+            t->family() != transformation_family::grid)
+            return false;
+    }
+    if (const map_projection* p = manager->map_projection()) {
+        const int32_t named = static_cast<const projection_item&>(*p).method_authority().code();
+        const int32_t own = static_cast<const transform&>(*p).method_code();
+        if (named == 9818 || named == 9806 || own == 9818 || own == 9806)
+            return false;
+    }
+    return manager->engineering_operation() == nullptr;
+}
+
+std::string CrsTransform::TransformationText(int64_t code) const
+{
+    if (!registry || code == 0)
+        return {};
+    const registry_lock lock(*registry.mutex);
+    return registry.registry->transformation_wkt_by_code(code, 0, nullptr);
+}
+
+std::unique_ptr<transformation> CrsTransform::BuildTransformation(const std::string& text,
+                                                                  coordinate_manager& working)
+{
+    const wkt::wkt_object document(text);
+    const wkt::wkt_object* node = document.find("TRANSFORM");
+    if (!node)
+        return nullptr;
+    transformation_definition definition;
+    wkt::object_builder builder;
+    try {
+        if (!builder.build_transformation_definition(*node, definition, &working))
+            return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    definition.set_source_and_target_indices(0, 1);
+    const transformation* t = definition.get_transformation();
+    return t ? t->clone() : nullptr;
+}
+
+bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_manager& working, bool direction,
+                                  double pm_source, double pm_target)
+{
+    datum_step.reset();
+    if (!ManagerIsPlain(working) || !t)
+        return false;
+    if (t->family() == transformation_family::grid) {
+        const auto* grid = dynamic_cast<const transformation_grid*>(t);
+        if (!direction || !grid || !grid->shift())
+            return false;
+        // The grid model's own operation, without the transformation's
+        // projections and Helmert around it.
+        std::unique_ptr<operation> op;
+        try {
+            op = grid->shift()->create_operation();
+        } catch (const std::exception&) {
+            op.reset();
+        }
+        auto* position = dynamic_cast<grid_position_operation*>(op.get());
+        if (position) {
+            op.release();
+            grid_step.reset(position);
+        }
+        if (source)
+            source->pivot_kind = wgs84_pivot_kind;
+        return true;
+    }
+    if (t->family() != transformation_family::helmert)
+        return false;
+    const geodetic_datum* first = working.datum_at(0);
+    const geodetic_datum* second = working.datum_at(1);
+    std::unique_ptr<transform> helmert = t->create_transform();
+    if (!first || !second || !helmert)
+        return false;
+    const geodetic_datum* from = direction ? first : second;
+    const geodetic_datum* to = direction ? second : first;
+    if (!direction)
+        helmert = helmert->inverse();
+    auto chain = std::make_unique<combine>();
+    const bool rotate = pm_source != pm_target;
+    if (rotate)
+        chain->push_back(longitude_rotation(vertex3(pm_source * radians_per_degree, 0.0, 0.0)));
+    chain->push_back(geographic_to_geocentric(from->ellipsoid()));
+    chain->push_back_owned(std::move(helmert));
+    chain->push_back(geocentric_to_geographic(to->ellipsoid()));
+    if (rotate)
+        chain->push_back(longitude_rotation(vertex3(-pm_target * radians_per_degree, 0.0, 0.0)));
+    datum_step = std::move(chain);
+    return true;
+}
+
+bool CrsTransform::BuildFromNode(const wkt::wkt_object* node, CrsEndpoint* endpoint, bool& done, bool direction)
+{
+    if (!node || !endpoint || !endpoint->manager)
+        return false;
+    coordinate_manager working;
+    const double pm_source = source ? source->prime_meridian : 0.0;
+    const double pm_target = target ? target->prime_meridian : 0.0;
+    if (node->keyword() == "TOWGS84") {
+        std::unique_ptr<transformation_matrix> helmert;
+        wkt::object_builder builder;
+        if (!builder.build_towgs84(*node, helmert) || !helmert)
+            return false;
+        const geodetic_datum* own = endpoint->manager->find_datum_by_name(endpoint->datum_name);
+        const geodetic_datum* wgs84 = endpoint->manager->find_datum_by_name(endpoint->wgs84_datum_name);
+        working.add_datum(own ? *own : geodetic_datum());
+        working.add_datum(wgs84 ? *wgs84 : geodetic_datum::wgs_84());
+        done = false;
+        return BuildDatumStep(helmert.get(), working, direction, pm_source, pm_target);
+    }
+    if (node->keyword() == "TRANSFORM") {
+        const std::unique_ptr<transformation> t = BuildTransformation(node->to_wkt(false), working);
+        if (!t)
+            return false;
+        done = t->family() == transformation_family::grid;
+        return BuildDatumStep(t.get(), working, direction, pm_source, pm_target);
+    }
+    return false;
+}
+
+bool CrsTransform::BuildForward(int64_t code, bool direction, bool& record)
+{
+    const std::string text = TransformationText(code);
+    if (text.empty())
+        return false;
+    transformation_wkt = std::make_unique<wkt::wkt_object>(text);
+    coordinate_manager working;
+    const std::unique_ptr<transformation> t = BuildTransformation(text, working);
+    if (!t)
+        return false;
+    if (t->family() == transformation_family::grid)
+        record = true;
+    return BuildDatumStep(t.get(), working, direction, source->prime_meridian, target->prime_meridian);
+}
+
+bool CrsTransform::BuildReverse(int64_t area)
+{
+    const int64_t sb = base_code(*source);
+    const int64_t tb = base_code(*target);
+    if (LegacyTransformation(registry, tb, sb, area).first != 0)
+        return false;
+    int64_t code = 0;
+    {
+        const registry_lock lock(*registry.mutex);
+        std::string version;
+        code = registry.registry->find_transformation(tb, sb, area, 0, version);
+    }
+    if (code == 0)
+        return false;
+    const std::string text = TransformationText(code);
+    transformation_wkt = std::make_unique<wkt::wkt_object>(text);
+    coordinate_manager working;
+    const std::unique_ptr<transformation> t = BuildTransformation(text, working);
+    if (t && t->family() == transformation_family::helmert &&
+        BuildDatumStep(t.get(), working, false, source->prime_meridian, target->prime_meridian)) {
+        transformation_code = code;
+        return true;
+    }
+    transformation_wkt.reset();
+    return false;
+}
+
+bool CrsTransform::Build(int64_t code, int build_option, bool flag)
+{
+    built = false;
+    if (!source || !target || !source->ok || !target->ok || !registry)
+        return false;
+    if (source->id == 1 || target->id == 1) {
+        source->is_wgs84 = target->is_wgs84 = true;
+        built = true;
+        grid_status = 4;
+        return true;
+    }
+    if (source->has_transformation || target->has_transformation || has_vertical_part(*source) ||
+        has_vertical_part(*target) || !EpsgPathAllowed(source->manager.get()) ||
+        !EpsgPathAllowed(target->manager.get()))
+        return false;
+
+    // The area of interest: the projected endpoints' areas, else the
+    // narrower of the two, else their intersection.
+    area_ = user_defined_area_code;
+    area_from_projected_ = false;
+    if (source->projected && source->manager && source->manager->map_projection()) {
+        source_projection_inverse = source->manager->map_projection()->inverse();
+        area_ = area_code(*source);
+        area_from_projected_ = true;
+    }
+    if (target->projected && target->manager && target->manager->map_projection()) {
+        target_projection = target->manager->map_projection()->clone();
+        area_ = area_code(*target);
+        area_from_projected_ = true;
+    }
+    if (area_ == user_defined_area_code) {
+        area_ = area_code(*source);
+        if (area_ == world_area)
+            area_ = area_code(*target);
+        if (area_code(*target) == world_area)
+            area_ = area_code(*source);
+    }
+    if (area_ == user_defined_area_code) {
+        const registry_lock lock(*registry.mutex);
+        degree_area overlap(std::string(), unit::degrees(0.0), unit::degrees(0.0), unit::degrees(0.0),
+                            unit::degrees(0.0));
+        if (intersect_areas(*registry.registry, area_code(*source), area_code(*target), overlap))
+            registry.registry->set_user_defined_area(
+                std::min(overlap.west().value(), overlap.east().value()),
+                std::max(overlap.west().value(), overlap.east().value()),
+                std::min(overlap.south().value(), overlap.north().value()),
+                std::max(overlap.south().value(), overlap.north().value()));
+    }
+
+    const int64_t sb = base_code(*source);
+    const int64_t tb = base_code(*target);
+    bool record = false;
+    int64_t used = 0;
+    bool single_source = true;
+    bool single_target = true;
+    const wkt::wkt_object* source_node = nullptr;
+    const wkt::wkt_object* target_node = nullptr;
+    bool have_step = false;
+
+    if (code != 0) {
+        if (TransformationText(code).empty())
+            return false;
+        have_step = BuildForward(code, flag, record);
+        used = code;
+    } else {
+        source_node = source->DatumTransformationNode(single_source);
+        target_node = target->DatumTransformationNode(single_target);
+        const bool same_base =
+            sb == tb || (wgs84_equivalence && IsWgs84EquivalentCode(sb) && IsWgs84EquivalentCode(tb));
+        if (same_base && !source_node && !target_node) {
+            built = true;
+            transformation_code = 0;
+            return true;
+        }
+        const int64_t forward = LegacyTransformation(registry, sb, tb, area_).first;
+        const int64_t reverse_area =
+            (area_ == user_defined_area_code || area_from_projected_) ? area_ : area_code(*target);
+        const int64_t reverse = LegacyTransformation(registry, tb, sb, reverse_area).first;
+        bool go_reverse = false;
+        if (forward != 0) {
+            have_step = BuildForward(forward, true, record);
+            used = forward;
+        } else if (reverse != 0) {
+            go_reverse = true;
+        } else {
+            if (single_source && single_target && ((source_node != nullptr) != (target_node != nullptr))) {
+                bool done = false;
+                const bool from_source = source_node != nullptr;
+                if (BuildFromNode(from_source ? source_node : target_node,
+                                  from_source ? source.get() : target.get(), done, from_source)) {
+                    built = true;
+                    transformation_code = 0;
+                    return true;
+                }
+                if (build_option == 4)
+                    return false;
+            }
+            int64_t best = 0;
+            {
+                const registry_lock lock(*registry.mutex);
+                std::string version;
+                best = registry.registry->find_transformation(sb, tb, area_, 0, version);
+            }
+            if (best != 0) {
+                have_step = BuildForward(best, true, record);
+                used = best;
+            } else {
+                go_reverse = true;
+            }
+        }
+        if (go_reverse) {
+            const int64_t area = (area_ != user_defined_area_code && !area_from_projected_) ? area_code(*target)
+                                                                                             : area_;
+            if (LegacyTransformation(registry, tb, sb, area).first != 0)
+                return false;
+            have_step = BuildReverse(area);
+            if (have_step)
+                used = transformation_code;
+        }
+    }
+
+    if (!have_step && single_source && single_target && code == 0) {
+        if (source_node && target_node)
+            return false;
+        bool done = false;
+        if (source_node)
+            have_step = BuildFromNode(source_node, source.get(), done, true);
+        else if (target_node)
+            have_step = BuildFromNode(target_node, target.get(), done, false);
+        if (have_step)
+            used = 0;
+    }
+    if (!have_step) {
+        const wkt::wkt_object zero("TOWGS84[0,0,0,0,0,0,0]");
+        bool done = false;
+        if (source->is_wgs84)
+            have_step = BuildFromNode(zero.child(0), target.get(), done, false);
+        else if (target->is_wgs84)
+            have_step = BuildFromNode(zero.child(0), source.get(), done, true);
+        if (have_step)
+            used = 100;
+    }
+    if (!have_step)
+        return false;
+    built = true;
+    transformation_code = used;
+    if (record) {
+        int64_t best = 0;
+        {
+            const registry_lock lock(*registry.mutex);
+            std::string version;
+            best = registry.registry->find_transformation(sb, tb, area_, 0, version);
+            if (best == 0 && IsWgs84EquivalentCode(tb))
+                best = registry.registry->find_transformation(sb, 4326, area_, 0, version);
+        }
+        if (best != 0)
+            RecordTransformation(best);
+    }
+    return built;
+}
+
+void CrsTransform::RecordTransformation(int64_t code)
+{
+    const std::string text = TransformationText(code < 0 ? -code : code);
+    recorded_wkt = std::make_unique<wkt::wkt_object>(text);
+    recorded_code = code;
+    coordinate_manager working;
+    const std::unique_ptr<transformation> t = BuildTransformation(text, working);
+    if (t && source && target)
+        BuildDatumStep(t.get(), working, code > 0, source->prime_meridian, target->prime_meridian);
+}
+
+void CrsTransform::ReplaceDatumStep(const std::string& text, bool forward)
+{
+    built = true;
+    if (!datum_step)
+        return;
+    datum_step.reset();
+    coordinate_manager working;
+    const std::unique_ptr<transformation> t = BuildTransformation(text, working);
+    std::unique_ptr<transform> step = t ? t->create_transform() : nullptr;
+    if (!step)
+        return;
+    auto chain = std::make_unique<combine>();
+    chain->push_back_owned(std::move(step));
+    if (!forward)
+        chain->invert();
+    datum_step = std::move(chain);
+}
+
+bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geoid_model_store* store,
+                                    bool other_wgs84)
+{
+    // Identified as a whole or in its parts: a compound the dataset does not
+    // list still has its horizontal and vertical codes.
+    const epsg_crs_codes* codes = endpoint.identification.get();
+    const bool identified =
+        codes && (codes->valid || codes->horizontal_identified || (codes->geographic != 0 && codes->vertical != 0));
+    if (!identified || !endpoint.manager || !registry)
+        return endpoint.manager && endpoint.manager->initialized();
+    const int64_t base = endpoint.identification->geographic;
+    const int64_t vertical_code = endpoint.identification->vertical;
+    const int64_t area = endpoint.projected ? endpoint.identification->area_of_use : user_defined_area_code;
+    std::string text;
+    const auto join = [&text](const std::string& more) {
+        if (more.empty())
+            return;
+        if (!text.empty())
+            text += ",";
+        text += more;
+    };
+    if (!endpoint.wkt->find("TRANSFORM") && endpoint.EffectiveEpsgCode() != 0) {
+        const auto legacy = LegacyTransformation(registry, base, 4326, area);
+        const registry_lock lock(*registry.mutex);
+        epsg_registry& epsg = *registry.registry;
+        std::string version;
+        if (legacy.first != 0) {
+            join(epsg.transformation_wkt_by_code(legacy.first, 0, nullptr));
+            if (legacy.second != 0)
+                join(epsg.transformation_wkt_by_code(legacy.second, 0, nullptr));
+        } else if (const int64_t to_wgs84 = epsg.find_transformation(base, 4326, area, 1, version)) {
+            join(epsg.transformation_wkt_by_code(to_wgs84, 0, nullptr));
+        } else if (const int64_t to_etrs89 = epsg.find_transformation(base, 4258, area, 1, version)) {
+            join(epsg.transformation_wkt_by_code(to_etrs89, 0, nullptr));
+            join(epsg.transformation_wkt_by_code(1149, 0, nullptr));
+        } else if (const int64_t to_nad83 = epsg.find_transformation(base, 4269, area, 1, version)) {
+            join(epsg.transformation_wkt_by_code(to_nad83, 0, nullptr));
+            if (const int64_t onwards = epsg.find_transformation(4269, 4326, area, 1, version))
+                join(epsg.transformation_wkt_by_code(onwards, 0, nullptr));
+            else
+                join(epsg.transformation_chain_wkt(0, 4269, 4326, nullptr));
+        }
+        if (!text.empty())
+            endpoint.wgs84_datum_name = "WGS_84";
+    }
+    if (vertical_code != 0) {
+        if (text.empty() && base != 4326) {
+            const registry_lock lock(*registry.mutex);
+            join(registry.registry->transformation_chain_wkt(0, base, 4326, nullptr));
+        }
+        const int32_t model_id = other_wgs84 ? GeoidModelForVerticalCrs(registry, vertical_code, area) : 0;
+        predefined::geoid_model_ptr model;
+        if (model_id != 0 && store) {
+            const Hvl::uint128 id = predefined::model_identifier(model_id);
+            model = store->find_first([&id](const wkt::geoid_model_info& m) { return m.id == id; });
+        }
+        if (model) {
+            std::unique_ptr<geoid> made;
+            try {
+                made = create_geoid(make_grid_model_parameters(*model));
+            } catch (const std::exception&) {
+                made.reset();
+            }
+            if (made) {
+                const geoid_model wrapped(made.get(), endpoint.datum_name, 0);
+                const std::string param_mt = wkt::object_writer().geoid_model_to_text(wrapped);
+                const registry_lock lock(*registry.mutex);
+                join("TRANSFORM[\"2D_to_3D_transformation\"," + param_mt + "," +
+                     registry.registry->crs_wkt(4326, false, 0, nullptr) + "," +
+                     registry.registry->vertical_crs_wkt(vertical_code, nullptr) + "]");
+            }
+        }
+    }
+    if (text.empty())
+        return endpoint.manager->initialized();
+    const wkt::wkt_object parsed(text);
+    for (const wkt::wkt_object& node : parsed.children())
+        endpoint.wkt->add_child(node);
+    return endpoint.InitCoordinateManager(false);
+}
+
+bool CrsTransform::BuildFromManagers()
+{
+    if (!source || !target)
+        return false;
+    bool result = false;
+    if (source->manager && target->manager) {
+        const bool source_wgs84 = source->is_wgs84 || IsWgs84EquivalentCode(base_code(*source));
+        const bool target_wgs84 = target->is_wgs84 || IsWgs84EquivalentCode(base_code(*target));
+        if (!source->is_wgs84)
+            CompleteEndpoint(*source, geoid_store, target_wgs84);
+        if (!target->is_wgs84)
+            CompleteEndpoint(*target, geoid_store, source_wgs84);
+        const auto make_pivot = [](CrsEndpoint& pivot, CrsEndpoint& other) {
+            pivot.wgs84_datum_name = pivot.datum_name;
+            other.wgs84_datum_name = pivot.datum_name;
+            pivot.pivot_kind = pivot.kind;
+            pivot.is_wgs84 = true;
+            pivot.ok = true;
+        };
+        // An endpoint with a vertical part keeps its manager: its heights
+        // come from the vertical model.
+        if (is_geographic_kind(target->kind) && !has_vertical_part(*target) &&
+            source->manager->find_datum_by_name(target->datum_name))
+            make_pivot(*target, *source);
+        if (is_geographic_kind(source->kind) && !has_vertical_part(*source) &&
+            target->manager->find_datum_by_name(source->datum_name))
+            make_pivot(*source, *target);
+        result = source->manager && target->manager && source->manager->initialized() &&
+                 target->manager->initialized();
+    }
+    for (const CrsEndpoint* e : {source.get(), target.get()})
+        if (!e->is_wgs84 && e->wkt &&
+            (e->wkt->find_named("PARAM_MT", "time_dependent_coordinate_frame") ||
+             e->wkt->find_named("PARAM_MT", "time_dependent_position_vector")))
+            time_dependent = true;
+    return result;
+}
+
+// ---- points --------------------------------------------------------------------------------
+
+bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
+{
+    uint16_t state = 0;
+    if (source->manager && !source->is_wgs84) {
+        source->manager->set_input(p, source->datum_name, source->kind);
+        const vertex3 out = source->manager->get_output(source->wgs84_datum_name, source->pivot_kind, state);
+        SetGridStatusFromFlags(state);
+        p = vertex3(out.x, out.y, with_height ? out.z : p.z);
+    }
+    if (target->manager && !target->is_wgs84) {
+        state = 0;
+        target->manager->set_input(p, target->wgs84_datum_name, target->pivot_kind);
+        const vertex3 out = target->manager->get_output(target->datum_name, target->kind, state);
+        SetGridStatusFromFlags(state);
+        p = vertex3(out.x, out.y, with_height ? out.z : p.z);
+    }
+    return true;
+}
+
+void CrsTransform::Apply2D(double& x, double& y)
+{
+    if (!source || !target || status == 1) {
+        status = 3;
+        return;
+    }
+    status = 0;
+    if (source->id == target->id)
+        return;
+    vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, 0.0);
+    try {
+        if (built) {
+            if (source_projection_inverse)
+                p = source_projection_inverse->apply(vertex3(p.x, p.y, 0.0));
+            bool grid_done = false;
+            if (grid_step && option != 2) {
+                try {
+                    // The operation applies the cell that holds the point; a
+                    // point outside the grid, or a cell whose shift is the
+                    // no-data value, gives no value and the datum step follows.
+                    grid_cell = grid_step->position_shift_at(p);
+                    const position_item in("", kind::geographic_radians, vertex3(p.x, p.y, 0.0));
+                    const position_item* out = grid_step->forward(in);
+                    if (out && (out->state() & (state::no_value_marks | state::invalid_input)) == 0 &&
+                        std::isfinite(out->value().x) && std::isfinite(out->value().y)) {
+                        p = vertex3(out->value().x, out->value().y, 0.0);
+                        grid_done = true;
+                    }
+                } catch (const std::exception&) {
+                    grid_done = false;
+                }
+            }
+            if (!grid_done && datum_step)
+                p = datum_step->apply(p);
+            if (target_projection)
+                p = target_projection->apply(p);
+        } else {
+            ThroughManagers(p, false);
+        }
+    } catch (...) {
+        status = 3;
+    }
+    x = p.x / target->horizontal_unit_factor;
+    y = p.y / target->horizontal_unit_factor;
+    if (status != 0)
+        status = 3;
+    if (crosses_antimeridian && x < 0.0)
+        x += 360.0;
+}
+
+void CrsTransform::Apply3D(double& x, double& y, double& z)
+{
+    if (!source || !target || status == 1) {
+        status = 3;
+        return;
+    }
+    if (source->id == target->id) {
+        status = 0;
+        return;
+    }
+    if (built) {
+        Apply2D(x, y);
+        if (std::isnan(x)) {
+            z = std::nan("");
+            return;
+        }
+        z = z * source->vertical_unit_factor / target->vertical_unit_factor;
+        return;
+    }
+    status = 0;
+    vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, z * source->vertical_unit_factor);
+    const double scaled = p.z;
+    try {
+        ThroughManagers(p, true);
+    } catch (...) {
+        status = 3;
+    }
+    x = p.x / target->horizontal_unit_factor;
+    y = p.y / target->horizontal_unit_factor;
+    z = ((vertical || option == 1) ? p.z : scaled) / target->vertical_unit_factor;
+    if (crosses_antimeridian && x < 0.0)
+        x += 360.0;
+    if (status != 0)
+        status = 3;
+}
+
+void CrsTransform::Transform2D(double& x, double& y)
+{
+    const std::lock_guard lock(transform_mutex());
+    Apply2D(x, y);
+}
+
+void CrsTransform::Transform3D(double& x, double& y, double& z)
+{
+    const std::lock_guard lock(transform_mutex());
+    Apply3D(x, y, z);
+}
+
+void CrsTransform::TransformPoints(int count, double* x, double* y, double* z)
+{
+    if (!x || !y || count < 1)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const std::lock_guard lock(transform_mutex());
+        if (z)
+            Apply3D(x[i], y[i], z[i]);
+        else
+            Apply2D(x[i], y[i]);
+    }
+}
+
+void CrsTransform::TransformPolylines(std::vector<std::vector<std::pair<double, double>>>& lines)
+{
+    const std::lock_guard lock(transform_mutex());
+    for (auto& line : lines)
+        for (auto& point : line)
+            Apply2D(point.first, point.second);
+}
+
+bool CrsTransform::CheckAntimeridian(double x1, double x2, double y)
+{
+    const std::lock_guard lock(transform_mutex());
+    if (source && target && source->projected && !target->projected && !crosses_antimeridian) {
+        double ax = x1;
+        double ay = y;
+        double bx = x2;
+        double by = y;
+        Apply2D(ax, ay);
+        Apply2D(bx, by);
+        crosses_antimeridian = ax - bx > 180.0;
+    }
+    return crosses_antimeridian;
+}
+
+bool CrsTransform::ReferencePoint(double& x, double& y, double& z)
+{
+    if (!source || !target)
+        return false;
+    bool found = false;
+    if (registry && area_code(*source) != 0 && area_code(*target) != 0) {
+        const registry_lock lock(*registry.mutex);
+        degree_area overlap(std::string(), unit::degrees(0.0), unit::degrees(0.0), unit::degrees(0.0),
+                            unit::degrees(0.0));
+        if (intersect_areas(*registry.registry, area_code(*source), area_code(*target), overlap)) {
+            x = (overlap.west().value() + overlap.east().value()) / 2.0;
+            y = (overlap.south().value() + overlap.north().value()) / 2.0;
+            z = 0.0;
+            found = true;
+        }
+    }
+    if (!found) {
+        const wkt::wkt_object* projcs = source->Find("PROJCS");
+        if (!projcs)
+            projcs = target->Find("PROJCS");
+        const wkt::wkt_object* meridian = projcs ? projcs->find_child("PARAMETER", "central_meridian") : nullptr;
+        const wkt::wkt_object* origin = projcs ? projcs->find_child("PARAMETER", "latitude_of_origin") : nullptr;
+        if (!meridian || !origin)
+            return false;
+        x = meridian->value_as_double(1);
+        y = origin->value_as_double(1);
+        z = 0.0;
+    }
+    if (!source->projected && !source->engineering)
+        return true;
+    if (!source->manager)
+        return false;
+    // Geographic degrees on the source datum into the source's own kind.
+    source->manager->set_input(vertex3(x, y, z), source->datum_name, 530);
+    const vertex3 out = source->manager->get_output(source->datum_name, source->kind);
+    x = out.x / source->horizontal_unit_factor;
+    y = out.y / source->horizontal_unit_factor;
+    z = out.z;
+    return true;
+}
+
+bool CrsTransform::TransformReferencePoint()
+{
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    if (!ReferencePoint(x, y, z))
+        return false;
+    const std::lock_guard lock(transform_mutex());
+    Apply3D(x, y, z);
+    return true;
+}
+
+void CrsTransform::SetEpoch(double epoch)
+{
+    const std::lock_guard lock(transform_mutex());
+    if (!time_dependent)
+        return;
+    if (source)
+        source->SetEpoch(epoch);
+    if (target)
+        target->SetEpoch(epoch);
+}
+
+} // namespace Hvl::geo2

@@ -1,0 +1,175 @@
+// A transform from one CRS entry to another. It holds private copies of
+// both entries (its endpoints) and moves points either through an
+// operation chain it assembles from the EPSG registry (the inverse source
+// projection, a datum transformation chosen by area of use or attached to
+// an endpoint, the target projection) or, when that path does not apply,
+// through the two endpoints' coordinate managers and WGS 84. Callers read
+// `Status` after each use: points that cannot be moved leave status 3.
+//
+// Every public point operation holds transform_mutex(), one process-wide
+// mutex shared by all transforms (they share grid caches and operations);
+// Apply2D and Apply3D take no lock and no public point operation calls
+// another. Every registry call takes the registry's own mutex.
+#pragma once
+
+#include "geo2/manager/crs_entry.h"
+#include "geo2/operations/position_item.h"
+#include "geo2/registry/registry_instance.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Hvl::geo2 {
+
+class grid_position_operation;
+class grid_position_shift;
+class transform;
+class transformation;
+
+namespace predefined {
+class geoid_model_store;
+}
+
+// The one lock of every CrsTransform point operation in the process.
+std::mutex& transform_mutex();
+
+// The geographic WGS 84 kind of the pivot (radians, ellipsoidal height).
+inline constexpr uint16_t wgs84_pivot_kind = 274;
+
+class CrsEndpoint : public CrsEntry {
+public:
+    // A copy of the entry (ok cleared without one) with its manager's
+    // current datum, WGS 84 datum name and kind.
+    CrsEndpoint(const CrsEntry* from, bool source);
+    CrsEndpoint(const CrsEndpoint&) = default;
+
+    // Rewrites the time-dependent Helmert's PARAMETER["t"] and rebuilds the
+    // manager; nothing for the pivot or an endpoint without tree.
+    void SetEpoch(double epoch);
+    // kind and the pivot flag read again from the manager.
+    void ReadKind();
+
+    const CrsEntry* entry = nullptr;
+    std::string datum_name;
+    std::string wgs84_datum_name;
+    uint16_t kind = 0;
+    uint16_t pivot_kind = wgs84_pivot_kind;
+    bool is_wgs84 = true;
+    bool is_source = false;
+};
+
+// The legacy choice towards WGS 84 for a source base: (transformation,
+// second step), 0 when none; the area is the build's area of interest.
+std::pair<int64_t, int64_t> LegacyTransformation(predefined::guarded_registry registry, int64_t source_base,
+                                                  int64_t target_base, int64_t area);
+// The geoid model id of the built-in table for a vertical CRS; 0 for none.
+int32_t GeoidModelForVerticalCrs(predefined::guarded_registry registry, int64_t vertical_crs, int64_t area);
+
+class CrsTransform {
+public:
+    CrsTransform(predefined::guarded_registry registry, const predefined::geoid_model_store* geoid_store,
+                 const CrsEntry* source, const CrsEntry* target, int build_option = 0);
+    CrsTransform(predefined::guarded_registry registry, const predefined::geoid_model_store* geoid_store,
+                 const CrsEntry* source, const CrsEntry* target, int32_t transformation_code, bool flag,
+                 int build_option);
+    CrsTransform(const CrsTransform&) = delete;
+    CrsTransform& operator=(const CrsTransform&) = delete;
+    ~CrsTransform();
+
+    void Rebuild();
+    void Release();
+    void SetOption(int value);
+
+    int Status() const { return status; }
+    std::string StatusText() const;
+    int GridStatus() const { return grid_status; }
+    std::string GridStatusText() const;
+    static std::string StatusText(int code);
+    static std::string GridStatusText(int code);
+    void MarkFailed(double, double, double) { status = 3; }
+    void SetGridStatusFromFlags(uint32_t flags)
+    {
+        if (flags & 0x100)
+            grid_status = 2;
+    }
+    // The ratio of the target's vertical unit factor to the source's: the
+    // divisor that turns a height in source units into target units (a
+    // height converts by source factor over target factor, as Apply3D does).
+    double VerticalScale() const;
+    std::string NonWgs84EndpointWkt() const;
+    std::string TransformationWkt() const;
+    bool Towgs84Parameters(std::array<double, 7>& out) const;
+    int32_t DatumRecordCount() const;
+    bool NeedsDatumShift() const;
+    bool IsIdentity(bool strict) const;
+
+    // ---- building ------------------------------------------------------------------
+    bool Build(int64_t code, int build_option, bool flag);
+    bool BuildFromManagers();
+    bool CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geoid_model_store* store, bool other_wgs84);
+    static bool EpsgPathAllowed(const coordinate_manager* manager);
+    bool BuildFromNode(const wkt::wkt_object* node, CrsEndpoint* endpoint, bool& done, bool direction);
+    bool BuildDatumStep(const transformation* t, const coordinate_manager& working, bool direction,
+                        double pm_source, double pm_target);
+    void RecordTransformation(int64_t code);
+    void ReplaceDatumStep(const std::string& text, bool forward);
+
+    // ---- points ----------------------------------------------------------------------
+    void Transform2D(double& x, double& y);
+    void Transform3D(double& x, double& y, double& z);
+    void Transform3D(double xyz[3]) { Transform3D(xyz[0], xyz[1], xyz[2]); }
+    void TransformPoints(int count, double* x, double* y, double* z = nullptr);
+    void TransformPolylines(std::vector<std::vector<std::pair<double, double>>>& lines);
+    bool CheckAntimeridian(double x1, double x2, double y);
+    bool ReferencePoint(double& x, double& y, double& z);
+    bool TransformReferencePoint();
+    void SetEpoch(double epoch);
+    // The working steps, without the lock.
+    void Apply2D(double& x, double& y);
+    void Apply3D(double& x, double& y, double& z);
+
+    // The fields, as the transform manager and the catalogue read them.
+    predefined::guarded_registry registry;
+    const predefined::geoid_model_store* geoid_store = nullptr;
+    bool built = false;
+    bool vertical = false;
+    bool valid = false;
+    bool wgs84_equivalence = true;
+    bool identity = false;
+    bool crosses_antimeridian = false;
+    bool time_dependent = false;
+    int32_t method = -1;
+    int32_t status = 0;
+    int32_t grid_status = 0;
+    int32_t option = 0;
+    std::unique_ptr<transform> source_projection_inverse;
+    std::unique_ptr<transform> target_projection;
+    std::unique_ptr<transform> datum_step;
+    grid_position_shift* grid_cell = nullptr;
+    std::unique_ptr<grid_position_operation> grid_step;
+    std::unique_ptr<CrsEndpoint> source;
+    std::unique_ptr<CrsEndpoint> target;
+    int64_t transformation_code = 0;
+    std::unique_ptr<wkt::wkt_object> transformation_wkt;
+    int64_t recorded_code = 0;
+    std::unique_ptr<wkt::wkt_object> recorded_wkt;
+
+private:
+    void MakeEndpoints(const CrsEntry* from, const CrsEntry* to);
+    void Finish();
+    bool BuildForward(int64_t code, bool direction, bool& record);
+    bool BuildReverse(int64_t area);
+    std::unique_ptr<transformation> BuildTransformation(const std::string& text, coordinate_manager& working);
+    std::string TransformationText(int64_t code) const;
+    bool ThroughManagers(vertex3& p, bool with_height);
+
+    int64_t area_ = 0;
+    bool area_from_projected_ = false;
+};
+
+} // namespace Hvl::geo2
