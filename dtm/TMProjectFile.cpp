@@ -52,8 +52,12 @@ CTMProjectFile::CTMProjectFile(const char* path, int loadAttributes, int showMes
 
     bool newlyCreated = false;
     if (FileExists(m_projectPath)) {
-        ReadLockStatus();
-        m_status = TM_ReadProject(m_projectPath.c_str(), &m_lockState);
+        // A drawing given instead of a project is converted into a new
+        // project beside it.
+        if (!ImportDrawingFile() && !ImportDgnFile()) {
+            ReadLockStatus();
+            m_status = TM_ReadProject(m_projectPath.c_str(), &m_lockState);
+        }
         if ((m_status != 0 || (m_lockState != TM_LOCK_NONE && m_lockState != TM_LOCK_OWN_LEFTOVER)) &&
             showMessages) {
             m_message.Format("Could not open project file %s\n\nLock Status: %s\n\n(Check also maximum objects "

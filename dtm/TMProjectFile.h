@@ -291,6 +291,28 @@ class CTMProjectFile : public CObject
                         double angle, int decimals);
     int RemoveSmallSections(long set, double minimum, long first, long last);
 
+    // --- DXF, DWG and DGN exchange ---------------------------------------------------------
+    // A project path naming a DXF or DWG drawing (extension in any case)
+    // becomes the path of a new PRO project beside it (the extension
+    // replaced by "pro", the rest as given) into which the drawing is
+    // converted; 1 then (the status tells the outcome), else 0.
+    int ImportDrawingFile();
+    // The same for a DGN drawing.
+    int ImportDgnFile();
+    // dxf 1: a DXF file, 0: a DWG file, into the open project.
+    BOOL ImportDwg(int dxf, const char* file);
+    // second: a DGN seed file for the converter, empty for none; a..d are
+    // handed to the converter as they are. A converter's exception leaves
+    // the status as it was.
+    BOOL ImportDgn(const char* file, const char* second, int a, int b, int c, int d);
+    // The view's records into a DXF (dxf 1) or DWG (dxf 0) file: file, or
+    // the project path when null, with ".dxf" or ".dwg" appended unless it
+    // ends so (any case).
+    BOOL ExportDwg(int dxf, const char* file, int option, int quiet);
+    // second: a DGN seed file, empty for the converter's own; third: unused
+    // by our converter, passed on. Always reports the outcome.
+    BOOL ExportDgn(const char* file, const char* second, const char* third);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;

@@ -253,6 +253,41 @@ int TM_PolysegToRec(int ps, int a1, int a2, int a3, int a4, int a5, int type, in
 // when an arc's radius would reach 0 or cross its centre.
 int TM_OffsetPolyseg(int ps, double d, int* ps2);
 
+// Drawing exchange. The conversions belong to converters that a program
+// installs (the drawing exchange library does so in every program that
+// links it); without them these calls give TM_UNSUPPORTED. They work on the
+// selected context's project; an exception a converter throws passes
+// through to the caller.
+// dxf 1: a DXF file, 0: a DWG file. The new records go to the view.
+int TM_DwgIn(int dxf, int view, const char file[256]);
+// Writes the view's selected records. d1..d3 and i1..i6, i7 are fixed
+// arguments our converter does not read; option is passed to it.
+int TM_DwgOut(double d1, double d2, double d3, int i1, int i2, int i3, int i4, int i5, int i6, int option, int dxf,
+              int view, int i7, const char file[256]);
+// a..d are passed to the converter; output: a value of the converter (0).
+int TM_DgnIn(int view, int a, int b, int c, int d, const char file[256], const char second[256], int* output);
+// error: the converter's own error code, 0 when none.
+int TM_DgnOut(int view, int mode, const char file[256], const char second[256], const char third[256], int* error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+struct TM_DrawingConverters {
+    int (*dwg_in)(int dxf, int view, const char* file);
+    int (*dwg_out)(int dxf, int view, int option, const char* file);
+    int (*dgn_in)(int view, int a, int b, int c, int d, const char* file, const char* second, int* output);
+    int (*dgn_out)(int view, int mode, const char* file, const char* second, const char* third, int* error);
+};
+// Installs the converters (null removes them); the previous ones are returned.
+const TM_DrawingConverters* TM_SetDrawingConverters(const TM_DrawingConverters* converters);
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Test hooks: never called by product code.
 // Sets a view's world window as the drawing does.
 int TM_TestSetViewWindow(int view, double xmin, double ymin, double xmax, double ymax);
