@@ -10,6 +10,7 @@
 #include "platform/mfc/Maps.h"
 #include "platform/mfc/Object.h"
 #include "platform/mfc/String.h"
+#include "platform/win32/Types.h"
 
 #include <map>
 #include <string>
@@ -17,6 +18,8 @@
 
 class CComboBox;
 class CListBox;
+class CListCtrl;
+class CPaintDC;
 
 class CTMProjectFile : public CObject
 {
@@ -312,6 +315,46 @@ class CTMProjectFile : public CObject
     // second: a DGN seed file, empty for the converter's own; third: unused
     // by our converter, passed on. Always reports the outcome.
     BOOL ExportDgn(const char* file, const char* second, const char* third);
+
+    // --- Drawing, view window, display settings and palette --------------------------------
+    // The drawing goes through the engine's callbacks into the device
+    // context for the drawing's length; the palette and that device context
+    // are process-wide, for the thread that paints.
+    void Draw(CPaintDC* dc, const RECT* rect, int keepAspect);
+    void DrawFixedWindow(CPaintDC* dc, const RECT* rect, int keepAspect, int scale);
+    // zoom 0: the project's extents, squared and widened by 20 %; else the
+    // window scaled by zoom. Each side is at least 5 before scaling.
+    void ComputeViewExtents(double zoom, int unused);
+    // direction 0 up, 1 down, 2 left, 3 right; returns the direction.
+    int PanView(int direction, double fraction);
+    void CenterView(double x, double y);
+    void SetView(double x1, double y1, double x2, double y2);
+    void PushView();
+    BOOL PopView();
+    BOOL IsViewEmpty() const;
+    double GetViewAspect() const;
+    void PixelToWorld(int px, int py, double* x, double* y) const;
+    void WorldToPixel(double x, double y, POINT* point) const;
+    const TMViewPort& GetViewPort() const { return m_viewPort; }
+    void SetViewPort(const TMViewPort& view) { m_viewPort = view; }
+    BOOL GetGridSettings(int* on, double* spacing1, double* spacing2, int* value1, int* value2);
+    BOOL SetGridSettings(int on, double spacing1, double spacing2, int value1, int value2);
+    // 1 single pixels, 2 and 3 small crosses; other values are clamped.
+    BOOL SetPointStyle(int style);
+    int GetPointStyle();
+    BOOL RegisterDrawingCallbacks();
+    static void GraphicSetColor(unsigned short index);
+    static void GraphicMoveTo(int x, int y);
+    static void GraphicLineTo(int x, int y);
+    static void GraphicPointDot(int x, int y);
+    static void GraphicPointCross(int x, int y);
+    static COLORREF GetPaletteColor(unsigned short index);
+    static COLORREF EgaColor(int index);
+    // The palette from the colour map and palette named current in the INI
+    // file beside the program; nothing changes without the file.
+    static void LoadColorMaps();
+    static BOOL GetIniValue(const CString& section, const CString& key, CString& value, const CString& defaultValue);
+    static constexpr const char* IniFileName = "tmodwin.ini";
 
   protected:
     // Layers known to carry a valid DTM, and known to carry none.

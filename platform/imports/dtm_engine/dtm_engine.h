@@ -11,6 +11,11 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#include <array>
+#include <vector>
+#endif
+
+#ifdef __cplusplus
 extern "C" {
 #endif
 
@@ -288,6 +293,34 @@ const TM_DrawingConverters* TM_SetDrawingConverters(const TM_DrawingConverters* 
 extern "C" {
 #endif
 
+// Drawing. The callbacks get the colour index (a record's colour, or its
+// layer's first colour for 0) before each record, then moves and lines in
+// viewport pixels, and a point callback per POINT record.
+typedef void (*TM_ColourCallback)(unsigned short colour);
+typedef void (*TM_PixelCallback)(int x, int y);
+int P3RegisterCallbacksGraphic(TM_ColourCallback setColour, TM_PixelCallback moveTo, TM_PixelCallback lineTo,
+                               TM_PixelCallback point, void* reserved);
+// Pixels outside the rectangle are not drawn (lines are cut at its edges).
+int TM_SetClip(int left, int top, int right, int bottom);
+// The world window (x0, y0)..(x1, y1) maps onto the pixels (px0, py0)..(px1, py1).
+int TM_SetViewport(int px0, int py0, int px1, int py1);
+int TM_SetWorld(double x0, double y0, double x1, double y1);
+// Draws every live record of the visible layers (only the isolated one
+// while a layer is isolated) whose bounding box meets the world window
+// (x1, y1)..(x2, y2), in record order: PLINEs and SETs as lines (a SET's
+// arcs as chords of at most 4 degrees), POINTs through the point callback;
+// texts and blocks are not drawn. The window becomes the view's.
+int TM_PlotWindow(double x1, double y1, double x2, double y2, int a1, int view, int a2, int a3, int a4, int a5,
+                  int a6, int a7, int a8, int a9, int a10);
+
+// Undo, one level: TM_SetUndoCmd keeps the project as it is, TM_SelectUndoRecs
+// counts the records changed, added or deleted since, TM_UndoCommand brings
+// the kept project back (and drops it).
+int TM_UndoInit(int value);
+int TM_SetUndoCmd(int a, int* command);
+int TM_SelectUndoRecs(int a, int* count);
+int TM_UndoCommand(int a);
+
 // Test hooks: never called by product code.
 // Sets a view's world window as the drawing does.
 int TM_TestSetViewWindow(int view, double xmin, double ymin, double xmax, double ymax);
@@ -340,6 +373,11 @@ static_assert(offsetof(TM_LineBuffer, kpscalefactor) == 8 && offsetof(TM_LineBuf
 
 
 namespace dtm_engine {
+// The vertices of a SET of the selected context (x, y, z), each arc (a radius
+// point between two vertices) as chords of at most stepDegrees along the
+// shorter way round with heights interpolated; radius points left out.
+std::vector<std::array<double, 3>> set_vertices_with_chords(int set, double stepDegrees);
+
 // Holds the engine and selects a context for a scope; the previously
 // selected context is selected again at the end.
 class context_guard {

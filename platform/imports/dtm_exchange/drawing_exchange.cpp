@@ -443,41 +443,6 @@ Vertex PointOf(int ptnum)
     return v;
 }
 
-// The vertices of a SET with each arc (a radius point between two vertices:
-// the centre) as chords of at most kArcStepDegrees along the shorter way
-// round, heights interpolated along the arc.
-std::vector<Vertex> SetVertices(int set, int count)
-{
-    std::vector<Vertex> out;
-    std::optional<Vertex> centre;
-    for (int i = 1; i <= count; ++i) {
-        int ptnum = 0;
-        if (TM_GetSetPoint(set, i, &ptnum) != TM_OK || ptnum == 0 || TM_ValidPoint(std::abs(ptnum)) != TM_OK)
-            continue;
-        if (ptnum < 0) {
-            centre = PointOf(-ptnum);
-            continue;
-        }
-        const Vertex b = PointOf(ptnum);
-        if (centre && !out.empty()) {
-            const Vertex a = out.back();
-            const double ax = a.x - centre->x, ay = a.y - centre->y;
-            const double bx = b.x - centre->x, by = b.y - centre->y;
-            const double sweep = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
-            const double r = std::hypot(ax, ay), start = std::atan2(ay, ax);
-            const int steps =
-                std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (dtm_exchange::kArcStepDegrees * M_PI / 180.0) - 1e-9)));
-            for (int k = 1; k < steps; ++k) {
-                const double t = static_cast<double>(k) / steps, w = start + sweep * t;
-                out.push_back({centre->x + r * std::cos(w), centre->y + r * std::sin(w), a.z + (b.z - a.z) * t});
-            }
-        }
-        centre.reset();
-        out.push_back(b);
-    }
-    return out;
-}
-
 std::vector<OutRecord> SelectedRecords()
 {
     // Points of SETs go out as the SETs' vertices only.
@@ -534,7 +499,8 @@ std::vector<OutRecord> SelectedRecords()
             break;
         }
         case TM_SET:
-            r.vertices = SetVertices(rec, n);
+            for (const auto& v : dtm_engine::set_vertices_with_chords(rec, dtm_exchange::kArcStepDegrees))
+                r.vertices.push_back({v[0], v[1], v[2]});
             break;
         case TM_TEXT: {
             std::vector<char> text(static_cast<size_t>(std::max(n, 0)) + 2);
