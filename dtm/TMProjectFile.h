@@ -54,6 +54,11 @@ class CTMProjectFile : public CObject
 
     // --- Project ----------------------------------------------------------------
     BOOL CompressProject(int showMessage);
+    // Validates the records and writes the project to the new path (null:
+    // the project path), ".pro" appended unless the path ends in ".pro" or
+    // ".~pr" (any case); refused without a message while another process
+    // holds the lock file.
+    BOOL WriteProject(const char* newPath, int mode, int showMessage);
     int ReadLockStatus();
     CString GetLockStatusText() const;
     BOOL IsDirty();

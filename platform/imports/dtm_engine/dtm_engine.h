@@ -335,6 +335,8 @@ int TM_TestFailNext(const char* function, int n, int status);
 // Point additions beyond this many fail (negative: no cap).
 int TM_TestCapAdditions(int n);
 int TM_TestWriteLockFile(const char* projectPath, const char* line1, const char* line2);
+// The next successful TM_WriteProject reports this lock state (0: none).
+int TM_TestReportLockState(int state);
 // Called while a read (phase 1) or a write (phase 2) holds its lock file.
 int TM_TestSetPauseHook(void (*hook)(int phase));
 // A sorted text dump of the selected context's project; returns the length
