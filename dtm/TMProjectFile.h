@@ -12,6 +12,7 @@
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class CComboBox;
 class CListBox;
 class CListCtrl;
 class CPaintDC;
+class CWnd;
 
 class CTMProjectFile : public CObject
 {
@@ -321,6 +323,19 @@ class CTMProjectFile : public CObject
     // by our converter, passed on. Always reports the outcome.
     BOOL ExportDgn(const char* file, const char* second, const char* third);
 
+    // --- Object lists for dialogs -------------------------------------------------------
+    // Kinds: 0 free points (no SET's vertices), 1 SETs of one segment, 2 SETs
+    // of two or more, -1 every SET (every record in a list control), -3
+    // closed SETs of two or more segments (CollectObjects only), any other
+    // every record. Each entry is a record's name (unnamed ones only with
+    // includeUnnamed) with its record number as item data.
+    int CollectObjects(CStringArray& names, CDWordArray& records, int kind, int includeUnnamed);
+    // Empty: one selected entry " No <kind> found" and a disabled box; 0.
+    int FillComboBox(CWnd* box, int kind, int includeUnnamed);
+    // Empty: one entry " No <kind> found" and a disabled box; 0.
+    int FillListBox(CWnd* box, int kind, int includeUnnamed);
+    int FillListCtrl(CListCtrl* list, int kind, int showLayer, int includeUnnamed);
+
     // --- Drawing, view window, display settings and palette --------------------------------
     // The drawing goes through the engine's callbacks into the device
     // context for the drawing's length; the palette and that device context
@@ -421,6 +436,12 @@ class CTMProjectFile : public CObject
     // Selects the SETs of the layer (all SETs without one); false when the
     // layer is to be visible and is not.
     BOOL SelectSets(const char* layer, int onlyVisible);
+    // Who walks: kind -1 takes every record for a list control, kind -3 the
+    // closed SETs only for CollectObjects.
+    enum class Walk { Collect, ListBox, ListControl };
+    // The records of the kind in record order with their entry texts.
+    void WalkObjects(int kind, int includeUnnamed, Walk walk,
+                     const std::function<void(int record, const CString& text)>& take);
     // Counts the selected lines whose segment count passes the test.
     int CountSelectedLines(bool (*test)(int segments));
 
