@@ -376,6 +376,20 @@ class CTMProjectFile : public CObject
     static BOOL GetIniValue(const CString& section, const CString& key, CString& value, const CString& defaultValue);
     static constexpr const char* IniFileName = "tmodwin.ini";
 
+    // --- Undo and project utilities -----------------------------------------------------
+    // One undo level: the undo point keeps the project as it is, Undo brings
+    // it back when records changed since.
+    BOOL UndoInit(int value);
+    BOOL SetUndoPoint();
+    BOOL Undo();
+    int UndoAvailable() const { return m_undoAvailable; }
+    // The program file's full path, or with folderOnly its folder (with the
+    // trailing separator only with keepSeparator).
+    static void GetModuleFolder(CString& folder, int folderOnly, int keepSeparator);
+    // False when the file is larger than 2.5 MB and the user does not choose
+    // to go on with it.
+    static BOOL CheckLineDatabaseSize(const char* path);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;
