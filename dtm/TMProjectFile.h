@@ -406,6 +406,9 @@ class CTMProjectFile : public CObject
     int ReadUnitSettings(UnitSettings& u);
     int WriteUnitSettings(const UnitSettings& u);
     int ShowMessage(UINT type);
+    // The project path names a drawing: a new project takes its place,
+    // named with "pro" for the drawing's extension; the drawing's path.
+    std::string NewProjectForDrawing();
     int LineRadiusPoints(int record);
     int ClampLayer(int index);
     BOOL WriteLayerValues(int index, const int* colour1, const int* colour2, const int* link, const int* visible,

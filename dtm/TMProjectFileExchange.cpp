@@ -31,17 +31,23 @@ bool EndsWithNoCase(const std::string& name, const char* extension)
 
 } // namespace
 
+std::string CTMProjectFile::NewProjectForDrawing()
+{
+    const std::string drawing = m_projectPath;
+    m_projectPath = drawing.substr(0, drawing.size() - 3) + "pro";
+    m_status = TM_NewProject(m_projectPath.c_str(), &m_lockState);
+    m_view = 0;
+    m_newLayerColour1 = m_newLayerColour2 = 14;
+    return drawing;
+}
+
 int CTMProjectFile::ImportDrawingFile()
 {
     Guard guard(*this);
     const bool dxf = EndsWithNoCase(m_projectPath, ".dxf");
     if (!dxf && !EndsWithNoCase(m_projectPath, ".dwg"))
         return 0;
-    const std::string drawing = m_projectPath;
-    m_projectPath = drawing.substr(0, drawing.size() - 3) + "pro";
-    m_status = TM_NewProject(m_projectPath.c_str(), &m_lockState);
-    m_view = 0;
-    m_newLayerColour1 = m_newLayerColour2 = 14;
+    const std::string drawing = NewProjectForDrawing();
     ImportDwg(dxf ? 1 : 0, drawing.c_str());
     return 1;
 }
@@ -51,11 +57,7 @@ int CTMProjectFile::ImportDgnFile()
     Guard guard(*this);
     if (!EndsWithNoCase(m_projectPath, ".dgn"))
         return 0;
-    const std::string drawing = m_projectPath;
-    m_projectPath = drawing.substr(0, drawing.size() - 3) + "pro";
-    m_status = TM_NewProject(m_projectPath.c_str(), &m_lockState);
-    m_view = 0;
-    m_newLayerColour1 = m_newLayerColour2 = 14;
+    const std::string drawing = NewProjectForDrawing();
     ImportDgn(drawing.c_str(), "", 1, 0, 1, 0);
     return 1;
 }

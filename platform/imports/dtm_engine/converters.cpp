@@ -23,6 +23,12 @@ bool take_name(const char* in, std::string& out)
     return false;
 }
 
+// A view 0..4 and a file name that is not empty.
+bool take_view_and_file(int view, const char* file, std::string& name)
+{
+    return view >= 0 && view <= 4 && take_name(file, name) && !name.empty();
+}
+
 }  // namespace
 
 const TM_DrawingConverters* TM_SetDrawingConverters(const TM_DrawingConverters* converters)
@@ -40,7 +46,7 @@ int TM_DwgIn(int dxf, int view, const char file[256])
     const TM_DrawingConverters* c = g_converters.load();
     if (!c || !c->dwg_in) return TM_UNSUPPORTED;
     std::string name;
-    if (view < 0 || view > 4 || !take_name(file, name) || name.empty()) return TM_OUT_OF_RANGE;
+    if (!take_view_and_file(view, file, name)) return TM_OUT_OF_RANGE;
     return c->dwg_in(dxf, view, name.c_str());
 }
 
@@ -53,7 +59,7 @@ int TM_DwgOut(double, double, double, int, int, int, int, int, int, int option, 
     const TM_DrawingConverters* c = g_converters.load();
     if (!c || !c->dwg_out) return TM_UNSUPPORTED;
     std::string name;
-    if (view < 0 || view > 4 || !take_name(file, name) || name.empty()) return TM_OUT_OF_RANGE;
+    if (!take_view_and_file(view, file, name)) return TM_OUT_OF_RANGE;
     return c->dwg_out(dxf, view, option, name.c_str());
 }
 
@@ -66,8 +72,7 @@ int TM_DgnIn(int view, int a, int b, int c, int d, const char file[256], const c
     const TM_DrawingConverters* conv = g_converters.load();
     if (!conv || !conv->dgn_in) return TM_UNSUPPORTED;
     std::string name, seed;
-    if (view < 0 || view > 4 || !take_name(file, name) || name.empty() || !take_name(second, seed))
-        return TM_OUT_OF_RANGE;
+    if (!take_view_and_file(view, file, name) || !take_name(second, seed)) return TM_OUT_OF_RANGE;
     return conv->dgn_in(view, a, b, c, d, name.c_str(), seed.c_str(), output);
 }
 
@@ -80,8 +85,7 @@ int TM_DgnOut(int view, int mode, const char file[256], const char second[256], 
     const TM_DrawingConverters* c = g_converters.load();
     if (!c || !c->dgn_out) return TM_UNSUPPORTED;
     std::string name, seed, extra;
-    if (view < 0 || view > 4 || !take_name(file, name) || name.empty() || !take_name(second, seed) ||
-        !take_name(third, extra))
+    if (!take_view_and_file(view, file, name) || !take_name(second, seed) || !take_name(third, extra))
         return TM_OUT_OF_RANGE;
     return c->dgn_out(view, mode, name.c_str(), seed.c_str(), extra.c_str(), error);
 }
