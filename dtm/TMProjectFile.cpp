@@ -7,6 +7,7 @@
 #include "platform/win32/FileSystem.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace
 {
@@ -31,7 +32,6 @@ std::string LockFilePath(const std::string& path)
 
 CTMProjectFile::CTMProjectFile(const char* path, int loadAttributes, int showMessages, int createSurveyLayer)
 {
-    (void)createSurveyLayer; // the survey-lines layer comes with the full opening sequence
     m_status = TM_ContextCreate(&m_context);
     Guard guard(*this);
     int records = 0, points = 0, layers = 0;
@@ -52,8 +52,12 @@ CTMProjectFile::CTMProjectFile(const char* path, int loadAttributes, int showMes
 
     bool newlyCreated = false;
     if (FileExists(m_projectPath)) {
-        ReadLockStatus();
-        m_status = TM_ReadProject(m_projectPath.c_str(), &m_lockState);
+        // A drawing given instead of a project is converted into a new
+        // project beside it.
+        if (!ImportDrawingFile() && !ImportDgnFile()) {
+            ReadLockStatus();
+            m_status = TM_ReadProject(m_projectPath.c_str(), &m_lockState);
+        }
         if ((m_status != 0 || (m_lockState != TM_LOCK_NONE && m_lockState != TM_LOCK_OWN_LEFTOVER)) &&
             showMessages) {
             m_message.Format("Could not open project file %s\n\nLock Status: %s\n\n(Check also maximum objects "
@@ -79,12 +83,17 @@ CTMProjectFile::CTMProjectFile(const char* path, int loadAttributes, int showMes
     if (m_status != 0)
         return;
 
+    RegisterDrawingCallbacks();
     m_viewPort = TMViewPort{};
-    m_view = 0;
-    m_newLayerColour1 = m_newLayerColour2 = 14;
     if (loadAttributes)
         LoadAttributeDefinitions(1);
+    else
+        m_attributesAvailable = 0;
+    m_view = 0;
+    m_newLayerColour1 = m_newLayerColour2 = 14;
     if (newlyCreated) {
+        if (createSurveyLayer)
+            CreateSurveyLinesLayer();
         UnitSettings u;
         ReadUnitSettings(u);
         u.factor = 1.0;
@@ -95,6 +104,8 @@ CTMProjectFile::CTMProjectFile(const char* path, int loadAttributes, int showMes
     m_currentLayer = std::max(0, std::min(n - 1, 1));
     m_dtmLayers.clear();
     m_nonDtmLayers.clear();
+    ValidateRecords();
+    UpdateAllSetRadii();
     TM_SetDirtyFlag(0);
     m_undoAvailable = 0;
 }
@@ -105,6 +116,33 @@ CTMProjectFile::~CTMProjectFile()
     m_viewPorts.RemoveAll();
     TM_CloseProject();
     TM_ContextDestroy(m_context);
+}
+
+BOOL CTMProjectFile::WriteProject(const char* newPath, int mode, int showMessage)
+{
+    Guard guard(*this);
+    if (newPath)
+        m_projectPath = newPath;
+    // The extension is compared without regard to case; the path keeps its own.
+    auto endsWith = [this](const char* extension) {
+        const size_t n = std::strlen(extension);
+        return m_projectPath.size() >= n && strcasecmp(m_projectPath.c_str() + m_projectPath.size() - n, extension) == 0;
+    };
+    if (!endsWith(".pro") && !endsWith(".~pr"))
+        m_projectPath += ".pro";
+    ValidateRecords();
+    m_status = TM_SetAppVersion(5, 700);
+    if (ReadLockStatus() == 0)
+        return FALSE;
+    m_status = TM_WriteProject(mode, m_projectPath.c_str(), &m_lockState);
+    // Only a failed write is reported: a write past our own leftover lock
+    // (lock state 3) has written the file.
+    if (showMessage && m_status != 0) {
+        m_message.Format("Could not write project file %s\nLock Status: %s", m_projectPath.c_str(),
+                         GetLockStatusText().GetString());
+        ShowMessage(0);
+    }
+    return m_status == 0;
 }
 
 int CTMProjectFile::ShowMessage(UINT type)

@@ -10,13 +10,18 @@
 #include "platform/mfc/Maps.h"
 #include "platform/mfc/Object.h"
 #include "platform/mfc/String.h"
+#include "platform/win32/Types.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class CComboBox;
 class CListBox;
+class CListCtrl;
+class CPaintDC;
+class CWnd;
 
 class CTMProjectFile : public CObject
 {
@@ -51,6 +56,11 @@ class CTMProjectFile : public CObject
 
     // --- Project ----------------------------------------------------------------
     BOOL CompressProject(int showMessage);
+    // Validates the records and writes the project to the new path (null:
+    // the project path), ".pro" appended unless the path ends in ".pro" or
+    // ".~pr" (any case); refused without a message while another process
+    // holds the lock file.
+    BOOL WriteProject(const char* newPath, int mode, int showMessage);
     int ReadLockStatus();
     CString GetLockStatusText() const;
     BOOL IsDirty();
@@ -291,6 +301,95 @@ class CTMProjectFile : public CObject
                         double angle, int decimals);
     int RemoveSmallSections(long set, double minimum, long first, long last);
 
+    // --- DXF, DWG and DGN exchange ---------------------------------------------------------
+    // A project path naming a DXF or DWG drawing (extension in any case)
+    // becomes the path of a new PRO project beside it (the extension
+    // replaced by "pro", the rest as given) into which the drawing is
+    // converted; 1 then (the status tells the outcome), else 0.
+    int ImportDrawingFile();
+    // The same for a DGN drawing.
+    int ImportDgnFile();
+    // dxf 1: a DXF file, 0: a DWG file, into the open project.
+    BOOL ImportDwg(int dxf, const char* file);
+    // second: a DGN seed file for the converter, empty for none; a..d are
+    // handed to the converter as they are. A converter's exception leaves
+    // the status as it was.
+    BOOL ImportDgn(const char* file, const char* second, int a, int b, int c, int d);
+    // The view's records into a DXF (dxf 1) or DWG (dxf 0) file: file, or
+    // the project path when null, with ".dxf" or ".dwg" appended unless it
+    // ends so (any case).
+    BOOL ExportDwg(int dxf, const char* file, int option, int quiet);
+    // second: a DGN seed file, empty for the converter's own; third: unused
+    // by our converter, passed on. Always reports the outcome.
+    BOOL ExportDgn(const char* file, const char* second, const char* third);
+
+    // --- Object lists for dialogs -------------------------------------------------------
+    // Kinds: 0 free points (no SET's vertices), 1 SETs of one segment, 2 SETs
+    // of two or more, -1 every SET (every record in a list control), -3
+    // closed SETs of two or more segments (CollectObjects only), any other
+    // every record. Each entry is a record's name (unnamed ones only with
+    // includeUnnamed) with its record number as item data.
+    int CollectObjects(CStringArray& names, CDWordArray& records, int kind, int includeUnnamed);
+    // Empty: one selected entry " No <kind> found" and a disabled box; 0.
+    int FillComboBox(CWnd* box, int kind, int includeUnnamed);
+    // Empty: one entry " No <kind> found" and a disabled box; 0.
+    int FillListBox(CWnd* box, int kind, int includeUnnamed);
+    int FillListCtrl(CListCtrl* list, int kind, int showLayer, int includeUnnamed);
+
+    // --- Drawing, view window, display settings and palette --------------------------------
+    // The drawing goes through the engine's callbacks into the device
+    // context for the drawing's length; the palette and that device context
+    // are process-wide, for the thread that paints.
+    void Draw(CPaintDC* dc, const RECT* rect, int keepAspect);
+    void DrawFixedWindow(CPaintDC* dc, const RECT* rect, int keepAspect, int scale);
+    // zoom 0: the project's extents, squared and widened by 20 %; else the
+    // window scaled by zoom. Each side is at least 5 before scaling.
+    void ComputeViewExtents(double zoom, int unused);
+    // direction 0 up, 1 down, 2 left, 3 right; returns the direction.
+    int PanView(int direction, double fraction);
+    void CenterView(double x, double y);
+    void SetView(double x1, double y1, double x2, double y2);
+    void PushView();
+    BOOL PopView();
+    BOOL IsViewEmpty() const;
+    double GetViewAspect() const;
+    void PixelToWorld(int px, int py, double* x, double* y) const;
+    void WorldToPixel(double x, double y, POINT* point) const;
+    const TMViewPort& GetViewPort() const { return m_viewPort; }
+    void SetViewPort(const TMViewPort& view) { m_viewPort = view; }
+    BOOL GetGridSettings(int* on, double* spacing1, double* spacing2, int* value1, int* value2);
+    BOOL SetGridSettings(int on, double spacing1, double spacing2, int value1, int value2);
+    // 1 single pixels, 2 and 3 small crosses; other values are clamped.
+    BOOL SetPointStyle(int style);
+    int GetPointStyle();
+    BOOL RegisterDrawingCallbacks();
+    static void GraphicSetColor(unsigned short index);
+    static void GraphicMoveTo(int x, int y);
+    static void GraphicLineTo(int x, int y);
+    static void GraphicPointDot(int x, int y);
+    static void GraphicPointCross(int x, int y);
+    static COLORREF GetPaletteColor(unsigned short index);
+    static COLORREF EgaColor(int index);
+    // The palette from the colour map and palette named current in the INI
+    // file beside the program; nothing changes without the file.
+    static void LoadColorMaps();
+    static BOOL GetIniValue(const CString& section, const CString& key, CString& value, const CString& defaultValue);
+    static constexpr const char* IniFileName = "tmodwin.ini";
+
+    // --- Undo and project utilities -----------------------------------------------------
+    // One undo level: the undo point keeps the project as it is, Undo brings
+    // it back when records changed since.
+    BOOL UndoInit(int value);
+    BOOL SetUndoPoint();
+    BOOL Undo();
+    int UndoAvailable() const { return m_undoAvailable; }
+    // The program file's full path, or with folderOnly its folder (with the
+    // trailing separator only with keepSeparator).
+    static void GetModuleFolder(CString& folder, int folderOnly, int keepSeparator);
+    // False when the file is larger than 2.5 MB and the user does not choose
+    // to go on with it.
+    static BOOL CheckLineDatabaseSize(const char* path);
+
   protected:
     // Layers known to carry a valid DTM, and known to carry none.
     std::map<int, int> m_dtmLayers;
@@ -307,6 +406,9 @@ class CTMProjectFile : public CObject
     int ReadUnitSettings(UnitSettings& u);
     int WriteUnitSettings(const UnitSettings& u);
     int ShowMessage(UINT type);
+    // The project path names a drawing: a new project takes its place,
+    // named with "pro" for the drawing's extension; the drawing's path.
+    std::string NewProjectForDrawing();
     int LineRadiusPoints(int record);
     int ClampLayer(int index);
     BOOL WriteLayerValues(int index, const int* colour1, const int* colour2, const int* link, const int* visible,
@@ -351,6 +453,12 @@ class CTMProjectFile : public CObject
     // Selects the SETs of the layer (all SETs without one); false when the
     // layer is to be visible and is not.
     BOOL SelectSets(const char* layer, int onlyVisible);
+    // Who walks: kind -1 takes every record for a list control, kind -3 the
+    // closed SETs only for CollectObjects.
+    enum class Walk { Collect, ListBox, ListControl };
+    // The records of the kind in record order with their entry texts.
+    void WalkObjects(int kind, int includeUnnamed, Walk walk,
+                     const std::function<void(int record, const CString& text)>& take);
     // Counts the selected lines whose segment count passes the test.
     int CountSelectedLines(bool (*test)(int segments));
 

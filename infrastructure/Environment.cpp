@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -100,9 +101,17 @@ bool CreateFolderChain(const std::string& path)
     return !ec && IsExistingDirectory(path);
 }
 
+std::mutex g_moduleOverrideLock;
+std::string g_moduleOverride;
+
 // The executable's full path as the system reports it.
 CString ModuleFileName()
 {
+    {
+        std::lock_guard<std::mutex> guard(g_moduleOverrideLock);
+        if (!g_moduleOverride.empty())
+            return CString(g_moduleOverride.c_str());
+    }
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
@@ -178,6 +187,12 @@ CString GetModuleFileTitle(bool withExtension)
             title = title.Left(dot);
     }
     return title;
+}
+
+void HvlSetModulePathForTests(const char* programFile)
+{
+    std::lock_guard<std::mutex> guard(g_moduleOverrideLock);
+    g_moduleOverride = programFile ? programFile : "";
 }
 
 CString GetModulePath(bool folderOnly)

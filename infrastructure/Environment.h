@@ -71,6 +71,10 @@ CString GetModuleFileTitle(bool withExtension);
 // Full path of the running executable, or its folder with the trailing
 // separator.
 CString GetModulePath(bool folderOnly);
+// Tests only: the program file GetModulePath and GetModuleFileTitle report
+// instead of the executable (null: the executable again), so that files the
+// program looks for beside itself can come from a scratch folder.
+void HvlSetModulePathForTests(const char* programFile);
 
 // The process's current folder; addBackslash appends a separator ("/").
 CString GetCurrentFolder(bool addBackslash);

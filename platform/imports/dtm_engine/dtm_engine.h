@@ -11,6 +11,11 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#include <array>
+#include <vector>
+#endif
+
+#ifdef __cplusplus
 extern "C" {
 #endif
 
@@ -255,6 +260,69 @@ int TM_PolysegToRec(int ps, int a1, int a2, int a3, int a4, int a5, int type, in
 // when an arc's radius would reach 0 or cross its centre.
 int TM_OffsetPolyseg(int ps, double d, int* ps2);
 
+// Drawing exchange. The conversions belong to converters that a program
+// installs (the drawing exchange library does so in every program that
+// links it); without them these calls give TM_UNSUPPORTED. They work on the
+// selected context's project; an exception a converter throws passes
+// through to the caller.
+// dxf 1: a DXF file, 0: a DWG file. The new records go to the view.
+int TM_DwgIn(int dxf, int view, const char file[256]);
+// Writes the view's selected records. d1..d3 and i1..i6, i7 are fixed
+// arguments our converter does not read; option is passed to it.
+int TM_DwgOut(double d1, double d2, double d3, int i1, int i2, int i3, int i4, int i5, int i6, int option, int dxf,
+              int view, int i7, const char file[256]);
+// a..d are passed to the converter; output: a value of the converter (0).
+int TM_DgnIn(int view, int a, int b, int c, int d, const char file[256], const char second[256], int* output);
+// error: the converter's own error code, 0 when none.
+int TM_DgnOut(int view, int mode, const char file[256], const char second[256], const char third[256], int* error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+struct TM_DrawingConverters {
+    int (*dwg_in)(int dxf, int view, const char* file);
+    int (*dwg_out)(int dxf, int view, int option, const char* file);
+    int (*dgn_in)(int view, int a, int b, int c, int d, const char* file, const char* second, int* output);
+    int (*dgn_out)(int view, int mode, const char* file, const char* second, const char* third, int* error);
+};
+// Installs the converters (null removes them); the previous ones are returned.
+const TM_DrawingConverters* TM_SetDrawingConverters(const TM_DrawingConverters* converters);
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Drawing. The callbacks get the colour index (a record's colour, or its
+// layer's first colour for 0) before each record, then moves and lines in
+// viewport pixels, and a point callback per POINT record.
+typedef void (*TM_ColourCallback)(unsigned short colour);
+typedef void (*TM_PixelCallback)(int x, int y);
+int P3RegisterCallbacksGraphic(TM_ColourCallback setColour, TM_PixelCallback moveTo, TM_PixelCallback lineTo,
+                               TM_PixelCallback point, void* reserved);
+// Pixels outside the rectangle are not drawn (lines are cut at its edges).
+int TM_SetClip(int left, int top, int right, int bottom);
+// The world window (x0, y0)..(x1, y1) maps onto the pixels (px0, py0)..(px1, py1).
+int TM_SetViewport(int px0, int py0, int px1, int py1);
+int TM_SetWorld(double x0, double y0, double x1, double y1);
+// Draws every live record of the visible layers (only the isolated one
+// while a layer is isolated) whose bounding box meets the world window
+// (x1, y1)..(x2, y2), in record order: PLINEs and SETs as lines (a SET's
+// arcs as chords of at most 4 degrees), POINTs through the point callback;
+// texts and blocks are not drawn. The window becomes the view's.
+int TM_PlotWindow(double x1, double y1, double x2, double y2, int a1, int view, int a2, int a3, int a4, int a5,
+                  int a6, int a7, int a8, int a9, int a10);
+
+// Undo, one level: TM_SetUndoCmd keeps the project as it is, TM_SelectUndoRecs
+// counts the records changed, added or deleted since, TM_UndoCommand brings
+// the kept project back (and drops it).
+int TM_UndoInit(int value);
+int TM_SetUndoCmd(int a, int* command);
+int TM_SelectUndoRecs(int a, int* count);
+int TM_UndoCommand(int a);
+
 // Test hooks: never called by product code.
 // Sets a view's world window as the drawing does.
 int TM_TestSetViewWindow(int view, double xmin, double ymin, double xmax, double ymax);
@@ -276,6 +344,8 @@ int TM_TestReplaceElevations(int n, double z);
 // the hook may call the engine.
 int TM_TestSetPointArrayHook(void (*hook)(int count, int layer));
 int TM_TestWriteLockFile(const char* projectPath, const char* line1, const char* line2);
+// The next successful TM_WriteProject reports this lock state (0: none).
+int TM_TestReportLockState(int state);
 // Called while a read (phase 1) or a write (phase 2) holds its lock file.
 int TM_TestSetPauseHook(void (*hook)(int phase));
 // A sorted text dump of the selected context's project; returns the length
@@ -314,6 +384,11 @@ static_assert(offsetof(TM_LineBuffer, kpscalefactor) == 8 && offsetof(TM_LineBuf
 
 
 namespace dtm_engine {
+// The vertices of a SET of the selected context (x, y, z), each arc (a radius
+// point between two vertices) as chords of at most stepDegrees along the
+// shorter way round with heights interpolated; radius points left out.
+std::vector<std::array<double, 3>> set_vertices_with_chords(int set, double stepDegrees);
+
 // Holds the engine and selects a context for a scope; the previously
 // selected context is selected again at the end.
 class context_guard {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace dtm_engine {
 namespace {
@@ -20,6 +21,7 @@ struct engine_state {
     double replacement_elevation = 0.0;
     void (*pause_hook)(int) = nullptr;
     void (*point_array_hook)(int, int) = nullptr;
+    int report_lock_state = 0;
 };
 
 engine_state& state()
@@ -303,6 +305,7 @@ int TM_WriteProject(int /*mode*/, const char* path, int* lockState)
     if (status != TM_OK) return status;
     p->path = file;
     p->dirty = false;
+    if (int reported = std::exchange(state().report_lock_state, 0); reported && lockState) *lockState = reported;
     return TM_OK;
 }
 
@@ -612,6 +615,13 @@ int TM_TestWriteLockFile(const char* projectPath, const char* line1, const char*
     if (!f) return TM_FILE_ERROR;
     std::fprintf(f, "%s\n%s\n", line1 ? line1 : "", line2 ? line2 : "");
     return std::fclose(f) == 0 ? TM_OK : TM_FILE_ERROR;
+}
+
+int TM_TestReportLockState(int lockState)
+{
+    std::lock_guard<std::recursive_mutex> g(engine_mutex());
+    state().report_lock_state = lockState;
+    return TM_OK;
 }
 
 int TM_TestSetPauseHook(void (*hook)(int phase))

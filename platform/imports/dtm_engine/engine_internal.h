@@ -19,6 +19,18 @@ struct context {
     // has set them; an unset one covers the whole project.
     std::array<std::array<double, 4>, 5> view_window{};
     std::array<bool, 5> view_window_set{};
+    // The drawing: callbacks, clip rectangle (pixels), viewport and world
+    // window of TM_PlotWindow's mapping.
+    void (*draw_colour)(unsigned short) = nullptr;
+    void (*draw_move)(int, int) = nullptr;
+    void (*draw_line)(int, int) = nullptr;
+    void (*draw_point)(int, int) = nullptr;
+    bool clip_set = false;
+    std::array<int, 4> clip{};
+    std::array<int, 4> viewport{};
+    std::array<double, 4> world{};
+    // One undo level: the project as TM_SetUndoCmd found it.
+    std::unique_ptr<project> undo_snapshot;
     int max_mode = 0;
     int max_records = 0;  // 0: no limit
     int max_points = 0;

@@ -1,0 +1,167 @@
+// DGN 7 drawings into and out of PRO projects, checked against the drawing
+// ogr2ogr wrote (tests/data/site.dgn, make_site_dgn.sh) and against
+// `ogrinfo -al -q` of our export (tests/data/export.dgn ->
+// export_dgn_ogrinfo.txt).
+#include "exchange_test_support.h"
+
+#include "cad/colour_palette.h"
+
+namespace
+{
+
+using dtm_test::ProjectFixture;
+using exchange_test::Entity;
+using exchange_test::ListEntities;
+using exchange_test::Summary;
+
+const std::string kDgnData = HVL_TEST_DATA_DIR;
+
+class DgnExchangeTest : public ProjectFixture
+{
+};
+
+int EgaOfRgb(std::uint32_t rgb)
+{
+    return static_cast<int>(Hvl::cad::nearest_ega_index(
+        Hvl::color(static_cast<float>(rgb >> 16) / 255.0f, static_cast<float>((rgb >> 8) & 255u) / 255.0f,
+                   static_cast<float>(rgb & 255u) / 255.0f, 1.0f)));
+}
+
+// One element as ogrinfo lists it.
+struct OgrElement {
+    int level = -1;
+    int type = 0;
+    std::string text;
+    std::string geometry; // "LINESTRING Z" or "POINT Z"
+    std::vector<exchange_test::Vertex3> vertices;
+};
+
+std::vector<OgrElement> ParseOgrinfo(const std::string& path)
+{
+    std::vector<OgrElement> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("OGRFeature(", 0) == 0) {
+            out.emplace_back();
+            continue;
+        }
+        if (out.empty())
+            continue;
+        OgrElement& e = out.back();
+        std::sscanf(line.c_str(), "  Level (Integer) = %d", &e.level);
+        std::sscanf(line.c_str(), "  Type (Integer) = %d", &e.type);
+        if (line.rfind("  Text (String) = ", 0) == 0)
+            e.text = line.substr(18);
+        for (const char* kind : {"LINESTRING Z (", "POINT Z ("}) {
+            if (line.rfind(std::string("  ") + kind, 0) != 0)
+                continue;
+            e.geometry = std::string(kind).substr(0, std::strlen(kind) - 2);
+            std::stringstream s(line.substr(2 + std::strlen(kind)));
+            for (std::string xyz; std::getline(s, xyz, ',');) {
+                exchange_test::Vertex3 v{};
+                if (std::sscanf(xyz.c_str(), "%lf %lf %lf", &v.x, &v.y, &v.z) == 3)
+                    e.vertices.push_back(v);
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(DgnExchangeTest, DrawingNamedInCapitalsBecomesAProjectBesideItWithItsElementsHeightsAndLevels)
+{
+    std::filesystem::create_directories(dir / "Survey");
+    const std::string drawing = Path("Survey/SITE.DGN");
+    std::filesystem::copy_file(kDgnData + "/site.dgn", drawing);
+    CTMProjectFile pf(drawing.c_str(), 1, 1, 0);
+    ASSERT_EQ(pf.GetStatus(), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(std::string(pf.GetFileName(0)), Path("Survey/SITE.pro"));
+
+    // A layer per level, named by its number; colours the EGA nearest to the
+    // colour table's blue, green, red, yellow and magenta
+    // (light magenta, nearer to #ff00ff than EGA's magenta).
+    const std::vector<std::string> expected = {
+        "1 3 c4 100.000,200.000,5.000",
+        "3 3 c2 130.000,210.000,4.500 140.000,215.000,4.500",
+        "4 7 c13 103.000,204.000,2.000 \"Buoy\"",
+        "5 3 c1 100.500,200.250,10.500 110.000,205.000,11.000 120.000,203.000,12.250",
+        "5 7 c14 105.000,210.000,7.000 106.000,211.000,8.000",
+    };
+    EXPECT_EQ(Summary(ListEntities(pf), true), expected);
+    EXPECT_EQ(EgaOfRgb(0x0000FF), 1);
+    EXPECT_EQ(exchange_test::ReadAll(drawing), exchange_test::ReadAll(kDgnData + "/site.dgn"));
+}
+
+TEST_F(DgnExchangeTest, ExportIsWhatOgrinfoReadWithElementsHeightsAndLevels)
+{
+    auto pf = Open(Path("fixture.pro"));
+    exchange_test::BuildExportFixture(*pf);
+    boxes.clear();
+    ASSERT_TRUE(pf->ExportDgn(Path("export.dgn").c_str(), "", ""));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Successfully exported to DGN File " + Path("export.dgn"));
+    EXPECT_EQ(boxes[0].type, MB_ICONINFORMATION);
+    // The stored export is the file ogrinfo read.
+    ASSERT_EQ(exchange_test::ReadAll(Path("export.dgn")), exchange_test::ReadAll(kDgnData + "/export.dgn"));
+
+    const auto elements = ParseOgrinfo(kDgnData + "/export_dgn_ogrinfo.txt");
+    ASSERT_EQ(elements.size(), 4u); // no block insert in DGN 7
+    // SURVEY (layer 1) on level 2, NOTES (layer 2) on level 3.
+    const OgrElement& point = elements[0];
+    EXPECT_EQ(point.level, 2);
+    EXPECT_EQ(point.type, 4); // a line string of length 0
+    ASSERT_EQ(point.vertices.size(), 2u);
+    EXPECT_EQ(point.vertices[0].x, 10.0);
+    EXPECT_EQ(point.vertices[1].y, 20.0);
+    EXPECT_EQ(point.vertices[1].z, 1.5);
+
+    const OgrElement& pline = elements[1];
+    EXPECT_EQ(pline.level, 2);
+    ASSERT_EQ(pline.vertices.size(), 3u);
+    EXPECT_EQ(pline.vertices[2].x, 30.0);
+    EXPECT_EQ(pline.vertices[2].z, 2.25);
+
+    const OgrElement& set = elements[2];
+    EXPECT_EQ(set.level, 2);
+    ASSERT_EQ(set.vertices.size(), 25u);
+    EXPECT_EQ(set.vertices[0].z, 1.0);
+    EXPECT_EQ(set.vertices.back().x, 20.0);
+    EXPECT_EQ(set.vertices.back().z, 3.0);
+    for (size_t k = 1; k < set.vertices.size(); ++k)
+        EXPECT_NEAR(std::hypot(set.vertices[k].x - 10.0, set.vertices[k].y - 10.0), 10.0, 2e-3) << k; // millimetres
+
+    const OgrElement& text = elements[3];
+    EXPECT_EQ(text.level, 3);
+    EXPECT_EQ(text.type, 17);
+    EXPECT_EQ(text.text, "Jetty \"A\"");
+    EXPECT_EQ(text.vertices[0].x, 40.0);
+    EXPECT_EQ(text.vertices[0].y, 50.0);
+}
+
+TEST_F(DgnExchangeTest, RoundTripKeepsEachElementsLevel)
+{
+    std::filesystem::copy_file(kDgnData + "/site.dgn", Path("site.dgn"));
+    CTMProjectFile first(Path("site.dgn").c_str(), 1, 0, 0);
+    ASSERT_EQ(first.GetStatus(), 0);
+    ASSERT_TRUE(first.ExportDgn(Path("again.dgn").c_str(), "", ""));
+    CTMProjectFile second(Path("again.dgn").c_str(), 1, 0, 0);
+    ASSERT_EQ(second.GetStatus(), 0);
+    EXPECT_EQ(Summary(ListEntities(second), true), Summary(ListEntities(first), true));
+}
+
+TEST_F(DgnExchangeTest, MissingOrForeignFilesGiveTheirStatusAndTheExportItsMessage)
+{
+    std::ofstream(Path("text.dgn")) << "not a design file\n";
+    CTMProjectFile foreign(Path("text.dgn").c_str(), 1, 0, 0);
+    EXPECT_EQ(foreign.GetStatus(), TM_FORMAT_ERROR);
+
+    auto pf = Open(Path("a.pro"));
+    EXPECT_FALSE(pf->ImportDgn(Path("missing.dgn").c_str(), "", 1, 0, 1, 0));
+    EXPECT_EQ(pf->GetStatus(), TM_FILE_ERROR);
+    boxes.clear();
+    EXPECT_FALSE(pf->ExportDgn(Path("no/such/folder/x.dgn").c_str(), "", ""));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not write DGN file " + Path("no/such/folder/x.dgn") + "\n(Status 6)");
+}
+
+} // namespace
