@@ -408,8 +408,9 @@ TEST(HdbProjection, SphereRadiusOfTheRectangularKinds)
             ASSERT_NE(m.map_projection(), nullptr);
             const auto* p = m.map_projection();
             EXPECT_EQ(p->is_parameter_set(Hvl::geo2::pp_parameter_17), c.parameter_set) << c.record_radius;
-            if (c.parameter_set)
+            if (c.parameter_set) {
                 EXPECT_EQ(p->parameter_17(), c.record_radius);
+            }
         }
 }
 
