@@ -11,6 +11,7 @@
 #include "geo2/grids/engineering_datum.h"
 #include "geo2/grids/geoid_factory.h"
 #include "geo2/grids/transformation_grid.h"
+#include "geo2/grids/vertical_models.h"
 #include "geo2/objects/datum_meridian.h"
 #include "geo2/projections/engineering_grid.h"
 #include "geo2/registry/legacy_shift_kind.h"
@@ -296,10 +297,13 @@ vertical_datum* add_chart_datum(const uint8_t* height_record, coordinate_manager
         const grid_model_parameters parameters = make_grid_model_parameters(*description);
         const std::unique_ptr<geoid> model = create_geoid(parameters);
         vertical_model* added = model ? manager->add_geoid_model(model.get(), manager_index, m.kind) : nullptr;
-        if (added && m.code == -2)
-            added->set_ellipsoid(datum_ellipsoid::wgs_84(), true);
-        else if (added && m.code == -3)
-            added->set_ellipsoid(datum_ellipsoid::grs_1980(), true);
+        if (added && (m.code == -2 || m.code == -3)) {
+            const datum_ellipsoid ellipsoid = m.code == -2 ? datum_ellipsoid::wgs_84() : datum_ellipsoid::grs_1980();
+            // The record and the geoid it holds, which is what computes.
+            added->set_ellipsoid(ellipsoid, true);
+            if (auto* held = dynamic_cast<geoid_model*>(added); held && held->get_geoid())
+                held->get_geoid()->set_ellipsoid(ellipsoid, true);
+        }
     }
     if (std::fabs(record.dValue) > smallest_value)
         manager->add_fixed_vertical_offset(record.dValue, manager->linear_unit(), manager_index);

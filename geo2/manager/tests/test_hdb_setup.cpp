@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -201,6 +203,46 @@ TEST(HdbSetup, ChartDatumVerticalRecord)
     nowhere.utm31_wgs84();
     nowhere.add(228, chart_datum_data(1, 1000, 10.0, 5));
     EXPECT_EQ(manager_of(nowhere).vertical_record_count(), 0);
+}
+
+// A catalogue geoid model of the store: its description's parameters
+// become the datum's geoid model, on the ellipsoid its datum code names.
+TEST(HdbSetup, ChartDatumGeoidModelFromTheStore)
+{
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/../../../registry/data/Geoid/EGM96_World.wkt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    auto* cache = Hvl::geo2::predefined::geoid_wkt_cache_instance();
+    const auto previous = cache->set_loader(
+        [text] { return Hvl::geo2::predefined::geoid_model_list{std::make_shared<Hvl::geo2::wkt::geoid_model_info>(text)}; });
+    cache->clear();
+    cache->ensure_loaded();
+
+    header_list h;
+    h.datum(1, "ED50", "International 1924", 6378388.0, 297.0);
+    h.datum(2, "WGS 84", "WGS 84", 6378137.0, 298.257223563);
+    h.shift(1, 2, -87.0, -98.0, -121.0);
+    auto record = chart_datum_data(501, 1000, 0.0);
+    const int32_t wgs84_code = -2; // the model's datum: WGS 84
+    std::memcpy(record.data() + 16 + 4, &wgs84_code, sizeof wgs84_code);
+    h.add(228, record);
+    const coordinate_manager m = manager_of(h, false);
+
+    cache->set_loader(previous);
+    cache->clear();
+
+    const auto* models = m.vertical_models(0);
+    ASSERT_NE(models, nullptr);
+    ASSERT_EQ(models->size(), 1u);
+    const auto* model = dynamic_cast<const Hvl::geo2::geoid_model*>(models->front().get());
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->get_geoid(), nullptr);
+    EXPECT_EQ(model->model_kind(), Hvl::geo2::model_kind::geoid_height);
+    EXPECT_EQ(model->model_id(), 501);
+    EXPECT_EQ(model->geoid_model_file(), "egm96_15.gtx");
+    EXPECT_EQ(model->ellipsoid().name(), "WGS 84");
+    EXPECT_EQ(model->get_geoid()->ellipsoid().name(), "WGS 84");
+    EXPECT_FALSE(m.component_name(Hvl::geo2::selector_vertical_record, false).empty());
 }
 
 std::vector<uint8_t> local_grid_data(int32_t kind, const std::string& name, const double first[6],
