@@ -4,7 +4,7 @@
 #include "infrastructure/CodePageConversion.h"
 #include "infrastructure/Environment.h"
 #include "infrastructure/FileUtils.h"
-#include "infrastructure/geo2_db_stub.h"
+#include "infrastructure/project_crs_service.h"
 #include "infrastructure/project_information.h"
 #include "platform/mfc/MessageBox.h"
 #include "platform/win32/Kernel.h"
@@ -189,7 +189,7 @@ bool RegisterCrsInto(CProjectSettingsData& data, bool onlyIfMissing)
     const CString databaseFolder = FolderOf(data, kDatabaseFolder, TRUE);
     if (!data.m_strGeodeticDatabase.IsEmpty() && !databaseFolder.IsEmpty())
         database = databaseFolder + data.m_strGeodeticDatabase;
-    std::string wkt = Hvl::geo2::db::add_project_crs(std::filesystem::path(ToFileText(database)), false);
+    std::string wkt = Hvl::geo2::db::register_project_crs(std::filesystem::path(ToFileText(database)), false);
     if (wkt.empty())
         return false;
     data.m_strCrsWkt = FromFileText(wkt);

@@ -3,6 +3,7 @@
 // project information file beside it, the folders, and the watcher that a
 // second process triggers through "Console_Global_Settings".
 #include "infrastructure/ProjectSettings.h"
+#include "infrastructure/project_crs_service.h"
 #include "foundation/HVLRegistry.h"
 #include "infrastructure/tests/scratch_folders.h"
 #include "platform/win32/Kernel.h"
@@ -428,7 +429,37 @@ TEST_F(ProjectSettingsTest, CopyTakesValuesAndItsOwnMode)
     EXPECT_EQ(copy.GetData().m_strJobNumber, "J-2024-17");
     EXPECT_EQ(copy.GetProjectFolder(), project.string());
     EXPECT_EQ(copy.GetArchive(), nullptr);
-    EXPECT_FALSE(copy.RegisterProjectCrs(false)); // no registry of definitions: nothing added
+    EXPECT_FALSE(copy.RegisterProjectCrs(false)); // no registration installed: nothing added
+}
+
+TEST_F(ProjectSettingsTest, RegistersTheCrsThroughTheInstalledRegistration)
+{
+    UseSettings("settings_v11.kdt");
+    CProjectSettings ps(FALSE, 0);
+    std::string seen;
+    bool seenFlag = true;
+    int calls = 0;
+    std::string answer = "GEOGCS[\"Registered\"]";
+    const auto previous = Hvl::geo2::db::set_project_crs_registration(
+        [&](const std::filesystem::path& database, bool flag) {
+            seen = database.string();
+            seenFlag = flag;
+            ++calls;
+            return answer;
+        });
+    EXPECT_TRUE(ps.RegisterProjectCrs(false));
+    EXPECT_EQ(ps.GetData().m_strCrsWkt, "GEOGCS[\"Registered\"]");
+    EXPECT_EQ(seen, (project / "Database" / "geodesy.gdb").string());
+    EXPECT_FALSE(seenFlag);
+    // Only when missing: the text registered is kept and nothing is asked.
+    EXPECT_FALSE(ps.RegisterProjectCrs(true));
+    EXPECT_EQ(calls, 1);
+    // An empty answer registers nothing and keeps the text.
+    answer.clear();
+    EXPECT_FALSE(ps.RegisterProjectCrs(false));
+    EXPECT_EQ(ps.GetData().m_strCrsWkt, "GEOGCS[\"Registered\"]");
+    Hvl::geo2::db::set_project_crs_registration(previous);
+    EXPECT_FALSE(ps.RegisterProjectCrs(false));
 }
 
 // Readers never see half of a reload: a v8 file has no job number and no
