@@ -357,7 +357,7 @@ void reader::read(const std::filesystem::path& project_path, group& target, cons
                      flag == 1;
         }
         if (linked) {
-            const triangle_mesh* mesh = read_triangle_mesh(*project, start, layer, name, colour, transform, skip);
+            const triangle_mesh* mesh = read_triangle_mesh(*project, i, start, layer, name, colour, transform, skip);
             if (mesh)
                 log("Read trianglemesh. Triangles: " + std::to_string(mesh->triangles.size()));
         }

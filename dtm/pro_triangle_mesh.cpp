@@ -10,6 +10,9 @@
 //   when the span of point numbers is at most a small multiple of their
 //   count; sparse numbers (1 and 2,000,000,000) use the sorted numbers, so
 //   no allocation is sized by the numbers a file holds.
+// - The walk goes on from every point of the layer it did not reach: a DTM
+//   pruned at its hull can fall into islands, and a walk from one start
+//   point alone lost every island but the first.
 #include "dtm/pro_triangle_mesh.h"
 
 #include "dtm/TMProjectFile.h"
@@ -44,10 +47,10 @@ struct graph_node {
 
 using link_graph = std::map<int, graph_node>;
 
-// Every point reachable from the start, each asked for its links once.
-link_graph walk_links(int start_point)
+// Every point reachable from the start added to the graph, each asked for
+// its links once.
+void walk_links(link_graph& graph, int start_point)
 {
-    link_graph graph;
     std::queue<int> queue;
     queue.push(start_point);
     while (!queue.empty()) {
@@ -84,6 +87,25 @@ link_graph walk_links(int start_point)
         std::stable_sort(node.neighbours.begin(), node.neighbours.end(),
                          [](const neighbour& a, const neighbour& b) { return a.direction < b.direction; });
         graph.emplace(p, std::move(node));
+    }
+}
+
+// The DTM from the start point and every other point of the layer that the
+// walk did not reach: pruning at the hull can cut a DTM into islands.
+link_graph walk_dtm(int start_point, int layer_index)
+{
+    link_graph graph;
+    walk_links(graph, start_point);
+    int records = 0;
+    TM_GetObjectCount(&records);
+    for (int r = 1; r <= records; ++r) {
+        int type = 0, layer = 0, colour = 0, v5 = 0, link = 0, v7 = 0, v8 = 0, status = 0, count = 0;
+        if (TM_GetRecInfo(r, &type, &layer, &colour, &v5, &link, &v7, &v8, &status, &count) != 0 ||
+            type != TM_POINT || layer != layer_index)
+            continue;
+        int point = 0;
+        if (TM_PtRec2PtNum(r, &point) == 0 && !graph.count(point))
+            walk_links(graph, point);
     }
     return graph;
 }
@@ -131,11 +153,11 @@ bool links_to(const graph_node& node, int point)
 
 } // namespace
 
-triangle_mesh* read_triangle_mesh(CTMProjectFile& project, int start_point, group& layer, const std::string& name,
-                                  const color& colour, const Hvl::geo2::transform& transform,
+triangle_mesh* read_triangle_mesh(CTMProjectFile& project, int layer_index, int start_point, group& layer,
+                                  const std::string& name, const color& colour, const Hvl::geo2::transform& transform,
                                   std::vector<int>& skip_records)
 {
-    link_graph graph = walk_links(start_point);
+    link_graph graph = walk_dtm(start_point, layer_index);
     if (graph.empty())
         return nullptr;
 

@@ -21,13 +21,14 @@ class transform;
 namespace Hvl::cad::pro {
 
 // The mesh, appended to the layer group with lcol, name and text set, of the
-// DTM reachable from the start point (a point number) through the link graph
-// of the engine's current DTM; null, and the group unchanged, when the start
-// point has no links. The records of the mesh's points without a name (or
+// DTM of the layer (index) in the link graph of the engine's current DTM,
+// walked from the start point (a point number) and from every point of the
+// layer that walk did not reach; null, and the group unchanged, when no
+// point has links. The records of the mesh's points without a name (or
 // whose description cannot be read) are appended to skip_records. The
 // caller holds the project's context guard.
-triangle_mesh* read_triangle_mesh(CTMProjectFile& project, int start_point, group& layer, const std::string& name,
-                                  const color& colour, const Hvl::geo2::transform& transform,
+triangle_mesh* read_triangle_mesh(CTMProjectFile& project, int layer_index, int start_point, group& layer,
+                                  const std::string& name, const color& colour, const Hvl::geo2::transform& transform,
                                   std::vector<int>& skip_records);
 
 } // namespace Hvl::cad::pro

@@ -32,10 +32,10 @@ class ProTriangleMesh : public dtm_test::ProjectFixture
         ProjectFixture::TearDown();
     }
 
-    triangle_mesh* Read(int start, std::vector<int>& skip)
+    triangle_mesh* Read(int start, std::vector<int>& skip, int layerIndex = 0)
     {
         CTMProjectFile::Guard guard(*project);
-        return Hvl::cad::pro::read_triangle_mesh(*project, start, layer, "L", Hvl::color(1, 0, 0, 1),
+        return Hvl::cad::pro::read_triangle_mesh(*project, layerIndex, start, layer, "L", Hvl::color(1, 0, 0, 1),
                                                  Hvl::geo2::identity(), skip);
     }
     // The engine's triangles of the layer, sorted triples.
@@ -132,7 +132,7 @@ TEST_F(ProTriangleMesh, StartPointWithoutLinksGivesNoMesh)
         ASSERT_EQ(TM_DtmLink(0, &handle), 0);
     }
     std::vector<int> skip;
-    EXPECT_EQ(Read(lonely, skip), nullptr);
+    EXPECT_EQ(Read(lonely, skip, other), nullptr);
     EXPECT_TRUE(layer.children.empty());
     EXPECT_TRUE(skip.empty());
 }
@@ -163,6 +163,27 @@ TEST_F(ProTriangleMesh, RebuiltMeshEqualsTheEnginesTriangles)
         ASSERT_EQ(mesh->points.size(), numbers.size());
         EXPECT_EQ(MeshTriangles(*mesh, numbers), engine);
     }
+}
+
+TEST_F(ProTriangleMesh, IslandsOfAPrunedDtmAreAllRead)
+{
+    // Two squares 1 km apart: a 50 m link distance prunes every triangle
+    // between them, leaving two islands of two triangles each.
+    for (const double x0 : {0.0, 1000.0})
+        for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, {20.0, 0.0}, {0.0, 20.0}, {20.0, 21.0}})
+            AddPoint(*project, x0 + dx, dy, x0 / 100.0);
+    {
+        CTMProjectFile::Guard guard(*project);
+        ASSERT_EQ(CTMProjectFile::SetLinkSettings(0.0, 50.0, 1), 0);
+        int handle = 0;
+        ASSERT_EQ(TM_DtmLink(0, &handle), 0);
+    }
+    const std::set<mesh_triple> engine = EngineTriangles(0);
+    ASSERT_EQ(engine.size(), 4u);
+    std::vector<int> skip;
+    const triangle_mesh* mesh = Read(Start(), skip);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(MeshTriangles(*mesh, Corners(engine)), engine);
 }
 
 TEST_F(ProTriangleMesh, SparsePointNumbersBuildWithoutATableOverTheirSpan)
