@@ -6,6 +6,7 @@
 #include "geo2/operations/transform.h"
 
 #include <cmath>
+#include <sstream>
 
 namespace
 {
@@ -83,7 +84,7 @@ TEST_F(ProReader, MissingFileIsRefusedAndNothingIsWritten)
     EXPECT_THROW(reader.read(dir, target, Hvl::geo2::identity()), std::runtime_error);
 }
 
-TEST_F(ProReader, LayersWithoutDtmAndTheLogOfAnEmptyProject)
+TEST_F(ProReader, LayerGroupsWithoutDtmAndTheirIds)
 {
     auto project = Open(Path("layers.pro"));
     const int other = project->NewLayer("ZWEIT\xC4");
@@ -266,6 +267,45 @@ TEST_F(ProReader, UnlinkedLayerIsLinkedWithTheReadersLimits)
         EXPECT_NEAR(angle2, M_PI / 2, 1e-15);
         EXPECT_EQ(distance2, distance); // 0 keeps the distance
     }
+}
+
+TEST_F(ProReader, LayerFilterLogFileAndLayersOnly)
+{
+    auto project = Open(Path("filter.pro"));
+    const int second = project->NewLayer("SECOND");
+    AddPoint(*project, 1, 1, 1, 0);
+    AddPoint(*project, 2, 2, 2, second);
+    Save(project);
+
+    // Every layer gets its group; only the accepted layers' records are read.
+    reader.layer_filter = [second](int layer) { return layer == second; };
+    reader.log_to_file = true;
+    const group g = Convert(Path("filter.pro"));
+    ASSERT_EQ(g.children.size(), 2u);
+    EXPECT_TRUE(LayerOf(g, 0).children.empty());
+    EXPECT_EQ(LayerOf(g, 1).children.size(), 1u);
+    reader.log_file.close();
+    std::ifstream file(Path("filter.log"));
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().rfind("Converting PRO file to cad::group " + Path("filter.pro") + "\nCTMProjectFile ctor\n", 0),
+              0u)
+        << text.str();
+    EXPECT_NE(text.str().find("Number of layers 2\n"), std::string::npos);
+
+    Hvl::cad::pro::reader layers;
+    layers.layer_filter = [](int layer) { return layer == 0; };
+    group only;
+    layers.read_layers(Path("filter.pro"), only);
+    ASSERT_EQ(only.children.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<const group&>(*only.children[0]).children.empty());
+    EXPECT_EQ(only.id, 1u);
+    EXPECT_NE(layers.log_stream.str().find("Reading layers finished"), std::string::npos);
+    group none;
+    layers.read_layers(Path("none.pro"), none);
+    EXPECT_TRUE(none.children.empty());
+    EXPECT_NE(layers.log_stream.str().find("Error reading layers from file " + Path("none.pro") + " error "),
+              std::string::npos);
 }
 
 } // namespace
