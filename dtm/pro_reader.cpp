@@ -239,6 +239,19 @@ void read_line(reader& r, CTMProjectFile& project, const TMRecordInfo& info, gro
     pending.flush_into(target);
 }
 
+// The log line of a failed read (what: the exception's text, null when it
+// was no standard exception) and its line on standard error.
+void report_failure(reader& r, const char* log_head, const std::string& path, const char* what)
+{
+    if (what) {
+        r.log(log_head + path + " error " + what);
+        std::cerr << "Error reading file " << path << " error " << what << std::endl;
+    } else {
+        r.log(log_head + path + " unknown error");
+        std::cerr << "Error reading file " << path << " unknown error " << std::endl;
+    }
+}
+
 } // namespace
 
 reader::reader() : layer_filter([](int) { return true; }) {}
@@ -314,11 +327,9 @@ void reader::convert(const std::filesystem::path& project_path, group& target,
                            children.end());
         }
     } catch (const std::exception& e) {
-        log("Error reading file " + text + " error " + e.what());
-        std::cerr << "Error reading file " << text << " error " << e.what() << std::endl;
+        report_failure(*this, "Error reading file ", text, e.what());
     } catch (...) {
-        log("Error reading file " + text + " unknown error");
-        std::cerr << "Error reading file " << text << " unknown error " << std::endl;
+        report_failure(*this, "Error reading file ", text, nullptr);
     }
     log("Conversion finished");
     log_stream.flush();
@@ -404,11 +415,9 @@ void reader::read_layers(const std::filesystem::path& project_path, group& targe
             target.accept(ids);
         }
     } catch (const std::exception& e) {
-        log("Error reading layers from file " + text + " error " + e.what());
-        std::cerr << "Error reading file " << text << " error " << e.what() << std::endl;
+        report_failure(*this, "Error reading layers from file ", text, e.what());
     } catch (...) {
-        log("Error reading layers from file " + text + " unknown error");
-        std::cerr << "Error reading file " << text << " unknown error " << std::endl;
+        report_failure(*this, "Error reading layers from file ", text, nullptr);
     }
     log("Reading layers finished");
 }

@@ -21,9 +21,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <limits>
 #include <numbers>
 #include <queue>
+#include <unordered_set>
 #include <utility>
 
 namespace Hvl::cad::pro {
@@ -34,109 +35,96 @@ constexpr attribute_code lcol_code = four_cc("lcol");
 constexpr attribute_code name_code = four_cc("name");
 constexpr attribute_code text_code = four_cc("text");
 
+constexpr unsigned no_vertex = std::numeric_limits<unsigned>::max();
+
 struct neighbour {
     int point;
+    unsigned vertex; // its vertex index; no_vertex when it has no links itself
     double direction; // radians from the x axis towards the y axis
 };
 
 struct graph_node {
-    double x = 0.0, y = 0.0, z = 0.0;
+    int point = 0;
     int record = 0;
+    double x = 0.0, y = 0.0, z = 0.0;
+    std::vector<int> links;            // as the engine gives them, each once
     std::vector<neighbour> neighbours; // ascending direction
 };
 
-using link_graph = std::map<int, graph_node>;
-
-// Every point reachable from the start added to the graph, each asked for
-// its links once.
-void walk_links(link_graph& graph, int start_point)
+// The points of the DTM with their links, each point asked once.
+class link_walk
 {
-    std::queue<int> queue;
-    queue.push(start_point);
-    while (!queue.empty()) {
-        const int p = queue.front();
-        queue.pop();
-        if (graph.count(p))
-            continue;
-        int count = 0;
-        if (TM_NumLinksAtPnt(p, &count) != 0 || count < 1)
-            continue;
-        graph_node node;
-        if (TM_PtNum2PtRec(p, &node.record) != 0 || TM_GetPtXyz(p, &node.x, &node.y, &node.z) != 0)
-            continue;
-        for (int k = 1; k <= count; ++k) {
-            int q = 0;
-            if (TM_LinkPnt(p, k, &q) != 0)
+  public:
+    // Every point reachable from the start.
+    void from(int start_point)
+    {
+        std::queue<int> queue;
+        queue.push(start_point);
+        while (!queue.empty()) {
+            const int p = queue.front();
+            queue.pop();
+            if (!asked_.insert(p).second)
                 continue;
-            int record = 0;
-            if (TM_PtNum2PtRec(q, &record) != 0)
+            int count = 0;
+            if (TM_NumLinksAtPnt(p, &count) != 0 || count < 1)
                 continue;
-            const bool seen = std::any_of(node.neighbours.begin(), node.neighbours.end(),
-                                          [q](const neighbour& n) { return n.point == q; });
-            if (seen)
+            graph_node node;
+            node.point = p;
+            if (TM_PtNum2PtRec(p, &node.record) != 0 || TM_GetPtXyz(p, &node.x, &node.y, &node.z) != 0)
                 continue;
-            double x = 0.0, y = 0.0, z = 0.0;
-            if (TM_GetPtXyz(q, &x, &y, &z) != 0)
-                continue;
-            node.neighbours.push_back({q, std::atan2(y - node.y, x - node.x)});
-            if (!graph.count(q))
-                queue.push(q);
+            node.links.reserve(static_cast<size_t>(count));
+            for (int k = 1; k <= count; ++k) {
+                int q = 0;
+                if (TM_LinkPnt(p, k, &q) != 0 || std::find(node.links.begin(), node.links.end(), q) != node.links.end())
+                    continue;
+                node.links.push_back(q);
+                if (!asked_.count(q))
+                    queue.push(q);
+            }
+            if (!node.links.empty())
+                nodes.push_back(std::move(node));
         }
-        if (node.neighbours.empty())
-            continue;
-        std::stable_sort(node.neighbours.begin(), node.neighbours.end(),
-                         [](const neighbour& a, const neighbour& b) { return a.direction < b.direction; });
-        graph.emplace(p, std::move(node));
     }
-}
+    bool asked(int point) const { return asked_.count(point) != 0; }
 
-// The DTM from the start point and every other point of the layer that the
-// walk did not reach: pruning at the hull can cut a DTM into islands.
-link_graph walk_dtm(int start_point, int layer_index)
-{
-    link_graph graph;
-    walk_links(graph, start_point);
-    int records = 0;
-    TM_GetObjectCount(&records);
-    for (int r = 1; r <= records; ++r) {
-        int type = 0, layer = 0, colour = 0, v5 = 0, link = 0, v7 = 0, v8 = 0, status = 0, count = 0;
-        if (TM_GetRecInfo(r, &type, &layer, &colour, &v5, &link, &v7, &v8, &status, &count) != 0 ||
-            type != TM_POINT || layer != layer_index)
-            continue;
-        int point = 0;
-        if (TM_PtRec2PtNum(r, &point) == 0 && !graph.count(point))
-            walk_links(graph, point);
-    }
-    return graph;
-}
+    std::vector<graph_node> nodes;
+
+  private:
+    std::unordered_set<int> asked_;
+};
 
 // Vertex index by point number: a dense table over the span of the numbers
 // when that is small, else a binary search in the sorted numbers.
 class vertex_index
 {
   public:
-    explicit vertex_index(const link_graph& graph)
+    // nodes sorted by point number.
+    explicit vertex_index(const std::vector<graph_node>& nodes)
     {
-        smallest_ = graph.begin()->first;
-        const int64_t span = static_cast<int64_t>(graph.rbegin()->first) - smallest_ + 1;
-        const int64_t count = static_cast<int64_t>(graph.size());
+        smallest_ = nodes.front().point;
+        const int64_t span = static_cast<int64_t>(nodes.back().point) - smallest_ + 1;
+        const int64_t count = static_cast<int64_t>(nodes.size());
         if (span <= 4 * count + 1024) {
-            dense_.assign(static_cast<size_t>(span), 0);
-            unsigned i = 0;
-            for (const auto& [p, node] : graph)
-                dense_[static_cast<size_t>(p - smallest_)] = i++;
+            dense_.assign(static_cast<size_t>(span), no_vertex);
+            for (size_t i = 0; i < nodes.size(); ++i)
+                dense_[static_cast<size_t>(nodes[i].point - smallest_)] = static_cast<unsigned>(i);
         } else {
-            sorted_.reserve(graph.size());
-            for (const auto& [p, node] : graph)
-                sorted_.push_back(p);
+            sorted_.reserve(nodes.size());
+            for (const graph_node& n : nodes)
+                sorted_.push_back(n.point);
         }
     }
 
+    // no_vertex for a point that is no vertex.
     unsigned operator()(int p) const
     {
-        if (!dense_.empty())
-            return dense_[static_cast<size_t>(static_cast<int64_t>(p) - smallest_)];
-        return static_cast<unsigned>(std::lower_bound(sorted_.begin(), sorted_.end(), p) - sorted_.begin());
+        if (!dense_.empty()) {
+            const int64_t at = static_cast<int64_t>(p) - smallest_;
+            return at < 0 || at >= static_cast<int64_t>(dense_.size()) ? no_vertex
+                                                                        : dense_[static_cast<size_t>(at)];
+        }
+        const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), p);
+        return it == sorted_.end() || *it != p ? no_vertex : static_cast<unsigned>(it - sorted_.begin());
     }
 
   private:
@@ -145,10 +133,52 @@ class vertex_index
     std::vector<int> sorted_;
 };
 
+// The DTM from the start point and every other point of the layer that the
+// walk did not reach: pruning at the hull can cut a DTM into islands.
+std::vector<graph_node> walk_dtm(int start_point, int layer_index)
+{
+    link_walk walk;
+    walk.from(start_point);
+    int records = 0;
+    TM_GetObjectCount(&records);
+    for (int r = 1; r <= records; ++r) {
+        int type = 0, layer = 0, colour = 0, v5 = 0, link = 0, v7 = 0, v8 = 0, status = 0, count = 0;
+        if (TM_GetRecInfo(r, &type, &layer, &colour, &v5, &link, &v7, &v8, &status, &count) != 0 ||
+            type != TM_POINT || layer != layer_index)
+            continue;
+        int point = 0;
+        if (TM_PtRec2PtNum(r, &point) == 0 && !walk.asked(point))
+            walk.from(point);
+    }
+    std::sort(walk.nodes.begin(), walk.nodes.end(),
+              [](const graph_node& a, const graph_node& b) { return a.point < b.point; });
+    return std::move(walk.nodes);
+}
+
+// Each node's neighbours with their directions, in ascending direction.
+void order_neighbours(std::vector<graph_node>& nodes, const vertex_index& index)
+{
+    for (graph_node& node : nodes) {
+        node.neighbours.reserve(node.links.size());
+        for (const int q : node.links) {
+            const unsigned v = index(q);
+            double x = 0.0, y = 0.0, z = 0.0;
+            if (v != no_vertex) {
+                x = nodes[v].x;
+                y = nodes[v].y;
+            } else if (TM_GetPtXyz(q, &x, &y, &z) != 0) {
+                continue;
+            }
+            node.neighbours.push_back({q, v, std::atan2(y - node.y, x - node.x)});
+        }
+        std::stable_sort(node.neighbours.begin(), node.neighbours.end(),
+                         [](const neighbour& a, const neighbour& b) { return a.direction < b.direction; });
+    }
+}
+
 bool links_to(const graph_node& node, int point)
 {
-    return std::any_of(node.neighbours.begin(), node.neighbours.end(),
-                       [point](const neighbour& n) { return n.point == point; });
+    return std::find(node.links.begin(), node.links.end(), point) != node.links.end();
 }
 
 } // namespace
@@ -157,43 +187,41 @@ triangle_mesh* read_triangle_mesh(CTMProjectFile& project, int layer_index, int 
                                   const std::string& name, const color& colour, const Hvl::geo2::transform& transform,
                                   std::vector<int>& skip_records)
 {
-    link_graph graph = walk_dtm(start_point, layer_index);
-    if (graph.empty())
+    std::vector<graph_node> nodes = walk_dtm(start_point, layer_index);
+    if (nodes.empty())
         return nullptr;
+    const vertex_index index(nodes);
+    order_neighbours(nodes, index);
 
     triangle_mesh& mesh = layer.add_triangle_mesh();
     mesh.colour_attributes[lcol_code] = colour;
     mesh.string_attributes[name_code] = name;
     mesh.string_attributes[text_code] = name;
 
-    const vertex_index index(graph);
-    mesh.points.reserve(graph.size());
-    for (const auto& [p, node] : graph) {
+    mesh.points.reserve(nodes.size());
+    for (const graph_node& node : nodes) {
         TMRecordInfo info{};
         if (!project.GetRecordInfo(node.record, &info) || info.name[0] == '\0')
             skip_records.push_back(node.record);
         mesh.points.push_back(transform.apply(Hvl::geo2::vertex3(node.x, node.y, node.z)));
     }
 
+    // In ascending point number: a triangle is found from its smallest
+    // corner, whose later corners are the only ones not yet handled.
     constexpr double half_turn = std::numbers::pi;
-    while (!graph.empty()) {
-        const auto entry = graph.begin();
-        const int p = entry->first;
-        const std::vector<neighbour> around = std::move(entry->second.neighbours);
-        graph.erase(entry);
+    for (unsigned i = 0; i < nodes.size(); ++i) {
+        const std::vector<neighbour>& around = nodes[i].neighbours;
         const size_t m = around.size();
-        for (size_t i = 0; i < m; ++i) {
-            const neighbour& a = around[i];
-            const neighbour& b = around[(i + 1) % m];
+        for (size_t k = 0; k < m; ++k) {
+            const neighbour& a = around[k];
+            const neighbour& b = around[(k + 1) % m];
             double turn = b.direction - a.direction;
-            if (i + 1 == m)
+            if (k + 1 == m)
                 turn += 2.0 * half_turn;
-            if (!(turn < half_turn))
+            if (!(turn < half_turn) || a.vertex == no_vertex || b.vertex == no_vertex || a.vertex <= i ||
+                b.vertex <= i || !links_to(nodes[a.vertex], b.point))
                 continue;
-            const auto na = graph.find(a.point);
-            if (na == graph.end() || !graph.count(b.point) || !links_to(na->second, b.point))
-                continue;
-            mesh.add_triangle(index(p), index(a.point), index(b.point));
+            mesh.add_triangle(i, a.vertex, b.vertex);
         }
     }
     return &mesh;

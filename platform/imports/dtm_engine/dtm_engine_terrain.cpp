@@ -257,9 +257,13 @@ const std::vector<int32_t>* links_at(project& p, int ptnum)
         }
         c.links_made = true;
     }
+    if (c.last_links && c.last_point == ptnum) return c.last_links;
     const auto& links = c.links;
     auto it = links.find(ptnum);
-    return it == links.end() ? nullptr : &it->second;
+    if (it == links.end()) return nullptr;
+    c.last_point = ptnum;
+    c.last_links = &it->second;
+    return c.last_links;
 }
 
 }  // namespace
