@@ -168,6 +168,11 @@ TEST_F(ProReader, SetArcHoldsTheEndsOfItsStraightNeighbours)
         p.attr2 = -k;
         ASSERT_TRUE(project->PutSetPoint(set, &p, k));
     }
+    // The arc also as its radius point, from which opening a project
+    // derives the radii again.
+    ASSERT_TRUE(project->RebuildRadiusPoints(set));
+    ASSERT_EQ(project->GetRadiusPointCount(set), 1);
+    ASSERT_TRUE(project->RadiiFromRadiusPoints(set));
     TMRecordInfo info{};
     ASSERT_TRUE(project->GetRecordInfo(set, &info));
     info.colour = 16; // no record colour
@@ -191,7 +196,7 @@ TEST_F(ProReader, SetArcHoldsTheEndsOfItsStraightNeighbours)
     EXPECT_EQ(first.vertices[0], (reader_vertex(0, 0, 0)));
     EXPECT_EQ(arc.start, (reader_vertex(10, 0, 0)));
     EXPECT_EQ(arc.end, (reader_vertex(20, 0, 0)));
-    EXPECT_EQ(arc.radius, 10.0);
+    EXPECT_NEAR(arc.radius, 10.0, 1e-9); // derived again from the radius point
     ASSERT_EQ(last.vertices.size(), 1u);
     EXPECT_EQ(last.vertices[0], (reader_vertex(30, 0, 0)));
     // kp x 1000 and the attributes of each vertex.
