@@ -258,6 +258,8 @@ reader::reader() : layer_filter([](int) { return true; }) {}
 
 reader::~reader()
 {
+    // A failed close only marks the stream failed.
+    log_file.exceptions(std::ios::goodbit);
     if (log_file.is_open())
         log_file.close();
 }
@@ -339,8 +341,15 @@ void reader::convert(const std::filesystem::path& project_path, group& target,
 void reader::read(const std::filesystem::path& project_path, group& target, const Hvl::geo2::transform& transform)
 {
     const std::string text = project_path.string();
-    if (log_file.is_open())
-        log_file << "CTMProjectFile ctor" << '\n';
+    if (log_file.is_open()) {
+        try {
+            log_file << "CTMProjectFile ctor" << '\n';
+        } catch (const std::exception&) {
+            // As in log: the file side is given up, the read goes on.
+            log_to_file = false;
+            log_file.exceptions(std::ios::goodbit);
+        }
+    }
     log("CTMProjectFile " + text);
     const std::unique_ptr<CTMProjectFile> project = open_project(*this, project_path);
     CTMProjectFile::Guard guard(*project);

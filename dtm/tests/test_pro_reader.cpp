@@ -313,4 +313,20 @@ TEST_F(ProReader, LayerFilterLogFileAndLayersOnly)
               std::string::npos);
 }
 
+TEST_F(ProReader, LogFileThatCannotBeOpenedIsGivenUp)
+{
+    auto project = Open(Path("nolog.pro"));
+    AddPoint(*project, 1, 1, 1, 0);
+    Save(project);
+    std::filesystem::create_directories(Path("nolog.log")); // no file can open there
+    reader.log_to_file = true;
+    const group g = Convert(Path("nolog.pro"));
+    EXPECT_FALSE(reader.log_to_file);
+    ASSERT_EQ(g.children.size(), 1u);
+    EXPECT_EQ(LayerOf(g, 0).children.size(), 1u);
+    EXPECT_TRUE(Logged("Number of layers 1\n"));
+    EXPECT_TRUE(Logged("Conversion finished"));
+    EXPECT_FALSE(Logged("Error reading"));
+}
+
 } // namespace
