@@ -1,6 +1,7 @@
 #include "geo2/manager/coordinate_manager.h"
 
 #include "geo2/operations/helmert_transformation.h"
+#include "geo2/projections/map_projection.h"
 
 #include <gtest/gtest.h>
 
