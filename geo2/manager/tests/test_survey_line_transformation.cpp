@@ -12,6 +12,7 @@
 #include "geometry/Section.h"
 #include "geometry/SurveyLine.h"
 #include "infrastructure/ProjectSettings.h"
+#include "geo2/manager/tests/scratch_project_fixture.h"
 #include "infrastructure/tests/scratch_folders.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,7 @@ TEST_F(Geo2Helper, TransformPointTakesWgs84IntoTheProjectGrid)
     // ED50: through the manager's transformation to WGS 84, not as if the
     // WGS 84 positions were ED50 ones (that would be off by about 230 m).
     const auto rows = survey_rows("survey_ed50_points.txt");
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 7u);
     for (const auto& r : rows) {
         const sHelperPoint p = ed50.TransformPoint({r[0], r[1], r[2]});
         EXPECT_NEAR(p.x, r[3], grid_tol_m);
@@ -204,26 +205,9 @@ TEST_F(Geo2Helper, TransformPointTakesWgs84IntoTheProjectGrid)
     }
 }
 
-// A settings object of a scratch project whose distance reference is given:
-// settings_v11.kdt (bearing reference 1) as the settings file.
-class ScratchProject {
-public:
-    explicit ScratchProject(const char* stem)
-    {
-        folder = scratch::NewFolder(stem) / "Survey.prj";
-        fs::create_directories(folder);
-        file = folder / "project.kdt";
-        fs::copy_file(fs::path(HVL_TEST_DATA_DIR) / "../../../../infrastructure/tests/data/settings_v11.kdt", file);
-        CHVLRegistry registry(0, 0, HKEY_CURRENT_USER, false);
-        registry.SetValue(CString("ProjectSettingsFile 9"), CString(file.c_str()));
-    }
-    fs::path folder;
-    fs::path file;
-};
-
 TEST(SurveyLineSettings, MadeOnDemandForTheCurrentProject)
 {
-    ScratchProject project("survey_settings");
+    survey_project_fixture::ScratchProject project("survey_settings");
     CSurveyLineTransformation t;
     EXPECT_EQ(t.GetSettings(), nullptr);
     EXPECT_EQ(t.GetCachedDistanceMode(), 2);
@@ -261,7 +245,7 @@ TEST(SurveyLineSettings, MadeOnDemandForTheCurrentProject)
 
 TEST(SurveyLineSettings, RecomputeLineKpTakesTheProjectsReference)
 {
-    ScratchProject project("survey_kp");
+    survey_project_fixture::ScratchProject project("survey_kp");
     CProjectSettings settings(FALSE, 0);
     CSurveyLineTransformation t;
     ASSERT_TRUE(t.SetGeo2Helper(survey_crs_fixture::wkt1_text(32631), &settings));
@@ -294,7 +278,7 @@ TEST(SurveyLineSettings, RecomputeLineKpTakesTheProjectsReference)
 
 TEST(SurveyLineMeasures, LengthsAndBearingsOfSectionsAndRecords)
 {
-    ScratchProject project("survey_measures");
+    survey_project_fixture::ScratchProject project("survey_measures");
     CProjectSettings settings(FALSE, 0);
     CSurveyLineTransformation t;
     ASSERT_TRUE(t.SetGeo2Helper(survey_crs_fixture::wkt1_text(32631), &settings));
@@ -368,7 +352,7 @@ TEST(SurveyLineMeasures, WithoutAValidHelperPositionsStayAndGridValuesServe)
     EXPECT_EQ(t.TransformedSectionLength(&s), 0.0);  // no helper at all
 
     // An invalid chart-datum helper measures 0, so grid values are used.
-    ScratchProject project("survey_invalid");
+    survey_project_fixture::ScratchProject project("survey_invalid");
     CProjectSettings settings(FALSE, 0);
     EXPECT_FALSE(t.SetChartDatumHelper(nullptr, &settings));
     EXPECT_FALSE(t.HasValidHelper());
