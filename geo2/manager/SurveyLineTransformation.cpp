@@ -201,46 +201,45 @@ bool CSurveyLineTransformation::ReadReferences(int& distance, int& bearing)
     return true;
 }
 
+bool CSurveyLineTransformation::ReadReference(bool distance, bool take, int& value, bool& changed)
+{
+    int distanceReference = 0, bearingReference = 0;
+    if (!ReadReferences(distanceReference, bearingReference))
+        return false;
+    int& cache = distance ? m_nCachedDistanceMode : m_nCachedBearingMode;
+    value = distance ? distanceReference : bearingReference;
+    changed = value != cache;
+    if (take)
+        cache = value;
+    return true;
+}
+
 bool CSurveyLineTransformation::SettingChanged(bool take)
 {
-    int distance = 0, bearing = 0;
-    if (!ReadReferences(distance, bearing))
-        return false;
-    const bool changed = distance != m_nCachedDistanceMode;
-    if (take)
-        m_nCachedDistanceMode = distance;
-    return changed;
+    int value = 0;
+    bool changed = false;
+    return ReadReference(true, take, value, changed) && changed;
 }
 
 bool CSurveyLineTransformation::BearingSettingChanged(bool take)
 {
-    int distance = 0, bearing = 0;
-    if (!ReadReferences(distance, bearing))
-        return false;
-    const bool changed = bearing != m_nCachedBearingMode;
-    if (take)
-        m_nCachedBearingMode = bearing;
-    return changed;
+    int value = 0;
+    bool changed = false;
+    return ReadReference(false, take, value, changed) && changed;
 }
 
 bool CSurveyLineTransformation::UsesTransformedDistances(bool take)
 {
-    int distance = 0, bearing = 0;
-    if (!ReadReferences(distance, bearing))
-        return false;
-    if (take)
-        m_nCachedDistanceMode = distance;
-    return distance == 0;
+    int value = 0;
+    bool changed = false;
+    return ReadReference(true, take, value, changed) && value == 0;
 }
 
 bool CSurveyLineTransformation::UsesTransformedBearings(bool take)
 {
-    int distance = 0, bearing = 0;
-    if (!ReadReferences(distance, bearing))
-        return false;
-    if (take)
-        m_nCachedBearingMode = bearing;
-    return bearing == 0;
+    int value = 0;
+    bool changed = false;
+    return ReadReference(false, take, value, changed) && value == 0;
 }
 
 // --- KP ------------------------------------------------------------------------------

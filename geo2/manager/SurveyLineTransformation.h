@@ -158,6 +158,9 @@ private:
     void TakeSettings(CProjectSettings* settings);
     void ReleaseSettings();
     bool ReadReferences(int& distance, int& bearing);
+    // One reference (distance or bearing) and whether it differs from its
+    // cache, which takes it with take; false without settings.
+    bool ReadReference(bool distance, bool take, int& value, bool& changed);
 
     std::unique_ptr<ITransformationHelper> m_pHelper;
     CProjectSettings* m_pSettings = nullptr;

@@ -13,8 +13,11 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Hvl::geo2 {
@@ -37,9 +40,35 @@ int64_t epsg_authority(const wkt::wkt_object& node)
     return authority->value_as_int(1);
 }
 
-void write_entry(std::ofstream& out, int64_t code, const std::string& reason)
+void write_entry(std::ostringstream& out, int64_t code, const std::string& reason)
 {
     out << code << ", " << reason << "\n";
+}
+
+// The text into a new file of a unique name beside the path (never one that
+// stood there before), renamed over the path when it was written and closed
+// cleanly; a link at the path is replaced, not followed.
+bool replace_file(const std::string& path, const std::string& text)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    // A list for every user of the installation, as a plain new file would be.
+    ::fchmod(fd, 0644);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -107,12 +136,8 @@ bool write_transformation_exclusion_list(const predefined::guarded_registry& reg
     const std::string path = transformation_exclusion_list_path();
     if (path.empty() || !check)
         return false;
-    // A new file beside the old one, renamed over it only when complete: the
-    // list that is there stays whole until the new one is.
-    const std::string temporary = path + ".new" + std::to_string(::getpid());
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    // The list that is there stays whole until the new one is.
+    std::ostringstream out;
     out << first_line << "\n";
 
     std::vector<epsg_code> others;
@@ -146,12 +171,7 @@ bool write_transformation_exclusion_list(const predefined::guarded_registry& reg
                 write_entry(out, code, problem);
         }
     }
-    out.close();
-    if (!out || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return replace_file(path, out.str());
 }
 
 std::string transformation_wkt_for_code(const predefined::guarded_registry& registry, int32_t code,

@@ -1,5 +1,5 @@
-// The WKT1 texts of tests/data/survey_crs_wkt1.txt (made by make_survey_crs.sh)
-// and coordinate transforms built from them.
+// The WKT1 texts of tests/data/survey_crs_wkt1.txt (made by make_survey_crs.sh),
+// coordinate transforms built from them, and the reader of the data files.
 #pragma once
 
 #include "geo2/manager/coordinate_transform.h"
@@ -8,8 +8,10 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace survey_crs_fixture {
 
@@ -23,6 +25,23 @@ inline std::string wkt1_text(int code)
             return line.substr(tab + 1);
     }
     throw std::runtime_error("survey_crs_fixture: no text for the code");
+}
+
+// The numbers of each line of a file of tests/data ('#' lines are comments).
+inline std::vector<std::vector<double>> data_rows(const std::string& name)
+{
+    std::vector<std::vector<double>> rows;
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + name);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream row(line);
+        std::vector<double> values;
+        for (double v; row >> v;)
+            values.push_back(v);
+        rows.push_back(values);
+    }
+    return rows;
 }
 
 // A transform over the one manager built from the code's text.

@@ -15,10 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,17 +36,8 @@ struct reproj_reference {
 std::vector<reproj_reference> reproj_points()
 {
     std::vector<reproj_reference> out;
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/reprojection_reference.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream row(line);
-        reproj_reference r;
-        row >> r.geographic.x >> r.geographic.y >> r.geographic.z >> r.projected.x >> r.projected.y >>
-            r.projected.z;
-        out.push_back(r);
-    }
+    for (const auto& r : survey_crs_fixture::data_rows("reprojection_reference.txt"))
+        out.push_back({v3(r.at(0), r.at(1), r.at(2)), v3(r.at(3), r.at(4), r.at(5))});
     return out;
 }
 

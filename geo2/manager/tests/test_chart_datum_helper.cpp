@@ -13,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,21 +21,7 @@ namespace {
 constexpr double chart_length_tol_m = 0.001;
 constexpr double chart_angle_tol_deg = 1e-6;  // about 0.004 arc-seconds
 
-std::vector<std::vector<double>> chart_rows(const char* name)
-{
-    std::vector<std::vector<double>> rows;
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + name);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream row(line);
-        std::vector<double> v;
-        for (double x; row >> x;)
-            v.push_back(x);
-        rows.push_back(v);
-    }
-    return rows;
-}
+std::vector<std::vector<double>> chart_rows(const char* name) { return survey_crs_fixture::data_rows(name); }
 
 sGeodeticSetup chart_wgs84_utm31()
 {

@@ -18,9 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,20 +83,9 @@ struct session_reference {
     std::vector<std::vector<double>> geodesics;
 
     session_reference()
+        : points(survey_crs_fixture::data_rows("survey_ed50_points.txt")),
+          geodesics(survey_crs_fixture::data_rows("survey_ed50_geodesics.txt"))
     {
-        for (auto [name, out] : {std::pair{"survey_ed50_points.txt", &points},
-                                 std::pair{"survey_ed50_geodesics.txt", &geodesics}}) {
-            std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + name);
-            for (std::string line; std::getline(in, line);) {
-                if (line.empty() || line[0] == '#')
-                    continue;
-                std::istringstream row(line);
-                std::vector<double> v;
-                for (double x; row >> x;)
-                    v.push_back(x);
-                out->push_back(v);
-            }
-        }
     }
     const std::vector<double>& grid(double lon, double lat) const
     {

@@ -19,8 +19,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,22 +31,7 @@ constexpr double geodesic_tol_m = 1e-4;  // 0.1 mm against GeodSolve
 constexpr double azimuth_tol_deg = 1e-9 * 57.29577951308232;  // 1e-9 rad
 constexpr double grid_tol_m = 0.001;     // 1 mm against cct
 
-std::vector<std::vector<double>> survey_rows(const char* name)
-{
-    std::vector<std::vector<double>> rows;
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + name);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream row(line);
-        std::vector<double> values;
-        for (double v; row >> v;)
-            values.push_back(v);
-        rows.push_back(values);
-    }
-    return rows;
-}
+std::vector<std::vector<double>> survey_rows(const char* name) { return survey_crs_fixture::data_rows(name); }
 
 sSectionRecord straight_record(double x1, double y1, double x2, double y2, double kp1 = 0.0, double kp2 = 0.0)
 {
@@ -274,6 +257,16 @@ TEST(SurveyLineSettings, RecomputeLineKpTakesTheProjectsReference)
     EXPECT_NEAR(t.LineLength(&line, 3), line.GetSections().back().GetEndKp() - 1000.0, geodesic_tol_m);
     EXPECT_NEAR(t.LineLength(&line, 0), rows[0][4], geodesic_tol_m);
     EXPECT_DOUBLE_EQ(t.GridLineLength(&line, 3), 150.0);
+    // At a position on the first section: its length through the helper;
+    // bearings stay on the grid, the project's bearing reference being 1.
+    EXPECT_NEAR(t.SectionLengthAt(&line, rows[0][0] + 50.0, rows[0][1]), rows[0][4], geodesic_tol_m);
+    EXPECT_DOUBLE_EQ(t.SectionBearingAt(&line, rows[0][0] + 50.0, rows[0][1]), 90.0);
+    EXPECT_DOUBLE_EQ(t.LineBearing(&line, 0), 90.0);
+    EXPECT_DOUBLE_EQ(t.LineBearing(&line, 3), line.GetOverallBearing());
+    EXPECT_NEAR(NormalizeAngle360(t.TransformedLineBearing(&line, 0)), NormalizeAngle360(rows[0][5]),
+                azimuth_tol_deg);
+    EXPECT_EQ(t.SectionLengthAt(nullptr, 0.0, 0.0), 0.0);
+    EXPECT_EQ(t.SectionBearingAt(nullptr, 0.0, 0.0), 0.0);
 }
 
 TEST(SurveyLineMeasures, LengthsAndBearingsOfSectionsAndRecords)
