@@ -265,6 +265,29 @@ TEST(CrsCatalogueFiles, ExportWithPrefixedNames)
     EXPECT_EQ(mgrtest::dataset_registry().naming_prefixes().style, 0);
 }
 
+TEST(CrsCatalogueFiles, TheInstallationCatalogueHoldsTheRegistrysTexts)
+{
+    MGRTEST_REQUIRE_DATASET();
+    // geo2/registry/data/Setup/make_hm_coords.sh writes it.
+    const std::string installed = std::string(HVL_TEST_DATA_DIR) + "/../../../registry/data/Setup/hm_coords.wkt";
+    ASSERT_TRUE(cattest::fs::exists(installed));
+    cattest::temporary_folder folder;
+    cattest::fs::copy_file(installed, folder.file("hm_coords.wkt"));
+    auto catalogue = cattest::make_catalogue(folder);
+    ASSERT_TRUE(catalogue->CommonLoaded());
+    ASSERT_NE(catalogue->VerticalCrsDirectory(), nullptr);
+    EXPECT_EQ(catalogue->VerticalCrsDirectory()->entry_count, 4);
+    size_t entries = 0;
+    for (const auto& [key, entry] : catalogue->KeyMap()) {
+        EXPECT_EQ(entry->wkt, one_line(key)) << key;
+        EXPECT_TRUE(entry->complete) << key;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 34u);
+    const Catalogue::Entry* polar = catalogue->KeyMap().at(3413).get();
+    EXPECT_EQ(Catalogue::DirectoryPath(polar->directories.at(0), '/'), "Projected Coordinate Systems/Polar");
+}
+
 // ---- look-ups ---------------------------------------------------------------------
 
 TEST(CrsCatalogueLookups, EffectiveEpsgCode)
