@@ -447,8 +447,10 @@ CrsTransform* TransformManager::GeographicTransform(const CrsHandle* handle, boo
     if (entry->wkt) {
         text = node_text(entry->wkt.get(), "GEOGCS");
         for (const wkt_object& node : entry->wkt->children())
-            if (node.keyword() == "TRANSFORM" && !node.find("VERT_CS"))
-                text += "," + node.to_wkt(false);
+            if (node.keyword() == "TRANSFORM" && !node.find("VERT_CS")) {
+                text += ',';
+                text += node.to_wkt(false);
+            }
     }
     const CrsEntry* base = RegisterCrsLocked(text);
     if (!base)
