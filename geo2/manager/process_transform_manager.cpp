@@ -229,6 +229,8 @@ bool TransformManager::EnsureRegisteredLocked(uint32_t id)
 
 void TransformManager::RebuildTransformsOfLocked(uint32_t id)
 {
+    // A rebuild replaces what another thread's point work may be using.
+    const std::lock_guard points(transform_mutex());
     for (auto* cache : {&to_geographic_, &from_geographic_})
         if (auto found = cache->find(id); found != cache->end() && found->second)
             found->second->Rebuild();
@@ -273,7 +275,10 @@ bool TransformManager::SetEpsgCrsTransformation(int32_t code, const std::string&
         if (target_matches)
             if (CrsEntry* entry = FindLocked(key.second))
                 all = entry->AttachTransformation(text) && all;
-        transform->Rebuild();
+        {
+            const std::lock_guard points(transform_mutex());
+            transform->Rebuild();
+        }
         all = transform->valid && all;
     }
     return all;

@@ -305,6 +305,20 @@ TEST_F(ProcessTransformManager, ThreadsShareEntriesAndTransforms)
                         transforms[t].push_back(manager->GetTransform(manager->CrsIdFromWkt(texts[i]),
                                                                       manager->CrsIdFromWkt(texts[j]), 0));
             manager->FindCrs(4326);
+            // Points move while one thread attaches and removes a datum
+            // transformation that rebuilds the transforms they use.
+            for (g::CrsTransform* transform : transforms[t]) {
+                if (!transform)
+                    continue;
+                double x = 5.0;
+                double y = 52.0;
+                transform->Transform2D(x, y);
+            }
+            if (t == 0) {
+                const uint32_t ed50 = manager->CrsIdFromWkt(projinfo(4230));
+                manager->SetCrsTransformation(ed50, "TOWGS84[-87,-98,-121,0,0,0,0]");
+                manager->SetCrsTransformation(ed50, "");
+            }
         });
     }
     go = true;
