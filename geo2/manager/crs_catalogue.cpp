@@ -29,6 +29,9 @@ constexpr const char* common_vertical_name = "Common Vertical Datums";
 constexpr const char* user_vertical_name = "User-Defined Vertical Datums";
 constexpr const char* vertical_crs_name = "Vertical Coordinate Systems";
 
+// Directories nest at most this deep; deeper lines file into the deepest.
+constexpr int max_directory_depth = 64;
+
 constexpr const char* header_format = "<Hollowmire Coordinate System File Version - Version %lf>";
 
 // The process-wide catalogue: created once; a failed creation leaves it
@@ -322,6 +325,8 @@ int CrsCatalogue::ReadCatalogueFile(int which)
     int depth = 0;
     bool skipping = false;
     Directory* last_closed = nullptr;
+    // Per open directory line: whether it made (or reused) a directory.
+    std::vector<bool> opened;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
@@ -336,7 +341,11 @@ int CrsCatalogue::ReadCatalogueFile(int which)
             const std::string name = item.substr(6, quote == std::string::npos ? std::string::npos : quote - 6);
             if (depth == 0)
                 skipping = which == 1 ? is_user_group(name) : !is_user_group(name);
-            if (!skipping) {
+            if (!skipping && depth >= max_directory_depth) {
+                // Deeper directories add nothing: the tree's walks recurse.
+                opened.push_back(false);
+            } else if (!skipping) {
+                opened.push_back(true);
                 // An empty sibling just closed is reused under the new name.
                 if (depth == 1 && last_closed && last_closed->parent == current && last_closed->entry_count == 0 &&
                     last_closed->child_count == 0 && last_closed != common_crs_ && last_closed != user_crs_ &&
@@ -346,13 +355,17 @@ int CrsCatalogue::ReadCatalogueFile(int which)
                 } else {
                     current = CreateDirectory(name, current);
                 }
+            } else {
+                opened.push_back(false);
             }
             depth += 1;
         } else if (item.compare(0, 6, "</dir>") == 0) {
             if (depth == 0)
                 continue; // a closing line without its directory
             last_closed = current;
-            if (!skipping && current != root_.get())
+            const bool was_opened = opened.back();
+            opened.pop_back();
+            if (was_opened && current != root_.get())
                 current = current->parent;
             depth -= 1;
             if (depth == 0)

@@ -127,6 +127,31 @@ TEST(CrsCatalogueFiles, LineEndsIndentationAndAFirstLineThatIsNoHeader)
     EXPECT_EQ(texts[2], texts[0]);
 }
 
+TEST(CrsCatalogueFiles, DeepNestingStopsAtTheDeepestDirectory)
+{
+    cattest::temporary_folder folder;
+    std::string text = header();
+    for (int level = 0; level < 5000; ++level)
+        text += "<dir=\"d" + std::to_string(level) + "\">\n";
+    text += local_tm + "\n";
+    for (int level = 0; level < 5000; ++level)
+        text += "</dir>\n";
+    text += "<dir=\"After\">\n" + local_tm + "\n</dir>\n";
+    cattest::write_file(folder.file("hm_coords.wkt"), text);
+    auto catalogue = cattest::make_catalogue(folder);
+    int depth = 0;
+    const Catalogue::Directory* d = catalogue->Root()->children[1].get();
+    while (d->child_count > 0) {
+        d = d->children[0].get();
+        ++depth;
+    }
+    EXPECT_EQ(depth, 63);
+    EXPECT_EQ(d->entry_count, 1);
+    // The closing lines bring the reader back to the top.
+    EXPECT_EQ(catalogue->Root()->child_count, 3);
+    EXPECT_EQ(catalogue->Root()->children[2]->name, "After");
+}
+
 TEST(CrsCatalogueFiles, UserFileRules)
 {
     MGRTEST_REQUIRE_DATASET();
