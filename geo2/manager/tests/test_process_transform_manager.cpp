@@ -342,6 +342,7 @@ TEST(ProcessTransformManagerInstance, HandlesThroughTheProcessWideManager)
     MGRTEST_REQUIRE_DATASET();
     // The process-wide catalogue's files go into a folder of the test.
     cattest::temporary_folder folder;
+    const std::string before = g::settings::base_folder(g::settings::app_data_folder);
     g::settings::set_base_folder(g::settings::app_data_folder, folder.path());
     g::TransformManager& manager = g::TransformManager::Instance();
     EXPECT_EQ(&manager, &g::TransformManager::Instance());
@@ -349,6 +350,7 @@ TEST(ProcessTransformManagerInstance, HandlesThroughTheProcessWideManager)
     EXPECT_EQ(g::CrsHandleFromCatalogueId(12).Id(), 1u);
     EXPECT_EQ(g::CrsHandleFromCatalogueId(g::CatalogueReference{12}).Id(), 1u);
     EXPECT_EQ(g::CrsHandleFromWkt("").Id(), 1u);
+    g::settings::set_base_folder(g::settings::app_data_folder, before);
 }
 
 } // namespace ptm_test
