@@ -124,6 +124,12 @@ std::unique_ptr<CrsCatalogue> CrsCatalogue::Create()
                                           std::move(catalogue), std::move(user), std::move(exported));
 }
 
+std::unique_ptr<CrsCatalogue> CrsCatalogue::CreateLike(const CrsCatalogue& other)
+{
+    return std::make_unique<CrsCatalogue>(other.registry_, other.geoid_store_, other.catalogue_path_, other.user_path_,
+                                          other.export_path_);
+}
+
 CrsCatalogue::CrsCatalogue(predefined::guarded_registry registry, const predefined::geoid_model_store* geoid_store,
                            std::string catalogue_path, std::string user_path, std::string export_path)
     : registry_(registry), geoid_store_(geoid_store), catalogue_path_(std::move(catalogue_path)),

@@ -85,6 +85,9 @@ public:
     // The paths through the geodetic settings, over the process-wide
     // registry and geoid model store.
     static std::unique_ptr<CrsCatalogue> Create();
+    // A new catalogue over the same registry, store and three files as
+    // another, read afresh.
+    static std::unique_ptr<CrsCatalogue> CreateLike(const CrsCatalogue& other);
 
     CrsCatalogue(predefined::guarded_registry registry, const predefined::geoid_model_store* geoid_store,
                  std::string catalogue_path, std::string user_path, std::string export_path);

@@ -68,7 +68,8 @@ TEST(CrsCatalogueFiles, FirstStartWritesTheUserFileAndTheSecondTheSameBytes)
         EXPECT_EQ(Catalogue::DirectoryPath(wgs84->directories[0], '/'), "World/Geographic");
     }
     const std::string first = cattest::read_file(folder.file("user_coords.dat"));
-    auto again = cattest::make_catalogue(folder);
+    auto again = Catalogue::CreateLike(*cattest::make_catalogue(folder));
+    EXPECT_EQ(again->UserPath(), folder.file("user_coords.dat"));
     EXPECT_EQ(again->LoadUserCatalogue(), 0);
     EXPECT_EQ(again->CommonCrsCount(), 129);
     EXPECT_EQ(cattest::read_file(folder.file("user_coords.dat")), first);
