@@ -226,8 +226,8 @@ inline double norm2(double x, double y)
 // foot of the normal through (p, z) (z >= 0) when
 //   g(beta) = p s - zb c - k s c = 0,  zb = (b / a) z,  k = a e2,
 // which needs no trigonometric call; the step rotates (s, c) by the angle
-// correction and renormalises.
-void halley_foot_step(double p, double zb, double k, double& s, double& c)
+// correction and renormalises. Answers the size of the correction.
+double halley_foot_step(double p, double zb, double k, double& s, double& c)
 {
     const double g = p * s - zb * c - k * s * c;
     const double g1 = p * c + zb * s - k * (c * c - s * s);
@@ -238,7 +238,14 @@ void halley_foot_step(double p, double zb, double k, double& s, double& c)
     const double r = norm2(s1, c1);
     s = s1 / r;
     c = c1 / r;
+    return d;
 }
+
+// A first correction below this leaves the next one at the rounding of
+// doubles (the step's error is of the order of the cube of the correction,
+// about 1e-17 here): within a few kilometres of the surface one step is all
+// it takes.
+constexpr double foot_one_step_limit = 2.0e-6;
 
 // Within this distance of the centre, inside and around the evolute of the
 // meridian ellipse (about 43 km across on the earth), a point has several
@@ -287,14 +294,15 @@ void geocentric_foot(double p, double z, double a, double b, double e2, double& 
         nearest_foot(p, z, a, b, s, c);
         halley_foot_step(p, zb, k, s, c);
     } else {
-        // Bowring's start, tan beta = a Z / (b p); two cubic steps bring it
-        // to the rounding of doubles from 10 km below the surface to far
-        // beyond the geostationary orbit.
+        // Bowring's start, tan beta = a Z / (b p), exact on the surface; two
+        // cubic steps bring it to the rounding of doubles from 10 km below
+        // the surface to far beyond the geostationary orbit, and near the
+        // surface the first one does.
         const double r = norm2(a * z, b * p);
         s = a * z / r;
         c = b * p / r;
-        halley_foot_step(p, zb, k, s, c);
-        halley_foot_step(p, zb, k, s, c);
+        if (!(std::fabs(halley_foot_step(p, zb, k, s, c)) < foot_one_step_limit))
+            halley_foot_step(p, zb, k, s, c);
     }
     // The normal at the foot points along (b c, a s); the height is the
     // distance from the foot along it.
