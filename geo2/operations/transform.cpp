@@ -135,7 +135,7 @@ bool inverse_is_plain(const vertex3& g, const vertex3& c)
 // The sine and cosine of an angle within +-3.14 from those of the nearest
 // multiple of 1/128 (held to twice the precision of a double, computed once
 // in long double) by the addition theorems, with the series of the
-// difference d (|d| <= 1/256) to d^7 and d^8 (exact far below the rounding
+// difference d (|d| <= 1/256) to d^5 and d^6 (exact far below the rounding
 // of a double). The results are within half a unit in the last place and a
 // hundredth more, as close as the library's sin and cos (they differ from
 // them by one unit in the last place in about one case of 200) at about
@@ -173,14 +173,17 @@ inline void table_sincos(double angle, double& s, double& c)
         c = std::cos(angle);
         return;
     }
-    const long k = std::lrint(angle * sine_steps);
+    // The nearest node (rounded half away from zero, without a library call).
+    const double scaled = angle * sine_steps;
+    const int k = static_cast<int>(scaled + (scaled >= 0.0 ? 0.5 : -0.5));
     // Exact: the node is within 1/256 of the angle and a multiple of 2^-7.
     const double d = angle - static_cast<double>(k) * (1.0 / sine_steps);
     const sine_node& n = sine_table()[static_cast<std::size_t>(k + sine_nodes)];
     const double d2 = d * d;
-    // sin d and cos d - 1, the small parts added last.
-    const double sd = d - d * d2 * (1.0 / 6) * (1.0 - d2 * (1.0 / 20) * (1.0 - d2 * (1.0 / 42)));
-    const double cm = -d2 * 0.5 * (1.0 - d2 * (1.0 / 12) * (1.0 - d2 * (1.0 / 30) * (1.0 - d2 * (1.0 / 56))));
+    // sin d and cos d - 1, the small parts added last; the next terms
+    // (d^7 / 5040, d^8 / 40320) are below 3e-21.
+    const double sd = d - d * d2 * (1.0 / 6) * (1.0 - d2 * (1.0 / 20));
+    const double cm = -d2 * 0.5 * (1.0 - d2 * (1.0 / 12) * (1.0 - d2 * (1.0 / 30)));
     s = n.sine + (n.sine * cm + n.cosine * sd + (n.sine_low + n.sine_low * cm + n.cosine_low * sd));
     c = n.cosine + (n.cosine * cm - n.sine * sd + (n.cosine_low + n.cosine_low * cm - n.sine_low * sd));
 }
