@@ -19,8 +19,9 @@
 // prime-vertical radius, p = sqrt(X^2 + Y^2) the distance from the axis.
 #include "geo2/operations/transform.h"
 
+#include "geo2/operations/sine_table.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -132,70 +133,14 @@ bool inverse_is_plain(const vertex3& g, const vertex3& c)
            p2 >= 1.0e-6 && std::isfinite(p2) && std::isfinite(c.z);
 }
 
-// The sine and cosine of an angle within +-3.14 from those of the nearest
-// multiple of 1/128 (held to twice the precision of a double, computed once
-// in long double) by the addition theorems, with the series of the
-// difference d (|d| <= 1/256) to d^5 and d^6 (exact far below the rounding
-// of a double). The results are within half a unit in the last place and a
-// hundredth more, as close as the library's sin and cos (they differ from
-// them by one unit in the last place in about one case of 200) at about
-// half the cost. Other angles, infinities and NaN take sin and cos.
-struct sine_node {
-    double sine, sine_low, cosine, cosine_low;
-};
-
-constexpr int sine_steps = 128;
-constexpr int sine_nodes = 402; // 402 / 128 > 3.14
-
-const std::array<sine_node, 2 * sine_nodes + 1>& sine_table()
-{
-    static const std::array<sine_node, 2 * sine_nodes + 1> table = [] {
-        std::array<sine_node, 2 * sine_nodes + 1> t{};
-        for (int k = -sine_nodes; k <= sine_nodes; ++k) {
-            const long double x = static_cast<long double>(k) / sine_steps;
-            const long double s = std::sin(x);
-            const long double c = std::cos(x);
-            sine_node& n = t[static_cast<std::size_t>(k + sine_nodes)];
-            n.sine = static_cast<double>(s);
-            n.sine_low = static_cast<double>(s - static_cast<long double>(n.sine));
-            n.cosine = static_cast<double>(c);
-            n.cosine_low = static_cast<double>(c - static_cast<long double>(n.cosine));
-        }
-        return t;
-    }();
-    return table;
-}
-
-inline void table_sincos(double angle, double& s, double& c)
-{
-    if (!(std::fabs(angle) <= 3.14)) {
-        s = std::sin(angle);
-        c = std::cos(angle);
-        return;
-    }
-    // The nearest node (rounded half away from zero, without a library call).
-    const double scaled = angle * sine_steps;
-    const int k = static_cast<int>(scaled + (scaled >= 0.0 ? 0.5 : -0.5));
-    // Exact: the node is within 1/256 of the angle and a multiple of 2^-7.
-    const double d = angle - static_cast<double>(k) * (1.0 / sine_steps);
-    const sine_node& n = sine_table()[static_cast<std::size_t>(k + sine_nodes)];
-    const double d2 = d * d;
-    // sin d and cos d - 1, the small parts added last; the next terms
-    // (d^7 / 5040, d^8 / 40320) are below 3e-21.
-    const double sd = d - d * d2 * (1.0 / 6) * (1.0 - d2 * (1.0 / 20));
-    const double cm = -d2 * 0.5 * (1.0 - d2 * (1.0 / 12) * (1.0 - d2 * (1.0 / 30)));
-    s = n.sine + (n.sine * cm + n.cosine * sd + (n.sine_low + n.sine_low * cm + n.cosine_low * sd));
-    c = n.cosine + (n.cosine * cm - n.sine * sd + (n.cosine_low + n.cosine_low * cm - n.sine_low * sd));
-}
-
 // The sine and cosine of the last latitude and longitude this thread
 // computed them for. A chain converts a point to geocentric on one datum
 // and, after a grid shift of a few seconds of arc, on the other: the second
 // point's sines come from the first's by the addition theorems, with short
 // series of the small difference (exact far below the rounding of a double
 // for differences under a milliradian), so they differ from sin and cos by
-// a few units in the last place at most. Only sines from table_sincos are
-// kept, so the error never builds up along a track.
+// a few units in the last place at most. Only sines from table_sincos
+// (sine_table.h) are kept, so the error never builds up along a track.
 struct angle_sines {
     double angle = 0.0, sine = 0.0, cosine = 1.0;
 };

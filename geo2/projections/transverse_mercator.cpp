@@ -18,6 +18,8 @@
 //   their inverses through the equivalent tangent forms;
 // - the inverse latitude equation is solved for tau by Newton's method to
 //   full precision instead of the fixed-point passes on Q;
+// - the inverse takes the sine and cosine of xi' from the node table of
+//   sine_table.h;
 // - inputs outside the safe domain (not finite, |phi| > pi/2, longitude
 //   differences within 1e-6 of +-pi/2, |eta| above 5) take the
 //   term-by-term path, so that its errors are raised for the same inputs;
@@ -28,6 +30,7 @@
 #include "geo2/projections/transverse_mercator.h"
 
 #include "geo2/operations/operation.h"
+#include "geo2/operations/sine_table.h"
 #include "geo2/projections/sphere.h"
 
 #include <boost/math/special_functions/asinh.hpp>
@@ -281,7 +284,8 @@ vertex3 transverse_mercator_base::inverse_unscaled(const plane_pair& grid, doubl
         xip = fold_xi(xip);
     const double ex = std::exp(etap), rex = 1.0 / ex;
     const double sh = 0.5 * (ex - rex), ch = 0.5 * (ex + rex);
-    const double sx = std::sin(xip), cx = std::cos(xip);
+    double sx, cx;
+    table_sincos(xip, sx, cx);
     complex_pair s2, c2;
     double_angle(sx, cx, sh, ch, s2, c2);
     const complex_pair sum = clenshaw_sine(hp_, s2, c2);
