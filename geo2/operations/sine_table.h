@@ -3,9 +3,11 @@
 // double, computed once in long double) by the addition theorems, with the
 // series of the difference d (|d| <= 1/256) to d^5 and d^6 (the next terms
 // are below 3e-21). The results are within half a unit in the last place
-// and a hundredth more, as close as the library's sin and cos (they differ
-// from them by one unit in the last place in about one case of 200), at
-// about half the cost. Other angles, infinities and NaN take sin and cos.
+// and a few hundredths of values above 0.1 and within 1e-18 of smaller ones
+// (near the zeros of sine and cosine away from angle 0): as close as the
+// library's sin and cos, which they differ from by one unit in the last
+// place in about one case of 100, at about half the cost. Other angles,
+// infinities and NaN take sin and cos.
 #pragma once
 
 #include <array>
@@ -47,6 +49,12 @@ inline void table_sincos(double angle, double& s, double& c)
     if (!(std::fabs(angle) <= 3.14)) {
         s = std::sin(angle);
         c = std::cos(angle);
+        return;
+    }
+    // Zero keeps its sign, as sin gives it.
+    if (angle == 0.0) {
+        s = angle;
+        c = 1.0;
         return;
     }
     // The nearest node (rounded half away from zero, without a library call).
