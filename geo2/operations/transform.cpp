@@ -1,9 +1,10 @@
 // Elementary transforms.
 //
 // Geocentric to geographic solves for the foot of the normal on the
-// ellipsoid instead of iterating on the latitude: two Halley steps without
-// trigonometric calls in place of two to four passes of four calls each,
-// with the same results to the rounding of doubles. Near the centre, where the iteration
+// ellipsoid instead of iterating on the latitude: one Halley step near the
+// surface, two elsewhere, without trigonometric calls, in place of two to
+// four passes of four calls each, with the same results to the rounding of
+// doubles. Near the centre, where the iteration
 // settled on a far normal or on the wrong hemisphere, the nearest foot is
 // found by a search that cannot leave it. The height is measured along the
 // normal from the foot, which stays well conditioned near the polar axis,
@@ -12,7 +13,8 @@
 //
 // A geocentric value that this thread has just made from a geographic one
 // on the same ellipsoid converts back to that geographic value without the
-// solution (see geocentric_round_trip below).
+// solution (see geocentric_round_trip below). The sines of geographic to
+// geocentric come from the node table of sine_table.h.
 //
 // Notation: lambda longitude, phi latitude, h ellipsoidal height, a and b
 // the semi-axes, e2 the first eccentricity squared, N = a / W the
