@@ -27,11 +27,6 @@ void RescaleShort(short* v, DWORD nOld, DWORD nNew)
 
 } // namespace
 
-CFootPrint::CFootPrint()
-{
-    Clear();
-}
-
 CFootPrint::CFootPrint(const CFootPrint& other) : CObject()
 {
     Clear();
@@ -105,11 +100,6 @@ void CFootPrint::SetDepthOnly(int which, LONG v)
         StoreTriplet(m_RawOffset, 0, hi, lo);
     if (which & 2)
         StoreTriplet(m_CorrectedOffset, 0, hi, lo);
-}
-
-void CFootPrint::UpdateValidFlag()
-{
-    m_nFlags = RDKFlags::WithValidBit(m_nFlags);
 }
 
 BOOL CFootPrint::HasAnyFlag5000() const
