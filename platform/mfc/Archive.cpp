@@ -205,14 +205,18 @@ ULONGLONG CArchive::GetBytesLeft() const
 {
     if (!m_pFile || IsStoring())
         return 0;
-    ULONGLONG length = m_pFile->GetLength();
-    ULONGLONG position = m_pFile->GetPosition();
-    ULONGLONG inFile = length > position ? length - position : 0;
-    return inFile + static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
+    if (!m_bFileBytesLeftKnown) {
+        ULONGLONG length = m_pFile->GetLength();
+        ULONGLONG position = m_pFile->GetPosition();
+        m_nFileBytesLeft = length > position ? length - position : 0;
+        m_bFileBytesLeftKnown = true;
+    }
+    return m_nFileBytesLeft + static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
 }
 
 void CArchive::FillBuffer(UINT nBytesNeeded)
 {
+    m_bFileBytesLeftKnown = false;
     if (!m_pFile)
         AfxThrowInvalidArgException();
     if (IsStoring())
@@ -249,6 +253,7 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
 
 UINT CArchive::ReadMore(void* lpBuf, UINT nMax)
 {
+    m_bFileBytesLeftKnown = false;
     if (nMax == 0)
         return 0;
     if (!lpBuf || !m_pFile)
@@ -302,6 +307,7 @@ UINT CArchive::ReadMore(void* lpBuf, UINT nMax)
 
 void CArchive::TakeDirectWindow()
 {
+    m_bFileBytesLeftKnown = false;
     void* start = nullptr;
     void* max = nullptr;
     UINT got = m_pFile->GetBufferPtr(CFile::bufferRead, 0xFFFFFFFFu, &start, &max);
@@ -413,6 +419,7 @@ DWORD_PTR CArchive::ReadCount()
 
 void CArchive::Flush()
 {
+    m_bFileBytesLeftKnown = false;
     if (!m_pFile)
         return;
     if (IsStoring()) {

@@ -195,6 +195,12 @@ private:
     UINT m_nObjectSchema = static_cast<UINT>(-1);
     BOOL m_bUserBuf;
     BOOL m_bDirectBuffer = FALSE; // the buffer is the file's own bytes
+    // Loading: the file's length minus its position, as last asked of the
+    // file. Only the archive moves a loading file, so it holds until the
+    // archive reads, seeks or flushes again; GetBytesLeft, which stored
+    // counts are checked against, then asks no system call per count.
+    mutable ULONGLONG m_nFileBytesLeft = 0;
+    mutable bool m_bFileBytesLeftKnown = false;
     UINT m_nBufSize;
     BYTE* m_lpBufStart;
     BYTE* m_lpBufCur;
