@@ -53,18 +53,7 @@ public:
         const BYTE* p = ar.GetBuffered(StoredSize);
         if (!p || p[0] != Version)
             return FALSE;
-        ++p;
-        m_nBeam = LoadLE<WORD>(p);
-        for (short& v : m_RawOffset)
-            v = static_cast<short>(LoadLE<WORD>(p));
-        for (short& v : m_CorrectedOffset)
-            v = static_cast<short>(LoadLE<WORD>(p));
-        m_nFlags = LoadLE<DWORD>(p);
-        m_nTag = LoadLE<BYTE>(p);
-        m_wAux1 = LoadLE<WORD>(p);
-        m_wAux2 = LoadLE<WORD>(p);
-        m_wAux3 = LoadLE<WORD>(p);
-        m_nAux4 = LoadLE<DWORD>(p);
+        DecodeCurrent(p + 1);
         ar.TakeBuffered(StoredSize);
         return TRUE;
     }
@@ -80,6 +69,21 @@ public:
     DWORD m_nAux4 = 0;
 
 private:
+    // The fields of a whole current-version record after its version byte.
+    void DecodeCurrent(const BYTE* p)
+    {
+        m_nBeam = LoadLE<WORD>(p);
+        for (short& v : m_RawOffset)
+            v = static_cast<short>(LoadLE<WORD>(p));
+        for (short& v : m_CorrectedOffset)
+            v = static_cast<short>(LoadLE<WORD>(p));
+        m_nFlags = LoadLE<DWORD>(p);
+        m_nTag = LoadLE<BYTE>(p);
+        m_wAux1 = LoadLE<WORD>(p);
+        m_wAux2 = LoadLE<WORD>(p);
+        m_wAux3 = LoadLE<WORD>(p);
+        m_nAux4 = LoadLE<DWORD>(p);
+    }
     template <typename T>
     static T LoadLE(const BYTE*& p)
     {
