@@ -330,10 +330,10 @@ void BM_GeosSimplify(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RdkSave)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RdkReadAll)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RdkSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RdkReadAll)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ComputeCoverage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DPReducerOnOutlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosSimplify)->Unit(benchmark::kMillisecond);
