@@ -20,8 +20,6 @@
 
 #include "dtm/SurveyLineProject.h"
 #include "dtm/TMProjectFile.h"
-#include "foundation/string_format.h"
-#include "infrastructure/CodePageConversion.h"
 #include "infrastructure/FileUtils.h"
 #include "infrastructure/HLog.h"
 #include "platform/mfc/Exceptions.h"
