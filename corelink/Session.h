@@ -22,6 +22,7 @@
 #include <vector>
 
 class CArchive;
+class CTMProjectFile;
 class CHVLRegistry;
 
 // One additional terrain (background) file.
@@ -123,9 +124,13 @@ public:
     // The lines added (owned by the session). A file that gives no line
     // changes nothing.
     std::vector<CSurveyLine*> AddZmtLineFile(const std::u16string& path, BOOL select, BOOL mark);
-    // PRO drawings need the CAD/DTM engine, which this build has not: the
-    // drawing is refused with an error in the log, 0, and nothing changes.
+    // The lines added from a PRO drawing: its SETs and free points. A drawing
+    // that cannot be opened gives 0 and changes nothing.
     int AddProFile(const CString& path, BOOL select, BOOL mark);
+    // The line as a new record of the project (see WriteSurveyLineToProject).
+    int WriteLineToProject(CSurveyLine* line, CTMProjectFile* project);
+    // Record n of the project into the line (see ReadSurveyLineFromProject).
+    bool ReadLineFromProject(CTMProjectFile* project, int record, CSurveyLine* line);
     // Removes the file's lines and selection entries and puts the path at the
     // front of the list of recently removed files (at most ten).
     void RemoveProjectFile(const CString& path);

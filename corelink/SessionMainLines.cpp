@@ -3,30 +3,23 @@
 // sideways by a wing-line offset; and the polygons of the session's routes
 // that the automatic survey's area rules use.
 //
-// The wing line. The suite built it by copying the line inside the CAD/DTM
-// engine. Without that engine the line is offset here, section by section,
-// with the sections' own offset operation:
-// - the offset is a signed sideways distance in line units, positive to the
-//   right (starboard) of the direction of travel, the sign of the line's
-//   cross-track distances;
-// - a straight section moves along its normal; an arc keeps its centre and
-//   changes its radius (smaller on the side of its centre);
-// - where two straight sections of a route meet at a corner, their offset
-//   sections are joined at the intersection of the two offset lines;
-// - heights, KPs and section values stay those of the source line, and so do
-//   its file name and record number; the name becomes "%s%s (%.0lf)" of the
-//   line name, an empty suffix and the offset;
-// - an arc whose centre side the offset would reach or cross has no parallel:
-//   the slot then keeps the unshifted line, as when the engine's copy failed,
-//   and the log says why.
-// Lines of PRO drawings (any line not of a zmt line file) still need the
-// engine: they are refused the same way.
+// The wing line is the CAD/DTM engine's offset copy of the line: the line is
+// written to a scratch project that has no file of its own, copied there with
+// the offset as sideways distance (positive to the right of the direction of
+// travel) and read back. What the copy gives:
+// - name "%s%s (%.0lf)" of the line name, an empty prefix and the offset; the
+//   source's file name, the scratch copy's record number and, for a line of a
+//   zmt line file, the palette index of its colour;
+// - straight sections moved along their normals and joined at the corners,
+//   arcs keeping their centres with the radius changed;
+// - the KPs of the source; the section values are not carried over;
+// - an arc tighter than the offset gives no copy: the slot keeps the unshifted
+//   line and the log says why.
 
 #include "corelink/Session.h"
 
-#include "corelink/ZmtLineFiles.h"
-#include "foundation/string_format.h"
-#include "infrastructure/CodePageConversion.h"
+#include "dtm/SurveyLineProject.h"
+#include "dtm/TMProjectFile.h"
 #include "infrastructure/FileUtils.h"
 #include "infrastructure/HLog.h"
 #include "platform/mfc/Exceptions.h"
@@ -37,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kWingLineSuffix = "";
+constexpr const char* kWingLinePrefix = "";
 constexpr int32_t kMaxAreaSections = 50;
 // Angle step (degrees) of the chords that stand for arcs in area polygons.
 constexpr double kAreaArcStepDeg = 1.0;
@@ -51,80 +44,23 @@ CString SlotFileName(const CSession::sAddMainLine& slot)
     return CString(name);
 }
 
-// Joins two straight offset sections at the intersection of their lines,
-// when that keeps both running in their own direction.
-void JoinAtCorner(sSectionRecord& a, sSectionRecord& b)
-{
-    if (a.radius != 0.0 || b.radius != 0.0)
-        return;
-    const double d1x = a.endX - a.startX, d1y = a.endY - a.startY;
-    const double d2x = b.endX - b.startX, d2y = b.endY - b.startY;
-    const double denom = d1x * d2y - d1y * d2x;
-    const double scale = std::hypot(d1x, d1y) * std::hypot(d2x, d2y);
-    if (scale == 0.0 || std::fabs(denom) <= 1e-12 * scale)
-        return; // parallel: nothing to join, or the ends already meet
-    const double wx = b.startX - a.startX, wy = b.startY - a.startY;
-    const double t = (wx * d2y - wy * d2x) / denom;
-    const double u = (wx * d1y - wy * d1x) / denom;
-    if (t <= 0.0 || u >= 1.0)
-        return;
-    const double px = a.startX + t * d1x, py = a.startY + t * d1y;
-    a.endX = b.startX = px;
-    a.endY = b.startY = py;
-}
-
-// The line offset sideways (positive to the right); false, out untouched,
-// when an arc has no parallel at that distance.
-bool OffsetLine(const CSurveyLine& source, double offset, CSurveyLine& out)
-{
-    std::vector<sSectionRecord> records;
-    for (const CSection& s : source.GetSections()) {
-        if (s.IsArc()) {
-            // Clockwise arcs have their centre to the right.
-            const double towardsCentre = s.GetRadius() > 0.0 ? offset : -offset;
-            if (towardsCentre >= std::fabs(s.GetRadius()))
-                return false;
-        }
-        CSection moved(s);
-        moved.SetToOffsetOf(s, offset, 0.0, false);
-        sSectionRecord r = moved.GetRecord();
-        r.startZ = s.GetStart().z;
-        r.endZ = s.GetEnd().z;
-        records.push_back(r);
-    }
-    for (size_t i = 1; i < records.size(); ++i)
-        JoinAtCorner(records[i - 1], records[i]);
-
-    CSurveyLine line(source);
-    line.SetSections(&records);
-    if (line.GetSectionCount() < 1)
-        return false;
-    const std::vector<CSection>& from = source.GetSections();
-    if (CSection* first = line.GetSection(CSurveyLine::eSelFirst))
-        first->SetStartExtended(from.front().IsStartExtended());
-    if (CSection* last = line.GetSection(CSurveyLine::eSelLast))
-        last->SetEndExtended(from.back().IsEndExtended());
-    line.line_name = Hvl::format("%s%s (%.0lf)", source.line_name.c_str(), kWingLineSuffix, offset);
-    out = line;
-    return true;
-}
-
-// The wing line of a slot into geometry; false, geometry untouched, when it
-// cannot be built.
+// The wing line of a slot into geometry; false, geometry untouched, when the
+// engine gives no copy.
 bool BuildWingLine(const CSurveyLine& line, double offset, CSurveyLine& geometry)
 {
-    if (!IsZmtLineFilePath(AnsiToWide(line.file_name.c_str()))) {
+    CTMProjectFile project(nullptr, 1, 0, 0);
+    CSurveyLine source(line);
+    const int record = WriteSurveyLineToProject(&source, &project);
+    const int copy = record > 0 ? project.CopyLine(record, offset, kWingLinePrefix, -1, -1) : 0;
+    CSurveyLine wing;
+    if (copy <= 0 || !ReadSurveyLineFromProject(&project, copy, &wing)) {
         HLog::Log(HLog::Error,
-                  "Cannot offset the line \"%s\" of \"%s\": only lines of zmt line files can be offset without "
-                  "the CAD/DTM engine",
-                  line.line_name.c_str(), line.file_name.c_str());
+                  "Cannot offset the line \"%s\" by %.1f: no parallel line at that distance (an arc of it may be "
+                  "tighter than the offset; engine status %d)",
+                  line.line_name.c_str(), offset, project.GetStatus());
         return false;
     }
-    if (!OffsetLine(line, offset, geometry)) {
-        HLog::Log(HLog::Error, "Cannot offset the line \"%s\" by %.1f: an arc of it is tighter than the offset",
-                  line.line_name.c_str(), offset);
-        return false;
-    }
+    geometry = wing;
     return true;
 }
 

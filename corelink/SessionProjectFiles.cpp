@@ -7,8 +7,9 @@
 // - Every zmt drawing extension, in any case (".zmt", ".ZMT", ".zmtline", ...),
 //   is read as a zmt line file; an exact, case-sensitive ".zmt" test would
 //   send ".ZMT" files to the PRO reader, which finds no line in them.
-// - PRO drawings need the CAD/DTM engine, which this build has not: such a
-//   file is refused with an error in the log and changes nothing.
+// - A PRO drawing that cannot be opened is refused with an error in the log
+//   and changes nothing. Its SETs and free points become lines; SET points,
+//   PLINEs and records without a name are left out.
 // - Removing a project file removes its map entries without regard to case,
 //   as its lines and selection entries are; an entry left under another
 //   spelling would bring the removed file back on the next reload.
@@ -17,6 +18,8 @@
 #include "corelink/Session.h"
 
 #include "corelink/ZmtLineFiles.h"
+#include "dtm/SurveyLineProject.h"
+#include "dtm/TMProjectFile.h"
 #include "infrastructure/CodePageConversion.h"
 #include "infrastructure/Environment.h"
 #include "infrastructure/FileUtils.h"
@@ -25,6 +28,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 #include <set>
 
 namespace {
@@ -143,11 +149,73 @@ std::vector<CSurveyLine*> CSession::AddZmtLineFile(const std::u16string& path, B
 
 int CSession::AddProFile(const CString& path, BOOL select, BOOL mark)
 {
-    (void)select;
-    (void)mark;
-    HLog::Log(HLog::Error, "Cannot read the PRO drawing \"%s\": PRO drawings need the CAD/DTM engine",
-              path.GetString());
-    return 0;
+    auto* project = new CTMProjectFile(path.GetString(), 1, 1, 1);
+    if (project->GetStatus() != 0) {
+        HLog::Log(HLog::Error, "Cannot read the PRO drawing \"%s\" (status %d)", path.GetString(),
+                  project->GetStatus());
+        delete project;
+        return 0;
+    }
+
+    const std::string file(path.GetString());
+    const bool selected = select || mark;
+    std::vector<int32_t> seen;
+    int added = 0;
+    for (int i = 1; i <= project->GetObjectCount(); ++i) {
+        TMRecordInfo info{};
+        if (!project->GetRecordInfo(i, &info) || (info.type != TM_POINT && info.type != TM_SET))
+            continue;
+        info.name[sizeof info.name - 1] = '\0';
+        if (info.name[0] == '\0')
+            continue;
+        CSurveyLine line;
+        if (info.type == TM_SET) {
+            TMSegment* raw = nullptr;
+            const int count = project->GetSegments(i, &raw);
+            std::unique_ptr<TMSegment[]> segments(raw);
+            // A SET of one segment is a single line, any other a route; a
+            // SET whose segments all have zero length gives no line.
+            if (count > 0 && segments)
+                SurveyLineFromRecords(segments.get(), count, &line);
+            line.SetAttributes(file, info.name, i, info.colour);
+            if (line.GetSectionCount() < 1)
+                continue;
+        } else {
+            TMPointInfo point{};
+            if (!project->GetPointXyz(i, &point) || point.setrec != 0)
+                continue;
+            line.Initialize(file, info.name, CSurveyLine::eLinePoint, i, info.colour);
+            line.SetToPoint(point.x, point.y, point.z, point.attr1, point.attr2, point.radius1);
+        }
+        if (AddReadLine(line, selected, select != FALSE))
+            ++added;
+        seen.push_back(i);
+    }
+    delete project;
+
+    for (INT_PTR i = m_lines.GetSize() - 1; i >= 0; --i) {
+        const CSurveyLine* line = m_lines[i];
+        if (!line || !SameFile(line->file_name, path.GetString()))
+            continue;
+        const auto it = std::find(seen.begin(), seen.end(), line->record_number);
+        if (it != seen.end())
+            seen.erase(it);
+        else
+            RemoveLineAt(i, true);
+    }
+
+    FinishProjectFileRead(path);
+    return added;
+}
+
+int CSession::WriteLineToProject(CSurveyLine* line, CTMProjectFile* project)
+{
+    return WriteSurveyLineToProject(line, project);
+}
+
+bool CSession::ReadLineFromProject(CTMProjectFile* project, int record, CSurveyLine* line)
+{
+    return ReadSurveyLineFromProject(project, record, line);
 }
 
 void CSession::RemoveProjectFile(const CString& path)

@@ -2,6 +2,7 @@
 
 #include "corelink/tests/session_line_fixtures.h"
 #include "foundation/ByteArrayFile.h"
+#include "infrastructure/HLog.h"
 #include "geometry/RealPolygon.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -184,7 +186,8 @@ TEST(SessionMainLines, WingLineIsParallelAtTheOffsetAndNamed)
         ASSERT_NE(wing, nullptr) << c.name;
         EXPECT_EQ(wing->line_name, c.name);
         EXPECT_EQ(wing->file_name, kFile);
-        EXPECT_EQ(wing->record_number, c.line->record_number);
+        // The record number is that of the engine's copy in its scratch project.
+        EXPECT_GT(wing->record_number, 0) << c.name;
         ASSERT_EQ(wing->GetSectionCount() + 1, static_cast<int32_t>(c.vertices.size())) << c.name;
         const auto& sections = wing->GetSections();
         EXPECT_NEAR(sections[0].GetStart().x, c.vertices[0].first, kTolM) << c.name;
@@ -239,7 +242,6 @@ TEST(SessionMainLines, OffsetsThatCannotApplyKeepTheUnshiftedLine)
         {"not in use", Straight(kFile, "L1", 1, {{0, 0}, {0, 100}}), 0, 25.0f, false},
         {"zero offset", Straight(kFile, "L1", 1, {{0, 0}, {0, 100}}), 1, 0.0f, true},
         {"point line", Point(kFile, 1), 1, 25.0f, false},
-        {"PRO drawing line", Straight("/data/drawing.pro", "L1", 1, {{0, 0}, {0, 100}}), 1, 25.0f, true},
         {"arc tighter than the offset", Arc(kFile, 1), 1, 100.0f, true},
     };
     for (const Case& c : cases) {
@@ -255,6 +257,85 @@ TEST(SessionMainLines, OffsetsThatCannotApplyKeepTheUnshiftedLine)
             << c.what;
         EXPECT_EQ((s.m_stateFlags & CSession::eWingLineOffsetInUse) != 0, c.flag16) << c.what;
     }
+}
+
+// The vertices of corelink/tests/data/wing_line_reference.py (shapely's
+// parallel_offset with mitre joins) for the route (0, 0), (100, 0), (160, 80).
+TEST(SessionMainLines, WingLineOfARouteMatchesTheReferenceParallel)
+{
+    struct Case {
+        const char* file;
+        float offset;
+        const char* name;
+        std::vector<std::pair<double, double>> vertices;
+    } cases[] = {
+        {kFile, 25.0f, "L1 (25)", {{0, -25}, {112.5, -25}, {180, 65}}},
+        {kFile, -25.0f, "L1 (-25)", {{0, 25}, {87.5, 25}, {140, 95}}},
+        // A line of a PRO drawing is offset the same way.
+        {"/data/drawing.pro", 25.0f, "L1 (25)", {{0, -25}, {112.5, -25}, {180, 65}}},
+    };
+    for (const Case& c : cases) {
+        CSurveyLine route(c.file, "L1", CSurveyLine::eLineRoute, 3, 0);
+        std::vector<sSectionRecord> records(2);
+        records[0].endX = 100.0;
+        records[0].startKp = 2000.0;
+        records[0].endKp = 2100.0;
+        records[1].startX = 100.0;
+        records[1].endX = 160.0;
+        records[1].endY = 80.0;
+        records[1].startKp = 2100.0;
+        records[1].endKp = 2200.0;
+        route.SetSections(&records);
+        CSession s;
+        s.AddLine(route, FALSE);
+        SetSlot(s, 1, c.file, 3, 1, c.offset);
+        s.UpdateMainLines();
+        const CSurveyLine* wing = s.GetMainLineGeometry(1);
+        ASSERT_NE(wing, nullptr);
+        EXPECT_EQ(wing->line_name, c.name);
+        EXPECT_EQ(wing->file_name, c.file);
+        ASSERT_EQ(wing->GetSectionCount(), 2) << c.file << " " << c.offset;
+        const auto& sections = wing->GetSections();
+        EXPECT_NEAR(sections[0].GetStart().x, c.vertices[0].first, kTolM);
+        EXPECT_NEAR(sections[0].GetStart().y, c.vertices[0].second, kTolM);
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(sections[k].GetEnd().x, c.vertices[k + 1].first, 1e-9) << k;
+            EXPECT_NEAR(sections[k].GetEnd().y, c.vertices[k + 1].second, 1e-9) << k;
+        }
+        // The copy carries the route's KPs.
+        EXPECT_NEAR(sections[0].GetStartKp(), 2000.0, 1e-6);
+        EXPECT_NEAR(sections[1].GetStartKp(), 2100.0, 1e-6);
+        EXPECT_NEAR(sections[1].GetEndKp(), 2200.0, 1e-6);
+    }
+}
+
+TEST(SessionMainLines, WingLineLeavesNoFileAndLogsAnArcTooTight)
+{
+    const std::string dir = ScratchDir("wing_files");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::vector<std::string> logged;
+    const int level = HLog::SetLevel(1);
+    const unsigned flags = HLog::SetFlags(HLog::FlagSignal);
+    auto subscription = HLog::Subscribe(
+        [&](const CHVLTime&, HLog::eSeverity, const std::string& line) { logged.push_back(line); });
+    {
+        CSession s;
+        s.AddLine(Straight(kFile, "L1", 1, {{0, 0}, {0, 100}}), FALSE);
+        s.AddLine(Arc(kFile, 2), FALSE);
+        SetSlot(s, 1, kFile, 1, 1, 25.0f);
+        SetSlot(s, 2, kFile, 2, 1, 100.0f);
+        s.UpdateMainLines();
+        EXPECT_EQ(s.GetMainLineGeometry(1)->line_name, "L1 (25)");
+        EXPECT_EQ(s.GetMainLineGeometry(2)->line_name, "A1");
+    }
+    subscription.Disconnect();
+    HLog::SetFlags(flags);
+    HLog::SetLevel(level);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged.front().find("A1"), std::string::npos);
 }
 
 TEST(SessionMainLines, UpdateClearsTheWingLineFlagFirst)

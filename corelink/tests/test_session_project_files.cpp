@@ -1,6 +1,7 @@
 #include "corelink/Session.h"
 
 #include "corelink/tests/session_line_fixtures.h"
+#include "dtm/TMProjectFile.h"
 #include "infrastructure/HLog.h"
 #include "platform/mfc/File.h"
 
@@ -9,6 +10,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -169,13 +172,13 @@ TEST(SessionProjectFiles, WindowsFormPathIsReadUnderItsNativeForm)
     EXPECT_EQ(s.m_projectFiles.count(path.c_str()), 1u);
 }
 
-TEST(SessionProjectFiles, ProDrawingIsRefusedAndLosesNothing)
+TEST(SessionProjectFiles, ProDrawingThatCannotBeOpenedLosesNothing)
 {
     const std::string dir = ScratchDir("pro");
     const std::string zmt = dir + "/lines.zmt";
     const std::string pro = dir + "/drawing.pro";
     WriteLineFile(zmt, FourLines());
-    std::ofstream(pro) << "not a drawing this build can read";
+    std::ofstream(pro) << "not a drawing the engine can read";
     CSession s;
     ASSERT_EQ(s.AddProjectFile(zmt.c_str(), TRUE, FALSE), 4);
     // A line of that drawing already in the session (from the core's stream).
@@ -203,6 +206,168 @@ TEST(SessionProjectFiles, ProDrawingIsRefusedAndLosesNothing)
     EXPECT_EQ(s.GetProjectFiles(), 1);
     ASSERT_FALSE(logged.empty());
     EXPECT_NE(logged.front().find("drawing.pro"), std::string::npos);
+}
+
+// A PRO drawing made through the adapter: two SETs, a free point, a PLINE, a
+// SET whose segments all have zero length, and a named SET point.
+struct ProDrawingRecords {
+    int route = 0, single = 0, point = 0, pline = 0, flat = 0;
+};
+
+ProDrawingRecords WriteProDrawing(const std::string& path, const char* routeName = "R1")
+{
+    ProDrawingRecords r;
+    CTMProjectFile pf(path.c_str(), 1, 0, 0);
+    EXPECT_EQ(pf.GetStatus(), 0);
+    const double rx[] = {0, 100, 100}, ry[] = {0, 0, 50}, rz[] = {-1, -2, -3};
+    r.route = pf.NewSet(rx, ry, rz, 3, routeName, -1, 3);
+    const double kps[] = {1.0, 1.1, 1.15};
+    for (int i = 1; i <= 3; ++i) {
+        TMPointInfo p{};
+        EXPECT_GT(pf.GetSetPoint(r.route, &p, i), 0);
+        p.kp = kps[i - 1];
+        p.attr1 = 10.0 * i;
+        p.attr2 = 10.0 * i + 1.0;
+        EXPECT_TRUE(pf.PutSetPoint(r.route, &p, i));
+    }
+    // A SET without a KP scale factor has its KPs counted again on writing.
+    TMLineAttr kpScale{};
+    kpScale.kpscalefactor = 1.0;
+    EXPECT_TRUE(pf.PutLineAttributes(r.route, &kpScale));
+    TMPointInfo first{};
+    pf.GetSetPoint(r.route, &first, 1);
+    pf.SetRecordName(first.record, "SETPOINT");
+    const double sx[] = {0, 0}, sy[] = {0, 40}, sz[] = {0, 0};
+    r.single = pf.NewSet(sx, sy, sz, 2, "S1", -1, 5);
+    TMRecordInfo info{};
+    info.layer = -1;
+    info.colour = 2;
+    std::strcpy(info.name, "P1");
+    TMPointInfo point{};
+    point.x = 7.0;
+    point.y = 8.0;
+    point.z = 9.0;
+    point.radius1 = 3.0;
+    point.attr1 = 1.5;
+    point.attr2 = 2.5;
+    r.point = pf.NewPoint(&info, &point);
+    const double pxy[] = {0, 0, 10, 10};
+    r.pline = pf.NewPolyline(pxy, 2, "PL1", -1);
+    const double fx[] = {5, 5}, fy[] = {5, 5}, fz[] = {0, 0};
+    r.flat = pf.NewSet(fx, fy, fz, 2, "FLAT", -1, 1);
+    EXPECT_TRUE(pf.WriteProject(nullptr, 0, 0));
+    return r;
+}
+
+std::vector<std::string> LineNamesOfFile(const CSession& s, const std::string& path)
+{
+    std::vector<std::string> names;
+    for (INT_PTR i = 0; i < s.m_lines.GetSize(); ++i)
+        if (CString(s.m_lines[i]->file_name.c_str()).CompareNoCase(path.c_str()) == 0)
+            names.push_back(s.m_lines[i]->line_name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SessionProjectFiles, ProDrawingGivesItsSetsAndFreePoints)
+{
+    const std::string pro = ScratchDir("pro_read") + "/drawing.pro";
+    const ProDrawingRecords r = WriteProDrawing(pro);
+    CSession s;
+    EXPECT_EQ(s.AddProjectFile(pro.c_str(), TRUE, FALSE), 3);
+    EXPECT_EQ(LineNamesOfFile(s, pro), (std::vector<std::string>{"P1", "R1", "S1"}));
+
+    const CSurveyLine* route = Line(s, pro, r.route);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->line_type, CSurveyLine::eLineRoute);
+    EXPECT_EQ(route->colour, 3);
+    ASSERT_EQ(route->GetSectionCount(), 2);
+    const CSection& second = route->GetSections()[1];
+    EXPECT_NEAR(second.GetStartKp(), 1100.0, 1e-9);
+    EXPECT_NEAR(second.GetEndKp(), 1150.0, 1e-9);
+    EXPECT_EQ(second.GetStart().z, -2.0);
+    EXPECT_EQ(second.GetEnd().y, 50.0);
+    // The two section values are those the segment records carry.
+    TMSegment* raw = nullptr;
+    {
+        CTMProjectFile pf(pro.c_str(), 1, 0, 0);
+        ASSERT_EQ(pf.GetSegments(r.route, &raw), 2);
+    }
+    std::unique_ptr<TMSegment[]> segments(raw);
+    EXPECT_EQ(second.GetStart().value, segments[1].attr1);
+    EXPECT_EQ(second.GetEnd().value, segments[1].attr2);
+
+    const CSurveyLine* single = Line(s, pro, r.single);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->line_type, CSurveyLine::eLineSingle);
+
+    const CSurveyLine* point = Line(s, pro, r.point);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->line_type, CSurveyLine::eLinePoint);
+    EXPECT_EQ(point->GetSectionStartX(CSurveyLine::eSelFirst), 7.0);
+    EXPECT_EQ(point->GetSectionValue1(CSurveyLine::eSelFirst), 1.5);
+    EXPECT_EQ(point->GetSectionValue2(CSurveyLine::eSelFirst), 2.5);
+    EXPECT_EQ(point->GetSectionRadius(CSurveyLine::eSelFirst), 3.0);
+
+    EXPECT_EQ(SelectedRecords(s).size(), 3u);
+    EXPECT_TRUE(SelectionConsistent(s));
+    EXPECT_EQ(s.GetProjectFiles(), 1);
+
+    // Marked but not selected: no selection entry is made.
+    CSession marked;
+    EXPECT_EQ(marked.AddProFile(pro.c_str(), FALSE, TRUE), 3);
+    EXPECT_EQ(marked.m_selection.GetSize(), 0);
+}
+
+TEST(SessionProjectFiles, ReadingAProDrawingAgainFollowsItsRecords)
+{
+    const std::string pro = ScratchDir("pro_again") + "/drawing.pro";
+    const ProDrawingRecords r = WriteProDrawing(pro);
+    CSession s;
+    ASSERT_EQ(s.AddProjectFile(pro.c_str(), TRUE, FALSE), 3);
+    CSurveyLine* route = s.FindLine(pro.c_str(), r.route);
+    ASSERT_NE(route, nullptr);
+    route->Reverse(false);
+    ASSERT_TRUE(route->HasLineFlags(CSurveyLine::eFlagReversed));
+
+    {
+        CTMProjectFile pf(pro.c_str(), 1, 0, 0);
+        ASSERT_TRUE(pf.SetRecordName(r.route, "R1 renamed"));
+        ASSERT_TRUE(pf.DeleteRecord(r.single));
+        ASSERT_TRUE(pf.WriteProject(nullptr, 0, 0));
+    }
+    EXPECT_EQ(s.AddProjectFile(pro.c_str(), TRUE, FALSE), 0);
+    EXPECT_EQ(LineNamesOfFile(s, pro), (std::vector<std::string>{"P1", "R1 renamed"}));
+    EXPECT_EQ(s.FindLine(pro.c_str(), r.single), nullptr);
+    route = s.FindLine(pro.c_str(), r.route);
+    ASSERT_NE(route, nullptr);
+    EXPECT_TRUE(route->HasLineFlags(CSurveyLine::eFlagDefault));
+    EXPECT_TRUE(route->HasLineFlags(CSurveyLine::eFlagReversed));
+    EXPECT_EQ(SelectedRecords(s).size(), 2u);
+    EXPECT_TRUE(SelectionConsistent(s));
+}
+
+TEST(SessionProjectFiles, LinesRoundTripThroughAProject)
+{
+    const std::string dir = ScratchDir("pro_round");
+    CTMProjectFile pf((dir + "/scratch.pro").c_str(), 1, 0, 0);
+    CSurveyLine line("/data/lines.zmt", "RT", CSurveyLine::eLineSingle, 4, 0);
+    line.SetToSection(0, 0, -1, 30, 40, -2, 500, 550, 0, 1.25, 2.5);
+    CSession s;
+    const int record = s.WriteLineToProject(&line, &pf);
+    ASSERT_GT(record, 0);
+    CSurveyLine back;
+    ASSERT_TRUE(s.ReadLineFromProject(&pf, record, &back));
+    EXPECT_EQ(back.file_name, "/data/lines.zmt");
+    EXPECT_EQ(back.line_name, "RT");
+    EXPECT_EQ(back.record_number, record);
+    ASSERT_EQ(back.GetSectionCount(), 1);
+    EXPECT_EQ(back.GetSectionEndX(CSurveyLine::eSelFirst), 30.0);
+    EXPECT_NEAR(back.GetSectionStartKp(CSurveyLine::eSelFirst), 500.0, 1e-9);
+    EXPECT_NEAR(back.GetSectionEndKp(CSurveyLine::eSelFirst), 550.0, 1e-9);
+    EXPECT_EQ(back.GetSectionValue1(CSurveyLine::eSelFirst), 1.25);
+    EXPECT_EQ(back.GetSectionValue2(CSurveyLine::eSelFirst), 2.5);
+    EXPECT_FALSE(s.ReadLineFromProject(&pf, 9999, &back));
 }
 
 TEST(SessionProjectFiles, ChangedModificationTimeIsFoundAndReloaded)

@@ -1,5 +1,6 @@
 #include "geo2/manager/SurveyLineTransformation.h"
 
+#include "dtm/SurveyLineProject.h"
 #include "geo2/manager/coordinate_transform.h"
 #include "geo2/manager/transform_manager.h"
 #include "geo2/wkt/object_builder.h"
@@ -254,6 +255,22 @@ bool CSurveyLineTransformation::RecomputeLineKp(CSurveyLine* line, bool force)
     m_nCachedDistanceMode = distance;
     m_nCachedBearingMode = bearing;
     return ComputeKp(line, distance, force);
+}
+
+bool CSurveyLineTransformation::RecomputeProjectLineKp(CTMProjectFile* project, int n, bool force)
+{
+    CSurveyLine line;
+    if (!ReadSurveyLineFromProject(project, n, &line) || !RecomputeLineKp(&line, force))
+        return false;
+    return WriteLineKpToProject(&line, project, n);
+}
+
+bool CSurveyLineTransformation::RecomputeRecordsKp(TMSegment* records, int count, bool force)
+{
+    CSurveyLine line;
+    if (!SurveyLineFromRecords(records, count, &line) || !RecomputeLineKp(&line, force))
+        return false;
+    return SurveyLineToRecords(&line, records, count);
 }
 
 bool CSurveyLineTransformation::ComputeKp(CSurveyLine* line, int reference, bool force)

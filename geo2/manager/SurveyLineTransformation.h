@@ -25,6 +25,7 @@ class CChartDatum;
 class CProjectSettings;
 class CSection;
 class CSurveyLine;
+class CTMProjectFile;
 
 namespace Hvl::geo2 {
 class coordinate_transform;
@@ -123,6 +124,13 @@ public:
     bool RecomputeLineKp(CSurveyLine* line, bool force) override;
     // reference 0: lengths through the helper, 1: grid lengths.
     bool ComputeKp(CSurveyLine* line, int reference, bool force);
+    // The same for record n of a project: read into a line, recomputed and
+    // the KPs written back; true only when all three succeed.
+    bool RecomputeProjectLineKp(CTMProjectFile* project, int n, bool force);
+    // The same for count segment records (KP in kilometres): fields kp1 and
+    // kp2 take the recomputed KPs, the other fields keep their values. True
+    // only when every record gave a section and all steps succeed.
+    bool RecomputeRecordsKp(TMSegment* records, int count, bool force);
 
     // --- Lengths (selector of CSurveyLine::GetSection, 3 the whole line) ----------------
     double LineLength(CSurveyLine* line, int selector);
