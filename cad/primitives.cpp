@@ -88,6 +88,30 @@ point_3d& group::add_point(const vertex3d<double, double>& position)
     return result;
 }
 
+group& group::add_group()
+{
+    auto child = std::make_unique<group>();
+    group& result = *child;
+    children.push_back(std::move(child));
+    return result;
+}
+
+line& group::add_line()
+{
+    auto child = std::make_unique<line>();
+    line& result = *child;
+    children.push_back(std::move(child));
+    return result;
+}
+
+triangle_mesh& group::add_triangle_mesh()
+{
+    auto child = std::make_unique<triangle_mesh>();
+    triangle_mesh& result = *child;
+    children.push_back(std::move(child));
+    return result;
+}
+
 // --- leaves ---
 
 std::unique_ptr<primitive> point_3d::clone() const { return std::make_unique<point_3d>(*this); }
@@ -157,6 +181,12 @@ std::unique_ptr<primitive> triangle_mesh::clone() const { return std::make_uniqu
 void triangle_mesh::accept(visitor& v) const { v.visit(*this); }
 void triangle_mesh::accept(modifying_visitor& v) { v.visit(*this); }
 int triangle_mesh::kind() const { return 6; }
+
+std::size_t triangle_mesh::add_triangle(unsigned a, unsigned b, unsigned c)
+{
+    triangles.push_back({a, b, c});
+    return triangles.size() - 1;
+}
 
 // --- kind tests ---
 

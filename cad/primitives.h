@@ -56,6 +56,8 @@ public:
 };
 
 class point_3d;
+class line;
+class triangle_mesh;
 
 // Owned children in order. The layers of a drawing are the named groups under the root.
 class group : public primitive {
@@ -85,6 +87,10 @@ public:
     // Append a point with empty attributes and id 0 and return it.
     point_3d& add_point();
     point_3d& add_point(const vertex3d<double, double>& position);
+    // Append an empty child group, line or triangle mesh (id 0) and return it.
+    group& add_group();
+    line& add_line();
+    triangle_mesh& add_triangle_mesh();
 
     child_vector children;
 };
@@ -150,6 +156,9 @@ public:
     void accept(visitor& v) const override;
     void accept(modifying_visitor& v) override;
     int kind() const override;
+
+    // Append the triangle of three vertex indices; its index.
+    std::size_t add_triangle(unsigned a, unsigned b, unsigned c);
 };
 
 // One process-wide empty group, triangle mesh and area: the starting points

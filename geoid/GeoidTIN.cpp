@@ -7,8 +7,8 @@
 // - Exceptions of the library while a network is built are caught: the
 //   load fails instead of ending the program.
 // - A PRO drawing that gives no network is logged as such, so that a
-//   model on a PRO drawing does not fail without a word while the PRO
-//   reader is missing.
+//   model on a PRO drawing without a usable mesh does not fail without a
+//   word.
 #include "geoid/GeoidTIN.h"
 
 #include "geo2/grids/drawing_loaders.h"
@@ -125,8 +125,7 @@ bool CGeoidTIN::LoadPro(LPCSTR file, bool messages)
     m_pProShift->set_file(file);
     if (TakeOperation(*m_pProShift))
         return true;
-    HLog::LogTo(1, HLog::Error, "PRO drawing %s gives no network: PRO drawings need the CAD/DTM engine's reader",
-                file);
+    HLog::LogTo(1, HLog::Error, "PRO drawing %s gives no network", file);
     return false;
 }
 

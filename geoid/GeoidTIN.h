@@ -8,9 +8,9 @@
 // Positions are grid coordinates in metres (c1 along x, c2 along y); every
 // evaluation outside the network, and every library error, gives -999.0.
 //
-// PRO drawings are handed to the geo2 PRO loader, which needs the CAD/DTM
-// engine's reader to convert them; until that reader exists a PRO drawing
-// does not load, and the load says so in the log.
+// PRO drawings are handed to the geo2 PRO loader, which converts them with
+// the CAD/DTM engine's reader; the network is the triangle mesh of the
+// drawing's geoid layer.
 #pragma once
 
 #include "geoid/GeoidData.h"

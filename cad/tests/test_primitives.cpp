@@ -213,6 +213,26 @@ TEST(Primitives, AddPointAppendsAFreshPoint)
     EXPECT_TRUE(p.int_attributes.empty());
 }
 
+TEST(Primitives, AddChildrenOfEveryKindInOrder)
+{
+    group g;
+    group& layer = g.add_group();
+    line& l = g.add_line();
+    triangle_mesh& mesh = g.add_triangle_mesh();
+    ASSERT_EQ(g.children.size(), 3u);
+    EXPECT_EQ(g.children[0].get(), &layer);
+    EXPECT_EQ(g.children[1].get(), &l);
+    EXPECT_EQ(g.children[2].get(), &mesh);
+    EXPECT_TRUE(layer.children.empty());
+    EXPECT_TRUE(l.empty());
+    EXPECT_EQ(mesh.id, 0u);
+    mesh.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    EXPECT_EQ(mesh.add_triangle(0, 1, 2), 0u);
+    EXPECT_EQ(mesh.add_triangle(2, 1, 0), 1u);
+    ASSERT_EQ(mesh.triangles.size(), 2u);
+    EXPECT_EQ(mesh.triangles[1], (std::array<unsigned, 3>{2, 1, 0}));
+}
+
 TEST(Primitives, CloneOfAGroupTreeSharesNothing)
 {
     group root;

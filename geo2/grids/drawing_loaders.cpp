@@ -1,5 +1,8 @@
 #include "geo2/grids/drawing_loaders.h"
 
+#include "dtm/pro_reader.h"
+#include "geo2/operations/transform.h"
+
 #include "geo2/grids/grid_model_settings.h"
 #include "geo2/grids/loader_registry.h"
 #include "geo2/objects/settings_source.h"
@@ -142,12 +145,15 @@ bool pro_loader::load(drawing_mesh& mesh, drawing_areas& areas)
     return loaded_;
 }
 
-void pro_loader::read_project(Hvl::cad::group&) const
+void pro_loader::read_project(Hvl::cad::group& drawing) const
 {
-    // Converting a PRO project into a group (with the TIN link limits of
-    // the settings) is the CAD/DTM engine reader's work; without it every
-    // project is unreadable.
-    throw std::runtime_error("PRO drawing '" + file_name_ + "' cannot be read without the CAD/DTM engine");
+    // read, not convert: a project that cannot be opened throws, so that a
+    // missing or unreadable file is no model, rather than an empty one.
+    const grid_model_settings& defaults = grid_model_defaults();
+    Hvl::cad::pro::reader reader;
+    reader.link_distance = current_settings()->get_double("tin_link_distance_m", defaults.tin_link_distance_m);
+    reader.link_angle = current_settings()->get_double("tin_link_angle_deg", defaults.tin_link_angle_deg);
+    reader.read(file_name_, drawing, identity());
 }
 
 bool pro_loader::load_group(const Hvl::cad::group& drawing, drawing_mesh& mesh, drawing_areas& areas)

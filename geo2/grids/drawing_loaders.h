@@ -1,7 +1,9 @@
 // Triangulated models from drawings: a layer (a named group) holds the mesh
 // of the model points, another the areas inside which the model holds. The
 // zmt loader reads zmt CAD files; the PRO loader reads PRO drawings of the
-// CAD/DTM engine, once that engine's reader converts them into a group.
+// CAD/DTM engine through its reader, which converts them into a group (with
+// triangle meshes and lines, never areas: PRO drawings leave the areas
+// output as it was).
 #pragma once
 
 #include "cad/primitives.h"
@@ -116,8 +118,10 @@ class pro_loader : public tin_loader
   public:
     void register_loader() override; // "pro"
     tin_loader* clone() const override { return new pro_loader(*this); }
-    // Reading a PRO project needs the CAD/DTM engine's reader, which this
-    // build does not have: a file gives false with both outputs as they were.
+    // Converts the project (unlinked layers linked with the settings
+    // "tin_link_distance_m" and "tin_link_angle_deg") and takes the model
+    // as load_group does. A missing file or one that is no project gives
+    // false with both outputs as they were.
     bool load(drawing_mesh& mesh, drawing_areas& areas) override;
     // The model of a drawing already converted into a group: the mesh of
     // the last geoid layer (empty when none) and, when the last area layer
@@ -125,7 +129,8 @@ class pro_loader : public tin_loader
     bool load_group(const Hvl::cad::group& drawing, drawing_mesh& mesh, drawing_areas& areas);
 
   private:
-    // Converts the stored project into the group; throws when it cannot.
+    // Converts the stored project into the group with the identity
+    // transform; throws when it cannot be read.
     void read_project(Hvl::cad::group& drawing) const;
 };
 

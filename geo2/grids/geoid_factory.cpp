@@ -131,6 +131,10 @@ bool geoid_factory::rewrite_pro_model_file(grid_model_item& parameters)
     parameters.set_parameter_text(gm_model_file, std::filesystem::path(file).replace_extension(".zmtvom").string(),
                                   false);
     parameters.set_parameter_text(gm_model_folder, "", false);
+    // The rewritten file is a zmt file: the TIN operation picks its loader
+    // by the format's name, so a kept "pro" would hand it to the PRO reader.
+    if (parameters.file_format() == grid_format::pro)
+        parameters.set_file_format(grid_format::zmt, false);
     return true;
 }
 

@@ -35,7 +35,8 @@ public:
     std::unique_ptr<geoid> create(const grid_model_item& parameters) const;
 
     // A model file ending in ".pro" (in any case) becomes the ".zmtvom" file
-    // of the same path, and the model folder is cleared; true when so.
+    // of the same path, and the model folder is cleared; a file format of
+    // "pro" becomes "zmt", another format stays; true when so.
     static bool rewrite_pro_model_file(grid_model_item& parameters);
 
 private:

@@ -22,6 +22,10 @@
 
 namespace Hvl::geo2 {
 
+// Whether x, y and z are equal as doubles (exact: -0.0 equals 0.0, a NaN
+// equals nothing). Joins pieces whose ends were computed the same way.
+inline bool vertex_equal(const vertex3& a, const vertex3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
 // Each returns its argument unchanged when |argument| <= 1e-8.
 double isometric_latitude(double phi, double e);
 double conformal_latitude(double phi, double e);

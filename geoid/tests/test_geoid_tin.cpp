@@ -6,6 +6,8 @@
 #include "geoid/tests/geoid_model_env.h"
 #include "projection/tests/projection_test_support.h"
 
+#include "dtm/TMProjectFile.h"
+
 #include "cad/attributes.h"
 #include "cad/primitives.h"
 #include "cad/zmt_writer.h"
@@ -14,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -256,7 +260,59 @@ TEST_F(GeoidTinNetwork, ModelOnANetwork)
     EXPECT_NE(log.Text().find("Unable to interpolate geoid height"), std::string::npos) << log.Text();
 }
 
-TEST_F(GeoidTinNetwork, ModelOnAPRODrawingDoesNotLoad)
+TEST_F(GeoidTinNetwork, NetworkOfAPRODrawingIsTheEnginesDtm)
+{
+    // 300 random terrain points on "GEOIDPOINTS" over 0..1000 m, not linked:
+    // the loader links them with the settings' 1010 m and 160 degrees.
+    const std::string file = (geoid_test::Root() / "survey_dtm.pro").string();
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> coordinate(0.0, 1000.0);
+    {
+        CTMProjectFile project(file.c_str(), 0, 0, 0);
+        ASSERT_EQ(project.GetStatus(), 0);
+        const int layer = project.NewLayer("GEOIDPOINTS");
+        CTMProjectFile::Guard guard(project);
+        for (int k = 0; k < 300; ++k) {
+            const double x = coordinate(random), y = coordinate(random);
+            int pt = 0, rec = 0;
+            ASSERT_EQ(TM_NewPtRec(x, y, coordinate(random) / 50.0, layer, 0, 0, &pt, &rec), 0);
+        }
+        int lock = 0;
+        ASSERT_EQ(TM_WriteProject(0, nullptr, &lock), 0);
+    }
+    CGeoidTIN source(file.c_str());
+    EXPECT_EQ(source.m_nFileType, 41);
+    ASSERT_TRUE(source.LoadNetwork());
+    EXPECT_TRUE(source.IsOpen());
+
+    CTMProjectFile project(file.c_str(), 0, 0, 0);
+    const int layer = project.FindLayer("GEOIDPOINTS");
+    CTMProjectFile::Guard guard(project);
+    ASSERT_EQ(CTMProjectFile::SetLinkSettings(160.0 * M_PI / 180.0, 1010.0, 1), 0);
+    int handle = -1;
+    ASSERT_TRUE(project.LinkDtm(layer, &handle));
+    int start = 0, triangles = 0, flag = 0;
+    ASSERT_EQ(TM_CheckDtm(layer, &start, &handle, &triangles, &flag), 0);
+    EXPECT_EQ(source.m_nTriangles, triangles);
+    constexpr double tol_m = 1e-9; // both interpolate on the same triangles
+    std::uniform_real_distribution<double> probe(-50.0, 1050.0);
+    int inside = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const double x = probe(random), y = probe(random);
+        double z = 0.0;
+        const BOOL found = project.GetDtmElevation(handle, x, y, &z);
+        const double v = source.Evaluate(x, y, 0.0);
+        if (found) {
+            ++inside;
+            EXPECT_NEAR(v, z, tol_m) << x << " " << y;
+        } else {
+            EXPECT_EQ(v, -999.0) << x << " " << y;
+        }
+    }
+    EXPECT_GT(inside, 700);
+}
+
+TEST_F(GeoidTinNetwork, ModelOnAZmtFileNamedProDoesNotLoad)
 {
     const std::string file = WriteReferenceDrawing("survey.pro");
     CGeoidModel model(6, -1, 32, file.c_str(), 1.0, 0.0, FALSE);

@@ -1,5 +1,6 @@
 // Models from drawings: zmt files written with the zmt writer, PRO drawings
-// as groups made in memory, and the element search with its visitors.
+// as groups made in memory (PRO projects on disk: test_pro_model_loader.cpp),
+// and the element search with its visitors.
 #include "cad/zmt_writer.h"
 #include "geo2/grids/drawing_loaders.h"
 #include "geo2/grids/loader_registry.h"
@@ -194,22 +195,6 @@ TEST(ProModelLoader, GroupsInMemoryTheLastEnteredWins)
     EXPECT_TRUE(loader.load_group(bare, mesh, areas));
     EXPECT_TRUE(mesh.points.empty());
     EXPECT_EQ(areas.size(), 2U);
-}
-
-TEST(ProModelLoader, AFileFailsWithoutTheEngineAndLeavesTheOutputs)
-{
-    scratch_folder folder("pro_model");
-    const std::string path = folder.file("model.pro");
-    write_file(path, {0, 1, 2, 3});
-    pro::pro_loader loader;
-    loader.set_file_name(path);
-    drawing_mesh mesh;
-    mesh.points = {{5, 5, 5}};
-    drawing_areas areas = sentinel_areas();
-    EXPECT_FALSE(loader.load(mesh, areas));
-    EXPECT_FALSE(loader.loaded());
-    EXPECT_EQ(mesh.points.size(), 1U);
-    EXPECT_EQ(areas, sentinel_areas());
 }
 
 TEST(DrawingLoaders, RegisterUnderTheirFormatNames)

@@ -1,6 +1,10 @@
 // The geoid factory: which geoid a parameter set gives, the PRO rewrite
 // with the look-up in the geoid data folders, prototypes and destroy.
+#include "cad/zmt_writer.h"
+#include "geo2/grids/drawing_loaders.h"
 #include "geo2/grids/geoid_factory.h"
+#include "geo2/grids/loader_registry.h"
+#include "geo2/grids/tin_height_operation.h"
 #include "grids_test_support.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +77,40 @@ TEST(GeoidFactory, AProDrawingBecomesItsZmtFileInTheGeoidFolder)
         EXPECT_EQ(g->model_folder(), held ? folder.path().string() + "/" : ""); // stored with its separator
         EXPECT_EQ(dynamic_cast<const shift_tin&>(*g->shift()).model_file(), g->model_file_path_in());
     }
+    // A model of format "pro" becomes a zmt model: its file is a zmt file,
+    // which the PRO reader would refuse.
+    {
+        Hvl::cad::group root;
+        auto layer = std::make_unique<Hvl::cad::group>();
+        layer->string_attributes[Hvl::cad::four_cc("name")] = "GEOIDPOINTS";
+        auto& mesh = layer->add_triangle_mesh();
+        mesh.points = {{0, 0, 1}, {100, 0, 1}, {0, 100, 1}};
+        mesh.add_triangle(0, 1, 2);
+        root.children.push_back(std::move(layer));
+        const std::string bytes = Hvl::zmt::write_zmt_string(root);
+        write_file(folder.file("NLGEO.zmtvom"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        zmt::zmt_loader().register_loader();
+        pro::pro_loader().register_loader();
+        auto settings = std::make_shared<test_settings>();
+        settings->folders[1] = folder.path().string();
+        scoped_settings scope(settings);
+        grid_model_parameters p;
+        p.set_model_file("NLGEO.pro", false);
+        p.set_file_format(grid_format::pro, false);
+        const std::unique_ptr<geoid> g = create_geoid(p);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->file_format(), grid_format::zmt);
+        const std::unique_ptr<operation> op = g->create_operation();
+        const auto* tin = dynamic_cast<const tin_height_operation*>(op.get());
+        ASSERT_NE(tin, nullptr);
+        EXPECT_TRUE(tin->tin().has_triangles());
+        loader_registry::instance().register_builtin_grid_loaders();
+    }
+    grid_model_parameters other;
+    other.set_model_file("model.pro", false);
+    other.set_file_format(grid_format::gtx, false);
+    EXPECT_TRUE(geoid_factory::rewrite_pro_model_file(other));
+    EXPECT_EQ(other.file_format(), grid_format::gtx); // another format stays
     grid_model_parameters q;
     q.set_model_file("dir/model.pro.gtx", false);
     EXPECT_FALSE(geoid_factory::rewrite_pro_model_file(q));

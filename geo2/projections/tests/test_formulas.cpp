@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace Hvl::geo2;
 using projtest::kDeg;
@@ -188,4 +189,15 @@ TEST(ProjectionFormulas, EnuVariancesEqualTheExplicitRotation)
     EXPECT_NEAR(enu.x, diag[0], 1e-13);
     EXPECT_NEAR(enu.y, diag[1], 1e-13);
     EXPECT_NEAR(enu.z, diag[2], 1e-13);
+}
+
+TEST(ProjectionFormulas, VertexEqualIsExactInAllThreeCoordinates)
+{
+    const vertex3 a(1.0, 2.0, 3.0);
+    EXPECT_TRUE(vertex_equal(a, vertex3(1.0, 2.0, 3.0)));
+    EXPECT_FALSE(vertex_equal(a, vertex3(std::nextafter(1.0, 2.0), 2.0, 3.0)));
+    EXPECT_FALSE(vertex_equal(a, vertex3(1.0, 2.0, 3.0000000001))); // heights count
+    EXPECT_TRUE(vertex_equal(vertex3(0.0, -0.0, 0.0), vertex3(-0.0, 0.0, 0.0)));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(vertex_equal(vertex3(nan, 0, 0), vertex3(nan, 0, 0)));
 }

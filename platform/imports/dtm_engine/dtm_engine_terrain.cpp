@@ -9,7 +9,7 @@
 // Delaunay triangulation of those points is then pruned from the hull
 // inwards: a triangle on the current hull goes while one of its edges is
 // longer than the link distance or one of its angles exceeds the link angle
-// (link settings' doubles 1 and 2, metres and radians; 0, the default, sets
+// (link settings' doubles 2 and 1: metres, and radians; 0, the default, sets
 // no limit). Only hull triangles go, so no hole opens inside.
 //
 // The model keeps the points it was made from. It is stale once a point of
@@ -257,9 +257,13 @@ const std::vector<int32_t>* links_at(project& p, int ptnum)
         }
         c.links_made = true;
     }
+    if (c.last_links && c.last_point == ptnum) return c.last_links;
     const auto& links = c.links;
     auto it = links.find(ptnum);
-    return it == links.end() ? nullptr : &it->second;
+    if (it == links.end()) return nullptr;
+    c.last_point = ptnum;
+    c.last_links = &it->second;
+    return c.last_links;
 }
 
 }  // namespace
@@ -326,8 +330,9 @@ int TM_DtmLink(int layer, int* handle)
     if (!valid_layer(*p, layer)) return TM_OUT_OF_RANGE;
     terrain_model m;
     m.source = terrain_points(*p, layer);
-    double max_edge = p->link.d.size() > 0 ? p->link.d[0] : 0.0;
-    double max_angle = p->link.d.size() > 1 ? p->link.d[1] : 0.0;
+    // The adapter's order: the largest angle first, then the distance.
+    double max_angle = p->link.d.size() > 0 ? p->link.d[0] : 0.0;
+    double max_edge = p->link.d.size() > 1 ? p->link.d[1] : 0.0;
     p->terrain.erase(layer);
     p->dirty = true;
     if (!link_points(m.source, max_edge, max_angle, m.triangles)) return TM_NOT_FOUND;

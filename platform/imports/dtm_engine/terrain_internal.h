@@ -25,6 +25,10 @@ struct terrain_cache {
     // engine lock serialises that).
     mutable std::map<int32_t, std::vector<int32_t>> links;
     mutable bool links_made = false;
+    // The point asked last and its links: a walk asks a point's count, then
+    // each link in turn.
+    mutable int32_t last_point = 0;
+    mutable const std::vector<int32_t>* last_links = nullptr;
 };
 
 // The layer's model, or null.

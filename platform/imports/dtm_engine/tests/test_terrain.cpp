@@ -65,8 +65,8 @@ void set_link_limits(double distance, double angle)
     int i[10];
     char s[4][256];
     ASSERT_EQ(TM_GetLinkSettings(d, i, s), TM_OK);
-    d[0] = distance;
-    d[1] = angle;
+    d[0] = angle;
+    d[1] = distance;
     ASSERT_EQ(TM_SetLinkSettings(d, i, s), TM_OK);
 }
 
