@@ -152,6 +152,19 @@ BOOL CGeoidModel::ReadGeoidLineFile(IGeoidProgress* progress)
         return FALSE;
     if (m_pLine && m_pLine->m_strFile != m_strFileName)
         DeleteLine();
+    // The source of this file is read again from its start: read on from
+    // where the last import ended, it would find nothing and replace what
+    // it held with an empty project.
+    if (m_pLine && m_pLine->m_file.IsOpen()) {
+        try {
+            m_pLine->m_file.SeekToBegin();
+        } catch (CException* e) {
+            e->Delete();
+            DeleteLine();
+        }
+    } else if (m_pLine) {
+        DeleteLine();
+    }
     if (!m_pLine) {
         auto source = std::make_unique<CGeoidLine>(m_strFileName);
         CFileException error;

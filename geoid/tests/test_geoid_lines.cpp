@@ -121,6 +121,28 @@ const char* const kSzFile = "SZ0000 start\n"
 
 using namespace gline_test;
 
+namespace gline_test {
+
+// A line of straight sections through the points (x, y) at height z.
+void MakeLine(CSurveyLine& line, const std::vector<std::pair<double, double>>& points, double z = 0.0)
+{
+    line.Initialize("", "test", CSurveyLine::eLineRoute, -1, 10);
+    double kp = 0.0;
+    for (const auto& p : points) {
+        line.AddVertex(p.first, p.second, z, kp, z, z);
+        kp += 100.0;
+    }
+}
+
+double MidX(const CSurveyLine& line)
+{
+    double mid[3] = {};
+    line.GetSectionMidpoint(0, mid, nullptr, nullptr, nullptr);
+    return mid[0];
+}
+
+} // namespace gline_test
+
 // ------------------------------------------------------------ names and records
 
 TEST(GeoidLineNames, FileTypeByExtension)
@@ -436,6 +458,102 @@ TEST_F(LineFixture, CancelInTheSummaryKeepsTheData)
     EXPECT_TRUE(quiet.ReadGeoidLineFile(nullptr));
 }
 
+namespace gline_test {
+
+struct sProgressLog : IGeoidProgress {
+    void SetRange(int minimum, int maximum) override { ranges.push_back({minimum, maximum}); }
+    void SetPosition(int position) override { positions.push_back(position); }
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<int> positions;
+};
+
+} // namespace gline_test
+
+TEST_F(LineFixture, ProgressByBytesOrByLines)
+{
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += std::to_string(1000 + i) + " 2000 1 " + std::to_string(i) + " 0\n";
+    CGeoidModel model;
+    Prepare(model, Write("long.txt", text));
+    sProgressLog bytes;
+    ASSERT_TRUE(model.ReadGeoidLineFile(&bytes));
+    ASSERT_EQ(bytes.ranges.size(), 1u);
+    EXPECT_EQ(bytes.ranges[0], std::make_pair(0, static_cast<int>(text.size())));
+    // Start, one position per line (the bytes read so far), then the end.
+    ASSERT_EQ(bytes.positions.size(), 22u);
+    EXPECT_EQ(bytes.positions[1], static_cast<int>(text.find('\n') + 1));
+    EXPECT_EQ(bytes.positions.back(), static_cast<int>(text.size()));
+
+    CGeoidModel small;
+    Prepare(small, Write("short.txt", "1 2 3\n4 5 6\n"));
+    sProgressLog lines;
+    ASSERT_TRUE(small.ReadGeoidLineFile(&lines));
+    EXPECT_EQ(lines.ranges[0], std::make_pair(0, 100));
+    EXPECT_EQ(lines.positions, (std::vector<int>{0, 1, 2, 100}));
+}
+
+// The same file imported again is read again from its start.
+TEST_F(LineFixture, ImportingTheSameFileAgainReadsItAgain)
+{
+    CGeoidModel model;
+    Prepare(model, Write("river.sz", kSzFile));
+    ASSERT_TRUE(model.ReadGeoidLineFile(nullptr));
+    CGeoidLine* first = model.m_pLine;
+    ASSERT_TRUE(model.ReadGeoidLineFile(nullptr));
+    EXPECT_EQ(model.m_pLine, first);
+    EXPECT_EQ(SetsOnLayer(*Line(model).m_pProject, PointsLayer(model)).size(), 3u);
+    EXPECT_EQ(Line(model).m_pLines[0].GetSectionCount(), 2);
+    // Another file replaces the source.
+    Prepare(model, Write("other.txt", "1 2 3\n4 5 6\n"));
+    ASSERT_TRUE(model.ReadGeoidLineFile(nullptr));
+    EXPECT_EQ(Line(model).GetLineCount(), 1);
+}
+
+TEST_F(LineFixture, SourceServices)
+{
+    CGeoidLine source((dir / "lines.sz").c_str());
+    source.m_dFactor = 2.0;
+    source.m_dOffset = 0.5;
+    source.InitLines(3);
+    // A copy of the format with a fresh project and as many lines.
+    CGeoidLine copy("other.sz", source);
+    EXPECT_EQ(copy.m_dFactor, 2.0);
+    EXPECT_EQ(copy.m_dOffset, 0.5);
+    EXPECT_EQ(copy.GetLineCount(), 3);
+    ASSERT_TRUE(copy.m_pProject);
+    EXPECT_TRUE(copy.IsOpen());
+    EXPECT_FALSE(copy.HasCentreSections());
+    EXPECT_EQ(copy.CentreSectionIndex(), -1);
+    MakeLine(copy.m_pLines[1], {{0, 0}, {0, 100}, {0, 200}});
+    MakeLine(copy.m_pLines[0], {{5, 0}, {5, 100}});
+    EXPECT_TRUE(copy.HasCentreSections());
+    copy.SetActiveSection(5);
+    EXPECT_EQ(copy.m_pLines[1].GetActiveSection(), 1);
+    EXPECT_EQ(copy.m_pLines[0].GetActiveSection(), 0);
+    EXPECT_EQ(copy.m_pLines[2].GetActiveSection(), 0);
+    copy.SwapLines(0, 1);
+    EXPECT_EQ(copy.m_pLines[0].GetSectionCount(), 2);
+    copy.SwapLines(0, 3); // outside the lines: nothing
+    EXPECT_EQ(copy.m_pLines[0].GetSectionCount(), 2);
+    TMSegment record{};
+    EXPECT_FALSE(copy.AppendVertex(3, record, 1));
+    EXPECT_FALSE(copy.AppendVertex(-1, record, 1));
+    // Nothing to write: an empty project, or no name.
+    projection_test::CapturedWarnings log;
+    EXPECT_FALSE(copy.WriteProject((dir / "empty.pro").c_str(), true));
+    EXPECT_NE(log.Text().find("Unable to write to file: /.../empty.pro"), std::string::npos) << log.Text();
+    EXPECT_FALSE(copy.WriteProject("", false));
+    EXPECT_FALSE(fs::exists(dir / "empty.pro"));
+    // Closing leaves no project and no lines.
+    copy.Close();
+    EXPECT_FALSE(copy.IsOpen());
+    EXPECT_EQ(copy.GetLineCount(), 0);
+    EXPECT_EQ(copy.m_nPointsLayer, -1);
+    EXPECT_EQ(copy.GetDtmHeight(0, 1.0, 2.0), -999.0);
+    EXPECT_FALSE(copy.LinkDtm(1, 160, 1010, false));
+}
+
 // ------------------------------------------------------------ failures
 
 TEST_F(LineFixture, FilesThatCannotBeOpenedOrRead)
@@ -492,27 +610,6 @@ TEST_F(LineFixture, ProjectsThatDoNotLoad)
 
 // ------------------------------------------------------------ lines
 
-namespace gline_test {
-
-// A line of straight sections through the points (x, y) at height z.
-void MakeLine(CSurveyLine& line, const std::vector<std::pair<double, double>>& points, double z = 0.0)
-{
-    line.Initialize("", "test", CSurveyLine::eLineRoute, -1, 10);
-    double kp = 0.0;
-    for (const auto& p : points) {
-        line.AddVertex(p.first, p.second, z, kp, z, z);
-        kp += 100.0;
-    }
-}
-
-double MidX(const CSurveyLine& line)
-{
-    double mid[3] = {};
-    line.GetSectionMidpoint(0, mid, nullptr, nullptr, nullptr);
-    return mid[0];
-}
-
-} // namespace gline_test
 
 TEST(GeoidLineArrange, OneTwoAndThreeLines)
 {
