@@ -11,8 +11,9 @@
 // read, each node is read from the open file when an interpolation needs it.
 // Writers write to a temporary file beside the target and rename it over the
 // target only when everything was written, so a failed write leaves the old
-// model file. User libraries are loaded only when a model is built, only
-// from the geodesy data folders by absolute path, and each load is logged.
+// model file; the line model's PRO project is written by the CAD/DTM
+// engine. User libraries are loaded only when a model is built, only from
+// the geodesy data folders by absolute path, and each load is logged.
 #pragma once
 
 #include "geoid/GeoidData.h"

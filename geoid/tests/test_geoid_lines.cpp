@@ -4,7 +4,7 @@
 // values, and the conversion project's private folder.
 #include "geoid/GeoidLine.h"
 #include "geoid/GeoidModel.h"
-#include "geoid/tests/geoid_test_env.h"
+#include "geoid/tests/geoid_model_env.h"
 
 #include "dtm/TMProjectFile.h"
 #include "infrastructure/HLog.h"
@@ -970,4 +970,32 @@ TEST_F(LineFixture, ConversionProjectsLiveInFoldersOfTheirOwn)
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text, "the user's own file");
+}
+
+// The line options through the catalogue: import, write and load.
+TEST_F(LineFixture, LineModelOfTheCatalogue)
+{
+    const int previous = SetGeoidCatalogueSource(0);
+    geoid_test::InstallCatalogue();
+    const std::string data = Write("river.sz", kSzFile);
+    const std::string file = (dir / "river.pro").string();
+    {
+        CGeoidModel model(45, 0, -1, nullptr, 0.0, 0.0, FALSE);
+        EXPECT_EQ(model.m_nCalcOption, 30);
+        EXPECT_FALSE(model.IsDataLoaded());
+        ASSERT_TRUE(model.ImportData(-1, -1, data.c_str(), 0.0, 0.0, nullptr));
+        EXPECT_TRUE(model.IsDataLoaded());
+        EXPECT_TRUE(model.IsDataOpen());
+        EXPECT_EQ(model.GetDataFileTitle(), "river.sz");
+        EXPECT_GT(model.WriteModelFile(file.c_str(), nullptr, -1, nullptr), 0);
+        EXPECT_FALSE(model.IsDataLoaded());
+    }
+    CGeoidModel model(45, 0, 31, nullptr, 0.0, 0.0, FALSE);
+    ASSERT_TRUE(model.LoadModel(-1, 31, file.c_str(), 0.0, 0.0, -1));
+    EXPECT_EQ(Line(model).m_nFileType, 30); // the catalogue's FileOption
+    EXPECT_NEAR(model.GetHeight(500010.0, 6000050.0, 0.0), 1.6, 1e-9);
+    EXPECT_TRUE(model.IsNonGridSource());
+    model.CloseModel(TRUE);
+    EXPECT_FALSE(model.m_pLine);
+    SetGeoidCatalogueSource(previous);
 }
