@@ -762,7 +762,10 @@ TEST_F(LineFixture, WrittenLineModelFromAnSzFile)
     model.m_nModelId = 7;
     model.m_nCalcOption = 30;
     const std::string file = (dir / "river.pro").string();
-    const int size = model.WriteModelFile(file.c_str(), nullptr, -1, nullptr);
+    sProgressLog progress;
+    const int size = model.WriteModelFile(file.c_str(), nullptr, -1, &progress);
+    EXPECT_EQ(progress.ranges, (std::vector<std::pair<int, int>>{{0, 4}}));
+    EXPECT_EQ(progress.positions, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_FALSE(model.m_pLine);
     ASSERT_GT(size, 0);
     EXPECT_EQ(size, static_cast<int>(fs::file_size(file)));
