@@ -598,6 +598,20 @@ TEST_F(LineFixture, ProjectsThatDoNotLoad)
         EXPECT_NE(log.Text().find("Could not find layer GEOIDPOINTS"), std::string::npos) << log.Text();
     }
     {
+        // Both layers, and nothing on them.
+        auto project = std::make_unique<CTMProjectFile>((dir / "empty.pro").c_str(), 1, 0, 0);
+        project->NewLayer("SURVEYLINES");
+        project->NewLayer("GEOIDPOINTS");
+        project->NewLayer("OTHER");
+        project->NewPointRecord(1.0, 2.0, 3.0, 0.0, 0, project->FindLayer("OTHER"));
+        ASSERT_TRUE(project->WriteProject((dir / "empty.pro").c_str(), 1, 0));
+        project.reset();
+        projection_test::CapturedWarnings log;
+        EXPECT_FALSE(line.LoadFromProject((dir / "empty.pro").c_str(), true));
+        EXPECT_NE(log.Text().find("Could not find (enough) objects on layer GEOIDPOINTS"), std::string::npos)
+            << log.Text();
+    }
+    {
         // A file the adapter cannot open as a project.
         Write("garbage.pro", std::string(300, 'x'));
         projection_test::CapturedWarnings log;
