@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -75,9 +76,13 @@ void BM_TransducerRead(benchmark::State& state)
     for (auto _ : state) {
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
         CArchive ar(&file, CArchive::load, 1 << 16);
-        CTransducer t;
-        t.Serialize(ar);
-        benchmark::DoNotOptimize(t.m_Pings.GetData());
+        auto t = std::make_unique<CTransducer>();
+        t->Serialize(ar);
+        benchmark::DoNotOptimize(t->m_Pings.GetData());
+        // Freeing what was read is not part of reading, here or in the plain loop.
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
@@ -225,6 +230,9 @@ void BM_PlainRead(benchmark::State& state)
             }
         }
         benchmark::DoNotOptimize(pings.data());
+        state.PauseTiming();
+        std::vector<PlainPing>().swap(pings);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }

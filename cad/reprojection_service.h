@@ -15,7 +15,8 @@ namespace Hvl::cad {
 class group;
 
 // Reprojects the drawing in place: every layer (root child that is a group) whose CRS
-// attribute 'wkte' is not "WGS84" gets a copy of the transform applied.
+// attribute 'wkte' is exactly "WGS84" gets a copy of the transform applied; every other
+// layer keeps its coordinates.
 using reproject_layers_function = std::function<void(group& root, const geo2::coordinate_transform& transform)>;
 
 // Installs the function (an empty one removes it). Call once at start-up, before drawings

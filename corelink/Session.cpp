@@ -200,9 +200,9 @@ void CSession::Copy(const CSession& other)
     m_pLineTransformation = other.m_pLineTransformation;
 }
 
-void CSession::SetLineTransformation(CSurveyLineTransformation* t)
+void CSession::SetLineTransformation(ISessionLineTransformation* t)
 {
-    if (t && t->GetHelper() && t->GetHelper()->IsValid())
+    if (t && t->HasValidHelper())
         m_pLineTransformation = t;
 }
 
@@ -211,7 +211,7 @@ bool CSession::RecomputeLineKp(CSurveyLine* line)
     if (!m_pLineTransformation)
         return false;
     if (line)
-        m_pLineTransformation->RecomputeKp(*line);
+        m_pLineTransformation->RecomputeLineKp(line, false);
     return true;
 }
 
@@ -219,10 +219,10 @@ bool CSession::RecomputeAllLineKps()
 {
     if (!m_pLineTransformation)
         return false;
-    if (!m_pLineTransformation->HasKpReferenceChanged())
+    if (!m_pLineTransformation->SettingChanged(false))
         return true;
     for (INT_PTR i = 0; i < m_lines.GetSize(); ++i)
-        m_pLineTransformation->RecomputeKp(*m_lines[i]);
+        m_pLineTransformation->RecomputeLineKp(m_lines[i], false);
     return true;
 }
 

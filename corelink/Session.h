@@ -8,7 +8,7 @@
 #include "corelink/FixDef.h"
 #include "corelink/ReplayDef.h"
 #include "corelink/SelectedLines.h"
-#include "corelink/SurveyLineTransformationStandIn.h"
+#include "corelink/SessionLineTransformation.h"
 #include "geometry/SurveyLine.h"
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/String.h"
@@ -84,8 +84,8 @@ public:
     void Copy(const CSession& other);
 
     // Kept only when t has a helper that can transform.
-    void SetLineTransformation(CSurveyLineTransformation* t);
-    CSurveyLineTransformation* GetLineTransformation() const { return m_pLineTransformation; }
+    void SetLineTransformation(ISessionLineTransformation* t);
+    ISessionLineTransformation* GetLineTransformation() const { return m_pLineTransformation; }
     bool RecomputeLineKp(CSurveyLine* line);
     bool RecomputeAllLineKps();
 
@@ -212,6 +212,6 @@ private:
     void RemoveLineAt(INT_PTR i, bool dropEntryByIndex);
     void FinishProjectFileRead(const CString& path);
 
-    CSurveyLineTransformation* m_pLineTransformation = nullptr;
+    ISessionLineTransformation* m_pLineTransformation = nullptr;
     uint32_t m_serializeMask = 0;
 };

@@ -113,9 +113,12 @@ int CSession::AddProjectFile(const CString& path, BOOL select, BOOL mark)
 std::vector<CSurveyLine*> CSession::AddZmtLineFile(const std::u16string& path, BOOL select, BOOL mark)
 {
     std::vector<CSurveyLine*> added;
-    // The session's line transformation offers no point transformation yet,
-    // so positions of geographic layers stay as read.
-    const std::vector<CSurveyLine> read = ReadZmtLineFile(path);
+    // Positions of geographic layers come into the project's grid through the
+    // line transformation; without one they stay as read.
+    ZmtPointTransform toGrid;
+    if (ISessionLineTransformation* t = m_pLineTransformation)
+        toGrid = [t](double& x, double& y, double& z) { t->TransformPoint(x, y, z); };
+    const std::vector<CSurveyLine> read = ReadZmtLineFile(path, toGrid);
     if (read.empty())
         return added;
 

@@ -27,11 +27,6 @@ void RescaleShort(short* v, DWORD nOld, DWORD nNew)
 
 } // namespace
 
-CFootPrint::CFootPrint()
-{
-    Clear();
-}
-
 CFootPrint::CFootPrint(const CFootPrint& other) : CObject()
 {
     Clear();
@@ -107,11 +102,6 @@ void CFootPrint::SetDepthOnly(int which, LONG v)
         StoreTriplet(m_CorrectedOffset, 0, hi, lo);
 }
 
-void CFootPrint::UpdateValidFlag()
-{
-    m_nFlags = RDKFlags::WithValidBit(m_nFlags);
-}
-
 BOOL CFootPrint::HasAnyFlag5000() const
 {
     return (m_nFlags & 0x00005000) != 0;
@@ -162,15 +152,6 @@ void PutLE(BYTE*& p, T v)
         *p++ = static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
-template <typename T>
-T GetLE(const BYTE*& p)
-{
-    uint32_t v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        v |= static_cast<uint32_t>(*p++) << (8 * i);
-    return static_cast<T>(v);
-}
-
 } // namespace
 
 void CFootPrint::Serialize(CArchive& ar)
@@ -200,32 +181,36 @@ void CFootPrint::Serialize(CArchive& ar)
     UINT n = nVersion == 1 ? StoredSizeV1 : (nVersion < 4 ? StoredSizeV2 : StoredSize);
     // The current version's size as a constant lets the copy be inlined.
     UINT got = n == StoredSize ? ar.Read(run + 1, StoredSize - 1) : ar.Read(run + 1, n - 1);
+    if (nVersion == Version && got == n - 1) {
+        DecodeCurrent(run + 1);
+        return;
+    }
     const BYTE* p = run + 1;
     const BYTE* end = run + 1 + got;
     // What was read is kept even when the record is cut short; a whole
     // record needs no check per field.
     auto decode = [&](auto have) {
         if (have(2))
-            m_nBeam = GetLE<WORD>(p);
+            m_nBeam = LoadLE<WORD>(p);
         for (short& v : m_RawOffset)
             if (have(2))
-                v = static_cast<short>(GetLE<WORD>(p));
+                v = static_cast<short>(LoadLE<WORD>(p));
         for (short& v : m_CorrectedOffset)
             if (have(2))
-                v = static_cast<short>(GetLE<WORD>(p));
+                v = static_cast<short>(LoadLE<WORD>(p));
         if (have(4))
-            m_nFlags = GetLE<DWORD>(p);
+            m_nFlags = LoadLE<DWORD>(p);
         if (nVersion >= 2 && have(1))
-            m_nTag = GetLE<BYTE>(p);
+            m_nTag = LoadLE<BYTE>(p);
         if (nVersion >= 4) {
             if (have(2))
-                m_wAux1 = GetLE<WORD>(p);
+                m_wAux1 = LoadLE<WORD>(p);
             if (have(2))
-                m_wAux2 = GetLE<WORD>(p);
+                m_wAux2 = LoadLE<WORD>(p);
             if (have(2))
-                m_wAux3 = GetLE<WORD>(p);
+                m_wAux3 = LoadLE<WORD>(p);
             if (have(4))
-                m_nAux4 = GetLE<DWORD>(p);
+                m_nAux4 = LoadLE<DWORD>(p);
         }
     };
     if (got == n - 1)

@@ -15,7 +15,7 @@ public:
     static constexpr UINT StoredSizeV2 = StoredSizeV1 + 1;
     static constexpr UINT StoredSize = StoredSizeV2 + 2 + 2 + 2 + 4;
 
-    CFootPrint();
+    CFootPrint() = default; // every field 0, as Clear leaves them
     // Copying is the assignment below; moving keeps every field and cannot
     // throw, so the arrays that hold footprints move them when they grow.
     CFootPrint(const CFootPrint& other);
@@ -33,7 +33,7 @@ public:
     void SetOffset(int which, double x, double y, double z);
     // Vertical value v in hundredths of a metre as (0, v / 32767, v % 32767).
     void SetDepthOnly(int which, LONG v);
-    void UpdateValidFlag();
+    void UpdateValidFlag() { m_nFlags = RDKFlags::WithValidBit(m_nFlags); }
     BOOL HasAnyFlag5000() const;
     BOOL HasAnyFlag8A000() const;
     // Between a (at x0) and b (at x1); FALSE when their flags or beams differ.
@@ -45,16 +45,54 @@ public:
     // Writes version 4; reads versions 1 to 4, the fields a version lacks
     // keep their values. Any other version: "File %s: (Foot Print)", cause 7.
     void Serialize(CArchive& ar) override;
+    // Reads a record of the current version where it stands in the loading
+    // archive's buffer; FALSE, with nothing read, for any other case (an
+    // older version, a record not wholly buffered), which Serialize serves.
+    BOOL LoadCurrentInPlace(CArchive& ar)
+    {
+        const BYTE* p = ar.GetBuffered(StoredSize);
+        if (!p || p[0] != Version)
+            return FALSE;
+        DecodeCurrent(p + 1);
+        ar.TakeBuffered(StoredSize);
+        return TRUE;
+    }
 
-    WORD m_nBeam;
-    short m_RawOffset[3];
-    short m_CorrectedOffset[3];
-    DWORD m_nFlags;
-    BYTE m_nTag;
-    WORD m_wAux1;
-    WORD m_wAux2;
-    WORD m_wAux3;
-    DWORD m_nAux4;
+    WORD m_nBeam = 0;
+    short m_RawOffset[3] = {};
+    short m_CorrectedOffset[3] = {};
+    DWORD m_nFlags = 0;
+    BYTE m_nTag = 0;
+    WORD m_wAux1 = 0;
+    WORD m_wAux2 = 0;
+    WORD m_wAux3 = 0;
+    DWORD m_nAux4 = 0;
+
+private:
+    // The fields of a whole current-version record after its version byte.
+    void DecodeCurrent(const BYTE* p)
+    {
+        m_nBeam = LoadLE<WORD>(p);
+        for (short& v : m_RawOffset)
+            v = static_cast<short>(LoadLE<WORD>(p));
+        for (short& v : m_CorrectedOffset)
+            v = static_cast<short>(LoadLE<WORD>(p));
+        m_nFlags = LoadLE<DWORD>(p);
+        m_nTag = LoadLE<BYTE>(p);
+        m_wAux1 = LoadLE<WORD>(p);
+        m_wAux2 = LoadLE<WORD>(p);
+        m_wAux3 = LoadLE<WORD>(p);
+        m_nAux4 = LoadLE<DWORD>(p);
+    }
+    template <typename T>
+    static T LoadLE(const BYTE*& p)
+    {
+        DWORD v = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            v |= static_cast<DWORD>(p[i]) << (8 * i);
+        p += sizeof(T);
+        return static_cast<T>(v);
+    }
 };
 
 static_assert(CFootPrint::StoredSizeV1 == 19 && CFootPrint::StoredSizeV2 == 20 && CFootPrint::StoredSize == 30);

@@ -26,19 +26,24 @@ LONG AddWrapped(LONG a, LONG b)
     return static_cast<LONG>(static_cast<DWORD>(a) + static_cast<DWORD>(b));
 }
 
+// A footprint at (x, y, z) as its offset from a beam origin at (ox, oy, oz);
+// which: 1 raw, 2 corrected. Depth-only footprints keep the depth alone.
+void SetOffsetFromOrigin(CFootPrint& fp, int which, double x, double y, double z, double ox, double oy, double oz,
+                         bool bDepthOnly)
+{
+    if (bDepthOnly)
+        fp.SetDepthOnly(which, RoundToInt((z - oz) * 100.0));
+    else
+        fp.SetOffset(which, x - ox, y - oy, z - oz);
+}
+
 constexpr DWORD kCarriedToFootPrints = 0x0013F000;
 constexpr DWORD kInherited = RDKFlags::Rejected1 | RDKFlags::Rejected2 | RDKFlags::OnlineTide;
 
 } // namespace
 
-CPing::CPing()
-{
-    Reset();
-}
-
 CPing::CPing(const CPing& other) : CObject()
 {
-    Reset();
     CopyFrom(other);
 }
 
@@ -140,50 +145,58 @@ void CPing::Reset()
 
 // --- Positions ---------------------------------------------------------------
 
-void CPing::GetRawPosition(double& x, double& y, double& z) const
+namespace {
+
+// A triplet of the ping plus, for a linked ping, the same triplet of its node record.
+void DecodeWithReference(const LONG* own, DWORD nUnit, const LONG* ref, const CRDKNodeData* pRef, double& x,
+                         double& y, double& z)
 {
-    DecodeLongs(m_RawPosition, GetUnit(), x, y, z);
-    if (m_pNodeData) {
+    DecodeLongs(own, nUnit, x, y, z);
+    if (pRef) {
         double rx, ry, rz;
-        DecodeLongs(m_pNodeData->m_RawPosition, m_pNodeData->GetUnit(), rx, ry, rz);
+        DecodeLongs(ref, pRef->GetUnit(), rx, ry, rz);
         x += rx;
         y += ry;
         z += rz;
     }
 }
 
+// Beam i's origin offset (hundredths of a metre) added, when the ping has offsets.
+void AddBeamOrigin(const CArray<CPing::sDeltaTd, CPing::sDeltaTd&>& origins, INT_PTR i, double& x, double& y,
+                   double& z)
+{
+    if (!origins.IsEmpty()) {
+        const CPing::sDeltaTd& d = origins.GetAt(i);
+        x += d.dx * 0.01;
+        y += d.dy * 0.01;
+        z += d.dz * 0.01;
+    }
+}
+
+} // namespace
+
+void CPing::GetRawPosition(double& x, double& y, double& z) const
+{
+    DecodeWithReference(m_RawPosition, GetUnit(), m_pNodeData ? m_pNodeData->m_RawPosition : nullptr, m_pNodeData,
+                        x, y, z);
+}
+
 void CPing::GetCorrectedPosition(double& x, double& y, double& z) const
 {
-    DecodeLongs(m_CorrectedPosition, GetUnit(), x, y, z);
-    if (m_pNodeData) {
-        double rx, ry, rz;
-        DecodeLongs(m_pNodeData->m_CorrectedPosition, m_pNodeData->GetUnit(), rx, ry, rz);
-        x += rx;
-        y += ry;
-        z += rz;
-    }
+    DecodeWithReference(m_CorrectedPosition, GetUnit(), m_pNodeData ? m_pNodeData->m_CorrectedPosition : nullptr,
+                        m_pNodeData, x, y, z);
 }
 
 void CPing::GetRawBeamOrigin(INT_PTR i, double& x, double& y, double& z) const
 {
     GetRawPosition(x, y, z);
-    if (!m_BeamOrigins.IsEmpty()) {
-        const sDeltaTd& d = m_BeamOrigins.GetAt(i);
-        x += d.dx * 0.01;
-        y += d.dy * 0.01;
-        z += d.dz * 0.01;
-    }
+    AddBeamOrigin(m_BeamOrigins, i, x, y, z);
 }
 
 void CPing::GetCorrectedBeamOrigin(INT_PTR i, double& x, double& y, double& z) const
 {
     GetCorrectedPosition(x, y, z);
-    if (!m_BeamOrigins.IsEmpty()) {
-        const sDeltaTd& d = m_BeamOrigins.GetAt(i);
-        x += d.dx * 0.01;
-        y += d.dy * 0.01;
-        z += d.dz * 0.01;
-    }
+    AddBeamOrigin(m_BeamOrigins, i, x, y, z);
 }
 
 void CPing::RescaleOthers(int written, DWORD nOld, DWORD nNew)
@@ -289,26 +302,26 @@ void CPing::GetFootPrintCorrectedPosition(INT_PTR i, double& x, double& y, doubl
     z += dz;
 }
 
-void CPing::SetFootPrintRaw(INT_PTR i, double x, double y, double z, BOOL bDepthOnly)
+void CPing::SetFootPrintAt(int which, INT_PTR i, double x, double y, double z, BOOL bDepthOnly)
 {
+    // which: 1 the raw offset from the raw beam origin, 2 the corrected one.
     CFootPrint& fp = m_FootPrints.ElementAt(i);
     double ox, oy, oz;
-    GetRawBeamOrigin(i, ox, oy, oz);
-    if (bDepthOnly)
-        fp.SetDepthOnly(1, RoundToInt((z - oz) * 100.0));
+    if (which == 1)
+        GetRawBeamOrigin(i, ox, oy, oz);
     else
-        fp.SetOffset(1, x - ox, y - oy, z - oz);
+        GetCorrectedBeamOrigin(i, ox, oy, oz);
+    SetOffsetFromOrigin(fp, which, x, y, z, ox, oy, oz, bDepthOnly);
+}
+
+void CPing::SetFootPrintRaw(INT_PTR i, double x, double y, double z, BOOL bDepthOnly)
+{
+    SetFootPrintAt(1, i, x, y, z, bDepthOnly);
 }
 
 void CPing::SetFootPrintCorrected(INT_PTR i, double x, double y, double z, BOOL bDepthOnly)
 {
-    CFootPrint& fp = m_FootPrints.ElementAt(i);
-    double ox, oy, oz;
-    GetCorrectedBeamOrigin(i, ox, oy, oz);
-    if (bDepthOnly)
-        fp.SetDepthOnly(2, RoundToInt((z - oz) * 100.0));
-    else
-        fp.SetOffset(2, x - ox, y - oy, z - oz);
+    SetFootPrintAt(2, i, x, y, z, bDepthOnly);
 }
 
 void CPing::SetFootPrintCorrectedOffset(INT_PTR i, double dx, double dy, double dz, BOOL bDepthOnly)
@@ -429,6 +442,37 @@ void CPing::SetBeamIndex(WORD nIndex, WORD nBeam)
     m_BeamIndex.SetAt(nBeam, nIndex);
 }
 
+namespace {
+
+bool IsMetricUnit(DWORD nUnit)
+{
+    return nUnit == RDKFlags::Centimetres || nUnit == RDKFlags::Decimetres || nUnit == RDKFlags::Metres ||
+           nUnit == RDKFlags::Millimetres;
+}
+
+// The footprints at the smallest and the largest corrected offset along one
+// axis: the first of the smallest, the last of the largest. offset(i) gives
+// a value whose order is that of the offsets in metres.
+template <typename Offset>
+void OuterAlongAxis(INT_PTR nFoot, Offset offset, short& first, short& last)
+{
+    double dMin = 2147483647.0, dMax = -2147483647.0;
+    first = last = -1;
+    for (INT_PTR i = 0; i < nFoot; ++i) {
+        double v = offset(i);
+        if (dMin > v) {
+            dMin = v;
+            first = static_cast<short>(i);
+        }
+        if (v >= dMax) {
+            dMax = v;
+            last = static_cast<short>(i);
+        }
+    }
+}
+
+} // namespace
+
 void CPing::FindOuterFootPrints()
 {
     INT_PTR nFoot = m_FootPrints.GetSize();
@@ -438,20 +482,26 @@ void CPing::FindOuterFootPrints()
         m_nLastOuter = static_cast<short>(nFoot - 1 < nOrigins - 1 ? nFoot - 1 : nOrigins - 1);
         return;
     }
+    // Footprints of one metric unit are ordered by their stored integers:
+    // the decoding scales them all alike, so nothing needs decoding.
+    const CFootPrint* feet = m_FootPrints.GetData();
+    bool oneUnit = nFoot > 0 && IsMetricUnit(feet[0].GetUnit());
+    for (INT_PTR i = 1; oneUnit && i < nFoot; ++i)
+        oneUnit = feet[i].GetUnit() == feet[0].GetUnit();
     for (int axis = 0; axis < 2; ++axis) {
-        double dMin = 2147483647.0, dMax = -2147483647.0;
-        m_nFirstOuter = m_nLastOuter = -1;
-        for (INT_PTR i = 0; i < nFoot; ++i) {
-            double v[3];
-            m_FootPrints[i].GetCorrectedOffset(v[0], v[1], v[2]);
-            if (dMin > v[axis]) {
-                dMin = v[axis];
-                m_nFirstOuter = static_cast<short>(i);
-            }
-            if (v[axis] >= dMax) {
-                dMax = v[axis];
-                m_nLastOuter = static_cast<short>(i);
-            }
+        if (oneUnit) {
+            OuterAlongAxis(
+                nFoot, [&](INT_PTR i) { return static_cast<double>(feet[i].m_CorrectedOffset[axis]); },
+                m_nFirstOuter, m_nLastOuter);
+        } else {
+            OuterAlongAxis(
+                nFoot,
+                [&](INT_PTR i) {
+                    double v[3];
+                    feet[i].GetCorrectedOffset(v[0], v[1], v[2]);
+                    return v[axis];
+                },
+                m_nFirstOuter, m_nLastOuter);
         }
         if (m_nFirstOuter != m_nLastOuter)
             return;
@@ -583,19 +633,13 @@ void CPing::MergeFootPrints(const CPing* pOther, BOOL bCopyTime)
         py += ory - try_;
         pz += orz - trz;
         pOther->GetRawBeamOrigin(i, ox, oy, oz);
-        if (depthOnly)
-            f.SetDepthOnly(1, RoundToInt((pz - oz) * 100.0));
-        else
-            f.SetOffset(1, px - ox, py - oy, pz - oz);
+        SetOffsetFromOrigin(f, 1, px, py, pz, ox, oy, oz, depthOnly);
         pOther->GetFootPrintCorrectedPosition(i, px, py, pz);
         px += ocx - tcx;
         py += ocy - tcy;
         pz += ocz - tcz;
         pOther->GetCorrectedBeamOrigin(i, ox, oy, oz);
-        if (depthOnly)
-            f.SetDepthOnly(2, RoundToInt((pz - oz) * 100.0));
-        else
-            f.SetOffset(2, px - ox, py - oy, pz - oz);
+        SetOffsetFromOrigin(f, 2, px, py, pz, ox, oy, oz, depthOnly);
         INT_PTR at;
         if (IndexOfBeam(f.m_nBeam, at) && at < m_FootPrints.GetSize() && m_FootPrints[at].m_nFlags != 0xFFFFFFFF) {
             m_FootPrints[at] = f;
@@ -695,8 +739,10 @@ void CPing::Serialize(CArchive& ar)
     ar >> nFoot;
     RDKArchive::CheckCount(ar, nFoot, CFootPrint::StoredSizeV1);
     m_FootPrints.SetSize(static_cast<INT_PTR>(nFoot));
+    CFootPrint* feet = m_FootPrints.GetData();
     for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
-        m_FootPrints.ElementAt(i).Serialize(ar);
+        if (!feet[i].LoadCurrentInPlace(ar))
+            feet[i].Serialize(ar);
     RebuildBeamIndex();
     FindOuterFootPrints();
     UpdateFootPrintFlags();

@@ -32,7 +32,7 @@ public:
     static constexpr UINT SmallestStoredSize = StoredHeadSize + 5 + 16 + 4;
     static constexpr UINT SmallestStoredSizeAnyVersion = 1 + 8 + 12 + 12 + 2 + 4 + 4;
 
-    CPing();
+    CPing() = default; // the state Reset gives
     // Copy construction is the assignment; moves keep every field and
     // cannot throw, so that the transducer's array moves its pings.
     CPing(const CPing& other);
@@ -101,29 +101,30 @@ public:
     // "File %s: (Ping)", cause 7.
     void Serialize(CArchive& ar) override;
 
-    double m_dTime;
-    LONG m_RawPosition[3];
-    LONG m_CorrectedPosition[3];
-    DWORD m_nFlags;
-    short m_nVerticalOffset;
+    double m_dTime = 0.0;
+    LONG m_RawPosition[3] = {};
+    LONG m_CorrectedPosition[3] = {};
+    DWORD m_nFlags = 0;
+    short m_nVerticalOffset = 0;
     CArray<CFootPrint, CFootPrint&> m_FootPrints;
-    LONG m_Shift[3];
-    DWORD m_nPingNumber;
+    LONG m_Shift[3] = {};
+    DWORD m_nPingNumber = 0;
     CArray<sDeltaTd, sDeltaTd&> m_BeamOrigins;
-    WORD m_wAux1;
-    WORD m_wAux2;
-    float m_fAux1;
-    float m_fAux2;
-    short m_nFirstOuter;
-    short m_nLastOuter;
+    WORD m_wAux1 = 0;
+    WORD m_wAux2 = 0;
+    float m_fAux1 = 0.0f;
+    float m_fAux2 = 0.0f;
+    short m_nFirstOuter = -1;
+    short m_nLastOuter = -1;
     CMap<unsigned short, unsigned short, unsigned short, unsigned short> m_BeamIndex;
-    BYTE m_AuxBlock[16];
-    CRDKNodeData* m_pNodeData;
+    BYTE m_AuxBlock[16] = {};
+    CRDKNodeData* m_pNodeData = nullptr;
     FootPrintInfo::Container m_SourceInfo;
 
 private:
     void CopyFrom(const CPing& other);
     void RescaleOthers(int written, DWORD nOld, DWORD nNew);
+    void SetFootPrintAt(int which, INT_PTR i, double x, double y, double z, BOOL bDepthOnly);
     const CFootPrint& FootPrintAt(INT_PTR i) const;
     bool IndexOfBeam(WORD nBeam, INT_PTR& i) const;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -571,7 +572,7 @@ void CRDK::SerializeTransducers(CArchive& ar)
         CTransducer t;
         t.Serialize(ar);
         if (CSystem* s = FindSystem(static_cast<LONG>(t.m_nSystem))) {
-            s->AddTransducer(t);
+            s->AddTransducer(std::move(t));
             m_bModified = TRUE;
         }
     }

@@ -47,13 +47,6 @@ double UnitsPerMetre(DWORD nUnit)
     }
 }
 
-DWORD RDKFlags::WithValidBit(DWORD flags)
-{
-    if (flags & (Rejected1 | Rejected2))
-        return flags & ~Valid;
-    return flags | Valid;
-}
-
 void DecodeScaledTriplet(LONG a, LONG b, LONG c, DWORD nUnit, double& x, double& y, double& z)
 {
     switch (nUnit) {

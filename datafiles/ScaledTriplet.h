@@ -24,7 +24,10 @@ constexpr double FootPrintLimit = 32767.0;
 // The flags word with its unit code replaced by nUnit.
 constexpr DWORD WithUnit(DWORD flags, DWORD nUnit) { return (flags & ~UnitMask) | (nUnit & UnitMask); }
 // The valid bit set exactly when neither rejection bit is.
-DWORD WithValidBit(DWORD flags);
+constexpr DWORD WithValidBit(DWORD flags)
+{
+    return (flags & (Rejected1 | Rejected2)) ? (flags & ~Valid) : (flags | Valid);
+}
 } // namespace RDKFlags
 
 // x, y, z in metres by the unit code (already masked); an unlisted code gives 0.

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <utility>
 
 IMPLEMENT_SERIAL(CSystem, CObject, 6)
 
@@ -90,18 +91,50 @@ CTransducer* CSystem::FindTransducer(DWORD nTransducer)
     return nullptr;
 }
 
+namespace {
+
+// A transducer of the same id takes the other's pings and beam parameters
+// (moved when bMove); TRUE when there was one.
+BOOL MergeIntoExisting(CSystem& s, CTransducer& t, bool bMove)
+{
+    CTransducer* e = s.FindTransducer(t.m_nTransducer);
+    if (!e)
+        return FALSE;
+    INT_PTR first = e->m_Pings.GetSize();
+    e->m_Pings.SetSize(first + t.m_Pings.GetSize());
+    for (INT_PTR i = 0; i < t.m_Pings.GetSize(); ++i) {
+        if (bMove)
+            e->m_Pings[first + i] = std::move(t.m_Pings[i]);
+        else
+            e->m_Pings[first + i] = t.m_Pings[i];
+    }
+    e->MergeBeamParams(t.m_BeamParams);
+    return TRUE;
+}
+
+} // namespace
+
 void CSystem::AddTransducer(CTransducer& t)
 {
-    if (CTransducer* e = FindTransducer(t.m_nTransducer)) {
-        INT_PTR first = e->m_Pings.GetSize();
-        e->m_Pings.SetSize(first + t.m_Pings.GetSize());
-        for (INT_PTR i = 0; i < t.m_Pings.GetSize(); ++i)
-            e->m_Pings[first + i] = t.m_Pings[i];
-        e->MergeBeamParams(t.m_BeamParams);
+    if (MergeIntoExisting(*this, t, false))
         return;
-    }
     t.m_pSystem = this;
     m_Transducers.Add(t);
+}
+
+void CSystem::AddTransducer(CTransducer&& t)
+{
+    if (MergeIntoExisting(*this, t, true))
+        return;
+    // A moved transducer keeps every field; the copy above makes its beam
+    // table and indexes again from the pings (the beam flags 0), and so
+    // does this.
+    INT_PTR n = m_Transducers.GetSize();
+    m_Transducers.SetSize(n + 1);
+    CTransducer& added = m_Transducers[n];
+    added = std::move(t);
+    added.RebuildIndex();
+    added.m_pSystem = this;
 }
 
 void CSystem::GrowTransducerData(INT_PTR n)

@@ -34,6 +34,9 @@ public:
 
     CTransducer* FindTransducer(DWORD nTransducer);
     void AddTransducer(CTransducer& t);
+    // The same for a transducer that is not needed afterwards (a reader's):
+    // its pings, or the whole transducer, are moved instead of copied.
+    void AddTransducer(CTransducer&& t);
     void GrowTransducerData(INT_PTR n);
     void GrowPointData(INT_PTR n);
     void ClearTransducerData();

@@ -117,8 +117,13 @@ void CTransducer::NumberPings()
 
 void CTransducer::MarkBeams(const CPing& ping, BeamMarks& seen)
 {
-    for (INT_PTR f = 0; f < ping.m_FootPrints.GetSize(); ++f)
-        seen.set(ping.m_FootPrints[f].m_nBeam);
+    // Tested before set: after the first pings every beam is known, and a
+    // store per footprint into the same word would chain them all.
+    for (INT_PTR f = 0; f < ping.m_FootPrints.GetSize(); ++f) {
+        WORD beam = ping.m_FootPrints[f].m_nBeam;
+        if (!seen.test(beam))
+            seen.set(beam);
+    }
 }
 
 void CTransducer::RebuildIndex()

@@ -167,6 +167,10 @@ InfoState ReadProjectInformation(const CString& path, CProjectSettingsData& data
         data.m_strCrsWkt = FromFileText(*crs);
     if (auto job = info.GetJobNumber())
         data.m_strJobNumber = FromFileText(*job);
+    if (auto distance = info.GetDistanceReference()) {
+        if (*distance == "0" || *distance == "1")
+            data.m_nDistanceReference = *distance == "0" ? 0 : 1;
+    }
     return InfoState::read;
 }
 
@@ -215,6 +219,7 @@ void CProjectSettingsData::Reset(int mode)
     m_nOptionA = 0;
     m_nDefaultDecimals = 2;
     m_nBearingReference = 0;
+    m_nDistanceReference = 1;
     m_nOptionB = 1;
     m_nSpeedUnit = 24;
     m_nOptionC = 1;
@@ -531,6 +536,8 @@ BOOL CProjectSettings::Load(LPCSTR path, BOOL forceVersion, BOOL registerCrs)
     ReadValues(*m_pArchive, data, forceVersion);
 
     const CString infoPath = GetFolderFromPath(file, false) + "hvl.project";
+    // Each project has its own; one that never chose reads grid lengths.
+    data.m_nDistanceReference = 1;
     const InfoState info = ReadProjectInformation(infoPath, data);
     if (info == InfoState::missing && m_nMode == 0) {
         if (registerCrs)
@@ -648,6 +655,37 @@ CProjectSettingsData CProjectSettings::GetData() const
 {
     CSingleLock lock(&m_csData, TRUE);
     return m_data;
+}
+
+LONG CProjectSettings::GetBearingReference() const
+{
+    CSingleLock lock(&m_csData, TRUE);
+    return m_data.m_nBearingReference;
+}
+
+LONG CProjectSettings::GetDistanceReference() const
+{
+    CSingleLock lock(&m_csData, TRUE);
+    return m_data.m_nDistanceReference;
+}
+
+BOOL CProjectSettings::SetDistanceReference(LONG reference)
+{
+    if (reference != 0 && reference != 1)
+        return 0;
+    CSingleLock fileLock(&m_csFile, TRUE);
+    const CString file = GetSettingsFilePath();
+    if (file.IsEmpty())
+        return 0;
+    Hvl::ProjectInformation info(AnsiToWide(GetFolderFromPath(file, false) + "hvl.project"));
+    if (info.Failed())
+        return 0;
+    info.SetDistanceReference(reference == 0 ? "0" : "1");
+    if (!info.Save())
+        return 0;
+    CSingleLock lock(&m_csData, TRUE);
+    m_data.m_nDistanceReference = reference;
+    return 1;
 }
 
 BOOL CProjectSettings::ProjectInformationFailed() const { return m_bProjectInfoFailed ? TRUE : FALSE; }

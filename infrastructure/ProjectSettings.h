@@ -56,6 +56,10 @@ struct CProjectSettingsData {
     LONG m_nOptionA = 0;
     LONG m_nDefaultDecimals = 2;
     LONG m_nBearingReference = 0; // 0 true north, 1 grid north
+    // 0 survey-line lengths and KP measured on the earth, 1 on the grid. Not
+    // part of the settings file: it is kept in the project information file
+    // (key "distance_reference"); a project that never chose reads 1.
+    LONG m_nDistanceReference = 1;
     LONG m_nOptionB = 1;
     LONG m_nSpeedUnit = 24; // unit type of speeds (24 knots)
     LONG m_nOptionC = 1;
@@ -132,6 +136,12 @@ public:
 
     // A consistent copy of every value.
     CProjectSettingsData GetData() const;
+    LONG GetBearingReference() const;
+    LONG GetDistanceReference() const;
+    // Stores the distance reference (0 or 1, anything else is refused) in the
+    // project information file beside the loaded settings file; nonzero when
+    // it was written. The settings file itself is not touched.
+    BOOL SetDistanceReference(LONG reference);
     int GetMode() const { return m_nMode; }
 
     void SetReportErrors(BOOL report) { m_bReportErrors = report != FALSE; }

@@ -25,6 +25,7 @@ enum KeyIndex {
     kLastOpenedApp,
     kLastOpenedDateTime,
     kJobNumber,
+    kDistanceReference,
     kKeyCount
 };
 
@@ -44,6 +45,7 @@ constexpr std::array<KeyDef, kKeyCount> kKeys = {{
     {"last_opened_app", false},
     {"last_opened_date_time", true},
     {"job_number", false},
+    {"distance_reference", false},
 }};
 
 constexpr int kWrittenVersion = 100;
@@ -190,6 +192,10 @@ std::optional<double> ProjectInformation::GetLastOpenedDateTime() const
     return m_record->keys[kLastOpenedDateTime].number;
 }
 std::optional<std::string> ProjectInformation::GetJobNumber() const { return m_record->keys[kJobNumber].text; }
+std::optional<std::string> ProjectInformation::GetDistanceReference() const
+{
+    return m_record->keys[kDistanceReference].text;
+}
 
 void ProjectInformation::SetDescription(const std::string& value) { m_record->SetText(kDescription, value); }
 void ProjectInformation::SetUser(const std::string& value) { m_record->SetText(kUser, value); }
@@ -198,6 +204,10 @@ void ProjectInformation::SetCrsWkt(const std::string& value) { m_record->SetText
 void ProjectInformation::SetCreationApp(const std::string& value) { m_record->SetText(kCreationApp, value); }
 void ProjectInformation::SetLastOpenedApp(const std::string& value) { m_record->SetText(kLastOpenedApp, value); }
 void ProjectInformation::SetJobNumber(const std::string& value) { m_record->SetText(kJobNumber, value); }
+void ProjectInformation::SetDistanceReference(const std::string& value)
+{
+    m_record->SetText(kDistanceReference, value);
+}
 
 int ProjectInformation::GetVersion() const { return m_record->version; }
 bool ProjectInformation::Failed() const { return m_record->failed; }

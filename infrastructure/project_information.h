@@ -31,6 +31,9 @@ public:
     std::optional<std::string> GetLastOpenedApp() const;
     std::optional<double> GetLastOpenedDateTime() const;
     std::optional<std::string> GetJobNumber() const;
+    // How survey-line lengths and KP are measured ("0" on the earth, "1" on
+    // the grid); absent in a project that never chose.
+    std::optional<std::string> GetDistanceReference() const;
 
     // Storing a text the key already holds changes nothing; any other text
     // marks the key for the next save.
@@ -41,6 +44,7 @@ public:
     void SetCreationApp(const std::string& value);
     void SetLastOpenedApp(const std::string& value);
     void SetJobNumber(const std::string& value);
+    void SetDistanceReference(const std::string& value);
 
     // The "version" the file held when last read, 0 when absent.
     int GetVersion() const;

@@ -95,20 +95,27 @@ void Populate(CSession& s)
     s.UniqueCounter = 77;
 }
 
-class CountingHelper : public ITransformationHelper {
+class CountingTransformation : public ISessionLineTransformation {
 public:
-    explicit CountingHelper(bool valid) : m_valid(valid) {}
-    bool IsValid() const override { return m_valid; }
+    explicit CountingTransformation(bool valid) : m_valid(valid) {}
+    bool HasValidHelper() const override { return m_valid; }
+    void TransformPoint(double&, double&, double&) override {}
+    bool RecomputeLineKp(CSurveyLine*, bool force) override
+    {
+        m_forced = m_forced || force;
+        ++m_count;
+        return true;
+    }
+    bool SettingChanged(bool take) override
+    {
+        m_took = m_took || take;
+        return m_changed;
+    }
     bool m_valid;
-};
-
-class CountingTransformation : public CSurveyLineTransformation {
-public:
-    explicit CountingTransformation(bool valid) : m_helper(valid) {}
-    ITransformationHelper* GetHelper() const override { return const_cast<CountingHelper*>(&m_helper); }
-    void RecomputeKp(CSurveyLine&) const override { ++m_count; }
-    CountingHelper m_helper;
-    mutable int m_count = 0;
+    bool m_changed = true;
+    bool m_forced = false;
+    bool m_took = false;
+    int m_count = 0;
 };
 
 } // namespace
@@ -316,4 +323,10 @@ TEST(Session, LineTransformationRecomputesLoadedLines)
     valid.m_count = 0;
     EXPECT_TRUE(s.RecomputeAllLineKps());
     EXPECT_EQ(valid.m_count, 3);
+    // An unchanged KP reference recomputes nothing; the session only compares.
+    valid.m_changed = false;
+    EXPECT_TRUE(s.RecomputeAllLineKps());
+    EXPECT_EQ(valid.m_count, 3);
+    EXPECT_FALSE(valid.m_took);
+    EXPECT_FALSE(valid.m_forced);
 }

@@ -1,4 +1,5 @@
 #include "datafiles/Configuration.h"
+#include "datafiles/tests/configuration_fixture.h"
 #include "datafiles/FixData.h"
 #include "datafiles/Geodetic.h"
 #include "datafiles/History.h"
@@ -106,32 +107,7 @@ TEST(Configuration, EmptyAndFullBytes)
     CConfiguration c;
     EXPECT_EQ(Store(c), Golden("configuration_empty.bin"));
 
-    c.m_strText1 = "Survey";
-    c.m_strText2 = "Vessel";
-    c.m_nValue = 7;
-    CRDKVehicle ship;
-    ship.SetName("Ship");
-    ship.SetVehicle(1);
-    ship.SetId(2);
-    CNodeDefinition gps;
-    gps.SetId(1);
-    gps.SetNode(10);
-    gps.SetName("GPS");
-    gps.SetFirstTriple(1.0, 2.0, 3.0);
-    gps.SetSecondTriple(0.1, 0.2, 0.3);
-    ship.AddNodeDefinition(gps);
-    CNodeDefinition mru;
-    mru.SetId(2);
-    mru.SetNode(11);
-    mru.SetName("MRU");
-    mru.SetFirstTriple(-1.0, 0.0, 4.5);
-    ship.AddNodeDefinition(mru);
-    c.SetVehicle(ship);
-    CRDKVehicle rov;
-    rov.SetName("ROV");
-    rov.SetVehicle(5);
-    rov.SetId(1);
-    c.SetVehicle(rov);
+    c = GoldenFullConfiguration();
     EXPECT_EQ(Store(c), Golden("configuration_full.bin"));
 
     CConfiguration back;
@@ -288,6 +264,48 @@ TEST(History, FindAndTimes)
     for (LONG kind : {0, 9, -1})
         EXPECT_STREQ(Item(kind, 0.0).GetKindText(), "");
     EXPECT_STREQ(Item(5, 0.0).GetKindText(), "Validate");
+}
+
+TEST(History, AddItemCopiesEveryFieldTheVersionIncluded)
+{
+    // A version-1 entry read, then added: the copy keeps version 1 and the
+    // texts it had, until the history writes it as version 2.
+    CHistoryItem v1;
+    v1.m_strText = "kept";
+    ExpectAllTaken(v1, Golden("historyitem_v1.bin"));
+    CHistoryItem v2;
+    ExpectAllTaken(v2, Golden("historyitem_v2.bin"));
+    CHistory h;
+    h.AddItem(v1);
+    h.AddItem(v2);
+    ASSERT_EQ(h.m_Items.GetSize(), 2);
+    const CHistoryItem& a = *h.m_Items[0];
+    EXPECT_NE(&a, &v1);
+    EXPECT_EQ(a.m_nVersion, 1);
+    EXPECT_EQ(a.m_nKind, 1);
+    EXPECT_STREQ(a.m_strText, "kept");
+    EXPECT_DOUBLE_EQ(a.m_Start.GetTotalSeconds(), 59000.0 * 86400 + 10.0);
+    EXPECT_DOUBLE_EQ(a.m_End.GetTotalSeconds(), 59000.0 * 86400 + 20.0);
+    const CHistoryItem& b = *h.m_Items[1];
+    EXPECT_EQ(b.m_nVersion, 2);
+    EXPECT_EQ(b.m_nKind, 5);
+    EXPECT_STREQ(b.m_strText, "tool");
+    EXPECT_STREQ(b.m_strRemark, "Online Tide Applied");
+    EXPECT_DOUBLE_EQ(b.m_End.GetTotalSeconds(), v2.m_End.GetTotalSeconds());
+    // The copies are the history's own.
+    v1.m_nKind = 9;
+    v2.m_strRemark = "changed";
+    EXPECT_EQ(a.m_nKind, 1);
+    EXPECT_STREQ(b.m_strRemark, "Online Tide Applied");
+
+    Bytes stored = Store(h);
+    EXPECT_EQ(h.m_Items[0]->m_nVersion, 2);
+    CHistory back;
+    ExpectAllTaken(back, stored);
+    ASSERT_EQ(back.m_Items.GetSize(), 2);
+    EXPECT_EQ(back.m_Items[0]->m_nVersion, 2);
+    EXPECT_STREQ(back.m_Items[0]->m_strText, "kept");
+    EXPECT_EQ(Store(*back.m_Items[1]), Golden("historyitem_v2.bin"));
 }
 
 TEST(History, Refusals)

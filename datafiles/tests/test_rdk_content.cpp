@@ -295,3 +295,33 @@ TEST(RdkContent, KpRange)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RdkContent, MarkEmptySystemsMarksOnlySystemsWithoutFootPrints)
+{
+    // Systems: no transducers; a transducer whose pings have no footprints;
+    // one footprint; footprints but already marked (the mark is only set).
+    CRDK r;
+    for (LONG id : {1, 2, 3, 4}) {
+        CSystem s;
+        s.m_nSystem = id;
+        if (id >= 2) {
+            CTransducer t;
+            t.m_nSystem = static_cast<DWORD>(id);
+            CPing p = PingAt(1.0, 5.0);
+            if (id >= 3)
+                p.m_FootPrints.SetSize(1);
+            t.m_Pings.Add(p);
+            s.AddTransducer(t);
+        }
+        r.m_Systems.Add(s);
+    }
+    r.m_Systems[3].m_nEmpty = 1; // the mark is not copied: set where it stays
+    r.MarkEmptySystems();
+    const LONG expected[] = {1, 1, 0, 1};
+    for (INT_PTR i = 0; i < r.m_Systems.GetSize(); ++i)
+        EXPECT_EQ(r.m_Systems[i].m_nEmpty, expected[i]) << i;
+}
+
+} // namespace

@@ -195,3 +195,50 @@ TEST(RdkCoverage, OutlinesMatchShapely)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RdkContent, ComputeExtentPointsTakesBothOuterFootPrintsOfEveryPing)
+{
+    // Pings at y 0, 10 and 20: wide, narrow, wide; one more, not valid, far
+    // out; a second transducer's ping further along. The narrow ping's
+    // points end strictly inside the box and are dropped.
+    CTransducer first;
+    first.m_nSystem = 3;
+    for (CPing p : {SwathPing(0.0, {-5.0, 1.0, 5.0}), SwathPing(1.0, {2.0, -2.0}), SwathPing(2.0, {-5.0, 5.0})})
+        first.m_Pings.Add(p);
+    CPing invalid = SwathPing(1.5, {-100.0, 100.0});
+    invalid.m_nFlags &= ~RDKFlags::Valid;
+    first.m_Pings.Add(invalid);
+    CTransducer second;
+    second.m_nSystem = 3;
+    second.m_nTransducer = 1;
+    CPing last = SwathPing(3.0, {-1.0, 1.0});
+    second.m_Pings.Add(last);
+    auto r = SwathDoc(2, {first, second});
+    EXPECT_TRUE(r->ComputeExtentPoints());
+    std::vector<std::pair<double, double>> got;
+    for (const auto& p : r->m_ExtentPoints.GetPoints()) {
+        EXPECT_EQ(p.flag, 0);
+        got.emplace_back(p.x, p.y);
+    }
+    std::vector<std::pair<double, double>> expected = {{-5.0, 0.0}, {5.0, 0.0}, {-5.0, 20.0}, {5.0, 20.0},
+                                                       {-1.0, 30.0}, {1.0, 30.0}};
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].first, expected[i].first, 1e-9) << i;
+        EXPECT_NEAR(got[i].second, expected[i].second, 1e-9) << i;
+    }
+    EXPECT_DOUBLE_EQ(r->m_ExtentPoints.m_dMinX, -5.0);
+    EXPECT_DOUBLE_EQ(r->m_ExtentPoints.m_dMaxY, 30.0);
+
+    // Running it again adds the same points once more (both copies on the edges).
+    EXPECT_TRUE(r->ComputeExtentPoints());
+    EXPECT_EQ(r->m_ExtentPoints.GetPoints().size(), 2 * expected.size());
+    // Nothing to take: true, and the list stays empty.
+    CRDK empty;
+    EXPECT_TRUE(empty.ComputeExtentPoints());
+    EXPECT_TRUE(empty.m_ExtentPoints.GetPoints().empty());
+}
+
+} // namespace

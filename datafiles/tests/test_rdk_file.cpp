@@ -1,4 +1,5 @@
 #include "datafiles/RDK.h"
+#include "datafiles/tests/configuration_fixture.h"
 #include "datafiles/tests/record_fixture.h"
 #include "platform/mfc/MessageBox.h"
 
@@ -439,6 +440,145 @@ TEST_F(RdkFile, HeaderReplacesTheSystems)
     EXPECT_TRUE(back.m_Systems.IsEmpty());
     EXPECT_EQ(back.m_Nodes.GetSize(), 2);
     EXPECT_TRUE(messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+void AppendBytes(Bytes& to, const Bytes& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+void AppendLong(Bytes& to, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        to.push_back(static_cast<BYTE>(v >> (8 * i)));
+}
+
+TEST_F(RdkFile, OldPingsAndPointRecordsInsideAWholeFile)
+{
+    // Built from the golden records: the version-7 header (systems 3 and 4),
+    // a transducer block of one version-4 transducer of two version-4 pings
+    // (its system byte set to 3), a point-data block of one version-1 point
+    // record of system 3, the end tag.
+    Bytes file = Golden("rdk_header_v7.bin");
+    file.resize(file.size() - 4);
+    Bytes t4 = Golden("transducer_v4.bin");
+    t4[1] = 3;
+    AppendLong(file, 16);
+    AppendLong(file, 1);
+    AppendBytes(file, t4);
+    AppendLong(file, 2);
+    AppendLong(file, 1);
+    AppendBytes(file, Golden("pointdata_v1.bin"));
+    AppendLong(file, 0);
+    std::string path = Put(file, "old.rdk");
+
+    auto check = [&](CRDK& r, const char* when) {
+        ASSERT_EQ(r.m_Systems.GetSize(), 2) << when;
+        CSystem& s = r.m_Systems[0];
+        EXPECT_TRUE(s.m_PointData.IsEmpty()) << when;
+        ASSERT_EQ(s.m_Transducers.GetSize(), 2) << when;
+        // The version-4 transducer: its pings read as the Part's version 4.
+        const CTransducer& t = s.m_Transducers[0];
+        EXPECT_EQ(t.m_nSystem, 3u) << when;
+        EXPECT_EQ(t.m_nNode, 77u) << when;
+        EXPECT_EQ(t.m_pSystem, &s) << when;
+        ASSERT_EQ(t.m_Pings.GetSize(), 2) << when;
+        for (INT_PTR i = 0; i < 2; ++i) {
+            const CPing& p = t.m_Pings[i];
+            EXPECT_EQ(p.m_nPingNumber, 70001u) << when;
+            EXPECT_EQ(p.m_Shift[2], 10) << when;
+            EXPECT_EQ(p.m_AuxBlock[0], 0x40) << when;
+            EXPECT_EQ(p.m_AuxBlock[15], 0x4F) << when;
+            EXPECT_TRUE(p.m_BeamOrigins.IsEmpty()) << when;
+            EXPECT_EQ(p.m_wAux1, 0) << when;
+            ASSERT_EQ(p.m_FootPrints.GetSize(), 2) << when;
+            EXPECT_EQ(p.m_FootPrints[1].m_nBeam, 11) << when;
+            EXPECT_EQ(p.GetFootPrintFlags(10) & RDKFlags::Valid, RDKFlags::Valid) << when;
+        }
+        // The point record became a transducer of one ping with one footprint.
+        const CTransducer& fromPoints = s.m_Transducers[1];
+        EXPECT_EQ(fromPoints.m_nTransducer, 44u) << when;
+        ASSERT_EQ(fromPoints.m_Pings.GetSize(), 1) << when;
+        const CPing& p = fromPoints.m_Pings[0];
+        EXPECT_DOUBLE_EQ(p.m_dTime, 59000.0 * 86400 + 3600.5) << when;
+        ASSERT_EQ(p.m_FootPrints.GetSize(), 1) << when;
+        double x, y, z;
+        p.GetFootPrintCorrectedPosition(0, x, y, z);
+        EXPECT_NEAR(x, 2.5, 0.06) << when;
+        EXPECT_NEAR(y, -2.5, 0.06) << when;
+        EXPECT_NEAR(z, 0.0, 1e-9) << when;
+        EXPECT_EQ(p.m_FootPrints[0].m_nFlags & 0x00030000u, 0x00030000u) << when;
+    };
+    CRDK r;
+    ASSERT_TRUE(r.ReadAll(path.c_str()));
+    check(r, "read");
+    EXPECT_EQ(r.m_Systems[0].m_nType, CSystem::TypeFromPoints);
+
+    // Written again, everything takes its current version and reads back the same.
+    ASSERT_TRUE(r.Save(FALSE));
+    Bytes again = Contents(path);
+    EXPECT_NE(again, file);
+    CRDK back;
+    ASSERT_TRUE(back.ReadAll(path.c_str()));
+    check(back, "written again");
+    EXPECT_EQ(back.m_Systems[0].m_nType, CSystem::TypeFromPoints);
+    // No point-data block is left: the written file is the header, one
+    // transducer block of two version-5 transducers and the end tag.
+    Bytes header = Golden("rdk_header_v7.bin");
+    size_t at = header.size() - 4;
+    ASSERT_GT(again.size(), at + 9);
+    DWORD tagAndCount[2];
+    std::memcpy(tagAndCount, &again[at], 8);
+    EXPECT_EQ(tagAndCount[0], 16u);
+    EXPECT_EQ(tagAndCount[1], 2u);
+    EXPECT_EQ(again[at + 8], CTransducer::Version);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The header of version 7 as written from a document built here, field by
+// field, equals the Python writer's bytes.
+TEST_F(RdkFile, HeaderBuiltHereEqualsTheGoldenHeader)
+{
+    CRDK r;
+    r.m_Configuration = GoldenFullConfiguration();
+    CGeodetic& g = r.m_Geodetic;
+    g.m_strName1 = "WGS 84";
+    g.m_strName2 = "UTM 32";
+    g.m_dParameter1 = 6378137.0;
+    g.m_dParameter2 = 298.257223563;
+    g.m_dUnitFactor = 0.3048;
+    g.m_strUnitName = "Feet";
+    g.m_nParameter = 32;
+    g.m_Parameters.RemoveAll();
+    for (double v : {1.0, -2.0, 0.5})
+        g.m_Parameters.Add(v);
+    CHistoryItem recording;
+    recording.m_nKind = 1;
+    recording.m_Start.SetTotalSeconds(59000.0 * 86400 + 10.0);
+    recording.m_End.SetTotalSeconds(59000.0 * 86400 + 20.0);
+    r.m_History.AddItem(recording);
+    for (auto [name, id] : {std::pair<const char*, LONG>{"Echo", 3}, {"Side", 4}}) {
+        CSystem s;
+        s.m_strName = name;
+        s.m_nSystem = id;
+        s.m_nType = 2;
+        for (size_t i = 0; i < sizeof s.m_Parameters; ++i)
+            s.m_Parameters[i] = static_cast<BYTE>((i * 7) & 0xFF);
+        s.m_Values.Add(1.5);
+        s.m_Values.Add(-2.0);
+        r.m_Systems.Add(s);
+    }
+    r.m_dKpMin = 1.5;
+    r.m_dKpMax = 2.5;
+    r.m_bHeaderPresent = TRUE;
+    r.m_strPath = (dir + "/h.rdk").c_str();
+    ASSERT_TRUE(r.Save(FALSE));
+    EXPECT_EQ(Contents(dir + "/h.rdk"), Golden("rdk_header_v7.bin"));
+    EXPECT_EQ(r.m_nFileVersion, 7u);
 }
 
 } // namespace

@@ -136,6 +136,49 @@ TEST(System, AddTransducerMergesPings)
     EXPECT_EQ(s.GetPingCount(), 5);
 }
 
+TEST(System, AddingATransducerByMoveEqualsAddingACopy)
+{
+    // A transducer of two pings whose beam flags are set, added as a copy and
+    // by move, then a second one of the same id merged each way.
+    auto make = [](INT_PTR pings, WORD beam) {
+        CTransducer t;
+        t.m_nTransducer = 4;
+        t.m_Pings.SetSize(pings);
+        for (INT_PTR i = 0; i < pings; ++i) {
+            t.m_Pings[i].m_dTime = 10.0 + static_cast<double>(i);
+            t.m_Pings[i].m_nPingNumber = static_cast<DWORD>(i + 1);
+            t.m_Pings[i].m_FootPrints.SetSize(1);
+            t.m_Pings[i].m_FootPrints[0].m_nBeam = beam;
+        }
+        t.RebuildIndex();
+        t.SetBeamFlag(beam, 3);
+        return t;
+    };
+    CSystem copied, moved;
+    CTransducer a = make(2, 7);
+    copied.AddTransducer(a);
+    moved.AddTransducer(make(2, 7));
+    CTransducer b = make(3, 8);
+    copied.AddTransducer(b);
+    moved.AddTransducer(make(3, 8));
+    for (CSystem* s : {&copied, &moved}) {
+        ASSERT_EQ(s->m_Transducers.GetSize(), 1);
+        const CTransducer& t = s->m_Transducers[0];
+        EXPECT_EQ(t.m_pSystem, s);
+        ASSERT_EQ(t.m_Pings.GetSize(), 5);
+        EXPECT_EQ(t.m_Pings[4].m_dTime, 12.0);
+        EXPECT_EQ(t.m_Pings[4].m_FootPrints[0].m_nBeam, 8);
+    }
+    const CTransducer& c = copied.m_Transducers[0];
+    const CTransducer& m = moved.m_Transducers[0];
+    ASSERT_EQ(m.m_BeamParams.GetSize(), c.m_BeamParams.GetSize());
+    for (INT_PTR i = 0; i < c.m_BeamParams.GetSize(); ++i) {
+        EXPECT_EQ(m.m_BeamParams[i].nBeam, c.m_BeamParams[i].nBeam);
+        EXPECT_EQ(m.m_BeamParams[i].nFlag, c.m_BeamParams[i].nFlag);
+    }
+    EXPECT_EQ(m.m_PingIndex.GetCount(), c.m_PingIndex.GetCount());
+}
+
 TEST(System, GoldenVersions)
 {
     CSystem fresh;

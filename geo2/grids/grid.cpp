@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace Hvl::geo2
 {
@@ -37,6 +38,24 @@ bool grid_min_max_check::is_valid(double x, double y) const
 }
 
 bool grid_min_max_check::is_valid(double value) const { return minimum_.x <= value && value <= maximum_.x; }
+
+namespace grid_detail
+{
+
+node_check::node_check(const grid_data_check& c) : check_(&c)
+{
+    // Only these very classes: a derived check may test otherwise.
+    if (typeid(c) == typeid(grid_data_check)) {
+        mode_ = accept_all;
+    } else if (typeid(c) == typeid(grid_min_max_check)) {
+        const auto& range = static_cast<const grid_min_max_check&>(c);
+        mode_ = in_range;
+        minimum_ = range.minimum();
+        maximum_ = range.maximum();
+    }
+}
+
+} // namespace grid_detail
 
 void grid_min_max_check::apply_scales()
 {

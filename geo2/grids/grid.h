@@ -109,15 +109,49 @@ namespace grid_detail
 inline height_value plus(const height_value& a, const height_value& b) { return height_value(a.value + b.value); }
 inline height_value minus(const height_value& a, const height_value& b) { return height_value(a.value - b.value); }
 inline height_value times(const height_value& a, double f) { return height_value(a.value * f); }
-inline bool usable(const grid_data_check& c, const height_value& v) { return c.is_valid(v.value); }
 
 inline position_value plus(const position_value& a, const position_value& b) { return {a.x + b.x, a.y + b.y}; }
 inline position_value minus(const position_value& a, const position_value& b) { return {a.x - b.x, a.y - b.y}; }
 inline position_value times(const position_value& a, double f) { return {a.x * f, a.y * f}; }
-inline bool usable(const grid_data_check& c, const position_value& v) { return c.is_valid(v.x, v.y); }
 
 // a + (b - a) * f
 template <typename T> T along(const T& a, const T& b, double f) { return plus(a, times(minus(b, a), f)); }
+
+// The node test of an interpolating grid. The two checks every loaded grid
+// has (accept all, a range) are answered here without a virtual call per
+// node; any other check is asked.
+class node_check
+{
+  public:
+    explicit node_check(const grid_data_check& c);
+
+    bool usable(const height_value& v) const
+    {
+        if (mode_ == accept_all)
+            return true;
+        if (mode_ == in_range)
+            return minimum_.x <= v.value && v.value <= maximum_.x;
+        return check_->is_valid(v.value);
+    }
+    bool usable(const position_value& v) const
+    {
+        if (mode_ == accept_all)
+            return true;
+        if (mode_ == in_range)
+            return minimum_.x <= v.x && v.x <= maximum_.x && minimum_.y <= v.y && v.y <= maximum_.y;
+        return check_->is_valid(v.x, v.y);
+    }
+
+  private:
+    static constexpr int ask = 0;
+    static constexpr int accept_all = 1;
+    static constexpr int in_range = 2;
+
+    const grid_data_check* check_;
+    int mode_ = ask;
+    Hvl::vertex<double> minimum_;
+    Hvl::vertex<double> maximum_;
+};
 } // namespace grid_detail
 
 // Node (i, j) is element columns * j + i; rows run with increasing y.
@@ -218,10 +252,10 @@ template <typename T, typename Policy = throw_exception> class grid_interpolate 
 {
   public:
     // One zero value, bilinear, no fallback, a check that accepts everything.
-    grid_interpolate() : check_(std::make_unique<grid_data_check>()) { this->resize(1, 1); }
+    grid_interpolate() : check_(std::make_unique<grid_data_check>()), node_check_(*check_) { this->resize(1, 1); }
     grid_interpolate(const grid_interpolate& other)
         : grid<T>(other), interpolation_(other.interpolation_), fallback_(other.fallback_),
-          check_(other.check_->clone())
+          check_(other.check_->clone()), node_check_(*check_)
     {
     }
     grid_interpolate& operator=(const grid_interpolate& other)
@@ -231,6 +265,7 @@ template <typename T, typename Policy = throw_exception> class grid_interpolate 
             interpolation_ = other.interpolation_;
             fallback_ = other.fallback_;
             check_ = other.check_->clone();
+            node_check_ = grid_detail::node_check(*check_);
         }
         return *this;
     }
@@ -250,7 +285,11 @@ template <typename T, typename Policy = throw_exception> class grid_interpolate 
     void set_interpolation(int32_t scheme) { interpolation_ = scheme; }
     void set_fallback_interpolation(int32_t scheme) { fallback_ = scheme; }
     const grid_data_check& check() const { return *check_; }
-    void set_check(const grid_data_check& check) { check_ = check.clone(); }
+    void set_check(const grid_data_check& check)
+    {
+        check_ = check.clone();
+        node_check_ = grid_detail::node_check(*check_);
+    }
 
   private:
     bool usable_node(int64_t i, int64_t j, T& value) const
@@ -258,7 +297,7 @@ template <typename T, typename Policy = throw_exception> class grid_interpolate 
         if (i < 0 || j < 0 || i >= int64_t(this->columns()) || j >= int64_t(this->rows()))
             return false;
         value = this->values()[std::size_t(j) * this->columns() + std::size_t(i)];
-        return grid_detail::usable(*check_, value);
+        return node_check_.usable(value);
     }
 
     // The node value when the point lies on a node.
@@ -400,6 +439,7 @@ template <typename T, typename Policy = throw_exception> class grid_interpolate 
     int32_t interpolation_ = interpolation_bilinear;
     int32_t fallback_ = interpolation_none;
     std::unique_ptr<grid_data_check> check_;
+    grid_detail::node_check node_check_;
 };
 
 using height_grid = grid_interpolate<height_value>;

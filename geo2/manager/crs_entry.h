@@ -139,6 +139,31 @@ public:
     std::string VerticalCrsWkt() const;
     bool IsPolar() const;
 
+    // The accessors the process-wide transform manager's callers read
+    // (process_transform_manager.cpp); each answers as for no CRS without
+    // an entry.
+    uint64_t Id() const;
+    bool IsValid() const;
+    bool IsGeographic() const;
+    bool IsProjected() const;
+    bool IsCompound() const;
+    bool IsEngineering() const;
+    bool IsWgs84Equivalent() const;
+    uint32_t EpsgCode() const;
+    const epsg_crs_codes* Identification() const;
+    double HorizontalUnitFactor() const;
+    double VerticalUnitFactor() const;
+    bool HasVerticalUnitScale() const;
+    // Zone and hemisphere (1 north, 0 south, -1 other) from a name with
+    // "zone" followed by a number.
+    bool UtmZone(int& zone, int& hemisphere) const;
+    // Longitude and latitude in degrees; the convergence in radians.
+    double GridConvergence(double longitude, double latitude) const;
+    bool PointScaleFactors(double longitude, double latitude, double& first, double& second) const;
+    bool SameHorizontalCrs(const CrsHandle& other) const;
+    bool SameVerticalCrs(const CrsHandle& other, bool strict) const;
+    bool SameCrs(const CrsHandle& other, bool strict) const;
+
 private:
     const CrsEntry* entry_ = nullptr;
 };

@@ -19,7 +19,7 @@ class geodetic_datum;
 // Source: geographic radians counted from the datum's prime meridian
 // (274); target: geocentric metres on its ellipsoid (4113). Both ends
 // carry the datum's name.
-class geodetic_datum_operation : public operation {
+class geodetic_datum_operation final : public operation {
 public:
     explicit geodetic_datum_operation(const geodetic_datum& datum);
     geodetic_datum_operation(const datum_ellipsoid& ellipsoid, const datum_meridian& meridian);

@@ -290,18 +290,6 @@ const position_item& operation::valued_end(int32_t code, uint16_t kind) const
     throw undefined_result();
 }
 
-// The cache holds only while both ends are valid: an end that took a
-// rejected input is no partner of the other end's value.
-bool operation::needs_forward(const vertex3& v) const
-{
-    return !target_.is_valid() || !source_.is_valid() || !source_.equals_value(v);
-}
-
-bool operation::needs_inverse(const vertex3& v) const
-{
-    return !source_.is_valid() || !target_.is_valid() || !target_.equals_value(v);
-}
-
 bool operation::ellipsoids_differ(const geodetic_datum&, const geodetic_datum&) const { return true; }
 
 bool operation::ellipsoids_match(const geodetic_datum&, const geodetic_datum&) const { return false; }

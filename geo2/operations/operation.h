@@ -181,8 +181,17 @@ public:
     virtual void clear_values();
     virtual int32_t collect_valued_numbers(std::vector<int32_t>& numbers) const;
     virtual const position_item& valued_end(int32_t code, uint16_t kind) const;
-    virtual bool needs_forward(const vertex3& v) const;
-    virtual bool needs_inverse(const vertex3& v) const;
+    // The cache holds only while both ends are valid: an end that took a
+    // rejected input is no partner of the other end's value. Inline, so that
+    // the classes that cannot be derived from test without a call.
+    virtual bool needs_forward(const vertex3& v) const
+    {
+        return !target_.is_valid() || !source_.is_valid() || !source_.equals_value(v);
+    }
+    virtual bool needs_inverse(const vertex3& v) const
+    {
+        return !source_.is_valid() || !target_.is_valid() || !target_.equals_value(v);
+    }
     virtual bool ellipsoids_differ(const geodetic_datum& a, const geodetic_datum& b) const;
     virtual bool ellipsoids_match(const geodetic_datum& a, const geodetic_datum& b) const;
     virtual void set_names(const std::string& name);

@@ -1,9 +1,10 @@
 // Elementary transforms.
 //
 // Geocentric to geographic solves for the foot of the normal on the
-// ellipsoid instead of iterating on the latitude: two Halley steps without
-// trigonometric calls in place of two to four passes of four calls each,
-// with the same results to the rounding of doubles. Near the centre, where the iteration
+// ellipsoid instead of iterating on the latitude: one Halley step near the
+// surface, two elsewhere, without trigonometric calls, in place of two to
+// four passes of four calls each, with the same results to the rounding of
+// doubles. Near the centre, where the iteration
 // settled on a far normal or on the wrong hemisphere, the nearest foot is
 // found by a search that cannot leave it. The height is measured along the
 // normal from the foot, which stays well conditioned near the polar axis,
@@ -12,12 +13,15 @@
 //
 // A geocentric value that this thread has just made from a geographic one
 // on the same ellipsoid converts back to that geographic value without the
-// solution (see geocentric_round_trip below).
+// solution (see geocentric_round_trip below). The sines of geographic to
+// geocentric come from the node table of sine_table.h.
 //
 // Notation: lambda longitude, phi latitude, h ellipsoidal height, a and b
 // the semi-axes, e2 the first eccentricity squared, N = a / W the
 // prime-vertical radius, p = sqrt(X^2 + Y^2) the distance from the axis.
 #include "geo2/operations/transform.h"
+
+#include "geo2/operations/sine_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,8 +141,8 @@ bool inverse_is_plain(const vertex3& g, const vertex3& c)
 // point's sines come from the first's by the addition theorems, with short
 // series of the small difference (exact far below the rounding of a double
 // for differences under a milliradian), so they differ from sin and cos by
-// a few units in the last place at most. Only sines from sin and cos
-// themselves are kept, so the error never builds up along a track.
+// a few units in the last place at most. Only sines from table_sincos
+// (sine_table.h) are kept, so the error never builds up along a track.
 struct angle_sines {
     double angle = 0.0, sine = 0.0, cosine = 1.0;
 };
@@ -159,8 +163,7 @@ inline void memo_sincos(double angle, angle_sines& known, double& s, double& c)
         c = known.cosine * cd - known.sine * sd;
         return;
     }
-    s = std::sin(angle);
-    c = std::cos(angle);
+    table_sincos(angle, s, c);
     known = angle_sines{angle, s, c};
 }
 
@@ -226,8 +229,8 @@ inline double norm2(double x, double y)
 // foot of the normal through (p, z) (z >= 0) when
 //   g(beta) = p s - zb c - k s c = 0,  zb = (b / a) z,  k = a e2,
 // which needs no trigonometric call; the step rotates (s, c) by the angle
-// correction and renormalises.
-void halley_foot_step(double p, double zb, double k, double& s, double& c)
+// correction and renormalises. Answers the size of the correction.
+double halley_foot_step(double p, double zb, double k, double& s, double& c)
 {
     const double g = p * s - zb * c - k * s * c;
     const double g1 = p * c + zb * s - k * (c * c - s * s);
@@ -238,7 +241,14 @@ void halley_foot_step(double p, double zb, double k, double& s, double& c)
     const double r = norm2(s1, c1);
     s = s1 / r;
     c = c1 / r;
+    return d;
 }
+
+// A first correction below this leaves the next one at the rounding of
+// doubles (the step's error is of the order of the cube of the correction,
+// about 1e-17 here): within a few kilometres of the surface one step is all
+// it takes.
+constexpr double foot_one_step_limit = 2.0e-6;
 
 // Within this distance of the centre, inside and around the evolute of the
 // meridian ellipse (about 43 km across on the earth), a point has several
@@ -287,14 +297,15 @@ void geocentric_foot(double p, double z, double a, double b, double e2, double& 
         nearest_foot(p, z, a, b, s, c);
         halley_foot_step(p, zb, k, s, c);
     } else {
-        // Bowring's start, tan beta = a Z / (b p); two cubic steps bring it
-        // to the rounding of doubles from 10 km below the surface to far
-        // beyond the geostationary orbit.
+        // Bowring's start, tan beta = a Z / (b p), exact on the surface; two
+        // cubic steps bring it to the rounding of doubles from 10 km below
+        // the surface to far beyond the geostationary orbit, and near the
+        // surface the first one does.
         const double r = norm2(a * z, b * p);
         s = a * z / r;
         c = b * p / r;
-        halley_foot_step(p, zb, k, s, c);
-        halley_foot_step(p, zb, k, s, c);
+        if (!(std::fabs(halley_foot_step(p, zb, k, s, c)) < foot_one_step_limit))
+            halley_foot_step(p, zb, k, s, c);
     }
     // The normal at the foot points along (b c, a s); the height is the
     // distance from the foot along it.

@@ -20,7 +20,7 @@
 namespace Hvl::geo2
 {
 
-class transformation_grid_operation : public transformation_operation
+class transformation_grid_operation final : public transformation_operation
 {
   public:
     // Takes ownership of both; either may be null.

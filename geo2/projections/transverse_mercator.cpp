@@ -18,6 +18,8 @@
 //   their inverses through the equivalent tangent forms;
 // - the inverse latitude equation is solved for tau by Newton's method to
 //   full precision instead of the fixed-point passes on Q;
+// - the inverse takes the sine and cosine of xi' from the node table of
+//   sine_table.h;
 // - inputs outside the safe domain (not finite, |phi| > pi/2, longitude
 //   differences within 1e-6 of +-pi/2, |eta| above 5) take the
 //   term-by-term path, so that its errors are raised for the same inputs;
@@ -28,6 +30,7 @@
 #include "geo2/projections/transverse_mercator.h"
 
 #include "geo2/operations/operation.h"
+#include "geo2/operations/sine_table.h"
 #include "geo2/projections/sphere.h"
 
 #include <boost/math/special_functions/asinh.hpp>
@@ -281,14 +284,16 @@ vertex3 transverse_mercator_base::inverse_unscaled(const plane_pair& grid, doubl
         xip = fold_xi(xip);
     const double ex = std::exp(etap), rex = 1.0 / ex;
     const double sh = 0.5 * (ex - rex), ch = 0.5 * (ex + rex);
-    const double sx = std::sin(xip), cx = std::cos(xip);
+    double sx, cx;
+    table_sincos(xip, sx, cx);
     complex_pair s2, c2;
     double_angle(sx, cx, sh, ch, s2, c2);
     const complex_pair sum = clenshaw_sine(hp_, s2, c2);
     // xi0' = xi' - d and eta0' = eta' - g with small d and g: their sine,
-    // cosine and exponential from those of xi' and eta' by short series.
+    // cosine and hyperbolic functions from those of xi' and eta' by short
+    // series.
     const double d = sum.re, g = sum.im;
-    double s0, c0, e0, re0;
+    double s0, c0, sh0, ch0;
     if (std::fabs(d) < 0.01 && std::fabs(g) < 0.01) {
         // Products with constant reciprocals: a division by 6 is no multiplication.
         const double d2 = d * d;
@@ -297,26 +302,27 @@ vertex3 transverse_mercator_base::inverse_unscaled(const plane_pair& grid, doubl
             1.0 - d2 * 0.5 * (1.0 - d2 * (1.0 / 12) * (1.0 - d2 * (1.0 / 30) * (1.0 - d2 * (1.0 / 56))));
         s0 = sx * cos_d - cx * sin_d;
         c0 = cx * cos_d + sx * sin_d;
-        // exp(-g) to g^7 (|g| < 0.01: the next term is below 3e-21).
-        const double exp_g =
-            1.0 - g * (1.0 - g * 0.5 *
-                                 (1.0 - g * (1.0 / 3) *
-                                            (1.0 - g * 0.25 *
-                                                       (1.0 - g * 0.2 * (1.0 - g * (1.0 / 6) * (1.0 - g * (1.0 / 7)))))));
-        e0 = ex * exp_g;
-        re0 = rex / exp_g;
+        // sinh g to g^7 and cosh g to g^8 (|g| < 0.01: the next terms are
+        // below 1e-22), and the hyperbolic functions of eta' - g by the
+        // subtraction rules: no exponential and no division.
+        const double g2 = g * g;
+        const double sinh_g = g * (1.0 + g2 * (1.0 / 6) * (1.0 + g2 * (1.0 / 20) * (1.0 + g2 * (1.0 / 42))));
+        const double cosh_g =
+            1.0 + g2 * 0.5 * (1.0 + g2 * (1.0 / 12) * (1.0 + g2 * (1.0 / 30) * (1.0 + g2 * (1.0 / 56))));
+        sh0 = sh * cosh_g - ch * sinh_g;
+        ch0 = ch * cosh_g - sh * sinh_g;
     } else {
         s0 = std::sin(xip - d);
         c0 = std::cos(xip - d);
-        e0 = std::exp(etap - g);
-        re0 = 1.0 / e0;
+        const double e0 = std::exp(etap - g), re0 = 1.0 / e0;
+        sh0 = 0.5 * (e0 - re0);
+        ch0 = 0.5 * (e0 + re0);
     }
-    const double sh0 = 0.5 * (e0 - re0);
     // tan(beta') and the longitude difference from the tangent forms.
     const double rq = 1.0 / std::sqrt(sh0 * sh0 + c0 * c0);
     const double taup = s0 * rq;
     // sqrt(1 + tau'^2) = cosh(eta0') / q.
-    const double taup_root = 0.5 * (e0 + re0) * rq;
+    const double taup_root = ch0 * rq;
     // asin(tanh eta0' / cos beta') is atan2(sinh eta0', |cos xi0'|); atan
     // of the quotient is cheaper where the cosine does not vanish.
     const double ac0 = std::fabs(c0);

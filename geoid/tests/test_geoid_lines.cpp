@@ -992,8 +992,22 @@ TEST_F(LineFixture, ConversionProjectsLiveInFoldersOfTheirOwn)
 // The line options through the catalogue: import, write and load.
 TEST_F(LineFixture, LineModelOfTheCatalogue)
 {
-    const int previous = SetGeoidCatalogueSource(0);
-    geoid_test::InstallCatalogue();
+    // A catalogue of one line model, in place of the suite's fixture until
+    // the test ends.
+    struct sRestore {
+        int previous = SetGeoidCatalogueSource(0);
+        ~sRestore()
+        {
+            geoid_test::InstallCatalogue();
+            SetGeoidCatalogueSource(previous);
+        }
+    } restore;
+    std::ofstream(geoid_test::GeoidFolder() / "GEOIDMODELS.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GEOIDMODELS version=\"1.0\" date=\"2026-12-16\">\n"
+           "<GeoidModel id=\"45\" status=\"enabled\">\n<GeoidName>River survey lines</GeoidName>\n"
+           "<CalcOption>line</CalcOption>\n<GeoidFile>river.pro</GeoidFile>\n<FileOption>line</FileOption>\n"
+           "<FileUnit>meters</FileUnit>\n<GeoidData>river.sz</GeoidData>\n<DataOption>line</DataOption>\n"
+           "<DataType>text</DataType>\n</GeoidModel>\n</GEOIDMODELS>\n";
     const std::string data = Write("river.sz", kSzFile);
     const std::string file = (dir / "river.pro").string();
     {
@@ -1014,5 +1028,4 @@ TEST_F(LineFixture, LineModelOfTheCatalogue)
     EXPECT_TRUE(model.IsNonGridSource());
     model.CloseModel(TRUE);
     EXPECT_FALSE(model.m_pLine);
-    SetGeoidCatalogueSource(previous);
 }

@@ -211,6 +211,13 @@ TEST_F(PredefinedStore, TheCatalogueFixturesGridModelsThroughTheStore)
         EXPECT_FALSE(CGeoidInfo(id).HasId(id)) << id;
     EXPECT_FALSE(CGeoidInfo(5).HasId(5)) << "disabled";
     ExpectVgridshiftHeights(20);
+
+    // The lists put the store's level models between 1000 and 1900, its
+    // geoid models between 1 and 900.
+    CGeoidList levels(1, 0, -1, FALSE);
+    EXPECT_EQ(geoid_test::WalkGeoidList(levels), (std::vector<int>{1000, 1010, 1020, 1900}));
+    CGeoidList geoids(0, 0, -1, FALSE);
+    EXPECT_EQ(geoid_test::WalkGeoidList(geoids), (std::vector<int>{0, 1, 501, 20, 21, 40, 41, 900}));
 }
 
 TEST_F(PredefinedStore, GeoidListsWalkTheBuiltInsAroundTheStoresModels)

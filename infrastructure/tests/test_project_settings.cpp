@@ -363,6 +363,47 @@ TEST_F(ProjectSettingsTest, ExistingInformationFileIsTakenOverNotRewritten)
     EXPECT_EQ(scratch::ReadFile(project / "hvl.project"), info);
 }
 
+// The distance reference lives in the information file, never in the
+// settings file: absent or unreadable it reads 1 (grid); each load reads it
+// afresh, so a reload of another project does not carry the last one's.
+TEST_F(ProjectSettingsTest, DistanceReferenceIsKeptInTheInformationFile)
+{
+    UseSettings("settings_v11.kdt");
+    struct Case {
+        const char* element;  // null: no element
+        LONG reference;
+    };
+    const Case cases[] = {{nullptr, 1}, {"0", 0}, {"1", 1}, {"2", 1}, {"zero", 1}, {"", 1}};
+    for (const Case& c : cases) {
+        std::string info = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>100</version>\n";
+        if (c.element)
+            info += std::string("<distance_reference>") + c.element + "</distance_reference>\n";
+        WriteFile(project / "hvl.project", info);
+        CProjectSettings ps(FALSE, 0);
+        EXPECT_EQ(ps.GetDistanceReference(), c.reference) << (c.element ? c.element : "(none)");
+        EXPECT_EQ(ps.GetData().m_nDistanceReference, c.reference);
+    }
+
+    const std::string settingsBytes = scratch::ReadFile(settings);
+    CProjectSettings ps(FALSE, 0);
+    ASSERT_TRUE(ps.SetDistanceReference(0));
+    EXPECT_EQ(ps.GetDistanceReference(), 0);
+    EXPECT_FALSE(ps.SetDistanceReference(-1));
+    EXPECT_EQ(ps.GetDistanceReference(), 0);
+    EXPECT_EQ(scratch::ReadFile(settings), settingsBytes);
+    pt::ptree tree;
+    pt::read_xml((project / "hvl.project").string(), tree, pt::xml_parser::trim_whitespace);
+    EXPECT_EQ(tree.get<std::string>("distance_reference"), "0");
+    EXPECT_EQ(tree.get<std::string>("version"), "100");
+
+    // Another project that never chose: grid again on the reload.
+    const fs::path other = scratch::NewFolder("projset_other") / "Other.prj";
+    fs::create_directories(other);
+    WriteFile(other / "project.kdt", Fixture("settings_v11.kdt"));
+    ASSERT_TRUE(ps.LoadSettingsFile((other / "project.kdt").c_str()));
+    EXPECT_EQ(ps.GetDistanceReference(), 1);
+}
+
 TEST_F(ProjectSettingsTest, MalformedInformationFileIsReportedAndLeftAlone)
 {
     UseSettings("settings_v11.kdt");

@@ -13,6 +13,8 @@ constexpr UINT kMinBufSize = 128;
 // promises more than the file holds costs no more memory than the file has.
 constexpr UINT kStringChunk = 64 * 1024;
 constexpr ULONGLONG kMaxStringLength = 0x7FFFFFFF;
+// Where a direct window is empty the buffer pointers rest here, never null.
+BYTE g_emptyWindow[1];
 
 } // namespace
 
@@ -22,6 +24,12 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void* lpBuf)
     if (!pFile)
         AfxThrowInvalidArgException();
     m_nBufSize = nBufSize < static_cast<int>(kMinBufSize) ? kMinBufSize : static_cast<UINT>(nBufSize);
+    if (IsLoading() && (pFile->GetBufferPtr(CFile::bufferCheck) & CFile::bufferDirect)) {
+        m_bDirectBuffer = TRUE;
+        m_bUserBuf = FALSE;
+        m_lpBufStart = m_lpBufCur = m_lpBufMax = g_emptyWindow;
+        return;
+    }
     m_bUserBuf = lpBuf != nullptr && nBufSize >= static_cast<int>(kMinBufSize);
     m_lpBufStart = m_bUserBuf ? static_cast<BYTE*>(lpBuf) : new BYTE[m_nBufSize];
     m_lpBufCur = m_lpBufStart;
@@ -38,7 +46,7 @@ CArchive::~CArchive()
         }
     }
     m_pFile = nullptr;
-    if (!m_bUserBuf)
+    if (!m_bUserBuf && !m_bDirectBuffer)
         delete[] m_lpBufStart;
 }
 
@@ -197,19 +205,33 @@ ULONGLONG CArchive::GetBytesLeft() const
 {
     if (!m_pFile || IsStoring())
         return 0;
-    ULONGLONG length = m_pFile->GetLength();
-    ULONGLONG position = m_pFile->GetPosition();
-    ULONGLONG inFile = length > position ? length - position : 0;
-    return inFile + static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
+    if (!m_bFileBytesLeftKnown) {
+        ULONGLONG length = m_pFile->GetLength();
+        ULONGLONG position = m_pFile->GetPosition();
+        m_nFileBytesLeft = length > position ? length - position : 0;
+        m_bFileBytesLeftKnown = true;
+    }
+    return m_nFileBytesLeft + static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
 }
 
 void CArchive::FillBuffer(UINT nBytesNeeded)
 {
+    m_bFileBytesLeftKnown = false;
     if (!m_pFile)
         AfxThrowInvalidArgException();
     if (IsStoring())
         ThrowArchive(CArchiveException::writeOnly);
     size_t have = static_cast<size_t>(m_lpBufMax - m_lpBufCur);
+    if (m_bDirectBuffer) {
+        // The unread bytes are taken again from the file with what follows
+        // them, so nothing is moved and a block that moved is followed.
+        if (have)
+            m_pFile->Seek(-static_cast<LONGLONG>(have), CFile::current);
+        TakeDirectWindow();
+        if (static_cast<size_t>(m_lpBufMax - m_lpBufCur) < have + nBytesNeeded)
+            ThrowArchive(CArchiveException::endOfFile);
+        return;
+    }
     if (static_cast<ULONGLONG>(have) + nBytesNeeded > m_nBufSize)
         AfxThrowInvalidArgException(); // more than the buffer can ever hold
     // Keep the unread bytes, at the start of the buffer.
@@ -231,6 +253,7 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
 
 UINT CArchive::ReadMore(void* lpBuf, UINT nMax)
 {
+    m_bFileBytesLeftKnown = false;
     if (nMax == 0)
         return 0;
     if (!lpBuf || !m_pFile)
@@ -246,9 +269,16 @@ UINT CArchive::ReadMore(void* lpBuf, UINT nMax)
     done += n;
     if (done == nMax)
         return done;
+    UINT rest = nMax - done;
+    if (m_bDirectBuffer) {
+        TakeDirectWindow();
+        n = static_cast<UINT>(std::min<size_t>(static_cast<size_t>(m_lpBufMax - m_lpBufCur), rest));
+        std::memcpy(out + done, m_lpBufCur, n);
+        m_lpBufCur += n;
+        return done + n;
+    }
     // The buffer is empty now. Large remainders go straight from the file;
     // the rest of a small one refills the buffer.
-    UINT rest = nMax - done;
     if (rest >= m_nBufSize) {
         UINT direct = rest - rest % m_nBufSize;
         UINT got = m_pFile->Read(out + done, direct);
@@ -273,6 +303,20 @@ UINT CArchive::ReadMore(void* lpBuf, UINT nMax)
         done += n;
     }
     return done;
+}
+
+void CArchive::TakeDirectWindow()
+{
+    m_bFileBytesLeftKnown = false;
+    void* start = nullptr;
+    void* max = nullptr;
+    UINT got = m_pFile->GetBufferPtr(CFile::bufferRead, 0xFFFFFFFFu, &start, &max);
+    if (got == 0 || !start) {
+        m_lpBufStart = m_lpBufCur = m_lpBufMax = g_emptyWindow;
+        return;
+    }
+    m_lpBufStart = m_lpBufCur = static_cast<BYTE*>(start);
+    m_lpBufMax = static_cast<BYTE*>(max);
 }
 
 void CArchive::Write(const void* lpBuf, UINT nMax)
@@ -375,6 +419,7 @@ DWORD_PTR CArchive::ReadCount()
 
 void CArchive::Flush()
 {
+    m_bFileBytesLeftKnown = false;
     if (!m_pFile)
         return;
     if (IsStoring()) {
@@ -386,6 +431,8 @@ void CArchive::Flush()
             m_pFile->Write(m_lpBufStart, n);
     } else {
         size_t unread = static_cast<size_t>(m_lpBufMax - m_lpBufCur);
+        if (m_bDirectBuffer)
+            m_lpBufStart = g_emptyWindow;
         m_lpBufCur = m_lpBufStart;
         m_lpBufMax = m_lpBufStart;
         if (unread)
@@ -405,6 +452,8 @@ void CArchive::Close()
 void CArchive::Abort()
 {
     m_pFile = nullptr;
+    if (m_bDirectBuffer)
+        m_lpBufStart = g_emptyWindow;
     m_lpBufCur = m_lpBufStart;
     m_lpBufMax = IsLoading() ? m_lpBufStart : m_lpBufStart + m_nBufSize;
 }

@@ -2,6 +2,11 @@
 // store). Values are little-endian with no padding; CString takes a length
 // prefix (see AfxWriteStringLength) and its bytes without a terminator.
 //
+// Loading from a file that offers direct access (CFile::bufferDirect, as a
+// CMemFile does), the archive reads the file's own bytes in place instead of
+// copying them into its buffer; such a file must not be written, resized or
+// closed while the archive loads from it.
+//
 // Failures: an insertion into a loading archive raises CArchiveException
 // readOnly, an extraction from a storing archive writeOnly, a typed
 // extraction past the end of the file endOfFile; file errors pass through as
@@ -49,6 +54,23 @@ public:
         return ReadMore(lpBuf, nMax);
     }
     void Write(const void* lpBuf, UINT nMax);
+    // For readers that decode in place. Loading: the next nCount bytes where
+    // they stand in the buffer, or null when fewer are buffered (Read then
+    // serves); GetBuffered leaves them to be read, TakeBuffered moves the
+    // archive past them.
+    const BYTE* GetBuffered(UINT nCount) const
+    {
+        if (!m_pFile || !IsLoading() || static_cast<size_t>(m_lpBufMax - m_lpBufCur) < nCount)
+            return nullptr;
+        return m_lpBufCur;
+    }
+    const BYTE* TakeBuffered(UINT nCount)
+    {
+        const BYTE* p = GetBuffered(nCount);
+        if (p)
+            m_lpBufCur += nCount;
+        return p;
+    }
 
     // Text lines: WriteString puts the characters without a terminator or
     // prefix; ReadString takes a line up to LF (CR LF or LF removed) and
@@ -66,7 +88,9 @@ public:
     // Storing: writes the buffer to the file. Loading: drops what is buffered
     // and moves the file back to the archive's position.
     void Flush();
-    // Makes nBytesNeeded more bytes available in the buffer, or raises endOfFile.
+    // Makes nBytesNeeded more bytes available in the buffer, or raises
+    // endOfFile. More than the buffer can hold raises CInvalidArgException,
+    // except where the archive reads a file's bytes in place.
     void FillBuffer(UINT nBytesNeeded);
     // Loading: the bytes still to be read, buffered ones included (the file's
     // length minus its position plus the buffer's rest). Readers check stored
@@ -163,11 +187,20 @@ private:
     void PutBytes(const BYTE* p, UINT n); // n no larger than 8
     void GetBytes(BYTE* p, UINT n);       // n no larger than 8; endOfFile when short
     UINT ReadMore(void* lpBuf, UINT nMax);
+    // Direct reading: the file's bytes from its position on become the buffer.
+    void TakeDirectWindow();
 
     CFile* m_pFile;
     UINT m_nMode;
     UINT m_nObjectSchema = static_cast<UINT>(-1);
     BOOL m_bUserBuf;
+    BOOL m_bDirectBuffer = FALSE; // the buffer is the file's own bytes
+    // Loading: the file's length minus its position, as last asked of the
+    // file. Only the archive moves a loading file, so it holds until the
+    // archive reads, seeks or flushes again; GetBytesLeft, which stored
+    // counts are checked against, then asks no system call per count.
+    mutable ULONGLONG m_nFileBytesLeft = 0;
+    mutable bool m_bFileBytesLeftKnown = false;
     UINT m_nBufSize;
     BYTE* m_lpBufStart;
     BYTE* m_lpBufCur;

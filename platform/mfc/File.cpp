@@ -218,6 +218,11 @@ void CFile::Flush()
         ThrowErrno(errno);
 }
 
+UINT CFile::GetBufferPtr(UINT, UINT, void**, void**)
+{
+    return 0;
+}
+
 void CFile::Close()
 {
     if (m_fd < 0)
@@ -402,6 +407,22 @@ UINT CMemFile::Read(void* lpBuf, UINT nCount)
         AfxThrowInvalidArgException();
     SIZE_T n = std::min<SIZE_T>(nCount, m_nFileSize - m_nPosition);
     Memcpy(static_cast<BYTE*>(lpBuf), m_lpBuffer + m_nPosition, n);
+    m_nPosition += n;
+    return static_cast<UINT>(n);
+}
+
+UINT CMemFile::GetBufferPtr(UINT nCommand, UINT nCount, void** ppBufStart, void** ppBufMax)
+{
+    if (nCommand == bufferCheck)
+        return bufferDirect;
+    if (nCommand != bufferRead)
+        return 0;
+    if (!ppBufStart || !ppBufMax)
+        AfxThrowInvalidArgException();
+    SIZE_T n = m_nPosition < m_nFileSize ? std::min<SIZE_T>(nCount, m_nFileSize - m_nPosition) : 0;
+    BYTE* start = n ? m_lpBuffer + m_nPosition : nullptr;
+    *ppBufStart = start;
+    *ppBufMax = start ? start + n : nullptr;
     m_nPosition += n;
     return static_cast<UINT>(n);
 }

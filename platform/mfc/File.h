@@ -49,6 +49,9 @@ public:
         archive = 0x20,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
+    // Direct access to a file's own bytes (GetBufferPtr).
+    enum BufferCommand { bufferRead = 0, bufferWrite = 1, bufferCommit = 2, bufferCheck = 3 };
+    enum BufferFlags { bufferDirect = 1, bufferBlocking = 2 };
 
     CFile();
     // Opens the file or raises CFileException.
@@ -76,6 +79,12 @@ public:
     virtual void Write(const void* lpBuf, UINT nCount);
     // Hands written data to the storage device.
     virtual void Flush();
+    // bufferCheck: the BufferFlags the file offers (0 here: a file on disk
+    // is read through Read). bufferRead: points *ppBufStart and *ppBufMax at
+    // up to nCount of the file's own bytes from its position, moves the
+    // position past them and gives their number. Other commands give 0.
+    virtual UINT GetBufferPtr(UINT nCommand, UINT nCount = 0, void** ppBufStart = nullptr,
+                              void** ppBufMax = nullptr);
     // Closes the file; a failure raises CFileException (the file is closed anyway).
     virtual void Close();
     // Closes the file without raising anything.
@@ -138,6 +147,11 @@ public:
     UINT Read(void* lpBuf, UINT nCount) override;
     void Write(const void* lpBuf, UINT nCount) override;
     void Flush() override {}
+    // Offers bufferDirect and serves bufferRead straight from the block (the
+    // Memcpy hook is not involved). The bytes handed out stay valid until
+    // the file is written, resized or closed.
+    UINT GetBufferPtr(UINT nCommand, UINT nCount = 0, void** ppBufStart = nullptr,
+                      void** ppBufMax = nullptr) override;
     void Close() override;
     void Abort() override { Close(); }
 

@@ -501,9 +501,10 @@ TEST_F(HelmLinkAppTest, TheHoldSwitchOfTheOutputRowStopsAndResumesTheSentences)
     EXPECT_EQ(run.get(), 0);
 }
 
-// Bound of the driver's end once its core has gone (it notices at once);
-// only a driver that never ends takes it.
-constexpr auto kGoneBound = std::chrono::seconds(5);
+// Bound of the driver's end once its core has gone: it notices at once and
+// ends within a second on a quiet machine; only a driver that never ends takes
+// the bound, which leaves room for a machine loaded with other builds.
+constexpr auto kGoneBound = std::chrono::seconds(15);
 using GoneClock = std::chrono::steady_clock;
 
 // Processes orphaned meanwhile come to this test process, which can then

@@ -69,9 +69,19 @@ TEST(predefined_store_walkers, reads_wkt_files_and_skips_what_does_not_read)
     ::chmod((root + "locked/Geoid").c_str(), 0);
     const bool can_lock = ::access((root + "locked/Geoid/hidden.wkt").c_str(), R_OK) != 0; // not as root
 
+    regtest::captured_log log;
     const pst::geoid_model_list list = pst::read_geoid_model_files(
         {root + "a/Geoid/", root + "locked/Geoid/", root + "missing/Geoid/", root + "b/Geoid/", root + "a/Geoid/"});
     ::chmod((root + "locked/Geoid").c_str(), 0755);
+    // Each skip is logged once for each time its directory is read.
+    const auto walker_log_count = [&log](const std::string& part) {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+                             [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(walker_log_count("broken.wkt"), 2);
+    EXPECT_EQ(walker_log_count("bad_id.wkt"), 2);
+    EXPECT_EQ(walker_log_count("locked/Geoid"), can_lock ? 1 : 0);
+    EXPECT_EQ(walker_log_count("one.wkt") + walker_log_count("three.wkt") + walker_log_count("Model.WKT"), 0);
 
     std::multiset<std::string> expected = {"one", "two", "three", "one", "two"};
     if (!can_lock)

@@ -153,6 +153,34 @@ TEST_F(settings_folders_test, GroupsStoreNormalisedFolders)
     EXPECT_EQ(settings::base_folders().size(), 3u);
 }
 
+// On folders that exist: the unexpanded reference is in no list and is
+// searched by no look-up until a macro gives it a value.
+TEST_F(settings_folders_test, AnUnexpandedFolderIsSearchedOnlyOnceItsMacroIsSet)
+{
+    const std::string root = regtest::scratch_folder("unexpanded");
+    regtest::write_text(root + "public/Geoid/a.gtx", "public");
+    regtest::write_text(root + "settings/Geoid/b.gtx", "settings");
+    use_settings_file(settings_xml("<paths><public>" + root + "public</public>"
+                                   "<settings>$UNEXPANDED_AUDIT_PATH$</settings></paths>"
+                                   "<directories><geoid>Geoid</geoid></directories>"));
+    ASSERT_TRUE(settings::load());
+    EXPECT_EQ(settings::base_folder(settings::settings_folder), "$UNEXPANDED_AUDIT_PATH$") << "stored unchanged";
+    const settings::kind_folder_list before = {{settings::public_folder, root + "public/"}};
+    EXPECT_EQ(settings::base_folders(), before);
+    EXPECT_EQ(settings::directories_of(settings::geoid_directory), std::vector<std::string>{root + "public/Geoid/"});
+    EXPECT_EQ(settings::find_file_path("b.gtx", settings::geoid_directory), "");
+    EXPECT_EQ(settings::find_file_in_any_directory("b.gtx"), "");
+
+    settings::set_macro("$UNEXPANDED_AUDIT_PATH$", root + "settings");
+    EXPECT_EQ(settings::base_folder(settings::settings_folder), root + "settings/");
+    const settings::kind_folder_list after = {{settings::public_folder, root + "public/"},
+                                              {settings::settings_folder, root + "settings/"}};
+    EXPECT_EQ(settings::base_folders(), after);
+    EXPECT_EQ(settings::directories_of(settings::geoid_directory),
+              (std::vector<std::string>{root + "public/Geoid/", root + "settings/Geoid/"}));
+    EXPECT_EQ(settings::find_file_path("b.gtx", settings::geoid_directory), root + "settings/Geoid/b.gtx");
+}
+
 TEST_F(settings_folders_test, Macros)
 {
     settings::set_base_folders({{settings::public_folder, "$PUBLIC_TEST$"},

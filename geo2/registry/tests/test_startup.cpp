@@ -200,8 +200,12 @@ TEST_F(startup_test, a_legacy_restart_reads_the_registry_folders_and_the_stores_
     text.replace(text.find("AUTHORITY[\"HVL\",\"501\"]"), 22, "AUTHORITY[\"HVL\",\"611\"]");
     regtest::write_text(support + "Geoid/extra.wkt", text);
     geo_tree::SetUserValue("ProjectSupportFolder 9", support);
+    geo_tree::SetUserValue("ProjectSettingsFile 9", "C:\\Projects\\P2\\project.ini");
+    const std::string public_before = settings::base_folder(settings::public_folder);
     RestartGeo2ForLegacy();
     EXPECT_EQ(settings::base_folder(settings::support_folder), normalized(support));
+    EXPECT_EQ(settings::base_folder(settings::project_folder), "C:/Projects/P2/");
+    EXPECT_EQ(settings::base_folder(settings::public_folder), public_before) << "the rest stays";
     EXPECT_NE(pst::find_geoid_models_by_id(pst::model_identifier(611)), nullptr) << "the stores read again";
     EXPECT_NE(pst::definition_store_instance()->find_by_code(1), nullptr) << "the definition index stays";
     EXPECT_TRUE(Geo2StartedForLegacy());

@@ -79,6 +79,29 @@ void Press(const std::string& display, int x, int y, const char* keys)
     XCloseDisplay(d);
 }
 
+// Whether a top-level window stands mapped and viewable on the display; there
+// is no window manager, so the dialog's window is a child of the root.
+bool TopLevelViewable(const std::string& display)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    bool viewable = false;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !viewable; ++i) {
+            XWindowAttributes a{};
+            viewable = XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable;
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(d);
+    return viewable;
+}
+
 TEST(GtkWindow, ClicksAndKeysReachTheModelAndTheButtonEndsTheDialog)
 {
     x11_test::XvfbDisplay xvfb;
@@ -104,16 +127,28 @@ TEST(GtkWindow, ClicksAndKeysReachTheModelAndTheButtonEndsTheDialog)
     while ((!shown.load() || !shown.load()->initialised) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(shown.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // mapped and drawn
+    // Events reach a window only once it is mapped; on a loaded machine that
+    // can take a while after the dialog's initialisation.
+    const auto mappedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!TopLevelViewable(xvfb.name()) && std::chrono::steady_clock::now() < mappedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(TopLevelViewable(xvfb.name())) << "the dialog's window was never mapped";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // drawn
     RECT edit{};
     RECT button{};
     shown.load()->edit.GetWindowRect(&edit);
     shown.load()->ok.GetWindowRect(&button);
     // Without a window manager the window stands at the model's place, 0,0.
     Press(xvfb.name(), (edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2, "abc");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The keys reach the model as messages: wait until the edit holds them.
+    const auto typedBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    CString inEdit;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        shown.load()->edit.GetWindowText(inEdit);
+    } while (inEdit != "abc" && std::chrono::steady_clock::now() < typedBy);
     Press(xvfb.name(), (button.left + button.right) / 2, (button.top + button.bottom) / 2, "");
-    const bool ended = typedFuture.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool ended = typedFuture.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     if (!ended) {
         shown.load()->PostMessage(WM_COMMAND, IDCANCEL);
         ui.join();

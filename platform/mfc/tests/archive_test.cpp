@@ -466,3 +466,110 @@ TEST(CArchiveTest, ObjectsRoundTripWithClassBackReferences)
 }
 
 } // namespace
+
+namespace {
+
+// A memory file that offers no direct access, so that a loading archive
+// copies its bytes through Read as it does from a file on disk.
+class CopiedMemFile : public CMemFile {
+public:
+    using CMemFile::CMemFile;
+    UINT GetBufferPtr(UINT, UINT, void**, void**) override { return 0; }
+};
+
+TEST(CArchiveTest, MemoryFileIsReadInPlaceAndFlushPutsThePositionBack)
+{
+    Bytes data(300);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<BYTE>(i);
+    CMemFile file(data.data(), static_cast<UINT>(data.size()));
+    EXPECT_EQ(file.GetBufferPtr(CFile::bufferCheck) & CFile::bufferDirect, static_cast<UINT>(CFile::bufferDirect));
+    CArchive ar(&file, CArchive::load, 128);
+    BYTE b;
+    ar >> b;
+    EXPECT_EQ(b, 0);
+    // The rest of the file is the buffer, where it stands, beyond the archive's 128 bytes.
+    EXPECT_EQ(ar.GetBuffered(299), data.data() + 1);
+    EXPECT_EQ(ar.GetBuffered(300), nullptr);
+    EXPECT_EQ(ar.GetBytesLeft(), 299u);
+    ar.Flush();
+    EXPECT_EQ(file.GetPosition(), 1u);
+    EXPECT_EQ(ar.GetBytesLeft(), 299u);
+    WORD w;
+    ar >> w;
+    EXPECT_EQ(w, 0x0201);
+    EXPECT_EQ(ar.TakeBuffered(2), data.data() + 3);
+    BYTE rest[400];
+    EXPECT_EQ(ar.Read(rest, sizeof rest), 295u);
+    EXPECT_EQ(rest[0], 5);
+    EXPECT_EQ(rest[294], static_cast<BYTE>(299));
+    EXPECT_EQ(ar.GetBuffered(1), nullptr);
+}
+
+TEST(CArchiveTest, InPlaceReadingFollowsABlockThatMovedBetweenFlushes)
+{
+    CMemFile file(16);
+    for (BYTE i = 0; i < 10; ++i)
+        file.Write(&i, 1);
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    BYTE b;
+    ar >> b >> b;
+    EXPECT_EQ(b, 1);
+    ar.Flush();
+    // Written while the archive holds nothing: the block grows and moves.
+    file.SeekToEnd();
+    std::vector<BYTE> more(4096, 0xAB);
+    file.Write(more.data(), static_cast<UINT>(more.size()));
+    file.Seek(2, CFile::begin);
+    DWORD d;
+    ar >> d;
+    EXPECT_EQ(d, 0x05040302u);
+    EXPECT_EQ(ar.GetBytesLeft(), 4u + 4096u);
+    BYTE tail[4100];
+    EXPECT_EQ(ar.Read(tail, sizeof tail), 4100u);
+    EXPECT_EQ(tail[3], 9);
+    EXPECT_EQ(tail[4], 0xAB);
+}
+
+TEST(CArchiveTest, CopiedAndInPlaceReadingAgree)
+{
+    Bytes stored = Store(
+        [](CArchive& ar) {
+            for (DWORD i = 0; i < 1000; ++i)
+                ar << static_cast<BYTE>(i) << i << static_cast<double>(i) / 4 << CString("x");
+        },
+        128);
+    for (bool direct : {true, false}) {
+        Bytes data = stored;
+        std::unique_ptr<CMemFile> file = direct
+                                             ? std::make_unique<CMemFile>(data.data(), static_cast<UINT>(data.size()))
+                                             : std::make_unique<CopiedMemFile>(data.data(), static_cast<UINT>(data.size()));
+        CArchive ar(file.get(), CArchive::load, 128);
+        for (DWORD i = 0; i < 1000; ++i) {
+            BYTE b;
+            DWORD d;
+            double x;
+            CString s;
+            ar >> b >> d >> x >> s;
+            ASSERT_EQ(b, static_cast<BYTE>(i)) << direct;
+            ASSERT_EQ(d, i) << direct;
+            ASSERT_EQ(x, static_cast<double>(i) / 4) << direct;
+            ASSERT_EQ(s, "x") << direct;
+            ASSERT_EQ(ar.GetBytesLeft(), (999u - i) * 15u) << direct;
+        }
+        try {
+            BYTE b;
+            ar >> b;
+            FAIL() << "no exception";
+        } catch (CException* e) {
+            EXPECT_EQ(CauseOf(e), CArchiveException::endOfFile) << direct;
+        }
+        if (!direct) {
+            // A file read by copying never lends its bytes beyond the archive's buffer.
+            EXPECT_EQ(ar.GetBuffered(1), nullptr);
+        }
+    }
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <regex>
+#include <vector>
 
 using namespace Hvl::geo2;
 using epsg_test::shared_registry;
@@ -62,6 +63,21 @@ TEST(EpsgLookups, RowsByCode)
     epsg_registry closed{std::string()};
     EXPECT_FALSE(closed.crs_row_by_code(4326));
     EXPECT_EQ(closed.last_error(), "SQLITE_MISUSE");
+}
+
+// A missing row is no error: the error text of an earlier call stays.
+TEST(EpsgLookups, MissingRowsLeaveTheEarlierErrorText)
+{
+    epsg_registry registry(epsg_test::dataset_path);
+    EPSG_REQUIRE_LOADED(registry);
+    std::vector<epsg_code> codes;
+    ASSERT_FALSE(registry.codes_of_query("PRAGMA table_info(epsg_area);", codes));
+    ASSERT_EQ(registry.last_error(), "SQLITE_AUTH");
+    EXPECT_FALSE(registry.crs_row_by_code(1));
+    EXPECT_FALSE(registry.datum_row_by_code(1));
+    EXPECT_EQ(registry.last_error(), "SQLITE_AUTH");
+    EXPECT_TRUE(registry.crs_row_by_code(4326));
+    EXPECT_EQ(registry.last_error(), "SQLITE_AUTH");
 }
 
 TEST(EpsgLookups, UnitCodes)

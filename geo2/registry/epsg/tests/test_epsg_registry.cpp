@@ -260,6 +260,39 @@ TEST(EpsgRegistry, AliasValuesAreEpsgDatumNamesOfTheDataset)
     EXPECT_EQ(registry.code_by_name(registry.geodetic_datum_codes(), registry.datum_alias_table().at("Glonass PZ90")), 0);
 }
 
+// Values of the built-in tables that are no geodetic datum name of v9.6 (it
+// spells them otherwise, or Christmas Island's is an engineering datum): the
+// texts are kept and find no code.
+TEST(EpsgRegistry, AliasValuesUnknownToTheDatasetFindNothing)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    const struct {
+        bool prefixed;
+        const char* key;
+        const char* value;
+    } kept[] = {
+        {false, "Glonass PZ90", "Parametrop Zemp 1990"},
+        {false, "Czech. S-JTSK", "System Jednotne Trigonometricke Site Katastralni"},
+        {true, "D_S_JTSK", "System Jednotne Trigonometricke Site Katastralni"},
+        {false, "Romania 1933", "Dealul Piscului 1933"},
+        {false, "Azores Sao Braz", "Azores Oriental 1940"},
+        {false, "St.Helena DOS 71/4", "St. Helena 1971"},
+        {false, "Christmas Island", "Christmas Island Datum 1985"},
+    };
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.key);
+        const auto& table = k.prefixed ? registry.prefixed_datum_alias_table() : registry.datum_alias_table();
+        ASSERT_EQ(table.count(k.key), 1u);
+        EXPECT_EQ(table.at(k.key), k.value);
+        EXPECT_EQ(registry.code_by_name(registry.geodetic_datum_codes(), k.value), 0);
+    }
+    // What v9.6 calls them.
+    for (const char* name : {"Parametry Zemli 1990", "System of the Unified Trigonometrical Cadastral Network",
+                             "Dealul Piscului 1930", "Azores Oriental Islands 1940"})
+        EXPECT_NE(registry.code_by_name(registry.geodetic_datum_codes(), name), 0) << name;
+}
+
 TEST(EpsgRegistry, ProcessWideMethodSetsAreBuiltOnce)
 {
     const epsg_code_set& parametric = parametric_method_codes();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 using namespace Hvl::geo2;
@@ -59,6 +60,32 @@ TEST(EpsgTables, CrsListMatchesTheDataset)
     EXPECT_EQ(registry.compound_crs_set().size(), 278u);
     EXPECT_EQ(registry.vertical_crs_set().size(), 213u);
     EXPECT_EQ(registry.geographic_crs_set().count(4979), 1u); // 3D: in the set, in no name table
+
+    // The code sets and the name table row by row against the dataset.
+    const auto codes_of_kind = [&reader](const std::string& condition) {
+        epsg_code_set codes;
+        reader.rows("SELECT coord_ref_sys_code FROM epsg_coordinatereferencesystem WHERE " + condition + ";",
+                    [&codes](sqlite3_stmt* s) { codes.insert(sqlite3_column_int(s, 0)); });
+        return codes;
+    };
+    const epsg_code_set two_d = codes_of_kind("coord_ref_sys_kind='geographic 2D'");
+    const epsg_code_set three_d = codes_of_kind("coord_ref_sys_kind='geographic 3D'");
+    EXPECT_EQ(two_d.size(), 785u);
+    EXPECT_EQ(three_d.size(), 217u);
+    epsg_code_set geographic = two_d;
+    geographic.insert(three_d.begin(), three_d.end());
+    EXPECT_EQ(registry.geographic_crs_set(), geographic);
+    EXPECT_EQ(registry.geocentric_crs_set(), codes_of_kind("coord_ref_sys_kind='geocentric'"));
+    EXPECT_EQ(registry.projected_crs_set(), codes_of_kind("coord_ref_sys_kind='projected'"));
+    EXPECT_EQ(registry.compound_crs_set(), codes_of_kind("coord_ref_sys_kind='compound'"));
+    EXPECT_EQ(registry.vertical_crs_set(), codes_of_kind("coord_ref_sys_kind='vertical'"));
+    std::map<epsg_code, std::string> names = {{0, ""}};
+    EXPECT_EQ(reader.rows("SELECT coord_ref_sys_code,coord_ref_sys_name FROM epsg_coordinatereferencesystem;",
+                          [&names](sqlite3_stmt* s) {
+                              names[sqlite3_column_int(s, 0)] = dataset_reader::text(s, 1);
+                          }),
+              6739);
+    EXPECT_EQ(registry.crs_name_table(), names);
 
     const std::string list =
         "SELECT coord_ref_sys_code,coord_ref_sys_name,coord_ref_sys_kind FROM epsg_coordinatereferencesystem;";
