@@ -552,6 +552,18 @@ TEST_F(LineFixture, SourceServices)
     EXPECT_EQ(copy.m_nPointsLayer, -1);
     EXPECT_EQ(copy.GetDtmHeight(0, 1.0, 2.0), -999.0);
     EXPECT_FALSE(copy.LinkDtm(1, 160, 1010, false));
+
+    // Files of the source: a missing one is reported, one that cannot be
+    // removed too.
+    source.ResetForFile((dir / "gone.hvl").c_str(), true);
+    EXPECT_NE(log.Text().find("Could not read file /.../gone.hvl"), std::string::npos) << log.Text();
+    EXPECT_FALSE(source.m_pLines);
+    const std::string kept = Write("kept.txt", "x");
+    source.DeleteFile(kept.c_str(), true);
+    EXPECT_FALSE(fs::exists(kept));
+    fs::create_directories(dir / "full" / "inside");
+    source.DeleteFile((dir / "full").c_str(), true);
+    EXPECT_NE(log.Text().find("Could not write file /.../full"), std::string::npos) << log.Text();
 }
 
 // ------------------------------------------------------------ failures
