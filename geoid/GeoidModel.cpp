@@ -2,6 +2,7 @@
 #include "geoid/GeoidModel.h"
 
 #include "geoid/GeoidGridImport.h"
+#include "geoid/GeoidLine.h"
 #include "geoid/GeoidTIN.h"
 
 #include "geoid/GeoidCodes.h"
@@ -111,6 +112,7 @@ void CGeoidModel::ResetMembers()
     m_pDll = nullptr;
     m_pGrid = nullptr;
     m_pCoef = nullptr;
+    m_pLine = nullptr;
     m_pTin = nullptr;
     m_dFactor = 1.0;
     m_dOffset = 0.0;
@@ -129,6 +131,7 @@ void CGeoidModel::DeleteDataSources()
     drop(m_pDll);
     drop(m_pGrid);
     drop(m_pCoef);
+    drop(m_pLine);
     drop(m_pTin);
 }
 
@@ -160,6 +163,8 @@ BOOL CGeoidModel::IsDataLoaded() const
     case 1: return m_pDll != nullptr;
     case 10:
     case 11: return m_pGrid != nullptr;
+    case 30:
+    case 31: return m_pLine != nullptr;
     case 32: return m_pTin != nullptr;
     default: return FALSE;
     }
@@ -172,6 +177,8 @@ BOOL CGeoidModel::IsDataOpen() const
     switch (m_nCalcOption) {
     case 0: return TRUE;
     case 1: return m_pDll->IsOpen();
+    case 30:
+    case 31: return m_pLine->IsOpen();
     case 32: return m_pTin->IsOpen();
     default: return m_pGrid->IsOpen();
     }
@@ -197,6 +204,8 @@ CString CGeoidModel::GetDataFileTitle() const
         return m_pDll->GetFileTitle();
     if ((m_nCalcOption == 10 || m_nCalcOption == 11) && m_pGrid)
         return m_pGrid->GetFileTitle();
+    if ((m_nCalcOption == 30 || m_nCalcOption == 31) && m_pLine)
+        return m_pLine->GetFileTitle();
     if (m_nCalcOption == 32 && m_pTin)
         return m_pTin->GetFileTitle();
     return m_Info.m_strGeoidFile;
@@ -249,6 +258,8 @@ double CGeoidModel::GetHeight(double c1, double c2, double c3)
     case 1: value = GetDllHeight(c1, c2, c3); break;
     case 10:
     case 11: value = GetGridHeight(c1, c2, c3); break;
+    case 30:
+    case 31: value = GetLineHeight(c1, c2, c3); break;
     case 32: value = GetTinHeight(c1, c2, c3); break;
     // An option without evaluation has no value (the last one would be
     // taken for this position's).
@@ -311,6 +322,17 @@ double CGeoidModel::GetGridHeight(double c1, double c2, double c3)
     if (!RangeTest(c2, e.min2, e.max2, e.del2))
         return kGeoidNoValue;
     return m_nCalcOption == 11 ? m_pGrid->InterpolateSpline(4, c1, c2, c3) : m_pGrid->InterpolateBilinear(c1, c2, c3);
+}
+
+double CGeoidModel::GetLineHeight(double c1, double c2, double c3)
+{
+    if (!m_pLine || !m_pLine->IsOpen()) {
+        if (m_bReportErrors)
+            HLog::LogTo(1, HLog::Error, "Unable to interpolate geoid height");
+        return kGeoidNoValue;
+    }
+    // Outside the terrain model, or without one: no value, and no message.
+    return m_pLine->Evaluate(0, c1, c2, c3);
 }
 
 double CGeoidModel::GetTinHeight(double c1, double c2, double c3)
@@ -377,6 +399,8 @@ BOOL CGeoidModel::ImportData(int id, int option, LPCSTR file, double factor, dou
     case 1: ok = ReadGeoidDll(progress); break;
     case 10:
     case 11: ok = ReadGeoidGridFile(progress); break;
+    case 30:
+    case 31: ok = ReadGeoidLineFile(progress); break;
     case 32: ok = ReadGeoidTinFile(progress); break;
     default: ok = FALSE; break;
     }
@@ -397,6 +421,8 @@ BOOL CGeoidModel::LoadModel(int id, int option, LPCSTR file, double factor, doub
     case 1: ok = LoadGeoidDll(fileType); break;
     case 10:
     case 11: ok = LoadGeoidGridFile(fileType); break;
+    case 30:
+    case 31: ok = LoadGeoidLineFile(fileType); break;
     case 32: ok = LoadGeoidTinFile(fileType); break;
     default: ok = FALSE; break;
     }
@@ -421,6 +447,8 @@ int CGeoidModel::WriteModelFile(LPCSTR file, const double* extent, int fileType,
     case 1: return WriteGeoidDll(extent, fileType, progress);
     case 10:
     case 11: return WriteGeoidGridFile(extent, fileType, progress);
+    case 30:
+    case 31: return WriteGeoidLineFile(extent, fileType, progress);
     case 32: return WriteGeoidTinFile(extent, fileType, progress);
     default: return 0;
     }
@@ -443,6 +471,8 @@ void CGeoidModel::CloseModel(BOOL reset)
     case 1: CloseGeoidDll(); break;
     case 10:
     case 11: CloseGeoidGridFile(); break;
+    case 30:
+    case 31: CloseGeoidLineFile(); break;
     case 32: CloseGeoidTinFile(); break;
     default: break;
     }
@@ -466,6 +496,12 @@ void CGeoidModel::CloseGeoidCoefFile()
 {
     if (m_pCoef && m_pCoef->IsOpen())
         m_pCoef->Close();
+}
+
+void CGeoidModel::CloseGeoidLineFile()
+{
+    if (m_pLine && m_pLine->IsOpen())
+        m_pLine->Close();
 }
 
 void CGeoidModel::CloseGeoidTinFile()

@@ -1,7 +1,7 @@
 // CGeoidModel: one geoid height model or height-level model in use: its
 // catalogue definition, the calculation option and the one data source that
-// gives its values (a user library, a grid file or a triangulated network;
-// survey-line sources are not available yet, so their options load nothing).
+// gives its values (a user library, a grid file, survey lines or a
+// triangulated network).
 //
 // GetHeight(c1, c2, c3) gives the model value at (c1, c2) minus c3: latitude
 // and longitude in degrees for the geographic file types, grid coordinates
@@ -11,8 +11,9 @@
 // read, each node is read from the open file when an interpolation needs it.
 // Writers write to a temporary file beside the target and rename it over the
 // target only when everything was written, so a failed write leaves the old
-// model file. User libraries are loaded only when a model is built, only
-// from the geodesy data folders by absolute path, and each load is logged.
+// model file; the line model's PRO project is written by the CAD/DTM
+// engine. User libraries are loaded only when a model is built, only from
+// the geodesy data folders by absolute path, and each load is logged.
 #pragma once
 
 #include "geoid/GeoidData.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class CGeoidLine;
 class CGeoidTIN;
 
 // Where a long import or export reports how far it got.
@@ -68,6 +70,10 @@ public:
     // DataOption) into a grid held in memory; the file is closed afterwards.
     virtual BOOL ReadGeoidGridFile(IGeoidProgress* progress);
     virtual BOOL ReadGeoidCoefFile(IGeoidProgress* progress);
+    // Imports the survey lines or profiles of m_strFileName (the type from
+    // DataOption, 30: from the extension) into the line source's conversion
+    // project; true when points (profiles: cross lines) were read.
+    virtual BOOL ReadGeoidLineFile(IGeoidProgress* progress);
     // Networks are not imported: false.
     virtual BOOL ReadGeoidTinFile(IGeoidProgress* progress);
     virtual int WriteGeoidGridText(IGeoidProgress* progress);
@@ -75,19 +81,27 @@ public:
     virtual int WriteGeoidShiftFile(const CString& file, const float* values);
     virtual int WriteGeoidGridFile(const double* extent, int fileType, IGeoidProgress* progress);
     virtual int WriteGeoidCoefFile(const double* extent, int fileType, IGeoidProgress* progress);
+    // Writes the line source's project, with its lines, boundary and linked
+    // DTM, to m_strFileName; the file's size. The line source is gone
+    // afterwards, whatever the outcome.
+    virtual int WriteGeoidLineFile(const double* extent, int fileType, IGeoidProgress* progress);
     virtual int WriteGeoidTinFile(const double* extent, int fileType, IGeoidProgress* progress);
     virtual BOOL LoadGeoidDll(int fileType);
     virtual BOOL LoadGeoidGridFile(int fileType);
     virtual BOOL LoadGeoidCoefFile(int fileType);
+    // The lines and DTM of the PRO project m_strFileName.
+    virtual BOOL LoadGeoidLineFile(int fileType);
     // The network of m_strFileName, its drawing kind from the file name.
     virtual BOOL LoadGeoidTinFile(int fileType);
     virtual void CloseGeoidDll();
     virtual void CloseGeoidGridFile();
     virtual void CloseGeoidCoefFile();
+    virtual void CloseGeoidLineFile();
     virtual void CloseGeoidTinFile();
 
     double GetDllHeight(double c1, double c2, double c3);
     double GetGridHeight(double c1, double c2, double c3);
+    double GetLineHeight(double c1, double c2, double c3);
     double GetTinHeight(double c1, double c2, double c3);
     double GetManualHeight(double c1, double c2, double c3) const;
     double GetCoefHeight(double, double, double) const { return kGeoidNoValue; }
@@ -109,6 +123,7 @@ public:
     CGeoidDLL* m_pDll = nullptr;
     CGeoidGrid* m_pGrid = nullptr;
     CGeoidCoef* m_pCoef = nullptr;
+    CGeoidLine* m_pLine = nullptr;
     CGeoidTIN* m_pTin = nullptr;
     double m_dFactor = 1.0;
     double m_dOffset = 0.0;
@@ -127,6 +142,9 @@ private:
     bool OpenLibrary(bool load);
     bool RangeTest(double& v, double minimum, double maximum, double spacing) const;
     void DeleteGrid();
+    void DeleteLine();
+    // The import's reading of the open line source, by file type; the count.
+    int ReadLineRecords(int type, IGeoidProgress* progress, int range, int& sets);
     // The grid source of m_strFileName: kept when it is that file's, else
     // opened for an import (the catalogue's open mode) or loaded; false,
     // with no source, when the file cannot be.

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+using geoid_test::CatalogueFile;
+
 namespace {
 
 constexpr char kSetupShifts[] = "V1\n"
