@@ -1,16 +1,13 @@
 #include "geo2/manager/exclusion_list.h"
 
-#include "geo2/manager/coordinate_manager.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/model_descriptions.h"
 #include "geo2/registry/predefined_store.h"
 #include "geo2/registry/registry_instance.h"
 #include "geo2/registry/settings.h"
-#include "geo2/wkt/object_builder.h"
 
 #include <cctype>
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -72,22 +69,6 @@ bool replace_file(const std::string& path, const std::string& text)
 }
 
 } // namespace
-
-std::string definition_problem_text(const wkt::wkt_object& document)
-{
-    try {
-        coordinate_manager manager;
-        wkt::object_builder builder;
-        if (builder.build_coordinate_manager(document, manager, true)) {
-            manager.prepare_operations();
-            return manager.grid_files().error_text();
-        }
-        if (!builder.message_text().empty())
-            return builder.message_text();
-    } catch (const std::exception&) {
-    }
-    return "Error occurred creating coordinate manager";
-}
 
 std::string transformation_exclusion_list_path()
 {

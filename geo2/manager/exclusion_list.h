@@ -14,6 +14,7 @@
 // operation (it is recursive, so the operations may call one another).
 #pragma once
 
+#include "geo2/manager/wkt_definition_utils.h"
 #include "geo2/wkt/wkt_object.h"
 
 #include <cstdint>
@@ -31,12 +32,6 @@ struct guarded_registry;
 // manager whose grid files are all usable.
 using definition_check = std::function<std::string(const wkt::wkt_object& document)>;
 
-// The check the diagnostic uses unless given another: the tree built into a
-// coordinate manager with the WKT builder and prepared; the error text of its
-// grid files, or the builder's message ("Error occurred creating coordinate
-// manager" when the builder gives none or throws).
-std::string definition_problem_text(const wkt::wkt_object& document);
-
 // The file's path: the settings look-up of the name in folder kind 3; empty
 // when that folder is not known.
 std::string transformation_exclusion_list_path();
@@ -50,9 +45,10 @@ bool read_exclusion_list_line(const std::string& line, int32_t& code);
 // Writes the list to a new file beside the old one and renames it over the
 // old one; true only when the whole file was written and closed cleanly. A
 // registry that cannot list its transformations gives a file with the first
-// line only (true).
+// line only (true). The check is check_coordinate_manager_wkt unless given
+// another.
 bool write_transformation_exclusion_list(const predefined::guarded_registry& registry,
-                                         const definition_check& check = definition_problem_text);
+                                         const definition_check& check = check_coordinate_manager_wkt);
 
 // The WKT of a transformation: the predefined shift model of the code (its
 // export text, with the GEOGCS of old_crs replaced by new_crs when both are

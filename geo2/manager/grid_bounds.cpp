@@ -1,5 +1,7 @@
 #include "geo2/manager/grid_bounds.h"
 
+#include "geo2/manager/crs_transform.h"
+#include "geo2/manager/process_transform_manager.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/registry_instance.h"
 
@@ -71,7 +73,74 @@ std::string utm_zone_text(double longitude, double latitude)
     return std::to_string(zone) + (latitude > 0.0 ? "N" : "S");
 }
 
+// A transform of the process-wide manager, which keeps it for the life of
+// the process.
+class manager_point_transform : public GridPointTransform {
+public:
+    explicit manager_point_transform(CrsTransform* transform) : transform_(transform) {}
+    void TransformPoints(std::vector<vertex3>& points, std::vector<int>& status) override
+    {
+        status.assign(points.size(), 3);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            double x = points[i].x;
+            double y = points[i].y;
+            transform_->TransformPoints(1, &x, &y);
+            status[i] = transform_->Status();
+            if (status[i] == 0) {
+                points[i].x = x;
+                points[i].y = y;
+            }
+        }
+    }
+
+private:
+    CrsTransform* transform_;
+};
+
 } // namespace
+
+GridCrsFacts TransformManagerGridCrsServices::Describe(const std::string& wkt)
+{
+    const CrsHandle crs = CrsHandleFromWkt(wkt);
+    GridCrsFacts f;
+    f.valid = crs.IsValid();
+    if (!f.valid)
+        return f;
+    f.geographic = crs.IsGeographic();
+    f.projected = crs.IsProjected();
+    f.engineering = crs.IsEngineering();
+    f.compound = crs.IsCompound();
+    f.polar = crs.IsPolar();
+    if (const epsg_crs_codes* codes = crs.Identification(); codes && codes->valid) {
+        f.identified = true;
+        f.base_geographic_code = codes->geographic;
+    }
+    return f;
+}
+
+std::shared_ptr<GridPointTransform> TransformManagerGridCrsServices::GetTransform(const std::string& source_wkt,
+                                                                                  const std::string& target_wkt)
+{
+    const CrsHandle source = CrsHandleFromWkt(source_wkt);
+    const CrsHandle target = CrsHandleFromWkt(target_wkt);
+    CrsTransform* transform = TransformManager::Instance().GetTransform(source, target, 0);
+    if (!transform)
+        return nullptr;
+    return std::make_shared<manager_point_transform>(transform);
+}
+
+bool ComputeReprojectedGridBounds(GridExtent& target, const GridExtent& source, int rows, int cols, int& out_rows,
+                                  int& out_cols, double& out_cell)
+{
+    TransformManagerGridCrsServices services;
+    return ComputeReprojectedGridBounds(services, target, source, rows, cols, out_rows, out_cols, out_cell);
+}
+
+bool PolarGridBounds(GridExtent& target, const GridExtent& source)
+{
+    TransformManagerGridCrsServices services;
+    return PolarGridBounds(services, target, source);
+}
 
 bool PolarGridBounds(GridCrsServices& services, GridExtent& target, const GridExtent& source)
 {

@@ -7,7 +7,8 @@
 //
 // The CRSs and the transform come through GridCrsServices: the facts of a
 // CRS given as WKT (the transform manager's handle of it) and the transform
-// between two of them. Points the transform cannot move are left out.
+// between two of them; the process-wide transform manager serves unless the
+// caller gives other services. Points the transform cannot move are left out.
 #pragma once
 
 #include "geo2/operations/coordinate_kind.h"
@@ -68,6 +69,17 @@ public:
                                                              const std::string& target_wkt) = 0;
 };
 
+// The services over the process-wide transform manager: a CRS is the handle
+// CrsHandleFromWkt gives its text, the transform the manager's GetTransform
+// between two handles (option 0), and points move one by one through
+// TransformPoints, a point whose status is not 0 counting as not moved.
+class TransformManagerGridCrsServices : public GridCrsServices {
+public:
+    GridCrsFacts Describe(const std::string& wkt) override;
+    std::shared_ptr<GridPointTransform> GetTransform(const std::string& source_wkt,
+                                                     const std::string& target_wkt) override;
+};
+
 // target.wkt names the target CRS, source.wkt the grid's. True when a layout
 // was produced: target's extent (z 0), the output rows, columns and cell size.
 // False, with nothing written, for rows or columns below 2; false when there
@@ -80,6 +92,11 @@ bool ComputeReprojectedGridBounds(GridCrsServices& services, GridExtent& target,
 // heights. False when a CRS is not valid, the source is not polar, the target
 // not geographic, there is no transform or no corner moved.
 bool PolarGridBounds(GridCrsServices& services, GridExtent& target, const GridExtent& source);
+
+// The two over TransformManagerGridCrsServices.
+bool ComputeReprojectedGridBounds(GridExtent& target, const GridExtent& source, int rows, int cols, int& out_rows,
+                                  int& out_cols, double& out_cell);
+bool PolarGridBounds(GridExtent& target, const GridExtent& source);
 
 // The EPSG code of the UTM zone under a point (longitude, latitude in
 // degrees) on the CRS's base geographic CRS, asked again on 4326 when the

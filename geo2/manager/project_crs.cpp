@@ -2,7 +2,9 @@
 
 #include "foundation/archive.h"
 #include "geo2/manager/geodetic_database.h"
+#include "geo2/manager/process_transform_manager.h"
 #include "geo2/wkt/object_writer.h"
+#include "infrastructure/project_crs_service.h"
 
 #include <cstdio>
 #include <cstring>
@@ -227,4 +229,26 @@ std::string project_crs_text(const std::filesystem::path& file)
     return text;
 }
 
+std::string add_project_crs(const std::filesystem::path& file, bool flags)
+{
+    const std::string text = project_crs_text(file);
+    if (text.empty())
+        return std::string();
+    return TransformManager::Instance().AddCrsFromWkt(text, static_cast<uint8_t>(flags));
+}
+
+namespace {
+
+struct project_crs_installer {
+    project_crs_installer() { set_project_crs_registration(&add_project_crs); }
+};
+const project_crs_installer installer;
+
+} // namespace
+
 } // namespace Hvl::geo2::db
+
+// Named in the library's link options, so that the linker keeps this file
+// (and the project settings' registration) in every program that links the
+// library.
+extern "C" const int hvl_geo2_manager_project_crs_anchor = 1;

@@ -1,7 +1,9 @@
 // The project's coordinate reference system from its definitions database:
 // a WKT text the database stores directly (a "WKT1" header record naming a
 // chunked binary object of the content type "application/vnd.hvl.wkt1"),
-// else the WKT text of the set-up its geodetic header records make. And the
+// else the WKT text of the set-up its geodetic header records make; and its
+// registration with the transform manager when the project settings load.
+// And the
 // second, simpler reader of the same file that keeps every header record by
 // type, with typed accessors.
 #pragma once
@@ -65,6 +67,13 @@ std::string project_crs_wkt(const std::filesystem::path& file);
 // std::filesystem::filesystem_error); the stored text when it holds a "[",
 // else project_crs_wkt of the file.
 std::string project_crs_text(const std::filesystem::path& file);
+
+// Registers the project's CRS with the process-wide transform manager: the
+// empty text when project_crs_text of the file is empty (the manager is not
+// reached), else what the manager's AddCrsFromWkt makes of that text with the
+// flags. Installed as the project settings' registration in every program
+// that links this library.
+std::string add_project_crs(const std::filesystem::path& file, bool flags);
 
 extern template bool get_record(const header_records&, int32_t, unsigned, uint32_t&);
 extern template bool get_record(const header_records&, int32_t, unsigned, blob_header&);

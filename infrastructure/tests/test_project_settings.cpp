@@ -335,7 +335,7 @@ TEST_F(ProjectSettingsTest, MissingInformationFileIsWrittenInUtf8)
     EXPECT_EQ(tree.get<std::string>("user"), "Surveyor \xC3\xA9"); // cp1252 0xE9 as UTF-8
     EXPECT_EQ(tree.get<std::string>("survey_type"), "Multibeam");
     EXPECT_EQ(tree.get<std::string>("job_number"), "J-2024-17");
-    EXPECT_EQ(tree.get<std::string>("crs_wkt"), ""); // the registry adds no CRS yet
+    EXPECT_EQ(tree.get<std::string>("crs_wkt"), ""); // no registration is installed in this program
     EXPECT_EQ(tree.get<std::string>("version"), "100");
     EXPECT_FALSE(ps.ProjectInformationFailed());
 

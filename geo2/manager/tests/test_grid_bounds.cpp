@@ -1,8 +1,10 @@
 // Layouts of reprojected grids against PROJ's cs2cs over the points the
 // layout moves (data/grid_bounds_reference.txt, made by
 // data/make_grid_bounds.py), the trace lines, the antimeridian, the polar
-// layout and the UTM code under a point.
+// layout and the UTM code under a point; over a fixture's services and over
+// the process-wide transform manager that serves by default.
 #include "geo2/manager/grid_bounds.h"
+#include "geo2/manager/tests/process_manager_support.h"
 #include "geo2/manager/tests/survey_crs_fixture.h"
 
 #include "geo2/registry/epsg/epsg_registry.h"
@@ -151,6 +153,20 @@ void expect_layout(const GridExtent& out, int rows, int cols, double cell, const
     EXPECT_DOUBLE_EQ(out.x_max, (cols - 1) * cell + out.x_min);
 }
 
+// The global layout of the UPS North grid reaching latitude 59.999.
+void expect_global_polar_layout(const GridExtent& target, int rows, int cols, double cell)
+{
+    EXPECT_EQ(target.x_min, -180.0);
+    EXPECT_EQ(target.x_max, 180.0);
+    EXPECT_NEAR(target.y_min, 59.999, 1e-7);
+    EXPECT_EQ(target.y_max, 90.0);
+    EXPECT_EQ(target.z_min, -12.0); // the source's heights
+    EXPECT_EQ(target.z_max, 40.0);
+    EXPECT_EQ(cols, 2880);
+    EXPECT_EQ(rows, 240);
+    EXPECT_EQ(cell, 0.125);
+}
+
 std::vector<std::string> bounds_lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -231,15 +247,7 @@ TEST(GridBounds, PolarGridGetsTheGlobalLayout)
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Hvl::geo2::ComputeReprojectedGridBounds(services, target, source, 101, 101, rows, cols, cell));
     EXPECT_TRUE(testing::internal::GetCapturedStderr().empty());
-    EXPECT_EQ(target.x_min, -180.0);
-    EXPECT_EQ(target.x_max, 180.0);
-    EXPECT_NEAR(target.y_min, 59.999, 1e-7);
-    EXPECT_EQ(target.y_max, 90.0);
-    EXPECT_EQ(target.z_min, -12.0);  // the source's heights
-    EXPECT_EQ(target.z_max, 40.0);
-    EXPECT_EQ(cols, 2880);
-    EXPECT_EQ(rows, 240);
-    EXPECT_EQ(cell, 0.125);
+    expect_global_polar_layout(target, rows, cols, cell);
 
     GridExtent polar = geographic_target();
     EXPECT_TRUE(Hvl::geo2::PolarGridBounds(services, polar, source));
@@ -324,6 +332,84 @@ TEST(GridBounds, UtmCodeUnderAPoint)
     unidentified.identified = false;
     EXPECT_EQ(Hvl::geo2::UtmEpsgCodeAt(unidentified, guarded, 9.5, 55.0), 0);
     EXPECT_EQ(Hvl::geo2::UtmEpsgCodeAt(GridCrsFacts{}, guarded, 9.5, 55.0), 0);
+}
+
+TEST(GridBoundsOverTheTransformManager, LayoutsFollowCs2cs)
+{
+    if (!process_manager_support::process_registry_loaded())
+        GTEST_FAIL() << "EPSG dataset cannot be opened: " << HVL_EPSG_DATASET;
+    struct layout_case {
+        const char* reference;
+        int code;
+        double x_min, y_min, cell;
+        int rows, cols;
+    };
+    const layout_case cases[] = {
+        {"utm31n", 32631, 400000.0, 5300000.0, 1000.0, 80, 100},
+        {"utm60n", 32660, 700000.0, 100000.0, 20000.0, 10, 11}, // across the antimeridian
+    };
+    for (const layout_case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        const GridExtent source = grid_of(c.code, c.x_min, c.y_min, c.cell, c.rows, c.cols);
+        GridExtent target = geographic_target();
+        int rows = 0, cols = 0;
+        double cell = 0.0;
+        testing::internal::CaptureStderr();
+        const bool made = Hvl::geo2::ComputeReprojectedGridBounds(target, source, c.rows, c.cols, rows, cols, cell);
+        const std::vector<std::string> lines = bounds_lines(testing::internal::GetCapturedStderr());
+        ASSERT_TRUE(made);
+        EXPECT_EQ(lines.size(), 13u);
+        expect_layout(target, rows, cols, cell, bounds_reference_of(c.reference));
+        EXPECT_GE(target.x_min, 0.0);
+        EXPECT_LE(target.x_max, 360.0);
+    }
+
+    // Too small: false, nothing written.
+    GridExtent target = geographic_target();
+    int rows = -1, cols = -1;
+    double cell = -1.0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Hvl::geo2::ComputeReprojectedGridBounds(
+        target, grid_of(32631, 400000.0, 5300000.0, 1000.0, 80, 100), 1, 100, rows, cols, cell));
+    EXPECT_TRUE(testing::internal::GetCapturedStderr().empty());
+    EXPECT_EQ(rows, -1);
+}
+
+TEST(GridBoundsOverTheTransformManager, PolarGridAndUtmCodes)
+{
+    if (!process_manager_support::process_registry_loaded())
+        GTEST_FAIL() << "EPSG dataset cannot be opened: " << HVL_EPSG_DATASET;
+    constexpr double s = 2408405.276226; // UPS North at latitude 59.999, as above
+    const GridExtent source = grid_of(32661, 2000000.0 - s, 2000000.0 - s, 2.0 * s / 100.0, 101, 101);
+    GridExtent target = geographic_target();
+    int rows = 0, cols = 0;
+    double cell = 0.0;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Hvl::geo2::ComputeReprojectedGridBounds(target, source, 101, 101, rows, cols, cell));
+    EXPECT_TRUE(testing::internal::GetCapturedStderr().empty());
+    expect_global_polar_layout(target, rows, cols, cell);
+    GridExtent polar = geographic_target();
+    EXPECT_TRUE(Hvl::geo2::PolarGridBounds(polar, source));
+    EXPECT_NEAR(polar.y_min, 59.999, 1e-7);
+    EXPECT_FALSE(Hvl::geo2::PolarGridBounds(polar, grid_of(32631, 400000.0, 5300000.0, 1000.0, 2, 2)));
+
+    // The manager's facts of a CRS feed the UTM code under a point.
+    Hvl::geo2::TransformManagerGridCrsServices services;
+    const GridCrsFacts wgs84 = services.Describe(survey_crs_fixture::wkt1_text(4326));
+    const GridCrsFacts utm = services.Describe(survey_crs_fixture::wkt1_text(32631));
+    const GridCrsFacts ed50 = services.Describe(survey_crs_fixture::wkt1_text(23031));
+    const GridCrsFacts ups = services.Describe(survey_crs_fixture::wkt1_text(32661));
+    EXPECT_TRUE(wgs84.geographic);
+    EXPECT_TRUE(utm.projected);
+    EXPECT_FALSE(utm.polar);
+    EXPECT_TRUE(ups.polar);
+    EXPECT_EQ(utm.base_geographic_code, 4326);
+    EXPECT_EQ(ed50.base_geographic_code, 4230);
+    const auto registry = Hvl::geo2::predefined::shared_epsg_registry();
+    EXPECT_EQ(Hvl::geo2::UtmEpsgCodeAt(wgs84, registry, 9.5, 55.0), 32632);
+    EXPECT_EQ(Hvl::geo2::UtmEpsgCodeAt(utm, registry, 9.5, 55.0), 32632);
+    EXPECT_EQ(Hvl::geo2::UtmEpsgCodeAt(ed50, registry, 9.5, 55.0), 23032);
+    EXPECT_FALSE(services.Describe("").valid);
 }
 
 } // namespace

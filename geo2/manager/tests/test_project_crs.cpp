@@ -1,13 +1,24 @@
 // The project CRS text of a definitions database: the stored WKT object,
 // the fallback to the geodetic header records, the record reader and its
-// typed accessors; and the round trip of the project's set-up through the
-// WKT writer and reader, converting as the older geodesy and PROJ do.
+// typed accessors; the registration with the process-wide transform manager,
+// also through the project settings; and the round trip of the project's
+// set-up through the WKT writer and reader and through the transform
+// manager, converting as the older geodesy and PROJ do.
 #include "geo2/manager/project_crs.h"
 #include "geo2/manager/tests/hdb_fixture.h"
+#include "geo2/manager/tests/manager_registry_support.h"
+#include "geo2/manager/tests/process_manager_support.h"
+#include "geo2/manager/tests/scratch_project_fixture.h"
 
+#include "geo2/manager/crs_catalogue.h"
+#include "geo2/manager/crs_transform.h"
 #include "geo2/wkt/object_builder.h"
+#include "infrastructure/ProjectSettings.h"
+#include "infrastructure/project_crs_service.h"
 #include "projection/DatumTrafo.h"
 
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -239,6 +250,86 @@ TEST(ProjectCrsText, StoredTextFirstElseTheHeaderRecords)
     EXPECT_EQ(Hvl::geo2::db::project_crs_text(empty), "");
 }
 
+#define PROJECT_CRS_REQUIRE_PROCESS_REGISTRY()                                                                     \
+    do {                                                                                                           \
+        if (!process_manager_support::process_registry_loaded())                                                   \
+            GTEST_FAIL() << "EPSG dataset cannot be opened: " << HVL_EPSG_DATASET;                                 \
+    } while (0)
+
+std::string project_crs_projinfo(int code) { return mgrtest::keyed_lines("projinfo_wkt1.txt").at(std::to_string(code)); }
+
+TEST(ProjectCrsRegistration, NoTextNeverReachesTheTransformManager)
+{
+    PROJECT_CRS_REQUIRE_PROCESS_REGISTRY();
+    Hvl::geo2::TransformManager& manager = process_manager_support::process_manager();
+    const std::string refused = crs_file("refused");
+    hdbtest::write_bytes(refused, bytes_writer().u32(0).bytes);
+    const std::string paths[] = {hdbtest::scratch_folder("absent") + "absent.hdb",
+                                 hdbtest::scratch_folder("absent") + "no/such/folder/project.hdb", refused};
+    for (const std::string& path : paths) {
+        const size_t cached = manager.Catalogue()->Cache().size();
+        const size_t entries = manager.CrsCount();
+        EXPECT_EQ(Hvl::geo2::db::add_project_crs(path, false), "") << path;
+        EXPECT_EQ(Hvl::geo2::db::add_project_crs(path, true), "") << path;
+        // Through the project settings' registration, installed by this library.
+        EXPECT_EQ(Hvl::geo2::db::register_project_crs(path, false), "") << path;
+        EXPECT_EQ(manager.Catalogue()->Cache().size(), cached) << path;
+        EXPECT_EQ(manager.CrsCount(), entries) << path;
+    }
+}
+
+TEST(ProjectCrsRegistration, StoredTextComesBackAsTheManagerAddsIt)
+{
+    PROJECT_CRS_REQUIRE_PROCESS_REGISTRY();
+    Hvl::geo2::TransformManager& manager = process_manager_support::process_manager();
+    // The records say ED50; the stored text, WGS 84 / UTM 31N, is what counts.
+    header_list h;
+    h.ed50_utm31();
+    const std::string stored = project_crs_projinfo(32631);
+    h.list.SetWkt(stored, -1);
+    const std::string file = h.write(crs_file("registered"));
+    const std::string added = Hvl::geo2::db::add_project_crs(file, false);
+    ASSERT_FALSE(added.empty());
+    // The catalogue's own text of EPSG 32631.
+    EXPECT_NE(added.find("AUTHORITY[\"EPSG\",\"32631\"]]"), std::string::npos) << added;
+    EXPECT_EQ(added.find("ED50"), std::string::npos) << added;
+    EXPECT_NE(added, stored);
+    EXPECT_EQ(added, manager.AddCrsFromWkt(stored, 0));
+    EXPECT_EQ(Hvl::geo2::db::register_project_crs(file, false), added);
+}
+
+TEST(ProjectCrsRegistration, ProjectSettingsRegisterTheDatabaseCrs)
+{
+    PROJECT_CRS_REQUIRE_PROCESS_REGISTRY();
+    Hvl::geo2::TransformManager& manager = process_manager_support::process_manager();
+    survey_project_fixture::ScratchProject project("project_crs");
+    // The settings name "geodesy.gdb" in the project's database folder.
+    std::filesystem::create_directories(project.folder / "Database");
+    header_list h;
+    h.ed50_utm31();
+    const std::string database = h.write((project.folder / "Database" / "geodesy.gdb").string());
+    const std::string expected = manager.AddCrsFromWkt(Hvl::geo2::db::project_crs_text(database), 0);
+    ASSERT_NE(expected.find("ED50"), std::string::npos) << expected;
+
+    CProjectSettings ps(FALSE, 0);
+    EXPECT_EQ(ps.GetData().m_strCrsWkt, ""); // read without the register flag
+    EXPECT_TRUE(ps.RegisterProjectCrs(false));
+    EXPECT_EQ(std::string(ps.GetData().m_strCrsWkt.GetString()), expected);
+
+    // A load with the register flag, in mode 0, of a project without its
+    // information file writes the text into the file it makes.
+    const std::filesystem::path information = project.folder / "hvl.project";
+    std::filesystem::remove(information);
+    CProjectSettings loader(FALSE, 0);
+    std::filesystem::remove(information);
+    ASSERT_TRUE(loader.Load(nullptr, FALSE, TRUE));
+    ASSERT_TRUE(std::filesystem::exists(information));
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_xml(information.string(), tree, boost::property_tree::xml_parser::trim_whitespace);
+    EXPECT_EQ(tree.get<std::string>("crs_wkt"), expected);
+    EXPECT_EQ(std::string(loader.GetData().m_strCrsWkt.GetString()), expected);
+}
+
 // tests/data/hdb_round_trip.txt: easting northing | latitude longitude on
 // WGS 84, from cs2cs (make_hdb_round_trip.sh).
 std::vector<std::pair<vertex3, vertex3>> round_trip_references(const std::string& section)
@@ -265,6 +356,7 @@ std::vector<std::pair<vertex3, vertex3>> round_trip_references(const std::string
 
 TEST(ProjectCrsRoundTrip, PositionsAgreeWithTheOlderGeodesyAndProj)
 {
+    PROJECT_CRS_REQUIRE_PROCESS_REGISTRY();
     struct trip_case {
         const char* section;
         void (header_list::*fill)();
@@ -275,7 +367,8 @@ TEST(ProjectCrsRoundTrip, PositionsAgreeWithTheOlderGeodesyAndProj)
         SCOPED_TRACE(c.section);
         header_list h;
         (h.*c.fill)();
-        const std::string text = Hvl::geo2::db::project_crs_text(h.write(crs_file("trip")));
+        const std::string database = h.write(crs_file("trip"));
+        const std::string text = Hvl::geo2::db::project_crs_text(database);
         ASSERT_FALSE(text.empty());
         coordinate_manager read_back;
         Hvl::geo2::wkt::object_builder builder;
@@ -283,6 +376,19 @@ TEST(ProjectCrsRoundTrip, PositionsAgreeWithTheOlderGeodesyAndProj)
         read_back.prepare_if_needed();
         const int32_t wgs84 = read_back.find_wgs84_datum_index(false);
         ASSERT_GE(wgs84, 0) << text;
+
+        // At start-up: registered with the transform manager, the text it
+        // answers read back as a CRS entry, moved to WGS 84.
+        Hvl::geo2::TransformManager& manager = process_manager_support::process_manager();
+        const std::string added = Hvl::geo2::db::add_project_crs(database, false);
+        ASSERT_FALSE(added.empty());
+        const Hvl::geo2::CrsHandle project(manager.RegisterCrs(added));
+        const Hvl::geo2::CrsHandle wgs84_crs(manager.RegisterCrs(project_crs_projinfo(4326)));
+        ASSERT_TRUE(project.IsValid()) << added;
+        ASSERT_TRUE(project.IsProjected()) << added;
+        ASSERT_TRUE(wgs84_crs.IsValid());
+        Hvl::geo2::CrsTransform* to_wgs84 = manager.GetTransform(project, wgs84_crs, 0);
+        ASSERT_NE(to_wgs84, nullptr) << added;
 
         CDatumTrafo::ClearDefaults();
         CDatumTrafo older(&h.list, nullptr, -1, -1, 0);
@@ -302,6 +408,15 @@ TEST(ProjectCrsRoundTrip, PositionsAgreeWithTheOlderGeodesyAndProj)
             EXPECT_NEAR(w.x, p[1], trip_tol_deg);
             EXPECT_NEAR(w.y, geographic.y, trip_tol_deg);
             EXPECT_NEAR(w.x, geographic.x, trip_tol_deg);
+
+            double lon = grid.x;
+            double lat = grid.y;
+            to_wgs84->TransformPoints(1, &lon, &lat);
+            ASSERT_EQ(to_wgs84->Status(), 0) << to_wgs84->StatusText();
+            EXPECT_NEAR(lat, p[0], trip_tol_deg);
+            EXPECT_NEAR(lon, p[1], trip_tol_deg);
+            EXPECT_NEAR(lat, geographic.y, trip_tol_deg);
+            EXPECT_NEAR(lon, geographic.x, trip_tol_deg);
         }
     }
     CDatumTrafo::ClearDefaults();
