@@ -281,6 +281,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     codes = epsg_crs_codes();
     if (tree == nullptr)
         return false;
+    const read_scope reading(*this);
     const wkt::wkt_object* crs = tree;
     if (!wkt::is_horizontal_crs_object(*tree)) {
         crs = tree->first_child();
