@@ -78,6 +78,12 @@ CrsEntry::CrsEntry(predefined::guarded_registry guarded, const std::string& text
     SetUp(text);
 }
 
+CrsEntry::CrsEntry(predefined::guarded_registry guarded, const std::string& text, wkt::wkt_object tree)
+    : registry(guarded)
+{
+    SetUp(text, std::move(tree));
+}
+
 CrsEntry::CrsEntry(const CrsEntry& other) : registry(other.registry) { CopyFrom(other); }
 
 CrsEntry& CrsEntry::operator=(const CrsEntry& other)
@@ -155,6 +161,11 @@ void CrsEntry::ReparseFromEpsg(int64_t code)
 
 bool CrsEntry::SetUp(const std::string& text)
 {
+    return SetUp(text, text.empty() ? wkt::wkt_object() : wkt::wkt_object(text));
+}
+
+bool CrsEntry::SetUp(const std::string& text, wkt::wkt_object parsed)
+{
     Reset();
     identification = std::make_unique<epsg_crs_codes>();
     wkt = std::make_unique<wkt::wkt_object>();
@@ -163,7 +174,6 @@ bool CrsEntry::SetUp(const std::string& text)
         return true;
     }
 
-    wkt::wkt_object parsed(text);
     wkt::wkt_object trailing;
     if (wkt::take_metadata(parsed, trailing))
         metadata = std::make_unique<wkt::wkt_object>(std::move(trailing));

@@ -34,6 +34,9 @@ bool IsWgs84EquivalentCode(int64_t code);
 class CrsEntry {
 public:
     explicit CrsEntry(predefined::guarded_registry registry, const std::string& text = std::string());
+    // The same for a text the caller has parsed already: tree is the text's
+    // whole tree, as wkt_object(text) gives it.
+    CrsEntry(predefined::guarded_registry registry, const std::string& text, wkt::wkt_object tree);
     CrsEntry(const CrsEntry& other);
     CrsEntry& operator=(const CrsEntry& other);
     ~CrsEntry();
@@ -41,6 +44,7 @@ public:
     // Everything released and zeroed but the registry; unit factors 1.0.
     void Reset();
     bool SetUp(const std::string& text);
+    bool SetUp(const std::string& text, wkt::wkt_object tree);
     bool SetUpFromEpsg(int64_t code);
     // The text's nodes replace every top-level node after the CRS node (and
     // the CRS's TOWGS84) as the entry's datum transformation; an empty text

@@ -94,7 +94,8 @@ CrsEntry* TransformManager::RegisterCrsLocked(const std::string& text)
         return known->second;
 
     auto definition = std::make_unique<wkt_object>(text);
-    wkt::remove_metadata(*definition);
+    wkt_object metadata;
+    const bool with_metadata = wkt::take_metadata(*definition, metadata);
     for (const auto& [id, entry] : crs_entries_) {
         const wkt_object* other = DefinitionOf(entry);
         if (other && other->is_equal(*definition, true)) {
@@ -103,7 +104,11 @@ CrsEntry* TransformManager::RegisterCrsLocked(const std::string& text)
         }
     }
 
-    auto made = std::make_unique<CrsEntry>(registry_, text);
+    // The entry edits its own copy of the text's tree: no second parse.
+    wkt_object tree(*definition);
+    if (with_metadata)
+        tree.add_child(metadata);
+    auto made = std::make_unique<CrsEntry>(registry_, text, std::move(tree));
     CrsEntry* entry = made.get();
     auto same_ignoring_names = [&definition, this](const CrsEntry* other) {
         const wkt_object* theirs = DefinitionOf(other);

@@ -281,6 +281,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     codes = epsg_crs_codes();
     if (tree == nullptr)
         return false;
+    const read_scope reading(*this);
     const wkt::wkt_object* crs = tree;
     if (!wkt::is_horizontal_crs_object(*tree)) {
         crs = tree->first_child();
@@ -325,9 +326,14 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                                                "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
         }
         if (codes.geographic != 0 && codes.geocentric == 0) {
-            codes.geocentric = geocentric_crs_of(codes.geographic, "geographic 2D", chain);
-            if (codes.geocentric == 0)
-                codes.geocentric = geocentric_crs_of(codes.geographic, "geographic 3D", chain);
+            // geocentric_crs_of as a 2D CRS, else as a 3D one, whose answer
+            // is the first step of the 2D chain: that step is asked once.
+            const epsg_code source = select_code(crs_code_column, codes.geographic, source_column, crs_table, "");
+            const epsg_code geocentric =
+                source != 0 ? select_code(crs_code_column, source, source_column, crs_table, "") : 0;
+            if (geocentric != 0)
+                chain.emplace_back(codes.geographic, geocentric);
+            codes.geocentric = geocentric != 0 ? geocentric : source;
         }
     }
 

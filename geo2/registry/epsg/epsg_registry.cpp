@@ -229,13 +229,21 @@ epsg_registry::statement_lease::~statement_lease()
         return;
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
-    owner_->idle_statements_[sql_].push_back(statement_);
+    if (sqlite3_db_handle(statement_) == owner_->db_handle_)
+        idle_->push_back(statement_);
+    else
+        sqlite3_finalize(statement_);
 }
 
 epsg_registry::statement_lease epsg_registry::reused_statement(const char* sql, epsg_code code)
 {
+    return leased_statement(sql, idle_statements_[sql], code);
+}
+
+epsg_registry::statement_lease epsg_registry::leased_statement(const char* sql, std::vector<sqlite3_stmt*>& idle,
+                                                               epsg_code code)
+{
     sqlite3_stmt* statement = nullptr;
-    auto& idle = idle_statements_[sql];
     if (!idle.empty() && db_handle_ != nullptr) {
         statement = idle.back();
         idle.pop_back();
@@ -243,18 +251,69 @@ epsg_registry::statement_lease epsg_registry::reused_statement(const char* sql, 
         statement = prepare(sql);
     }
     if (statement == nullptr)
-        return statement_lease(this, sql, nullptr, false);
+        return statement_lease(this, &idle, nullptr, false);
     sqlite3_bind_int64(statement, 1, code);
     const bool on_row = sqlite3_step(statement) == SQLITE_ROW;
-    return statement_lease(this, sql, statement, on_row);
+    return statement_lease(this, &idle, statement, on_row);
 }
 
 void epsg_registry::release_statements()
 {
-    for (auto& [sql, statements] : idle_statements_)
-        for (sqlite3_stmt* statement : statements)
-            sqlite3_finalize(statement);
-    idle_statements_.clear();
+    const auto finalise_all = [](auto& lists) {
+        for (auto& [sql, statements] : lists) {
+            for (sqlite3_stmt* statement : statements)
+                sqlite3_finalize(statement);
+            statements.clear();
+        }
+    };
+    finalise_all(idle_statements_);
+    finalise_all(idle_selects_);
+}
+
+namespace {
+// Read by the read scope: any table's first row opens the transaction.
+constexpr const char read_scope_sql[] = "SELECT 1 FROM sqlite_master WHERE rowid>?1;";
+} // namespace
+
+sqlite3_stmt* epsg_registry::begin_read()
+{
+    if (db_handle_ == nullptr)
+        return nullptr;
+    auto& idle = idle_statements_[read_scope_sql];
+    sqlite3_stmt* statement = nullptr;
+    if (!idle.empty()) {
+        statement = idle.back();
+        idle.pop_back();
+    } else {
+        statement = prepare(read_scope_sql);
+    }
+    if (statement == nullptr)
+        return nullptr;
+    sqlite3_bind_int64(statement, 1, 0);
+    if (sqlite3_step(statement) != SQLITE_ROW) {
+        end_read(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+void epsg_registry::end_read(sqlite3_stmt* statement)
+{
+    // The lease's end resets the statement and hands it back.
+    const statement_lease back(this, &idle_statements_[read_scope_sql], statement, false);
+}
+
+epsg_registry::read_scope::read_scope(epsg_registry& registry) : registry_(registry)
+{
+    if (registry_.read_depth_++ == 0)
+        statement_ = registry_.begin_read();
+}
+
+epsg_registry::read_scope::~read_scope()
+{
+    --registry_.read_depth_;
+    if (statement_ != nullptr)
+        registry_.end_read(statement_);
 }
 
 sqlite3_stmt* epsg_registry::prepare(const std::string& sql)
@@ -275,16 +334,18 @@ sqlite3_stmt* epsg_registry::prepare(const std::string& sql)
     return statement;
 }
 
-std::string epsg_registry::select_statement(const std::string& key_column, epsg_code code,
-                                            const std::string& result_column, const std::string& table,
-                                            const std::string& extra_condition) const
+epsg_registry::statement_lease epsg_registry::selected_rows(const std::string& key_column, epsg_code code,
+                                                            const std::string& result_column, const std::string& table,
+                                                            const std::string& extra_condition)
 {
-    std::string sql = "SELECT " + result_column + " FROM " + table + " WHERE " + key_column + "=" +
-                      std::to_string(code);
+    std::string sql = "SELECT " + result_column + " FROM " + table + " WHERE " + key_column + "=?1";
     if (!extra_condition.empty())
         sql += " AND " + extra_condition;
     sql += ";";
-    return sql;
+    auto found = idle_selects_.find(sql);
+    if (found == idle_selects_.end())
+        found = idle_selects_.emplace(std::move(sql), std::vector<sqlite3_stmt*>()).first;
+    return leased_statement(found->first.c_str(), found->second, code);
 }
 
 epsg_code epsg_registry::select_code(const std::string& key_column, epsg_code code,
@@ -293,17 +354,12 @@ epsg_code epsg_registry::select_code(const std::string& key_column, epsg_code co
 {
     if (code == 0)
         return 0;
-    sqlite3_stmt* statement = prepare(select_statement(key_column, code, result_column, table, extra_condition));
-    if (statement == nullptr)
+    const statement_lease statement = selected_rows(key_column, code, result_column, table, extra_condition);
+    if (!statement)
         return 0;
-    epsg_code result = 0;
-    int rows = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        result = static_cast<epsg_code>(sqlite3_column_int(statement, 0));
-        ++rows;
-    }
-    sqlite3_finalize(statement);
-    return rows == 1 ? result : 0;
+    // A second row makes the answer 0: the rest need not be read.
+    const epsg_code result = static_cast<epsg_code>(sqlite3_column_int(statement.get(), 0));
+    return sqlite3_step(statement.get()) == SQLITE_ROW ? 0 : result;
 }
 
 std::string epsg_registry::select_text(const std::string& key_column, epsg_code code,
@@ -312,17 +368,11 @@ std::string epsg_registry::select_text(const std::string& key_column, epsg_code 
 {
     if (code == 0)
         return std::string();
-    sqlite3_stmt* statement = prepare(select_statement(key_column, code, result_column, table, extra_condition));
-    if (statement == nullptr)
+    const statement_lease statement = selected_rows(key_column, code, result_column, table, extra_condition);
+    if (!statement)
         return std::string();
-    std::string result;
-    int rows = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        result = column_text(statement, 0);
-        ++rows;
-    }
-    sqlite3_finalize(statement);
-    return rows == 1 ? result : std::string();
+    std::string result = column_text(statement.get(), 0);
+    return sqlite3_step(statement.get()) == SQLITE_ROW ? std::string() : result;
 }
 
 std::vector<epsg_code> epsg_registry::select_codes(const std::string& key_column, epsg_code code,
@@ -330,12 +380,9 @@ std::vector<epsg_code> epsg_registry::select_codes(const std::string& key_column
                                                    const std::string& extra_condition)
 {
     std::vector<epsg_code> codes;
-    sqlite3_stmt* statement = prepare(select_statement(key_column, code, result_column, table, extra_condition));
-    if (statement == nullptr)
-        return codes;
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        codes.push_back(static_cast<epsg_code>(sqlite3_column_int(statement, 0)));
-    sqlite3_finalize(statement);
+    const statement_lease statement = selected_rows(key_column, code, result_column, table, extra_condition);
+    for (bool row = static_cast<bool>(statement); row; row = sqlite3_step(statement.get()) == SQLITE_ROW)
+        codes.push_back(static_cast<epsg_code>(sqlite3_column_int(statement.get(), 0)));
     return codes;
 }
 

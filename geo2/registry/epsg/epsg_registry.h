@@ -151,6 +151,8 @@ public:
     // its path: false.
     bool set_dataset_path(std::string path);
     const std::string& last_error() const { return last_error_; }
+    // One read transaction over the statements run while it lives (below).
+    class read_scope;
 
     // "SELECT result FROM table WHERE key=code[ AND extra];": the one row's
     // column 0; 0 (empty text) for code 0 (no statement), no row or several.
@@ -468,8 +470,8 @@ private:
     // prepared between calls: the lease resets it and hands it back.
     class statement_lease {
     public:
-        statement_lease(epsg_registry* owner, const char* sql, sqlite3_stmt* statement, bool on_row)
-            : owner_(owner), sql_(sql), statement_(statement), on_row_(on_row)
+        statement_lease(epsg_registry* owner, std::vector<sqlite3_stmt*>* idle, sqlite3_stmt* statement, bool on_row)
+            : owner_(owner), idle_(idle), statement_(statement), on_row_(on_row)
         {
         }
         ~statement_lease();
@@ -481,16 +483,29 @@ private:
 
     private:
         epsg_registry* owner_;
-        const char* sql_;
+        // Where the statement goes back to; a statement of a connection
+        // closed meanwhile is finalised instead.
+        std::vector<sqlite3_stmt*>* idle_;
         sqlite3_stmt* statement_;
         bool on_row_;
     };
     // The statement of the text (a literal, "?1" for the code) with the
     // code bound, stepped once; a prepare failure is reported.
     statement_lease reused_statement(const char* sql, epsg_code code);
+    // The same for a statement of the idle list: one of the list or, when
+    // it is empty, a new one of the text.
+    statement_lease leased_statement(const char* sql, std::vector<sqlite3_stmt*>& idle, epsg_code code);
+    // The statement of select_code, select_text and select_codes, with the
+    // code bound as "?1".
+    statement_lease selected_rows(const std::string& key_column, epsg_code code, const std::string& result_column,
+                                  const std::string& table, const std::string& extra_condition);
     statement_lease crs_row(epsg_code crs);
     statement_lease datum_row(epsg_code datum);
     void release_statements();
+    // The read transaction of the outermost read_scope: a statement of the
+    // registry's own kept on its first row; null when none could be held.
+    sqlite3_stmt* begin_read();
+    void end_read(sqlite3_stmt* statement);
     // One of the geographic writers: with_axes adds the AXIS elements,
     // fixed_unit (when not 0) replaces the axes' unit, default_unit stands in
     // for an axes' unit of 0.
@@ -505,8 +520,6 @@ private:
     // SQLITE_MISUSE. A failure is reported and gives null.
     sqlite3_stmt* prepare(const std::string& sql);
     bool open_read_only();
-    std::string select_statement(const std::string& key_column, epsg_code code, const std::string& result_column,
-                                 const std::string& table, const std::string& extra_condition) const;
     bool read_area_rows(sqlite3_stmt* statement, degree_area* single, area_table_type* table);
 
     std::string dataset_path_;
@@ -553,12 +566,33 @@ private:
     // projected_crs_candidates per base CRS and method list, as long.
     std::map<std::pair<epsg_code, std::vector<epsg_code>>, std::vector<std::pair<epsg_code, epsg_code>>>
         candidate_lists_;
+    // Prepared statements between uses: the registry's own texts by their
+    // address, the select_* texts by their text. The lists stay when the
+    // connection closes, so that a lease never outlives its list.
     std::map<const char*, std::vector<sqlite3_stmt*>> idle_statements_;
+    std::map<std::string, std::vector<sqlite3_stmt*>> idle_selects_;
     sqlite3* db_handle_ = nullptr;
     std::string last_error_;
     bool areas_loaded_ = false;
     std::unique_ptr<wkt::object_writer> wkt_writer_;
     bool loaded_ = false;
+    int read_depth_ = 0;
+};
+
+// Holds one read transaction over the registry's statements while it lives,
+// so that a run of look-ups takes the file lock once and reads one state of
+// the file. Scopes nest: the outermost one holds the transaction. Nothing
+// may close the connection while a scope lives.
+class epsg_registry::read_scope {
+public:
+    explicit read_scope(epsg_registry& registry);
+    ~read_scope();
+    read_scope(const read_scope&) = delete;
+    read_scope& operator=(const read_scope&) = delete;
+
+private:
+    epsg_registry& registry_;
+    sqlite3_stmt* statement_ = nullptr;
 };
 
 } // namespace Hvl::geo2

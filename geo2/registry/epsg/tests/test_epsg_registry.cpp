@@ -345,3 +345,55 @@ TEST(EpsgRegistry, SpacelessNamesAreAddedWithoutReplacingKeys)
 }
 
 } // namespace
+
+namespace {
+
+// Kept statements belong to one connection: closing and opening again must
+// neither reuse a finalised statement nor lose the answers. A read scope
+// holds the file's shared lock (a writer on another connection cannot
+// commit) and lets go of it at its end, after which a write is read.
+TEST(EpsgRegistry, KeptStatementsOutliveReconnectsAndReadScopesHoldOneTransaction)
+{
+    epsg_test::fixture_registry fixture;
+    ASSERT_TRUE(fixture.built);
+    epsg_registry& registry = fixture.registry;
+    EPSG_REQUIRE_LOADED(registry);
+    const auto area_name = [&registry](epsg_code code) {
+        return registry.select_text("area_code", code, "area_name", "epsg_area", "");
+    };
+    const auto add_area = [&fixture]() {
+        sqlite3* writer = nullptr;
+        int result = sqlite3_open_v2(fixture.path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr);
+        if (result == SQLITE_OK)
+            result = sqlite3_exec(writer,
+                                  "INSERT INTO epsg_area (area_code,area_name,area_of_use,area_south_bound_lat,"
+                                  "area_north_bound_lat,area_west_bound_lon,area_east_bound_lon,data_source,"
+                                  "revision_date,deprecated) VALUES (99999,'Added later','',1,2,3,4,'test',"
+                                  "'2020-01-01',0);",
+                                  nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        return result;
+    };
+
+    EXPECT_EQ(area_name(1262), "World");
+    EXPECT_EQ(registry.close(), SQLITE_OK);
+    EXPECT_EQ(area_name(1262), "");
+    EXPECT_EQ(registry.last_error(), "SQLITE_MISUSE");
+    ASSERT_TRUE(registry.open());
+    EXPECT_EQ(area_name(1262), "World");
+
+    {
+        const epsg_registry::read_scope outer(registry);
+        {
+            const epsg_registry::read_scope inner(registry);
+            EXPECT_EQ(area_name(1262), "World");
+        }
+        EXPECT_EQ(add_area(), SQLITE_BUSY);
+        EXPECT_EQ(area_name(99999), "");
+    }
+    EXPECT_EQ(add_area(), SQLITE_OK);
+    EXPECT_EQ(area_name(99999), "Added later");
+    EXPECT_EQ(area_name(1262), "World");
+}
+
+} // namespace
