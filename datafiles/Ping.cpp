@@ -103,17 +103,14 @@ BOOL CPing::CBeamIndex::Lookup(WORD nBeam, WORD& rIndex) const
     return TRUE;
 }
 
-void CPing::CBeamIndex::SetAt(WORD nBeam, WORD nIndex)
+void CPing::CBeamIndex::Insert(WORD nBeam, WORD nIndex)
 {
     Entry* first = Data();
     Entry* last = first + m_nCount;
-    Entry* it = last;
-    if (m_nCount > 0 && !(last[-1].nBeam < nBeam)) {
-        it = std::lower_bound(first, last, nBeam, [](const Entry& e, WORD b) { return e.nBeam < b; });
-        if (it != last && it->nBeam == nBeam) {
-            it->nIndex = nIndex;
-            return;
-        }
+    Entry* it = std::lower_bound(first, last, nBeam, [](const Entry& e, WORD b) { return e.nBeam < b; });
+    if (it != last && it->nBeam == nBeam) {
+        it->nIndex = nIndex;
+        return;
     }
     const size_t at = static_cast<size_t>(it - first);
     if (!m_bSpilled && m_nCount == InlineBeams)

@@ -51,8 +51,23 @@ public:
         INT_PTR GetCount() const { return static_cast<INT_PTR>(m_nCount); }
         // TRUE and the index when the beam is present; rIndex is untouched otherwise.
         BOOL Lookup(WORD nBeam, WORD& rIndex) const;
-        // Files or replaces the index of a beam.
-        void SetAt(WORD nBeam, WORD nIndex);
+        // Files or replaces the index of a beam. Beams that come in
+        // ascending order, as a ping's usually do, are appended.
+        void SetAt(WORD nBeam, WORD nIndex)
+        {
+            if (m_nCount == 0 || Data()[m_nCount - 1].nBeam < nBeam) {
+                if (m_bSpilled) {
+                    m_Spill.push_back(Entry{nBeam, nIndex});
+                    ++m_nCount;
+                    return;
+                }
+                if (m_nCount < InlineBeams) {
+                    m_Inline[m_nCount++] = Entry{nBeam, nIndex};
+                    return;
+                }
+            }
+            Insert(nBeam, nIndex);
+        }
         void RemoveAll();
         // Room for n entries, so that filling the index allocates at most once.
         void Reserve(size_t n);
@@ -65,6 +80,7 @@ public:
         Entry* Data() { return m_bSpilled ? m_Spill.data() : m_Inline; }
         const Entry* Data() const { return m_bSpilled ? m_Spill.data() : m_Inline; }
         void Spill();
+        void Insert(WORD nBeam, WORD nIndex);
 
         Entry m_Inline[InlineBeams] = {};
         std::vector<Entry> m_Spill; // all entries once they outgrow m_Inline
