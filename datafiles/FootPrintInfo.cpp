@@ -11,16 +11,16 @@ Container::Container(const Container& other) : CObject()
     *this = other;
 }
 
-Container::Container(Container&& other) noexcept : CObject(), m_Map(std::move(other.m_Map))
+Container::Container(Container&& other) noexcept : CObject(), m_Items(std::move(other.m_Items))
 {
-    other.m_Map.clear();
+    other.m_Items.clear();
 }
 
 Container& Container::operator=(const Container& other)
 {
     if (this != &other) {
-        Level1 copy(other.m_Map);
-        m_Map.swap(copy);
+        std::vector<Item> copy(other.m_Items);
+        m_Items.swap(copy);
     }
     return *this;
 }
@@ -28,20 +28,99 @@ Container& Container::operator=(const Container& other)
 Container& Container::operator=(Container&& other) noexcept
 {
     if (this != &other) {
-        m_Map.swap(other.m_Map);
-        other.m_Map.clear();
+        m_Items.swap(other.m_Items);
+        other.m_Items.clear();
     }
     return *this;
 }
 
+namespace {
+
+// Key order: levels 1 to 3 signed, level 4 unsigned.
+int CompareKeys(const Item& item, signed char key1, LONG key2, LONG key3, DWORD key4)
+{
+    if (item.Key1 != key1)
+        return item.Key1 < key1 ? -1 : 1;
+    if (item.Key2 != key2)
+        return item.Key2 < key2 ? -1 : 1;
+    if (item.Key3 != key3)
+        return item.Key3 < key3 ? -1 : 1;
+    if (item.Key4 != key4)
+        return item.Key4 < key4 ? -1 : 1;
+    return 0;
+}
+
+bool SameKeys(const Item& a, const Item& b, int nLevels)
+{
+    return a.Key1 == b.Key1 && (nLevels < 2 || a.Key2 == b.Key2) && (nLevels < 3 || a.Key3 == b.Key3) &&
+           (nLevels < 4 || a.Key4 == b.Key4);
+}
+
+// The end of the run of items from first that share the first nLevels keys.
+size_t RunEnd(const std::vector<Item>& items, size_t first, size_t end, int nLevels)
+{
+    size_t i = first + 1;
+    while (i < end && SameKeys(items[first], items[i], nLevels))
+        ++i;
+    return i;
+}
+
+DWORD CountRuns(const std::vector<Item>& items, size_t first, size_t end, int nLevels)
+{
+    DWORD n = 0;
+    for (size_t i = first; i < end; i = RunEnd(items, i, end, nLevels))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+size_t Container::FindList(signed char key1, LONG key2, LONG key3, DWORD key4, bool& bFound) const
+{
+    bFound = false;
+    if (m_Items.empty() || CompareKeys(m_Items.back(), key1, key2, key3, key4) < 0)
+        return m_Items.size();
+    size_t lo = 0, hi = m_Items.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (CompareKeys(m_Items[mid], key1, key2, key3, key4) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    bFound = lo < m_Items.size() && CompareKeys(m_Items[lo], key1, key2, key3, key4) == 0;
+    return lo;
+}
+
 void Container::Add(const Entry& entry, BYTE mark)
 {
-    m_Map[entry.Key1][entry.Key2][entry.Key3][entry.Key4].push_back(Pair{entry.Value, mark});
+    Item item{entry.Key1, false, entry.Value, entry.Key2, entry.Key3, entry.Key4, mark};
+    bool bFound;
+    size_t at = FindList(entry.Key1, entry.Key2, entry.Key3, entry.Key4, bFound);
+    if (!bFound) {
+        m_Items.insert(m_Items.begin() + static_cast<std::ptrdiff_t>(at), item);
+        return;
+    }
+    if (m_Items[at].bEmpty) {
+        m_Items[at] = item;
+        return;
+    }
+    size_t end = RunEnd(m_Items, at, m_Items.size(), 4);
+    m_Items.insert(m_Items.begin() + static_cast<std::ptrdiff_t>(end), item);
 }
 
 void Container::Insert(signed char key1, LONG key2, LONG key3, DWORD key4, const PairList& list)
 {
-    m_Map[key1][key2][key3].emplace(key4, list);
+    bool bFound;
+    size_t at = FindList(key1, key2, key3, key4, bFound);
+    if (bFound)
+        return;
+    std::vector<Item> run;
+    if (list.empty())
+        run.push_back(Item{key1, true, 0, key2, key3, key4, 0});
+    for (const Pair& p : list)
+        run.push_back(Item{key1, false, p.Value, key2, key3, key4, p.Mark});
+    m_Items.insert(m_Items.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
 }
 
 namespace {
@@ -60,20 +139,31 @@ LONG ReadLevelCount(CArchive& ar, UINT nSmallest)
 void Container::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << Version << static_cast<DWORD>(m_Map.size());
-        for (const auto& [k1, l2] : m_Map) {
-            ar << static_cast<LONG>(k1) << static_cast<DWORD>(l2.size());
-            for (const auto& [k2, l3] : l2) {
-                ar << k2 << static_cast<DWORD>(l3.size());
-                for (const auto& [k3, l4] : l3) {
-                    ar << k3 << static_cast<DWORD>(l4.size());
-                    for (const auto& [k4, list] : l4) {
-                        ar << k4 << static_cast<DWORD>(list.size());
-                        for (const Pair& p : list)
-                            ar << p.Value << p.Mark;
+        const size_t nItems = m_Items.size();
+        ar << Version << CountRuns(m_Items, 0, nItems, 1);
+        for (size_t i1 = 0; i1 < nItems;) {
+            size_t e1 = RunEnd(m_Items, i1, nItems, 1);
+            ar << static_cast<LONG>(m_Items[i1].Key1) << CountRuns(m_Items, i1, e1, 2);
+            for (size_t i2 = i1; i2 < e1;) {
+                size_t e2 = RunEnd(m_Items, i2, e1, 2);
+                ar << m_Items[i2].Key2 << CountRuns(m_Items, i2, e2, 3);
+                for (size_t i3 = i2; i3 < e2;) {
+                    size_t e3 = RunEnd(m_Items, i3, e2, 3);
+                    ar << m_Items[i3].Key3 << CountRuns(m_Items, i3, e3, 4);
+                    for (size_t i4 = i3; i4 < e3;) {
+                        size_t e4 = RunEnd(m_Items, i4, e3, 4);
+                        const bool bEmpty = m_Items[i4].bEmpty;
+                        ar << m_Items[i4].Key4 << static_cast<DWORD>(bEmpty ? 0 : e4 - i4);
+                        if (!bEmpty)
+                            for (size_t p = i4; p < e4; ++p)
+                                ar << m_Items[p].Value << m_Items[p].Mark;
+                        i4 = e4;
                     }
+                    i3 = e3;
                 }
+                i2 = e2;
             }
+            i1 = e1;
         }
         return;
     }
@@ -86,6 +176,7 @@ void Container::Serialize(CArchive& ar)
     for (LONG i1 = 0; i1 < n1; ++i1) {
         LONG k1;
         ar >> k1;
+        const auto key1 = static_cast<signed char>(k1 & 0xFF);
         LONG n2 = ReadLevelCount(ar, SmallestLevelEntry);
         for (LONG i2 = 0; i2 < n2; ++i2) {
             LONG k2;
@@ -99,6 +190,21 @@ void Container::Serialize(CArchive& ar)
                     DWORD k4;
                     ar >> k4;
                     LONG nPairs = ReadLevelCount(ar, SmallestPair);
+                    bool bFound;
+                    const size_t at = FindList(key1, k2, k3, k4, bFound);
+                    if (at == m_Items.size() && !bFound) {
+                        // Lists in key order, as written: appended where they stand.
+                        if (nPairs <= 0)
+                            m_Items.push_back(Item{key1, true, 0, k2, k3, k4, 0});
+                        else if (m_Items.empty())
+                            m_Items.reserve(static_cast<size_t>(nPairs));
+                        for (LONG p = 0; p < nPairs; ++p) {
+                            Item item{key1, false, 0, k2, k3, k4, 0};
+                            ar >> item.Value >> item.Mark;
+                            m_Items.push_back(item);
+                        }
+                        continue;
+                    }
                     PairList list;
                     if (nPairs > 0)
                         list.reserve(static_cast<size_t>(nPairs));
@@ -107,7 +213,7 @@ void Container::Serialize(CArchive& ar)
                         ar >> pair.Value >> pair.Mark;
                         list.push_back(pair);
                     }
-                    Insert(static_cast<signed char>(k1 & 0xFF), k2, k3, k4, list);
+                    Insert(key1, k2, k3, k4, list);
                 }
             }
         }
@@ -119,80 +225,38 @@ ContainerIterator::ContainerIterator(const Container& container) : m_pContainer(
     First();
 }
 
-bool ContainerIterator::Descend(int fromLevel)
-{
-    const Level1& map = m_pContainer->GetMap();
-    if (fromLevel <= 1) {
-        m_it1 = map.begin();
-        if (m_it1 == map.end())
-            return false;
-    }
-    if (fromLevel <= 2) {
-        m_it2 = m_it1->second.begin();
-        if (m_it2 == m_it1->second.end())
-            return false;
-    }
-    if (fromLevel <= 3) {
-        m_it3 = m_it2->second.begin();
-        if (m_it3 == m_it2->second.end())
-            return false;
-    }
-    if (fromLevel <= 4) {
-        m_it4 = m_it3->second.begin();
-        if (m_it4 == m_it3->second.end())
-            return false;
-    }
-    m_nPair = 0;
-    return !m_it4->second.empty();
-}
-
 bool ContainerIterator::First()
 {
-    m_bAtEnd = !Descend(1);
-    return !m_bAtEnd;
+    m_nItem = 0;
+    return IsValid();
 }
 
+// The walk ends at the end of the items or at the first empty list.
 bool ContainerIterator::IsValid() const
 {
-    return !m_bAtEnd && m_nPair < m_it4->second.size();
+    const std::vector<Item>& items = m_pContainer->GetItems();
+    return m_nItem < items.size() && !items[m_nItem].bEmpty;
 }
 
 bool ContainerIterator::Advance()
 {
-    if (m_bAtEnd)
+    if (!IsValid())
         return false;
-    if (++m_nPair < m_it4->second.size())
-        return true;
-    // Climb until a level has a next entry, then take the first of everything below.
-    int level = 4;
-    if (++m_it4 == m_it3->second.end()) {
-        level = 3;
-        if (++m_it3 == m_it2->second.end()) {
-            level = 2;
-            if (++m_it2 == m_it1->second.end()) {
-                level = 1;
-                if (++m_it1 == m_pContainer->GetMap().end()) {
-                    m_bAtEnd = true;
-                    return false;
-                }
-            }
-        }
-    }
-    m_bAtEnd = !Descend(level + 1);
-    return !m_bAtEnd;
+    ++m_nItem;
+    return IsValid();
 }
 
 bool ContainerIterator::Next(Entry& entry, BYTE& mark)
 {
     if (!IsValid())
         return false;
-    const Pair& p = m_it4->second[m_nPair];
-    entry.Key1 = m_it1->first;
-    entry.Key2 = m_it2->first;
-    entry.Key3 = m_it3->first;
-    entry.Key4 = m_it4->first;
-    entry.Value = p.Value;
-    mark = p.Mark;
+    const Item& item = m_pContainer->GetItems()[m_nItem];
+    entry.Key1 = item.Key1;
+    entry.Key2 = item.Key2;
+    entry.Key3 = item.Key3;
+    entry.Key4 = item.Key4;
+    entry.Value = item.Value;
+    mark = item.Mark;
     Advance();
     return true;
 }

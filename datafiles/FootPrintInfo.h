@@ -4,7 +4,6 @@
 
 #include "platform/mfc/Afx.h"
 
-#include <map>
 #include <vector>
 
 namespace FootPrintInfo {
@@ -23,10 +22,20 @@ struct Pair {
 };
 
 using PairList = std::vector<Pair>;
-using Level4 = std::map<DWORD, PairList>; // unsigned order
-using Level3 = std::map<LONG, Level4>;
-using Level2 = std::map<LONG, Level3>;
-using Level1 = std::map<signed char, Level2>;
+
+// One pair filed under its four keys, or (bEmpty) the mark of a key
+// quadruple that holds an empty list. Items are kept in key order (levels
+// 1 to 3 signed, level 4 unsigned), the pairs of one list together in
+// their list order, so that a whole container is a single array.
+struct Item {
+    signed char Key1;
+    bool bEmpty;
+    WORD Value;
+    LONG Key2;
+    LONG Key3;
+    DWORD Key4;
+    BYTE Mark;
+};
 
 class Container : public CObject {
     DECLARE_SERIAL(Container)
@@ -43,8 +52,8 @@ public:
     Container& operator=(Container&& other) noexcept;
     ~Container() override = default;
 
-    void Clear() { m_Map.clear(); }
-    BOOL IsEmpty() const { return m_Map.empty(); }
+    void Clear() { m_Items.clear(); }
+    BOOL IsEmpty() const { return m_Items.empty(); }
     void Add(const Entry& entry, BYTE mark);
     // Files a copy of list under the keys unless key4 already holds a list.
     void Insert(signed char key1, LONG key2, LONG key3, DWORD key4, const PairList& list);
@@ -53,10 +62,13 @@ public:
     // "File %s: (PipeMarker::SourceInfo)", cause 7.
     void Serialize(CArchive& ar) override;
 
-    const Level1& GetMap() const { return m_Map; }
+    const std::vector<Item>& GetItems() const { return m_Items; }
 
 private:
-    Level1 m_Map;
+    // Where a list under these keys starts (or would go), and whether one is there.
+    size_t FindList(signed char key1, LONG key2, LONG key3, DWORD key4, bool& bFound) const;
+
+    std::vector<Item> m_Items;
 };
 
 class ContainerIterator {
@@ -71,16 +83,8 @@ public:
     bool Next(Entry& entry, BYTE& mark);
 
 private:
-    // Takes the first entry of every level below the one reached.
-    bool Descend(int fromLevel);
-
-    bool m_bAtEnd = true;
     const Container* m_pContainer;
-    size_t m_nPair = 0;
-    Level4::const_iterator m_it4;
-    Level3::const_iterator m_it3;
-    Level2::const_iterator m_it2;
-    Level1::const_iterator m_it1;
+    size_t m_nItem = 0;
 };
 
 } // namespace FootPrintInfo

@@ -4,6 +4,7 @@
 #include "geometry/Angles.h"
 #include "geometry/NumericHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,6 +42,105 @@ constexpr DWORD kCarriedToFootPrints = 0x0013F000;
 constexpr DWORD kInherited = RDKFlags::Rejected1 | RDKFlags::Rejected2 | RDKFlags::OnlineTide;
 
 } // namespace
+
+// --- Beam index -----------------------------------------------------------------
+
+CPing::CBeamIndex::CBeamIndex(const CBeamIndex& other)
+    : m_Spill(other.m_Spill), m_nCount(other.m_nCount), m_bSpilled(other.m_bSpilled)
+{
+    std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
+}
+
+CPing::CBeamIndex::CBeamIndex(CBeamIndex&& other) noexcept
+    : m_Spill(std::move(other.m_Spill)), m_nCount(other.m_nCount), m_bSpilled(other.m_bSpilled)
+{
+    std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
+    other.m_Spill.clear();
+    other.m_nCount = 0;
+    other.m_bSpilled = false;
+}
+
+CPing::CBeamIndex& CPing::CBeamIndex::operator=(const CBeamIndex& other)
+{
+    if (this != &other) {
+        std::vector<Entry> spill(other.m_Spill);
+        m_Spill.swap(spill);
+        std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
+        m_nCount = other.m_nCount;
+        m_bSpilled = other.m_bSpilled;
+    }
+    return *this;
+}
+
+CPing::CBeamIndex& CPing::CBeamIndex::operator=(CBeamIndex&& other) noexcept
+{
+    if (this != &other) {
+        m_Spill.swap(other.m_Spill);
+        other.m_Spill.clear();
+        std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
+        m_nCount = other.m_nCount;
+        m_bSpilled = other.m_bSpilled;
+        other.m_nCount = 0;
+        other.m_bSpilled = false;
+    }
+    return *this;
+}
+
+void CPing::CBeamIndex::Spill()
+{
+    m_Spill.assign(m_Inline, m_Inline + m_nCount);
+    m_bSpilled = true;
+}
+
+BOOL CPing::CBeamIndex::Lookup(WORD nBeam, WORD& rIndex) const
+{
+    const Entry* first = Data();
+    const Entry* last = first + m_nCount;
+    const Entry* it = std::lower_bound(first, last, nBeam, [](const Entry& e, WORD b) { return e.nBeam < b; });
+    if (it == last || it->nBeam != nBeam)
+        return FALSE;
+    rIndex = it->nIndex;
+    return TRUE;
+}
+
+void CPing::CBeamIndex::Insert(WORD nBeam, WORD nIndex)
+{
+    Entry* first = Data();
+    Entry* last = first + m_nCount;
+    Entry* it = std::lower_bound(first, last, nBeam, [](const Entry& e, WORD b) { return e.nBeam < b; });
+    if (it != last && it->nBeam == nBeam) {
+        it->nIndex = nIndex;
+        return;
+    }
+    const size_t at = static_cast<size_t>(it - first);
+    if (!m_bSpilled && m_nCount == InlineBeams)
+        Spill();
+    if (m_bSpilled) {
+        m_Spill.insert(m_Spill.begin() + static_cast<std::ptrdiff_t>(at), Entry{nBeam, nIndex});
+    } else {
+        std::memmove(m_Inline + at + 1, m_Inline + at, (m_nCount - at) * sizeof(Entry));
+        m_Inline[at] = Entry{nBeam, nIndex};
+    }
+    ++m_nCount;
+}
+
+void CPing::CBeamIndex::RemoveAll()
+{
+    m_Spill.clear();
+    m_nCount = 0;
+    m_bSpilled = false;
+}
+
+void CPing::CBeamIndex::Reserve(size_t n)
+{
+    if (n <= InlineBeams)
+        return;
+    if (!m_bSpilled)
+        Spill();
+    m_Spill.reserve(n);
+}
+
+// --- Ping --------------------------------------------------------------------------
 
 CPing::CPing(const CPing& other) : CObject()
 {
@@ -353,7 +453,7 @@ int CPing::RemoveFootPrintAt(INT_PTR i)
 
 bool CPing::IndexOfBeam(WORD nBeam, INT_PTR& i) const
 {
-    unsigned short index;
+    WORD index;
     if (!m_BeamIndex.Lookup(nBeam, index))
         return false;
     i = index;
@@ -432,7 +532,7 @@ int CPing::RemoveFootPrint(WORD nBeam)
 void CPing::RebuildBeamIndex()
 {
     m_BeamIndex.RemoveAll();
-    m_BeamIndex.InitHashTable(static_cast<UINT>(m_FootPrints.GetSize()));
+    m_BeamIndex.Reserve(static_cast<size_t>(m_FootPrints.GetSize()));
     for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
         m_BeamIndex.SetAt(m_FootPrints[i].m_nBeam, static_cast<unsigned short>(i));
 }

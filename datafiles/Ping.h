@@ -11,6 +11,8 @@
 #include "foundation/HVLTime.h"
 #include "platform/mfc/Afx.h"
 
+#include <vector>
+
 class CPing : public CObject {
     DECLARE_SERIAL(CPing)
 public:
@@ -31,6 +33,60 @@ public:
     static constexpr UINT StoredHeadSize = 1 + 8 + 12 * 3 + 2 + 4 + 4 + 2 + 2 + 4 + 4 + 4;
     static constexpr UINT SmallestStoredSize = StoredHeadSize + 5 + 16 + 4;
     static constexpr UINT SmallestStoredSizeAnyVersion = 1 + 8 + 12 + 12 + 2 + 4 + 4;
+
+    // Beam number to footprint index, sorted by beam number. Up to
+    // InlineBeams entries live in the ping itself, so that reading a ping of
+    // a few beams allocates nothing for its index; more go to an array of
+    // their own.
+    class CBeamIndex {
+    public:
+        static constexpr size_t InlineBeams = 4;
+
+        CBeamIndex() = default;
+        CBeamIndex(const CBeamIndex& other);
+        CBeamIndex(CBeamIndex&& other) noexcept;
+        CBeamIndex& operator=(const CBeamIndex& other);
+        CBeamIndex& operator=(CBeamIndex&& other) noexcept;
+
+        INT_PTR GetCount() const { return static_cast<INT_PTR>(m_nCount); }
+        // TRUE and the index when the beam is present; rIndex is untouched otherwise.
+        BOOL Lookup(WORD nBeam, WORD& rIndex) const;
+        // Files or replaces the index of a beam. Beams that come in
+        // ascending order, as a ping's usually do, are appended.
+        void SetAt(WORD nBeam, WORD nIndex)
+        {
+            if (m_nCount == 0 || Data()[m_nCount - 1].nBeam < nBeam) {
+                if (m_bSpilled) {
+                    m_Spill.push_back(Entry{nBeam, nIndex});
+                    ++m_nCount;
+                    return;
+                }
+                if (m_nCount < InlineBeams) {
+                    m_Inline[m_nCount++] = Entry{nBeam, nIndex};
+                    return;
+                }
+            }
+            Insert(nBeam, nIndex);
+        }
+        void RemoveAll();
+        // Room for n entries, so that filling the index allocates at most once.
+        void Reserve(size_t n);
+
+    private:
+        struct Entry {
+            WORD nBeam;
+            WORD nIndex;
+        };
+        Entry* Data() { return m_bSpilled ? m_Spill.data() : m_Inline; }
+        const Entry* Data() const { return m_bSpilled ? m_Spill.data() : m_Inline; }
+        void Spill();
+        void Insert(WORD nBeam, WORD nIndex);
+
+        Entry m_Inline[InlineBeams] = {};
+        std::vector<Entry> m_Spill; // all entries once they outgrow m_Inline
+        UINT m_nCount = 0;
+        bool m_bSpilled = false;
+    };
 
     CPing() = default; // the state Reset gives
     // Copy construction is the assignment; moves keep every field and
@@ -116,7 +172,7 @@ public:
     float m_fAux2 = 0.0f;
     short m_nFirstOuter = -1;
     short m_nLastOuter = -1;
-    CMap<unsigned short, unsigned short, unsigned short, unsigned short> m_BeamIndex;
+    CBeamIndex m_BeamIndex;
     BYTE m_AuxBlock[16] = {};
     CRDKNodeData* m_pNodeData = nullptr;
     FootPrintInfo::Container m_SourceInfo;

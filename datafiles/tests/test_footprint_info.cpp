@@ -99,6 +99,30 @@ TEST(FootPrintInfo, EmptyFirstListEndsTheWalk)
     EXPECT_FALSE(it.IsValid());
 }
 
+TEST(FootPrintInfo, EmptyListKeptThroughRoundTripAndFilledByAdd)
+{
+    // One path, level-4 key 1 with no pairs, then key 2 with the pair (7, 3).
+    Bytes b = {1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0,
+               1, 0, 0, 0, 0, 0, 0, 0,
+               2, 0, 0, 0, 1, 0, 0, 0, 7, 0, 3};
+    Container c;
+    ExpectAllTaken(c, b);
+    EXPECT_EQ(Store(c), b);
+    EXPECT_TRUE(Walk(c).empty());
+    c.Add(MakeEntry(0, 0, 0, 1, 9), 4);
+    c.Add(MakeEntry(0, 0, 0, 1, 8), 5);
+    EXPECT_EQ(Walk(c), (Walked{{0, 0, 0, 1, 9, 4}, {0, 0, 0, 1, 8, 5}, {0, 0, 0, 2, 7, 3}}));
+    // Stored level-1 keys 1 and 257 name one key: their lists merge in key order.
+    Bytes merged = {1, 2, 0, 0, 0,
+                    1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                    5, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1,
+                    1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                    2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 2};
+    Container m;
+    ExpectAllTaken(m, merged);
+    EXPECT_EQ(Walk(m), (Walked{{1, 0, 0, 2, 2, 2}, {1, 0, 0, 5, 1, 1}}));
+}
+
 TEST(FootPrintInfo, AssignmentCopiesDeeplyAndSelfAssignmentKeeps)
 {
     Container a;

@@ -171,6 +171,56 @@ TEST(Ping, RepeatedBeamNumberNamesTheLast)
     EXPECT_EQ(p.GetFootPrintTag(5), 1);
 }
 
+TEST(Ping, BeamIndexInAnyOrderAndSize)
+{
+    // Beam orders that fill the index from the front, the back and the
+    // middle, below, at and beyond the entries a ping holds in itself.
+    struct Case {
+        std::vector<WORD> beams;
+    };
+    const Case cases[] = {
+        {{}}, {{7}}, {{3, 2, 1, 0}}, {{0, 9, 4, 6, 5}}, {{65535, 0, 40000, 2, 1, 3, 65534, 8}},
+        {{20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool bReserved : {false, true}) {
+            CPing p;
+            if (bReserved)
+                p.RebuildBeamIndex(); // empty, as a ping before its footprints are added
+            for (size_t i = 0; i < c.beams.size(); ++i)
+                p.SetBeamIndex(static_cast<WORD>(i), c.beams[i]);
+            const CPing copy(p);
+            CPing moved(std::move(p));
+            for (const CPing* q : {&copy, static_cast<const CPing*>(&moved)}) {
+                EXPECT_EQ(q->m_BeamIndex.GetCount(), static_cast<INT_PTR>(c.beams.size()));
+                for (size_t i = 0; i < c.beams.size(); ++i) {
+                    WORD at = 0xFFFF;
+                    EXPECT_TRUE(q->m_BeamIndex.Lookup(c.beams[i], at)) << c.beams[i];
+                    EXPECT_EQ(at, i);
+                }
+                WORD untouched = 77;
+                EXPECT_FALSE(q->m_BeamIndex.Lookup(30000, untouched));
+                EXPECT_EQ(untouched, 77);
+            }
+            EXPECT_EQ(p.m_BeamIndex.GetCount(), 0);
+            moved.SetBeamIndex(99, c.beams.empty() ? 1 : c.beams.front());
+            WORD at = 0;
+            EXPECT_TRUE(moved.m_BeamIndex.Lookup(c.beams.empty() ? 1 : c.beams.front(), at));
+            EXPECT_EQ(at, 99);
+        }
+    }
+    // A ping read with many footprints indexes them all.
+    CPing wide;
+    for (WORD b = 0; b < 40; ++b)
+        wide.m_FootPrints.Add(*std::make_unique<CFootPrint>(FootAt(static_cast<WORD>(39 - b), b)));
+    wide.RebuildBeamIndex();
+    CPing back;
+    ExpectAllTaken(back, Store(wide));
+    for (WORD b = 0; b < 40; ++b)
+        EXPECT_EQ(back.GetFootPrintTag(b), 0) << b;
+    EXPECT_EQ(back.GetFootPrintTag(40), -1);
+}
+
 TEST(Ping, IndexOutsideRaisesInvalidArgument)
 {
     CPing p;
