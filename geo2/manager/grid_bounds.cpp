@@ -59,20 +59,6 @@ void set_range(double& lo, double& hi, double from, double to)
     }
 }
 
-std::string utm_zone_text(double longitude, double latitude)
-{
-    double l = std::fmod(longitude, 360.0);
-    if (l >= 180.0)
-        l -= 360.0;
-    if (l < -180.0)
-        l += 360.0;
-    if (l < 0.0)
-        l -= 1.0;
-    const int t = static_cast<int>(l) + 180;
-    const int zone = t / 6 + 1;
-    return std::to_string(zone) + (latitude > 0.0 ? "N" : "S");
-}
-
 // A transform of the process-wide manager, which keeps it for the life of
 // the process.
 class manager_point_transform : public GridPointTransform {
@@ -298,7 +284,7 @@ int64_t UtmEpsgCodeAt(const GridCrsFacts& crs, const predefined::guarded_registr
         return 0;
     if (!crs.geographic && !crs.projected)
         return 0;
-    const std::string zone = utm_zone_text(longitude, latitude);
+    const std::string zone = TransformManager::UtmZoneText(longitude, latitude);
     const std::lock_guard<std::recursive_mutex> lock(*registry.mutex);
     int64_t code = registry.registry->utm_crs_code_by_name(zone, crs.base_geographic_code, "UTM", "");
     if (code == 0)
