@@ -611,15 +611,6 @@ namespace {
 
 int64_t horizontal_code(const epsg_crs_codes& codes) { return codes.projected != 0 ? codes.projected : codes.geographic; }
 
-bool same_nodes(const wkt_object* a, const wkt_object* b)
-{
-    if (!a && !b)
-        return true;
-    if (!a || !b)
-        return false;
-    return a->is_equal(*b, false);
-}
-
 } // namespace
 
 bool CrsHandle::SameHorizontalCrs(const CrsHandle& other) const
@@ -631,9 +622,7 @@ bool CrsHandle::SameHorizontalCrs(const CrsHandle& other) const
     if (a && b && a->horizontal_identified && b->horizontal_identified && horizontal_code(*a) != 0 &&
         horizontal_code(*b) != 0)
         return horizontal_code(*a) == horizontal_code(*b);
-    const char* mine = entry_->projected ? "PROJCS" : "GEOGCS";
-    const char* theirs = other.entry_->projected ? "PROJCS" : "GEOGCS";
-    return same_nodes(find_node(entry_->wkt.get(), mine), find_node(other.entry_->wkt.get(), theirs));
+    return entry_->SameHorizontalDefinition(*other.entry_);
 }
 
 bool CrsHandle::SameVerticalCrs(const CrsHandle& other, bool strict) const
