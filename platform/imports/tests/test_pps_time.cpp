@@ -21,14 +21,23 @@ long long UtcMilliseconds(const SYSTEMTIME& t)
     return static_cast<long long>(timegm(&tm)) * 1000 + t.wMilliseconds;
 }
 
+long long RealtimeMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 TEST(PpsTime, IsTheSystemClockInUtc)
 {
-    // Independent of the TZ the process runs in: compare with time(2).
+    // Independent of the TZ the process runs in: compare with the realtime
+    // clock. time(2) is no bound here: it reads the coarse clock, which can
+    // still show the last second a few milliseconds into the next one.
     ::setenv("TZ", "America/St_Johns", 1); // an odd, half-hour offset
     SYSTEMTIME pps{};
-    const long long before = static_cast<long long>(std::time(nullptr)) * 1000;
+    const long long before = RealtimeMilliseconds();
     ASSERT_TRUE(GetPpsTime(&pps));
-    const long long after = static_cast<long long>(std::time(nullptr)) * 1000 + 1000;
+    const long long after = RealtimeMilliseconds();
     ::unsetenv("TZ");
     const long long got = UtcMilliseconds(pps);
     EXPECT_GE(got, before);
