@@ -156,6 +156,7 @@ void PutLE(BYTE*& p, T v)
 
 void CFootPrint::Serialize(CArchive& ar)
 {
+    using RDKArchive::LoadLE;
     BYTE run[StoredSize];
     if (ar.IsStoring()) {
         BYTE* p = run;

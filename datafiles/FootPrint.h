@@ -3,6 +3,7 @@
 // whose unit code scales both.
 #pragma once
 
+#include "datafiles/RDKArchive.h"
 #include "datafiles/ScaledTriplet.h"
 #include "platform/mfc/Afx.h"
 
@@ -57,6 +58,21 @@ public:
         ar.TakeBuffered(StoredSize);
         return TRUE;
     }
+    // The same for the next n records into feet[0..n): all of them when
+    // they are wholly buffered, else none; the records read, which stop at
+    // the first of an older version. Serialize serves the rest.
+    static INT_PTR LoadCurrentInPlace(CArchive& ar, CFootPrint* feet, INT_PTR n)
+    {
+        const ULONGLONG nBytes = static_cast<ULONGLONG>(n) * StoredSize;
+        const BYTE* p = nBytes <= 0xFFFFFFFFu ? ar.GetBuffered(static_cast<UINT>(nBytes)) : nullptr;
+        if (!p)
+            return 0;
+        INT_PTR i = 0;
+        for (; i < n && p[0] == Version; ++i, p += StoredSize)
+            feet[i].DecodeCurrent(p + 1);
+        ar.TakeBuffered(static_cast<UINT>(i) * StoredSize);
+        return i;
+    }
 
     WORD m_nBeam = 0;
     short m_RawOffset[3] = {};
@@ -72,6 +88,7 @@ private:
     // The fields of a whole current-version record after its version byte.
     void DecodeCurrent(const BYTE* p)
     {
+        using RDKArchive::LoadLE;
         m_nBeam = LoadLE<WORD>(p);
         for (short& v : m_RawOffset)
             v = static_cast<short>(LoadLE<WORD>(p));
@@ -83,15 +100,6 @@ private:
         m_wAux2 = LoadLE<WORD>(p);
         m_wAux3 = LoadLE<WORD>(p);
         m_nAux4 = LoadLE<DWORD>(p);
-    }
-    template <typename T>
-    static T LoadLE(const BYTE*& p)
-    {
-        DWORD v = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            v |= static_cast<DWORD>(p[i]) << (8 * i);
-        p += sizeof(T);
-        return static_cast<T>(v);
     }
 };
 

@@ -531,7 +531,10 @@ int CPing::RemoveFootPrint(WORD nBeam)
 
 void CPing::RebuildBeamIndex()
 {
-    m_BeamIndex.RemoveAll();
+    const CFootPrint* feet = m_FootPrints.GetData();
+    if (m_BeamIndex.AssignAscending(static_cast<size_t>(m_FootPrints.GetSize()),
+                                    [feet](size_t i) { return feet[i].m_nBeam; }))
+        return;
     m_BeamIndex.Reserve(static_cast<size_t>(m_FootPrints.GetSize()));
     for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
         m_BeamIndex.SetAt(m_FootPrints[i].m_nBeam, static_cast<unsigned short>(i));
@@ -787,6 +790,32 @@ void CPing::Interpolate(const CPing& a, const CPing& b, double x0, double x1, do
 
 // --- Storage -----------------------------------------------------------------
 
+bool CPing::LoadCurrentHeadInPlace(CArchive& ar, DWORD& nOrigins)
+{
+    using RDKArchive::LoadLE;
+    const BYTE* p = ar.GetBuffered(StoredHeadSize);
+    if (!p || p[0] != Version)
+        return false;
+    ++p;
+    const ULONGLONG time = LoadLE<ULONGLONG>(p);
+    std::memcpy(&m_dTime, &time, sizeof m_dTime);
+    for (LONG* triplet : {m_RawPosition, m_CorrectedPosition, m_Shift})
+        for (int k = 0; k < 3; ++k)
+            triplet[k] = static_cast<LONG>(LoadLE<DWORD>(p));
+    m_nVerticalOffset = static_cast<short>(LoadLE<WORD>(p));
+    m_nFlags = LoadLE<DWORD>(p);
+    m_nPingNumber = LoadLE<DWORD>(p);
+    m_wAux1 = LoadLE<WORD>(p);
+    m_wAux2 = LoadLE<WORD>(p);
+    for (float* f : {&m_fAux1, &m_fAux2}) {
+        const DWORD bits = LoadLE<DWORD>(p);
+        std::memcpy(f, &bits, sizeof *f);
+    }
+    nOrigins = LoadLE<DWORD>(p);
+    ar.TakeBuffered(StoredHeadSize);
+    return true;
+}
+
 void CPing::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
@@ -809,25 +838,29 @@ void CPing::Serialize(CArchive& ar)
         return;
     }
     BYTE nVersion;
-    ar >> nVersion;
-    if (nVersion < 1 || nVersion > Version)
-        RDKArchive::ThrowBadVersion(ar, "(Ping)");
-    ar >> m_dTime;
-    for (LONG& v : m_RawPosition)
-        ar >> v;
-    for (LONG& v : m_CorrectedPosition)
-        ar >> v;
-    if (nVersion >= 2)
-        for (LONG& v : m_Shift)
+    DWORD nOrigins = 0;
+    if (LoadCurrentHeadInPlace(ar, nOrigins)) {
+        nVersion = Version;
+    } else {
+        ar >> nVersion;
+        if (nVersion < 1 || nVersion > Version)
+            RDKArchive::ThrowBadVersion(ar, "(Ping)");
+        ar >> m_dTime;
+        for (LONG& v : m_RawPosition)
             ar >> v;
-    ar >> m_nVerticalOffset >> m_nFlags;
-    if (nVersion >= 3)
-        ar >> m_nPingNumber;
+        for (LONG& v : m_CorrectedPosition)
+            ar >> v;
+        if (nVersion >= 2)
+            for (LONG& v : m_Shift)
+                ar >> v;
+        ar >> m_nVerticalOffset >> m_nFlags;
+        if (nVersion >= 3)
+            ar >> m_nPingNumber;
+        if (nVersion >= 5)
+            ar >> m_wAux1 >> m_wAux2 >> m_fAux1 >> m_fAux2 >> nOrigins;
+    }
     if (nVersion >= 5) {
-        ar >> m_wAux1 >> m_wAux2 >> m_fAux1 >> m_fAux2;
         m_BeamOrigins.RemoveAll();
-        DWORD nOrigins;
-        ar >> nOrigins;
         RDKArchive::CheckCount(ar, nOrigins, sizeof(sDeltaTd));
         if (nOrigins > 0)
             m_BeamOrigins.Serialize(ar);
@@ -840,7 +873,8 @@ void CPing::Serialize(CArchive& ar)
     RDKArchive::CheckCount(ar, nFoot, CFootPrint::StoredSizeV1);
     m_FootPrints.SetSize(static_cast<INT_PTR>(nFoot));
     CFootPrint* feet = m_FootPrints.GetData();
-    for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
+    const INT_PTR n = m_FootPrints.GetSize();
+    for (INT_PTR i = CFootPrint::LoadCurrentInPlace(ar, feet, n); i < n; ++i)
         if (!feet[i].LoadCurrentInPlace(ar))
             feet[i].Serialize(ar);
     RebuildBeamIndex();

@@ -71,6 +71,31 @@ public:
         void RemoveAll();
         // Room for n entries, so that filling the index allocates at most once.
         void Reserve(size_t n);
+        // Fills the index with beams beamAt(0..n) at indexes 0..n in one
+        // pass when they come in strictly ascending order, as a ping's
+        // footprints usually do; FALSE, the index left empty, otherwise.
+        template <typename BeamAt>
+        BOOL AssignAscending(size_t n, BeamAt beamAt)
+        {
+            Entry* e = m_Inline;
+            m_bSpilled = n > InlineBeams;
+            if (m_bSpilled) {
+                m_Spill.resize(n);
+                e = m_Spill.data();
+            } else {
+                m_Spill.clear();
+            }
+            for (size_t i = 0; i < n; ++i) {
+                const WORD nBeam = beamAt(i);
+                if (i > 0 && e[i - 1].nBeam >= nBeam) {
+                    RemoveAll();
+                    return FALSE;
+                }
+                e[i] = Entry{nBeam, static_cast<WORD>(i)};
+            }
+            m_nCount = static_cast<UINT>(n);
+            return TRUE;
+        }
 
     private:
         struct Entry {
@@ -179,6 +204,10 @@ public:
 
 private:
     void CopyFrom(const CPing& other);
+    // The head of a current-version record up to its offset count, read
+    // where it stands in the loading archive's buffer; false, with nothing
+    // read, for an older version or a head not wholly buffered.
+    bool LoadCurrentHeadInPlace(CArchive& ar, DWORD& nOrigins);
     void RescaleOthers(int written, DWORD nOld, DWORD nNew);
     void SetFootPrintAt(int which, INT_PTR i, double x, double y, double z, BOOL bDepthOnly);
     const CFootPrint& FootPrintAt(INT_PTR i) const;

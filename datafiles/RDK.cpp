@@ -5,11 +5,13 @@
 #include "platform/mfc/App.h"
 #include "platform/mfc/MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +139,61 @@ CString CRDK::GetFileName() const
     return CString(s.substr(cut + 1).c_str());
 }
 
+namespace {
+
+// A node's time index as an array in time order, looked up from where the
+// previous look-up ended: a transducer's pings come in time order, so each
+// look-up is a step or two instead of a search of the whole index. Any
+// order of look-ups gives what the index's own Lookup gives.
+class NodeTimeCursor {
+public:
+    explicit NodeTimeCursor(const CMap<double, double, int, int>& index)
+    {
+        m_Entries.reserve(static_cast<size_t>(index.GetCount()));
+        for (POSITION pos = index.GetStartPosition(); pos;) {
+            double time;
+            int at;
+            index.GetNextAssoc(pos, time, at);
+            m_Entries.emplace_back(time, at);
+        }
+        auto byTime = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+        if (!std::is_sorted(m_Entries.begin(), m_Entries.end(), byTime))
+            std::sort(m_Entries.begin(), m_Entries.end(), byTime);
+    }
+
+    bool Find(double time, int& at)
+    {
+        const size_t n = m_Entries.size();
+        auto before = [](const Entry& e, double t) { return e.first < t; };
+        size_t i = m_nNext;
+        // Move i to the first entry not before time.
+        if (i < n && m_Entries[i].first < time) {
+            if (i + 1 < n && m_Entries[i + 1].first < time)
+                i = static_cast<size_t>(
+                    std::lower_bound(m_Entries.begin() + static_cast<std::ptrdiff_t>(i + 2), m_Entries.end(), time, before) -
+                    m_Entries.begin());
+            else
+                i = i + 1;
+        } else if (i > 0 && !(m_Entries[i - 1].first < time)) {
+            i = static_cast<size_t>(
+                std::lower_bound(m_Entries.begin(), m_Entries.begin() + static_cast<std::ptrdiff_t>(i), time, before) -
+                m_Entries.begin());
+        }
+        m_nNext = i;
+        if (i == n || !(m_Entries[i].first == time))
+            return false;
+        at = m_Entries[i].second;
+        return true;
+    }
+
+private:
+    using Entry = std::pair<double, int>;
+    std::vector<Entry> m_Entries;
+    size_t m_nNext = 0;
+};
+
+} // namespace
+
 void CRDK::LinkPingsToNodes()
 {
     for (INT_PTR s = 0; s < m_Systems.GetSize(); ++s)
@@ -148,10 +205,11 @@ void CRDK::LinkPingsToNodes()
                 CRDKNode& node = m_Nodes[k];
                 if (static_cast<DWORD>(node.m_nNode) != tr.m_nNode)
                     continue;
+                NodeTimeCursor times(node.m_TimeIndex);
                 for (INT_PTR p = 0; p < tr.m_Pings.GetSize(); ++p) {
                     CPing& ping = tr.m_Pings[p];
                     int at;
-                    if (node.m_TimeIndex.Lookup(ping.m_dTime, at) && at >= 0 && at < node.m_Data.GetSize()) {
+                    if (times.Find(ping.m_dTime, at) && at >= 0 && at < node.m_Data.GetSize()) {
                         ping.m_pNodeData = &node.m_Data[at];
                         ping.InheritNodeFlags();
                     }
@@ -572,7 +630,7 @@ void CRDK::SerializeTransducers(CArchive& ar)
         CTransducer t;
         t.Serialize(ar);
         if (CSystem* s = FindSystem(static_cast<LONG>(t.m_nSystem))) {
-            s->AddTransducer(std::move(t));
+            s->AddLoadedTransducer(std::move(t));
             m_bModified = TRUE;
         }
     }

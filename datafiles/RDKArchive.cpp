@@ -23,9 +23,9 @@ void ThrowBadVersion(const CArchive& ar, LPCSTR label)
 
 void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest)
 {
-    ULONGLONG left = ar.GetBytesLeft();
-    // Division, not multiplication: a huge count must not wrap around.
-    if (nCount != 0 && nSmallest != 0 && nCount > left / nSmallest)
+    // The product in 128 bits cannot wrap around, and it costs no division
+    // (a reader checks several counts per ping).
+    if (static_cast<unsigned __int128>(nCount) * nSmallest > ar.GetBytesLeft())
         ar.ThrowArchive(CArchiveException::endOfFile);
 }
 

@@ -28,4 +28,17 @@ LONG ReadCount32(CArchive& ar, UINT nSmallest);
 // Reads a text; a stored length no memory can hold is the end of the file.
 void ReadText(CArchive& ar, CString& s);
 
+// A little-endian integer of up to eight bytes at p, which moves past it;
+// for records decoded where they stand in the archive's buffer.
+template <typename T>
+T LoadLE(const BYTE*& p)
+{
+    static_assert(sizeof(T) <= sizeof(ULONGLONG));
+    ULONGLONG v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= static_cast<ULONGLONG>(p[i]) << (8 * i);
+    p += sizeof(T);
+    return static_cast<T>(v);
+}
+
 } // namespace RDKArchive

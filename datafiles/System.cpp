@@ -124,16 +124,27 @@ void CSystem::AddTransducer(CTransducer& t)
 
 void CSystem::AddTransducer(CTransducer&& t)
 {
-    if (MergeIntoExisting(*this, t, true))
-        return;
     // A moved transducer keeps every field; the copy above makes its beam
     // table and indexes again from the pings (the beam flags 0), and so
     // does this.
+    AddMoved(std::move(t), true);
+}
+
+void CSystem::AddLoadedTransducer(CTransducer&& t)
+{
+    AddMoved(std::move(t), false);
+}
+
+void CSystem::AddMoved(CTransducer&& t, bool bRebuildIndex)
+{
+    if (MergeIntoExisting(*this, t, true))
+        return;
     INT_PTR n = m_Transducers.GetSize();
     m_Transducers.SetSize(n + 1);
     CTransducer& added = m_Transducers[n];
     added = std::move(t);
-    added.RebuildIndex();
+    if (bRebuildIndex)
+        added.RebuildIndex();
     added.m_pSystem = this;
 }
 

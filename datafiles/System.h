@@ -37,6 +37,9 @@ public:
     // The same for a transducer that is not needed afterwards (a reader's):
     // its pings, or the whole transducer, are moved instead of copied.
     void AddTransducer(CTransducer&& t);
+    // The same for a transducer just read by its Serialize, whose beam table
+    // and indexes are already those its pings give: they are not made again.
+    void AddLoadedTransducer(CTransducer&& t);
     void GrowTransducerData(INT_PTR n);
     void GrowPointData(INT_PTR n);
     void ClearTransducerData();
@@ -77,6 +80,7 @@ public:
     CTotalPropagatedError m_Error;
 
 private:
+    void AddMoved(CTransducer&& t, bool bRebuildIndex);
     void LinkTransducers();
 };
 

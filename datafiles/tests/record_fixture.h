@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace rdktest {
 
@@ -67,6 +71,32 @@ int Load(T& record, const Bytes& bytes, LPCSTR path = nullptr, CString* pName = 
         return -1;
     }
     return 0;
+}
+
+// Loads the bytes into record from a file on disk through an archive of
+// bufSize bytes, so that records straddle the buffer's refills and are read
+// field by field where they do. Every byte must be taken.
+template <typename T>
+void LoadFromFile(T& record, const Bytes& bytes, UINT bufSize)
+{
+    const char* base = std::getenv("HVL_TEST_TMP");
+    std::string dir = std::string(base && *base ? base : "/tmp");
+    std::string path = dir + "/rdk_record_" + std::to_string(::getpid()) + ".bin";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good()) << path;
+    }
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    {
+        CArchive ar(&file, CArchive::load, bufSize);
+        record.Serialize(ar);
+        EXPECT_EQ(ar.GetBytesLeft(), 0u) << bufSize;
+        ar.Close();
+    }
+    file.Close();
+    std::remove(path.c_str());
 }
 
 // Reads the golden bytes, checks all were taken, and that writing gives

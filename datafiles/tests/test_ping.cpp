@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -340,6 +342,73 @@ TEST(Ping, GoldenVersions)
         EXPECT_EQ(p.m_FootPrints.GetSize(), 2);
         EXPECT_EQ(p.m_nVerticalOffset, -25);
         EXPECT_EQ(Store(p)[0], 5);
+    }
+}
+
+TEST(Ping, ReadAcrossBufferRefillsAsFromMemory)
+{
+    // The current version is read where it stands in the buffer when it is
+    // wholly there, else field by field: both give the same ping. The mixed
+    // case has a version-1 footprint between two of the current version.
+    Bytes full = Golden("ping_v5_full.bin");
+    Bytes mixed(full.begin(), full.end() - 60);
+    mixed.push_back(1);
+    mixed.insert(mixed.end(), full.end() - 59, full.end() - 41);
+    mixed.insert(mixed.end(), full.end() - 30, full.end());
+    CPing a, b;
+    ASSERT_EQ(Load(a, full), 0);
+    ASSERT_EQ(Load(b, mixed), 0);
+    ASSERT_EQ(b.m_FootPrints.GetSize(), 3);
+    for (INT_PTR i : {0, 2})
+        EXPECT_EQ(Store(b.m_FootPrints[i]), Store(a.m_FootPrints[i])) << i;
+    CFootPrint middle = a.m_FootPrints[1];
+    middle.m_nTag = 0;
+    middle.m_wAux1 = middle.m_wAux2 = middle.m_wAux3 = 0;
+    middle.m_nAux4 = 0;
+    EXPECT_EQ(Store(b.m_FootPrints[1]), Store(middle));
+
+    for (const Bytes& bytes : {Golden("ping_v1.bin"), Golden("ping_v4.bin"), Golden("ping_v5_empty.bin"), full, mixed}) {
+        CPing fromMemory;
+        ASSERT_EQ(Load(fromMemory, bytes), 0);
+        for (UINT bufSize : {16u, 17u, 23u, 31u, 64u, 71u, 72u, 100u, 4096u}) {
+            CPing fromFile;
+            LoadFromFile(fromFile, bytes, bufSize);
+            EXPECT_EQ(Store(fromFile), Store(fromMemory)) << bytes.size() << " through " << bufSize;
+            EXPECT_EQ(fromFile.m_nFirstOuter, fromMemory.m_nFirstOuter);
+            EXPECT_EQ(fromFile.m_nLastOuter, fromMemory.m_nLastOuter);
+        }
+    }
+}
+
+TEST(Ping, RebuildBeamIndexFromFootPrintsInAnyOrder)
+{
+    // Each beam names the last footprint that has it, whether the beams come
+    // ascending (filled in one pass), unordered or repeated; rebuilding the
+    // same ping with fewer footprints leaves no old entry behind.
+    const std::vector<std::vector<WORD>> cases = {
+        {}, {5}, {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6, 7}, {0, 65535}, {65535, 0}, {3, 1, 3, 2},
+        {1, 1}, {1, 2, 3, 4, 5, 5}, {9, 8, 7, 6, 5, 4, 3, 2, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+    };
+    CPing reused;
+    for (const std::vector<WORD>& beams : cases) {
+        CPing fresh;
+        for (CPing* p : {&reused, &fresh}) {
+            p->m_FootPrints.RemoveAll();
+            for (size_t i = 0; i < beams.size(); ++i)
+                p->m_FootPrints.Add(*std::make_unique<CFootPrint>(FootAt(beams[i], static_cast<short>(i))));
+            p->RebuildBeamIndex();
+            std::map<WORD, WORD> expected;
+            for (size_t i = 0; i < beams.size(); ++i)
+                expected[beams[i]] = static_cast<WORD>(i);
+            EXPECT_EQ(p->m_BeamIndex.GetCount(), static_cast<INT_PTR>(expected.size())) << beams.size();
+            for (const auto& [beam, index] : expected) {
+                WORD at = 0xFFFF;
+                EXPECT_TRUE(p->m_BeamIndex.Lookup(beam, at)) << beam;
+                EXPECT_EQ(at, index) << beam;
+            }
+            WORD untouched = 77;
+            EXPECT_FALSE(p->m_BeamIndex.Lookup(30000, untouched));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "datafiles/RDK.h"
 #include "datafiles/tests/record_fixture.h"
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -176,6 +177,18 @@ TEST(RdkContent, FixPositionsFromNode)
     r.AddNode(NodeOf(1, {20.0, 10.0}));
     r.ComputeFixPositionsFromNode();
     EXPECT_NEAR(r.m_Fixes[0].m_dX, 15.0, 0.01);
+}
+
+TEST(RdkContent, PingLinksInAnyTimeOrder)
+{
+    // Pings out of time order, repeated, between, before and after the
+    // node's records, and one without a time: each links to the record of
+    // its own time, or to none.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto r = DocWithPings({{5.0, true}, {1.0, true}, {3.0, true}, {3.0, true}, {9.0, true}, {0.5, true}, {7.0, true},
+                           {2.0, true}, {nan, true}, {4.0, true}, {1.0, true}, {6.5, true}, {7.0, true}});
+    r->AddNode(NodeOf(77, {4.0, 1.0, 2.0, 3.0, 5.0, 6.0, 7.0}));
+    ExpectLinksSound(*r, 9);
 }
 
 TEST(RdkContent, PingLinksFollowNodeChanges)

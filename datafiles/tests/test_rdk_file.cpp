@@ -4,6 +4,9 @@
 #include "platform/mfc/MessageBox.h"
 
 #include <dirent.h>
+#include <vector>
+#include <set>
+#include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -582,3 +585,72 @@ TEST_F(RdkFile, HeaderBuiltHereEqualsTheGoldenHeader)
 }
 
 } // namespace
+
+namespace {
+
+template <typename K, typename V>
+std::map<K, V> Entries(const CMap<K, K, V, V>& map)
+{
+    std::map<K, V> out;
+    for (POSITION pos = map.GetStartPosition(); pos;) {
+        K key;
+        V value;
+        map.GetNextAssoc(pos, key, value);
+        out[key] = value;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(RdkFile, TransducersReadHaveTheIndexesTheirPingsGive)
+{
+    // A read transducer joins its system with the beam table and indexes
+    // its reading made; they must be those that rebuilding from its pings
+    // gives: beams unordered and repeated, pings numbered by the file or
+    // (all 0) by their place, two transducers of one system.
+    CRDK r;
+    CSystem s;
+    s.m_nSystem = 3;
+    r.m_Systems.Add(s);
+    const std::vector<std::vector<WORD>> beams = {{4, 2, 9}, {9, 9, 1}, {}, {65535, 0}};
+    for (DWORD id : {1u, 2u}) {
+        CTransducer t;
+        t.m_nSystem = 3;
+        t.m_nTransducer = id;
+        for (size_t k = 0; k < beams.size(); ++k) {
+            CPing p;
+            p.m_dTime = 100.0 + static_cast<double>(k);
+            p.m_nPingNumber = id == 1 ? static_cast<DWORD>(40 - 3 * k) : 0u;
+            for (WORD b : beams[k]) {
+                CFootPrint f;
+                f.m_nBeam = b;
+                p.m_FootPrints.Add(f);
+            }
+            t.m_Pings.Add(p);
+        }
+        r.m_Systems[0].AddTransducer(t);
+    }
+    r.m_strPath = (dir + "/i.rdk").c_str();
+    ASSERT_TRUE(r.Save(FALSE));
+    CRDK back;
+    ASSERT_TRUE(back.ReadAll((dir + "/i.rdk").c_str()));
+    ASSERT_EQ(back.m_Systems[0].m_Transducers.GetSize(), 2);
+    for (INT_PTR i = 0; i < 2; ++i) {
+        const CTransducer& read = back.m_Systems[0].m_Transducers[i];
+        CTransducer rebuilt;
+        rebuilt.m_Pings.Copy(read.m_Pings);
+        rebuilt.RebuildIndex();
+        EXPECT_EQ(read.m_BeamSet, rebuilt.m_BeamSet) << i;
+        EXPECT_EQ(read.m_BeamSet, (std::set<int>{-1, 0, 1, 2, 4, 9})) << i;
+        ASSERT_EQ(read.m_BeamParams.GetSize(), rebuilt.m_BeamParams.GetSize()) << i;
+        for (INT_PTR k = 0; k < read.m_BeamParams.GetSize(); ++k) {
+            EXPECT_EQ(read.m_BeamParams[k].nBeam, rebuilt.m_BeamParams[k].nBeam);
+            EXPECT_EQ(read.m_BeamParams[k].nFlag, 0);
+        }
+        EXPECT_EQ(Entries(read.m_BeamIndex), Entries(rebuilt.m_BeamIndex)) << i;
+        EXPECT_EQ(Entries(read.m_PingIndex), Entries(rebuilt.m_PingIndex)) << i;
+        EXPECT_EQ(read.m_Pings[3].m_nPingNumber, i == 0 ? 31u : 3u);
+        EXPECT_EQ(read.m_pSystem, &back.m_Systems[0]);
+    }
+}

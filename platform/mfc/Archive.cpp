@@ -201,7 +201,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
     return pOb;
 }
 
-ULONGLONG CArchive::GetBytesLeft() const
+ULONGLONG CArchive::LookUpBytesLeft() const
 {
     if (!m_pFile || IsStoring())
         return 0;
@@ -216,13 +216,13 @@ ULONGLONG CArchive::GetBytesLeft() const
 
 void CArchive::FillBuffer(UINT nBytesNeeded)
 {
-    m_bFileBytesLeftKnown = false;
     if (!m_pFile)
         AfxThrowInvalidArgException();
     if (IsStoring())
         ThrowArchive(CArchiveException::writeOnly);
     size_t have = static_cast<size_t>(m_lpBufMax - m_lpBufCur);
     if (m_bDirectBuffer) {
+        m_bFileBytesLeftKnown = false;
         // The unread bytes are taken again from the file with what follows
         // them, so nothing is moved and a block that moved is followed.
         if (have)
@@ -242,7 +242,7 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
     size_t want = have + nBytesNeeded;
     while (static_cast<size_t>(m_lpBufMax - m_lpBufStart) < want) {
         UINT room = static_cast<UINT>(m_nBufSize - static_cast<size_t>(m_lpBufMax - m_lpBufStart));
-        UINT got = m_pFile->Read(m_lpBufMax, room);
+        UINT got = ReadFromFile(m_lpBufMax, room);
         if (got == 0)
             break;
         m_lpBufMax += got;
@@ -251,9 +251,22 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
         ThrowArchive(CArchiveException::endOfFile);
 }
 
+UINT CArchive::ReadFromFile(void* lpBuf, UINT nMax)
+{
+    UINT got = m_pFile->Read(lpBuf, nMax);
+    // The bytes left in the file stay known across reads, so that counts
+    // checked against them cost no look-up of the file's length each time.
+    if (m_bFileBytesLeftKnown) {
+        if (got <= m_nFileBytesLeft)
+            m_nFileBytesLeft -= got;
+        else
+            m_bFileBytesLeftKnown = false; // the file grew: look again
+    }
+    return got;
+}
+
 UINT CArchive::ReadMore(void* lpBuf, UINT nMax)
 {
-    m_bFileBytesLeftKnown = false;
     if (nMax == 0)
         return 0;
     if (!lpBuf || !m_pFile)
@@ -281,7 +294,7 @@ UINT CArchive::ReadMore(void* lpBuf, UINT nMax)
     // the rest of a small one refills the buffer.
     if (rest >= m_nBufSize) {
         UINT direct = rest - rest % m_nBufSize;
-        UINT got = m_pFile->Read(out + done, direct);
+        UINT got = ReadFromFile(out + done, direct);
         done += got;
         if (got < direct)
             return done;
@@ -292,7 +305,7 @@ UINT CArchive::ReadMore(void* lpBuf, UINT nMax)
         m_lpBufMax = m_lpBufStart;
         while (static_cast<size_t>(m_lpBufMax - m_lpBufStart) < rest) {
             UINT room = static_cast<UINT>(m_nBufSize - static_cast<size_t>(m_lpBufMax - m_lpBufStart));
-            UINT got = m_pFile->Read(m_lpBufMax, room);
+            UINT got = ReadFromFile(m_lpBufMax, room);
             if (got == 0)
                 break;
             m_lpBufMax += got;

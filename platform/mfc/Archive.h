@@ -95,7 +95,12 @@ public:
     // Loading: the bytes still to be read, buffered ones included (the file's
     // length minus its position plus the buffer's rest). Readers check stored
     // counts against it before sizing anything. Storing: 0.
-    ULONGLONG GetBytesLeft() const;
+    ULONGLONG GetBytesLeft() const
+    {
+        if (m_bFileBytesLeftKnown)
+            return m_nFileBytesLeft + static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
+        return LookUpBytesLeft();
+    }
     // Flushes and detaches from the file (the file stays open).
     void Close();
     // Detaches without writing anything; never raises.
@@ -187,6 +192,9 @@ private:
     void PutBytes(const BYTE* p, UINT n); // n no larger than 8
     void GetBytes(BYTE* p, UINT n);       // n no larger than 8; endOfFile when short
     UINT ReadMore(void* lpBuf, UINT nMax);
+    ULONGLONG LookUpBytesLeft() const;
+    // The file's Read, keeping the count of bytes left in the file.
+    UINT ReadFromFile(void* lpBuf, UINT nMax);
     // Direct reading: the file's bytes from its position on become the buffer.
     void TakeDirectWindow();
 

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -573,3 +579,85 @@ TEST(CArchiveTest, CopiedAndInPlaceReadingAgree)
 }
 
 } // namespace
+
+namespace {
+
+// A file of n bytes 0, 1, 2, ... in a fresh scratch folder.
+std::string NumberedFile(const char* name, size_t n)
+{
+    const char* base = std::getenv("HVL_TEST_TMP");
+    std::string dir = std::string(base && *base ? base : "/tmp") + "/hvl_archive_" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0700);
+    std::string path = dir + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    for (size_t i = 0; i < n; ++i)
+        std::fputc(static_cast<int>(i & 0xFF), f);
+    std::fclose(f);
+    return path;
+}
+
+} // namespace
+
+TEST(CArchiveTest, BytesLeftOfAFileStayRightAcrossRefills)
+{
+    // The count is kept across the buffer's refills and the large reads that
+    // go straight to the file, without looking up the file's length again.
+    const std::string path = NumberedFile("left.bin", 1000);
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    CArchive ar(&file, CArchive::load, 64);
+    EXPECT_EQ(ar.GetBytesLeft(), 1000u);
+    struct Step {
+        UINT n; // bytes taken by this step
+        bool raw;
+    } steps[] = {{1, false}, {4, false}, {60, true}, {8, false}, {200, true}, {2, false}, {130, true}, {1, true}, {63, true}};
+    size_t taken = 0;
+    for (const Step& s : steps) {
+        if (s.raw) {
+            std::vector<BYTE> run(s.n);
+            ASSERT_EQ(ar.Read(run.data(), s.n), s.n);
+            EXPECT_EQ(run.back(), static_cast<BYTE>((taken + s.n - 1) & 0xFF));
+        } else if (s.n == 1) {
+            BYTE b;
+            ar >> b;
+        } else if (s.n == 2) {
+            WORD w;
+            ar >> w;
+        } else if (s.n == 4) {
+            DWORD d;
+            ar >> d;
+        } else {
+            ULONGLONG q;
+            ar >> q;
+        }
+        taken += s.n;
+        EXPECT_EQ(ar.GetBytesLeft(), 1000u - taken) << "after " << taken;
+    }
+    std::vector<BYTE> rest(1000);
+    EXPECT_EQ(ar.Read(rest.data(), 1000), 1000u - taken);
+    EXPECT_EQ(ar.GetBytesLeft(), 0u);
+    ar.Close();
+    file.Close();
+}
+
+TEST(CArchiveTest, BytesLeftFollowAFileThatGrewWhileRead)
+{
+    const std::string path = NumberedFile("grows.bin", 100);
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    CArchive ar(&file, CArchive::load, 16);
+    EXPECT_EQ(ar.GetBytesLeft(), 100u);
+    std::FILE* more = std::fopen(path.c_str(), "ab");
+    for (int i = 0; i < 50; ++i)
+        std::fputc(0x5A, more);
+    std::fclose(more);
+    // Reading past the length first seen takes the new bytes, and the count
+    // is right again once they are read.
+    std::vector<BYTE> run(120);
+    ASSERT_EQ(ar.Read(run.data(), 120), 120u);
+    EXPECT_EQ(run[99], 99);
+    EXPECT_EQ(run[100], 0x5A);
+    EXPECT_EQ(ar.GetBytesLeft(), 30u);
+    ar.Close();
+    file.Close();
+}
