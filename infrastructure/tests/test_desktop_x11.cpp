@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -51,16 +52,28 @@ std::string SelfWithFilter(const std::string& filter)
 }
 
 // Waits up to the bound for a window of the class.
-std::vector<Hvl::ui::X11WindowInfo> WaitForClass(const std::string& className)
+// The top-level windows of the class once ready(found) holds, or what was
+// found when 10 s have passed. Another program sets its window up in steps
+// (created, named, its pid set, mapped): wait for the step the test needs.
+using WindowList = std::vector<Hvl::ui::X11WindowInfo>;
+WindowList WaitForClass(const std::string& className,
+                        const std::function<bool(const WindowList&)>& ready = [](const WindowList& w) {
+                            return !w.empty();
+                        })
 {
-    std::vector<Hvl::ui::X11WindowInfo> found;
+    WindowList found;
     for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(20ms)) {
         found = Hvl::ui::X11FindTopLevelWindows(Hvl::ui::X11WindowFilter{className, 0, false});
-        if (!found.empty())
+        if (ready(found))
             break;
     }
     return found;
+}
+
+bool OneShownWindow(const WindowList& w)
+{
+    return w.size() == 1 && w[0].visible;
 }
 
 TEST(DesktopX11, MonitorModelReportsTheDisplaysScreen)
@@ -146,7 +159,9 @@ TEST(DesktopX11, ActivateExistingWindowFindsAnotherProgramsWindow)
     FILE* child = popen((std::string(kChildClassVar) + "=HvlOtherInstance " + SelfWithFilter("DesktopX11Child.ShowWindow") +
                          " >/dev/null").c_str(), "w");
     ASSERT_NE(child, nullptr);
-    const auto found = WaitForClass("HvlOtherInstance");
+    const auto found = WaitForClass("HvlOtherInstance", [](const WindowList& w) {
+        return OneShownWindow(w) && w[0].processId != 0 && !w[0].title.empty();
+    });
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].title, "Other instance");
     EXPECT_TRUE(found[0].visible);
@@ -169,7 +184,7 @@ TEST(DesktopX11, ActivatingAWindowThatIsNotShownShowsIt)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_FALSE(found[0].visible);
     EXPECT_TRUE(ActivateExistingWindow("HvlHidden", true));
-    found = WaitForClass("HvlHidden");
+    found = WaitForClass("HvlHidden", OneShownWindow);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(found[0].visible);
     EXPECT_EQ(hidden.Focus(), hidden.window());
