@@ -12,15 +12,7 @@ std::atomic<const TM_DrawingConverters*> g_converters{nullptr};
 // A file name of a 256-byte buffer; false without a terminator in it.
 bool take_name(const char* in, std::string& out)
 {
-    out.clear();
-    if (!in) return true;
-    for (size_t k = 0; k < 256; ++k) {
-        if (in[k] == '\0') {
-            out.assign(in, k);
-            return true;
-        }
-    }
-    return false;
+    return dtm_engine::take_path(in, out, 256);
 }
 
 // A view 0..4 and a file name that is not empty.

@@ -62,6 +62,14 @@ polyseg* find_polyseg(int ps)
     return it == c->polysegs.end() ? nullptr : &it->second;
 }
 
+const std::array<double, 4>& set_view_window(context& c, int view, double x1, double y1, double x2, double y2)
+{
+    auto& w = c.view_window[static_cast<size_t>(view)];
+    w = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    c.view_window_set[static_cast<size_t>(view)] = true;
+    return w;
+}
+
 int store_polyseg(polyseg&& seg)
 {
     context* c = current_context();
@@ -215,9 +223,7 @@ int TM_TestSetViewWindow(int view, double xmin, double ymin, double xmax, double
     context* c = current_context();
     if (!c) return TM_NO_PROJECT;
     if (view < 0 || view > 4) return TM_OUT_OF_RANGE;
-    c->view_window[static_cast<size_t>(view)] = {std::min(xmin, xmax), std::min(ymin, ymax), std::max(xmin, xmax),
-                                                 std::max(ymin, ymax)};
-    c->view_window_set[static_cast<size_t>(view)] = true;
+    set_view_window(*c, view, xmin, ymin, xmax, ymax);
     return TM_OK;
 }
 

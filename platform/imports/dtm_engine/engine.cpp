@@ -46,14 +46,14 @@ std::string bounded(const char* s, size_t capacity)
 
 }  // namespace
 
-bool take_path(const char* in, std::string& out)
+bool take_path(const char* in, std::string& out, size_t capacity)
 {
     if (!in) {
         out.clear();
         return true;
     }
-    size_t n = strnlen(in, kMaxPathBytes);
-    if (n == kMaxPathBytes) return false;
+    size_t n = strnlen(in, capacity);
+    if (n == capacity) return false;
     out.assign(in, n);
     return true;
 }

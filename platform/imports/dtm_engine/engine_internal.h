@@ -78,9 +78,9 @@ void copy_text(const std::string& s, char* out, size_t capacity);
 // The longest path a caller may hand in, terminator included: the file
 // system's own limit, so a long project path is used as given.
 inline constexpr size_t kMaxPathBytes = 4096;
-// A caller's path; false when it holds no terminator within kMaxPathBytes
-// (a cut path would name another file).
-bool take_path(const char* in, std::string& out);
+// A caller's path; false when it holds no terminator within capacity bytes
+// (a cut path would name another file). Null gives an empty path.
+bool take_path(const char* in, std::string& out, size_t capacity = kMaxPathBytes);
 // The test cap on point additions: -1 none, else how many may still be added.
 int additions_left();
 void count_addition();
@@ -89,6 +89,8 @@ void replace_elevation(double& z);
 void call_point_array_hook(int count, int layer);
 // The colour a new record of the layer takes: the layer's first colour.
 int layer_colour(const project& p, int layer);
+// Sets view 0..4's world window from two corners in any order; returns it.
+const std::array<double, 4>& set_view_window(context& c, int view, double x1, double y1, double x2, double y2);
 // Terrain models follow their layer when a layer is deleted: the deleted
 // layer's goes, later ones move down by one.
 void renumber_terrain_after_layer_delete(project& p, int index);

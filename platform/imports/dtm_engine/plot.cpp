@@ -216,9 +216,7 @@ int TM_PlotWindow(double x1, double y1, double x2, double y2, int, int view, int
     TM_PROJECT(p);
     if (view < 0 || view > 4) return TM_OUT_OF_RANGE;
     context* c = current_context();
-    const double w[4] = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    c->view_window[static_cast<size_t>(view)] = {w[0], w[1], w[2], w[3]};
-    c->view_window_set[static_cast<size_t>(view)] = true;
+    const std::array<double, 4> w = set_view_window(*c, view, x1, y1, x2, y2);
     plotter plot(*c);
     if (!plot.usable()) return TM_OK;
     for (const record& r : p->records) {
@@ -244,7 +242,7 @@ int TM_PlotWindow(double x1, double y1, double x2, double y2, int, int view, int
             b[3] = std::max(b[3], y);
         }
         if (b[0] > w[2] || b[2] < w[0] || b[1] > w[3] || b[3] < w[1]) continue;
-        plot.colour(r.colour > 0 ? r.colour : p->layers[static_cast<size_t>(r.layer)].v[0]);
+        plot.colour(r.colour > 0 ? r.colour : layer_colour(*p, r.layer));
         if (r.type == TM_POINT)
             plot.point(path[0].first, path[0].second);
         else
