@@ -124,11 +124,10 @@ std::optional<std::uint32_t> StyleColour(const char* style)
     return static_cast<std::uint32_t>(std::strtoul(hex, nullptr, 16));
 }
 
+// 0x00RRGGBB, opaque.
 Hvl::color ColourOf(std::uint32_t rgb)
 {
-    return Hvl::color(static_cast<float>((rgb >> 16) & 255u) / 255.0f,
-                           static_cast<float>((rgb >> 8) & 255u) / 255.0f, static_cast<float>(rgb & 255u) / 255.0f,
-                           1.0f);
+    return Hvl::color::from_bgra32(0xFF000000u | rgb);
 }
 
 int EgaIndexOf(const char* style)
@@ -547,6 +546,11 @@ std::string Escaped(const std::string& text)
     return out;
 }
 
+std::string PenStyle(const OutRecord& r)
+{
+    return "PEN(c:" + HexColour(r.rgb) + ")";
+}
+
 std::string LabelStyle(const OutRecord& r, bool font)
 {
     char height[32];
@@ -639,7 +643,7 @@ int DxfOut(const char* file)
         OGRGeometryH g = nullptr;
         switch (r.type) {
         case TM_POINT:
-            OGR_F_SetStyleString(f.f, ("PEN(c:" + HexColour(r.rgb) + ")").c_str());
+            OGR_F_SetStyleString(f.f, PenStyle(r).c_str());
             g = MakePoint(r.vertices.front());
             break;
         case TM_TEXT:
@@ -655,12 +659,12 @@ int DxfOut(const char* file)
             const int ai = OGR_F_GetFieldIndex(f.f, "BlockAngle");
             if (ai >= 0)
                 OGR_F_SetFieldDouble(f.f, ai, r.angle);
-            OGR_F_SetStyleString(f.f, ("PEN(c:" + HexColour(r.rgb) + ")").c_str());
+            OGR_F_SetStyleString(f.f, PenStyle(r).c_str());
             g = MakePoint(r.vertices.front());
             break;
         }
         default:
-            OGR_F_SetStyleString(f.f, ("PEN(c:" + HexColour(r.rgb) + ")").c_str());
+            OGR_F_SetStyleString(f.f, PenStyle(r).c_str());
             g = MakeLine(r.vertices, r.has3D);
             break;
         }

@@ -3,6 +3,7 @@
 // SETs' vertices).
 #pragma once
 
+#include "cad/colour_palette.h"
 #include "dtm/tests/dtm_test_support.h"
 
 #include <algorithm>
@@ -29,6 +30,14 @@ struct Entity {
     double elevation = 0.0; // PLINE header
     std::string text;       // TEXT text, BLOCK name
 };
+
+// The EGA index nearest to a 0x00RRGGBB colour.
+inline int EgaOfRgb(std::uint32_t rgb)
+{
+    return static_cast<int>(Hvl::cad::nearest_ega_index(
+        Hvl::color(static_cast<float>(rgb >> 16) / 255.0f, static_cast<float>((rgb >> 8) & 255u) / 255.0f,
+                   static_cast<float>(rgb & 255u) / 255.0f, 1.0f)));
+}
 
 inline Vertex3 PointXyz(int ptnum)
 {

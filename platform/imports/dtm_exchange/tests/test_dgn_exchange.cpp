@@ -4,12 +4,11 @@
 // export_dgn_ogrinfo.txt).
 #include "exchange_test_support.h"
 
-#include "cad/colour_palette.h"
-
 namespace
 {
 
 using dtm_test::ProjectFixture;
+using exchange_test::EgaOfRgb;
 using exchange_test::Entity;
 using exchange_test::ListEntities;
 using exchange_test::Summary;
@@ -19,13 +18,6 @@ const std::string kDgnData = HVL_TEST_DATA_DIR;
 class DgnExchangeTest : public ProjectFixture
 {
 };
-
-int EgaOfRgb(std::uint32_t rgb)
-{
-    return static_cast<int>(Hvl::cad::nearest_ega_index(
-        Hvl::color(static_cast<float>(rgb >> 16) / 255.0f, static_cast<float>((rgb >> 8) & 255u) / 255.0f,
-                   static_cast<float>(rgb & 255u) / 255.0f, 1.0f)));
-}
 
 // One element as ogrinfo lists it.
 struct OgrElement {

@@ -4,12 +4,11 @@
 // export_dxf_dump.txt).
 #include "exchange_test_support.h"
 
-#include "cad/colour_palette.h"
-
 namespace
 {
 
 using dtm_test::ProjectFixture;
+using exchange_test::EgaOfRgb;
 using exchange_test::Entity;
 using exchange_test::ListEntities;
 using exchange_test::Summary;
@@ -28,13 +27,6 @@ class DxfExchangeTest : public ProjectFixture
         return target;
     }
 };
-
-int Ega(std::uint32_t rgb)
-{
-    return static_cast<int>(Hvl::cad::nearest_ega_index(
-        Hvl::color(static_cast<float>(rgb >> 16) / 255.0f, static_cast<float>((rgb >> 8) & 255u) / 255.0f,
-                   static_cast<float>(rgb & 255u) / 255.0f, 1.0f)));
-}
 
 const Entity* Find(const std::vector<Entity>& all, int type, const std::string& layer, size_t nth = 0)
 {
@@ -62,9 +54,9 @@ TEST_F(DxfExchangeTest, DrawingOpenedThroughTheConstructorBecomesAProjectBesideI
     EXPECT_EQ(p1->vertices[0].x, 100.0);
     EXPECT_EQ(p1->vertices[0].y, 200.0);
     EXPECT_EQ(p1->vertices[0].z, 5.0);
-    EXPECT_EQ(p1->colour, Ega(0xFF0000));
+    EXPECT_EQ(p1->colour, EgaOfRgb(0xFF0000));
     EXPECT_EQ(p2->vertices[0].z, 6.5);
-    EXPECT_EQ(p2->colour, Ega(0xFFFF00));
+    EXPECT_EQ(p2->colour, EgaOfRgb(0xFFFF00));
 
     const Entity* line = Find(all, TM_PLINE, "SURVEY");
     ASSERT_TRUE(line);
@@ -72,14 +64,14 @@ TEST_F(DxfExchangeTest, DrawingOpenedThroughTheConstructorBecomesAProjectBesideI
     EXPECT_EQ(line->vertices[1].x, 50.0);
     EXPECT_EQ(line->vertices[1].y, 10.0);
     EXPECT_EQ(line->elevation, 0.0);
-    EXPECT_EQ(line->colour, Ega(0xFF00FF));
+    EXPECT_EQ(line->colour, EgaOfRgb(0xFF00FF));
 
     // The LWPOLYLINE: elevation 12.5, a straight to (20, 0), then the bulge
     // 1 (a half circle about (20, 10)) as chords.
     const Entity* bulged = Find(all, TM_PLINE, "TERRAIN");
     ASSERT_TRUE(bulged);
     EXPECT_EQ(bulged->elevation, 12.5);
-    EXPECT_EQ(bulged->colour, Ega(0x00FFFF));
+    EXPECT_EQ(bulged->colour, EgaOfRgb(0x00FFFF));
     ASSERT_GT(bulged->vertices.size(), 10u);
     EXPECT_EQ(bulged->vertices[0].x, 0.0);
     EXPECT_EQ(bulged->vertices[1].x, 20.0);
@@ -104,7 +96,7 @@ TEST_F(DxfExchangeTest, DrawingOpenedThroughTheConstructorBecomesAProjectBesideI
     EXPECT_EQ(polyline3d->vertices[1].y, 6.0);
     EXPECT_EQ(polyline3d->vertices[1].z, 7.5);
     EXPECT_EQ(polyline3d->vertices[2].z, 9.25);
-    EXPECT_EQ(polyline3d->colour, Ega(0x00FF00));
+    EXPECT_EQ(polyline3d->colour, EgaOfRgb(0x00FF00));
 
     const Entity* text = Find(all, TM_TEXT, "NOTES");
     ASSERT_TRUE(text);
@@ -169,7 +161,7 @@ TEST_F(DxfExchangeTest, ExportOfAProjectIsWhatEzdxfRead)
     ASSERT_EQ(dump.size(), 5u); // the SET's points go out as its vertices only
 
     auto colourOf = [](const exchange_test::DumpEntity& e) {
-        return Ega(static_cast<std::uint32_t>(std::stoul(e.colour.substr(1), nullptr, 16)));
+        return EgaOfRgb(static_cast<std::uint32_t>(std::stoul(e.colour.substr(1), nullptr, 16)));
     };
     std::map<std::string, const exchange_test::DumpEntity*> byType;
     for (const auto& e : dump)
