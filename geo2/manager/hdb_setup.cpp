@@ -206,12 +206,12 @@ void add_harn_datums(const record_index& index, coordinate_manager* manager)
         const datum_fields d = read_datum_fields(r);
         if (d.id < 1)
             continue;
+        predefined::shift_model_ptr model;
+        if (datum_shift_kind(d, &model) != 3)
+            continue;
         // The description names the NADCON grid whichever way the kind came.
-        const predefined::shift_model_ptr model = d.model_id != 0 ? shift_model_of(d.model_id) : nullptr;
-        if (d.model_id != 0 && d.shift_kind == 0 && !model)
-            continue;
-        if (datum_shift_kind(d) != 3)
-            continue;
+        if (!model && d.model_id != 0)
+            model = shift_model_of(d.model_id);
 
         std::string name = d.name;
         if (!Hvl::contains(name, harn_suffix, true))
