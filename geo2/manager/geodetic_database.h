@@ -46,6 +46,8 @@ public:
         : stream_(stream), size_(size), position_(position)
     {
     }
+    // Over the whole of a seekable stream, from its start.
+    explicit read_stream(std::istream& stream);
 
     // end_of_stream_read_error when the stream fails.
     void read(void* target, size_t n);

@@ -28,10 +28,7 @@ bool read_header_records(const std::filesystem::path& file, header_records& out)
     std::ifstream stream(file, std::ios::in | std::ios::binary);
     if (!stream.is_open())
         return false;
-    stream.seekg(0, std::ios::end);
-    const std::streamoff end = stream.tellg();
-    stream.seekg(0, std::ios::beg);
-    read_stream reader(stream, end > 0 ? static_cast<uint64_t>(end) : 0);
+    read_stream reader(stream);
     const auto [start, block_size] = find_header_block(reader);
     if (start == 0)
         return false;
