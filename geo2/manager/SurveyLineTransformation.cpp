@@ -330,8 +330,7 @@ bool CSurveyLineTransformation::ComputeKp(CSurveyLine* line, int reference, bool
 
 double CSurveyLineTransformation::LineLength(CSurveyLine* line, int selector)
 {
-    int distance = 1, bearing = 1;
-    if (ReadReferences(distance, bearing) && distance == 0)
+    if (UsesTransformedDistances(false))
         return TransformedLineLength(line, selector);
     return GridLineLength(line, selector);
 }
@@ -406,8 +405,7 @@ double CSurveyLineTransformation::GridRecordLength(const TMSegment& r) const
 
 double CSurveyLineTransformation::LineBearing(CSurveyLine* line, int selector)
 {
-    int distance = 1, bearing = 1;
-    if (ReadReferences(distance, bearing) && bearing == 0)
+    if (UsesTransformedBearings(false))
         return TransformedLineBearing(line, selector);
     return GridLineBearing(line, selector);
 }
@@ -417,8 +415,7 @@ double CSurveyLineTransformation::SectionBearingAt(CSurveyLine* line, double x, 
     if (!line)
         return 0.0;
     line->FindSection(x, y);
-    int distance = 1, bearing = 1;
-    if (ReadReferences(distance, bearing) && bearing == 0)
+    if (UsesTransformedBearings(false))
         return TransformedLineBearing(line, CSurveyLine::eSelActive);
     return IsPointLine(line) ? 0.0 : line->GetSectionStartBearing(CSurveyLine::eSelActive);
 }

@@ -152,8 +152,6 @@ void geom_reprojection_visitor::visit(spline& s)
         p = point_function(p);
 }
 
-void geom_reprojection_visitor::reserved() {}
-
 void geom_reprojection_visitor::visit(elliptical_arc& e)
 {
     // The point at the start angle, from the ellipse itself: files do not
@@ -239,8 +237,6 @@ void reprojection_visitor::visit(triangle_mesh& mesh)
         v = point_function(v);
 }
 
-void reprojection_visitor::visit(route&) {}
-
 void reprojection_visitor::visit(area& a)
 {
     for (area_edge& edge : a.rings)
@@ -270,10 +266,6 @@ void reprojection_visitor::visit(point_cloud& cloud)
         p.y = moved.y;
     }
 }
-
-bool reprojection_visitor::enter_group(group& g) { return modifying_visitor::enter_group(g); }
-
-void reprojection_visitor::leave_group(group&) {}
 
 void reproject_wgs84_layers(group& drawing, const geo2::coordinate_transform& transform)
 {

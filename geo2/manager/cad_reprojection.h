@@ -46,7 +46,6 @@ public:
     ~geom_reprojection_visitor() override;
 
     void visit(spline& s) override;
-    void reserved() override;
     void visit(elliptical_arc& e) override;
     void visit(arc_3d& a) override;
     void visit(arc& a) override;
@@ -65,17 +64,15 @@ private:
 // through the embedded geometry visitor. Nested groups are descended into.
 class reprojection_visitor : public modifying_visitor {
 public:
+    using modifying_visitor::visit;
     reprojection_visitor(reprojection_point_function function, double tolerance);
     ~reprojection_visitor() override;
 
     void visit(triangle_mesh& mesh) override;
-    void visit(route& r) override;
     void visit(area& a) override;
     void visit(line& l) override;
     void visit(point_3d& p) override;
     void visit(point_cloud& cloud) override;
-    bool enter_group(group& g) override;
-    void leave_group(group& g) override;
 
 private:
     geom::geom_reprojection_visitor geometry_visitor;

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <istream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -46,6 +47,8 @@ public:
         : stream_(stream), size_(size), position_(position)
     {
     }
+    // Over the whole of a seekable stream, from its start.
+    explicit read_stream(std::istream& stream);
 
     // end_of_stream_read_error when the stream fails.
     void read(void* target, size_t n);
@@ -172,6 +175,16 @@ vertical_datum* add_chart_datum(const uint8_t* height_record, coordinate_manager
 void set_local_grid(const record_index& index, coordinate_manager* manager);
 void set_map_projection(const record_index& index, coordinate_manager* manager);
 void add_datum_shifts(const record_index& index, coordinate_manager* manager);
+
+// The method kind of a Datum Ellipsoid or Datum Shift record: its own, or,
+// when the record leaves it open (0), the kind of the method of the shift
+// model it names; -1 when that model is not described. model takes the
+// model of the record's id (null for id 0).
+int32_t record_shift_kind(int32_t kind, int32_t model_id, std::shared_ptr<wkt::shift_model_info>& model);
+// A built-in datum of the name with the ellipsoid and meridian of the other,
+// unless a datum other than the one at the excluded index has the name.
+void add_companion_datum(coordinate_manager& manager, const std::string& name, const geodetic_datum& like,
+                         int32_t excluded);
 
 // (longitude, latitude) in radians of a latitude and a longitude field.
 std::pair<double, double> origin_from_dms(const header_record& record, size_t latitude_offset,

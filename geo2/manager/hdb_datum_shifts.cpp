@@ -98,8 +98,16 @@ std::unique_ptr<transformation_matrix> make_helmert(int32_t helmert_class, const
     }
 }
 
-// A datum of the name with the other datum's ellipsoid and meridian, unless
-// another datum than the excluded one has the name already.
+} // namespace
+
+int32_t record_shift_kind(int32_t kind, int32_t model_id, predefined::shift_model_ptr& model)
+{
+    model = model_id != 0 ? predefined::find_shift_models_by_id(predefined::model_identifier(model_id)) : nullptr;
+    if (kind != 0 || model_id == 0)
+        return kind;
+    return model ? legacy_shift_kind(model->method_code, model->model_file, true) : -1;
+}
+
 void add_companion_datum(coordinate_manager& manager, const std::string& name, const geodetic_datum& like,
                          int32_t excluded)
 {
@@ -109,8 +117,6 @@ void add_companion_datum(coordinate_manager& manager, const std::string& name, c
     companion.set_status(status_built_in);
     manager.add_datum(companion);
 }
-
-} // namespace
 
 void add_datum_shifts(const record_index& index, coordinate_manager* manager)
 {
@@ -131,12 +137,8 @@ void add_datum_shifts(const record_index& index, coordinate_manager* manager)
             continue;
 
         const int32_t model_id = r.get<int32_t>(16);
-        int32_t kind = r.get<int32_t>(20);
         predefined::shift_model_ptr model;
-        if (model_id != 0)
-            model = predefined::find_shift_models_by_id(predefined::model_identifier(model_id));
-        if (model_id != 0 && kind == 0)
-            kind = model ? legacy_shift_kind(model->method_code, model->model_file, true) : -1;
+        const int32_t kind = record_shift_kind(r.get<int32_t>(20), model_id, model);
         const std::string model_file = model ? model->model_file : std::string();
 
         const unit_of_measure angular = rotation_unit_of(r.get<int32_t>(12));

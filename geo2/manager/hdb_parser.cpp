@@ -10,6 +10,14 @@
 
 namespace Hvl {
 
+read_stream::read_stream(std::istream& stream) : stream_(stream), size_(0), position_(0)
+{
+    stream_.seekg(0, std::ios::end);
+    const std::streamoff end = stream_.tellg();
+    stream_.seekg(0, std::ios::beg);
+    size_ = end > 0 ? static_cast<uint64_t>(end) : 0;
+}
+
 void read_stream::read(void* target, size_t n)
 {
     stream_.read(static_cast<char*>(target), static_cast<std::streamsize>(n));
@@ -138,10 +146,7 @@ hdb_parser::hdb_parser(const std::filesystem::path& file, bool prepare)
     std::ifstream stream(file, std::ios::in | std::ios::binary);
     if (!stream.is_open())
         throw geo_error("hdb parser - could not open file stream");
-    stream.seekg(0, std::ios::end);
-    const std::streamoff end = stream.tellg();
-    stream.seekg(0, std::ios::beg);
-    read_stream reader(stream, end > 0 ? static_cast<uint64_t>(end) : 0);
+    read_stream reader(stream);
     parse(reader, prepare);
 }
 

@@ -14,7 +14,6 @@
 #include "geo2/grids/vertical_models.h"
 #include "geo2/objects/datum_meridian.h"
 #include "geo2/projections/engineering_grid.h"
-#include "geo2/registry/legacy_shift_kind.h"
 #include "geo2/registry/local_models.h"
 #include "geo2/registry/model_descriptions.h"
 #include "geo2/registry/predefined_store.h"
@@ -58,23 +57,6 @@ datum_fields read_datum_fields(const header_record& r)
     return datum_fields{r.get<int32_t>(0),       trim(r.text(4, 19)),   trim(r.text(23, 21)),
                         r.get<int16_t>(44),      r.get<int16_t>(46),    r.get<double>(48),
                         r.get<double>(56),       r.get<double>(64)};
-}
-
-predefined::shift_model_ptr shift_model_of(int32_t id)
-{
-    return predefined::find_shift_models_by_id(predefined::model_identifier(id));
-}
-
-// The record's kind, or the kind of its shift model's method when the
-// record leaves it open; -1 when that model is not described.
-int32_t datum_shift_kind(const datum_fields& d, predefined::shift_model_ptr* model_out = nullptr)
-{
-    if (d.shift_kind != 0 || d.model_id == 0)
-        return d.shift_kind;
-    const predefined::shift_model_ptr model = shift_model_of(d.model_id);
-    if (model_out)
-        *model_out = model;
-    return model ? legacy_shift_kind(model->method_code, model->model_file, true) : -1;
 }
 
 // The first unit, named as the second when it stands for it.
@@ -172,7 +154,8 @@ void add_datums(const record_index& index, coordinate_manager* manager)
         ellipsoid.set_unit(axis_unit);
 
         datum_meridian meridian;
-        const int32_t kind = datum_shift_kind(d);
+        predefined::shift_model_ptr model;
+        const int32_t kind = record_shift_kind(d.shift_kind, d.model_id, model);
         if (kind == 3) {
             if (!name.empty() && !Hvl::contains(name, harn_suffix, true))
                 name += harn_suffix;
@@ -207,10 +190,8 @@ void add_harn_datums(const record_index& index, coordinate_manager* manager)
         if (d.id < 1)
             continue;
         // The description names the NADCON grid whichever way the kind came.
-        const predefined::shift_model_ptr model = d.model_id != 0 ? shift_model_of(d.model_id) : nullptr;
-        if (d.model_id != 0 && d.shift_kind == 0 && !model)
-            continue;
-        if (datum_shift_kind(d) != 3)
+        predefined::shift_model_ptr model;
+        if (record_shift_kind(d.shift_kind, d.model_id, model) != 3)
             continue;
 
         std::string name = d.name;
@@ -222,11 +203,7 @@ void add_harn_datums(const record_index& index, coordinate_manager* manager)
             continue;
 
         const std::string base_name = detail::without_last(name, harn_suffix);
-        if (!manager->find_other_datum_by_name(base_name, harn_index)) {
-            geodetic_datum base(base_name, harn->ellipsoid(), harn->meridian());
-            base.set_status(status_built_in);
-            manager->add_datum(base);
-        }
+        add_companion_datum(*manager, base_name, *harn, harn_index);
 
         if (std::unique_ptr<transformation_grid> nadcon =
                 make_nadcon_transformation(model ? model->model_file : std::string())) {

@@ -6,40 +6,14 @@
 #include "geo2/wkt/object_writer.h"
 #include "infrastructure/project_crs_service.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace Hvl::geo2::db {
 
 namespace {
-
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-bool read_exact(std::FILE* f, void* target, size_t n) { return std::fread(target, 1, n, f) == n; }
-
-bool read_u32(std::FILE* f, uint32_t& value)
-{
-    uint8_t b[4];
-    if (!read_exact(f, b, sizeof b))
-        return false;
-    value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
-}
-
-bool seek_forward(std::FILE* f, uint64_t n)
-{
-    // In steps a long can hold.
-    while (n > 0) {
-        const uint64_t step = std::min<uint64_t>(n, 0x40000000);
-        if (std::fseek(f, static_cast<long>(step), SEEK_CUR) != 0)
-            return false;
-        n -= step;
-    }
-    return true;
-}
 
 const std::vector<std::vector<uint8_t>>* records_of_type(const header_records& records, int32_t type)
 {
@@ -51,61 +25,24 @@ const std::vector<std::vector<uint8_t>>* records_of_type(const header_records& r
 
 bool read_header_records(const std::filesystem::path& file, header_records& out)
 {
-    std::unique_ptr<std::FILE, file_closer> f(std::fopen(file.c_str(), "rb"));
-    if (!f)
+    std::ifstream stream(file, std::ios::in | std::ios::binary);
+    if (!stream.is_open())
         return false;
-    uint64_t file_size = 0;
-    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
-        const long end = std::ftell(f.get());
-        file_size = end > 0 ? static_cast<uint64_t>(end) : 0;
-    }
-    std::rewind(f.get());
-
-    uint32_t count = 0;
-    if (!read_u32(f.get(), count))
-        return false;
-    uint64_t start = 0;
-    uint32_t block_size = 0;
-    bool found = false;
-    for (uint32_t i = 0; i < count && !found; ++i) {
-        uint32_t type = 0, size = 0;
-        if (!read_u32(f.get(), type) || !read_u32(f.get(), size))
-            return false;
-        if (type == header_block_type) {
-            found = true;
-            start = static_cast<uint64_t>(std::ftell(f.get()));
-            block_size = size;
-        } else if (!seek_forward(f.get(), size)) {
-            return false;
-        }
-    }
-    if (!found)
+    read_stream reader(stream);
+    const auto [start, block_size] = find_header_block(reader);
+    if (start == 0)
         return false;
 
-    out.clear();
     // The block ends at its size or at the end of the file, whichever comes
     // first; a record either end cuts is not taken.
-    const uint64_t end = std::min<uint64_t>(start + block_size, file_size);
-    uint64_t at = start;
-    while (end - at >= 9) {
-        uint32_t data_size = 0, type = 0;
-        uint8_t flag = 0;
-        if (!read_u32(f.get(), data_size) || !read_exact(f.get(), &flag, 1) || !read_u32(f.get(), type))
-            break;
-        if (uint64_t(data_size) + 4 > end - at - 9)
-            break;
-        if (type == 0) {
-            if (!seek_forward(f.get(), uint64_t(data_size) + 4))
-                break;
-        } else {
-            std::vector<uint8_t> data(data_size);
-            uint32_t link = 0;
-            if (!read_exact(f.get(), data.data(), data.size()) || !read_u32(f.get(), link))
-                break;
-            out[static_cast<int32_t>(type)].push_back(std::move(data));
-        }
-        at += 9 + uint64_t(data_size) + 4;
-    }
+    std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(block_size, reader.remaining())));
+    reader.read(block.data(), block.size());
+    record_index index;
+    index_header_records(block, index);
+    out.clear();
+    for (const auto& [type, records] : index)
+        for (const header_record& r : records)
+            out[type].emplace_back(r.data, r.data + r.size);
     return true;
 }
 

@@ -11,14 +11,11 @@
 #include "geo2/manager/geodetic_database.h"
 #include "geo2/registry/predefined_store.h"
 #include "infrastructure/HeightModels.h"
+#include "infrastructure/tests/scratch_folders.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,14 +26,7 @@ namespace hdbtest {
 
 inline std::string scratch_folder(const std::string& stem)
 {
-    static std::atomic<int> counter{0};
-    const char* root = std::getenv("HVL_TEST_TMP");
-    std::filesystem::path base = root && *root ? root : (std::string(HVL_BINARY_DIR) + "/testtmp");
-    base = std::filesystem::absolute(base) /
-           ("hdb_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" + stem);
-    std::filesystem::remove_all(base);
-    std::filesystem::create_directories(base);
-    return base.string() + "/";
+    return std::filesystem::absolute(scratch::NewFolder("hdb_" + stem)).string() + "/";
 }
 
 // Little-endian bytes of a block file.

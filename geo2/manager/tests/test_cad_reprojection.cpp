@@ -9,11 +9,11 @@
 #include "cad/primitives.h"
 #include "cad/zmt_writer.h"
 #include "infrastructure/HLog.h"
+#include "infrastructure/tests/scratch_folders.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -47,14 +47,6 @@ geo2::coordinate_transform reproj_wgs84_to_utm31()
     if (!t.set_wgs84_to_current())
         throw std::runtime_error("no WGS 84 to UTM 31N");
     return t;
-}
-
-std::string reproj_temp_dir()
-{
-    const char* base = std::getenv("HVL_TEST_TMP");
-    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "geo2_manager_reprojection";
-    std::filesystem::create_directories(dir);
-    return dir.string();
 }
 
 std::unique_ptr<cad::group> reproj_layer(const char* name, const char* crs)
@@ -222,7 +214,7 @@ TEST(CadReprojection, LoadMovesOnlyTheWgs84LayerAndEveryPieceOfIt)
 {
     const auto r = reproj_points();
     ASSERT_EQ(r.size(), 15u);
-    const std::string path = reproj_temp_dir() + "/fixture.zmt";
+    const std::string path = (scratch::NewFolder("geo2_manager_reprojection") / "fixture.zmt").string();
     const cad::group written = reproj_fixture(r);
     zmt::write_zmt_file(std::u16string(path.begin(), path.end()), written);
 

@@ -7,14 +7,13 @@
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/registry_instance.h"
 #include "geo2/registry/settings.h"
+#include "infrastructure/tests/scratch_folders.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -25,27 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using Hvl::geo2::predefined::guarded_registry;
 
-std::string exclusion_read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-fs::path exclusion_scratch(const std::string& stem)
-{
-    const char* base = std::getenv("HVL_TEST_TMP");
-    fs::path dir = fs::path(base && *base ? base : HVL_BINARY_DIR "/testtmp") /
-                   ("exclusion_" + stem + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 // Points the public data folder at a scratch folder for the test's life.
 class PublicFolder {
 public:
     explicit PublicFolder(const std::string& stem)
-        : dir(exclusion_scratch(stem)), before_(Hvl::geo2::settings::base_folder(Hvl::geo2::settings::public_folder))
+        : dir(scratch::NewFolder("exclusion_" + stem)),
+          before_(Hvl::geo2::settings::base_folder(Hvl::geo2::settings::public_folder))
     {
         Hvl::geo2::settings::set_base_folder(Hvl::geo2::settings::public_folder, dir.string() + "/");
     }
@@ -142,7 +126,7 @@ TEST(ExclusionList, TheDiagnosticWritesWhereTheLoaderReads)
     std::ofstream(folder.list(), std::ios::binary) << "# old\n1, old\n";
 
     ASSERT_TRUE(Hvl::geo2::write_transformation_exclusion_list(small.guarded()));
-    const std::string text = exclusion_read(folder.list());
+    const std::string text = scratch::ReadFile(folder.list());
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -182,11 +166,11 @@ TEST(ExclusionList, TheDiagnosticWritesWhereTheLoaderReads)
     // A registry that cannot list: the first line only, still true.
     OwnRegistry none("");
     ASSERT_TRUE(Hvl::geo2::write_transformation_exclusion_list(none.guarded()));
-    EXPECT_EQ(exclusion_read(folder.list()), "# HVL Exclusion list - Version 1.0\n");
+    EXPECT_EQ(scratch::ReadFile(folder.list()), "# HVL Exclusion list - Version 1.0\n");
     // A check of the caller's: every definition fails it.
     ASSERT_TRUE(Hvl::geo2::write_transformation_exclusion_list(
         small.guarded(), [](const Hvl::geo2::wkt::wkt_object&) { return std::string("refused"); }));
-    EXPECT_NE(exclusion_read(folder.list()).find("1133, refused\n"), std::string::npos);
+    EXPECT_NE(scratch::ReadFile(folder.list()).find("1133, refused\n"), std::string::npos);
 }
 
 TEST(ExclusionList, NoPublicFolderNoFile)
