@@ -659,6 +659,14 @@ int CGeoidLine::CloseSegmentRecord(const TMRecordInfo& description)
     return m_pProject->CloseRecord(description.record);
 }
 
+void CGeoidLine::DescribeSet(TMRecordInfo& description, const CString& name, int index) const
+{
+    CopyName(description.name, sizeof description.name, name.Left(80));
+    description.type = kSetRecord;
+    description.layer = GetLineLayer(index);
+    description.colour = GetLineColour(index);
+}
+
 int CGeoidLine::WriteLines()
 {
     if (!m_pLines || !m_pProject)
@@ -684,10 +692,7 @@ int CGeoidLine::WriteLines()
             if (s == 0) {
                 CString name;
                 name.Format("%s - %s", title.GetString(), line.line_name.c_str());
-                CopyName(description.name, sizeof description.name, name.Left(80));
-                description.type = kSetRecord;
-                description.layer = GetLineLayer(i);
-                description.colour = GetLineColour(i);
+                DescribeSet(description, name, i);
                 AddSegmentRecord(records, description, record);
                 if (description.record > 0)
                     ++records;
@@ -729,10 +734,7 @@ int CGeoidLine::WriteBoundary(int offset, int extension)
     TMRecordInfo description{};
     CString name;
     name.Format("%s - %s", GetPathTitle(m_strFile, true).GetString(), "GEOID POINTS");
-    CopyName(description.name, sizeof description.name, name.Left(80));
-    description.type = kSetRecord;
-    description.layer = GetLineLayer(5);
-    description.colour = GetLineColour(5);
+    DescribeSet(description, name, 5);
     TMSegment record{};
     record.index = 1;
     bool started = false;
