@@ -19,10 +19,8 @@ constexpr float scale_step = 0.00001f;
 
 color colour_of_hex(const std::string& digits)
 {
-    const std::uint32_t v = hex_to_uint32(digits);
     // The top byte is ignored: scales are opaque.
-    return color(static_cast<float>((v >> 16) & 255u) / 255.0f, static_cast<float>((v >> 8) & 255u) / 255.0f,
-                 static_cast<float>(v & 255u) / 255.0f, 1.0f);
+    return color::from_bgra32(hex_to_uint32(digits) | 0xFF000000u);
 }
 
 std::vector<std::string> split_at_bars(const std::string& text)

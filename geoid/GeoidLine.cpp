@@ -68,6 +68,22 @@ void CopyName(char* to, size_t size, const char* from)
     std::snprintf(to, size, "%s", from);
 }
 
+// A new layer of the project, made the current one, visible and unlocked
+// with the two colours; its number.
+int NewCurrentLayer(CTMProjectFile& project, const char* name, int colour1, int colour2)
+{
+    TMLayerInfo info{};
+    info.index = project.NewLayer(name);
+    CopyName(info.name, sizeof info.name, name);
+    info.colour1 = colour1;
+    info.colour2 = colour2;
+    info.visible = 1;
+    info.locked = 0;
+    info.current = 1;
+    project.SetCurrentLayer(&info);
+    return info.index;
+}
+
 // A position moved by d in direction theta (clockwise from north).
 struct sXy {
     double x, y;
@@ -216,26 +232,8 @@ BOOL CGeoidLine::CreateConvertProject()
     std::error_code ec;
     std::filesystem::remove(project, ec);
     m_pProject = new CTMProjectFile(project.c_str(), 1, 1, 1);
-    TMLayerInfo lines{};
-    m_nLinesLayer = m_pProject->NewLayer(kLinesLayer);
-    lines.index = m_nLinesLayer;
-    CopyName(lines.name, sizeof lines.name, kLinesLayer);
-    lines.colour1 = 11;
-    lines.colour2 = 3;
-    lines.visible = 1;
-    lines.locked = 0;
-    lines.current = 1;
-    m_pProject->SetCurrentLayer(&lines);
-    TMLayerInfo points{};
-    m_nPointsLayer = m_pProject->NewLayer(kPointsLayer);
-    points.index = m_nPointsLayer;
-    CopyName(points.name, sizeof points.name, kPointsLayer);
-    points.colour1 = 9;
-    points.colour2 = 1;
-    points.visible = 1;
-    points.locked = 0;
-    points.current = 1;
-    m_pProject->SetCurrentLayer(&points);
+    m_nLinesLayer = NewCurrentLayer(*m_pProject, kLinesLayer, 11, 3);
+    m_nPointsLayer = NewCurrentLayer(*m_pProject, kPointsLayer, 9, 1);
     return TRUE;
 }
 
@@ -659,6 +657,14 @@ int CGeoidLine::CloseSegmentRecord(const TMRecordInfo& description)
     return m_pProject->CloseRecord(description.record);
 }
 
+void CGeoidLine::DescribeSet(TMRecordInfo& description, const CString& name, int index) const
+{
+    CopyName(description.name, sizeof description.name, name.Left(80));
+    description.type = kSetRecord;
+    description.layer = GetLineLayer(index);
+    description.colour = GetLineColour(index);
+}
+
 int CGeoidLine::WriteLines()
 {
     if (!m_pLines || !m_pProject)
@@ -684,10 +690,7 @@ int CGeoidLine::WriteLines()
             if (s == 0) {
                 CString name;
                 name.Format("%s - %s", title.GetString(), line.line_name.c_str());
-                CopyName(description.name, sizeof description.name, name.Left(80));
-                description.type = kSetRecord;
-                description.layer = GetLineLayer(i);
-                description.colour = GetLineColour(i);
+                DescribeSet(description, name, i);
                 AddSegmentRecord(records, description, record);
                 if (description.record > 0)
                     ++records;
@@ -729,10 +732,7 @@ int CGeoidLine::WriteBoundary(int offset, int extension)
     TMRecordInfo description{};
     CString name;
     name.Format("%s - %s", GetPathTitle(m_strFile, true).GetString(), "GEOID POINTS");
-    CopyName(description.name, sizeof description.name, name.Left(80));
-    description.type = kSetRecord;
-    description.layer = GetLineLayer(5);
-    description.colour = GetLineColour(5);
+    DescribeSet(description, name, 5);
     TMSegment record{};
     record.index = 1;
     bool started = false;

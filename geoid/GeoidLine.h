@@ -111,6 +111,9 @@ public:
     void AddSegmentRecord(int, TMRecordInfo& description, const TMSegment& record);
     void AppendSegmentPoint(int, TMRecordInfo& description, TMSegment& record, int which);
     int CloseSegmentRecord(const TMRecordInfo& description);
+    // A SET record's settings for the line of that index: the name (cut to
+    // 80 characters), record type 5, the index's layer and colour.
+    void DescribeSet(TMRecordInfo& description, const CString& name, int index) const;
     // One SET record per line; the records made.
     int WriteLines();
     // The closed boundary around the corridor of lines 0 and 2; the records

@@ -50,10 +50,7 @@ int CGeoidModel::ReadLineRecords(int type, IGeoidProgress* progress, int range, 
         description = TMRecordInfo{};
         CString name;
         name.Format("KP %.3lf", record.kp1);
-        std::snprintf(description.name, sizeof description.name, "%s", name.Left(80).GetString());
-        description.type = CGeoidLine::kSetRecord;
-        description.layer = line.GetLineLayer(4);
-        description.colour = CGeoidLine::GetLineColour(4);
+        line.DescribeSet(description, name, 4);
     };
     int points = 0;
     CString text;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas/gdiplus.h"
+#include "platform/gdiplus/DeviceContext.h"
 
 namespace gdiplus_test {
 
@@ -28,6 +29,15 @@ struct argb {
 inline argb unpack(std::uint32_t v)
 {
     return {int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
+}
+
+// Pixel (x, y) of an image device context (CreateImageDC): premultiplied ARGB32 as cairo keeps it.
+inline std::uint32_t dc_pixel(HDC dc, int x, int y)
+{
+    cairo_surface_t* s = DeviceContextSurface(dc);
+    cairo_surface_flush(s);
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const std::uint32_t*>(row)[x];
 }
 
 struct image {

@@ -2,7 +2,9 @@
 // Test helpers of the drawing tests. The view most renderer tests use: world (0..100, 0..100), y up, drawn at 1:1000 onto a
 // 0.1 m square canvas, so world (x, y) lands on canvas (0.001·x, 0.1 − 0.001·y).
 
+#include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,5 +59,23 @@ inline Hvl::cad::draw2d::circle& add_circle(Hvl::cad::draw2d::group& g, double x
 }
 
 inline vertex<double> on_canvas(double x, double y) { return view_matrix(x, y); }
+
+// What a projection made, as the group it should be; throws for anything else or nothing.
+inline const Hvl::cad::draw2d::group& as_group(const std::unique_ptr<Hvl::cad::draw2d::primitive>& made)
+{
+    const auto* g = dynamic_cast<const Hvl::cad::draw2d::group*>(made.get());
+    if (g == nullptr)
+        throw std::logic_error("no group made");
+    return *g;
+}
+
+// Child i of the group as the kind it should be; throws for another kind.
+template <class Kind> const Kind& child_as(const Hvl::cad::draw2d::group& g, std::size_t i)
+{
+    const auto* k = dynamic_cast<const Kind*>(g.children.at(i).get());
+    if (k == nullptr)
+        throw std::logic_error("child " + std::to_string(i) + " of another kind");
+    return *k;
+}
 
 } // namespace draw2d_test

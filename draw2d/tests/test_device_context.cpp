@@ -10,6 +10,7 @@
 #include "cad/geometry.h"
 #include "cad/primitives.h"
 #include "cad/render_service.h"
+#include "canvas/tests/gdiplus_probe.h"
 #include "draw2d/boundingbox.h"
 #include "draw2d/device_context.h"
 #include "platform/gdiplus/DeviceContext.h"
@@ -31,13 +32,7 @@ class image_dc
     image_dc& operator=(const image_dc&) = delete;
     HDC handle() const { return dc_; }
     // ARGB32 as cairo keeps it.
-    std::uint32_t pixel(int x, int y) const
-    {
-        cairo_surface_t* s = DeviceContextSurface(dc_);
-        cairo_surface_flush(s);
-        const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-        return reinterpret_cast<const std::uint32_t*>(row)[x];
-    }
+    std::uint32_t pixel(int x, int y) const { return gdiplus_test::dc_pixel(dc_, x, y); }
     bool untouched() const
     {
         cairo_surface_t* s = DeviceContextSurface(dc_);

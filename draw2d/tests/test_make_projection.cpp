@@ -11,6 +11,7 @@
 #include "cad/primitives.h"
 #include "draw2d/blocks.h"
 #include "draw2d/make_projection.h"
+#include "draw2d/tests/render_fixture.h"
 #include "foundation/hex.h"
 
 namespace
@@ -48,21 +49,8 @@ std::unique_ptr<cad::line> mp_full_circle(double radius, double cx = 0.0, double
     return l;
 }
 
-const d2::group& as_group(const std::unique_ptr<d2::primitive>& p)
-{
-    const auto* g = dynamic_cast<const d2::group*>(p.get());
-    if (g == nullptr)
-        throw std::logic_error("not a group");
-    return *g;
-}
-
-template <class Kind> const Kind& child_as(const d2::group& g, std::size_t i)
-{
-    const auto* k = dynamic_cast<const Kind*>(g.children.at(i).get());
-    if (k == nullptr)
-        throw std::logic_error("child of another kind");
-    return *k;
-}
+using draw2d_test::as_group;
+using draw2d_test::child_as;
 
 std::unique_ptr<d2::primitive> project_plain(const cad::primitive& root, const std::string& unit = "m")
 {

@@ -75,13 +75,7 @@ bool inked(std::uint32_t argb)
     return (argb & 0xFFFFFFu) != 0xFFFFFFu;
 }
 
-std::uint32_t dc_pixel(HDC dc, int x, int y)
-{
-    cairo_surface_t* s = DeviceContextSurface(dc);
-    cairo_surface_flush(s);
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    return reinterpret_cast<const std::uint32_t*>(row)[x];
-}
+using gdiplus_test::dc_pixel;
 
 // The demo's line runs due north from (500000, 5760000) to (500000, 5762000): fitted by its
 // height into 1920 × 1080 pixels it stands at x = 960 from y = 1053 up to y = 27.

@@ -92,6 +92,14 @@ protected:
         model.m_Info.m_nDataOption = dataOption;
         model.m_Info.m_nDataType = 0x4000;
     }
+    // The model reports with message boxes on; the summary box's text lands
+    // in summary, answered with OK.
+    static void CaptureSummary(CGeoidModel& model, CString& summary)
+    {
+        model.m_bReportErrors = TRUE;
+        HLog::SetInteractive(true);
+        model.m_confirm = [&summary](const CString& text) { return summary = text, true; };
+    }
     CGeoidLine& Line(CGeoidModel& model) const { return *model.m_pLine; }
     int PointsLayer(CGeoidModel& model) const { return model.m_pLine->m_nPointsLayer; }
 
@@ -279,10 +287,8 @@ TEST_F(LineFixture, EnhFileOfOneLineAndOfFiveLines)
 {
     {
         CGeoidModel model;
-        model.m_bReportErrors = TRUE;
-        HLog::SetInteractive(true);
         CString summary;
-        model.m_confirm = [&](const CString& text) { return summary = text, true; };
+        CaptureSummary(model, summary);
         Prepare(model, Write("one.txt", "500000 6000000 1.5 12.5 7\n"));
         EXPECT_TRUE(model.ReadGeoidLineFile(nullptr));
         EXPECT_EQ(summary, "Number of points :      1 \n\nNumber of sets   :      0 \nNumber of lines  :      1 \n\n");
@@ -339,10 +345,8 @@ TEST_F(LineFixture, BlankLinesAreSkippedAndLongLinesAreOnePoint)
 TEST_F(LineFixture, UnknownExtensionGivesTheValuesSummary)
 {
     CGeoidModel model;
-    model.m_bReportErrors = TRUE;
-    HLog::SetInteractive(true);
     CString summary;
-    model.m_confirm = [&](const CString& text) { return summary = text, true; };
+    CaptureSummary(model, summary);
     Prepare(model, Write("points.xyz", "1 2 3\n"));
     EXPECT_FALSE(model.ReadGeoidLineFile(nullptr));
     EXPECT_EQ(summary, "Number of values :      0 \n");
@@ -358,10 +362,8 @@ TEST_F(LineFixture, UnknownExtensionGivesTheValuesSummary)
 TEST_F(LineFixture, SzFileMakesOneSetPerSectionAndThreeLines)
 {
     CGeoidModel model;
-    model.m_bReportErrors = TRUE;
-    HLog::SetInteractive(true);
     CString summary;
-    model.m_confirm = [&](const CString& text) { return summary = text, true; };
+    CaptureSummary(model, summary);
     Prepare(model, Write("river.sz", kSzFile));
     ASSERT_TRUE(model.ReadGeoidLineFile(nullptr));
     EXPECT_EQ(summary, "Number of points :      6 \n\nNumber of sets   :      3 \nNumber of lines  :      3 \n\n");
@@ -427,10 +429,8 @@ TEST_F(LineFixture, LineNumberedFileMakesARecordPerRun)
 TEST_F(LineFixture, LineNumbersOutsideTheThreeLinesAreCountedOnNoLine)
 {
     CGeoidModel model;
-    model.m_bReportErrors = TRUE;
-    HLog::SetInteractive(true);
     CString summary;
-    model.m_confirm = [&](const CString& text) { return summary = text, true; };
+    CaptureSummary(model, summary);
     Prepare(model, Write("outside.geoid", "0 0 1 1 0 0 10 20 1\n0 0 2 5 0 0 11 21 1\n"));
     ASSERT_TRUE(model.ReadGeoidLineFile(nullptr));
     EXPECT_NE(std::string(summary.GetString()).find("Number of points :      2 "), std::string::npos);
@@ -936,10 +936,8 @@ TEST_F(LineFixture, RiverProfilesInGeoidMode)
                                 "01.01.2020;S3;10;1000;200;7;2\n"
                                 "01.01.2020;S3;10;1050;200;7;4\n";
     CGeoidModel model;
-    model.m_bReportErrors = TRUE;
-    HLog::SetInteractive(true);
     CString summary;
-    model.m_confirm = [&](const CString& text) { return summary = text, true; };
+    CaptureSummary(model, summary);
     Prepare(model, Write("river.csv", profile));
     ASSERT_TRUE(model.ReadGeoidLineFile(nullptr));
     EXPECT_EQ(summary, "Number of cross lines decode: 3 \n");

@@ -68,8 +68,7 @@ int main(int argc, char** argv)
             } catch (const std::exception&) {
                 return usage("--background needs six hex digits RRGGBB");
             }
-            arguments.background = Hvl::color(((v >> 16) & 255u) / 255.0f, ((v >> 8) & 255u) / 255.0f,
-                                              (v & 255u) / 255.0f, 1.0f);
+            arguments.background = Hvl::color::from_bgra32(v | 0xFF000000u);
         } else if (a == "--no-labels") {
             arguments.suppress_labels = true;
         } else if (!a.empty() && a[0] == '-') {
