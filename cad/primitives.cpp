@@ -2,6 +2,8 @@
 
 #include "cad/visitor.h"
 
+#include <utility>
+
 namespace Hvl::cad {
 
 // --- primitive ---
@@ -78,39 +80,32 @@ void group::accept(modifying_visitor& v)
 
 int group::kind() const { return 1; }
 
+namespace {
+
+// Appends a new child of the kind made of the arguments and returns it.
+template <class Child, class... Arguments>
+Child& append_child(group::child_vector& children, Arguments&&... arguments)
+{
+    auto child = std::make_unique<Child>(std::forward<Arguments>(arguments)...);
+    Child& result = *child;
+    children.push_back(std::move(child));
+    return result;
+}
+
+} // namespace
+
 point_3d& group::add_point() { return add_point(vertex3d<double, double>(0.0, 0.0, 0.0)); }
 
 point_3d& group::add_point(const vertex3d<double, double>& position)
 {
-    auto point = std::make_unique<point_3d>(position);
-    point_3d& result = *point;
-    children.push_back(std::move(point));
-    return result;
+    return append_child<point_3d>(children, position);
 }
 
-group& group::add_group()
-{
-    auto child = std::make_unique<group>();
-    group& result = *child;
-    children.push_back(std::move(child));
-    return result;
-}
+group& group::add_group() { return append_child<group>(children); }
 
-line& group::add_line()
-{
-    auto child = std::make_unique<line>();
-    line& result = *child;
-    children.push_back(std::move(child));
-    return result;
-}
+line& group::add_line() { return append_child<line>(children); }
 
-triangle_mesh& group::add_triangle_mesh()
-{
-    auto child = std::make_unique<triangle_mesh>();
-    triangle_mesh& result = *child;
-    children.push_back(std::move(child));
-    return result;
-}
+triangle_mesh& group::add_triangle_mesh() { return append_child<triangle_mesh>(children); }
 
 // --- leaves ---
 

@@ -149,11 +149,10 @@ std::vector<CSurveyLine*> CSession::AddZmtLineFile(const std::u16string& path, B
 
 int CSession::AddProFile(const CString& path, BOOL select, BOOL mark)
 {
-    auto* project = new CTMProjectFile(path.GetString(), 1, 1, 1);
+    auto project = std::make_unique<CTMProjectFile>(path.GetString(), 1, 1, 1);
     if (project->GetStatus() != 0) {
         HLog::Log(HLog::Error, "Cannot read the PRO drawing \"%s\" (status %d)", path.GetString(),
                   project->GetStatus());
-        delete project;
         return 0;
     }
 
@@ -191,7 +190,7 @@ int CSession::AddProFile(const CString& path, BOOL select, BOOL mark)
             ++added;
         seen.push_back(i);
     }
-    delete project;
+    project.reset();
 
     for (INT_PTR i = m_lines.GetSize() - 1; i >= 0; --i) {
         const CSurveyLine* line = m_lines[i];

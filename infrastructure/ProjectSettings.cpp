@@ -149,6 +149,12 @@ bool InRange(LONG value, LONG low, LONG high) { return value >= low && value <= 
 
 enum class InfoState { missing, read, malformed };
 
+// The project information file beside a settings file.
+CString ProjectInformationPath(const CString& settingsFile)
+{
+    return GetFolderFromPath(settingsFile, false) + "hvl.project";
+}
+
 // Takes over the keys the project information file holds.
 InfoState ReadProjectInformation(const CString& path, CProjectSettingsData& data)
 {
@@ -535,7 +541,7 @@ BOOL CProjectSettings::Load(LPCSTR path, BOOL forceVersion, BOOL registerCrs)
     OpenFile(file, 1);
     ReadValues(*m_pArchive, data, forceVersion);
 
-    const CString infoPath = GetFolderFromPath(file, false) + "hvl.project";
+    const CString infoPath = ProjectInformationPath(file);
     // Each project has its own; one that never chose reads grid lengths.
     data.m_nDistanceReference = 1;
     const InfoState info = ReadProjectInformation(infoPath, data);
@@ -677,7 +683,7 @@ BOOL CProjectSettings::SetDistanceReference(LONG reference)
     const CString file = GetSettingsFilePath();
     if (file.IsEmpty())
         return 0;
-    Hvl::ProjectInformation info(AnsiToWide(GetFolderFromPath(file, false) + "hvl.project"));
+    Hvl::ProjectInformation info(AnsiToWide(ProjectInformationPath(file)));
     if (info.Failed())
         return 0;
     info.SetDistanceReference(reference == 0 ? "0" : "1");

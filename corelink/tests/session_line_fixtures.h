@@ -7,6 +7,7 @@
 #include "cad/primitives.h"
 #include "cad/zmt_writer.h"
 #include "corelink/Session.h"
+#include "infrastructure/HLog.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,32 @@ inline std::string ScratchDir(const std::string& tag)
     std::filesystem::create_directories(dir);
     return dir.string();
 }
+
+// The log lines of level 1 and above written while it lives.
+class CapturedLog {
+public:
+    CapturedLog()
+        : m_level(HLog::SetLevel(1)), m_flags(HLog::SetFlags(HLog::FlagSignal)),
+          m_subscription(HLog::Subscribe(
+              [this](const CHVLTime&, HLog::eSeverity, const std::string& line) { lines.push_back(line); }))
+    {
+    }
+    ~CapturedLog()
+    {
+        m_subscription.Disconnect();
+        HLog::SetFlags(m_flags);
+        HLog::SetLevel(m_level);
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    std::vector<std::string> lines;
+
+private:
+    int m_level;
+    unsigned m_flags;
+    HLog::Subscription m_subscription;
+};
 
 inline void WriteLineFile(const std::string& path, const std::vector<FixtureLine>& fixtureLines)
 {

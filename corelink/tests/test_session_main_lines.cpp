@@ -2,7 +2,6 @@
 
 #include "corelink/tests/session_line_fixtures.h"
 #include "foundation/ByteArrayFile.h"
-#include "infrastructure/HLog.h"
 #include "geometry/RealPolygon.h"
 #include "platform/mfc/Archive.h"
 #include "platform/mfc/Exceptions.h"
@@ -315,23 +314,20 @@ TEST(SessionMainLines, WingLineLeavesNoFileAndLogsAnArcTooTight)
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     std::vector<std::string> logged;
-    const int level = HLog::SetLevel(1);
-    const unsigned flags = HLog::SetFlags(HLog::FlagSignal);
-    auto subscription = HLog::Subscribe(
-        [&](const CHVLTime&, HLog::eSeverity, const std::string& line) { logged.push_back(line); });
     {
-        CSession s;
-        s.AddLine(Straight(kFile, "L1", 1, {{0, 0}, {0, 100}}), FALSE);
-        s.AddLine(Arc(kFile, 2), FALSE);
-        SetSlot(s, 1, kFile, 1, 1, 25.0f);
-        SetSlot(s, 2, kFile, 2, 1, 100.0f);
-        s.UpdateMainLines();
-        EXPECT_EQ(s.GetMainLineGeometry(1)->line_name, "L1 (25)");
-        EXPECT_EQ(s.GetMainLineGeometry(2)->line_name, "A1");
+        CapturedLog log;
+        {
+            CSession s;
+            s.AddLine(Straight(kFile, "L1", 1, {{0, 0}, {0, 100}}), FALSE);
+            s.AddLine(Arc(kFile, 2), FALSE);
+            SetSlot(s, 1, kFile, 1, 1, 25.0f);
+            SetSlot(s, 2, kFile, 2, 1, 100.0f);
+            s.UpdateMainLines();
+            EXPECT_EQ(s.GetMainLineGeometry(1)->line_name, "L1 (25)");
+            EXPECT_EQ(s.GetMainLineGeometry(2)->line_name, "A1");
+        }
+        logged = log.lines;
     }
-    subscription.Disconnect();
-    HLog::SetFlags(flags);
-    HLog::SetLevel(level);
     std::filesystem::current_path(previous);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     ASSERT_EQ(logged.size(), 1u);

@@ -2,7 +2,6 @@
 
 #include "corelink/tests/session_line_fixtures.h"
 #include "dtm/TMProjectFile.h"
-#include "infrastructure/HLog.h"
 #include "platform/mfc/File.h"
 
 #include <gtest/gtest.h>
@@ -187,17 +186,12 @@ TEST(SessionProjectFiles, ProDrawingThatCannotBeOpenedLosesNothing)
     s.AddLine(proLine, TRUE);
 
     std::vector<std::string> logged;
-    const int level = HLog::SetLevel(1);
-    const unsigned flags = HLog::SetFlags(HLog::FlagSignal);
-    auto subscription = HLog::Subscribe(
-        [&](const CHVLTime&, HLog::eSeverity, const std::string& line) { logged.push_back(line); });
-
-    EXPECT_EQ(s.AddProjectFile(pro.c_str(), TRUE, FALSE), 0);
-    EXPECT_EQ(s.AddProFile(pro.c_str(), TRUE, FALSE), 0);
-
-    subscription.Disconnect();
-    HLog::SetFlags(flags);
-    HLog::SetLevel(level);
+    {
+        CapturedLog log;
+        EXPECT_EQ(s.AddProjectFile(pro.c_str(), TRUE, FALSE), 0);
+        EXPECT_EQ(s.AddProFile(pro.c_str(), TRUE, FALSE), 0);
+        logged = log.lines;
+    }
 
     EXPECT_EQ(s.m_lines.GetSize(), 5);
     EXPECT_NE(s.FindLine(pro.c_str(), 5), nullptr);

@@ -66,18 +66,14 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR out, DWORD size)
     }
     DWORD n = 0;
     for (const std::string& name : names) {
-        for (char c : name) {
+        // The name's characters and its terminating NUL.
+        for (size_t k = 0; k <= name.size(); ++k) {
             if (n >= size - 2) {
                 out[n] = out[n + 1] = '\0';
                 return size - 2;
             }
-            out[n++] = c;
+            out[n++] = name.c_str()[k];
         }
-        if (n >= size - 2) {
-            out[n] = out[n + 1] = '\0';
-            return size - 2;
-        }
-        out[n++] = '\0';
     }
     out[n] = '\0';
     return n;

@@ -279,22 +279,9 @@ sqlite3_stmt* epsg_registry::begin_read()
 {
     if (db_handle_ == nullptr)
         return nullptr;
-    auto& idle = idle_statements_[read_scope_sql];
-    sqlite3_stmt* statement = nullptr;
-    if (!idle.empty()) {
-        statement = idle.back();
-        idle.pop_back();
-    } else {
-        statement = prepare(read_scope_sql);
-    }
-    if (statement == nullptr)
-        return nullptr;
-    sqlite3_bind_int64(statement, 1, 0);
-    if (sqlite3_step(statement) != SQLITE_ROW) {
-        end_read(statement);
-        return nullptr;
-    }
-    return statement;
+    // Off its first row the lease hands the statement back at once.
+    statement_lease lease = reused_statement(read_scope_sql, 0);
+    return lease ? lease.release() : nullptr;
 }
 
 void epsg_registry::end_read(sqlite3_stmt* statement)

@@ -478,6 +478,13 @@ private:
         statement_lease(const statement_lease&) = delete;
         statement_lease& operator=(const statement_lease&) = delete;
         sqlite3_stmt* get() const { return statement_; }
+        // The statement, no longer handed back by the lease.
+        sqlite3_stmt* release()
+        {
+            sqlite3_stmt* statement = statement_;
+            statement_ = nullptr;
+            return statement;
+        }
         // Positioned on the first row.
         explicit operator bool() const { return on_row_; }
 
