@@ -267,15 +267,8 @@ CrsCatalogue::Entry* CrsCatalogue::AddEntry(const std::string& text, Directory* 
             entry->key = 50000 + UnitCodeOfNode(top.find("UNIT"));
         } else if (const int32_t hvl = catalogue_wkt::HvlAuthorityCode(&top); hvl != 0) {
             entry->key = static_cast<uint32_t>(hvl);
-        } else if (t.empty()) {
-            entry->key = 1;
         } else {
-            uint32_t key = key_counter_;
-            const wkt_object again(t);
-            if (const wkt_object* vdatum = again.find("VDATUM"))
-                key += (50000 + UnitCodeOfNode(vdatum)) * 65536u;
-            entry->key = key;
-            key_counter_ += 1;
+            entry->key = NextSyntheticKey(t);
         }
     }
     if (t.empty())

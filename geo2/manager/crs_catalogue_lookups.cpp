@@ -3,6 +3,7 @@
 // filing or removing single entries.
 #include "geo2/manager/catalogue_wkt.h"
 #include "geo2/manager/crs_catalogue.h"
+#include "geo2/manager/crs_entry.h"
 #include "geo2/manager/wkt_definition_utils.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/wkt/wkt_object.h"
@@ -45,13 +46,7 @@ std::vector<std::string> split_words(const std::string& text)
 
 int64_t CrsCatalogue::EffectiveEpsgCode(const epsg_crs_codes& codes)
 {
-    if (!codes.valid)
-        return 0;
-    if (codes.compound != 0)
-        return codes.compound;
-    if (codes.projected != 0)
-        return codes.projected;
-    return codes.geographic;
+    return Hvl::geo2::EffectiveEpsgCode(codes);
 }
 
 void CrsCatalogue::EnsureCommonLoaded()

@@ -428,9 +428,7 @@ namespace {
 int64_t horizontal_code(const CrsEntry& e)
 {
     const epsg_crs_codes* c = e.identification.get();
-    if (!c || !c->horizontal_identified)
-        return 0;
-    return c->projected != 0 ? c->projected : c->geographic;
+    return c && c->horizontal_identified ? HorizontalEpsgCode(*c) : 0;
 }
 
 bool plain_geographic(const CrsEntry& e)
@@ -618,8 +616,6 @@ bool CrsTransform::BuildReverse(int64_t area)
 {
     const int64_t sb = base_code(*source);
     const int64_t tb = base_code(*target);
-    if (LegacyTransformation(registry, tb, sb, area).first != 0)
-        return false;
     int64_t code = 0;
     {
         const registry_lock lock(*registry.mutex);
@@ -719,12 +715,12 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
         const int64_t reverse_area =
             (area_ == user_defined_area_code || area_from_projected_) ? area_ : area_code(*target);
         const int64_t reverse = LegacyTransformation(registry, tb, sb, reverse_area).first;
-        bool go_reverse = false;
         if (forward != 0) {
             have_step = BuildForward(forward, true, record);
             used = forward;
         } else if (reverse != 0) {
-            go_reverse = true;
+            // A legacy choice the other way closes the EPSG path.
+            return false;
         } else {
             if (single_source && single_target && ((source_node != nullptr) != (target_node != nullptr))) {
                 bool done = false;
@@ -748,17 +744,10 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
                 have_step = BuildForward(best, true, record);
                 used = best;
             } else {
-                go_reverse = true;
+                have_step = BuildReverse(reverse_area);
+                if (have_step)
+                    used = transformation_code;
             }
-        }
-        if (go_reverse) {
-            const int64_t area = (area_ != user_defined_area_code && !area_from_projected_) ? area_code(*target)
-                                                                                             : area_;
-            if (LegacyTransformation(registry, tb, sb, area).first != 0)
-                return false;
-            have_step = BuildReverse(area);
-            if (have_step)
-                used = transformation_code;
         }
     }
 
