@@ -62,6 +62,15 @@ const wkt::wkt_object* find_in(const wkt::wkt_object* tree, const char* keyword)
     return tree ? tree->find(keyword) : nullptr;
 }
 
+// The registry's WKT text of the CRS code; empty without a registry.
+std::string epsg_crs_text(predefined::guarded_registry registry, int64_t code)
+{
+    if (!registry)
+        return {};
+    const registry_lock lock(*registry.mutex);
+    return registry.registry->crs_wkt(code, false, 0, nullptr);
+}
+
 } // namespace
 
 bool IsWgs84EquivalentCode(int64_t code)
@@ -150,11 +159,7 @@ void CrsEntry::MakeEmptyEntry()
 
 void CrsEntry::ReparseFromEpsg(int64_t code)
 {
-    std::string text;
-    if (registry) {
-        const registry_lock lock(*registry.mutex);
-        text = registry.registry->crs_wkt(code, false, 0, nullptr);
-    }
+    const std::string text = epsg_crs_text(registry, code);
     wkt->clear();
     wkt->parse(text);
 }
@@ -249,12 +254,7 @@ bool CrsEntry::SetUp(const std::string& text, wkt::wkt_object parsed)
 
 bool CrsEntry::SetUpFromEpsg(int64_t code)
 {
-    std::string text;
-    if (registry) {
-        const registry_lock lock(*registry.mutex);
-        text = registry.registry->crs_wkt(code, false, 0, nullptr);
-    }
-    return SetUp(text);
+    return SetUp(epsg_crs_text(registry, code));
 }
 
 void CrsEntry::CleanUpForIdentification()
@@ -620,8 +620,7 @@ std::string CrsHandle::CrsWkt() const
     std::string text;
     if ((!entry_->has_transformation || !entry_->manager) && codes && codes->horizontal_identified &&
         entry_->registry) {
-        const registry_lock lock(*entry_->registry.mutex);
-        text = entry_->registry.registry->crs_wkt(HorizontalEpsgCode(*codes), false, 0, nullptr);
+        text = epsg_crs_text(entry_->registry, HorizontalEpsgCode(*codes));
     } else if (entry_->manager) {
         coordinate_manager copy(*entry_->manager);
         text = wkt::object_writer().coordinate_manager_to_text(copy, true);

@@ -78,6 +78,13 @@ bool intersect_areas(epsg_registry& registry, int64_t a, int64_t b, degree_area&
     return true;
 }
 
+// The PARAM_MT of a time-dependent Helmert transformation in the tree.
+wkt::wkt_object* time_dependent_param_mt(wkt::wkt_object& tree)
+{
+    wkt::wkt_object* param_mt = tree.find_named("PARAM_MT", "time_dependent_coordinate_frame");
+    return param_mt ? param_mt : tree.find_named("PARAM_MT", "time_dependent_position_vector");
+}
+
 std::mutex process_transform_mutex;
 
 } // namespace
@@ -119,9 +126,7 @@ void CrsEndpoint::SetEpoch(double epoch)
 {
     if (is_wgs84 || !wkt)
         return;
-    wkt::wkt_object* param_mt = wkt->find_named("PARAM_MT", "time_dependent_coordinate_frame");
-    if (!param_mt)
-        param_mt = wkt->find_named("PARAM_MT", "time_dependent_position_vector");
+    wkt::wkt_object* param_mt = time_dependent_param_mt(*wkt);
     if (!param_mt)
         return;
     // The WKT builder takes the epoch of evaluation from "t_trans"; a
@@ -932,9 +937,7 @@ bool CrsTransform::BuildFromManagers()
                  target->manager->initialized();
     }
     for (const CrsEndpoint* e : {source.get(), target.get()})
-        if (!e->is_wgs84 && e->wkt &&
-            (e->wkt->find_named("PARAM_MT", "time_dependent_coordinate_frame") ||
-             e->wkt->find_named("PARAM_MT", "time_dependent_position_vector")))
+        if (!e->is_wgs84 && e->wkt && time_dependent_param_mt(*e->wkt))
             time_dependent = true;
     return result;
 }
