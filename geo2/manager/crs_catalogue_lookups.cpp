@@ -341,9 +341,7 @@ void CrsCatalogue::CompleteEntry(Entry* entry)
         entry->wkt = text;
         entry->complete = true;
     }
-    if (entry->west == 0.0 && entry->south == 0.0 && entry->east == 0.0 && entry->north == 0.0 &&
-        entry->epsg_code != 0)
-        LoadArea(entry, entry->epsg_code);
+    LoadArea(entry, entry->epsg_code);
 }
 
 void CrsCatalogue::LoadArea(Entry* entry, int64_t code)
