@@ -104,8 +104,9 @@ CrsEndpoint::CrsEndpoint(const CrsEntry* from, bool source)
     if (!manager)
         return;
     datum_name = manager->current_datum_name();
-    wgs84_datum_name = manager->find_datum_by_name("WGS_84") ? std::string("WGS_84") : manager->wgs84_datum_name();
-    if (!manager->find_datum_by_name("WGS_84") && manager->reference_kind() == -1)
+    const bool named_wgs84 = manager->find_datum_by_name("WGS_84") != nullptr;
+    wgs84_datum_name = named_wgs84 ? std::string("WGS_84") : manager->wgs84_datum_name();
+    if (!named_wgs84 && manager->reference_kind() == -1)
         ok = false;
     ReadKind();
 }
