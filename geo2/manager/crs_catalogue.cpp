@@ -135,12 +135,7 @@ CrsCatalogue::CrsCatalogue(predefined::guarded_registry registry, const predefin
     : registry_(registry), geoid_store_(geoid_store), catalogue_path_(std::move(catalogue_path)),
       user_path_(std::move(user_path)), export_path_(std::move(export_path))
 {
-    if (registry_) {
-        const std::lock_guard lock(*registry_.mutex);
-        wkt_naming::set_style(*registry_.registry, 0);
-    }
-    if (ReadCatalogueFile(1) != -1)
-        common_loaded_ = true;
+    LoadCommonCatalogue();
 }
 
 CrsCatalogue::~CrsCatalogue()

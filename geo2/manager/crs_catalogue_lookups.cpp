@@ -51,14 +51,8 @@ int64_t CrsCatalogue::EffectiveEpsgCode(const epsg_crs_codes& codes)
 
 void CrsCatalogue::EnsureCommonLoaded()
 {
-    if (common_loaded_)
-        return;
-    if (registry_) {
-        const std::lock_guard lock(*registry_.mutex);
-        wkt_naming::set_style(*registry_.registry, 0);
-    }
-    if (ReadCatalogueFile(1) != -1)
-        common_loaded_ = true;
+    if (!common_loaded_)
+        LoadCommonCatalogue();
 }
 
 bool CrsCatalogue::UserPartUsable()
