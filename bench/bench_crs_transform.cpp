@@ -10,6 +10,7 @@
 #include "geo2/manager/crs_entry.h"
 #include "geo2/manager/crs_transform.h"
 #include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/registry/tests/dataset_registry.h"
 #include "ns_per_point_reporter.h"
 #include "proj_array_run.h"
 
@@ -46,16 +47,9 @@ const std::vector<crs_point>& crs_points()
     return points;
 }
 
-g::predefined::guarded_registry bench_registry()
-{
-    static g::epsg_registry registry(HVL_EPSG_DATASET);
-    static std::recursive_mutex mutex;
-    return {&registry, &mutex};
-}
-
 g::CrsEntry epsg_entry(int64_t code)
 {
-    g::CrsEntry e(bench_registry());
+    g::CrsEntry e(regtest::guarded_dataset_registry());
     e.SetUpFromEpsg(code);
     return e;
 }
@@ -80,7 +74,7 @@ const g::CrsEntry& ed50_utm_attached()
         g::CrsEntry entry = epsg_entry(23031);
         std::string text;
         {
-            const auto r = bench_registry();
+            const auto r = regtest::guarded_dataset_registry();
             const std::lock_guard lock(*r.mutex);
             text = r.registry->transformation_wkt_by_code(1311, 0, nullptr);
         }
@@ -139,8 +133,10 @@ class crs_ratio_printer : public NsPerPointReporter
 
 int main(int argc, char** argv)
 {
-    g::CrsTransform epsg(bench_registry(), nullptr, &ed50_utm(), &wgs84_utm(), 1311, true, 0);
-    g::CrsTransform managers(bench_registry(), nullptr, &ed50_utm_attached(), &wgs84_utm());
+    g::CrsTransform epsg(regtest::guarded_dataset_registry(), nullptr, &ed50_utm(), &wgs84_utm(), 1311, true,
+                         0);
+    g::CrsTransform managers(regtest::guarded_dataset_registry(), nullptr, &ed50_utm_attached(),
+                             &wgs84_utm());
     PJ_CONTEXT* context = proj_context_create();
     PJ* pipeline = proj_create(context, crs_pipeline);
     // The three agree within a millimetre before anything is timed.

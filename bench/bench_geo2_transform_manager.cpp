@@ -9,6 +9,7 @@
 #include "geo2/manager/crs_transform.h"
 #include "geo2/manager/process_transform_manager.h"
 #include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/registry/tests/dataset_registry.h"
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -17,7 +18,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -34,22 +34,11 @@ std::string projinfo_text(const std::string& code)
     return std::string();
 }
 
-g::epsg_registry& registry()
-{
-    static g::epsg_registry instance(HVL_EPSG_DATASET);
-    return instance;
-}
-
-g::predefined::guarded_registry guarded()
-{
-    static std::recursive_mutex mutex;
-    return {&registry(), &mutex};
-}
-
 // A catalogue with no files: everything in memory.
 std::unique_ptr<g::CrsCatalogue> memory_catalogue()
 {
-    return std::make_unique<g::CrsCatalogue>(guarded(), nullptr, std::string(), std::string(), std::string());
+    return std::make_unique<g::CrsCatalogue>(regtest::guarded_dataset_registry(), nullptr, std::string(),
+                                             std::string(), std::string());
 }
 
 const std::string& text_23031()
@@ -62,7 +51,7 @@ void BM_RegisterCrsNew(benchmark::State& state)
 {
     auto catalogue = memory_catalogue();
     for (auto _ : state) {
-        g::TransformManager manager(guarded(), nullptr, catalogue.get());
+        g::TransformManager manager(regtest::guarded_dataset_registry(), nullptr, catalogue.get());
         benchmark::DoNotOptimize(manager.RegisterCrs(text_23031()));
     }
 }
@@ -71,11 +60,11 @@ BENCHMARK(BM_RegisterCrsNew)->Unit(benchmark::kMicrosecond);
 void BM_RegisterCrsKnown(benchmark::State& state)
 {
     auto catalogue = memory_catalogue();
-    g::TransformManager manager(guarded(), nullptr, catalogue.get());
+    g::TransformManager manager(regtest::guarded_dataset_registry(), nullptr, catalogue.get());
     for (int zone = 1; zone <= 60; ++zone)
-        manager.CrsIdFromWkt(registry().crs_wkt(32600 + zone, false, 0, nullptr));
+        manager.CrsIdFromWkt(regtest::dataset_registry().crs_wkt(32600 + zone, false, 0, nullptr));
     for (int zone = 1; zone <= 39; ++zone)
-        manager.CrsIdFromWkt(registry().crs_wkt(32700 + zone, false, 0, nullptr));
+        manager.CrsIdFromWkt(regtest::dataset_registry().crs_wkt(32700 + zone, false, 0, nullptr));
     manager.RegisterCrs(text_23031());
     if (manager.CrsCount() != 100)
         state.SkipWithError("the manager does not hold 100 entries");
@@ -88,7 +77,7 @@ BENCHMARK(BM_RegisterCrsKnown)->Unit(benchmark::kMicrosecond);
 void BM_CrsEntrySetUp(benchmark::State& state)
 {
     for (auto _ : state) {
-        g::CrsEntry entry(guarded(), text_23031());
+        g::CrsEntry entry(regtest::guarded_dataset_registry(), text_23031());
         benchmark::DoNotOptimize(entry.ok);
     }
 }
@@ -109,14 +98,14 @@ BENCHMARK(BM_ProjCreate)->Unit(benchmark::kMicrosecond);
 // One manager shared by the threads, with a built pair.
 struct shared_manager {
     std::unique_ptr<g::CrsCatalogue> catalogue = memory_catalogue();
-    g::TransformManager manager{guarded(), nullptr, catalogue.get()};
+    g::TransformManager manager{regtest::guarded_dataset_registry(), nullptr, catalogue.get()};
     uint32_t source = 0;
     uint32_t target = 0;
 
     shared_manager()
     {
         source = manager.CrsIdFromWkt(text_23031());
-        target = manager.CrsIdFromWkt(registry().crs_wkt(4326, false, 0, nullptr));
+        target = manager.CrsIdFromWkt(regtest::dataset_registry().crs_wkt(4326, false, 0, nullptr));
         manager.GetTransform(source, target, 0);
     }
 };
@@ -161,7 +150,7 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (!registry().is_loaded()) {
+    if (!regtest::dataset_registry().is_loaded()) {
         std::fprintf(stderr, "bench_geo2_transform_manager: the EPSG dataset cannot be opened: %s\n", HVL_EPSG_DATASET);
         return 1;
     }

@@ -76,22 +76,6 @@ constexpr std::array<std::string_view, 5> foreign_prefixes = {"HG_", "HP_", "HC_
 constexpr std::array<std::string_view, 14> replaceable_prefixes = {
     "HG_", "HP_", "HC_", "HD_", "HV_", "HL_", "HGC_", "HPC_", "HCC_", "HDC_", "HVC_", "HLC_", "D_", "GCS_"};
 
-// Keyword-exact depth-first search, the node itself first.
-wkt_object* find_first(wkt_object& node, std::string_view keyword)
-{
-    if (node.keyword() == keyword)
-        return &node;
-    for (size_t i = 0; i < node.child_count(); ++i)
-        if (wkt_object* found = find_first(*node.child(i), keyword))
-            return found;
-    return nullptr;
-}
-
-const wkt_object* find_first(const wkt_object& node, std::string_view keyword)
-{
-    return find_first(const_cast<wkt_object&>(node), keyword);
-}
-
 bool holds_named_parameter(const wkt_object& node, std::string_view name)
 {
     return node.find_named("PARAMETER", name) != nullptr;
@@ -135,7 +119,7 @@ wkt_object* CrsNodeOf(wkt_object& tree) { return tree.keyword().empty() ? tree.c
 bool GeocentricToGeographic(predefined::guarded_registry registry, const std::string& text, std::string& out)
 {
     wkt_object tree(text);
-    wkt_object* node = find_first(tree, "GEOCCS");
+    wkt_object* node = tree.find("GEOCCS");
     if (!node)
         return false;
     node->set_keyword("GEOGCS");
@@ -166,7 +150,7 @@ bool GeocentricToGeographic(predefined::guarded_registry registry, const std::st
 
 bool RenameProjections(wkt_object& tree)
 {
-    wkt_object* projection = find_first(tree, "PROJECTION");
+    wkt_object* projection = tree.find("PROJECTION");
     if (!projection)
         return false;
     const std::string name = projection->name();
@@ -202,7 +186,7 @@ bool UpdateGeoidParamMt(const predefined::geoid_model_store* store, wkt_object& 
         return false;
     if (is_tin_model_file(file)) {
         const wkt_object model(predefined::geoid_model_wkt(file, 900));
-        if (const wkt_object* param_mt = find_first(model, "PARAM_MT")) {
+        if (const wkt_object* param_mt = model.find("PARAM_MT")) {
             const wkt_object copy = *param_mt;
             node = copy;
         }
@@ -212,15 +196,7 @@ bool UpdateGeoidParamMt(const predefined::geoid_model_store* store, wkt_object& 
         return false;
     // The file name is compared with the store's model files; it reaches
     // no file system call here.
-    const predefined::geoid_model_ptr model = store->find_first([&file](const wkt::geoid_model_info& m) {
-        if (m.model_file.size() != file.size())
-            return false;
-        for (size_t i = 0; i < file.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(m.model_file[i])) !=
-                std::tolower(static_cast<unsigned char>(file[i])))
-                return false;
-        return true;
-    });
+    const predefined::geoid_model_ptr model = geoid_model_of_file(*store, file);
     if (!model)
         return false;
     const wkt_object exported(predefined::model_wkt_for_export(*model));
@@ -241,13 +217,13 @@ bool UpdateGeoidTransforms(const predefined::geoid_model_store* store, wkt_objec
         wkt_object* top = root ? root->child(i) : &tree;
         if (top->keyword() != "TRANSFORM" || !top->find("VERT_CS"))
             continue;
-        if (wkt_object* concat = find_first(*top, "CONCAT_MT")) {
+        if (wkt_object* concat = top->find("CONCAT_MT")) {
             for (size_t c = 0; c < concat->child_count(); ++c) {
                 wkt_object* step = concat->child(c);
                 if (holds_named_parameter(*step, "geoid_model_file") && UpdateGeoidParamMt(store, *step))
                     changed = true;
             }
-        } else if (wkt_object* param_mt = find_first(*top, "PARAM_MT")) {
+        } else if (wkt_object* param_mt = top->find("PARAM_MT")) {
             if (holds_named_parameter(*param_mt, "geoid_model_file") && UpdateGeoidParamMt(store, *param_mt))
                 changed = true;
         }
@@ -367,7 +343,7 @@ bool IsEngineeringOrFitted(const wkt_object& tree)
     const size_t count = tree.keyword().empty() ? tree.child_count() : 1;
     for (size_t i = 0; i < count; ++i) {
         const wkt_object* top = tree.keyword().empty() ? tree.child(i) : &tree;
-        const wkt_object* transform = find_first(*top, "TRANSFORM");
+        const wkt_object* transform = top->find("TRANSFORM");
         if (!transform)
             continue;
         for (const wkt_object& child : transform->children())
@@ -423,9 +399,9 @@ std::string CrsName(const std::string& text) { return CrsName(wkt_object(text));
 std::string HorizontalUnitText(const std::string& text)
 {
     const wkt_object tree(text);
-    const wkt_object* node = find_first(tree, "PROJCS");
+    const wkt_object* node = tree.find("PROJCS");
     if (!node)
-        node = find_first(tree, "GEOGCS");
+        node = tree.find("GEOGCS");
     if (!node)
         return std::string();
     const wkt_object* unit = node->find_child("UNIT");
@@ -435,21 +411,21 @@ std::string HorizontalUnitText(const std::string& text)
 std::string DatumName(const std::string& text)
 {
     const wkt_object tree(text);
-    const wkt_object* datum = find_first(tree, "DATUM");
+    const wkt_object* datum = tree.find("DATUM");
     return datum ? datum->name() : std::string();
 }
 
 void CopyHorizontalUnit(std::string& text, const std::string& source_text)
 {
     wkt_object tree(text);
-    wkt_object* node = find_first(tree, "PROJCS");
+    wkt_object* node = tree.find("PROJCS");
     if (!node)
-        node = find_first(tree, "GEOGCS");
+        node = tree.find("GEOGCS");
     if (!node)
         return;
     wkt_object* unit = node->find_child("UNIT");
     const wkt_object source_tree(source_text);
-    const wkt_object* source = find_first(source_tree, "UNIT");
+    const wkt_object* source = source_tree.find("UNIT");
     if (unit && source) {
         // The factor is taken as written, not through a double.
         wkt_object rebuilt;
@@ -461,8 +437,8 @@ void CopyHorizontalUnit(std::string& text, const std::string& source_text)
         for (const wkt_object& child : unit->children())
             rebuilt.add_child(child);
         *unit = std::move(rebuilt);
-        wkt_object* unit_authority = find_first(*unit, "AUTHORITY");
-        const wkt_object* source_authority = find_first(*source, "AUTHORITY");
+        wkt_object* unit_authority = unit->find("AUTHORITY");
+        const wkt_object* source_authority = source->find("AUTHORITY");
         if (!source_authority) {
             if (unit_authority)
                 unit->remove_all("AUTHORITY");
@@ -520,14 +496,14 @@ void ReplaceNamePrefix(const std::string& prefix, std::string& name)
 std::string ApplyGeographicPrefixes(const std::string& text)
 {
     wkt_object tree(text);
-    wkt_object* geogcs = find_first(tree, "GEOGCS");
+    wkt_object* geogcs = tree.find("GEOGCS");
     if (!geogcs)
         return std::string();
     if (std::string name = geogcs->name(); !name.empty()) {
         ReplaceNamePrefix("GCS_", name);
         geogcs->set_text_value(0, name);
     }
-    if (wkt_object* datum = find_first(tree, "DATUM")) {
+    if (wkt_object* datum = tree.find("DATUM")) {
         if (std::string name = datum->name(); !name.empty()) {
             ReplaceNamePrefix("D_", name);
             datum->set_text_value(0, name);

@@ -135,12 +135,7 @@ CrsCatalogue::CrsCatalogue(predefined::guarded_registry registry, const predefin
     : registry_(registry), geoid_store_(geoid_store), catalogue_path_(std::move(catalogue_path)),
       user_path_(std::move(user_path)), export_path_(std::move(export_path))
 {
-    if (registry_) {
-        const std::lock_guard lock(*registry_.mutex);
-        wkt_naming::set_style(*registry_.registry, 0);
-    }
-    if (ReadCatalogueFile(1) != -1)
-        common_loaded_ = true;
+    LoadCommonCatalogue();
 }
 
 CrsCatalogue::~CrsCatalogue()
@@ -267,15 +262,8 @@ CrsCatalogue::Entry* CrsCatalogue::AddEntry(const std::string& text, Directory* 
             entry->key = 50000 + UnitCodeOfNode(top.find("UNIT"));
         } else if (const int32_t hvl = catalogue_wkt::HvlAuthorityCode(&top); hvl != 0) {
             entry->key = static_cast<uint32_t>(hvl);
-        } else if (t.empty()) {
-            entry->key = 1;
         } else {
-            uint32_t key = key_counter_;
-            const wkt_object again(t);
-            if (const wkt_object* vdatum = again.find("VDATUM"))
-                key += (50000 + UnitCodeOfNode(vdatum)) * 65536u;
-            entry->key = key;
-            key_counter_ += 1;
+            entry->key = NextSyntheticKey(t);
         }
     }
     if (t.empty())

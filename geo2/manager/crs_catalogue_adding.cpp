@@ -207,13 +207,8 @@ uint32_t CrsCatalogue::AddUserCrs(const std::string& text)
 {
     if (text.empty())
         return 1;
-    if (UserPartUsable()) {
-        const std::string one_line = wkt_object(text).to_wkt(false);
-        if (!one_line.empty() && user_crs_)
-            for (const Entry* entry : user_crs_->entries)
-                if (entry->wkt == one_line)
-                    return entry->key;
-    }
+    if (const Entry* known = FindUserDefinedByText(text))
+        return known->key;
     if (!user_crs_)
         return 1;
     Entry* e = AddEntry(text, user_crs_, true, false);

@@ -3,6 +3,7 @@
 // filing or removing single entries.
 #include "geo2/manager/catalogue_wkt.h"
 #include "geo2/manager/crs_catalogue.h"
+#include "geo2/manager/crs_entry.h"
 #include "geo2/manager/wkt_definition_utils.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/wkt/wkt_object.h"
@@ -45,25 +46,13 @@ std::vector<std::string> split_words(const std::string& text)
 
 int64_t CrsCatalogue::EffectiveEpsgCode(const epsg_crs_codes& codes)
 {
-    if (!codes.valid)
-        return 0;
-    if (codes.compound != 0)
-        return codes.compound;
-    if (codes.projected != 0)
-        return codes.projected;
-    return codes.geographic;
+    return Hvl::geo2::EffectiveEpsgCode(codes);
 }
 
 void CrsCatalogue::EnsureCommonLoaded()
 {
-    if (common_loaded_)
-        return;
-    if (registry_) {
-        const std::lock_guard lock(*registry_.mutex);
-        wkt_naming::set_style(*registry_.registry, 0);
-    }
-    if (ReadCatalogueFile(1) != -1)
-        common_loaded_ = true;
+    if (!common_loaded_)
+        LoadCommonCatalogue();
 }
 
 bool CrsCatalogue::UserPartUsable()
@@ -346,9 +335,7 @@ void CrsCatalogue::CompleteEntry(Entry* entry)
         entry->wkt = text;
         entry->complete = true;
     }
-    if (entry->west == 0.0 && entry->south == 0.0 && entry->east == 0.0 && entry->north == 0.0 &&
-        entry->epsg_code != 0)
-        LoadArea(entry, entry->epsg_code);
+    LoadArea(entry, entry->epsg_code);
 }
 
 void CrsCatalogue::LoadArea(Entry* entry, int64_t code)

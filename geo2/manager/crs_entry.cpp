@@ -62,6 +62,15 @@ const wkt::wkt_object* find_in(const wkt::wkt_object* tree, const char* keyword)
     return tree ? tree->find(keyword) : nullptr;
 }
 
+// The registry's WKT text of the CRS code; empty without a registry.
+std::string epsg_crs_text(predefined::guarded_registry registry, int64_t code)
+{
+    if (!registry)
+        return {};
+    const registry_lock lock(*registry.mutex);
+    return registry.registry->crs_wkt(code, false, 0, nullptr);
+}
+
 } // namespace
 
 bool IsWgs84EquivalentCode(int64_t code)
@@ -150,11 +159,7 @@ void CrsEntry::MakeEmptyEntry()
 
 void CrsEntry::ReparseFromEpsg(int64_t code)
 {
-    std::string text;
-    if (registry) {
-        const registry_lock lock(*registry.mutex);
-        text = registry.registry->crs_wkt(code, false, 0, nullptr);
-    }
+    const std::string text = epsg_crs_text(registry, code);
     wkt->clear();
     wkt->parse(text);
 }
@@ -249,12 +254,7 @@ bool CrsEntry::SetUp(const std::string& text, wkt::wkt_object parsed)
 
 bool CrsEntry::SetUpFromEpsg(int64_t code)
 {
-    std::string text;
-    if (registry) {
-        const registry_lock lock(*registry.mutex);
-        text = registry.registry->crs_wkt(code, false, 0, nullptr);
-    }
-    return SetUp(text);
+    return SetUp(epsg_crs_text(registry, code));
 }
 
 void CrsEntry::CleanUpForIdentification()
@@ -361,15 +361,25 @@ int64_t CrsEntry::HepsgCode() const
     return hepsg ? hepsg->value_as_int(1) : 0;
 }
 
+int64_t EffectiveEpsgCode(const epsg_crs_codes& codes)
+{
+    if (!codes.valid)
+        return 0;
+    if (codes.compound != 0)
+        return codes.compound;
+    if (codes.projected != 0)
+        return codes.projected;
+    return codes.geographic;
+}
+
+int64_t HorizontalEpsgCode(const epsg_crs_codes& codes)
+{
+    return codes.projected != 0 ? codes.projected : codes.geographic;
+}
+
 int64_t CrsEntry::EffectiveEpsgCode() const
 {
-    if (!identification || !identification->valid)
-        return 0;
-    if (identification->compound != 0)
-        return identification->compound;
-    if (identification->projected != 0)
-        return identification->projected;
-    return identification->geographic;
+    return identification ? Hvl::geo2::EffectiveEpsgCode(*identification) : 0;
 }
 
 bool CrsEntry::HasWgs84EquivalentBase() const
@@ -444,7 +454,7 @@ unit_of_measure CrsEntry::VerticalUnit() const
 const wkt::wkt_object* CrsEntry::DatumTransformationNode(bool& single) const
 {
     single = true;
-    if (!wkt || (identification && identification->valid && IsWgs84EquivalentCode(EffectiveEpsgCode())))
+    if (!wkt || HasWgs84EquivalentBase())
         return nullptr;
     const wkt::wkt_object* towgs84 = nullptr;
     const wkt::wkt_object* transform = nullptr;
@@ -610,9 +620,7 @@ std::string CrsHandle::CrsWkt() const
     std::string text;
     if ((!entry_->has_transformation || !entry_->manager) && codes && codes->horizontal_identified &&
         entry_->registry) {
-        const int64_t code = codes->projected != 0 ? codes->projected : codes->geographic;
-        const registry_lock lock(*entry_->registry.mutex);
-        text = entry_->registry.registry->crs_wkt(code, false, 0, nullptr);
+        text = epsg_crs_text(entry_->registry, HorizontalEpsgCode(*codes));
     } else if (entry_->manager) {
         coordinate_manager copy(*entry_->manager);
         text = wkt::object_writer().coordinate_manager_to_text(copy, true);

@@ -30,6 +30,11 @@ class wkt_object;
 // The geographic CRS codes that count as the same datum as WGS 84 (a code
 // with a non-zero high word never does).
 bool IsWgs84EquivalentCode(int64_t code);
+// The compound code, else the projected, else the geographic one; 0 for
+// codes that are not valid.
+int64_t EffectiveEpsgCode(const epsg_crs_codes& codes);
+// The projected code, else the geographic one.
+int64_t HorizontalEpsgCode(const epsg_crs_codes& codes);
 
 class CrsEntry {
 public:

@@ -78,6 +78,13 @@ bool intersect_areas(epsg_registry& registry, int64_t a, int64_t b, degree_area&
     return true;
 }
 
+// The PARAM_MT of a time-dependent Helmert transformation in the tree.
+wkt::wkt_object* time_dependent_param_mt(wkt::wkt_object& tree)
+{
+    wkt::wkt_object* param_mt = tree.find_named("PARAM_MT", "time_dependent_coordinate_frame");
+    return param_mt ? param_mt : tree.find_named("PARAM_MT", "time_dependent_position_vector");
+}
+
 std::mutex process_transform_mutex;
 
 } // namespace
@@ -97,8 +104,9 @@ CrsEndpoint::CrsEndpoint(const CrsEntry* from, bool source)
     if (!manager)
         return;
     datum_name = manager->current_datum_name();
-    wgs84_datum_name = manager->find_datum_by_name("WGS_84") ? std::string("WGS_84") : manager->wgs84_datum_name();
-    if (!manager->find_datum_by_name("WGS_84") && manager->reference_kind() == -1)
+    const bool named_wgs84 = manager->find_datum_by_name("WGS_84") != nullptr;
+    wgs84_datum_name = named_wgs84 ? std::string("WGS_84") : manager->wgs84_datum_name();
+    if (!named_wgs84 && manager->reference_kind() == -1)
         ok = false;
     ReadKind();
 }
@@ -119,9 +127,7 @@ void CrsEndpoint::SetEpoch(double epoch)
 {
     if (is_wgs84 || !wkt)
         return;
-    wkt::wkt_object* param_mt = wkt->find_named("PARAM_MT", "time_dependent_coordinate_frame");
-    if (!param_mt)
-        param_mt = wkt->find_named("PARAM_MT", "time_dependent_position_vector");
+    wkt::wkt_object* param_mt = time_dependent_param_mt(*wkt);
     if (!param_mt)
         return;
     // The WKT builder takes the epoch of evaluation from "t_trans"; a
@@ -428,9 +434,7 @@ namespace {
 int64_t horizontal_code(const CrsEntry& e)
 {
     const epsg_crs_codes* c = e.identification.get();
-    if (!c || !c->horizontal_identified)
-        return 0;
-    return c->projected != 0 ? c->projected : c->geographic;
+    return c && c->horizontal_identified ? HorizontalEpsgCode(*c) : 0;
 }
 
 bool plain_geographic(const CrsEntry& e)
@@ -618,8 +622,6 @@ bool CrsTransform::BuildReverse(int64_t area)
 {
     const int64_t sb = base_code(*source);
     const int64_t tb = base_code(*target);
-    if (LegacyTransformation(registry, tb, sb, area).first != 0)
-        return false;
     int64_t code = 0;
     {
         const registry_lock lock(*registry.mutex);
@@ -719,12 +721,12 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
         const int64_t reverse_area =
             (area_ == user_defined_area_code || area_from_projected_) ? area_ : area_code(*target);
         const int64_t reverse = LegacyTransformation(registry, tb, sb, reverse_area).first;
-        bool go_reverse = false;
         if (forward != 0) {
             have_step = BuildForward(forward, true, record);
             used = forward;
         } else if (reverse != 0) {
-            go_reverse = true;
+            // A legacy choice the other way closes the EPSG path.
+            return false;
         } else {
             if (single_source && single_target && ((source_node != nullptr) != (target_node != nullptr))) {
                 bool done = false;
@@ -748,17 +750,10 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
                 have_step = BuildForward(best, true, record);
                 used = best;
             } else {
-                go_reverse = true;
+                have_step = BuildReverse(reverse_area);
+                if (have_step)
+                    used = transformation_code;
             }
-        }
-        if (go_reverse) {
-            const int64_t area = (area_ != user_defined_area_code && !area_from_projected_) ? area_code(*target)
-                                                                                             : area_;
-            if (LegacyTransformation(registry, tb, sb, area).first != 0)
-                return false;
-            have_step = BuildReverse(area);
-            if (have_step)
-                used = transformation_code;
         }
     }
 
@@ -943,9 +938,7 @@ bool CrsTransform::BuildFromManagers()
                  target->manager->initialized();
     }
     for (const CrsEndpoint* e : {source.get(), target.get()})
-        if (!e->is_wgs84 && e->wkt &&
-            (e->wkt->find_named("PARAM_MT", "time_dependent_coordinate_frame") ||
-             e->wkt->find_named("PARAM_MT", "time_dependent_position_vector")))
+        if (!e->is_wgs84 && e->wkt && time_dependent_param_mt(*e->wkt))
             time_dependent = true;
     return result;
 }

@@ -39,12 +39,7 @@ std::string node_text(const wkt_object* tree, const char* keyword)
 
 TransformManager& TransformManager::Instance()
 {
-    std::call_once(manager_flag, [] {
-        CrsCatalogue& catalogue = CrsCatalogue::Instance();
-        const predefined::geoid_model_store* store = predefined::geoid_model_store_instance();
-        const predefined::guarded_registry registry = predefined::shared_epsg_registry();
-        manager_holder = std::make_unique<TransformManager>(registry, store, &catalogue);
-    });
+    std::call_once(manager_flag, [] { manager_holder = Create(); });
     return *manager_holder;
 }
 
@@ -607,21 +602,15 @@ bool CrsHandle::PointScaleFactors(double longitude, double latitude, double& fir
     return true;
 }
 
-namespace {
-
-int64_t horizontal_code(const epsg_crs_codes& codes) { return codes.projected != 0 ? codes.projected : codes.geographic; }
-
-} // namespace
-
 bool CrsHandle::SameHorizontalCrs(const CrsHandle& other) const
 {
     if (!entry_ || !other.entry_)
         return false;
     const epsg_crs_codes* a = entry_->identification.get();
     const epsg_crs_codes* b = other.entry_->identification.get();
-    if (a && b && a->horizontal_identified && b->horizontal_identified && horizontal_code(*a) != 0 &&
-        horizontal_code(*b) != 0)
-        return horizontal_code(*a) == horizontal_code(*b);
+    if (a && b && a->horizontal_identified && b->horizontal_identified && HorizontalEpsgCode(*a) != 0 &&
+        HorizontalEpsgCode(*b) != 0)
+        return HorizontalEpsgCode(*a) == HorizontalEpsgCode(*b);
     return entry_->SameHorizontalDefinition(*other.entry_);
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
 
 namespace Hvl::geo2 {
 
@@ -33,16 +34,11 @@ bool equal_ascii_folded(const std::string& a, const std::string& b)
     return true;
 }
 
-// The first node of the keyword, depth first, that holds a PARAM_MT of the
-// name somewhere below it.
+// The first TRANSFORM, depth first, that holds a PARAM_MT of the name
+// somewhere below it.
 wkt::wkt_object* find_transform_with_param_mt(wkt::wkt_object& node, const std::string& method)
 {
-    if (node.keyword() == "TRANSFORM" && node.find_named("PARAM_MT", method))
-        return &node;
-    for (size_t i = 0; i < node.child_count(); ++i)
-        if (wkt::wkt_object* found = find_transform_with_param_mt(*node.child(i), method))
-            return found;
-    return nullptr;
+    return const_cast<wkt::wkt_object*>(std::as_const(node).find_containing("TRANSFORM", "PARAM_MT", method));
 }
 
 // Removes the first node of the keyword and name: among the direct children
@@ -72,8 +68,6 @@ bool remove_root_authority(wkt::wkt_object& document, const std::string& authori
     }
     return false;
 }
-
-wkt::wkt_object* find_first_keyword(wkt::wkt_object& node, const std::string& keyword) { return node.find(keyword); }
 
 } // namespace
 
@@ -187,15 +181,20 @@ void assign_geoid_model_ids(coordinate_manager& manager, const predefined::geoid
             std::unique_ptr<geoid> clone = gm->get_geoid()->clone();
             if (clone->hvl_id() > 0 || clone->model_file().empty())
                 continue;
-            const std::string file = clone->model_file();
-            const predefined::geoid_model_ptr found =
-                store.find_first([&file](const wkt::geoid_model_info& m) { return equal_ascii_folded(m.model_file, file); });
+            const predefined::geoid_model_ptr found = geoid_model_of_file(store, clone->model_file());
             if (!found)
                 continue;
             clone->set_hvl_id(static_cast<int32_t>(static_cast<uint32_t>(found->id.low & 0xFFFFFFFFu)), false);
             gm->set_geoid(clone.get());
         }
     }
+}
+
+predefined::geoid_model_ptr geoid_model_of_file(const predefined::geoid_model_store& store,
+                                                const std::string& file)
+{
+    return store.find_first(
+        [&file](const wkt::geoid_model_info& m) { return equal_ascii_folded(m.model_file, file); });
 }
 
 namespace wkt {
@@ -351,7 +350,7 @@ bool normalise_epoch_definition(std::string& text, double epoch)
 std::string underscore_projection_name(predefined::guarded_registry registry, const std::string& text)
 {
     wkt_object document(text);
-    wkt_object* projection = find_first_keyword(document, "PROJECTION");
+    wkt_object* projection = document.find("PROJECTION");
     if (!projection)
         return document.to_wkt(false);
     std::string name;

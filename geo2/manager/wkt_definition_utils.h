@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class geoid_model_store;
 
 namespace wkt {
 class wkt_object;
+struct geoid_model_info;
 }
 
 // ---- fingerprints and checks ---------------------------------------------------
@@ -51,6 +53,10 @@ bool write_text_file(const std::string& text, const std::string& path);
 // id but a model file takes the id of the store's model of that file name
 // (ASCII case ignored); models with an id keep their geoid.
 void assign_geoid_model_ids(coordinate_manager& manager, const predefined::geoid_model_store& store);
+// The store's first model of the file name, ASCII case ignored; null when it
+// has none. The name is only compared, never opened.
+std::shared_ptr<wkt::geoid_model_info> geoid_model_of_file(const predefined::geoid_model_store& store,
+                                                           const std::string& file);
 
 namespace wkt {
 

@@ -60,6 +60,12 @@ inline std::map<std::string, std::string> keyed_lines(const std::string& name)
     return out;
 }
 
+// PROJ's WKT1_GDAL text of the code in the stored projinfo_wkt1.txt.
+inline std::string projinfo(int64_t code)
+{
+    return keyed_lines("projinfo_wkt1.txt").at(std::to_string(code));
+}
+
 inline std::string proj_grid(const std::string& name) { return std::string(HVL_PROJ_DATA_DIR) + "/" + name; }
 
 } // namespace mgrtest

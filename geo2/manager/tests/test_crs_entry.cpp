@@ -23,7 +23,7 @@ namespace w = Hvl::geo2::wkt;
 const std::string usft_vdatum =
     "VDATUM[\"Mean Sea Level\",UNIT[\"US survey foot\",0.304800609601219,AUTHORITY[\"EPSG\",\"9003\"]]]";
 
-std::string projinfo(int code) { return mgrtest::keyed_lines("projinfo_wkt1.txt").at(std::to_string(code)); }
+using mgrtest::projinfo;
 
 g::CrsEntry entry_of(const std::string& text) { return g::CrsEntry(mgrtest::guarded_registry(), text); }
 

@@ -66,7 +66,7 @@ TEST(CrsParameters, PrimeMeridians)
 {
     MGRTEST_REQUIRE_DATASET();
     // Paris from the registry (in grads there), an unknown meridian as written.
-    const g::CrsEntry paris = parameter_entry(mgrtest::keyed_lines("projinfo_wkt1.txt").at("4807"));
+    const g::CrsEntry paris = parameter_entry(mgrtest::projinfo(4807));
     EXPECT_NEAR(g::PrimeMeridianDegrees(paris), 2.33722917, 1e-8);
     g::CrsEntry own = parameter_entry("");
     own.wkt = std::make_unique<w::wkt_object>("GEOGCS[\"g\",DATUM[\"d\"],PRIMEM[\"Nowhere special\",12.5]]");

@@ -64,7 +64,7 @@ protected:
 
     static g::CrsEntry entry(int code)
     {
-        return g::CrsEntry(mgrtest::guarded_registry(), mgrtest::keyed_lines("projinfo_wkt1.txt").at(std::to_string(code)));
+        return g::CrsEntry(mgrtest::guarded_registry(), mgrtest::projinfo(code));
     }
     static g::CrsEntry epsg_entry(int code)
     {
@@ -164,7 +164,7 @@ TEST_F(CrsTransformTest, TheSourcesOwnTowgs84)
 {
     // DHDN / GK 3 carrying the TOWGS84 of EPSG:1777 (PROJ's, stored with
     // geo2/wkt's tests) to ETRS89 / UTM 32N: the node is the datum step.
-    std::string text = mgrtest::keyed_lines("projinfo_wkt1.txt").at("31467");
+    std::string text = mgrtest::projinfo(31467);
     text.insert(text.find("AUTHORITY[\"EPSG\",\"6314\"]"), "TOWGS84[598.1,73.7,418.2,0.202,0.045,-2.455,6.7],");
     const g::CrsEntry dhdn(mgrtest::guarded_registry(), text);
     ASSERT_NE(dhdn.Find("TOWGS84"), nullptr);
@@ -376,7 +376,7 @@ TEST_F(CrsTransformTest, StatusTextsScalesAndTexts)
     const auto registry = mgrtest::guarded_registry();
     const std::string vdatum =
         "VDATUM[\"Mean Sea Level\",UNIT[\"US survey foot\",0.304800609601219,AUTHORITY[\"EPSG\",\"9003\"]]]";
-    const g::CrsEntry feet(registry, mgrtest::keyed_lines("projinfo_wkt1.txt").at("32631") + "," + vdatum);
+    const g::CrsEntry feet(registry, mgrtest::projinfo(32631) + "," + vdatum);
     const g::CrsEntry metres = entry(32631);
     g::CrsTransform scale(registry, nullptr, &feet, &metres);
     ASSERT_TRUE(scale.valid);

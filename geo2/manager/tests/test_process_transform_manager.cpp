@@ -24,7 +24,7 @@ namespace ptm_test {
 namespace g = Hvl::geo2;
 using Catalogue = g::CrsCatalogue;
 
-std::string projinfo(int code) { return mgrtest::keyed_lines("projinfo_wkt1.txt").at(std::to_string(code)); }
+using mgrtest::projinfo;
 
 const std::string harbour_grid =
     "PROJCS[\"Harbour Grid\",GEOGCS[\"Site\",DATUM[\"Site datum\",SPHEROID[\"Bessel 1841\",6377397.155,299.1528128]],"
