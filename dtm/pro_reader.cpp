@@ -113,9 +113,8 @@ struct pending_piece {
     }
 };
 
+// The values of a SET vertex that its pieces carry.
 struct set_vertex_values {
-    double kp, radius1, radius2;
-    int setrec;
     double attr1, attr2;
 };
 
@@ -185,7 +184,7 @@ void read_line(reader& r, CTMProjectFile& project, const TMRecordInfo& info, gro
         for (int k = 1; k <= info.count; ++k) {
             TMPointInfo entry{};
             if (project.GetSetPoint(info.record, &entry, k) > 0 && entry.radiusPoint == 0)
-                vertices.push_back({entry.kp, entry.radius1, entry.radius2, entry.setrec, entry.attr1, entry.attr2});
+                vertices.push_back({entry.attr1, entry.attr2});
         }
     r.set_record_attributes(info, target);
 
