@@ -57,21 +57,15 @@ color layer_colour(int colour)
     return index < 0 ? opaque_black : ega_color_or(static_cast<std::uint32_t>(index), opaque_black);
 }
 
-struct link_settings {
-    double d[3] = {};
-    int i[10] = {};
-    char s[4][256] = {};
-};
-
 int write_link_limits(double distance, double angle_deg)
 {
-    link_settings s;
-    TM_GetLinkSettings(s.d, s.i, s.s);
+    double angle = 0.0, current = 0.0;
+    CTMProjectFile::GetLinkSettings(&angle, &current);
     if (distance > 0)
-        s.d[1] = distance;
+        current = distance;
     if (angle_deg > 0)
-        s.d[0] = angle_deg * radians_per_degree;
-    return TM_SetLinkSettings(s.d, s.i, s.s);
+        angle = angle_deg * radians_per_degree;
+    return CTMProjectFile::SetLinkSettings(angle, current, 1);
 }
 
 bool is_project_file(const std::filesystem::path& path)
