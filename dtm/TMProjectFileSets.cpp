@@ -37,8 +37,8 @@ int CTMProjectFile::GetSetPoint(int set, TMPointInfo* point, int i)
 void CTMProjectFile::ReportCorruptedSet(int set, int layer, int i, int count)
 {
     const int status = m_status;
-    m_message.Format("Corrupted SET record (%d) on layer %s detected\nCan not find POINT (Cp %d/%d)\nSET will "
-                     "be removed",
+    m_message.Format("Corrupted SET record (%d) on layer %s detected\n"
+                     "Can not find POINT (Cp %d/%d)\nSET will be removed",
                      set, GetLayerName(layer).GetString(), i, count);
     m_status = status;
     ShowMessage(MB_OK);
