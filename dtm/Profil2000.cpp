@@ -35,7 +35,6 @@
 namespace
 {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr size_t kCommentCapacity = sizeof(TMRecordInfo::comment1) - 1; // 255 bytes and the terminator
 
 const char* const kColumnNames[13] = {"Datum",   "Name", "StromKm", "Rechtsw", "Hochw", "Tiefe", "Abschnitt",
@@ -128,8 +127,8 @@ int LayerOrNew(CTMProjectFile& project, const CString& name)
 // A point moved by distance along a bearing in degrees.
 void MoveAlong(double& x, double& y, double distance, double bearing)
 {
-    x += distance * std::sin(bearing * kRadiansPerDegree);
-    y += distance * std::cos(bearing * kRadiansPerDegree);
+    x += distance * std::sin(bearing * kDegToRad);
+    y += distance * std::cos(bearing * kDegToRad);
 }
 
 } // namespace
@@ -350,8 +349,8 @@ void CProfil2000::AddSection(const std::vector<double>& x, const std::vector<dou
         return;
     const double bearing = TangentBearing(x[0], y[0], x[1], y[1], 0.0, true);
     CSection s{};
-    s.dx = m_LinkAcross * std::sin(bearing * kRadiansPerDegree);
-    s.dy = m_LinkAcross * std::cos(bearing * kRadiansPerDegree);
+    s.dx = m_LinkAcross * std::sin(bearing * kDegToRad);
+    s.dy = m_LinkAcross * std::cos(bearing * kDegToRad);
     s.x1 = x[0] - s.dx;
     s.y1 = y[0] - s.dy;
     s.z1 = z[0];
@@ -402,7 +401,7 @@ void CProfil2000::CreateGeoidModel()
     comment.Format("Name: %s\r\nGeoid Model Area", name.GetString());
     NewDescribedSet(x, y, z, name, m_nLayerGeoidPoints, 11, comment);
 
-    CTMProjectFile::SetLinkSettings(m_LinkAngle * kRadiansPerDegree, m_LinkDist, 1);
+    CTMProjectFile::SetLinkSettings(m_LinkAngle * kDegToRad, m_LinkDist, 1);
     m_pProject->SetLayerLinkSettings(m_nLayerGeoidPoints, 1);
     // The engine links a layer's DTM from its points; no start point is taken.
     int handle = -1;

@@ -18,10 +18,7 @@ int StoredColour(const CSurveyLine& line)
 {
     if (!line.IsZmtLineFile())
         return line.colour;
-    const auto rgba = static_cast<uint32_t>(line.colour);
-    const Hvl::color c(static_cast<float>(rgba & 0xFFu) / 255.0f, static_cast<float>((rgba >> 8) & 0xFFu) / 255.0f,
-                            static_cast<float>((rgba >> 16) & 0xFFu) / 255.0f,
-                            static_cast<float>((rgba >> 24) & 0xFFu) / 255.0f);
+    const Hvl::color c = Hvl::color::from_rgba32(static_cast<uint32_t>(line.colour));
     return static_cast<int>(Hvl::cad::nearest_ega_index(c));
 }
 

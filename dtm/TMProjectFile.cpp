@@ -124,11 +124,7 @@ BOOL CTMProjectFile::WriteProject(const char* newPath, int mode, int showMessage
     if (newPath)
         m_projectPath = newPath;
     // The extension is compared without regard to case; the path keeps its own.
-    auto endsWith = [this](const char* extension) {
-        const size_t n = std::strlen(extension);
-        return m_projectPath.size() >= n && strcasecmp(m_projectPath.c_str() + m_projectPath.size() - n, extension) == 0;
-    };
-    if (!endsWith(".pro") && !endsWith(".~pr"))
+    if (!EndsWithNoCase(m_projectPath, ".pro") && !EndsWithNoCase(m_projectPath, ".~pr"))
         m_projectPath += ".pro";
     ValidateRecords();
     m_status = TM_SetAppVersion(5, 700);
@@ -148,6 +144,12 @@ BOOL CTMProjectFile::WriteProject(const char* newPath, int mode, int showMessage
 int CTMProjectFile::ShowMessage(UINT type)
 {
     return AfxMessageBox(m_message, type);
+}
+
+bool CTMProjectFile::EndsWithNoCase(const std::string& name, const char* extension)
+{
+    const size_t n = std::strlen(extension);
+    return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, extension) == 0;
 }
 
 BOOL CTMProjectFile::CompressProject(int showMessage)

@@ -406,6 +406,11 @@ class CTMProjectFile : public CObject
     int ReadUnitSettings(UnitSettings& u);
     int WriteUnitSettings(const UnitSettings& u);
     int ShowMessage(UINT type);
+    // True when the name ends in the extension (with its dot), without regard to case.
+    static bool EndsWithNoCase(const std::string& name, const char* extension);
+    // Tells that entry i of the SET's count names no point and that the SET
+    // will be removed; the status stands.
+    void ReportCorruptedSet(int set, int layer, int i, int count);
     // The project path names a drawing: a new project takes its place,
     // named with "pro" for the drawing's extension; the drawing's path.
     std::string NewProjectForDrawing();
@@ -450,9 +455,10 @@ class CTMProjectFile : public CObject
     // negative result fails.
     BOOL RunQuickProfile(double x1, double y1, double x2, double y2, int* lines);
     BOOL ReadPlineHeader(int pline, int* ivalue, double* start, double* elevation);
-    // Selects the SETs of the layer (all SETs without one); false when the
-    // layer is to be visible and is not.
-    BOOL SelectSets(const char* layer, int onlyVisible);
+    // Selects the records of the type on the layer (of the type everywhere
+    // without one); false when the layer is to be visible and is not.
+    BOOL SelectOfType(const char* layer, int type, int onlyVisible);
+    BOOL SelectSets(const char* layer, int onlyVisible) { return SelectOfType(layer, TM_SET, onlyVisible); }
     // Who walks: kind -1 takes every record for a list control, kind -3 the
     // closed SETs only for CollectObjects.
     enum class Walk { Collect, ListBox, ListControl };

@@ -4,7 +4,6 @@
 #include "platform/mfc/MessageBox.h"
 
 #include <cstring>
-#include <strings.h>
 
 namespace
 {
@@ -21,13 +20,6 @@ struct NameBuffer {
             std::memcpy(text, name.c_str(), name.size() + 1);
     }
 };
-
-// True when the name ends in the extension (with its dot), without regard to case.
-bool EndsWithNoCase(const std::string& name, const char* extension)
-{
-    const size_t n = std::strlen(extension);
-    return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, extension) == 0;
-}
 
 } // namespace
 

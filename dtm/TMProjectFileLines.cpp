@@ -28,9 +28,7 @@ int CTMProjectFile::RecordFromPolyseg(int polyseg, int source, const TMRecordInf
     int record = 0;
     m_status = TM_PolysegToRec(polyseg, 1, 0, 1, source, 0, info.type, info.engineValue8, info.layer, info.colour,
                                info.engineValue5, &record);
-    const int status = m_status;
     TM_DeletePolyseg(polyseg);
-    m_status = status;
     return m_status == 0 ? record : 0;
 }
 
@@ -126,9 +124,7 @@ int CTMProjectFile::CopyLine(int set, double offset, const char* prefix, int fir
     if (m_status != 0)
         return 0;
     m_status = TM_OffsetPolyseg(polyseg, offset, &shifted);
-    const int status = m_status;
     TM_DeletePolyseg(polyseg);
-    m_status = status;
     if (m_status != 0)
         return 0;
     const int copy = RecordFromPolyseg(shifted, set, info);
@@ -201,9 +197,7 @@ int CTMProjectFile::CreateCrossLine(int set, double kp, double left, double righ
     double x = 0, y = 0, z = 0, sinB = 0, cosB = 1;
     int element = 0, o2 = 0;
     m_status = TM_LocateStationOnPolyseg(polyseg, station, &element, &x, &y, &z, &o2, &sinB, &cosB);
-    const int located = m_status;
     TM_DeletePolyseg(polyseg);
-    m_status = located;
     if (m_status != 0)
         return 0;
     double sn = 0, cs = 0;
@@ -226,9 +220,7 @@ int CTMProjectFile::CreateCrossLine(int set, double kp, double left, double righ
         return 0;
     m_status = TM_AddLine2Polyseg(line, 0, 0, ax, ay, z, bx, by, z);
     if (m_status != 0) {
-        const int status = m_status;
         TM_DeletePolyseg(line);
-        m_status = status;
         return 0;
     }
     const int cross = RecordFromPolyseg(line, set, info);

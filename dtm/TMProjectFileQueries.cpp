@@ -69,14 +69,8 @@ int CTMProjectFile::SelectObjectsInView(const char* layer, int kind, int** recor
 int CTMProjectFile::CountPoints(const char* layer, int includeSetPoints, int onlyVisible)
 {
     Guard guard(*this);
-    if (layer) {
-        const std::string name = LayerName(layer);
-        if (onlyVisible && !IsLayerVisible(FindLayer(name.c_str())))
-            return 0;
-        m_status = TM_SelectByLayer(name.c_str(), 2, 0, 3, 0);
-    } else {
-        m_status = TM_SelectByType(TM_POINT, 0, 3, 0);
-    }
+    if (!SelectOfType(layer, TM_POINT, onlyVisible))
+        return 0;
     int count = 0;
     for (int record = NextSelected(1); record != 0; record = NextSelected(record + 1)) {
         TMPointInfo point{};
@@ -86,15 +80,16 @@ int CTMProjectFile::CountPoints(const char* layer, int includeSetPoints, int onl
     return count;
 }
 
-BOOL CTMProjectFile::SelectSets(const char* layer, int onlyVisible)
+// The engine's layer selection takes a type as its bit in the mask.
+BOOL CTMProjectFile::SelectOfType(const char* layer, int type, int onlyVisible)
 {
     if (layer) {
         const std::string name = LayerName(layer);
         if (onlyVisible && !IsLayerVisible(FindLayer(name.c_str())))
             return FALSE;
-        m_status = TM_SelectByLayer(name.c_str(), 32, 0, 3, 0);
+        m_status = TM_SelectByLayer(name.c_str(), 1 << type, 0, 3, 0);
     } else {
-        m_status = TM_SelectByType(TM_SET, 0, 3, 0);
+        m_status = TM_SelectByType(type, 0, 3, 0);
     }
     return TRUE;
 }

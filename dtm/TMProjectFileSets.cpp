@@ -26,19 +26,22 @@ int CTMProjectFile::GetSetPoint(int set, TMPointInfo* point, int i)
     number = std::abs(number);
     int record = 0;
     m_status = TM_PtNum2PtRec(number, &record);
-    if (m_status != 0) {
-        const int status = m_status;
-        GetRecordInfo(set, &info);
-        m_message.Format("Corrupted SET record (%d) on layer %s detected\nCan not find POINT (Cp %d/%d)\nSET will "
-                         "be removed",
-                         set, GetLayerName(info.layer).GetString(), i, count);
-        m_status = status;
-        ShowMessage(MB_OK);
-    }
+    if (m_status != 0)
+        ReportCorruptedSet(set, info.layer, i, count);
     if (!GetPointXyz(record, point))
         return 0;
     point->radiusPoint = radiusPoint;
     return 1;
+}
+
+void CTMProjectFile::ReportCorruptedSet(int set, int layer, int i, int count)
+{
+    const int status = m_status;
+    m_message.Format("Corrupted SET record (%d) on layer %s detected\n"
+                     "Can not find POINT (Cp %d/%d)\nSET will be removed",
+                     set, GetLayerName(layer).GetString(), i, count);
+    m_status = status;
+    ShowMessage(MB_OK);
 }
 
 int CTMProjectFile::GetSetPointNumber(int set, int i)

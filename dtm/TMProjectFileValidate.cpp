@@ -2,8 +2,6 @@
 // conversion of PLINEs into SETs.
 #include "dtm/TMProjectFile.h"
 
-#include "platform/mfc/MessageBox.h"
-
 #include <cstdlib>
 #include <vector>
 
@@ -66,12 +64,7 @@ void CTMProjectFile::ValidateRecords()
             m_status = TM_GetSetPoint(set, i, &number);
             m_status = TM_PtNum2PtRec(std::abs(number), &record);
             if (m_status != 0) {
-                const int status = m_status;
-                m_message.Format("Corrupted SET record (%d) on layer %s detected\nCan not find POINT (Cp %d/%d)\nSET "
-                                 "will be removed",
-                                 set, GetLayerName(LayerOrCurrent(info.layer)).GetString(), i, info.count);
-                AfxMessageBox(m_message, 0);
-                m_status = status;
+                ReportCorruptedSet(set, info.layer, i, info.count);
                 doomed.push_back(set);
                 corrupted = true;
                 break;

@@ -57,21 +57,15 @@ color layer_colour(int colour)
     return index < 0 ? opaque_black : ega_color_or(static_cast<std::uint32_t>(index), opaque_black);
 }
 
-struct link_settings {
-    double d[3] = {};
-    int i[10] = {};
-    char s[4][256] = {};
-};
-
 int write_link_limits(double distance, double angle_deg)
 {
-    link_settings s;
-    TM_GetLinkSettings(s.d, s.i, s.s);
+    double angle = 0.0, current = 0.0;
+    CTMProjectFile::GetLinkSettings(&angle, &current);
     if (distance > 0)
-        s.d[1] = distance;
+        current = distance;
     if (angle_deg > 0)
-        s.d[0] = angle_deg * radians_per_degree;
-    return TM_SetLinkSettings(s.d, s.i, s.s);
+        angle = angle_deg * radians_per_degree;
+    return CTMProjectFile::SetLinkSettings(angle, current, 1);
 }
 
 bool is_project_file(const std::filesystem::path& path)
@@ -113,9 +107,8 @@ struct pending_piece {
     }
 };
 
+// The values of a SET vertex that its pieces carry.
 struct set_vertex_values {
-    double kp, radius1, radius2;
-    int setrec;
     double attr1, attr2;
 };
 
@@ -185,7 +178,7 @@ void read_line(reader& r, CTMProjectFile& project, const TMRecordInfo& info, gro
         for (int k = 1; k <= info.count; ++k) {
             TMPointInfo entry{};
             if (project.GetSetPoint(info.record, &entry, k) > 0 && entry.radiusPoint == 0)
-                vertices.push_back({entry.kp, entry.radius1, entry.radius2, entry.setrec, entry.attr1, entry.attr2});
+                vertices.push_back({entry.attr1, entry.attr2});
         }
     r.set_record_attributes(info, target);
 

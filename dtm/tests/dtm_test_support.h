@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace dtm_test
@@ -133,6 +134,30 @@ class ProjectFixture : public ::testing::Test
     std::filesystem::path previousFolder;
     std::vector<Box> boxes;
     int answer = 0;
+};
+
+// The fixture with one project of the scratch folder open through each test:
+// opened (or created) silently with the attribute definitions after the
+// folder is made, closed before it goes.
+class OpenProjectFixture : public ProjectFixture
+{
+  protected:
+    explicit OpenProjectFixture(std::string name) : projectName(std::move(name)) {}
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        pf = Open(Path(projectName));
+    }
+    void TearDown() override
+    {
+        pf.reset();
+        ProjectFixture::TearDown();
+    }
+    // Entry i of a SET of the open project.
+    TMPointInfo At(int set, int i) { return EntryOf(*pf, set, i); }
+
+    std::string projectName;
+    std::unique_ptr<CTMProjectFile> pf;
 };
 
 } // namespace dtm_test

@@ -8,28 +8,21 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
 using ArcVertex = dtm_test::SetVertex;
 
-class ArcsTest : public ProjectFixture
+class ArcsTest : public OpenProjectFixture
 {
   protected:
+    ArcsTest() : OpenProjectFixture("arcs.pro") {}
     void SetUp() override
     {
-        ProjectFixture::SetUp();
-        pf = Open(Path("arcs.pro"));
+        OpenProjectFixture::SetUp();
         ASSERT_TRUE(pf->AttributesAvailable());
     }
-    void TearDown() override
-    {
-        pf.reset();
-        ProjectFixture::TearDown();
-    }
     int Line(const std::vector<ArcVertex>& vertices, int layer = 0) { return SetLine(*pf, vertices, layer); }
-    TMPointInfo At(int set, int i) { return EntryOf(*pf, set, i); }
     int Count(int set) { return CountOf(*pf, set); }
-    std::unique_ptr<CTMProjectFile> pf;
 };
 
 TEST_F(ArcsTest, RadiusPointAtTheCentreAndNoneForAChordTooLong)

@@ -8,28 +8,21 @@
 namespace arcs_all_sets
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
 using Vertex = dtm_test::SetVertex;
 
-class AllSetsTest : public ProjectFixture
+class AllSetsTest : public OpenProjectFixture
 {
   protected:
+    AllSetsTest() : OpenProjectFixture("allsets.pro") {}
     void SetUp() override
     {
-        ProjectFixture::SetUp();
-        pf = Open(Path("allsets.pro"));
+        OpenProjectFixture::SetUp();
         ASSERT_TRUE(pf->AttributesAvailable());
     }
-    void TearDown() override
-    {
-        pf.reset();
-        ProjectFixture::TearDown();
-    }
     int Line(const std::vector<Vertex>& vertices, const char* name = "L") { return SetLine(*pf, vertices, 0, name); }
-    TMPointInfo At(int set, int i) { return EntryOf(*pf, set, i); }
     int Count(int set) { return CountOf(*pf, set); }
-    std::unique_ptr<CTMProjectFile> pf;
 };
 
 // East 100, a left quarter arc of radius 50 round (100, 50), north 100.

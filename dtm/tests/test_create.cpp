@@ -7,15 +7,15 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
-class CreateTest : public ProjectFixture
+class CreateTest : public OpenProjectFixture
 {
   protected:
+    CreateTest() : OpenProjectFixture("create.pro") {}
     void SetUp() override
     {
-        ProjectFixture::SetUp();
-        pf = Open(Path("create.pro"));
+        OpenProjectFixture::SetUp();
         for (int k = 0; k < 25; ++k) {
             x.push_back(k);
             y.push_back(2.0 * k);
@@ -28,8 +28,7 @@ class CreateTest : public ProjectFixture
             CTMProjectFile::Guard guard(*pf);
             TM_TestCapAdditions(-1);
         }
-        pf.reset();
-        ProjectFixture::TearDown();
+        OpenProjectFixture::TearDown();
     }
     int Count(int record)
     {
@@ -43,7 +42,6 @@ class CreateTest : public ProjectFixture
         TM_GetObjectCount(&n);
         return n;
     }
-    std::unique_ptr<CTMProjectFile> pf;
     std::vector<double> x, y, z;
 };
 

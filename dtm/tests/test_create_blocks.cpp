@@ -10,7 +10,7 @@
 namespace create_blocks
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
 // What the engine saw of each point array: its size and its layer's colour then.
 struct SeenBlock {
@@ -27,13 +27,13 @@ void SeeBlock(int count, int layer)
     g_seenBlocks.push_back({count, v[0]});
 }
 
-class CreateBlocksTest : public ProjectFixture
+class CreateBlocksTest : public OpenProjectFixture
 {
   protected:
+    CreateBlocksTest() : OpenProjectFixture("blocks.pro") {}
     void SetUp() override
     {
-        ProjectFixture::SetUp();
-        pf = Open(Path("blocks.pro"));
+        OpenProjectFixture::SetUp();
         for (int k = 0; k < 25; ++k) {
             x.push_back(10.0 * k);
             y.push_back(-3.0 * k);
@@ -49,8 +49,7 @@ class CreateBlocksTest : public ProjectFixture
             CTMProjectFile::Guard guard(*pf);
             TM_TestSetPointArrayHook(nullptr);
         }
-        pf.reset();
-        ProjectFixture::TearDown();
+        OpenProjectFixture::TearDown();
     }
     std::vector<int> SeenCounts() const
     {
@@ -74,7 +73,6 @@ class CreateBlocksTest : public ProjectFixture
         return s;
     }
 
-    std::unique_ptr<CTMProjectFile> pf;
     std::vector<double> x, y, z;
 };
 

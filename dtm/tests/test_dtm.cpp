@@ -8,21 +8,12 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
-class DtmTest : public ProjectFixture
+class DtmTest : public OpenProjectFixture
 {
   protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        pf = Open(Path("dtm.pro"));
-    }
-    void TearDown() override
-    {
-        pf.reset();
-        ProjectFixture::TearDown();
-    }
+    DtmTest() : OpenProjectFixture("dtm.pro") {}
     // Four corners of a 100 m square, z = x / 10 + offset; point numbers out.
     std::vector<int> Square(int layer, double offset = 0.0)
     {
@@ -44,7 +35,6 @@ class DtmTest : public ProjectFixture
         TM_SelectFlagCount(0, 0, &n);
         return n;
     }
-    std::unique_ptr<CTMProjectFile> pf;
 };
 
 TEST_F(DtmTest, LinkCheckAndElevations)

@@ -10,15 +10,15 @@
 namespace dtm_values
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
-class DtmValuesTest : public ProjectFixture
+class DtmValuesTest : public OpenProjectFixture
 {
   protected:
+    DtmValuesTest() : OpenProjectFixture("values.pro") {}
     void SetUp() override
     {
-        ProjectFixture::SetUp();
-        pf = Open(Path("values.pro"));
+        OpenProjectFixture::SetUp();
         for (double x : {0.0, 100.0})
             for (double y : {0.0, 100.0})
                 AddPoint(*pf, x, y, x / 10.0, 0);
@@ -27,15 +27,13 @@ class DtmValuesTest : public ProjectFixture
     void TearDown() override
     {
         Replace(0, 0.0);
-        pf.reset();
-        ProjectFixture::TearDown();
+        OpenProjectFixture::TearDown();
     }
     void Replace(int n, double z)
     {
         CTMProjectFile::Guard guard(*pf);
         TM_TestReplaceElevations(n, z);
     }
-    std::unique_ptr<CTMProjectFile> pf;
     int handle = -1;
 };
 

@@ -8,29 +8,18 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
 using LineVertex = dtm_test::SetVertex;
 
-class LinesTest : public ProjectFixture
+class LinesTest : public OpenProjectFixture
 {
   protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        pf = Open(Path("lines.pro"));
-    }
-    void TearDown() override
-    {
-        pf.reset();
-        ProjectFixture::TearDown();
-    }
+    LinesTest() : OpenProjectFixture("lines.pro") {}
     int Line(const std::vector<LineVertex>& vertices, const char* name = "LINE1")
     {
         return SetLine(*pf, vertices, 0, name);
     }
-    TMPointInfo At(int set, int i) { return EntryOf(*pf, set, i); }
-    std::unique_ptr<CTMProjectFile> pf;
 };
 
 TEST_F(LinesTest, CopiesAreNamedByTheirOffset)

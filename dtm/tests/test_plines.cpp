@@ -8,21 +8,12 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
-class PlinesTest : public ProjectFixture
+class PlinesTest : public OpenProjectFixture
 {
   protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        pf = Open(Path("plines.pro"));
-    }
-    void TearDown() override
-    {
-        pf.reset();
-        ProjectFixture::TearDown();
-    }
+    PlinesTest() : OpenProjectFixture("plines.pro") {}
     int MakePline(const std::vector<double>& xy, double start = 0.0, double elevation = TM_MISSING_ELEVATION,
                   int layer = 0)
     {
@@ -56,7 +47,6 @@ class PlinesTest : public ProjectFixture
         EXPECT_EQ(TM_SelectFlagCount(0, 0, &count), TM_OK);
         return count;
     }
-    std::unique_ptr<CTMProjectFile> pf;
 };
 
 TEST_F(PlinesTest, SegmentsAccumulateTheirChainageFromTheStartValue)

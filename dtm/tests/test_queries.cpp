@@ -10,21 +10,12 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
-class QueriesTest : public ProjectFixture
+class QueriesTest : public OpenProjectFixture
 {
   protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        pf = Open(Path("queries.pro"));
-    }
-    void TearDown() override
-    {
-        pf.reset();
-        ProjectFixture::TearDown();
-    }
+    QueriesTest() : OpenProjectFixture("queries.pro") {}
     // A SET through new points on the layer; negative numbers are radius
     // points, counted in the line attributes.
     int NewSet(const std::vector<std::pair<double, double>>& xy, int radiusEntry = 0, int layer = 0,
@@ -60,7 +51,6 @@ class QueriesTest : public ProjectFixture
                   0);
         return before + 1;
     }
-    std::unique_ptr<CTMProjectFile> pf;
 };
 
 TEST_F(QueriesTest, TypeAndKindTexts)

@@ -11,26 +11,17 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
 struct Vertex {
     double x, y, z, kp, radius1;
     bool radiusPoint;
 };
 
-class SetsTest : public ProjectFixture
+class SetsTest : public OpenProjectFixture
 {
   protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        pf = Open(Path("sets.pro"));
-    }
-    void TearDown() override
-    {
-        pf.reset();
-        ProjectFixture::TearDown();
-    }
+    SetsTest() : OpenProjectFixture("sets.pro") {}
     // A SET through new points; radius points stored negative, counted in
     // the line attributes.
     int MakeSet(const std::vector<Vertex>& vertices)
@@ -84,7 +75,6 @@ class SetsTest : public ProjectFixture
                         {10, 10, 0, 0.0205, 0.0, false}});
     }
 
-    std::unique_ptr<CTMProjectFile> pf;
     std::vector<int> records;
 };
 

@@ -14,7 +14,7 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
 sSectionRecord SlpSection(double x1, double y1, double x2, double y2, double kp1, double kp2, double radius = 0.0,
                           double v1 = 0.0, double v2 = 0.0)
@@ -50,21 +50,10 @@ CSurveyLine SlpRoute()
                     SlpSection(100, 50, 200, 50, 1150, 1250, 0, 5.5, 6.5)});
 }
 
-class SurveyLineProjectTest : public ProjectFixture
+class SurveyLineProjectTest : public OpenProjectFixture
 {
   protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        pf = Open(Path("lines.pro"));
-    }
-    void TearDown() override
-    {
-        pf.reset();
-        ProjectFixture::TearDown();
-    }
-    TMPointInfo At(int set, int i) { return EntryOf(*pf, set, i); }
-    std::unique_ptr<CTMProjectFile> pf;
+    SurveyLineProjectTest() : OpenProjectFixture("lines.pro") {}
 };
 
 TEST_F(SurveyLineProjectTest, ARouteBecomesASetOfItsVerticesWithKmKps)

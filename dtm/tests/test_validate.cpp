@@ -6,21 +6,12 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
+using dtm_test::OpenProjectFixture;
 
-class ValidateTest : public ProjectFixture
+class ValidateTest : public OpenProjectFixture
 {
   protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        pf = Open(Path("validate.pro"));
-    }
-    void TearDown() override
-    {
-        pf.reset();
-        ProjectFixture::TearDown();
-    }
+    ValidateTest() : OpenProjectFixture("validate.pro") {}
     // A SET through new points (records out); entries may repeat a point.
     int Set(const std::vector<std::pair<double, double>>& xy, std::vector<int>* records = nullptr, int layer = 0,
             bool close = false)
@@ -61,7 +52,6 @@ class ValidateTest : public ProjectFixture
         EXPECT_EQ(TM_GetSetPoint(set, i, &n), 0);
         return n;
     }
-    std::unique_ptr<CTMProjectFile> pf;
 };
 
 TEST_F(ValidateTest, ACorruptedSetGoesAndItsPointsStayFree)
