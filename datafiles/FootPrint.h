@@ -49,15 +49,7 @@ public:
     // Reads a record of the current version where it stands in the loading
     // archive's buffer; FALSE, with nothing read, for any other case (an
     // older version, a record not wholly buffered), which Serialize serves.
-    BOOL LoadCurrentInPlace(CArchive& ar)
-    {
-        const BYTE* p = ar.GetBuffered(StoredSize);
-        if (!p || p[0] != Version)
-            return FALSE;
-        DecodeCurrent(p + 1);
-        ar.TakeBuffered(StoredSize);
-        return TRUE;
-    }
+    BOOL LoadCurrentInPlace(CArchive& ar) { return LoadCurrentInPlace(ar, this, 1) == 1; }
     // The same for the next n records into feet[0..n): all of them when
     // they are wholly buffered, else none; the records read, which stop at
     // the first of an older version. Serialize serves the rest.

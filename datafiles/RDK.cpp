@@ -536,11 +536,8 @@ void CRDK::SerializeHeader(CArchive& ar)
     LONG v;
     ar >> v;
     m_nFileVersion = static_cast<DWORD>(v);
-    if (v < 1 || v > HeaderVersion) {
-        CString name;
-        name.Format("File %s: (Header)", static_cast<LPCSTR>(RDKArchive::FileName(ar)));
-        AfxThrowArchiveException(CArchiveException::badSchema, name);
-    }
+    if (v < 1 || v > HeaderVersion)
+        RDKArchive::ThrowBadVersion(ar, "(Header)");
     if (v < 7) {
         CString a, b, c;
         RDKArchive::ReadText(ar, a);
@@ -603,11 +600,8 @@ void CRDK::SerializeNodes(CArchive& ar)
     }
     LONG v;
     ar >> v;
-    if (v != 6 && v != 7) {
-        CString name;
-        name.Format("File %s: (Node)", static_cast<LPCSTR>(RDKArchive::FileName(ar)));
-        AfxThrowArchiveException(CArchiveException::badSchema, name);
-    }
+    if (v != 6 && v != 7)
+        RDKArchive::ThrowBadVersion(ar, "(Node)");
     LONG n = RDKArchive::ReadCount32(ar, SmallestNode);
     for (LONG i = 0; i < n; ++i) {
         CRDKNode node;

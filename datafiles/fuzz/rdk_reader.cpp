@@ -2,6 +2,7 @@
 // of the four masks (message boxes answered), then what was read saved into
 // memory and read again. Nothing may leave the file object's Serialize.
 #include "datafiles/RDK.h"
+#include "datafiles/fuzz/record_roundtrip.h"
 #include "platform/mfc/MessageBox.h"
 
 #include <cstddef>
@@ -32,16 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                        DWORD(CRDK::MaskAll)}) {
         CRDK doc;
         ReadInto(doc, data, size, mask);
-        CMemFile out;
-        {
-            CArchive ar(&out, CArchive::store);
-            doc.Serialize(ar);
-            ar.Close();
-        }
-        std::vector<BYTE> saved(static_cast<size_t>(out.GetLength()));
-        out.SeekToBegin();
-        if (!saved.empty())
-            out.Read(saved.data(), static_cast<UINT>(saved.size()));
+        std::vector<BYTE> saved = rdkfuzz::Write(doc);
         CRDK again;
         ReadInto(again, saved.data(), saved.size(), CRDK::MaskAll);
     }

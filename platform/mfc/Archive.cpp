@@ -460,11 +460,13 @@ void CArchive::Close()
     if (IsStoring())
         Flush();
     m_pFile = nullptr;
+    m_bFileBytesLeftKnown = false;
 }
 
 void CArchive::Abort()
 {
     m_pFile = nullptr;
+    m_bFileBytesLeftKnown = false;
     if (m_bDirectBuffer)
         m_lpBufStart = g_emptyWindow;
     m_lpBufCur = m_lpBufStart;

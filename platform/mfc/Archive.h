@@ -46,9 +46,8 @@ public:
     UINT Read(void* lpBuf, UINT nMax)
     {
         // Bytes already buffered are taken here; the rest goes through ReadMore.
-        if (lpBuf && m_pFile && IsLoading() && static_cast<size_t>(m_lpBufMax - m_lpBufCur) >= nMax) {
-            std::memcpy(lpBuf, m_lpBufCur, nMax);
-            m_lpBufCur += nMax;
+        if (const BYTE* p = lpBuf ? TakeBuffered(nMax) : nullptr) {
+            std::memcpy(lpBuf, p, nMax);
             return nMax;
         }
         return ReadMore(lpBuf, nMax);
@@ -169,12 +168,10 @@ private:
     {
         BYTE b[sizeof(U)];
         // Bytes already buffered are taken here; the rest goes through GetBytes.
-        if (m_pFile && IsLoading() && static_cast<size_t>(m_lpBufMax - m_lpBufCur) >= sizeof(U)) {
-            std::memcpy(b, m_lpBufCur, sizeof(U));
-            m_lpBufCur += sizeof(U);
-        } else {
+        if (const BYTE* p = TakeBuffered(sizeof(U)))
+            std::memcpy(b, p, sizeof(U));
+        else
             GetBytes(b, sizeof(U));
-        }
         ULONGLONG x = 0;
         for (size_t i = 0; i < sizeof(U); ++i)
             x |= static_cast<ULONGLONG>(b[i]) << (8 * i);

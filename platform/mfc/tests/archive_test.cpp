@@ -661,3 +661,23 @@ TEST(CArchiveTest, BytesLeftFollowAFileThatGrewWhileRead)
     ar.Close();
     file.Close();
 }
+
+TEST(CArchiveTest, NoBytesLeftOnceDetachedFromTheFile)
+{
+    // A count once looked up is not kept past Close or Abort.
+    const std::string path = NumberedFile("detached.bin", 100);
+    for (bool abort : {false, true}) {
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+        CArchive ar(&file, CArchive::load, 16);
+        BYTE b;
+        ar >> b;
+        EXPECT_EQ(ar.GetBytesLeft(), 99u);
+        if (abort)
+            ar.Abort();
+        else
+            ar.Close();
+        EXPECT_EQ(ar.GetBytesLeft(), 0u) << abort;
+        file.Close();
+    }
+}
