@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -80,8 +81,9 @@ template <typename T>
 void LoadFromFile(T& record, const Bytes& bytes, UINT bufSize)
 {
     const char* base = std::getenv("HVL_TEST_TMP");
-    std::string dir = std::string(base && *base ? base : "/tmp");
-    std::string path = dir + "/rdk_record_" + std::to_string(::getpid()) + ".bin";
+    const std::filesystem::path dir = base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / ("rdk_record_" + std::to_string(::getpid()) + ".bin")).string();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -205,12 +205,10 @@ ULONGLONG CArchive::LookUpBytesLeft() const
 {
     if (!m_pFile || IsStoring())
         return 0;
-    if (!m_bFileBytesLeftKnown) {
-        ULONGLONG length = m_pFile->GetLength();
-        ULONGLONG position = m_pFile->GetPosition();
-        m_nFileBytesLeft = length > position ? length - position : 0;
-        m_bFileBytesLeftKnown = true;
-    }
+    ULONGLONG length = m_pFile->GetLength();
+    ULONGLONG position = m_pFile->GetPosition();
+    m_nFileBytesLeft = length > position ? length - position : 0;
+    m_bFileBytesLeftKnown = true;
     return m_nFileBytesLeft + static_cast<ULONGLONG>(m_lpBufMax - m_lpBufCur);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/mfc/Afx.h"
+#include "platform/mfc/tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -585,11 +583,10 @@ namespace {
 // A file of n bytes 0, 1, 2, ... in a fresh scratch folder.
 std::string NumberedFile(const char* name, size_t n)
 {
-    const char* base = std::getenv("HVL_TEST_TMP");
-    std::string dir = std::string(base && *base ? base : "/tmp") + "/hvl_archive_" + std::to_string(::getpid());
-    ::mkdir(dir.c_str(), 0700);
-    std::string path = dir + "/" + name;
+    const std::string path = (mfctest::ScratchDir() / name).string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return path; // the open of the archive's file then fails the test
     for (size_t i = 0; i < n; ++i)
         std::fputc(static_cast<int>(i & 0xFF), f);
     std::fclose(f);

@@ -1,8 +1,8 @@
 #include "platform/mfc/Afx.h"
+#include "platform/mfc/tests/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,16 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the scratch folder of the test run.
-fs::path ScratchDir()
-{
-    static std::atomic<int> counter{0};
-    const char* base = std::getenv("HVL_TEST_TMP");
-    fs::path root = base && *base ? fs::path(base) : fs::temp_directory_path() / "hvl_mfc_tests";
-    fs::path dir = root / ("mfc_file_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::create_directories(dir);
-    return dir;
-}
+using mfctest::ScratchDir;
 
 TEST(CMemFileTest, GrowsInStepsAndSeeks)
 {
