@@ -20,6 +20,9 @@ CRDKNode& CRDKNode::operator=(const CRDKNode& other)
     m_nId = other.m_nId;
     m_nNode = other.m_nNode;
     m_Data.Copy(other.m_Data);
+    // The index names positions in the data just replaced: entries of the
+    // old data would point at the wrong records and refuse their times.
+    m_TimeIndex.RemoveAll();
     POSITION pos = other.m_TimeIndex.GetStartPosition();
     while (pos) {
         double t;

@@ -74,6 +74,24 @@ TEST(Node, AddKeepsFirstOfATime)
     EXPECT_EQ(IndexOf(copy, 5.0), 1);
 }
 
+TEST(Node, AssignmentOverANodeWithDataKeepsNoOldTimes)
+{
+    CRDKNode source;
+    source.AddNodeData(NodeRecordAt(10.0, 7));
+    CRDKNode target;
+    for (double t : {1.0, 2.0, 3.0})
+        target.AddNodeData(NodeRecordAt(t, 1));
+    target = source;
+    ASSERT_EQ(target.m_Data.GetSize(), 1);
+    EXPECT_EQ(target.m_TimeIndex.GetCount(), 1);
+    EXPECT_EQ(IndexOf(target, 10.0), 0);
+    EXPECT_EQ(IndexOf(target, 2.0), -1);
+    // A time the old data had is new to the assigned node.
+    target.AddNodeData(NodeRecordAt(2.0, 8));
+    ASSERT_EQ(target.m_Data.GetSize(), 2);
+    EXPECT_EQ(IndexOf(target, 2.0), 1);
+}
+
 TEST(Node, StateAtTimes)
 {
     CRDKNode n;
