@@ -59,11 +59,15 @@ CTMProjectFile::CTMProjectFile(const char* path, int loadAttributes, int showMes
             m_status = TM_ReadProject(m_projectPath.c_str(), &m_lockState);
         }
         if ((m_status != 0 || (m_lockState != TM_LOCK_NONE && m_lockState != TM_LOCK_OWN_LEFTOVER)) &&
-            showMessages) {
+            (showMessages || (m_status != 0 && !m_conversionNote.empty()))) {
             m_message.Format("Could not open project file %s\n\nLock Status: %s\n\n(Check also maximum objects "
                              "setting, if status (%d) is not zero)",
                              m_projectPath.c_str(), GetLockStatusText().GetString(), m_status);
-            ShowMessage(MB_OK);
+            // A refused drawing says why, also to silent callers.
+            if (m_status != 0 && !m_conversionNote.empty())
+                m_message += ("\n\n" + m_conversionNote).c_str();
+            if (showMessages)
+                ShowMessage(MB_OK);
         }
     } else {
         const size_t separator = m_projectPath.find_last_of("/\\");

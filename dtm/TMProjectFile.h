@@ -219,10 +219,13 @@ class CTMProjectFile : public CObject
     BOOL GetDtmEdge(int layer, int value, int* output);
     static int SetLinkSettings(double angle, double distance, int keepOptions);
     static int GetLinkSettings(double* angle, double* distance);
-    static int SetContourSettings(double first, double second);
-    static int GetContourSettings(double* first, double* second);
-    // Contour lines of the layer's DTM on the layer "CONT", made anew.
-    BOOL GenerateContours(int layer, double angle, double distance, double first, double second);
+    // The contour levels base + k * interval (the engine's contour settings'
+    // first and third doubles).
+    static int SetContourSettings(double base, double interval);
+    static int GetContourSettings(double* base, double* interval);
+    // Contour lines of the layer's DTM on the layer "CONT", made anew, at
+    // base + k * interval; the link angle in radians, the distance in metres.
+    BOOL GenerateContours(int layer, double angle, double distance, double base, double interval);
     BOOL GetPolysegArea(int record, double* area, double* perimeter);
 
     // --- Arcs, radius points and kilometre points of SETs -------------------------------
@@ -413,7 +416,12 @@ class CTMProjectFile : public CObject
     void ReportCorruptedSet(int set, int layer, int i, int count);
     // The project path names a drawing: a new project takes its place,
     // named with "pro" for the drawing's extension; the drawing's path.
+    // Empty, with the file status and a message naming it, when that
+    // project exists: a conversion never replaces a project.
     std::string NewProjectForDrawing();
+    // After a drawing was converted into the new project: a refused drawing
+    // leaves no project behind.
+    void EndDrawingConversion();
     int LineRadiusPoints(int record);
     int ClampLayer(int index);
     BOOL WriteLayerValues(int index, const int* colour1, const int* colour2, const int* link, const int* visible,
@@ -471,6 +479,8 @@ class CTMProjectFile : public CObject
     int m_status = 0;
     std::string m_projectPath;
     CString m_message;
+    // Why a drawing conversion was refused, or what it left out.
+    std::string m_conversionNote;
     int m_attributesAvailable = 0;
     int m_definitions[DefCount] = {-1, -1, -1, -1, -1, -1};
     int m_context = 0;

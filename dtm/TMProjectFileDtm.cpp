@@ -170,28 +170,28 @@ int CTMProjectFile::GetLinkSettings(double* angle, double* distance)
     return status;
 }
 
-int CTMProjectFile::SetContourSettings(double first, double second)
+int CTMProjectFile::SetContourSettings(double base, double interval)
 {
     ContourSettings s;
     TM_GetContourSettings(s.d, s.i, s.s1, s.s2, s.s3);
-    s.d[0] = first;
-    s.d[2] = second;
+    s.d[0] = base;
+    s.d[2] = interval;
     s.i[3] = 0;
     return TM_SetContourSettings(s.d, s.i, s.s1, s.s2, s.s3);
 }
 
-int CTMProjectFile::GetContourSettings(double* first, double* second)
+int CTMProjectFile::GetContourSettings(double* base, double* interval)
 {
     ContourSettings s;
     const int status = TM_GetContourSettings(s.d, s.i, s.s1, s.s2, s.s3);
-    if (first)
-        *first = s.d[0];
-    if (second)
-        *second = s.d[2];
+    if (base)
+        *base = s.d[0];
+    if (interval)
+        *interval = s.d[2];
     return status;
 }
 
-BOOL CTMProjectFile::GenerateContours(int layer, double angle, double distance, double first, double second)
+BOOL CTMProjectFile::GenerateContours(int layer, double angle, double distance, double base, double interval)
 {
     Guard guard(*this);
     if (layer < 0)
@@ -209,7 +209,7 @@ BOOL CTMProjectFile::GenerateContours(int layer, double angle, double distance, 
     }
     NewLayer("CONT");
     const int cont = MakeLayerCurrent("CONT");
-    SetContourSettings(first, second);
+    SetContourSettings(base, interval);
     m_status = TM_GenerateContours(0, layer, cont, cont);
     return m_status == 0;
 }

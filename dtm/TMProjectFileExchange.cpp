@@ -1,7 +1,9 @@
 // DXF, DWG and DGN drawings converted into and out of the open project.
 #include "dtm/TMProjectFile.h"
 
+#include "infrastructure/Environment.h"
 #include "platform/mfc/MessageBox.h"
+#include "platform/win32/FileSystem.h"
 
 #include <cstring>
 
@@ -27,10 +29,28 @@ std::string CTMProjectFile::NewProjectForDrawing()
 {
     const std::string drawing = m_projectPath;
     m_projectPath = drawing.substr(0, drawing.size() - 3) + "pro";
+    m_conversionNote.clear();
+    if (GetFileAttributesA(m_projectPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        m_status = TM_FILE_ERROR;
+        m_conversionNote = "Project file " + m_projectPath + " already exists: the drawing " + drawing +
+                           " is not converted over it";
+        m_message = m_conversionNote.c_str();
+        return std::string();
+    }
     m_status = TM_NewProject(m_projectPath.c_str(), &m_lockState);
     m_view = 0;
     m_newLayerColour1 = m_newLayerColour2 = 14;
-    return drawing;
+    // The converter keeps a drawing's attribute values where the definitions allow.
+    const CString definitions = GetModulePath(true) + AttributeFileName;
+    if (m_status == 0 && GetFileAttributesA(definitions) != INVALID_FILE_ATTRIBUTES)
+        TM_LoadAttribDefFile(definitions);
+    return m_status == 0 ? drawing : std::string();
+}
+
+void CTMProjectFile::EndDrawingConversion()
+{
+    if (m_status != 0)
+        TM_CloseProject();
 }
 
 int CTMProjectFile::ImportDrawingFile()
@@ -40,7 +60,9 @@ int CTMProjectFile::ImportDrawingFile()
     if (!dxf && !EndsWithNoCase(m_projectPath, ".dwg"))
         return 0;
     const std::string drawing = NewProjectForDrawing();
-    ImportDwg(dxf ? 1 : 0, drawing.c_str());
+    if (!drawing.empty())
+        ImportDwg(dxf ? 1 : 0, drawing.c_str());
+    EndDrawingConversion();
     return 1;
 }
 
@@ -50,7 +72,9 @@ int CTMProjectFile::ImportDgnFile()
     if (!EndsWithNoCase(m_projectPath, ".dgn"))
         return 0;
     const std::string drawing = NewProjectForDrawing();
-    ImportDgn(drawing.c_str(), "", 1, 0, 1, 0);
+    if (!drawing.empty())
+        ImportDgn(drawing.c_str(), "", 1, 0, 1, 0);
+    EndDrawingConversion();
     return 1;
 }
 
@@ -59,6 +83,10 @@ BOOL CTMProjectFile::ImportDwg(int dxf, const char* file)
     Guard guard(*this);
     const NameBuffer name(file ? file : "");
     m_status = name.fits ? TM_DwgIn(dxf, m_view, name.text) : TM_FILE_ERROR;
+    // The converter's word (GDAL's message of a refused drawing, what it left out).
+    m_conversionNote = TM_GetConverterMessage();
+    if (!m_conversionNote.empty())
+        m_message = m_conversionNote.c_str();
     return m_status == 0;
 }
 
@@ -76,6 +104,10 @@ BOOL CTMProjectFile::ImportDgn(const char* file, const char* second, int a, int 
     } catch (...) {
         // The converter's failure leaves the status as it was.
     }
+    // The converter's word (GDAL's message of a refused drawing, what it left out).
+    m_conversionNote = TM_GetConverterMessage();
+    if (!m_conversionNote.empty())
+        m_message = m_conversionNote.c_str();
     return m_status == 0;
 }
 
@@ -121,6 +153,9 @@ BOOL CTMProjectFile::ExportDgn(const char* file, const char* second, const char*
         ShowMessage(0);
     } else {
         m_message.Format("Successfully exported to DGN File %s", target.c_str());
+        // What the format could not hold as it stood (long texts split).
+        if (const std::string note = TM_GetConverterMessage(); !note.empty())
+            m_message += ("\n\n" + note).c_str();
         ShowMessage(MB_ICONINFORMATION);
     }
     return m_status == 0;

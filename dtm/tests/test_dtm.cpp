@@ -3,6 +3,7 @@
 #include "dtm_test_support.h"
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace
@@ -157,7 +158,7 @@ TEST_F(DtmTest, ContoursOntoLayerZeroNamedCont)
     const int terrain = pf->NewLayer("TERRAIN");
     Square(terrain);
     AddPoint(*pf, 500, 500, 0, 0); // emptied with layer 0
-    ASSERT_TRUE(pf->GenerateContours(terrain, 0.0, 0.0, 1.0, 0.0));
+    ASSERT_TRUE(pf->GenerateContours(terrain, 0.0, 0.0, 0.0, 1.0));
     EXPECT_EQ(pf->GetLayerName(0), CString("CONT"));
     EXPECT_EQ(pf->GetCurrentLayer(), 0);
     EXPECT_EQ(pf->CountObjectsOnLayer("CONT", 0), 0);
@@ -174,7 +175,7 @@ TEST_F(DtmTest, ContoursOfTheDtmLayerWhenContLiesBeforeIt)
     Square(other, 1000.0); // the next layer: its contours would lie at 1000..1010
     int handle = -1;
     ASSERT_TRUE(pf->LinkDtm(other, &handle));
-    ASSERT_TRUE(pf->GenerateContours(terrain, 0.0, 0.0, 1.0, 0.0));
+    ASSERT_TRUE(pf->GenerateContours(terrain, 0.0, 0.0, 0.0, 1.0));
     const int newCont = pf->FindLayer("CONT");
     EXPECT_EQ(pf->GetCurrentLayer(), newCont);
     ASSERT_GT(Contours(newCont), 0);
@@ -192,6 +193,46 @@ TEST_F(DtmTest, ContoursOfTheDtmLayerWhenContLiesBeforeIt)
     EXPECT_GT(levels, 0);
     // The maps named the old numbers.
     EXPECT_FALSE(pf->IsDtmLayerLinked(other));
+}
+
+TEST_F(DtmTest, ContoursAtTheBaseAndIntervalGivenInThatOrder)
+{
+    const int terrain = pf->NewLayer("TERRAIN");
+    Square(terrain); // heights 0..10
+    struct Case {
+        double base, interval;
+        std::set<double> levels;
+    };
+    const Case cases[] = {
+        {0.0, 5.0, {0.0, 5.0, 10.0}},
+        {1.0, 4.0, {1.0, 5.0, 9.0}},
+        {0.5, 2.0, {0.5, 2.5, 4.5, 6.5, 8.5}},
+        {-7.0, 3.0, {2.0, 5.0, 8.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        ASSERT_TRUE(pf->GenerateContours(terrain, 0.0, 0.0, c.base, c.interval));
+        std::set<double> levels;
+        CTMProjectFile::Guard guard(*pf);
+        TM_SelectByLayer("CONT", 8, 0, 3, 0);
+        int rec = 0;
+        for (int start = 1; TM_Search4SelectRec(0, 0, start, 1, &rec) == 0; start = rec + 1) {
+            int iv = 0;
+            double station = 0, level = 0;
+            ASSERT_EQ(TM_PlineGetHeader(rec, &iv, &station, &level), 0);
+            levels.insert(level);
+        }
+        for (double level : levels)
+            EXPECT_TRUE(c.levels.count(level)) << level;
+        EXPECT_GE(levels.size(), c.levels.size() - 2); // the extremes touch a corner only
+        double base = -1, interval = -1;
+        ASSERT_EQ(CTMProjectFile::GetContourSettings(&base, &interval), 0);
+        EXPECT_EQ(base, c.base);
+        EXPECT_EQ(interval, c.interval);
+    }
+    // No interval: refused.
+    EXPECT_FALSE(pf->GenerateContours(terrain, 0.0, 0.0, 5.0, 0.0));
+    EXPECT_EQ(pf->GetStatus(), TM_OUT_OF_RANGE);
 }
 
 TEST_F(DtmTest, AreaOfAClosedSetWithAnArcAndAFailedComputation)

@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<const TM_DrawingConverters*> g_converters{nullptr};
+thread_local std::string t_message;
 
 // A file name of a 256-byte buffer; false without a terminator in it.
 bool take_name(const char* in, std::string& out)
@@ -28,11 +29,22 @@ const TM_DrawingConverters* TM_SetDrawingConverters(const TM_DrawingConverters* 
     return g_converters.exchange(converters);
 }
 
+void TM_SetConverterMessage(const char* text)
+{
+    t_message = text ? text : "";
+}
+
+const char* TM_GetConverterMessage(void)
+{
+    return t_message.c_str();
+}
+
 extern "C" {
 
 int TM_DwgIn(int dxf, int view, const char file[256])
 {
     TM_ENTRY();
+    t_message.clear();
     TM_PROJECT(p);
     (void)p;
     const TM_DrawingConverters* c = g_converters.load();
@@ -46,6 +58,7 @@ int TM_DwgOut(double, double, double, int, int, int, int, int, int, int option, 
               const char file[256])
 {
     TM_ENTRY();
+    t_message.clear();
     TM_PROJECT(p);
     (void)p;
     const TM_DrawingConverters* c = g_converters.load();
@@ -58,6 +71,7 @@ int TM_DwgOut(double, double, double, int, int, int, int, int, int, int option, 
 int TM_DgnIn(int view, int a, int b, int c, int d, const char file[256], const char second[256], int* output)
 {
     TM_ENTRY();
+    t_message.clear();
     TM_PROJECT(p);
     (void)p;
     if (output) *output = 0;
@@ -71,6 +85,7 @@ int TM_DgnIn(int view, int a, int b, int c, int d, const char file[256], const c
 int TM_DgnOut(int view, int mode, const char file[256], const char second[256], const char third[256], int* error)
 {
     TM_ENTRY();
+    t_message.clear();
     TM_PROJECT(p);
     (void)p;
     if (error) *error = 0;

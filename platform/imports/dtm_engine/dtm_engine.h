@@ -215,8 +215,9 @@ int TM_LinkPnt(int ptnum, int k, int* other);
 // The number of hull edges of the layer's DTM (no caller needs more).
 int TM_DtmEdge(int layer, int value, int* count);
 // One PLINE per contour piece of the DTM on the target layer, at the levels
-// base + k * interval (contour settings' doubles 1 and 3) within its heights;
-// each PLINE's header elevation is its level.
+// base + k * interval within its heights, the base the contour settings'
+// first double and the interval (above 0) their third; each PLINE's header
+// elevation is its level.
 int TM_GenerateContours(int a, int dtmLayer, int target, int target2);
 // Cuts every DTM of the named layer ("*": all) along the section; one PLINE
 // per DTM crossed, on its layer, with control points (station, height) at
@@ -289,6 +290,11 @@ struct TM_DrawingConverters {
 };
 // Installs the converters (null removes them); the previous ones are returned.
 const TM_DrawingConverters* TM_SetDrawingConverters(const TM_DrawingConverters* converters);
+// A converter's word on the exchange call that runs (why a drawing was
+// refused, what it left out), for the caller to read right after the call.
+// Every drawing exchange call starts it empty; it is kept per thread.
+void TM_SetConverterMessage(const char* text);
+const char* TM_GetConverterMessage(void);
 #endif
 
 #ifdef __cplusplus

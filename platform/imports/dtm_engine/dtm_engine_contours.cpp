@@ -119,8 +119,8 @@ int TM_GenerateContours(int, int dtmLayer, int target, int)
     if (!valid_layer(*p, dtmLayer) || !valid_layer(*p, target)) return TM_OUT_OF_RANGE;
     terrain_model* m = model_of(*p, dtmLayer);
     if (!m) return TM_NOT_FOUND;
-    double interval = p->contour.d.size() > 0 ? p->contour.d[0] : 0.0;
-    double base = p->contour.d.size() > 2 ? p->contour.d[2] : 0.0;
+    double base = p->contour.d.size() > 0 ? p->contour.d[0] : 0.0;
+    double interval = p->contour.d.size() > 2 ? p->contour.d[2] : 0.0;
     if (!(interval > 0) || !std::isfinite(base)) return TM_OUT_OF_RANGE;
     const terrain_cache& c = cache_of(*m);
     double lo = HUGE_VAL, hi = -HUGE_VAL;

@@ -2,6 +2,8 @@
 #include "platform/imports/dtm_exchange/drawing_exchange.h"
 
 #include "cad/colour_palette.h"
+#include "foundation/unicode.h"
+#include "infrastructure/HLog.h"
 #include "platform/imports/dtm_engine/dtm_engine.h"
 
 #include <cpl_conv.h>
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -45,12 +48,30 @@ void EnsureGdal()
 }
 
 // GDAL's messages stay out of the program's output while a converter runs:
-// failures come back as statuses.
-struct QuietErrors {
-    QuietErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
-    ~QuietErrors() { CPLPopErrorHandler(); }
-    QuietErrors(const QuietErrors&) = delete;
-    QuietErrors& operator=(const QuietErrors&) = delete;
+// failures come back as statuses. The failures GDAL reported are counted,
+// and its last message kept, for the converter to judge the outcome.
+class GdalErrors
+{
+  public:
+    GdalErrors() { CPLPushErrorHandlerEx(Handler, this); }
+    ~GdalErrors() { CPLPopErrorHandler(); }
+    GdalErrors(const GdalErrors&) = delete;
+    GdalErrors& operator=(const GdalErrors&) = delete;
+
+    int Failures() const { return m_failures; }
+    const std::string& LastMessage() const { return m_last; }
+
+  private:
+    static void CPL_STDCALL Handler(CPLErr level, CPLErrorNum, const char* message)
+    {
+        auto* self = static_cast<GdalErrors*>(CPLGetErrorHandlerUserData());
+        if (self && level >= CE_Failure) {
+            ++self->m_failures;
+            self->m_last = message ? message : "";
+        }
+    }
+    int m_failures = 0;
+    std::string m_last;
 };
 
 // A configuration option set for the calling thread for a scope.
@@ -130,10 +151,15 @@ Hvl::color ColourOf(std::uint32_t rgb)
     return Hvl::color::from_bgra32(0xFF000000u | rgb);
 }
 
+int EgaOfRgb(std::uint32_t rgb)
+{
+    return static_cast<int>(Hvl::cad::nearest_ega_index(ColourOf(rgb)));
+}
+
 int EgaIndexOf(const char* style)
 {
     const auto rgb = StyleColour(style);
-    return rgb ? static_cast<int>(Hvl::cad::nearest_ega_index(ColourOf(*rgb))) : 0;
+    return rgb ? EgaOfRgb(*rgb) : 0;
 }
 
 std::string HexColour(std::uint32_t rgb)
@@ -141,6 +167,225 @@ std::string HexColour(std::uint32_t rgb)
     char text[8];
     std::snprintf(text, sizeof text, "#%06x", rgb & 0xFFFFFFu);
     return text;
+}
+
+// The RGB colours GDAL gives the DXF colour numbers 1..255: found once by
+// reading a drawing of a point of each number from memory.
+const std::array<std::uint32_t, 256>& DxfColourTable()
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+        for (int k = 1; k < 256; ++k)
+            dxf += "0\nPOINT\n5\n" + std::to_string(k) + "\n8\n0\n62\n" + std::to_string(k) +
+                   "\n10\n0\n20\n0\n30\n0\n";
+        dxf += "0\nENDSEC\n0\nEOF\n";
+        const char* path = "/vsimem/dtm_exchange_colours.dxf";
+        VSIFCloseL(VSIFileFromMemBuffer(path, reinterpret_cast<GByte*>(dxf.data()), dxf.size(), FALSE));
+        if (GDALDatasetH in = OpenVector(path, "DXF")) {
+            OGRLayerH l = GDALDatasetGetLayer(in, 0);
+            while (OGRFeatureH raw = l ? OGR_L_GetNextFeature(l) : nullptr) {
+                FeatureHolder f(raw);
+                const int i = OGR_F_GetFieldIndex(raw, "EntityHandle");
+                const long k = i >= 0 ? std::strtol(OGR_F_GetFieldAsString(raw, i), nullptr, 10) : 0;
+                if (k > 0 && k < 256)
+                    t[static_cast<size_t>(k)] = StyleColour(OGR_F_GetStyleString(raw)).value_or(0);
+            }
+            GDALClose(in);
+        }
+        VSIUnlink(path);
+        return t;
+    }();
+    return table;
+}
+
+// --- Texts ---------------------------------------------------------------------------------
+
+// Project texts are ISO 8859-1, GDAL's UTF-8: a character beyond that code
+// page becomes '?'; a text that is no UTF-8 is taken as it is.
+std::string ProjectText(const std::string& utf8)
+{
+    try {
+        std::string out;
+        for (char32_t c : Hvl::utf8_to_utf32(utf8))
+            out += c <= 0xFF ? static_cast<char>(c) : '?';
+        return out;
+    } catch (const std::exception&) {
+        return utf8;
+    }
+}
+
+std::string DrawingText(const std::string& latin1)
+{
+    return Hvl::latin1_to_utf8(latin1);
+}
+
+// --- What GDAL does not pass on from a DXF file ------------------------------------------
+
+struct DxfEntity {
+    std::string type;
+    int aci = 256; // 256 by layer, 0 by block
+    std::optional<std::uint32_t> rgb;
+    int flags = 0;
+    std::optional<double> elevation; // a POLYLINE's own height (its first 30)
+};
+
+struct DxfLayer {
+    int aci = 7;
+    std::optional<std::uint32_t> rgb;
+};
+
+// The group codes of an ASCII DXF file read once beside GDAL: whether the
+// file runs to its end marker, the layers' colours, and per entity handle
+// its type, colour, flags and elevation, which GDAL's features lack.
+struct DxfOutline {
+    bool scanned = false;
+    bool complete = false;
+    std::map<std::string, DxfEntity> entities;
+    std::map<std::string, DxfLayer> layers; // by UTF-8 name
+    int splines = 0;
+};
+
+// Names as GDAL gives them: UTF-8 from Windows-1252 before AutoCAD 2007's
+// files (AC1021), with the \U+XXXX escapes decoded.
+std::string DxfName(const std::string& raw, bool utf8)
+{
+    std::string text = utf8 ? raw : Hvl::cp1252_to_utf8(raw);
+    std::string out;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text.compare(k, 3, "\\U+") == 0 && k + 7 <= text.size() &&
+            std::all_of(text.begin() + static_cast<long>(k) + 3, text.begin() + static_cast<long>(k) + 7,
+                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+            const auto c = static_cast<char32_t>(std::strtoul(text.substr(k + 3, 4).c_str(), nullptr, 16));
+            try {
+                out += Hvl::utf32_to_utf8(std::u32string(1, c));
+            } catch (const std::exception&) {
+                out += '?';
+            }
+            k += 6;
+        } else {
+            out += text[k];
+        }
+    }
+    return out;
+}
+
+DxfOutline ScanDxf(const char* file)
+{
+    DxfOutline out;
+    std::ifstream in(file, std::ios::binary);
+    std::string code, value;
+    if (!in || !std::getline(in, code))
+        return out;
+    if (code.rfind("AutoCAD Binary DXF", 0) == 0)
+        return out; // binary files are GDAL's alone
+    out.scanned = true;
+    auto trimmed = [](std::string& s) {
+        while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+            s.pop_back();
+        const size_t first = s.find_first_not_of(" \t");
+        s.erase(0, first == std::string::npos ? s.size() : first);
+    };
+    std::string section;
+    bool utf8 = false, wantVersion = false;
+    std::string layerName;
+    DxfLayer layer;
+    bool inLayer = false;
+    auto endLayer = [&] {
+        if (inLayer)
+            out.layers[DxfName(layerName, utf8)] = layer;
+        inLayer = false;
+    };
+    DxfEntity current;
+    std::string handle;
+    bool inEntity = false;
+    auto endEntity = [&] {
+        if (inEntity && !handle.empty())
+            out.entities[handle] = current;
+        inEntity = false;
+    };
+    bool first = true;
+    while (first || std::getline(in, code)) {
+        first = false;
+        if (!std::getline(in, value))
+            break;
+        trimmed(code);
+        if (!value.empty() && value.back() == '\r')
+            value.pop_back();
+        char* end = nullptr;
+        const long c = std::strtol(code.c_str(), &end, 10);
+        if (code.empty() || *end != '\0')
+            break; // the pairs are out of step: damaged
+        std::string v = value;
+        trimmed(v);
+        if (c == 0) {
+            endLayer();
+            endEntity();
+            if (v == "EOF") {
+                out.complete = true;
+                break;
+            }
+            if (v == "SECTION" || v == "ENDSEC") {
+                section = v == "SECTION" ? "?" : "";
+                continue;
+            }
+            if (section == "TABLES" && v == "LAYER") {
+                inLayer = true;
+                layerName.clear();
+                layer = DxfLayer{};
+            } else if (section == "ENTITIES") {
+                inEntity = true;
+                current = DxfEntity{};
+                current.type = v;
+                handle.clear();
+                out.splines += v == "SPLINE";
+            }
+            continue;
+        }
+        if (section == "?" && c == 2) {
+            section = v;
+            continue;
+        }
+        if (section == "HEADER") {
+            if (c == 9)
+                wantVersion = v == "$ACADVER";
+            else if (wantVersion && c == 1) {
+                utf8 = v >= "AC1021";
+                wantVersion = false;
+            }
+        } else if (inLayer) {
+            if (c == 2)
+                layerName = value;
+            else if (c == 62)
+                layer.aci = std::atoi(v.c_str());
+            else if (c == 420)
+                layer.rgb = static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10)) & 0xFFFFFFu;
+        } else if (inEntity) {
+            if (c == 5)
+                handle = v;
+            else if (c == 62)
+                current.aci = std::atoi(v.c_str());
+            else if (c == 420)
+                current.rgb = static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10)) & 0xFFFFFFu;
+            else if (c == 70 && current.flags == 0)
+                current.flags = std::atoi(v.c_str());
+            else if (c == 30 && current.type == "POLYLINE" && !current.elevation)
+                current.elevation = std::strtod(v.c_str(), nullptr);
+        }
+    }
+    return out;
+}
+
+// The EGA colour of a DXF colour number 1..255 (sign: layer off) or true
+// colour; 0 (the layer's) for by-layer and by-block.
+int EgaOfDxfColour(int aci, const std::optional<std::uint32_t>& rgb)
+{
+    if (rgb)
+        return EgaOfRgb(*rgb);
+    aci = std::abs(aci);
+    if (aci < 1 || aci > 255)
+        return 0;
+    return EgaOfRgb(DxfColourTable()[static_cast<size_t>(aci)]);
 }
 
 // --- Reading into the project ------------------------------------------------------------
@@ -180,20 +425,42 @@ std::string StyleText(const char* style)
     return out;
 }
 
+// The index of the context's attribute definition of that name, or -1.
+int DefinitionIndex(const char* wanted)
+{
+    int count = 0;
+    TM_GetNumAttribDefs(&count);
+    for (int k = 0; k < count; ++k) {
+        char name[16] = {};
+        if (TM_AttribIndexName(k, name) == TM_OK && std::strncmp(name, wanted, sizeof name) == 0)
+            return k;
+    }
+    return -1;
+}
+
 class Importer
 {
   public:
-    explicit Importer(int view) : m_view(view) {}
+    Importer(int view, const DxfOutline* outline) : m_view(view), m_outline(outline) {}
 
     int Layer(const std::string& wanted)
     {
-        const std::string name = wanted.empty() ? std::string("0") : wanted.substr(0, 16);
+        const std::string name = wanted.empty() ? std::string("0") : ProjectText(wanted).substr(0, 16);
         auto it = m_layers.find(name);
         if (it != m_layers.end())
             return it->second;
         int index = 0;
         if (TM_GetLayerIndex(name.c_str(), &index) != TM_OK) {
-            if (int st = TM_NewLayer(14, 14, 0, 1, 0, 1, 0, name.c_str(), &index))
+            // A layer the drawing describes takes its colour.
+            int colour = 14;
+            if (m_outline) {
+                auto l = m_outline->layers.find(wanted.empty() ? std::string("0") : wanted);
+                if (l != m_outline->layers.end())
+                    colour = std::max(EgaOfDxfColour(l->second.aci, l->second.rgb), 0);
+                if (colour == 0 && l != m_outline->layers.end() && !l->second.rgb)
+                    colour = 14;
+            }
+            if (int st = TM_NewLayer(colour, colour, 0, 1, 0, 1, 0, name.c_str(), &index))
                 return Fail(st), 0;
         }
         m_layers.emplace(name, index);
@@ -244,30 +511,47 @@ class Importer
         Colour(rec, colour);
     }
 
-    void Text(const Vertex& v, const std::string& text, double height, int layer, int colour)
+    // rotation: degrees counter-clockwise.
+    void Text(const Vertex& v, const std::string& text, double height, double rotation, int layer, int colour)
     {
-        int rec = 0;
-        Fail(TM_NewTextRec(v.x, v.y, v.z, height, 0.0, 1.0, 0.0, 2, layer, colour, m_view, 0, 0, 2, 0,
-                           static_cast<int>(text.size()), text.c_str()));
-        (void)rec;
+        const std::string stored = ProjectText(text);
+        Fail(TM_NewTextRec(v.x, v.y, v.z, height, rotation, 1.0, 0.0, 2, layer, colour, m_view, 0, 0, 2, 0,
+                           static_cast<int>(stored.size()), stored.c_str()));
     }
 
-    void Block(const Vertex& v, const std::string& name, const double scale[3], double angle, int layer, int colour)
+    // The insert's attribute values become its comment, "TAG=value; ...".
+    void Block(const Vertex& v, const std::string& name, const double scale[3], double angle, int layer, int colour,
+               const std::vector<std::string>& attributes)
     {
         const int values[5] = {};
         const double d[6] = {scale[0], scale[1], scale[2], angle, 0.0, 0.0};
         int rec = 0;
-        Fail(TM_NewBlockInsert(0, name.substr(0, 59).c_str(), layer, colour, values, v.x, v.y, v.z, d, &rec));
+        if (Fail(TM_NewBlockInsert(0, ProjectText(name).substr(0, 59).c_str(), layer, colour, values, v.x, v.y, v.z,
+                                   d, &rec)) ||
+            attributes.empty())
+            return;
+        std::string comment;
+        for (const std::string& a : attributes) {
+            const size_t blank = a.find(' ');
+            comment += (comment.empty() ? "" : "; ") +
+                       (blank == std::string::npos ? a : a.substr(0, blank) + "=" + a.substr(blank + 1));
+        }
+        comment = ProjectText(comment);
+        if (m_comments < 0)
+            m_comments = DefinitionIndex("Comments");
+        if (m_comments < 0 || comment.size() > 255) {
+            ++m_attributesLeftOut;
+            return;
+        }
+        Fail(TM_PutStringAttrib(m_comments, "comment1", rec, 1, 256, comment.c_str()));
     }
 
     int Status() const { return m_status; }
+    int AttributesLeftOut() const { return m_attributesLeftOut; }
 
   private:
-    void Colour(int rec, int colour)
-    {
-        if (colour > 0)
-            Fail(TM_SetRecInfo(rec, 1, colour));
-    }
+    // The engine gives a new record its layer's colour; a by-layer one keeps 0.
+    void Colour(int rec, int colour) { Fail(TM_SetRecInfo(rec, 1, std::max(colour, 0))); }
     bool Fail(int status)
     {
         if (status != TM_OK && m_status == TM_OK)
@@ -276,7 +560,10 @@ class Importer
     }
 
     int m_view;
+    const DxfOutline* m_outline;
     int m_status = TM_OK;
+    int m_comments = -1;
+    int m_attributesLeftOut = 0;
     std::map<std::string, int> m_layers;
 };
 
@@ -286,6 +573,17 @@ std::string FieldText(OGRFeatureH f, const char* name)
     if (i < 0 || !OGR_F_IsFieldSetAndNotNull(f, i))
         return std::string();
     return OGR_F_GetFieldAsString(f, i);
+}
+
+std::vector<std::string> FieldTexts(OGRFeatureH f, const char* name)
+{
+    std::vector<std::string> out;
+    const int i = OGR_F_GetFieldIndex(f, name);
+    if (i < 0 || !OGR_F_IsFieldSetAndNotNull(f, i))
+        return out;
+    for (char** list = OGR_F_GetFieldAsStringList(f, i); list && *list; ++list)
+        out.emplace_back(*list);
+    return out;
 }
 
 // The vertices of a geometry's parts: each line, polygon ring and point of
@@ -310,15 +608,28 @@ void CollectParts(OGRGeometryH g, std::vector<std::vector<Vertex>>& lines, std::
 
 enum class Dialect { Dxf, Dwg, Dgn };
 
-void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Dialect dialect)
+// What the DXF file says of the feature's entity, found by its handle.
+const DxfEntity* EntityOf(const DxfOutline* outline, OGRFeatureH f)
+{
+    if (!outline)
+        return nullptr;
+    const auto it = outline->entities.find(FieldText(f, "EntityHandle"));
+    return it == outline->entities.end() ? nullptr : &it->second;
+}
+
+void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Dialect dialect,
+                   const DxfOutline* outline)
 {
     OGRGeometryH g = OGR_F_GetGeometryRef(f);
     if (!g)
         return;
     const char* style = OGR_F_GetStyleString(f);
-    const int colour = EgaIndexOf(style);
+    const DxfEntity* entity = EntityOf(outline, f);
+    // GDAL's style has a by-layer entity in its layer's colour; the record
+    // takes colour 0, which is the layer's.
+    const int colour = entity ? EgaOfDxfColour(entity->aci, entity->rgb) : EgaIndexOf(style);
     const int layer = in.Layer(layerName);
-    const bool has3D = OGR_G_Is3D(g) != 0;
+    bool has3D = OGR_G_Is3D(g) != 0;
     const auto type = wkbFlatten(OGR_G_GetGeometryType(g));
 
     if (type == wkbPoint) {
@@ -335,7 +646,7 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
             }
             const int ai = OGR_F_GetFieldIndex(f, "BlockAngle");
             const double angle = ai >= 0 && OGR_F_IsFieldSetAndNotNull(f, ai) ? OGR_F_GetFieldAsDouble(f, ai) : 0.0;
-            in.Block(v, block, scale, angle, layer, colour);
+            in.Block(v, block, scale, angle, layer, colour, FieldTexts(f, "BlockAttributes"));
             return;
         }
         std::string text = FieldText(f, "Text");
@@ -343,7 +654,7 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
         if (text.empty() && label)
             text = StyleText(style);
         if (!text.empty() || label) {
-            in.Text(v, text, StyleNumber(style, "s:", 3.0), layer, colour);
+            in.Text(v, text, StyleNumber(style, "s:", 3.0), StyleNumber(style, "a:", 0.0), layer, colour);
             return;
         }
         in.Point(v, layer, colour);
@@ -353,16 +664,65 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     std::vector<std::vector<Vertex>> lines;
     std::vector<Vertex> points;
     CollectParts(g, lines, points);
-    const bool as3D = dialect != Dialect::Dgn && FieldText(f, "SubClasses").find("AcDb3dPolyline") != std::string::npos;
+    const std::string subclasses = FieldText(f, "SubClasses");
+    bool as3D = dialect != Dialect::Dgn && subclasses.find("AcDb3dPolyline") != std::string::npos;
+    if (entity && entity->type == "POLYLINE" && !(entity->flags & (16 | 64))) {
+        // Files without subclass markers (R12) tell a 3D polyline by its
+        // flag only; a 2D one stands at its own elevation.
+        if (entity->flags & 8) {
+            as3D = true;
+        } else if (entity->elevation) {
+            has3D = true;
+            for (auto& line : lines)
+                for (Vertex& v : line)
+                    v.z = *entity->elevation;
+        }
+    }
+    // GDAL's chords of an arc run from its end back to its start.
+    const bool arc = entity ? entity->type == "ARC" : subclasses.find("AcDbArc") != std::string::npos;
+    if (arc && dialect != Dialect::Dgn)
+        for (auto& line : lines)
+            std::reverse(line.begin(), line.end());
+    // A DGN complex chain (12) or shape (14) is one element whose parts GDAL
+    // hands over one by one: they are joined again.
+    if (dialect == Dialect::Dgn && lines.size() > 1) {
+        const int kind = OGR_F_GetFieldAsInteger(f, OGR_F_GetFieldIndex(f, "Type"));
+        if (kind == 12 || kind == 14) {
+            std::vector<Vertex> joined;
+            for (auto& line : lines)
+                for (const Vertex& v : line)
+                    if (joined.empty() || !(joined.back() == v))
+                        joined.push_back(v);
+            lines.assign(1, std::move(joined));
+        }
+    }
     for (auto& line : lines)
         in.Line(std::move(line), has3D, as3D, layer, colour);
     for (const Vertex& v : points)
         in.Point(v, layer, colour);
 }
 
-int ImportDataset(GDALDatasetH ds, int view, Dialect dialect)
+// The drawing's features, read whole before anything enters the project,
+// so that a drawing GDAL cannot read to its end is refused untouched.
+struct ReadFeature {
+    OGRFeatureH f;
+    std::string layer;
+};
+
+struct FeatureList {
+    std::vector<ReadFeature> features;
+    FeatureList() = default;
+    FeatureList(const FeatureList&) = delete;
+    FeatureList& operator=(const FeatureList&) = delete;
+    ~FeatureList()
+    {
+        for (ReadFeature& r : features)
+            OGR_F_Destroy(r.f);
+    }
+};
+
+void ReadFeatures(GDALDatasetH ds, Dialect dialect, FeatureList& out)
 {
-    Importer in(view);
     for (int l = 0, nl = GDALDatasetGetLayerCount(ds); l < nl; ++l) {
         OGRLayerH layer = GDALDatasetGetLayer(ds, l);
         const std::string layerName = OGR_L_GetName(layer);
@@ -371,7 +731,6 @@ int ImportDataset(GDALDatasetH ds, int view, Dialect dialect)
             continue;
         OGR_L_ResetReading(layer);
         while (OGRFeatureH raw = OGR_L_GetNextFeature(layer)) {
-            FeatureHolder f(raw);
             std::string name;
             if (dialect == Dialect::Dgn) {
                 name = std::to_string(OGR_F_GetFieldAsInteger(raw, OGR_F_GetFieldIndex(raw, "Level")));
@@ -380,44 +739,96 @@ int ImportDataset(GDALDatasetH ds, int view, Dialect dialect)
                 if (name.empty() && dialect == Dialect::Dwg)
                     name = layerName;
             }
-            ImportFeature(in, raw, name, dialect);
+            out.features.push_back({raw, std::move(name)});
         }
+    }
+}
+
+// GDAL's DGN reader hands texts over as they stand in the file: UTF-8 (as
+// GDAL writes them) or 8-bit, taken as ISO 8859-1.
+std::string DgnTextAsUtf8(const std::string& text)
+{
+    try {
+        Hvl::utf8_to_utf32(text);
+        return text;
+    } catch (const std::exception&) {
+        return Hvl::latin1_to_utf8(text);
+    }
+}
+
+int ImportDrawing(const char* file, int view, Dialect dialect)
+{
+    EnsureGdal();
+    DxfColourTable();
+    GdalErrors errors;
+    if (!FileExists(file))
+        return TM_FILE_ERROR;
+    const DxfOutline outline = dialect == Dialect::Dxf ? ScanDxf(file) : DxfOutline{};
+    DatasetCloser ds;
+    if (dialect == Dialect::Dxf) {
+        // Inserts stay inserts: the block is not expanded into its entities.
+        ThreadOption inline_blocks("DXF_INLINE_BLOCKS", "FALSE");
+        ds.ds = OpenVector(file, "DXF");
+    } else {
+        ds.ds = OpenVector(file, dialect == Dialect::Dgn ? "DGN" : "CAD");
+    }
+    if (!ds.ds)
+        return TM_FORMAT_ERROR;
+    FeatureList read;
+    ReadFeatures(ds.ds, dialect, read);
+
+    // GDAL leaves out a SPLINE it cannot evaluate (one given by fit points
+    // only) with an error and reads on; any other failure, or a file that
+    // does not run to its end marker, means the drawing was not read whole.
+    int splinesRead = 0;
+    for (const ReadFeature& r : read.features) {
+        const DxfEntity* e = EntityOf(&outline, r.f);
+        splinesRead += e ? e->type == "SPLINE" : FieldText(r.f, "SubClasses").find("AcDbSpline") != std::string::npos;
+    }
+    const int splinesLeftOut = std::max(outline.splines - splinesRead, 0);
+    if (errors.Failures() > splinesLeftOut || (outline.scanned && !outline.complete)) {
+        const std::string why = errors.Failures() > 0 ? errors.LastMessage()
+                                                      : std::string("the drawing ends before its end marker");
+        TM_SetConverterMessage(why.c_str());
+        return TM_FILE_ERROR;
+    }
+
+    Importer in(view, outline.scanned ? &outline : nullptr);
+    for (const ReadFeature& r : read.features) {
+        if (dialect == Dialect::Dgn) {
+            const int t = OGR_F_GetFieldIndex(r.f, "Text");
+            if (t >= 0 && OGR_F_IsFieldSetAndNotNull(r.f, t))
+                OGR_F_SetFieldString(r.f, t, DgnTextAsUtf8(OGR_F_GetFieldAsString(r.f, t)).c_str());
+        }
+        ImportFeature(in, r.f, r.layer, dialect, outline.scanned ? &outline : nullptr);
+    }
+
+    std::string note;
+    if (splinesLeftOut > 0)
+        note += std::to_string(splinesLeftOut) + " SPLINE entities GDAL could not read were left out (" +
+                errors.LastMessage() + ")";
+    if (in.AttributesLeftOut() > 0)
+        note += std::string(note.empty() ? "" : "; ") + std::to_string(in.AttributesLeftOut()) +
+                " block inserts kept without their attribute values (no comment definition, or longer than 255 "
+                "characters)";
+    if (!note.empty()) {
+        note = std::string("Drawing ") + file + ": " + note;
+        HLog::Log(HLog::Warning, "%s", note.c_str());
+        TM_SetConverterMessage(note.c_str());
     }
     return in.Status();
 }
 
 int DwgIn(int dxf, int view, const char* file)
 {
-    EnsureGdal();
-    QuietErrors quiet;
-    if (!FileExists(file))
-        return TM_FILE_ERROR;
-    DatasetCloser ds;
-    if (dxf) {
-        // Inserts stay inserts: the block is not expanded into its entities.
-        ThreadOption inline_blocks("DXF_INLINE_BLOCKS", "FALSE");
-        ds.ds = OpenVector(file, "DXF");
-    } else {
-        ds.ds = OpenVector(file, "CAD");
-    }
-    if (!ds.ds)
-        return TM_FORMAT_ERROR;
-    return ImportDataset(ds.ds, view, dxf ? Dialect::Dxf : Dialect::Dwg);
+    return ImportDrawing(file, view, dxf ? Dialect::Dxf : Dialect::Dwg);
 }
 
 int DgnIn(int view, int, int, int, int, const char* file, const char*, int* output)
 {
-    EnsureGdal();
-    QuietErrors quiet;
     if (output)
         *output = 0;
-    if (!FileExists(file))
-        return TM_FILE_ERROR;
-    DatasetCloser ds;
-    ds.ds = OpenVector(file, "DGN");
-    if (!ds.ds)
-        return TM_FORMAT_ERROR;
-    return ImportDataset(ds.ds, view, Dialect::Dgn);
+    return ImportDrawing(file, view, Dialect::Dgn);
 }
 
 // --- Writing the selected records ---------------------------------------------------------
@@ -468,6 +879,9 @@ std::vector<OutRecord> SelectedRecords()
             continue;
         char name[17] = {};
         TM_GetLayerName(layer, name);
+        // GDAL's DXF writer recodes entity texts from UTF-8 into the file's
+        // code page (Windows-1252) but writes layer and block names as it
+        // gets them: those go as the project's ISO 8859-1 bytes.
         r.layer = name;
         r.layerIndex = layer;
         if (colour <= 0) {
@@ -509,7 +923,8 @@ std::vector<OutRecord> SelectedRecords()
             if (TM_GetTextRec(rec, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &v.x, &v.y, &v.z,
                               &r.height, &d2, &d3, &d4) != TM_OK)
                 continue;
-            r.text = text.data();
+            r.text = DrawingText(text.data());
+            r.angle = d2;
             r.vertices.push_back(v);
             break;
         }
@@ -551,12 +966,15 @@ std::string PenStyle(const OutRecord& r)
     return "PEN(c:" + HexColour(r.rgb) + ")";
 }
 
-std::string LabelStyle(const OutRecord& r, bool font)
+// The text's label style; its rotation only where it has one.
+std::string LabelStyle(const OutRecord& r, bool font, const std::string& text)
 {
-    char height[32];
+    char height[32], angle[40] = "";
     std::snprintf(height, sizeof height, "%.12g", r.height > 0 ? r.height : 3.0);
-    return std::string("LABEL(") + (font ? "f:\"Arial\"," : "") + "t:\"" + Escaped(r.text) + "\",s:" + height +
-           "g,c:" + HexColour(r.rgb) + ")";
+    if (r.angle != 0.0)
+        std::snprintf(angle, sizeof angle, ",a:%.12g", r.angle);
+    return std::string("LABEL(") + (font ? "f:\"Arial\"," : "") + "t:\"" + Escaped(text) + "\",s:" + height +
+           "g" + angle + ",c:" + HexColour(r.rgb) + ")";
 }
 
 OGRGeometryH MakePoint(const Vertex& v)
@@ -648,7 +1066,7 @@ int DxfOut(const char* file)
             break;
         case TM_TEXT:
             SetField(f.f, "Text", r.text);
-            OGR_F_SetStyleString(f.f, LabelStyle(r, true).c_str());
+            OGR_F_SetStyleString(f.f, LabelStyle(r, true, r.text).c_str());
             g = MakePoint(r.vertices.front());
             break;
         case TM_BLOCK: {
@@ -676,7 +1094,7 @@ int DxfOut(const char* file)
 int DwgOut(int dxf, int, int, const char* file)
 {
     EnsureGdal();
-    QuietErrors quiet;
+    GdalErrors errors;
     // No library of the system writes DWG files.
     if (!dxf)
         return TM_UNSUPPORTED;
@@ -741,7 +1159,7 @@ int DgnLevel(const OutRecord& r)
 int DgnOut(int view, int, const char* file, const char* second, const char*, int* error)
 {
     EnsureGdal();
-    QuietErrors quiet;
+    GdalErrors errors;
     if (error)
         *error = 0;
     // The DGN export names no selection: every record of the view goes.
@@ -788,25 +1206,63 @@ int DgnOut(int view, int, const char* file, const char* second, const char*, int
         return TM_FILE_ERROR;
     OGRLayerH layer = GDALDatasetCreateLayer(ds.ds, "elements", nullptr, wkbUnknown, nullptr);
     bool ok = layer != nullptr;
-    for (const OutRecord& r : records) {
+    // GDAL cuts coordinates to whole units of resolution towards zero: each
+    // goes as the nearest whole unit plus a quarter, so that the cut lands on it.
+    const double perMetre = unit.first;
+    auto snapped = [perMetre](Vertex v) {
+        for (double* c : {&v.x, &v.y, &v.z}) {
+            const double k = std::round(*c * perMetre);
+            *c = (k + (k < 0 ? -0.25 : 0.25)) / perMetre;
+        }
+        return v;
+    };
+    int splitTexts = 0;
+    for (OutRecord& r : records) {
         if (!ok)
             break;
-        FeatureHolder f(OGR_F_Create(OGR_L_GetLayerDefn(layer)));
-        OGR_F_SetFieldInteger(f.f, OGR_F_GetFieldIndex(f.f, "Level"), DgnLevel(r));
-        OGR_F_SetFieldInteger(f.f, OGR_F_GetFieldIndex(f.f, "ColorIndex"), NearestDgnColour(r.rgb));
-        OGRGeometryH g = nullptr;
+        for (Vertex& v : r.vertices)
+            v = snapped(v);
+        // A DGN 7 text holds at most 255 bytes: a longer one goes as texts
+        // of 255 bytes at most, at its place, cut between characters.
+        std::vector<std::string> pieces(1);
         if (r.type == TM_TEXT) {
-            OGR_F_SetStyleString(f.f, LabelStyle(r, false).c_str());
-            g = MakePoint(r.vertices.front());
-        } else if (r.type == TM_POINT) {
-            // DGN 7 has no point element.
-            g = MakeLine({r.vertices.front(), r.vertices.front()}, true);
-        } else {
-            g = MakeLine(r.vertices, true);
+            pieces.clear();
+            for (size_t at = 0; at < r.text.size() || pieces.empty();) {
+                size_t n = std::min<size_t>(255, r.text.size() - at);
+                while (at + n < r.text.size() && n > 0 && (static_cast<unsigned char>(r.text[at + n]) & 0xC0) == 0x80)
+                    --n;
+                pieces.push_back(r.text.substr(at, n));
+                at += n;
+                if (n == 0)
+                    break;
+            }
+            splitTexts += pieces.size() > 1;
         }
-        ok = WriteFeature(layer, f.f, g);
+        for (const std::string& piece : pieces) {
+            FeatureHolder f(OGR_F_Create(OGR_L_GetLayerDefn(layer)));
+            OGR_F_SetFieldInteger(f.f, OGR_F_GetFieldIndex(f.f, "Level"), DgnLevel(r));
+            OGR_F_SetFieldInteger(f.f, OGR_F_GetFieldIndex(f.f, "ColorIndex"), NearestDgnColour(r.rgb));
+            OGRGeometryH g = nullptr;
+            if (r.type == TM_TEXT) {
+                OGR_F_SetStyleString(f.f, LabelStyle(r, false, piece).c_str());
+                g = MakePoint(r.vertices.front());
+            } else if (r.type == TM_POINT) {
+                // DGN 7 has no point element.
+                g = MakeLine({r.vertices.front(), r.vertices.front()}, true);
+            } else {
+                g = MakeLine(r.vertices, true);
+            }
+            ok = ok && WriteFeature(layer, f.f, g);
+        }
     }
-    return Finish(ds, file, ok);
+    const int status = Finish(ds, file, ok);
+    if (status == TM_OK && splitTexts > 0) {
+        const std::string note = std::string("DGN file ") + file + ": " + std::to_string(splitTexts) +
+                                 " texts longer than 255 bytes were written as several texts";
+        HLog::Log(HLog::Warning, "%s", note.c_str());
+        TM_SetConverterMessage(note.c_str());
+    }
+    return status;
 }
 
 const TM_DrawingConverters g_converters = {DwgIn, DwgOut, DgnIn, DgnOut};

@@ -327,14 +327,14 @@ TEST_F(terrain_test, a_dtm_follows_its_layer_when_an_earlier_layer_goes)
 
 namespace {
 
-void set_contour_steps(double interval, double base)
+void set_contour_steps(double base, double interval)
 {
     double d[3];
     int i[13];
     char s1[256], s2[256], s3[16];
     ASSERT_EQ(TM_GetContourSettings(d, i, s1, s2, s3), TM_OK);
-    d[0] = interval;
-    d[2] = base;
+    d[0] = base;
+    d[2] = interval;
     ASSERT_EQ(TM_SetContourSettings(d, i, s1, s2, s3), TM_OK);
 }
 
@@ -366,7 +366,7 @@ TEST_F(terrain_test, contours_equal_matplotlib_tricontour)
     int handle = -1, layer = 0;
     ASSERT_EQ(TM_DtmLink(0, &handle), TM_OK);
     ASSERT_EQ(TM_NewLayer(1, 1, 0, 0, 0, 0, 0, "CONT", &layer), TM_OK);
-    set_contour_steps(0.5, 0.0);
+    set_contour_steps(0.0, 0.5);
     int before = 0;
     TM_GetObjectCount(&before);
     ASSERT_EQ(TM_GenerateContours(0, 0, layer, layer), TM_OK);

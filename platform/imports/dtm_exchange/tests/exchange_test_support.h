@@ -23,12 +23,14 @@ struct Vertex3 {
 };
 
 struct Entity {
+    int record = 0;
     int type = 0;
     std::string layer;
     int colour = 0;
     std::vector<Vertex3> vertices;
     double elevation = 0.0; // PLINE header
     std::string text;       // TEXT text, BLOCK name
+    double rotation = 0.0;  // TEXT, BLOCK: degrees counter-clockwise
 };
 
 // The EGA index nearest to a 0x00RRGGBB colour.
@@ -56,6 +58,7 @@ inline std::vector<Entity> ListEntities(CTMProjectFile& pf)
     TM_GetObjectCount(&count);
     for (int rec = 1; rec <= count; ++rec) {
         Entity e;
+        e.record = rec;
         int layer = 0, v5 = 0, link = 0, v7 = 0, v8 = 0, status = 0, n = 0;
         if (TM_GetRecInfo(rec, &e.type, &layer, &e.colour, &v5, &link, &v7, &v8, &status, &n) != TM_OK)
             continue;
@@ -92,6 +95,7 @@ inline std::vector<Entity> ListEntities(CTMProjectFile& pf)
             TM_GetTextRec(rec, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &v.x, &v.y, &v.z, &d1,
                           &d2, &d3, &d4);
             e.text = text.data();
+            e.rotation = d2;
             e.vertices.push_back(v);
         } else if (e.type == TM_BLOCK) {
             char block[60] = {};
@@ -100,6 +104,7 @@ inline std::vector<Entity> ListEntities(CTMProjectFile& pf)
             Vertex3 v{};
             TM_GetBlockInsert(rec, block, values, &v.x, &v.y, &v.z, d);
             e.text = block;
+            e.rotation = d[3];
             e.vertices.push_back(v);
         }
         out.push_back(std::move(e));
@@ -145,6 +150,14 @@ inline std::string ReadAll(const std::string& path)
     return s.str();
 }
 
+// The EGA index of a dump's colour: "#rrggbb", or 0 for "256" (by layer).
+inline int EgaOfDumpColour(const std::string& colour)
+{
+    if (colour.empty() || colour[0] != '#')
+        return 0;
+    return EgaOfRgb(static_cast<std::uint32_t>(std::stoul(colour.substr(1), nullptr, 16)));
+}
+
 inline std::vector<std::string> ReadLines(const std::string& path)
 {
     std::ifstream in(path);
@@ -186,11 +199,11 @@ inline void BuildExportFixture(CTMProjectFile& pf)
     TM_NewBlockInsert(0, "ANCHOR", notes, 2, values, 5.0, 6.0, 0.0, d, &rec);
 }
 
-// An entity of a drawing dump: "TYPE|layer|colour|x,y,z;...|text".
+// An entity of a drawing dump: "TYPE|layer|colour|x,y,z;...|text|extra".
 struct DumpEntity {
     std::string type, layer, colour;
     std::vector<Vertex3> vertices;
-    std::string text;
+    std::string text, extra;
 };
 
 inline std::vector<DumpEntity> ParseDump(const std::vector<std::string>& lines)
@@ -203,7 +216,8 @@ inline std::vector<DumpEntity> ParseDump(const std::vector<std::string>& lines)
             parts.push_back(part);
         if (parts.size() < 4)
             continue;
-        DumpEntity e{parts[0], parts[1], parts[2], {}, parts.size() > 4 ? parts[4] : std::string()};
+        DumpEntity e{parts[0], parts[1], parts[2], {}, parts.size() > 4 ? parts[4] : std::string(),
+                     parts.size() > 5 ? parts[5] : std::string()};
         std::stringstream v(parts[3]);
         for (std::string xyz; std::getline(v, xyz, ';');) {
             Vertex3 p{};

@@ -121,6 +121,16 @@ TEST_F(DgnExchangeTest, ExportIsWhatOgrinfoReadWithElementsHeightsAndLevels)
     EXPECT_EQ(set.vertices.back().z, 3.0);
     for (size_t k = 1; k < set.vertices.size(); ++k)
         EXPECT_NEAR(std::hypot(set.vertices[k].x - 10.0, set.vertices[k].y - 10.0), 10.0, 2e-3) << k; // millimetres
+    // Each vertex the nearest millimetre of the chord vertex ezdxf read from
+    // the DXF export of the same project.
+    const auto dxf = exchange_test::ParseDump(exchange_test::ReadLines(kDgnData + "/export_dxf_dump.txt"));
+    ASSERT_EQ(dxf[2].type, "POLYLINE");
+    ASSERT_EQ(dxf[2].vertices.size(), set.vertices.size());
+    for (size_t k = 0; k < set.vertices.size(); ++k) {
+        EXPECT_NEAR(set.vertices[k].x, dxf[2].vertices[k].x, 0.5e-3 + 1e-9) << k;
+        EXPECT_NEAR(set.vertices[k].y, dxf[2].vertices[k].y, 0.5e-3 + 1e-9) << k;
+        EXPECT_NEAR(set.vertices[k].z, dxf[2].vertices[k].z, 0.5e-3 + 1e-9) << k;
+    }
 
     const OgrElement& text = elements[3];
     EXPECT_EQ(text.level, 3);
@@ -139,6 +149,51 @@ TEST_F(DgnExchangeTest, RoundTripKeepsEachElementsLevel)
     CTMProjectFile second(Path("again.dgn").c_str(), 1, 0, 0);
     ASSERT_EQ(second.GetStatus(), 0);
     EXPECT_EQ(Summary(ListEntities(second), true), Summary(ListEntities(first), true));
+}
+
+TEST_F(DgnExchangeTest, LongLineComesBackAsOneRecordWithinHalfTheUnit)
+{
+    // Northings of 5,800 km need centimetres; fractions chosen so that
+    // cutting towards zero would miss by up to 0.0099 m.
+    auto pf = Open(Path("long.pro"));
+    const int layer = pf->NewLayer("LONG");
+    std::vector<double> x, y, z;
+    for (int k = 0; k < 250; ++k) {
+        x.push_back(512000.0 + 0.5 * k + 0.0099);
+        y.push_back(5800000.0 + 0.25 * (k % 9) + 0.0051);
+        z.push_back(-12.0 - 0.01 * k - 0.0049);
+    }
+    ASSERT_GT(pf->NewSet(x.data(), y.data(), z.data(), 250, "LONG", layer, -1), 0);
+    const std::string text(256, 'T');
+    ASSERT_TRUE(pf->NewText(512000.0, 5800000.0, 0.0, (text.substr(0, 254) + "\xE4\xDF").c_str(), layer));
+    boxes.clear();
+    ASSERT_TRUE(pf->ExportDgn(Path("long.dgn").c_str(), "", ""));
+    // The long text goes as texts of at most 255 bytes, and says so.
+    EXPECT_NE(std::string(pf->GetMessage()).find("1 texts longer than 255 bytes were written as several texts"),
+              std::string::npos)
+        << pf->GetMessage();
+
+    CTMProjectFile back(Path("long.dgn").c_str(), 1, 0, 0);
+    ASSERT_EQ(back.GetStatus(), 0);
+    const auto all = ListEntities(back);
+    std::vector<const Entity*> sets, texts;
+    for (const Entity& e : all) {
+        if (e.type == TM_SET)
+            sets.push_back(&e);
+        if (e.type == TM_TEXT)
+            texts.push_back(&e);
+    }
+    ASSERT_EQ(sets.size(), 1u); // GDAL's complex chain joined again
+    ASSERT_EQ(sets[0]->vertices.size(), 250u);
+    for (size_t k = 0; k < 250; ++k) {
+        EXPECT_NEAR(sets[0]->vertices[k].x, std::round(x[k] * 100) / 100, 1e-6) << k;
+        EXPECT_NEAR(sets[0]->vertices[k].y, std::round(y[k] * 100) / 100, 1e-6) << k;
+        EXPECT_NEAR(sets[0]->vertices[k].z, std::round(z[k] * 100) / 100, 1e-6) << k;
+        EXPECT_LE(std::abs(sets[0]->vertices[k].x - x[k]), 0.005 + 1e-9) << k;
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0]->text.size() + texts[1]->text.size(), 256u);
+    EXPECT_EQ(texts[0]->text + texts[1]->text, text.substr(0, 254) + "\xE4\xDF");
 }
 
 TEST_F(DgnExchangeTest, MissingOrForeignFilesGiveTheirStatusAndTheExportItsMessage)

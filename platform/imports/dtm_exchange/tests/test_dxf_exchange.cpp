@@ -96,7 +96,9 @@ TEST_F(DxfExchangeTest, DrawingOpenedThroughTheConstructorBecomesAProjectBesideI
     EXPECT_EQ(polyline3d->vertices[1].y, 6.0);
     EXPECT_EQ(polyline3d->vertices[1].z, 7.5);
     EXPECT_EQ(polyline3d->vertices[2].z, 9.25);
-    EXPECT_EQ(polyline3d->colour, EgaOfRgb(0x00FF00));
+    // By layer: colour 0, the layer's (the drawing's green).
+    EXPECT_EQ(polyline3d->colour, 0);
+    EXPECT_EQ(pf.GetLayerColour(pf.FindLayer("TERRAIN")), EgaOfRgb(0x00FF00));
 
     const Entity* text = Find(all, TM_TEXT, "NOTES");
     ASSERT_TRUE(text);

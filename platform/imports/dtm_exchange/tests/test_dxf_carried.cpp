@@ -1,0 +1,246 @@
+// What a DXF drawing carries into the project, checked against ezdxf's
+// reading of the drawings make_drawings.py wrote (tests/data/*_expected.txt),
+// and drawings GDAL cannot read to their end.
+#include "exchange_test_support.h"
+
+#include "dtm/pro_reader.h"
+#include "foundation/unicode.h"
+#include "geo2/operations/transform.h"
+
+namespace
+{
+
+using dtm_test::ProjectFixture;
+using exchange_test::DumpEntity;
+using exchange_test::EgaOfDumpColour;
+using exchange_test::EgaOfRgb;
+using exchange_test::Entity;
+using exchange_test::ListEntities;
+
+const std::string kDrawings = HVL_TEST_DATA_DIR;
+
+class DxfCarriedTest : public ProjectFixture
+{
+  protected:
+    std::string Copy(const std::string& name)
+    {
+        std::filesystem::copy_file(kDrawings + "/" + name, Path(name));
+        return Path(name);
+    }
+    static std::vector<DumpEntity> Expected(const std::string& drawing)
+    {
+        return exchange_test::ParseDump(exchange_test::ReadLines(kDrawings + "/" + drawing + "_expected.txt"));
+    }
+    static const DumpEntity& ExpectedOf(const std::vector<DumpEntity>& all, const std::string& type,
+                                        const std::string& layer, size_t nth = 0)
+    {
+        for (const DumpEntity& e : all)
+            if (e.type == type && e.layer == layer && nth-- == 0)
+                return e;
+        throw std::runtime_error("no expected " + type + " on " + layer);
+    }
+    // Project texts are ISO 8859-1.
+    static std::string Latin1(const std::string& utf8) { return Hvl::utf8_to_latin1(utf8); }
+};
+
+std::vector<const Entity*> OfType(const std::vector<Entity>& all, int type, const std::string& layer)
+{
+    std::vector<const Entity*> out;
+    for (const Entity& e : all)
+        if (e.type == type && e.layer == layer)
+            out.push_back(&e);
+    return out;
+}
+
+TEST_F(DxfCarriedTest, DrawingGdalCannotReadToItsEndIsRefusedWithGdalsMessageAndLeavesNoProject)
+{
+    for (const std::string name : {"truncated", "damaged"}) {
+        SCOPED_TRACE(name);
+        const std::string drawing = Copy(name + ".dxf");
+        boxes.clear();
+        {
+            CTMProjectFile pf(drawing.c_str(), 1, 1, 0);
+            EXPECT_EQ(pf.GetStatus(), TM_FILE_ERROR);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find("Could not open project file " + Path(name + ".pro")), std::string::npos);
+            // GDAL's own word: where in the drawing it stopped.
+            EXPECT_NE(boxes[0].text.find("error at line"), std::string::npos) << boxes[0].text;
+            EXPECT_NE(boxes[0].text.find(name + ".dxf"), std::string::npos);
+            // Nothing of the drawing can be written as a project.
+            EXPECT_FALSE(pf.WriteProject(nullptr, 0, 0));
+        }
+        EXPECT_FALSE(std::filesystem::exists(Path(name + ".pro")));
+        CTMProjectFile silent(drawing.c_str(), 1, 0, 0);
+        EXPECT_EQ(silent.GetStatus(), TM_FILE_ERROR);
+        EXPECT_NE(std::string(silent.GetMessage()).find("error at line"), std::string::npos);
+
+        // Into an open project: refused before any record enters it.
+        auto pf = Open(Path("open.pro"));
+        EXPECT_FALSE(pf->ImportDwg(1, drawing.c_str()));
+        EXPECT_EQ(pf->GetStatus(), TM_FILE_ERROR);
+        EXPECT_EQ(pf->GetObjectCount(), 0);
+    }
+    // A drawing read whole enters the open project.
+    auto pf = Open(Path("whole.pro"));
+    ASSERT_TRUE(pf->ImportDwg(1, (kDrawings + "/carried.dxf").c_str()));
+}
+
+TEST_F(DxfCarriedTest, ImportNeverReplacesAnExistingProject)
+{
+    {
+        auto existing = Open(Path("carried.pro"));
+        AddPoint(*existing, 1, 2, 3);
+        ASSERT_EQ(Write(*existing), 0);
+    }
+    const std::string before = exchange_test::ReadAll(Path("carried.pro"));
+    const std::string drawing = Copy("carried.dxf");
+    boxes.clear();
+    CTMProjectFile pf(drawing.c_str(), 1, 1, 0);
+    EXPECT_EQ(pf.GetStatus(), TM_FILE_ERROR);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Project file " + Path("carried.pro") + " already exists"), std::string::npos)
+        << boxes[0].text;
+    EXPECT_FALSE(pf.WriteProject(nullptr, 0, 0));
+    EXPECT_EQ(exchange_test::ReadAll(Path("carried.pro")), before);
+
+    // Once the project is gone the drawing converts.
+    std::filesystem::remove(Path("carried.pro"));
+    CTMProjectFile again(drawing.c_str(), 1, 0, 0);
+    EXPECT_EQ(again.GetStatus(), 0);
+}
+
+TEST_F(DxfCarriedTest, ArcsRunFromTheirStartAngleToTheirEndAngle)
+{
+    CTMProjectFile pf(Copy("carried.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0);
+    const auto all = ListEntities(pf);
+    const auto expected = Expected("carried");
+    for (const std::string layer : {"Höhe", "LINES"}) {
+        SCOPED_TRACE(layer);
+        const DumpEntity& arc = ExpectedOf(expected, "ARC", layer);
+        const auto lines = OfType(all, TM_PLINE, Latin1(layer));
+        ASSERT_FALSE(lines.empty());
+        const Entity& got = *lines.front();
+        ASSERT_GT(got.vertices.size(), 3u);
+        const auto& start = arc.vertices[0];
+        const auto& end = arc.vertices[1];
+        const auto& centre = arc.vertices[2];
+        EXPECT_NEAR(got.vertices.front().x, start.x, 1e-9);
+        EXPECT_NEAR(got.vertices.front().y, start.y, 1e-9);
+        EXPECT_NEAR(got.vertices.back().x, end.x, 1e-9);
+        EXPECT_NEAR(got.vertices.back().y, end.y, 1e-9);
+        EXPECT_EQ(got.elevation, centre.z);
+        const double r = std::stod(arc.extra);
+        for (size_t k = 1; k < got.vertices.size(); ++k) {
+            const auto& a = got.vertices[k - 1];
+            const auto& b = got.vertices[k];
+            EXPECT_NEAR(std::hypot(b.x - centre.x, b.y - centre.y), r, 1e-9);
+            // Counter-clockwise about the centre, as DXF arcs run.
+            EXPECT_GT((a.x - centre.x) * (b.y - centre.y) - (a.y - centre.y) * (b.x - centre.x), 0.0) << k;
+        }
+    }
+}
+
+TEST_F(DxfCarriedTest, ColoursRotationAttributesAndUmlautsAreKept)
+{
+    CTMProjectFile pf(Copy("carried.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0);
+    const auto expected = Expected("carried");
+    // Layers by their ISO 8859-1 names, in the drawing's colours.
+    for (const std::string layer : {"Höhe", "BLK", "LINES"}) {
+        SCOPED_TRACE(layer);
+        const int index = pf.FindLayer(Latin1(layer).c_str());
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(pf.GetLayerColour(index), EgaOfDumpColour(ExpectedOf(expected, "LAYER", layer).colour));
+    }
+    EXPECT_EQ(pf.FindLayer("H\xC3\xB6he"), -1);
+
+    const auto all = ListEntities(pf);
+    // Colours: the entity's own, else 0 (its layer's).
+    const auto arcs = OfType(all, TM_PLINE, Latin1("Höhe"));
+    ASSERT_EQ(arcs.size(), 2u); // the arc and the spline GDAL read
+    EXPECT_EQ(arcs[0]->colour, 0);
+    EXPECT_EQ(OfType(all, TM_PLINE, "LINES").at(0)->colour, EgaOfDumpColour(ExpectedOf(expected, "ARC", "LINES").colour));
+    EXPECT_EQ(OfType(all, TM_PLINE, "LINES").at(1)->colour, 0);
+
+    const DumpEntity& text = ExpectedOf(expected, "TEXT", "Höhe");
+    const auto texts = OfType(all, TM_TEXT, Latin1("Höhe"));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->text, Latin1(text.text));
+    EXPECT_EQ(texts[0]->rotation, std::stod(text.extra));
+    EXPECT_EQ(texts[0]->colour, 0);
+
+    const auto inserts = OfType(all, TM_BLOCK, "BLK");
+    ASSERT_EQ(inserts.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const DumpEntity& insert = ExpectedOf(expected, "INSERT", "BLK", k);
+        EXPECT_EQ(inserts[k]->text, insert.text);
+        EXPECT_EQ(inserts[k]->colour, EgaOfDumpColour(insert.colour));
+        EXPECT_EQ(inserts[k]->vertices[0].z, insert.vertices[0].z);
+        TMRecordInfo info{};
+        ASSERT_TRUE(pf.GetRecordInfo(inserts[k]->record, &info));
+        EXPECT_EQ(std::string(info.comment1), insert.extra);
+    }
+    EXPECT_EQ(inserts[0]->colour, EgaOfRgb(0xFF0000));
+    EXPECT_NEAR(inserts[0]->rotation, 30.0, 1e-12);
+
+    // The spline of fit points only, which GDAL leaves out, is told.
+    EXPECT_EQ(ExpectedOf(expected, "SPLINE", "BLK").text, "fit");
+    EXPECT_TRUE(OfType(all, TM_PLINE, "BLK").empty());
+    EXPECT_NE(std::string(pf.GetMessage()).find("1 SPLINE entities GDAL could not read were left out"),
+              std::string::npos)
+        << pf.GetMessage();
+}
+
+TEST_F(DxfCarriedTest, Release12PolylinesAreSetsOrPlinesAsTheirFlagsSay)
+{
+    CTMProjectFile pf(Copy("r12.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0);
+    const auto all = ListEntities(pf);
+    const auto expected = Expected("r12");
+    const auto sets = OfType(all, TM_SET, "L3");
+    const auto plines = OfType(all, TM_PLINE, "L3");
+    ASSERT_EQ(sets.size(), 2u); // the flat 3D polyline too
+    ASSERT_EQ(plines.size(), 1u);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const DumpEntity& want = ExpectedOf(expected, "POLYLINE", "L3", k);
+        const Entity& got = k < 2 ? *sets[k] : *plines[0];
+        EXPECT_EQ(want.text, k < 2 ? "3D" : "2D");
+        ASSERT_EQ(got.vertices.size(), want.vertices.size());
+        for (size_t i = 0; i < got.vertices.size(); ++i) {
+            EXPECT_EQ(got.vertices[i].x, want.vertices[i].x);
+            EXPECT_EQ(got.vertices[i].y, want.vertices[i].y);
+            EXPECT_EQ(got.vertices[i].z, want.vertices[i].z); // the 2D one at its elevation
+        }
+        EXPECT_EQ(got.colour, EgaOfDumpColour(want.colour));
+    }
+    EXPECT_EQ(plines[0]->elevation, 7.5);
+}
+
+TEST_F(DxfCarriedTest, UmlautOfTheDrawingReachesTheReaderAndTheExportAsUtf8)
+{
+    {
+        CTMProjectFile pf(Copy("carried.dxf").c_str(), 1, 0, 0);
+        ASSERT_EQ(pf.GetStatus(), 0);
+        ASSERT_TRUE(pf.WriteProject(nullptr, 0, 0));
+        ASSERT_TRUE(pf.ExportDwg(1, Path("again.dxf").c_str(), 0, 1));
+    }
+    Hvl::cad::group target;
+    Hvl::cad::pro::reader reader;
+    reader.convert(Path("carried.pro"), target, Hvl::geo2::identity(), {"Höhe"});
+    ASSERT_EQ(target.children.size(), 1u) << reader.log_text;
+    EXPECT_NE(reader.log_text.find("name: 'Höhe'"), std::string::npos) << reader.log_text;
+
+    // Out and in again: the same ISO 8859-1 names and texts.
+    CTMProjectFile again(Path("again.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(again.GetStatus(), 0);
+    const auto entities = ListEntities(again);
+    const auto texts = OfType(entities, TM_TEXT, Latin1("Höhe"));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->text, Latin1("Straße"));
+    EXPECT_EQ(texts[0]->rotation, 45.0);
+}
+
+} // namespace
