@@ -315,18 +315,29 @@ vertex<double> spline_point(const spline& s, double u)
     return d[p];
 }
 
+vertex<double> geometry_projection::projected_spline_point(const spline& s, double u) const
+{
+    const vertex<double> p = spline_point(s, u);
+    return project(p.x, p.y);
+}
+
 void geometry_projection::bisect_spline(const spline& s, double u0, double u1, const vertex<double>& p0,
-                                        const vertex<double>& p1, int depth)
+                                        const vertex<double>& pm, const vertex<double>& p1, int depth)
 {
     if (depth > spline_depth_limit)
         return;
+    // The middle alone cannot tell a flat part: a symmetric S-bend has its
+    // middle on the chord. The quarter points, against the chord's quarter
+    // points, see it; they are the halves' middles when the part is split.
     const double um = (u0 + u1) / 2.0;
-    const vertex<double> m = spline_point(s, um);
-    const vertex<double> pm = project(m.x, m.y);
-    if (squared_distance(pm, midpoint(p0, p1)) > tolerance2_) {
-        bisect_spline(s, u0, um, p0, pm, depth + 1);
+    const vertex<double> q1 = projected_spline_point(s, (u0 + um) / 2.0);
+    const vertex<double> q3 = projected_spline_point(s, (um + u1) / 2.0);
+    const vertex<double> c = midpoint(p0, p1);
+    if (squared_distance(pm, c) > tolerance2_ || squared_distance(q1, midpoint(p0, c)) > tolerance2_ ||
+        squared_distance(q3, midpoint(c, p1)) > tolerance2_) {
+        bisect_spline(s, u0, um, p0, q1, pm, depth + 1);
         output_.push_back(pm);
-        bisect_spline(s, um, u1, pm, p1, depth + 1);
+        bisect_spline(s, um, u1, pm, q3, p1, depth + 1);
     }
 }
 
@@ -343,7 +354,7 @@ void geometry_projection::visit(const spline& s)
     const vertex<double> p_first = project(first.x, first.y);
     const vertex<double> p_last = project(last.x, last.y);
     output_.push_back(p_first);
-    bisect_spline(s, u_first, u_last, p_first, p_last, 0);
+    bisect_spline(s, u_first, u_last, p_first, projected_spline_point(s, (u_first + u_last) / 2.0), p_last, 0);
     output_.push_back(p_last);
     if (geographic_)
         last_point_ = last;

@@ -57,8 +57,11 @@ class geometry_projection : public visitor
                     double a, double b, double phi, bool geodesic) const;
     vertex<double> arc_point(const vertex<double>& centre, double u, double a, double b, double phi,
                              bool geodesic) const;
+    vertex<double> projected_spline_point(const spline& s, double u) const;
+    // Appends the interior points of [u0, u1], whose ends and middle are
+    // projected to p0, p1 and pm.
     void bisect_spline(const spline& s, double u0, double u1, const vertex<double>& p0,
-                       const vertex<double>& p1, int depth);
+                       const vertex<double>& pm, const vertex<double>& p1, int depth);
 
     const draw2d::projection_function& projection_;
     double tolerance2_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -326,6 +327,51 @@ TEST(GeometryProjection, SplineRunsOverItsKnotsAndJoinsAtTheirEnds)
     const geom::line after = make_polyline({planar.back(), {planar.back().x + 0.001, planar.back().y}});
     const gp_points joined = project_pieces({&before, &r.spline, &after}, 0.001, true);
     EXPECT_EQ(joined.size(), planar.size() + 4);
+}
+
+// Distance from p to the polyline.
+double gp_distance_to_polyline(const vertex<double>& p, const gp_points& line)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const vertex<double>& a = line[i];
+        const vertex<double>& b = line[i + 1];
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double length2 = dx * dx + dy * dy;
+        const double t = length2 > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+    }
+    return best;
+}
+
+// The S-bend of the every-kind fixture has its middle on its chord and its
+// quarter points 7 units off: drawn, it follows scipy's curve, not the chord.
+TEST(GeometryProjection, SBendWithItsMiddleOnTheChordIsDrawnCurved)
+{
+    const auto& r = load_reference().splines.at(3);
+    ASSERT_EQ(r.spline.control_points.front().x, 325.0);
+    ASSERT_EQ(r.u.size(), 129u);
+    EXPECT_NEAR(r.values[64].y, -62.5, 1e-12) << "the middle on the chord";
+    EXPECT_GT(std::fabs(r.values[32].y + 62.5), 7.0) << "the quarter point off it";
+    for (const double tolerance : {0.5, 0.05}) {
+        SCOPED_TRACE(tolerance);
+        const gp_points drawn = project_pieces({&r.spline}, tolerance, false);
+        ASSERT_GT(drawn.size(), 4u);
+        // Every vertex is a point of the curve (at u = k/128 while the depth is
+        // at most 7), and every sample of the curve lies near the polyline.
+        for (const vertex<double>& v : drawn) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (const vertex<double>& sample : r.values)
+                nearest = std::min(nearest, std::hypot(v.x - sample.x, v.y - sample.y));
+            EXPECT_LT(nearest, 1e-9) << v.x << " " << v.y;
+        }
+        double worst = 0.0;
+        for (const vertex<double>& sample : r.values)
+            worst = std::max(worst, gp_distance_to_polyline(sample, drawn));
+        EXPECT_LT(worst, tolerance) << "the curve strays from what is drawn";
+    }
+    // However curved, a spline still gives at most 2047 interior points.
+    EXPECT_EQ(project_pieces({&r.spline}, 1e-12, false).size(), 2049u);
 }
 
 TEST(GeometryProjection, SplinesThatCannotBeEvaluatedGiveNothing)

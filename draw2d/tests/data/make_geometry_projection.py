@@ -8,7 +8,8 @@
 # tolerance 0.01 (degrees): each part is split at GeographicLib's geodesic midpoint while
 # that midpoint lies farther than the tolerance from the chord midpoint, to depth 6.
 # "spline" lines: degree, knots, control points x y, then u S(u).x S(u).y samples from
-# scipy.interpolate.BSpline(knots, points, degree, extrapolate=True).
+# scipy.interpolate.BSpline(knots, points, degree, extrapolate=True). The last one is the
+# S-bend of cad_fixture.zmt, whose middle lies on its chord, sampled at u = k/128.
 import subprocess
 from scipy.interpolate import BSpline
 import numpy as np
@@ -44,9 +45,11 @@ cases = [
     (3, [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]),           # unclamped: the outer pieces continue
     (2, [2, 2, 2, 2.5, 3, 4, 5, 5, 5]),            # clamped on [2, 5]
 ]
-for degree, knots in cases:
+s_bend = [(325.0, -62.5), (350.0, -37.5), (375.0, -87.5), (400.0, -62.5)]
+cases = [(degree, knots, control, 13) for degree, knots in cases] + [(3, [0, 0, 0, 0, 1, 1, 1, 1], s_bend, 129)]
+for degree, knots, control, samples in cases:
     spline = BSpline(np.array(knots, float), np.array(control), degree, extrapolate=True)
-    us = np.linspace(knots[0], knots[-1], 13)
+    us = np.linspace(knots[0], knots[-1], samples)
     samples = " ".join(f"{u!r} {float(x)!r} {float(y)!r}" for u, (x, y) in zip(us, spline(us)))
     print(f"spline {degree} {len(knots)} " + " ".join(repr(float(k)) for k in knots) + " "
           + " ".join(f"{x!r} {y!r}" for x, y in control) + " " + samples)
