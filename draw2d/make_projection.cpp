@@ -56,6 +56,15 @@ Hvl::color colour_or(const cad::primitive& p, attribute_code code, const Hvl::co
 {
     return p.get_colour_attribute(code, fallback);
 }
+// `icar` 2: the icon turns with the view. Read as the 32-bit attribute, or
+// as the double a zmt file stores it in; 1 (fixed) without either.
+bool icon_rotates_with_view(const cad::primitive& p)
+{
+    if (const auto it = p.int_attributes.find(icar_attr); it != p.int_attributes.end())
+        return it->second == 2;
+    return p.get_double_attribute(icar_attr, 1.0) == 2.0;
+}
+
 std::string text_or(const cad::primitive& p, attribute_code code, const std::string& fallback)
 {
     const auto it = p.string_attributes.find(code);
@@ -237,7 +246,7 @@ class make_projection_ : public cad::visitor
             icon->shape = static_cast<std::uint32_t>(int_or(p, icid_attr, style_.icon_id));
             icon->color = line_colour;
             icon->angle = static_cast<float>(double_or(p, icag_attr, 0.0));
-            icon->rotate_with_view = int_or(p, icar_attr, 1) == 2;
+            icon->rotate_with_view = icon_rotates_with_view(p);
             made->children.push_back(std::move(icon));
         }
         if (const auto it = p.string_attributes.find(blkn_attr); it != p.string_attributes.end()) {

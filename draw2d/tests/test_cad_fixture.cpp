@@ -100,6 +100,7 @@ TEST_F(CadFixture, EveryKindBecomesItsDisplayPrimitive)
     EXPECT_EQ(icon.position, Hvl::vertex<double>(25, 50));
     EXPECT_EQ(icon.color, fixture_rgb(0, 128, 0));
     EXPECT_EQ(icon.angle, 0.5f);
+    EXPECT_TRUE(icon.rotate_with_view) << "icar 2.0, a double in the file";
     EXPECT_EQ(child_as<d2::point>(with_radii, 3).position, Hvl::vertex<double>(25, 50));
     // The block reference: turned by blka, scaled by blks, at the point.
     const auto& with_block = child_as<d2::group>(points, 1);

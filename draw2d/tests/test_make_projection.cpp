@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,40 @@ TEST(MakeProjection, PointsWithRadiiAndIcons)
     EXPECT_TRUE(icon.rotate_with_view);
     EXPECT_EQ(icon.position, (Hvl::vertex<double>(3, 4)));
     EXPECT_EQ(child_as<d2::point>(g, 3).position, (Hvl::vertex<double>(3, 4)));
+}
+
+// `icar` turns the icon with the view at 2, from whichever map holds it: a
+// zmt file stores it as a double.
+TEST(MakeProjection, IconRotationModeFromEitherAttributeMap)
+{
+    const struct {
+        const char* legend;
+        std::optional<std::int32_t> as_int;
+        std::optional<double> as_double;
+        bool rotates;
+    } cases[] = {
+        {"none", {}, {}, false},
+        {"32-bit 2", 2, {}, true},
+        {"32-bit 1", 1, {}, false},
+        {"double 2", {}, 2.0, true},
+        {"double 1", {}, 1.0, false},
+        {"double 2.5", {}, 2.5, false},
+        {"the 32-bit value first", 1, 2.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        cad::group root;
+        cad::point_3d& p = root.add_point({3, 4, 0});
+        p.int_attributes[four_cc("icid")] = 3;
+        if (c.as_int)
+            p.int_attributes[four_cc("icar")] = *c.as_int;
+        if (c.as_double)
+            p.double_attributes[four_cc("icar")] = *c.as_double;
+        const auto made = project_plain(root);
+        const auto& g = child_as<d2::group>(as_group(made), 0);
+        ASSERT_EQ(g.children.size(), 2u);
+        EXPECT_EQ(child_as<d2::icon_predefined>(g, 0).rotate_with_view, c.rotates);
+    }
 }
 
 TEST(MakeProjection, GeodesicRadiusCircleMatchesGeographicLib)
