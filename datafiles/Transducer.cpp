@@ -141,7 +141,7 @@ void CTransducer::RebuildPingIndex()
 {
     m_PingIndex.RemoveAll();
     for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i)
-        m_PingIndex.SetAt(static_cast<unsigned short>(m_Pings[i].m_nPingNumber), static_cast<unsigned short>(i));
+        m_PingIndex.SetAt(m_Pings[i].m_nPingNumber, static_cast<DWORD>(i));
 }
 
 void CTransducer::RebuildBeamTable(const BeamMarks& seen)
@@ -411,7 +411,7 @@ void CTransducer::Serialize(CArchive& ar)
         CPing& ping = m_Pings[i];
         ping.Serialize(ar);
         MarkBeams(ping, seen);
-        m_PingIndex.SetAt(static_cast<unsigned short>(ping.m_nPingNumber), static_cast<unsigned short>(i));
+        m_PingIndex.SetAt(ping.m_nPingNumber, static_cast<DWORD>(i));
     }
     const DWORD nLastNumber = m_Pings.IsEmpty() ? 0 : m_Pings[m_Pings.GetSize() - 1].m_nPingNumber;
     NumberPings();

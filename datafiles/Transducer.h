@@ -85,7 +85,9 @@ public:
     CArray<CPing, CPing&> m_Pings;
     CArray<sBeamParam, sBeamParam> m_BeamParams;
     CMap<unsigned short, unsigned short, unsigned short, unsigned short> m_BeamIndex;
-    CMap<unsigned short, unsigned short, unsigned short, unsigned short> m_PingIndex;
+    // Ping number to the ping's position in m_Pings, both of the ping
+    // number's width: a line holds more than 65,535 pings within an hour.
+    CMap<DWORD, DWORD, DWORD, DWORD> m_PingIndex;
     double m_Triple1[3];
     double m_Triple2[3];
     float m_fAuxValue;

@@ -58,9 +58,9 @@ TEST(Transducer, IndexesAndBeamTable)
         EXPECT_TRUE(t.m_BeamIndex.Lookup(order[k], at));
         EXPECT_EQ(at, k);
     }
-    unsigned short at = 0;
+    DWORD at = 0;
     EXPECT_TRUE(t.m_PingIndex.Lookup(4, at));
-    EXPECT_EQ(at, 1); // the later ping
+    EXPECT_EQ(at, 1u); // the later ping
 }
 
 // Loading builds the beam table while it reads the pings: the same table,
@@ -81,9 +81,9 @@ TEST(Transducer, LoadedBeamTableMatchesRebuild)
     t.RebuildIndex();
     EXPECT_EQ(std::vector<int>(loaded.m_BeamSet.begin(), loaded.m_BeamSet.end()),
               std::vector<int>(t.m_BeamSet.begin(), t.m_BeamSet.end()));
-    unsigned short at = 0;
+    DWORD at = 0;
     EXPECT_TRUE(loaded.m_PingIndex.Lookup(2, at));
-    EXPECT_EQ(at, 1);
+    EXPECT_EQ(at, 1u);
 
     // Pings stored without numbers are numbered on loading, and indexed by
     // those numbers.
@@ -91,10 +91,57 @@ TEST(Transducer, LoadedBeamTableMatchesRebuild)
     CTransducer numbered;
     ASSERT_EQ(Load(numbered, Store(unnumbered)), 0);
     EXPECT_EQ(numbered.m_PingIndex.GetCount(), 3);
-    for (unsigned short n = 0; n < 3; ++n) {
+    for (DWORD n = 0; n < 3; ++n) {
         EXPECT_TRUE(numbered.m_PingIndex.Lookup(n, at));
         EXPECT_EQ(at, n);
     }
+}
+
+// A line of 70,000 pings (an hour at 20 Hz is 72,000): numbers past 65,535
+// replace no earlier entry, read from a file or rebuilt, numbered or not.
+TEST(Transducer, PingIndexFindsEveryPingPastSixteenBits)
+{
+    // Stored into a memory file that grows by 1 MB, not by 1 KB at a time.
+    const auto store = [](CTransducer& t) {
+        CMemFile file(1 << 20);
+        {
+            CArchive ar(&file, CArchive::store);
+            t.Serialize(ar);
+            ar.Close();
+        }
+        Bytes out(static_cast<size_t>(file.GetLength()));
+        file.SeekToBegin();
+        file.Read(out.data(), static_cast<UINT>(out.size()));
+        return out;
+    };
+    constexpr DWORD count = 70000;
+    CTransducer t;
+    t.m_Pings.SetSize(count);
+    for (DWORD i = 0; i < count; ++i)
+        t.m_Pings[i].m_nPingNumber = 1 + i; // from 1: stored numbers are kept
+    CTransducer loaded;
+    ASSERT_EQ(Load(loaded, store(t)), 0);
+    t.RebuildIndex();
+    for (const CTransducer* index : {&loaded, &t}) {
+        ASSERT_EQ(index->m_PingIndex.GetCount(), static_cast<INT_PTR>(count));
+        for (DWORD n = 1; n <= count; ++n) {
+            DWORD at = count;
+            ASSERT_TRUE(index->m_PingIndex.Lookup(n, at)) << n;
+            ASSERT_EQ(index->m_Pings[at].m_nPingNumber, n);
+        }
+        DWORD at = 0;
+        EXPECT_FALSE(index->m_PingIndex.Lookup(0, at));
+        EXPECT_FALSE(index->m_PingIndex.Lookup(count + 1, at));
+        EXPECT_FALSE(index->m_PingIndex.Lookup(65536 + count, at)) << "no key wraps around";
+    }
+    CTransducer unnumbered;
+    unnumbered.m_Pings.SetSize(count);
+    CTransducer numbered;
+    ASSERT_EQ(Load(numbered, store(unnumbered)), 0);
+    ASSERT_EQ(numbered.m_PingIndex.GetCount(), static_cast<INT_PTR>(count));
+    DWORD at = 0;
+    EXPECT_TRUE(numbered.m_PingIndex.Lookup(count - 1, at));
+    EXPECT_EQ(at, count - 1);
 }
 
 TEST(Transducer, MergeBeamParams)
