@@ -24,11 +24,14 @@
 #include "geometry/NumericHelpers.h"
 #include "geometry/PlaneGeometry.h"
 #include "geometry/RealPolygon.h"
+#include "geometry/SurveyLineSectionIndex.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -37,6 +40,16 @@ constexpr double kScaleOneTol = 0.000001; // a KP scale this close to 1 counts m
 constexpr double kTieTolerance = 1e-9;    // metres; candidate values this close are equal
 
 double Distance2D(double x0, double y0, double x1, double y1) { return Length2D(x1 - x0, y1 - y0); }
+
+// What a section's box in the index is made from.
+void IndexedGeometry(const CSection& s, double* g)
+{
+    g[0] = s.GetStart().x;
+    g[1] = s.GetStart().y;
+    g[2] = s.GetEnd().x;
+    g[3] = s.GetEnd().y;
+    g[4] = s.GetRadius();
+}
 
 } // namespace
 
@@ -94,6 +107,9 @@ void CSurveyLine::Clear()
     record_number = 0;
     colour = 0;
     m_sections.clear();
+    m_handedOut.clear();
+    m_tooManyHandedOut = false;
+    SectionsChanged();
     m_activeSection = -1;
     m_lastX = m_lastY = 0.0;
     flags = eFlagDefault | eFlagKpRising | eFlagSearchAll;
@@ -105,6 +121,9 @@ void CSurveyLine::Clear()
 void CSurveyLine::ResetSections()
 {
     m_sections.clear();
+    m_handedOut.clear();
+    m_tooManyHandedOut = false;
+    SectionsChanged();
     m_activeSection = -1;
     m_lastX = m_lastY = 0.0;
     flags = eFlagDefault | eFlagKpRising | eFlagSearchAll;
@@ -113,6 +132,9 @@ void CSurveyLine::ResetSections()
 void CSurveyLine::DeleteSections()
 {
     m_sections.clear();
+    m_handedOut.clear();
+    m_tooManyHandedOut = false;
+    SectionsChanged();
     m_activeSection = -1;
 }
 
@@ -339,6 +361,8 @@ void CSurveyLine::UpdateLineType()
 
 void CSurveyLine::UpdateKp()
 {
+    // Every rebuild of the sections ends here.
+    SectionsChanged();
     if (m_sections.empty())
         return;
     const double firstKp = m_sections.front().GetStartKp();
@@ -559,7 +583,7 @@ int32_t CSurveyLine::FindSection(double x, double y)
     }
 
     if (searchAll) {
-        const int32_t r = FindSectionInRange(0, n);
+        const int32_t r = FindSectionInAll();
         if (r != -1) {
             m_activeSection = r;
             return r;
@@ -586,6 +610,55 @@ int CSurveyLine::GateSide(size_t slot, double gx, double gy, double a, double b,
     return SideOfLine(gx, gy, g.x1, g.y1, x, y);
 }
 
+// Side of the position against a gate: +1 behind it, -1 ahead of it in the
+// direction of the line. The gate points are sized by the caller.
+int CSurveyLine::StartGateSide(int32_t i, double x, double y) const
+{
+    const CSection& s = m_sections[i];
+    const double a = s.GetGeometry().startBearing;
+    return GateSide(3 * i, s.GetStart().x, s.GetStart().y, a, 0.0, [a] { return a + 90.0; }, x, y);
+}
+
+int CSurveyLine::EndGateSide(int32_t i, double x, double y) const
+{
+    const CSection& s = m_sections[i];
+    const double a = s.GetGeometry().endBearing;
+    return GateSide(3 * i + 2, s.GetEnd().x, s.GetEnd().y, a, 0.0, [a] { return a + 90.0; }, x, y);
+}
+
+int CSurveyLine::JointGateSide(int32_t i, double x, double y) const
+{
+    const CSection& s = m_sections[i];
+    const CSection& next = m_sections[i + 1];
+    return GateSide(3 * i + 1, s.GetEnd().x, s.GetEnd().y, s.GetGeometry().endBearing,
+                    next.GetGeometry().startBearing, [&] { return s.GetJointGateBearing(next); }, x, y);
+}
+
+bool CSurveyLine::CandidateValue(int32_t i, int s0, int s1, double x, double y, double* value)
+{
+    CSection& sec = m_sections[i];
+    const bool inside = s0 <= 0 && s1 >= 0;
+    const bool before = sec.IsStartExtended() && s0 > 0;
+    const bool beyond = sec.IsEndExtended() && s1 < 0;
+    if (inside)
+        *value = std::fabs(sec.GetCrossTrackDistance(x, y, 0.0));
+    else if (before)
+        *value = sec.GetDistanceToStart(x, y);
+    else if (beyond)
+        *value = sec.GetDistanceToEnd(x, y);
+    else
+        return false;
+    return true;
+}
+
+bool CSurveyLine::CandidateInAll(int32_t i, double x, double y, double* value)
+{
+    const int32_t n = GetSectionCount();
+    const int s0 = i == 0 ? StartGateSide(0, x, y) : JointGateSide(i - 1, x, y);
+    const int s1 = i < n - 1 ? JointGateSide(i, x, y) : EndGateSide(i, x, y);
+    return CandidateValue(i, s0, s1, x, y, value);
+}
+
 int32_t CSurveyLine::FindSectionInRange(int32_t first, int32_t end)
 {
     first = std::max(first, 0);
@@ -596,54 +669,172 @@ int32_t CSurveyLine::FindSectionInRange(int32_t first, int32_t end)
     if (m_gatePoints.size() < 3 * m_sections.size())
         m_gatePoints.resize(3 * m_sections.size());
 
-    // Side of the position against a gate: +1 behind it, -1 ahead of it in
-    // the direction of the line.
-    auto startGate = [&](int32_t i) {
-        const CSection& s = m_sections[i];
-        const double a = s.GetGeometry().startBearing;
-        return GateSide(3 * i, s.GetStart().x, s.GetStart().y, a, 0.0, [a] { return a + 90.0; }, x, y);
+    int32_t best = -1;
+    double bestValue = DBL_MAX;
+    int s0 = StartGateSide(first, x, y);
+    for (int32_t i = first; i < end; ++i) {
+        const int s1 = i < end - 1 ? JointGateSide(i, x, y) : EndGateSide(i, x, y);
+        double value = 0.0;
+        // Equal values, up to rounding, leave the earlier section in front.
+        if (CandidateValue(i, s0, s1, x, y, &value) && value < bestValue - kTieTolerance) {
+            best = i;
+            bestValue = value;
+        }
+        s0 = s1;
+    }
+    return best;
+}
+
+// The scan over all sections keeps the first candidate whose value lies more
+// than the tie tolerance below the best so far. Its result depends only on
+// the candidates with values up to c, for any c above which no candidate lies
+// within the tolerance: before the first of them every earlier best lies
+// more than the tolerance above, so it takes over, and none above c can
+// follow it. The index gathers every candidate up to a bound V (from a first
+// candidate near the position) plus a slack, finds such a c among them, and
+// replays the scan's rule over those up to c in section order. The sections
+// around the result are examined as the scan examines them, so that their
+// caches (an arc's bearing at the last query, which the driver's filtered
+// bearing reads) are the scan's.
+int32_t CSurveyLine::FindSectionInAll()
+{
+    const int32_t n = GetSectionCount();
+    const double x = m_lastX, y = m_lastY;
+    const CSurveyLineSectionIndex* index = SectionIndex();
+    // Without both ends extended (not after a rebuild) the scan may find no
+    // candidate at all; that case is left to it.
+    if (!index || !std::isfinite(x) || !std::isfinite(y) || !m_sections.front().IsStartExtended() ||
+        !m_sections.back().IsEndExtended())
+        return FindSectionInRange(0, n);
+    if (m_gatePoints.size() < 3 * m_sections.size())
+        m_gatePoints.resize(3 * m_sections.size());
+
+    std::vector<int32_t>& examine = m_examine;
+    auto lowest = [&] {
+        double v = std::numeric_limits<double>::infinity();
+        for (const int32_t i : examine) {
+            double value = 0.0;
+            if (CandidateInAll(i, x, y, &value) && value < v)
+                v = value;
+        }
+        return v;
     };
-    auto endGate = [&](int32_t i) {
-        const CSection& s = m_sections[i];
-        const double a = s.GetGeometry().endBearing;
-        return GateSide(3 * i + 2, s.GetEnd().x, s.GetEnd().y, a, 0.0, [a] { return a + 90.0; }, x, y);
-    };
-    auto jointGate = [&](int32_t i) {
-        const CSection& s = m_sections[i];
-        const CSection& next = m_sections[i + 1];
-        return GateSide(3 * i + 1, s.GetEnd().x, s.GetEnd().y, s.GetGeometry().endBearing,
-                        next.GetGeometry().startBearing, [&] { return s.GetJointGateBearing(next); }, x, y);
-    };
+    // A first bound: the sections around the last active one and those
+    // without a box, else the sections of the nearest boxes.
+    examine.clear();
+    const int32_t a = m_activeSection;
+    for (int32_t i = std::max(a - 1, 0); a >= 0 && i <= std::min(a + 1, n - 1); ++i)
+        examine.push_back(i);
+    examine.insert(examine.end(), index->Unboxed().begin(), index->Unboxed().end());
+    double bound = lowest();
+    for (const unsigned nearest : {2u, 16u}) {
+        if (std::isfinite(bound))
+            break;
+        examine.clear();
+        index->Nearest(x, y, nearest, examine);
+        bound = lowest();
+    }
+    if (!std::isfinite(bound))
+        return FindSectionInRange(0, n);
+
+    std::vector<std::pair<double, int32_t>>& found = m_candidates;
+    double cut = 0.0;
+    for (double slack = 1e-6;; slack *= 1024.0) {
+        const double limit = bound + slack;
+        examine.clear();
+        index->Query(x, y, limit, examine);
+        examine.insert(examine.end(), index->Unboxed().begin(), index->Unboxed().end());
+        std::sort(examine.begin(), examine.end());
+        examine.erase(std::unique(examine.begin(), examine.end()), examine.end());
+        found.clear();
+        for (const int32_t i : examine) {
+            double value = 0.0;
+            if (CandidateInAll(i, x, y, &value) && value <= limit)
+                found.emplace_back(value, i);
+        }
+        if (found.empty()) // not reached: the first bound's candidate is among them
+            return FindSectionInRange(0, n);
+        std::sort(found.begin(), found.end());
+        size_t j = 0;
+        while (j + 1 < found.size() && found[j + 1].first <= found[j].first + kTieTolerance)
+            ++j;
+        cut = found[j].first;
+        if (cut + kTieTolerance < limit || !std::isfinite(limit))
+            break;
+    }
 
     int32_t best = -1;
     double bestValue = DBL_MAX;
-    {
-        int s0 = startGate(first);
-        for (int32_t i = first; i < end; ++i) {
-            CSection& sec = m_sections[i];
-            const int s1 = i < end - 1 ? jointGate(i) : endGate(i);
-            const bool inside = s0 <= 0 && s1 >= 0;
-            const bool before = sec.IsStartExtended() && s0 > 0;
-            const bool beyond = sec.IsEndExtended() && s1 < 0;
-            bool candidate = true;
-            double value = 0.0;
-            if (inside)
-                value = std::fabs(sec.GetCrossTrackDistance(x, y, 0.0));
-            else if (before)
-                value = sec.GetDistanceToStart(x, y);
-            else if (beyond)
-                value = sec.GetDistanceToEnd(x, y);
-            else
-                candidate = false;
-            // Equal values, up to rounding, leave the earlier section in front.
-            if (candidate && value < bestValue - kTieTolerance) {
-                best = i;
-                bestValue = value;
-            }
-            s0 = s1;
+    std::sort(found.begin(), found.end(), [](const auto& l, const auto& r) { return l.second < r.second; });
+    for (const auto& [value, i] : found)
+        if (value <= cut && value < bestValue - kTieTolerance) {
+            best = i;
+            bestValue = value;
         }
+    // The caches of the sections around the result, as far as the driver's
+    // filtered bearing reads them (three either side).
+    constexpr int32_t kAround = 3;
+    for (int32_t i = std::max(best - kAround, 0); i <= std::min(best + kAround, n - 1); ++i) {
+        double value = 0.0;
+        CandidateInAll(i, x, y, &value);
     }
     return best;
+}
+
+const CSurveyLineSectionIndex* CSurveyLine::SectionIndex()
+{
+    const int32_t n = GetSectionCount();
+    if (!m_indexedSearch || m_tooManyHandedOut || n < CSurveyLineSectionIndex::kMinSections)
+        return nullptr;
+    if (m_indexBuilt) {
+        for (const sHandedOut& h : m_handedOut) {
+            double now[5];
+            if (h.index < n)
+                IndexedGeometry(m_sections[h.index], now);
+            if (h.index >= n || std::memcmp(now, h.geometry, sizeof now) != 0) {
+                m_indexBuilt = false;
+                break;
+            }
+        }
+    }
+    if (!m_indexBuilt) {
+        m_index = CSurveyLineSectionIndex::Build(m_sections);
+        m_indexBuilt = true;
+        std::erase_if(m_handedOut, [n](const sHandedOut& h) { return h.index >= n; });
+        for (sHandedOut& h : m_handedOut)
+            IndexedGeometry(m_sections[h.index], h.geometry);
+    }
+    return m_index.get();
+}
+
+void CSurveyLine::SectionsChanged()
+{
+    m_index.reset();
+    m_indexBuilt = false;
+}
+
+void CSurveyLine::NoteSectionHandedOut(const CSection* section)
+{
+    const auto i = static_cast<int32_t>(section - m_sections.data());
+    for (const sHandedOut& h : m_handedOut)
+        if (h.index == i)
+            return;
+    // Beyond a few, the search scans them all until the next rebuild.
+    constexpr size_t kMostHandedOut = 32;
+    if (m_handedOut.size() >= kMostHandedOut) {
+        m_tooManyHandedOut = true;
+        return;
+    }
+    sHandedOut h;
+    h.index = i;
+    IndexedGeometry(*section, h.geometry);
+    m_handedOut.push_back(h);
+}
+
+size_t CSurveyLine::GetSectionIndexBytes()
+{
+    const CSurveyLineSectionIndex* index = SectionIndex();
+    return index ? index->GetBytes() : 0;
 }
 
 void CSurveyLine::ValidateActiveSection(double x, double y, double largestOffset)
@@ -669,7 +860,9 @@ CSection* CSurveyLine::GetSection(int32_t selector)
 {
     if (selector == eSelLine || m_sections.empty())
         return nullptr;
-    return &m_sections[GetSectionIndex(selector)];
+    CSection* section = &m_sections[GetSectionIndex(selector)];
+    NoteSectionHandedOut(section);
+    return section;
 }
 
 const CSection* CSurveyLine::GetSection(int32_t selector) const
@@ -744,7 +937,13 @@ CSection* CSurveyLine::ActiveSectionAt(double x, double y)
     return &m_sections[a >= 0 && a < GetSectionCount() ? a : 0];
 }
 
-CSection* CSurveyLine::GetSectionAt(double x, double y) { return ActiveSectionAt(x, y); }
+CSection* CSurveyLine::GetSectionAt(double x, double y)
+{
+    CSection* section = ActiveSectionAt(x, y);
+    if (section)
+        NoteSectionHandedOut(section);
+    return section;
+}
 
 #define HVL_SECTION_VALUE_AT(name, expr)                                                                        \
     double CSurveyLine::name(double x, double y)                                                               \

@@ -10,11 +10,15 @@
 #include "geometry/Section.h"
 #include "platform/mfc/String.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CRealPolygon;
+class CSurveyLineSectionIndex;
 
 namespace Hvl {
 
@@ -126,9 +130,18 @@ public:
     int32_t GetSectionIndex(int32_t selector) const;
 
     // --- Active section search -----------------------------------------------------
+    // The search over all sections examines only the sections an index of
+    // their boxes finds near the position (from 64 sections on), with the
+    // result, values and section caches of the plain scan over all of them.
     int32_t FindSection(double x, double y);
     int32_t FindSectionInRange(int32_t first, int32_t end);
     void ValidateActiveSection(double x, double y, double largestOffset);
+    // Off: every search over all sections scans them all (for comparisons).
+    void SetIndexedSearch(bool on) { m_indexedSearch = on; }
+    bool GetIndexedSearch() const { return m_indexedSearch; }
+    // Bytes of the index the search over all sections uses, built first when
+    // it would be; 0 without one.
+    size_t GetSectionIndexBytes();
 
     // --- Values of a selected section (0, false or null without sections) --------
     CSection* GetSection(int32_t selector);
@@ -250,6 +263,22 @@ private:
 
     // The active section for a position, or null without sections.
     CSection* ActiveSectionAt(double x, double y);
+    // The search over all sections for the last searched position.
+    int32_t FindSectionInAll();
+    // Whether section i, between the gate sides s0 (its start) and s1 (its
+    // end), is a candidate of the search at (x, y), and its value.
+    bool CandidateValue(int32_t i, int s0, int s1, double x, double y, double* value);
+    // The same, with the gates the search over all sections gives section i.
+    bool CandidateInAll(int32_t i, double x, double y, double* value);
+    int StartGateSide(int32_t i, double x, double y) const;
+    int EndGateSide(int32_t i, double x, double y) const;
+    int JointGateSide(int32_t i, double x, double y) const;
+    // The index for the sections as they are now, or null for the plain scan.
+    const CSurveyLineSectionIndex* SectionIndex();
+    // The sections changed: the index goes (built again when next needed).
+    void SectionsChanged();
+    // A section handed out for changing (GetSection, GetSectionAt).
+    void NoteSectionHandedOut(const CSection* section);
     const CSection* ActiveSection() const;
     const CSection* Selected(int32_t selector) const;
     double LengthBefore(int32_t index) const;
@@ -278,4 +307,22 @@ private:
     bool m_fullSearchOnMiss = false;
     sBargeRecord m_bargeRecord;
     mutable std::vector<sGatePoint> m_gatePoints; // per section: start, joint and end gate
+
+    // The index of the sections' boxes, shared by copies of the line (it
+    // never changes); built is set once it was built (or found not to pay)
+    // for the sections as they are.
+    std::shared_ptr<const CSurveyLineSectionIndex> m_index;
+    bool m_indexBuilt = false;
+    bool m_indexedSearch = true;
+    // Sections handed out for changing, with the geometry the index saw:
+    // one changed through its pointer makes the index be built again.
+    struct sHandedOut {
+        int32_t index = 0;
+        double geometry[5] = {}; // start x, y, end x, y, radius
+    };
+    std::vector<sHandedOut> m_handedOut;
+    bool m_tooManyHandedOut = false;
+    // Scratch of the indexed search, kept to spare allocations.
+    std::vector<int32_t> m_examine;
+    std::vector<std::pair<double, int32_t>> m_candidates;
 };
