@@ -143,6 +143,8 @@ int TM_CreatePlineCircle(double x, double y, double radius, int view, int layer,
 // Type 5: a new SET on the layer through new points at the PLINE's control
 // points (z the header elevation, 0 when missing); option 1 deletes the PLINE.
 int TM_ConvertRec(int rec, int type, int option, int a, int layer);
+// d1 the text's height, d2 its rotation (degrees counter-clockwise); the
+// other values are kept as given.
 int TM_NewTextRec(double x, double y, double z, double d1, double d2, double d3, double d4, int i1, int layer,
                   int colour, int view, int i2, int i3, int i4, int i5, int length, const char* text);
 int TM_GetTextRec(int rec, int capacity, char* text, int* i1, int* i2, int* i3, int* i4, double* x, double* y,

@@ -222,17 +222,30 @@ std::string DrawingText(const std::string& latin1)
 
 // --- What GDAL does not pass on from a DXF file ------------------------------------------
 
+// A colour number (62: 256 by layer, 0 by block, negative for a layer that
+// is off) or true colour (420).
+struct DxfColour {
+    int aci = 256;
+    std::optional<std::uint32_t> rgb;
+    bool Take(long code, const std::string& value)
+    {
+        if (code == 62)
+            aci = std::atoi(value.c_str());
+        else if (code == 420)
+            rgb = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10)) & 0xFFFFFFu;
+        return code == 62 || code == 420;
+    }
+};
+
 struct DxfEntity {
     std::string type;
-    int aci = 256; // 256 by layer, 0 by block
-    std::optional<std::uint32_t> rgb;
+    DxfColour colour;
     int flags = 0;
     std::optional<double> elevation; // a POLYLINE's own height (its first 30)
 };
 
 struct DxfLayer {
-    int aci = 7;
-    std::optional<std::uint32_t> rgb;
+    DxfColour colour{7, std::nullopt};
 };
 
 // The group codes of an ASCII DXF file read once beside GDAL: whether the
@@ -356,17 +369,13 @@ DxfOutline ScanDxf(const char* file)
         } else if (inLayer) {
             if (c == 2)
                 layerName = value;
-            else if (c == 62)
-                layer.aci = std::atoi(v.c_str());
-            else if (c == 420)
-                layer.rgb = static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10)) & 0xFFFFFFu;
+            else
+                layer.colour.Take(c, v);
         } else if (inEntity) {
             if (c == 5)
                 handle = v;
-            else if (c == 62)
-                current.aci = std::atoi(v.c_str());
-            else if (c == 420)
-                current.rgb = static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 10)) & 0xFFFFFFu;
+            else if (current.colour.Take(c, v))
+                continue;
             else if (c == 70 && current.flags == 0)
                 current.flags = std::atoi(v.c_str());
             else if (c == 30 && current.type == "POLYLINE" && !current.elevation)
@@ -378,11 +387,11 @@ DxfOutline ScanDxf(const char* file)
 
 // The EGA colour of a DXF colour number 1..255 (sign: layer off) or true
 // colour; 0 (the layer's) for by-layer and by-block.
-int EgaOfDxfColour(int aci, const std::optional<std::uint32_t>& rgb)
+int EgaOfDxfColour(const DxfColour& colour)
 {
-    if (rgb)
-        return EgaOfRgb(*rgb);
-    aci = std::abs(aci);
+    if (colour.rgb)
+        return EgaOfRgb(*colour.rgb);
+    const int aci = std::abs(colour.aci);
     if (aci < 1 || aci > 255)
         return 0;
     return EgaOfRgb(DxfColourTable()[static_cast<size_t>(aci)]);
@@ -451,14 +460,14 @@ class Importer
             return it->second;
         int index = 0;
         if (TM_GetLayerIndex(name.c_str(), &index) != TM_OK) {
-            // A layer the drawing describes takes its colour.
+            // A layer the drawing describes takes its colour; 14 where it gives none.
             int colour = 14;
-            if (m_outline) {
-                auto l = m_outline->layers.find(wanted.empty() ? std::string("0") : wanted);
-                if (l != m_outline->layers.end())
-                    colour = std::max(EgaOfDxfColour(l->second.aci, l->second.rgb), 0);
-                if (colour == 0 && l != m_outline->layers.end() && !l->second.rgb)
-                    colour = 14;
+            const auto l = m_outline ? m_outline->layers.find(wanted.empty() ? std::string("0") : wanted)
+                                     : std::map<std::string, DxfLayer>::const_iterator();
+            if (m_outline && l != m_outline->layers.end()) {
+                const int own = EgaOfDxfColour(l->second.colour);
+                if (own > 0 || l->second.colour.rgb)
+                    colour = own;
             }
             if (int st = TM_NewLayer(colour, colour, 0, 1, 0, 1, 0, name.c_str(), &index))
                 return Fail(st), 0;
@@ -627,7 +636,7 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     const DxfEntity* entity = EntityOf(outline, f);
     // GDAL's style has a by-layer entity in its layer's colour; the record
     // takes colour 0, which is the layer's.
-    const int colour = entity ? EgaOfDxfColour(entity->aci, entity->rgb) : EgaIndexOf(style);
+    const int colour = entity ? EgaOfDxfColour(entity->colour) : EgaIndexOf(style);
     const int layer = in.Layer(layerName);
     bool has3D = OGR_G_Is3D(g) != 0;
     const auto type = wkbFlatten(OGR_G_GetGeometryType(g));

@@ -6,33 +6,54 @@
 //   DXF (OGR "DXF", blocks not expanded) and DWG of release 2000 (OGR "CAD",
 //   read only): points POINT records; LINE, LWPOLYLINE and 2D polylines
 //   PLINE records with the entity's elevation as header elevation (a line
-//   whose vertices differ in height a SET); 3D polylines SETs of new points;
-//   TEXT and MTEXT TEXT records; block inserts BLOCK inserts (name,
-//   insertion point, scale and angle); arcs and bulges as OGR's chords.
-//   Layers by name, created where missing.
+//   whose vertices differ in height a SET); 3D polylines SETs of new points
+//   (also flat ones, and those of R12 files, told by their flag); TEXT and
+//   MTEXT TEXT records with their height and rotation (degrees
+//   counter-clockwise, the engine's second text value); block inserts BLOCK
+//   inserts (name, insertion point, scale and angle) whose attribute values
+//   become the record's comment ("TAG=value; ...", where the project's
+//   attribute definitions hold "Comments" and the text fits 255 bytes); arcs
+//   and bulges as OGR's chords, an ARC's from its start angle to its end
+//   angle. Layers by name, created where missing, in the drawing's layer
+//   colour (14 where it gives none).
 //   DGN version 7 (OGR "DGN"): a layer per level, named by the level's
-//   number; lines as above, zero-length lines POINT records, texts TEXT
-//   records.
-//   Colours: the nearest of the 16 EGA colours; an entity without a colour
-//   of its own takes its layer's (record colour 0).
+//   number; lines as above (a complex chain or shape one record), zero-length
+//   lines POINT records, texts TEXT records.
+//   Colours: the nearest of the 16 EGA colours to the entity's own colour; an
+//   entity without one (by layer, by block) gets record colour 0, its
+//   layer's.
+//   Texts and names: ISO 8859-1 in the project (GDAL's UTF-8 converted, a
+//   character beyond it '?'); DGN texts that are no UTF-8 are taken as
+//   ISO 8859-1.
+//   Refused with TM_FILE_ERROR and GDAL's message as the converter message
+//   (TM_GetConverterMessage), before any record enters the project: a
+//   drawing GDAL cannot read to its end (a failure it reports, or a DXF file
+//   without its end marker). A SPLINE GDAL leaves out (fit points only) is
+//   counted, logged and told in the converter message; the rest is read.
 // Out (DXF: the selected live records; DGN: every live record of the view):
 //   DXF: POINT records as POINTs (those of SETs only as the SET's vertices),
 //   PLINEs as 2D lines (LWPOLYLINE, with the header elevation), SETs as 3D
 //   polylines with arcs as chords of at most 4 degrees (radius points not
-//   written), TEXT records as MTEXT, BLOCK inserts as INSERTs of blocks of
-//   that name holding one point; each record's EGA colour as RGB (its
-//   layer's first colour for colour 0). DWG is not written (unsupported).
+//   written), TEXT records as MTEXT with their rotation, BLOCK inserts as
+//   INSERTs of blocks of that name holding one point. Colours: each record's
+//   EGA colour (its layer's first colour for colour 0), which GDAL's DXF
+//   writer stores as the nearest DXF colour number (no true colours). Texts
+//   in UTF-8 for GDAL to write in the file's code page (Windows-1252), layer
+//   and block names as the project's ISO 8859-1 bytes, which GDAL writes as
+//   they are. DWG is not written (unsupported).
 //   DGN version 7, 3D, origin 0, 0, 0, in metres with the finest of mm, cm,
-//   dm and m that holds the project's coordinates: as DXF, but POINTs as
-//   zero-length lines and no block inserts; a layer named by a number
-//   0..63 goes to that level, any other to level 1 + (layer index mod 63);
-//   colours as the nearest entry of the file's colour table.
+//   dm and m that holds the project's coordinates, each coordinate rounded
+//   to that unit: as DXF, but POINTs as zero-length lines and no block
+//   inserts; a text of more than 255 bytes (UTF-8) as several texts at its
+//   place, told in the converter message; a layer named by a number 0..63
+//   goes to that level, any other to level 1 + (layer index mod 63); colours
+//   as the nearest entry of the file's colour table.
 // File names: the second DGN name of TM_DgnOut is a seed file for GDAL
 // (empty: GDAL's own 3D seed); the third, the mode and the fixed arguments
 // of TM_DwgOut and TM_DgnIn are not read.
-// Statuses: TM_FILE_ERROR for a file that is missing or cannot be written,
-// TM_FORMAT_ERROR for one the driver cannot read, TM_UNSUPPORTED for a DWG
-// export.
+// Statuses: TM_FILE_ERROR for a file that is missing, cannot be written or
+// cannot be read to its end, TM_FORMAT_ERROR for one the driver cannot
+// open, TM_UNSUPPORTED for a DWG export.
 #pragma once
 
 namespace dtm_exchange
