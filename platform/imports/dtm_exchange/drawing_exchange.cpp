@@ -312,9 +312,13 @@ DxfOutline ScanDxf(const char* file)
     DxfEntity current;
     std::string handle;
     bool inEntity = false;
+    // Only what GDAL's features lack is kept: an entity of its own colour,
+    // or a polyline, arc or spline (a drawing may hold millions of others).
     auto endEntity = [&] {
-        if (inEntity && !handle.empty())
-            out.entities[handle] = current;
+        if (inEntity && !handle.empty() &&
+            (current.colour.aci != 256 || current.colour.rgb || current.type == "POLYLINE" ||
+             current.type == "ARC" || current.type == "SPLINE"))
+            out.entities[handle] = std::move(current);
         inEntity = false;
     };
     bool first = true;
@@ -471,6 +475,7 @@ class Importer
             }
             if (int st = TM_NewLayer(colour, colour, 0, 1, 0, 1, 0, name.c_str(), &index))
                 return Fail(st), 0;
+            m_created.push_back(index);
         }
         m_layers.emplace(name, index);
         return index;
@@ -558,6 +563,21 @@ class Importer
     int Status() const { return m_status; }
     int AttributesLeftOut() const { return m_attributesLeftOut; }
 
+    // Takes the records after the first `before` and the layers made for
+    // them out of the project again.
+    void Undo(int before)
+    {
+        int count = 0;
+        TM_GetObjectCount(&count);
+        for (int rec = count; rec > before; --rec)
+            TM_DeleteRecs(rec);
+        std::sort(m_created.rbegin(), m_created.rend());
+        for (int index : m_created)
+            TM_DeleteLayer(index);
+        m_created.clear();
+        m_layers.clear();
+    }
+
   private:
     // The engine gives a new record its layer's colour; a by-layer one keeps 0.
     void Colour(int rec, int colour) { Fail(TM_SetRecInfo(rec, 1, std::max(colour, 0))); }
@@ -574,6 +594,7 @@ class Importer
     int m_comments = -1;
     int m_attributesLeftOut = 0;
     std::map<std::string, int> m_layers;
+    std::vector<int> m_created;
 };
 
 std::string FieldText(OGRFeatureH f, const char* name)
@@ -617,13 +638,18 @@ void CollectParts(OGRGeometryH g, std::vector<std::vector<Vertex>>& lines, std::
 
 enum class Dialect { Dxf, Dwg, Dgn };
 
-// What the DXF file says of the feature's entity, found by its handle.
+// What the DXF file says of the feature's entity, found by its handle: an
+// entity the outline does not keep is one of no colour of its own.
 const DxfEntity* EntityOf(const DxfOutline* outline, OGRFeatureH f)
 {
+    static const DxfEntity byLayer;
     if (!outline)
         return nullptr;
-    const auto it = outline->entities.find(FieldText(f, "EntityHandle"));
-    return it == outline->entities.end() ? nullptr : &it->second;
+    const std::string handle = FieldText(f, "EntityHandle");
+    if (handle.empty())
+        return nullptr;
+    const auto it = outline->entities.find(handle);
+    return it == outline->entities.end() ? &byLayer : &it->second;
 }
 
 void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Dialect dialect,
@@ -711,48 +737,6 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
         in.Point(v, layer, colour);
 }
 
-// The drawing's features, read whole before anything enters the project,
-// so that a drawing GDAL cannot read to its end is refused untouched.
-struct ReadFeature {
-    OGRFeatureH f;
-    std::string layer;
-};
-
-struct FeatureList {
-    std::vector<ReadFeature> features;
-    FeatureList() = default;
-    FeatureList(const FeatureList&) = delete;
-    FeatureList& operator=(const FeatureList&) = delete;
-    ~FeatureList()
-    {
-        for (ReadFeature& r : features)
-            OGR_F_Destroy(r.f);
-    }
-};
-
-void ReadFeatures(GDALDatasetH ds, Dialect dialect, FeatureList& out)
-{
-    for (int l = 0, nl = GDALDatasetGetLayerCount(ds); l < nl; ++l) {
-        OGRLayerH layer = GDALDatasetGetLayer(ds, l);
-        const std::string layerName = OGR_L_GetName(layer);
-        // The DXF reader's block definitions: their inserts are the records.
-        if (dialect == Dialect::Dxf && layerName == "blocks")
-            continue;
-        OGR_L_ResetReading(layer);
-        while (OGRFeatureH raw = OGR_L_GetNextFeature(layer)) {
-            std::string name;
-            if (dialect == Dialect::Dgn) {
-                name = std::to_string(OGR_F_GetFieldAsInteger(raw, OGR_F_GetFieldIndex(raw, "Level")));
-            } else {
-                name = FieldText(raw, "Layer");
-                if (name.empty() && dialect == Dialect::Dwg)
-                    name = layerName;
-            }
-            out.features.push_back({raw, std::move(name)});
-        }
-    }
-}
-
 // GDAL's DGN reader hands texts over as they stand in the file: UTF-8 (as
 // GDAL writes them) or 8-bit, taken as ISO 8859-1.
 std::string DgnTextAsUtf8(const std::string& text)
@@ -783,33 +767,47 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     }
     if (!ds.ds)
         return TM_FORMAT_ERROR;
-    FeatureList read;
-    ReadFeatures(ds.ds, dialect, read);
+    int before = 0;
+    TM_GetObjectCount(&before);
+    Importer in(view, outline.scanned ? &outline : nullptr);
+    int splinesRead = 0;
+    for (int l = 0, nl = GDALDatasetGetLayerCount(ds.ds); l < nl; ++l) {
+        OGRLayerH layer = GDALDatasetGetLayer(ds.ds, l);
+        const std::string layerName = OGR_L_GetName(layer);
+        // The DXF reader's block definitions: their inserts are the records.
+        if (dialect == Dialect::Dxf && layerName == "blocks")
+            continue;
+        OGR_L_ResetReading(layer);
+        while (OGRFeatureH raw = OGR_L_GetNextFeature(layer)) {
+            FeatureHolder f(raw);
+            std::string name;
+            if (dialect == Dialect::Dgn) {
+                name = std::to_string(OGR_F_GetFieldAsInteger(raw, OGR_F_GetFieldIndex(raw, "Level")));
+                const int t = OGR_F_GetFieldIndex(raw, "Text");
+                if (t >= 0 && OGR_F_IsFieldSetAndNotNull(raw, t))
+                    OGR_F_SetFieldString(raw, t, DgnTextAsUtf8(OGR_F_GetFieldAsString(raw, t)).c_str());
+            } else {
+                name = FieldText(raw, "Layer");
+                if (name.empty() && dialect == Dialect::Dwg)
+                    name = layerName;
+            }
+            const DxfEntity* e = EntityOf(outline.scanned ? &outline : nullptr, raw);
+            splinesRead += e ? e->type == "SPLINE" : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
+            ImportFeature(in, raw, name, dialect, outline.scanned ? &outline : nullptr);
+        }
+    }
 
     // GDAL leaves out a SPLINE it cannot evaluate (one given by fit points
     // only) with an error and reads on; any other failure, or a file that
-    // does not run to its end marker, means the drawing was not read whole.
-    int splinesRead = 0;
-    for (const ReadFeature& r : read.features) {
-        const DxfEntity* e = EntityOf(&outline, r.f);
-        splinesRead += e ? e->type == "SPLINE" : FieldText(r.f, "SubClasses").find("AcDbSpline") != std::string::npos;
-    }
+    // does not run to its end marker, means the drawing was not read whole:
+    // what entered the project goes again.
     const int splinesLeftOut = std::max(outline.splines - splinesRead, 0);
     if (errors.Failures() > splinesLeftOut || (outline.scanned && !outline.complete)) {
+        in.Undo(before);
         const std::string why = errors.Failures() > 0 ? errors.LastMessage()
                                                       : std::string("the drawing ends before its end marker");
         TM_SetConverterMessage(why.c_str());
         return TM_FILE_ERROR;
-    }
-
-    Importer in(view, outline.scanned ? &outline : nullptr);
-    for (const ReadFeature& r : read.features) {
-        if (dialect == Dialect::Dgn) {
-            const int t = OGR_F_GetFieldIndex(r.f, "Text");
-            if (t >= 0 && OGR_F_IsFieldSetAndNotNull(r.f, t))
-                OGR_F_SetFieldString(r.f, t, DgnTextAsUtf8(OGR_F_GetFieldAsString(r.f, t)).c_str());
-        }
-        ImportFeature(in, r.f, r.layer, dialect, outline.scanned ? &outline : nullptr);
     }
 
     std::string note;

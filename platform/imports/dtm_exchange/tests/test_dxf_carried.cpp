@@ -74,11 +74,15 @@ TEST_F(DxfCarriedTest, DrawingGdalCannotReadToItsEndIsRefusedWithGdalsMessageAnd
         EXPECT_EQ(silent.GetStatus(), TM_FILE_ERROR);
         EXPECT_NE(std::string(silent.GetMessage()).find("error at line"), std::string::npos);
 
-        // Into an open project: refused before any record enters it.
+        // Into an open project: what entered it goes again, its layer too.
         auto pf = Open(Path("open.pro"));
+        AddPoint(*pf, 7, 8, 9);
+        const int layers = pf->GetLayerCount();
         EXPECT_FALSE(pf->ImportDwg(1, drawing.c_str()));
         EXPECT_EQ(pf->GetStatus(), TM_FILE_ERROR);
-        EXPECT_EQ(pf->GetObjectCount(), 0);
+        EXPECT_EQ(ListEntities(*pf).size(), 1u);
+        EXPECT_EQ(pf->GetLayerCount(), layers);
+        EXPECT_EQ(pf->FindLayer("P"), -1);
     }
     // A drawing read whole enters the open project.
     auto pf = Open(Path("whole.pro"));
