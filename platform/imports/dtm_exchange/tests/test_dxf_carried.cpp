@@ -237,6 +237,18 @@ TEST_F(DxfCarriedTest, UmlautOfTheDrawingReachesTheReaderAndTheExportAsUtf8)
     ASSERT_EQ(target.children.size(), 1u) << reader.log_text;
     EXPECT_NE(reader.log_text.find("name: 'Höhe'"), std::string::npos) << reader.log_text;
 
+    // The export is the file ezdxf read (dump_dxf.py made the dump): layer
+    // names and texts in the file's code page, Windows-1252.
+    ASSERT_EQ(exchange_test::ReadAll(Path("again.dxf")), exchange_test::ReadAll(kDrawings + "/carried_export.dxf"));
+    const auto dump = exchange_test::ParseDump(exchange_test::ReadLines(kDrawings + "/carried_export_dump.txt"));
+    int umlautLayer = 0;
+    for (const DumpEntity& e : dump) {
+        umlautLayer += e.layer == "Höhe";
+        if (e.type == "MTEXT")
+            EXPECT_EQ(e.text, "Straße");
+    }
+    EXPECT_EQ(umlautLayer, 3); // the arc, the text and the spline
+
     // Out and in again: the same ISO 8859-1 names and texts.
     CTMProjectFile again(Path("again.dxf").c_str(), 1, 0, 0);
     ASSERT_EQ(again.GetStatus(), 0);

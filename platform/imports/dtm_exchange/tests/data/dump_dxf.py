@@ -3,6 +3,7 @@
 # TYPE|layer|colour|x,y,z;...|text (LWPOLYLINE heights its elevation, MTEXT
 # its plain text, INSERT its block name). Run by hand:
 #   /usr/bin/python3 dump_dxf.py export.dxf > export_dxf_dump.txt
+#   /usr/bin/python3 dump_dxf.py carried_export.dxf > carried_export_dump.txt
 import sys
 import ezdxf
 import ezdxf.colors
