@@ -71,9 +71,12 @@ BOOL CHelmLinkApp::InitInstance()
     const std::string exitName = "CYCLE_EXIT_" + std::to_string(GetCurrentProcessId());
     m_cycleExitEvent = std::make_unique<CIpcEvent>(exitName.c_str());
 
-    // Taken before the worker starts, so that a core that has gone already
-    // is noticed at the worker's first pass.
-    m_coreWatch.Start([] { RequestDriverLoopExit(); });
+    // Taken before the worker starts. A core that has gone already, also one
+    // that died before this program ran, or one that cannot be watched ends
+    // the worker's first pass as the exit command would, so that the driver
+    // ends and its named objects go with it.
+    if (!m_coreWatch.Start(CParentWatch::CoreOfPrefix(prefix.GetString()), [] { RequestDriverLoopExit(); }))
+        RequestDriverLoopExit();
     m_workerThread.reset(AfxBeginThread(DriverThreadProc, m_dialog.get()));
     if (!m_workerThread)
         return FALSE;

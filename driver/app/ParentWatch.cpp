@@ -6,9 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 
 namespace
 {
+
+// Taken as the program is loaded, before any start-up work: a core that dies
+// later during start-up leaves this process re-parented, which Start sees.
+const pid_t g_parentAtLoad = ::getppid();
 
 void CloseFd(int& fd)
 {
@@ -24,11 +29,30 @@ CParentWatch::~CParentWatch()
     Stop();
 }
 
-bool CParentWatch::Start(std::function<void()> onEnd)
+unsigned CParentWatch::CoreOfPrefix(const char* prefix)
+{
+    if (!prefix)
+        return 0;
+    unsigned id = 0;
+    for (int i = 0; i < 8; ++i) {
+        const char c = prefix[i];
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return 0;
+        id = id * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                                                        : std::toupper(c) - 'A' + 10);
+    }
+    return prefix[8] == '_' ? id : 0;
+}
+
+bool CParentWatch::Start(unsigned core, std::function<void()> onEnd)
 {
     Stop();
-    const pid_t parent = ::getppid();
-    if (parent <= 1)
+    if (core != 0 && core == static_cast<unsigned>(::getpid()))
+        return true;
+    const pid_t parent = core != 0 ? static_cast<pid_t>(core) : g_parentAtLoad;
+    // The core starts its drivers itself: once this process has another
+    // parent (init or a subreaper took it over), the core has ended.
+    if (parent <= 1 || ::getppid() != parent)
         return false;
     // A pidfd names this very process, also after its id is reused.
     m_parent = static_cast<int>(::syscall(SYS_pidfd_open, parent, 0));
@@ -39,21 +63,24 @@ bool CParentWatch::Start(std::function<void()> onEnd)
         CloseFd(m_parent);
         return false;
     }
-    // The parent may have ended before the pidfd was taken; then the pidfd
+    // The core may have ended before the pidfd was taken; then the pidfd
     // names whatever process has the id now, and this one was re-parented.
-    const bool endedAlready = ::getppid() != parent;
-    m_thread = std::thread([this, endedAlready, onEnd = std::move(onEnd)] {
-        if (!endedAlready) {
-            pollfd fds[2] = {{m_parent, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
-            for (;;) {
-                const int rc = ::poll(fds, 2, -1);
-                if (rc < 0 && errno == EINTR)
-                    continue;
-                if (rc < 0 || fds[1].revents != 0)
-                    return; // stopped (or the watch itself failed: no verdict)
-                if (fds[0].revents != 0)
-                    break;
-            }
+    if (::getppid() != parent) {
+        CloseFd(m_parent);
+        CloseFd(m_stop[0]);
+        CloseFd(m_stop[1]);
+        return false;
+    }
+    m_thread = std::thread([this, onEnd = std::move(onEnd)] {
+        pollfd fds[2] = {{m_parent, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+        for (;;) {
+            const int rc = ::poll(fds, 2, -1);
+            if (rc < 0 && errno == EINTR)
+                continue;
+            if (rc < 0 || fds[1].revents != 0)
+                return; // stopped (or the watch itself failed: no verdict)
+            if (fds[0].revents != 0)
+                break;
         }
         onEnd();
     });

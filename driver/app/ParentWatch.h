@@ -1,4 +1,4 @@
-// CParentWatch: notices that the process which started this one has ended.
+// CParentWatch: notices that the core which started this process has ended.
 // A driver whose core is gone must not hold the autopilot's connection open
 // and silent; the application ends the driver then as the exit command would.
 #pragma once
@@ -14,16 +14,21 @@ class CParentWatch
     CParentWatch(const CParentWatch&) = delete;
     CParentWatch& operator=(const CParentWatch&) = delete;
 
-    // Watches the parent process from a thread of its own that sleeps until
-    // the parent ends (or Stop), then calls onEnd once on that thread. A
-    // parent that has ended already is reported at once. False when there is
-    // no parent to watch (an orphan from the start) or it cannot be watched.
-    bool Start(std::function<void()> onEnd);
+    // Watches the core, the process of id core that started this one (0: the
+    // parent this process had when it was loaded), from a thread of its own
+    // that sleeps until the core ends (or Stop), then calls onEnd once on that
+    // thread. A core in this very process needs no watch (true). False when
+    // the core has gone already (this process is no longer its child) or
+    // cannot be watched: onEnd is not called then, the caller ends.
+    bool Start(unsigned core, std::function<void()> onEnd);
     // Ends the watch without calling onEnd; waits for its thread.
     void Stop();
 
+    // The core's process id of a link prefix "%08X_%04d"; 0 for another form.
+    static unsigned CoreOfPrefix(const char* prefix);
+
   private:
-    int m_parent = -1;         // pidfd of the parent
+    int m_parent = -1;         // pidfd of the core
     int m_stop[2] = {-1, -1}; // a pipe whose write end ends the watch
     std::thread m_thread;
 };

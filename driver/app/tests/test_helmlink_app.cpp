@@ -4,6 +4,7 @@
 // logs. The application runs on a user-interface thread of the test (or in a
 // child process); the test plays the core. Every wait is bounded.
 #include "driver/app/HelmLinkApp.h"
+#include "driver/app/ParentWatch.h"
 
 #include "corelink/ChildProcess.h"
 #include "infrastructure/FileVersion.h"
@@ -598,6 +599,172 @@ TEST_F(HelmLinkAppTest, ACoreKilledWithSigkillLeavesNoDriverRunning)
     EXPECT_EQ(n, 0) << "the connection was closed";
     ::close(connection);
     ::close(out[0]);
+}
+
+// A core that dies while its driver is still starting: killed as soon as the
+// driver's process exists, stopped (SIGSTOP) first and then killed, or stopped
+// until the driver has made its cycle-exit event (its start has passed the
+// watch) and then killed. The driver found its core gone, or did not notice
+// it, and ran on as an orphan holding its named objects. Each case ends with
+// no driver and no named object of the test's namespace left: the driver ends
+// as on the exit command and its exit removes what it and the dead core made.
+struct CoreDeathCase {
+    const char* legend;
+    bool stopFirst;
+    bool waitForCycleExitEvent;
+};
+
+void PrintTo(const CoreDeathCase& c, std::ostream* os)
+{
+    *os << c.legend;
+}
+
+class CoreDiesWhileTheDriverStarts : public HelmLinkAppTest,
+                                     public ::testing::WithParamInterface<CoreDeathCase> {
+protected:
+    // The namespace's entries in /dev/shm, with the given text in the name.
+    std::vector<std::string> NamedObjects(const std::string& containing = "") const
+    {
+        const std::string prefix = "hvl." + std::to_string(getuid()) + "." + m_namespace.name() + ".";
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && name.find(containing) != std::string::npos)
+                names.push_back(name);
+        }
+        return names;
+    }
+};
+
+TEST_P(CoreDiesWhileTheDriverStarts, LeavesNoDriverAndNoNamedObject)
+{
+    const CoreDeathCase& c = GetParam();
+    OrphansComeHere subreaper;
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> args = {CORE_SIMULATOR_PROGRAM, "--command", "1", "--listen", "60000",
+                                     "--child",              HELMLINK_PROGRAM, "NMEA_APB"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t core = 0;
+    ASSERT_EQ(posix_spawn(&core, CORE_SIMULATOR_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    pid_t driver = 0;
+    for (std::string line; driver == 0 && !(line = GoneReadLine(out[0], 10000)).empty();)
+        if (line.rfind("child started, process id ", 0) == 0)
+            driver = static_cast<pid_t>(std::atol(line.c_str() + 26));
+    if (c.stopFirst)
+        ::kill(core, SIGSTOP);
+    if (driver <= 0) {
+        ::kill(core, SIGKILL);
+        ::waitpid(core, nullptr, 0);
+        ::close(out[0]);
+        FAIL() << "the simulator did not start the driver";
+    }
+    if (c.waitForCycleExitEvent) {
+        const std::string exitEvent = "CYCLE_EXIT_" + std::to_string(driver);
+        const auto end = GoneClock::now() + kGoneBound;
+        while (NamedObjects(exitEvent).empty() && GoneClock::now() < end)
+            ::usleep(2000);
+        EXPECT_FALSE(NamedObjects(exitEvent).empty()) << "the driver made no cycle-exit event";
+    }
+    ::kill(core, SIGKILL);
+    ::waitpid(core, nullptr, 0);
+    const auto killed = GoneClock::now();
+
+    // Polled: the driver's end and its exit's clean-up, or the bound.
+    bool driverGone = false;
+    std::vector<std::string> left;
+    for (;;) {
+        int status = 0;
+        if (!driverGone) {
+            const pid_t r = ::waitpid(driver, &status, WNOHANG);
+            driverGone = r == driver || r < 0;
+        }
+        left = NamedObjects();
+        if ((driverGone && left.empty()) || GoneClock::now() - killed > kGoneBound)
+            break;
+        ::usleep(2000);
+    }
+    const double seconds = std::chrono::duration<double>(GoneClock::now() - killed).count();
+    RecordProperty("seconds_to_clean_end", std::to_string(seconds));
+    if (!driverGone) {
+        ::kill(driver, SIGKILL);
+        ::waitpid(driver, nullptr, 0);
+    }
+    EXPECT_TRUE(driverGone) << c.legend << ": the driver ran on without its core";
+    EXPECT_TRUE(left.empty()) << c.legend << ": " << left.size() << " named objects left, first " << (left.empty() ? "" : left.front());
+    std::printf("[ %s: no driver and no named object %.2f s after the kill ]\n", c.legend, seconds);
+    ::close(out[0]);
+}
+
+std::string CoreDeathCaseName(const ::testing::TestParamInfo<CoreDeathCase>& info)
+{
+    static const char* const names[] = {"KilledAtOnce", "StoppedThenKilled", "StoppedUntilTheDriverStartedThenKilled"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoreDiesWhileTheDriverStarts,
+    ::testing::Values(CoreDeathCase{"killed as soon as the driver's process exists", false, false},
+                      CoreDeathCase{"stopped, then killed at once", true, false},
+                      CoreDeathCase{"stopped until the driver has made its cycle-exit event, then killed", true, true}),
+    CoreDeathCaseName);
+
+// The watch's verdicts: a core that is this process's parent is watched; one
+// in this very process needs no watch; any other process (init, a process
+// this one started, an id nobody has) counts as a core that has gone.
+TEST(ParentWatch, OnlyTheParentOrThisProcessCountsAsALiveCore)
+{
+    pid_t other = 0;
+    char program[] = "/bin/sleep";
+    char seconds[] = "30";
+    char* argv[] = {program, seconds, nullptr};
+    ASSERT_EQ(posix_spawn(&other, program, nullptr, nullptr, argv, environ), 0);
+    const struct {
+        const char* legend;
+        unsigned core;
+        bool started;
+    } cases[] = {
+        {"the parent", static_cast<unsigned>(::getppid()), true},
+        {"this process", static_cast<unsigned>(::getpid()), true},
+        {"init", 1u, false},
+        {"a child of this process", static_cast<unsigned>(other), false},
+        {"an id nobody has", 0x3FFFFFFFu, false},
+    };
+    for (const auto& c : cases) {
+        CParentWatch watch;
+        std::atomic<bool> ended{false};
+        EXPECT_EQ(watch.Start(c.core, [&] { ended = true; }), c.started) << c.legend;
+        watch.Stop();
+        EXPECT_FALSE(ended.load()) << c.legend;
+    }
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+}
+
+TEST(ParentWatch, TheCoreOfAPrefixIsItsLeadingHexadecimalProcessId)
+{
+    const struct {
+        const char* prefix;
+        unsigned core;
+    } cases[] = {
+        {"0000A1F3_0021", 0xA1F3u}, {"0000a1f3_0001", 0xA1F3u}, {"7FFFFFFF_0000", 0x7FFFFFFFu},
+        {"0000A1F3", 0u},           {"000A1F3_0021", 0u},       {"0000A1G3_0021", 0u},
+        {"DRVCRASH_1", 0u},         {"", 0u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CParentWatch::CoreOfPrefix(c.prefix), c.core) << c.prefix;
+    EXPECT_EQ(CParentWatch::CoreOfPrefix(nullptr), 0u);
+    EXPECT_EQ(CParentWatch::CoreOfPrefix(CChildProcess::MakeParentPrefix(0x1234u, 7).GetString()), 0x1234u);
 }
 
 // The demo's run (scripts/demo): a project made with every project folder,
