@@ -11,6 +11,7 @@
 #include "foundation/Units.h"
 #include "platform/imports/ResourceStrings.h"
 #include "platform/imports/UnitLibrary.h"
+#include "platform/ui/TextMetrics.h"
 
 namespace
 {
@@ -31,6 +32,58 @@ UINT AlignmentFormat(DWORD alignment)
     case 1: return DT_CENTER;
     default: return DT_RIGHT;
     }
+}
+
+// The lines a text needs in a cell of the width (pixels) when wrapped at its
+// words, as the painter wraps it; a word wider than the cell is broken.
+int WrappedLineCount(const CWnd* grid, const CString& text, int width)
+{
+    if (width <= 0)
+        return 1;
+    auto extent = [grid](const CString& t) { return static_cast<int>(GetWindowTextExtent(grid, t.GetString(), t.GetLength()).cx); };
+    int lines = 1;
+    CString line;
+    int start = 0;
+    while (start < text.GetLength()) {
+        int end = text.Find(' ', start);
+        if (end < 0)
+            end = text.GetLength();
+        const CString word = text.Mid(start, end - start);
+        start = end + 1;
+        const CString joined = line.IsEmpty() ? word : line + " " + word;
+        if (extent(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.IsEmpty())
+            ++lines;
+        const int wide = extent(word);
+        lines += (wide - 1) / width; // a word of its own, broken where it must be
+        line = word;
+    }
+    return lines;
+}
+
+// The output row shows a status whole: one that does not fit its cell on one
+// line is wrapped at its words and the row grows to hold it. Messages keep
+// their one line (with the ellipsis of a long one).
+void ShowOutputStatusWhole(CGridCtrl& grid, bool status, int oneLineHeight)
+{
+    CGridCell* cell = grid.GetCell(RESULT_ROW_OUTPUT, 1);
+    if (!cell || grid.GetRowHeight(RESULT_ROW_OUTPUT) == 0)
+        return;
+    constexpr DWORD kOneLine = DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER;
+    const int width = grid.GetColumnWidth(1) - 2 * static_cast<int>(cell->GetMargin());
+    const CString text = cell->GetText();
+    const int lines = status ? WrappedLineCount(&grid, text, width) : 1;
+    if (lines <= 1) {
+        cell->SetFormat((cell->GetFormat() & ~static_cast<DWORD>(DT_WORDBREAK)) | kOneLine);
+        grid.SetRowHeight(RESULT_ROW_OUTPUT, oneLineHeight);
+        return;
+    }
+    cell->SetFormat((cell->GetFormat() & ~kOneLine) | DT_WORDBREAK);
+    const int lineHeight = static_cast<int>(GetWindowTextExtent(&grid, text.GetString(), text.GetLength()).cy);
+    grid.SetRowHeight(RESULT_ROW_OUTPUT, oneLineHeight + (lines - 1) * lineHeight);
 }
 
 } // namespace
@@ -152,6 +205,8 @@ void CHelmLinkDlg::FillResults()
             grid.SetItemBkColour(row, 1, r.BackColour);
         }
     }
+    SizeGridColumns(&grid);
+    ShowOutputStatusWhole(grid, !in.Status.IsEmpty(), height);
     grid.SetRedraw(TRUE);
     SizeGridColumns(&grid);
     grid.SetModified(FALSE);

@@ -3,7 +3,9 @@
 // cycle's sentences at every refill, also one caused by an edit.
 #include "driver/ui/HelmLinkDlg.h"
 #include "driver/ui/tests/dialog_fixture.h"
+#include "platform/gtk/TextPango.h"
 #include "platform/ui/SysColors.h"
+#include "platform/ui/TextMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,84 @@ TEST_F(ResultsGridTest, EveryRefillAppendsTheCyclesSentencesByteForByte)
                               "\x02" "RN" "\x03\r\n"
                               "\x02" "RN" "\x03\r\n");
     EXPECT_STREQ(m_dlg->ResultsGrid().GetItemText(RESULT_ROW_OUTPUT, 1).GetString(), "<STX>RN<ETX><CR><LF>");
+}
+
+// A status wider than its cell (a five-digit port's) was cut to "(1-655..."
+// by the one-line cell. Measured in the project's own font: a status that
+// fits keeps its one line, one that does not is wrapped at its words into a
+// row tall enough for every line, each line as wide as the cell at most; a
+// long message keeps its line (and ellipsis) either way.
+TEST_F(ResultsGridTest, AStatusWiderThanItsCellIsShownWholeOnMoreLines)
+{
+    Hvl::ui::ScopedTextMetrics pango(Hvl::gtk::TheTextMetrics());
+    // The port refused, as the core simulator hands it over: the output
+    // row's label names it too.
+    m_dlg->Shared().SysDef.SetIpv4Address(127, 0, 0, 1);
+    m_dlg->Shared().SysDef.nPort = 70000;
+    m_dlg->BuildResultsGrid();
+    CGridCtrl& grid = m_dlg->ResultsGrid();
+    const struct {
+        const char* legend;
+        const char* status;
+        const char* message;
+        bool wraps;
+    } cases[] = {
+        {"five-digit port", "INVALID TCP PORT 70000 (1-65535)", "", true},
+        {"short status", "INVALID TCP PORT 0 (1-65535)", "", false},
+        {"long message, no status", "", "$GPAPB,A,A,0.012,R,N,V,V,123.4,T,0001,123.4,T,123.4,T*00\r\n", false},
+        {"five-digit port again", "INVALID TCP PORT 65536 (1-65535)", "", true},
+    };
+    int oneLine = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        Cycle("", c.message);
+        {
+            CSingleLock lock(&m_dlg->Shared().Results, TRUE);
+            m_dlg->Shared().Results.Status = c.status;
+        }
+        m_dlg->FillResults();
+        const CGridCell* cell = grid.GetCell(RESULT_ROW_OUTPUT, 1);
+        ASSERT_NE(cell, nullptr);
+        const CString text = cell->GetText();
+        EXPECT_STREQ(text.GetString(), c.status[0] ? c.status : "$GPAPB,A,A,0.012,R,N,V,V,123.4,T,0001,123.4,T,"
+                                                                 "123.4,T*00<CR><LF>");
+        const int width = grid.GetColumnWidth(1) - 2 * static_cast<int>(cell->GetMargin());
+        const SIZE whole = GetWindowTextExtent(&grid, text.GetString(), text.GetLength());
+        const int height = grid.GetRowHeight(RESULT_ROW_OUTPUT);
+        if (!c.wraps) {
+            EXPECT_NE(cell->GetFormat() & DT_SINGLELINE, 0u);
+            if (oneLine == 0)
+                oneLine = height;
+            EXPECT_EQ(height, oneLine);
+            if (c.status[0])
+                EXPECT_LE(whole.cx, width) << "fits on its line";
+            continue;
+        }
+        EXPECT_GT(whole.cx, width) << "one line would cut it";
+        EXPECT_EQ(cell->GetFormat() & (DT_SINGLELINE | DT_END_ELLIPSIS), 0u);
+        EXPECT_NE(cell->GetFormat() & DT_WORDBREAK, 0u);
+        // The words as the painter wraps them: each line fits, and the row
+        // holds them all.
+        std::vector<CString> lines(1);
+        int start = 0;
+        while (start < text.GetLength()) {
+            int end = text.Find(' ', start);
+            if (end < 0)
+                end = text.GetLength();
+            const CString word = text.Mid(start, end - start);
+            start = end + 1;
+            const CString joined = lines.back().IsEmpty() ? word : lines.back() + " " + word;
+            if (GetWindowTextExtent(&grid, joined.GetString(), joined.GetLength()).cx <= width)
+                lines.back() = joined;
+            else
+                lines.push_back(word);
+        }
+        ASSERT_GE(lines.size(), 2u);
+        for (const CString& line : lines)
+            EXPECT_LE(GetWindowTextExtent(&grid, line.GetString(), line.GetLength()).cx, width) << line.GetString();
+        EXPECT_GE(height, static_cast<int>(lines.size()) * static_cast<int>(whole.cy));
+    }
+    EXPECT_GT(oneLine, 0);
 }
 
 } // namespace
