@@ -30,7 +30,7 @@ BOOL ParseCorrections(const CNMEA& s, std::string_view& rest, sNmeaData& data, s
     if (!s.NextField(rest))
         return FALSE;
     block.nF7 = CNMEA::ParseInteger(rest);
-    if (!s.NextField(rest))
+    if (!s.NextFieldOrEnd(rest))
         return FALSE;
     block.dF8 = CNMEA::ParseDouble(rest);
     return TRUE;
@@ -93,7 +93,7 @@ BOOL CREF::Parse(const CString& sentence, sNmeaData* data)
     station.dF3 = ParseDouble(rest);
     double* const last[] = {&station.dF4, &station.dF5, &station.dF6};
     for (double* value : last) {
-        if (!NextField(rest))
+        if (!(value == &station.dF6 ? NextFieldOrEnd(rest) : NextField(rest)))
             return FALSE;
         *value = ParseDouble(rest);
     }

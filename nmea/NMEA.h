@@ -88,14 +88,25 @@ class CNMEA : public CObject
 
     // --- Field walking ------------------------------------------------------------
     // Rest texts are views into the caller's sentence that start at the
-    // current field; a field ends at any of ",*\r\n".
+    // current field; a field ends at any of ",*\r\n". Only a comma leads to
+    // another field: the walk ends at "*" and at the line end, so the
+    // checksum digits are never read as a field.
     int FindDelimiter(std::string_view text) const;
     // Whether the character at index is a delimiter (or there is none).
     BOOL IsFieldEmpty(std::string_view rest, int index) const;
-    // Moves the rest to the next field; 0 (rest unchanged) when there is none.
+    // Moves the rest over the comma that ends the current field; 0 (rest
+    // unchanged) when the field ends at "*", at the line end or at the end of
+    // the text.
     BOOL NextField(std::string_view& rest) const;
     // The same move; 1 only when the new field is not empty.
     BOOL NextFieldHasData(std::string_view& rest) const;
+    // The move to a sentence's last field: where the walk ends at "*" or the
+    // line end instead, the rest is left there and reads as an empty field
+    // (receivers leave out an empty last field). 0 when the text ends first.
+    BOOL NextFieldOrEnd(std::string_view& rest) const;
+    // Whether a delimiter ends the field at the start of the rest: the last
+    // field of a sentence must be followed by something, as the checksum.
+    BOOL IsFieldEnded(std::string_view rest) const;
     // Moves the rest behind the sentence type; 0 when the type is absent.
     BOOL SkipHeader(std::string_view& rest) const;
 
@@ -171,7 +182,9 @@ class CNMEA : public CObject
     void SelectHeader(INT code, std::initializer_list<sHeaderCode> table);
 
     // The sentence's own line: up to and including its first CR LF (or lone
-    // CR or LF); the whole text when it has none.
+    // CR or LF); the whole text when it has none. Empty when a control
+    // character (NUL included) stands before the line end: NMEA 0183 allows
+    // none inside a sentence, and the checksum would not see a NUL.
     static std::string_view OwnLine(const CString& text);
     // count NextField steps; 0 as soon as one fails.
     BOOL NextFields(std::string_view& rest, int count) const;

@@ -146,7 +146,7 @@ BOOL CNMEA::IsFieldEmpty(std::string_view rest, int index) const
 BOOL CNMEA::NextField(std::string_view& rest) const
 {
     const int delimiter = FindDelimiter(rest);
-    if (delimiter < 0)
+    if (delimiter < 0 || rest[static_cast<size_t>(delimiter)] != ',')
         return FALSE;
     const size_t next = static_cast<size_t>(delimiter) + 1;
     if (next >= rest.size())
@@ -160,6 +160,22 @@ BOOL CNMEA::NextFieldHasData(std::string_view& rest) const
     if (!NextField(rest))
         return FALSE;
     return IsFieldEmpty(rest, 0) ? FALSE : TRUE;
+}
+
+BOOL CNMEA::NextFieldOrEnd(std::string_view& rest) const
+{
+    const int delimiter = FindDelimiter(rest);
+    if (delimiter < 0)
+        return FALSE;
+    if (rest[static_cast<size_t>(delimiter)] == ',')
+        return NextField(rest);
+    rest.remove_prefix(static_cast<size_t>(delimiter));
+    return TRUE;
+}
+
+BOOL CNMEA::IsFieldEnded(std::string_view rest) const
+{
+    return FindDelimiter(rest) >= 0 ? TRUE : FALSE;
 }
 
 BOOL CNMEA::NextFields(std::string_view& rest, int count) const
@@ -189,14 +205,24 @@ BOOL CNMEA::SkipHeader(std::string_view& rest) const
 std::string_view CNMEA::OwnLine(const CString& text)
 {
     const std::string_view all(text.str());
-    // The first CR or LF: two vectorised searches, the second within the first.
-    size_t end = all.size();
-    if (const void* lf = std::memchr(all.data(), '\n', end))
-        end = static_cast<size_t>(static_cast<const char*>(lf) - all.data());
-    if (const void* cr = std::memchr(all.data(), '\r', end))
-        end = static_cast<size_t>(static_cast<const char*>(cr) - all.data());
+    // The first control character (below 0x20, or DEL): a CR or LF ends the
+    // line, any other refuses it. Eight bytes a word at a time: every parse
+    // starts here.
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    size_t end = 0;
+    for (; end + 8 <= all.size(); end += 8) {
+        uint64_t word;
+        std::memcpy(&word, all.data() + end, sizeof word);
+        const uint64_t del = word ^ (0x7F * ones);
+        if ((((word - 0x20 * ones) & ~word) | ((del - ones) & ~del)) & highs)
+            break;
+    }
+    while (end < all.size() && static_cast<unsigned char>(all[end]) >= 0x20 && all[end] != '\x7f')
+        ++end;
     if (end == all.size())
         return all;
+    if (all[end] != '\r' && all[end] != '\n')
+        return std::string_view();
     const bool crlf = all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n';
     return all.substr(0, end + (crlf ? 2 : 1));
 }

@@ -26,6 +26,25 @@ void NumberSatellites(sNmeaPosition& position, INT count)
         position.nSatellites[i] = i < n ? i + 1 : 0;
 }
 
+// The first character of a field that is not a blank.
+char FirstSignificant(std::string_view field)
+{
+    size_t i = 0;
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t'))
+        ++i;
+    return i < field.size() ? field[i] : '\0';
+}
+
+// NMEA 0183 gives the local zone minutes the sign of the hours ("-05,30" is
+// -5.5 h, "-00,30" is -0.5 h); minutes with a sign of their own keep it.
+float ZoneMinutesSign(std::string_view hours, std::string_view minutes)
+{
+    const char own = FirstSignificant(minutes);
+    if (own == '-' || own == '+')
+        return 1.0f;
+    return FirstSignificant(hours) == '-' ? -1.0f : 1.0f;
+}
+
 } // namespace
 
 // --- GGA ------------------------------------------------------------------------------
@@ -76,10 +95,10 @@ BOOL CGGA::Parse(const CString& sentence, sNmeaData* data)
     if (!NextFields(rest, 2))
         return FALSE;
     data->fValue = position.fAge = ToFloat(ValueOr(rest, kNotAvailable));
-    if (!NextField(rest))
+    if (!NextFieldOrEnd(rest))
         return FALSE;
     data->nId = position.nRefStation = IsFieldEmpty(rest, 0) ? -1 : ParseInteger(rest);
-    if (!NextField(rest))
+    if (!IsFieldEnded(rest))
         return FALSE;
     data->nTimeValid = 1;
     position.nSatelliteCount = data->nCode;
@@ -240,7 +259,7 @@ BOOL CVTG::Parse(const CString& sentence, sNmeaData* data)
             return FALSE;
         data->dAmount = IsFieldEmpty(rest, 0) ? kNotAvailable : MetersToUnits(ParseDouble(rest) / 3.6);
     }
-    if (!NextFields(rest, 2))
+    if (!NextFieldOrEnd(rest) || !IsFieldEnded(rest)) // F8
         return FALSE;
     return CheckChecksum(line);
 }
@@ -283,12 +302,13 @@ BOOL CZDA::Parse(const CString& sentence, sNmeaData* data)
     ParseDateLong(rest, data->pTime); // a short rest leaves the date 0
     if (!NextFields(rest, 3))
         return FALSE;
+    const std::string_view hours = rest;
     data->fValue = ToFloat(ValueOr(rest, kNotAvailable));
-    if (!NextField(rest))
+    if (!NextFieldOrEnd(rest))
         return FALSE;
     if (data->fValue > kNotAvailable)
-        data->fValue += ToFloat(ParseDouble(rest)) / 60.0f; // with the minutes' own sign
-    if (!NextField(rest))
+        data->fValue += ZoneMinutesSign(hours, rest) * ToFloat(ParseDouble(rest)) / 60.0f;
+    if (!IsFieldEnded(rest))
         return FALSE;
     data->nTimeValid = 1;
     return CheckChecksum(line);
@@ -303,13 +323,17 @@ CString CZDA::Format(sNmeaData* data)
     text += FormatTime(data->pTime);
     text += ',';
     text += FormatDateFields(data->pTime);
+    // Whole minutes to the nearest, so that a zone this library read from
+    // "hh,mm" is written as it came; hours within the field's +-13, the
+    // minutes with the hours' sign (-0.5 h is "-00,30").
     const float zone = data->fValue;
-    if (!(zone >= -13.0f && zone <= 13.0f)) {
+    const double total = std::fabs(static_cast<double>(zone)) * 60.0;
+    if (!(zone > kNotAvailable) || !(total < 13 * 60 + 59.5)) {
         text += ",,"; // none, or no zone of the earth (a NaN neither)
     } else {
-        const int hours = static_cast<int>(zone);
-        const int minutes = static_cast<int>(std::fabs(static_cast<float>(std::fmod(zone, 1.0))) * 60.0f);
-        text.AppendFormat(zone >= 0.0f ? ",%02d,%02d" : ",%03d,%02d", hours, minutes);
+        const long minutes = std::lround(total);
+        const char* sign = std::signbit(zone) && minutes != 0 ? "-" : "";
+        text.AppendFormat(",%s%02ld,%02ld", sign, minutes / 60, minutes % 60);
     }
     return Finish(text);
 }
@@ -351,12 +375,12 @@ BOOL CTSS::Parse(const CString& sentence, sNmeaData* data)
     }
     for (INT i = count < 0 ? 0 : count; i < 12; ++i)
         position.nSatellites[i] = 0;
-    if (!NextField(rest))
+    if (!NextFieldOrEnd(rest))
         return FALSE;
     position.nDilutionKind = 1;
     position.fDilution = ToFloat(ValueOr(rest, kNotAvailable));
     SetDopWords(position);
-    if (!NextField(rest))
+    if (!IsFieldEnded(rest))
         return FALSE;
     return CheckChecksum(line);
 }
@@ -417,7 +441,7 @@ BOOL CRMC::Parse(const CString& sentence, sNmeaData* data)
         return FALSE;
     data->nCode = 11;
     ParseDate(rest, data->pTime); // a missing date is no failure
-    if (!NextFields(rest, 2))
+    if (!NextField(rest) || !NextFieldOrEnd(rest)) // F10, F11
         return FALSE;
     data->nTimeValid = 1;
     return CheckChecksum(line);
@@ -489,7 +513,7 @@ BOOL CGGK::Parse(const CString& sentence, sNmeaData* data)
         return FALSE;
     position.dHeight = IsFieldEmpty(rest, 0) ? 0.0 : ScanNumber(rest);
     position.nHeightFlag = 0;
-    if (!NextFields(rest, 2))
+    if (!NextFieldOrEnd(rest) || !IsFieldEnded(rest)) // F11
         return FALSE;
     data->nTimeValid = 1;
     data->nCode = position.nSatelliteCount;
@@ -553,10 +577,10 @@ BOOL CAAS90::Parse(const CString& sentence, sNmeaData* data)
     if (!NextFields(rest, 2))
         return FALSE;
     position.dHeight = -ParseDouble(rest);
-    if (!NextFields(rest, 3))
+    if (!NextFields(rest, 2) || !NextFieldOrEnd(rest)) // F9
         return FALSE;
     position.nQuality = ParseInteger(rest);
-    if (!NextField(rest))
+    if (!IsFieldEnded(rest))
         return FALSE;
     return TRUE;
 }
@@ -593,10 +617,10 @@ BOOL CPMVXG::Parse(const CString& sentence, sNmeaData* data)
         return FALSE;
     data->dAmount = ParseDouble(rest);
     position.dHeight += data->dAmount;
-    if (!NextFields(rest, 3))
+    if (!NextFields(rest, 2) || !NextFieldOrEnd(rest)) // F10
         return FALSE;
     data->nId = IsFieldEmpty(rest, 0) ? -1 : ParseInteger(rest);
-    if (!NextField(rest))
+    if (!IsFieldEnded(rest))
         return FALSE;
     const INT id = data->nId;
     position.nQuality = (id == 2 || id == 4) ? 7 : ((id == 3 || id == 5) ? 1 : 0);

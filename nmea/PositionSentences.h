@@ -58,7 +58,9 @@ class CVTG : public CNMEA
 };
 
 // ZDA: code 32 "$GPZDA". Time and date; the local zone in hours in
-// data.fValue (-999.0 when absent).
+// data.fValue (-999.0 when absent). The zone's minutes carry the sign of its
+// hours both ways ("-00,30" is -0.5 h); the format writes zones of -13:59 to
+// +13:59 to the nearest minute and leaves both fields empty beyond.
 class CZDA : public CNMEA
 {
   public:

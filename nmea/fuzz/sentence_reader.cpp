@@ -235,6 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         CNMEA::ParseDateLong(rest, &t);
         std::string_view copy = rest;
         base.NextFieldHasData(copy);
+        copy = rest;
+        if (base.NextFieldOrEnd(copy))
+            base.IsFieldEnded(copy);
         if (!base.NextField(rest))
             break;
     }

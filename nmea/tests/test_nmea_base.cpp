@@ -78,12 +78,26 @@ TEST(NmeaBase, FieldWalking)
     EXPECT_TRUE(s.IsFieldEmpty(rest, 0));
     EXPECT_FALSE(s.IsFieldEmpty(rest, 1));
     ASSERT_TRUE(s.NextField(rest));
-    ASSERT_TRUE(s.NextField(rest));
-    EXPECT_EQ(rest, "4");
+    EXPECT_EQ(rest, "b*4");
+    EXPECT_FALSE(s.NextField(rest)) << "the walk ends at the checksum: its digits are no field";
+    EXPECT_EQ(rest, "b*4");
+    EXPECT_TRUE(s.IsFieldEnded(rest));
+    ASSERT_TRUE(s.NextFieldOrEnd(rest));
+    EXPECT_EQ(rest, "*4") << "a left-out last field, read as empty";
+    EXPECT_TRUE(s.IsFieldEmpty(rest, 0));
+    EXPECT_TRUE(s.IsFieldEnded(rest));
+    rest = "x\r\n";
+    EXPECT_FALSE(s.NextField(rest)) << "nor across the line end";
+    ASSERT_TRUE(s.NextFieldOrEnd(rest));
+    EXPECT_EQ(rest, "\r\n");
+    rest = "4";
     EXPECT_FALSE(s.NextField(rest)) << "no delimiter left";
+    EXPECT_FALSE(s.NextFieldOrEnd(rest));
+    EXPECT_FALSE(s.IsFieldEnded(rest));
     EXPECT_EQ(rest, "4");
     rest = "x,";
     EXPECT_FALSE(s.NextField(rest)) << "a delimiter at the very end leads nowhere";
+    EXPECT_FALSE(s.NextFieldOrEnd(rest));
     EXPECT_EQ(rest, "x,");
 
     CGGA gga(1);

@@ -414,8 +414,9 @@ TEST(NmeaZda, ParseTable)
              }},
             {"minutes with their own sign", WithChecksum("$GPZDA,160012,11,03,2004,-05,-30"), TRUE,
              zone(-5.5f)},
-            {"minutes added to a negative hour as written", WithChecksum("$GPZDA,160012,11,03,2004,-05,30"),
-             TRUE, zone(-4.5f)},
+            {"minutes take the sign of the hours", WithChecksum("$GPZDA,160012,11,03,2004,-05,30"), TRUE,
+             zone(-5.5f)},
+            {"minus zero hours", WithChecksum("$GPZDA,160012,11,03,2004,-00,30"), TRUE, zone(-0.5f)},
             {"positive zone", WithChecksum("$GPZDA,160012,11,03,2004,05,45"), TRUE, zone(5.75f)},
             {"no zone", WithChecksum("$GPZDA,160012,11,03,2004,,"), TRUE, zone(-999.0f)},
             {"no zone, minutes ignored", WithChecksum("$GPZDA,160012,11,03,2004,,30"), TRUE, zone(-999.0f)},
@@ -448,11 +449,15 @@ TEST(NmeaZda, FormatZones)
         {0.0f, "00,00"},
         {13.0f, "13,00"},
         {-13.0f, "-13,00"},
+        {-13.75f, "-13,45"},
+        {13.75f, "13,45"},
         {14.0f, ","},
         {-999.0f, ","},
         {std::numeric_limits<float>::quiet_NaN(), ","},
-        // Kept as written: no reader gets -0.5 back from "-00,30" either.
-        {-0.5f, "000,30"},
+        {-0.5f, "-00,30"},
+        {-0.25f, "-00,15"},
+        {-0.0f, "00,00"},
+        {5.0f + 59.0f / 60.0f, "05,59"}, // to the nearest minute
     };
     for (const auto& c : cases) {
         NmeaRecords r;
@@ -834,33 +839,35 @@ TEST(NmeaPmvxg, ParseTable)
 
 // --- Every cut of a fixture -------------------------------------------------------------
 
+// The last field must be ended, by "*" at least (a checksum of fewer than
+// two digits is accepted).
 TEST(NmeaPositionCuts, EachCutFailsWhereANeededFieldIsCutOff)
 {
     CGGA gga(1);
-    ExpectCuts(gga, kGgaExample, "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*4");
+    ExpectCuts(gga, kGgaExample, "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*");
     CGLL gll(4);
     ExpectCuts(gll, WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A"), "$GPGLL,4807.038,N,01131.000,E");
     // Between the status letter "A" being cut and the time losing its
     // comma, the sentence reads as one without status.
     CVTG vtg(16);
-    ExpectCuts(vtg, "$IIVTG,210.43,T,210.43,M,5.65,N,,,A*67\r\n", "$IIVTG,210.43,T,210.43,M,5.65,N,,,A");
+    ExpectCuts(vtg, "$IIVTG,210.43,T,210.43,M,5.65,N,,,A*67\r\n", "$IIVTG,210.43,T,210.43,M,5.65,N,,,");
     CZDA zda(32);
-    ExpectCuts(zda, "$GPZDA,160012.71,11,03,2004,-1,00*7D\r\n", "$GPZDA,160012.71,11,03,2004,-1,00*7");
+    ExpectCuts(zda, "$GPZDA,160012.71,11,03,2004,-1,00*7D\r\n", "$GPZDA,160012.71,11,03,2004,-1,00*");
     CTSS tss(64);
-    ExpectCuts(tss, WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), "$GPTSS,M,2,3,05,12,31,1.8*0");
+    ExpectCuts(tss, WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), "$GPTSS,M,2,3,05,12,31,1.8*");
     CRMC rmc(256);
     ExpectCuts(rmc, kRmcExample + "\r\n",
                "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
     CGGK ggk(1024);
     const std::string ggkText =
         WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M");
-    ExpectCuts(ggk, ggkText, ggkText.substr(0, ggkText.find('*') + 2));
+    ExpectCuts(ggk, ggkText, ggkText.substr(0, ggkText.find('*') + 1));
     CAAS90 aas(16384);
     ExpectCuts(aas, "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x,y,4,end",
-               "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x,y,4,e");
+               "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x,y,4,");
     CPMVXG pmvxg(1);
     const std::string pmvxgText = WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,4");
-    ExpectCuts(pmvxg, pmvxgText, pmvxgText.substr(0, pmvxgText.find('*') + 2));
+    ExpectCuts(pmvxg, pmvxgText, pmvxgText.substr(0, pmvxgText.find('*') + 1));
 }
 
 } // namespace

@@ -1,0 +1,381 @@
+// Where a sentence's fields end: the checksum is never a field and a left-out
+// last field reads as empty; a control character refuses the sentence; the
+// local zone's minutes take the sign of its hours. Each case against what
+// pynmea2 reads from the same sentence (tests/data/field_cases_pynmea2.txt,
+// made by tests/data/make_field_cases.py), where pynmea2 reads it right.
+#include "nmea/tests/nmea_fixture.h"
+
+#include "platform/imports/UnitLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+// Named inside the anonymous namespace: the test files of a folder share a unit.
+namespace
+{
+namespace field_cases
+{
+
+// "\xHH" escapes of the data file back to their bytes.
+std::string Unescaped(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size()) {
+            out += static_cast<char>(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+struct Pynmea2Reading {
+    std::string sentence;
+    std::map<std::string, std::string> values;
+
+    double Number(const std::string& key) const
+    {
+        const auto it = values.find(key);
+        EXPECT_NE(it, values.end()) << key;
+        EXPECT_FALSE(it == values.end() || it->second.empty()) << key << " is empty for pynmea2";
+        return it == values.end() ? std::nan("") : std::atof(it->second.c_str());
+    }
+    const std::string& Text(const std::string& key) const
+    {
+        static const std::string none = "(no such key)";
+        const auto it = values.find(key);
+        return it == values.end() ? none : it->second;
+    }
+};
+
+const std::map<std::string, Pynmea2Reading>& Readings()
+{
+    static const std::map<std::string, Pynmea2Reading> readings = [] {
+        std::map<std::string, Pynmea2Reading> out;
+        std::ifstream in(HVL_TEST_DATA_DIR "/field_cases_pynmea2.txt");
+        EXPECT_TRUE(in) << "field_cases_pynmea2.txt";
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::stringstream split(line);
+            std::string legend, sentence, values;
+            std::getline(split, legend, '\t');
+            std::getline(split, sentence, '\t');
+            std::getline(split, values, '\t');
+            Pynmea2Reading& reading = out[legend];
+            reading.sentence = Unescaped(sentence) + "\r\n";
+            std::stringstream pairs(values);
+            std::string pair;
+            while (std::getline(pairs, pair, ';')) {
+                const size_t equals = pair.find('=');
+                reading.values[pair.substr(0, equals)] = Unescaped(pair.substr(equals + 1));
+            }
+        }
+        return out;
+    }();
+    return readings;
+}
+
+std::string TimeText(const SYSTEMTIME& t)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u000", t.wHour, t.wMinute, t.wSecond,
+                  t.wMilliseconds);
+    return text;
+}
+
+std::unique_ptr<CNMEA> Make(const std::string& legend)
+{
+    const std::string kind = legend.substr(0, 3);
+    if (kind == "gga")
+        return std::make_unique<CGGA>(1);
+    if (kind == "rmc")
+        return std::make_unique<CRMC>(256);
+    if (kind == "vtg")
+        return std::make_unique<CVTG>(16);
+    if (kind == "gll")
+        return std::make_unique<CGLL>(4);
+    if (kind == "hdt")
+        return std::make_unique<CHDT>(8192);
+    return std::make_unique<CZDA>(32);
+}
+
+// The sentence without its control characters, with the checksum of what is left.
+std::string WithoutControlCharacters(const std::string& sentence)
+{
+    std::string body;
+    for (char c : sentence.substr(0, sentence.find('*')))
+        if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7f')
+            body += c;
+    return WithChecksum(body);
+}
+
+using Check = std::function<void(const NmeaRecords&, const Pynmea2Reading&)>;
+
+void SamePosition(const NmeaRecords& r, const Pynmea2Reading& p)
+{
+    EXPECT_NEAR(r.position.dLatitude, p.Number("latitude"), 1e-12);
+    EXPECT_NEAR(r.position.dLongitude, p.Number("longitude"), 1e-12);
+}
+
+void SameGgaFix(const NmeaRecords& r, const Pynmea2Reading& p)
+{
+    SamePosition(r, p);
+    EXPECT_EQ(r.position.nQuality, -std::atoi(p.Text("gps_qual").c_str()));
+    EXPECT_EQ(r.data.nCode, std::atoi(p.Text("num_sats").c_str())) << "0 for an empty field";
+    EXPECT_EQ(r.data.nTimeValid, 1);
+}
+
+void SameGga(const NmeaRecords& r, const Pynmea2Reading& p)
+{
+    EXPECT_EQ(TimeText(r.time), p.Text("timestamp"));
+    SameGgaFix(r, p);
+}
+
+void SameRmcFix(const NmeaRecords& r, const Pynmea2Reading& p)
+{
+    EXPECT_EQ(r.position.nQuality, p.Text("status") == "A" ? 7 : 0);
+    SamePosition(r, p);
+    EXPECT_NEAR(UnitsToKnots(r.data.dAmount), p.Number("spd_over_grnd"), 1e-9);
+    EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("true_course")));
+    char date[32];
+    std::snprintf(date, sizeof date, "%04u-%02u-%02u", r.time.wYear, r.time.wMonth, r.time.wDay);
+    EXPECT_EQ(date, p.Text("datestamp"));
+}
+
+void SameRmc(const NmeaRecords& r, const Pynmea2Reading& p)
+{
+    EXPECT_EQ(TimeText(r.time), p.Text("timestamp"));
+    SameRmcFix(r, p);
+}
+
+// The time of a sentence whose time field held a control character.
+Check TimeAndFix(void (*fix)(const NmeaRecords&, const Pynmea2Reading&))
+{
+    return [fix](const NmeaRecords& r, const Pynmea2Reading& p) {
+        EXPECT_EQ(TimeText(r.time), "12:35:19.000000");
+        fix(r, p);
+    };
+}
+
+void SameHeading(const NmeaRecords& r, const Pynmea2Reading& p)
+{
+    EXPECT_EQ(r.value.dValue, p.Number("heading"));
+}
+
+void Station(const NmeaRecords& r, INT station)
+{
+    EXPECT_EQ(r.position.nRefStation, station);
+    EXPECT_EQ(r.data.nId, station);
+}
+
+// ZDA: the zone the library reads, and pynmea2's offset where pynmea2 reads
+// it right (it adds the minutes with their own sign only, so "-05,30" is
+// -4:30 and "-00,30" +0:30 there).
+Check Zone(float hours, bool pynmea2Right)
+{
+    return [=](const NmeaRecords& r, const Pynmea2Reading& p) {
+        EXPECT_EQ(r.data.fValue, hours);
+        EXPECT_EQ(TimeText(r.time), p.Text("timestamp"));
+        if (pynmea2Right) {
+            EXPECT_FLOAT_EQ(r.data.fValue * 60.0f, static_cast<float>(p.Number("utc_offset_minutes")));
+        }
+    };
+}
+
+struct FieldCase {
+    const char* legend; // the row of the data file
+    BOOL result;
+    Check check;
+};
+
+TEST(NmeaFields, TableAgainstPynmea2)
+{
+    const std::vector<FieldCase> cases = {
+        // The checksum is never a field; a left-out last field reads as empty.
+        {"gga without station", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameGga(r, p);
+             Station(r, -1); // not 6 from the checksum digits "6A"
+             EXPECT_EQ(r.data.fValue, -999.0f);
+             EXPECT_EQ(r.position.fDilution, -999.0f);
+             EXPECT_EQ(p.Text("ref_station_id"), "");
+         }},
+        {"gga with station", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameGga(r, p);
+             Station(r, std::atoi(p.Text("ref_station_id").c_str()));
+             EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("age_gps_data")));
+             EXPECT_NEAR(r.data.dAmount, p.Number("geo_sep"), 1e-12);
+         }},
+        // Two fields left out: the age is the sentence's end, not a field.
+        {"gga without age and station", FALSE, nullptr},
+        {"rmc without variation sense", TRUE, SameRmc},
+        {"rmc with all fields", TRUE, SameRmc},
+        {"vtg without km/h unit", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(r.data.nCode, 11);
+             EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("true_track")));
+             EXPECT_NEAR(UnitsToKnots(r.data.dAmount), p.Number("spd_over_grnd_kts"), 1e-5);
+         }},
+        {"vtg km/h only, unit left out", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(r.data.nCode, 10);
+             EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("mag_track")));
+             EXPECT_NEAR(UnitsToKph(r.data.dAmount), p.Number("spd_over_grnd_kmph"), 1e-9);
+         }},
+        // Without the status the sentence is the layout of position only.
+        {"gll without status", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SamePosition(r, p);
+             EXPECT_EQ(r.data.nCode, 8);
+             EXPECT_EQ(r.data.nTimeValid, 0);
+         }},
+        {"gll with status", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SamePosition(r, p);
+             EXPECT_EQ(r.data.nCode, 4);
+             EXPECT_EQ(r.position.nQuality, 7);
+             EXPECT_EQ(TimeText(r.time), p.Text("timestamp"));
+         }},
+        // The heading is read; an empty "T" field fails the sentence.
+        {"hdt without T", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(r.value.dValue, p.Number("heading"));
+             EXPECT_EQ(p.Text("hdg_true"), "");
+         }},
+        {"hdt", TRUE,
+         SameHeading},
+
+        // A control character before the line end refuses the sentence; pynmea2
+        // reads the field with the byte in it ("12351\x009"), so only the
+        // fields around it are compared, on the sentence without it.
+        {"gga with nul in time", FALSE, TimeAndFix(SameGgaFix)},
+        {"rmc with nul in time", FALSE, TimeAndFix(SameRmcFix)},
+        {"hdt with nul in heading", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading&) { EXPECT_EQ(r.value.dValue, 274.07); }},
+        {"gll with nul in latitude", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_NEAR(r.position.dLatitude, 49.0 + 16.45 / 60.0, 1e-12);
+             EXPECT_NEAR(r.position.dLongitude, p.Number("longitude"), 1e-12);
+         }},
+        {"gga with tab", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameGga(r, p);
+             EXPECT_FLOAT_EQ(r.position.fDilution, 0.9f);
+         }},
+        {"hdt with unit separator", FALSE,
+         SameHeading},
+        {"hdt with delete", FALSE,
+         SameHeading},
+
+        // The local zone's minutes take the sign of its hours, "-00" included;
+        // minutes with a sign of their own keep it.
+        {"zda -05,30", TRUE, Zone(-5.5f, false)},
+        {"zda -00,30", TRUE, Zone(-0.5f, false)},
+        {"zda -00,45", TRUE, Zone(-0.75f, false)},
+        {"zda -13,45", TRUE, Zone(-13.75f, false)},
+        {"zda 05,45", TRUE, Zone(5.75f, true)},
+        {"zda +05,30", TRUE, Zone(5.5f, true)},
+        {"zda -05,-30", TRUE, Zone(-5.5f, true)},
+        {"zda 05,-30", TRUE, Zone(4.5f, true)},
+        {"zda -05 without minutes", TRUE, [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(r.data.fValue, -5.0f);
+             EXPECT_EQ(p.Number("local_zone"), -5.0);
+         }},
+        {"zda -01,00", TRUE, Zone(-1.0f, true)},
+    };
+    ASSERT_EQ(Readings().size(), cases.size()) << "a row of the data file without its case";
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.legend);
+        const auto found = Readings().find(c.legend);
+        ASSERT_NE(found, Readings().end());
+        const Pynmea2Reading& reading = found->second;
+        EXPECT_FALSE(reading.values.empty()) << "pynmea2 read every sentence of the table";
+        const std::unique_ptr<CNMEA> sentence = Make(c.legend);
+        const std::string cleaned = WithoutControlCharacters(reading.sentence);
+        const bool controlled = cleaned != reading.sentence;
+        NmeaRecords r;
+        EXPECT_EQ(sentence->Parse(CString(reading.sentence), &r.data), c.result) << reading.sentence;
+        if (controlled) {
+            // Nothing of the sentence was taken; without the byte it reads whole.
+            EXPECT_EQ(r.data.nTimeValid, 0);
+            EXPECT_EQ(r.value.dValue, 0.0);
+            EXPECT_EQ(r.position.dLatitude, 0.0);
+            NmeaRecords clean;
+            EXPECT_TRUE(sentence->Parse(CString(cleaned), &clean.data)) << cleaned;
+            if (c.check)
+                c.check(clean, reading);
+        } else if (c.check) {
+            c.check(r, reading);
+        }
+    }
+}
+
+// A NUL inside the text makes no difference once the line has ended: the
+// bytes behind it belong to no sentence.
+TEST(NmeaFields, ControlCharactersBehindTheLineEndDoNotCount)
+{
+    CHDT hdt(8192);
+    NmeaRecords r;
+    std::string text = WithChecksum("$GPHDT,274.07,T");
+    text += std::string("\0\x01$GPHDT", 8);
+    EXPECT_TRUE(hdt.Parse(CString(text), &r.data));
+    EXPECT_EQ(r.value.dValue, 274.07);
+    // A CR alone ends the line too.
+    text = std::string("$GPHDT,274.07,T*03\r\0", 20);
+    EXPECT_TRUE(hdt.Parse(CString(text), &r.data));
+}
+
+// Every quarter-hour zone written and read back, and every whole minute of
+// the zones -13:59 to +13:59: format and parse are inverse.
+TEST(NmeaFields, LocalZoneRoundTrip)
+{
+    CZDA zda(32);
+    const auto written = [&](float zone) {
+        NmeaRecords r;
+        r.SetTime(2004, 3, 11, 16, 0, 12, 710);
+        r.data.fValue = zone;
+        return std::string(zda.Format(&r.data).str());
+    };
+    const auto read = [&](const std::string& sentence) {
+        NmeaRecords r;
+        EXPECT_TRUE(zda.Parse(CString(sentence), &r.data)) << sentence;
+        return r.data.fValue;
+    };
+    for (int quarters = -55; quarters <= 55; ++quarters) {
+        const float zone = static_cast<float>(quarters) / 4.0f;
+        const std::string sentence = written(zone);
+        const int minutes = std::abs(quarters) * 15;
+        char fields[16];
+        std::snprintf(fields, sizeof fields, ",%s%02d,%02d*", quarters < 0 ? "-" : "", minutes / 60,
+                      minutes % 60);
+        EXPECT_NE(sentence.find(fields), std::string::npos) << sentence;
+        EXPECT_EQ(read(sentence), zone) << sentence;
+    }
+    for (int minutes = -(13 * 60 + 59); minutes <= 13 * 60 + 59; ++minutes) {
+        char fields[16];
+        const int whole = std::abs(minutes);
+        std::snprintf(fields, sizeof fields, "%s%02d,%02d", minutes < 0 ? "-" : "", whole / 60, whole % 60);
+        const std::string sentence = WithChecksum(std::string("$GPZDA,160012.71,11,03,2004,") + fields);
+        const float zone = read(sentence);
+        EXPECT_NEAR(zone * 60.0f, static_cast<float>(minutes), 1e-3f) << sentence;
+        EXPECT_EQ(written(zone), sentence);
+    }
+    // Beyond the hours' two digits of +-13 no zone is written.
+    for (const float beyond : {14.0f, -14.0f, 13.9999f, -999.0f})
+        EXPECT_NE(written(beyond).find(",2004,,*"), std::string::npos) << beyond;
+}
+
+} // namespace field_cases
+} // namespace
