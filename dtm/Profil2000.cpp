@@ -210,6 +210,12 @@ bool CProfil2000::ReadHeader(const CStringArray& fields)
 
 bool CProfil2000::ReadLine(CString line)
 {
+    // A line end, CR LF or LF, is no part of the last field ("Typ"), however
+    // the caller split the file: one that splits at LF hands the CR along.
+    if (line.Right(1) == "\n")
+        line.Delete(line.GetLength() - 1);
+    if (line.Right(1) == "\r")
+        line.Delete(line.GetLength() - 1);
     line.TrimLeft();
     line.Replace(',', '.');
     CStringArray fields;

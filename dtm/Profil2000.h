@@ -55,7 +55,8 @@ class CProfil2000
 
     // True for a header line and for a data line of type 0 to 4; false for a
     // line of fewer than 5 fields, another type, or one shorter than a
-    // mapped column (nothing is stored then).
+    // mapped column (nothing is stored then). A line may keep its line end,
+    // CR LF, LF or the CR of a CR LF split at LF.
     bool ReadLine(CString line);
     bool ReadHeader(const CStringArray& fields);
     void StoreRecord(const sRecord& record);

@@ -114,6 +114,24 @@ TEST_F(Profil2000Test, HeaderLinesAndNumbersWithDecimalCommas)
     EXPECT_EQ(fresh.m_nHeaderLines, 0);
 }
 
+// Lines of a CR LF file, handed with their line ends, whole or split at LF:
+// the last column "Typ" is found, and every point's type read.
+TEST_F(Profil2000Test, LineEndsAreNoPartOfTheLastField)
+{
+    for (const char* end : {"\r\n", "\r", "\n", ""}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        CProfil2000 import(project.get(), false);
+        const std::string e(end);
+        const auto results =
+            Feed(import, {kProfileHeader + e, "d;P1;1,0;12,5;20;0;1" + e, "d;P2;1,0;13,5;20;0;7" + e});
+        EXPECT_EQ(results, (std::vector<bool>{true, true, false})) << "type 7 refused, read as 7";
+        int position = -1;
+        ASSERT_TRUE(import.m_ColumnMap.Lookup(13, position)); // Typ
+        EXPECT_EQ(position, 6);
+        EXPECT_EQ(import.m_nPoints, 1);
+    }
+}
+
 TEST_F(Profil2000Test, SectionsBecomeSetsByTheirLength)
 {
     {
