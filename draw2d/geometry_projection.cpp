@@ -354,7 +354,8 @@ void geometry_projection::visit(const spline& s)
     const vertex<double> p_first = project(first.x, first.y);
     const vertex<double> p_last = project(last.x, last.y);
     output_.push_back(p_first);
-    bisect_spline(s, u_first, u_last, p_first, projected_spline_point(s, (u_first + u_last) / 2.0), p_last, 0);
+    const vertex<double> p_middle = projected_spline_point(s, (u_first + u_last) / 2.0);
+    bisect_spline(s, u_first, u_last, p_first, p_middle, p_last, 0);
     output_.push_back(p_last);
     if (geographic_)
         last_point_ = last;
