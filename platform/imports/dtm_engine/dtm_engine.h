@@ -30,7 +30,9 @@ enum TM_Status {
     TM_FORMAT_ERROR = 7,
     TM_LOCKED = 8,
     TM_UNSUPPORTED = 9,
-    TM_CAPACITY = 10
+    TM_CAPACITY = 10,
+    TM_CORRUPTED = 11,  // a project file whose check value does not match its contents
+    TM_CHANGED = 12     // a write refused: the file changed since this project read or wrote it
 };
 
 enum TM_RecordType { TM_POINT = 1, TM_PLINE = 3, TM_TEXT = 4, TM_SET = 5, TM_TABLE = 7, TM_ATTRIBUTE = 8, TM_BLOCK = 10 };

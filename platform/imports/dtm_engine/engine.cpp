@@ -239,6 +239,9 @@ int TM_NewProject(const char* path, int* lockState)
     auto p = std::make_unique<project>(make_empty_project());
     if (!take_path(path, p->path)) return TM_FILE_ERROR;
     if (lockState) *lockState = p->path.empty() ? TM_LOCK_NONE : read_lock_state(p->path, nullptr);
+    // A file standing there is replaced by the first write as before; one
+    // that appears meanwhile is another's and is not.
+    c->stamp = p->path.empty() ? file_stamp{} : stamp_of(p->path);
     c->proj = std::move(p);
     c->polysegs.clear();
     return TM_OK;
@@ -251,6 +254,10 @@ int TM_ReadProject(const char* path, int* lockState)
     if (!c) return TM_NO_PROJECT;
     std::string file;
     if (!take_path(path, file)) return TM_FILE_ERROR;
+    if (!names_fit(file)) {
+        if (lockState) *lockState = TM_LOCK_NONE;
+        return TM_FILE_ERROR;
+    }
     bool own = false;
     int st = read_lock_state(file, &own);
     if (lockState) *lockState = st;
@@ -259,7 +266,8 @@ int TM_ReadProject(const char* path, int* lockState)
     // write to still lets us read.
     bool locked = st == TM_LOCK_NONE && create_lock(file, "Locked for Read", own);
     std::vector<uint8_t> bytes;
-    int status = read_file_bytes(file, bytes, true);
+    file_stamp stamp;
+    int status = read_file_bytes(file, bytes, true, &stamp);
     if (locked) remove_own_lock(file);
     if (status != TM_OK) return status;
     project p;
@@ -268,6 +276,7 @@ int TM_ReadProject(const char* path, int* lockState)
     p.path = file;
     p.dirty = false;
     c->proj = std::make_unique<project>(std::move(p));
+    c->stamp = stamp;
     c->polysegs.clear();
     return TM_OK;
 }
@@ -276,10 +285,16 @@ int TM_WriteProject(int /*mode*/, const char* path, int* lockState)
 {
     TM_ENTRY();
     TM_PROJECT(p);
+    context* c = current_context();
     std::string file;
     if (!take_path(path, file)) return TM_FILE_ERROR;
     if (file.empty()) file = p->path;
     if (file.empty()) return TM_FILE_ERROR;
+    // A name too long for the folder is the file's fault, not a lock's.
+    if (!names_fit(file)) {
+        if (lockState) *lockState = TM_LOCK_NONE;
+        return TM_FILE_ERROR;
+    }
     bool own = false;
     int st = read_lock_state(file, &own);
     if (lockState) *lockState = st;
@@ -299,10 +314,12 @@ int TM_WriteProject(int /*mode*/, const char* path, int* lockState)
             }
         }
     }
-    call_pause_hook(2);
-    int status = write_file_atomically(file, write_project_bytes(*p));
+    file_stamp written;
+    int status = write_file_checked(file, write_project_bytes(*p), c->stamp, written);
     if (locked) remove_own_lock(file);
+    if (status == TM_LOCKED && lockState) *lockState = TM_LOCK_OTHER_WRITING;
     if (status != TM_OK) return status;
+    c->stamp = written;
     p->path = file;
     p->dirty = false;
     if (int reported = std::exchange(state().report_lock_state, 0); reported && lockState) *lockState = reported;
@@ -324,6 +341,7 @@ int TM_CloseProject(void)
     context* c = current_context();
     if (!c) return TM_NO_PROJECT;
     c->proj.reset();
+    c->stamp = {};
     c->polysegs.clear();
     return TM_OK;
 }

@@ -9,8 +9,19 @@
 
 namespace dtm_engine {
 
+// What the project's file was when this context last read, created or wrote
+// it: a write over a file another process has written since is refused.
+struct file_stamp {
+    enum state { unknown, absent, present } kind = unknown;
+    std::string path;
+    uint64_t dev = 0, ino = 0, size = 0;
+    int64_t mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const file_stamp&) const = default;
+};
+
 struct context {
     std::unique_ptr<project> proj;
+    file_stamp stamp;
     std::vector<attribute_definition> defs;
     std::map<int, polyseg> polysegs;
     int next_polyseg = 1;
@@ -55,10 +66,23 @@ bool create_lock(const std::string& project_path, const char* state_text, bool r
 void remove_own_lock(const std::string& project_path);
 std::string owner_line();
 
-// Whole-file IO: read through one open descriptor; write to a temporary file
-// renamed over the target when every step succeeded.
-int read_file_bytes(const std::string& path, std::vector<uint8_t>& out, bool pause);
-int write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes);
+// False when a part of the path, or of its lock file's path, is longer than
+// a file name may be: no lock can stand beside such a file.
+bool names_fit(const std::string& project_path);
+// The path's file as it is now: absent, present with its identity, or
+// unknown when it cannot be looked at.
+file_stamp stamp_of(const std::string& path);
+
+// Whole-file IO: read through one open descriptor (stamp: what was read);
+// write to a temporary file put in place when every step succeeded.
+int read_file_bytes(const std::string& path, std::vector<uint8_t>& out, bool pause, file_stamp* stamp = nullptr);
+// Holds the target (an exclusive flock on the file it names, so that two
+// writers never check and replace it at once), refuses with TM_CHANGED when
+// it is not what expected says this context saw (only for expected's own
+// path), then writes. TM_LOCKED while another writer holds it. On success
+// written is the new file's stamp.
+int write_file_checked(const std::string& path, const std::vector<uint8_t>& bytes, const file_stamp& expected,
+                       file_stamp& written);
 
 }  // namespace dtm_engine
 

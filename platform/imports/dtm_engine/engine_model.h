@@ -134,7 +134,11 @@ settings_block default_units();
 
 // Project file bytes (our own format).
 std::vector<uint8_t> write_project_bytes(const project& p);
-// Returns TM_OK and fills out, or TM_FORMAT_ERROR leaving out as it was.
+// Returns TM_OK and fills out, or leaves out as it was and returns
+// TM_CORRUPTED when the file's check value does not match its bytes,
+// TM_FORMAT_ERROR when it is no project file this engine can read.
 int read_project_bytes(const uint8_t* data, size_t size, project& out);
+// The CRC-32 that closes a project file (zlib's; "123456789" gives 0xCBF43926).
+uint32_t crc32(const uint8_t* data, size_t size);
 
 }  // namespace dtm_engine

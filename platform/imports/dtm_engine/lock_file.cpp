@@ -1,9 +1,12 @@
 // The ".plk" lock file beside a project: line 1 the owner (user, host,
 // process id), line 2 the state text. A lock is only held while a read or a
-// write runs, never while a project is merely open.
+// write runs, never while a project is merely open (the adapter refuses to
+// write past any lock but a read lock, and removes read locks); a write
+// instead compares the file with what its context last read or wrote.
 #include "dtm_engine.h"
 #include "engine_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +15,8 @@
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
+#include <climits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,7 +110,83 @@ void remove_own_lock(const std::string& project_path)
     if (own) unlink(lock_path_for(project_path).c_str());
 }
 
-int read_file_bytes(const std::string& path, std::vector<uint8_t>& out, bool pause)
+bool names_fit(const std::string& project_path)
+{
+    auto fits = [](const std::string& path) {
+        size_t begin = 0;
+        while (begin <= path.size()) {
+            size_t end = path.find('/', begin);
+            if (end == std::string::npos) end = path.size();
+            if (end - begin > NAME_MAX) return false;
+            begin = end + 1;
+        }
+        return true;
+    };
+    return fits(project_path) && fits(lock_path_for(project_path));
+}
+
+namespace {
+
+file_stamp stamp_from(const std::string& path, const struct stat& st)
+{
+    file_stamp s;
+    s.kind = file_stamp::present;
+    s.path = path;
+    s.dev = static_cast<uint64_t>(st.st_dev);
+    s.ino = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<uint64_t>(st.st_size);
+    s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens and flocks the file the path names, making sure that it still names
+// it once held (a writer may have put another in place meanwhile). fd -1: no
+// file there.
+int hold_target(const std::string& path, int& fd, struct stat& held)
+{
+    fd = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int f = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (f < 0) return errno == ENOENT ? TM_OK : TM_FILE_ERROR;
+        if (flock(f, LOCK_EX | LOCK_NB) != 0) {
+            int e = errno;
+            close(f);
+            return e == EWOULDBLOCK ? TM_LOCKED : TM_FILE_ERROR;
+        }
+        if (fstat(f, &held) != 0 || !S_ISREG(held.st_mode)) {
+            close(f);
+            return TM_FILE_ERROR;
+        }
+        struct stat now {};
+        if (stat(path.c_str(), &now) == 0 && same_file(now, held)) {
+            fd = f;
+            return TM_OK;
+        }
+        close(f);
+        if (errno == ENOENT) return TM_OK;
+    }
+    return TM_LOCKED;
+}
+
+}  // namespace
+
+file_stamp stamp_of(const std::string& path)
+{
+    file_stamp s;
+    s.path = path;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return stamp_from(path, st);
+    if (errno == ENOENT) s.kind = file_stamp::absent;
+    return s;
+}
+
+int read_file_bytes(const std::string& path, std::vector<uint8_t>& out, bool pause, file_stamp* stamp)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return TM_FILE_ERROR;
@@ -130,12 +211,38 @@ int read_file_bytes(const std::string& path, std::vector<uint8_t>& out, bool pau
         out.insert(out.end(), buf, buf + n);
     }
     close(fd);
+    if (stamp) *stamp = stamp_from(path, st);
     return TM_OK;
 }
 
-int write_file_atomically(const std::string& path, const std::vector<uint8_t>& bytes)
+namespace {
+
+// The temporary file takes the target's place: renamed over an existing one;
+// linked where there was none, so that a file another writer created
+// meanwhile is never replaced unseen (TM_CHANGED).
+int put_in_place(const std::string& tmp, const std::string& path, bool create)
 {
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
+    if (take_failure("rename")) return TM_FILE_ERROR;
+    if (!create) return rename(tmp.c_str(), path.c_str()) == 0 ? TM_OK : TM_FILE_ERROR;
+    if (link(tmp.c_str(), path.c_str()) == 0) {
+        unlink(tmp.c_str());
+        return TM_OK;
+    }
+    if (errno == EEXIST) return TM_CHANGED;
+    // A file system without hard links: the rename is all there is.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK)
+        return rename(tmp.c_str(), path.c_str()) == 0 ? TM_OK : TM_FILE_ERROR;
+    return TM_FILE_ERROR;
+}
+
+int write_new_file(const std::string& path, const std::vector<uint8_t>& bytes, bool create, file_stamp& written)
+{
+    // Beside the target, its name cut where the suffix would make it longer
+    // than a file name may be.
+    std::string suffix = ".tmp" + std::to_string(getpid());
+    size_t slash = path.find_last_of('/');
+    size_t name_begin = slash == std::string::npos ? 0 : slash + 1;
+    std::string tmp = path.substr(0, name_begin + std::min(path.size() - name_begin, NAME_MAX - suffix.size())) + suffix;
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return TM_FILE_ERROR;
     bool ok = take_failure("write") == 0;
@@ -150,22 +257,50 @@ int write_file_atomically(const std::string& path, const std::vector<uint8_t>& b
         done += static_cast<size_t>(n);
     }
     ok = ok && fsync(fd) == 0;
+    struct stat mine {};
+    ok = ok && fstat(fd, &mine) == 0;
     ok = close(fd) == 0 && ok;
-    ok = ok && take_failure("rename") == 0;
-    ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    int status = ok ? put_in_place(tmp, path, create) : TM_FILE_ERROR;
+    if (status != TM_OK) {
         unlink(tmp.c_str());
-        return TM_FILE_ERROR;
+        return status;
     }
     // The rename itself is durable once the folder is synced.
-    size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         fsync(dfd);
         close(dfd);
     }
+    // Moving the file changes its ctime: the stamp is of the file in place.
+    // Should another file stand there already, the one we wrote is all we
+    // know, and the next write will find the difference.
+    struct stat now {};
+    written = stamp_from(path, stat(path.c_str(), &now) == 0 && same_file(now, mine) ? now : mine);
     return TM_OK;
+}
+
+}  // namespace
+
+int write_file_checked(const std::string& path, const std::vector<uint8_t>& bytes, const file_stamp& expected,
+                       file_stamp& written)
+{
+    int fd = -1;
+    struct stat held {};
+    int status = hold_target(path, fd, held);
+    if (status != TM_OK) return status;
+    if (expected.path == path) {
+        if (expected.kind == file_stamp::absent && fd >= 0) status = TM_CHANGED;
+        // A file gone since costs no other writer anything: it is written again.
+        if (expected.kind == file_stamp::present && fd >= 0 && !(stamp_from(path, held) == expected))
+            status = TM_CHANGED;
+    }
+    if (status == TM_OK) {
+        call_pause_hook(2);
+        status = write_new_file(path, bytes, fd < 0, written);
+    }
+    if (fd >= 0) close(fd);
+    return status;
 }
 
 }  // namespace dtm_engine

@@ -1,11 +1,15 @@
 // The project file: an 8-byte signature, a version, then tagged sections
 // (tag, byte length, payload), ending with tag 0. Little-endian throughout.
-// The reader checks every count and length against the bytes left, so a cut
-// or altered file is refused, never half read.
+// From version 2 the file ends with the CRC-32 of every byte before it, so
+// that damage which still parses (a changed coordinate) is found; version 1
+// files, without it, are still read. The reader checks every count and
+// length against the bytes left, so a cut or altered file is refused, never
+// half read.
 #include "dtm_engine.h"
 #include "engine_model.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -14,7 +18,8 @@ namespace dtm_engine {
 namespace {
 
 constexpr char signature[8] = {'H', 'V', 'L', 'D', 'T', 'M', 'P', 'R'};
-constexpr uint32_t file_version = 1;
+constexpr uint32_t file_version = 2;
+constexpr uint32_t first_checked_version = 2;
 
 enum section : uint32_t {
     sec_end = 0,
@@ -251,6 +256,24 @@ record get_record(byte_reader& rd)
 
 }  // namespace
 
+// CRC-32 as zlib and PNG have it: reflected polynomial 0xEDB88320, started
+// at all ones and inverted at the end.
+uint32_t crc32(const uint8_t* data, size_t size)
+{
+    static constexpr auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t v = i;
+            for (int bit = 0; bit < 8; ++bit) v = (v & 1) ? (v >> 1) ^ 0xEDB88320u : v >> 1;
+            t[i] = v;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t k = 0; k < size; ++k) crc = (crc >> 8) ^ table[(crc ^ data[k]) & 0xFF];
+    return crc ^ 0xFFFFFFFFu;
+}
+
 std::vector<uint8_t> write_project_bytes(const project& p)
 {
     byte_writer w;
@@ -322,17 +345,29 @@ std::vector<uint8_t> write_project_bytes(const project& p)
     }
 
     w.u32(sec_end);
+    w.u32(crc32(w.bytes.data(), w.bytes.size()));
     return std::move(w.bytes);
 }
 
 int read_project_bytes(const uint8_t* data, size_t size, project& out)
 {
     try {
-        byte_reader r(data, size);
+        byte_reader head(data, size);
         char sig[8];
-        r.raw(sig, 8);
+        head.raw(sig, 8);
         if (std::memcmp(sig, signature, 8) != 0) return TM_FORMAT_ERROR;
-        if (r.u32() != file_version) return TM_FORMAT_ERROR;
+        uint32_t version = head.u32();
+        if (version == 0 || version > file_version) return TM_FORMAT_ERROR;
+        if (version >= first_checked_version) {
+            // The check comes first: a damaged file is told from one this
+            // engine cannot read.
+            if (size < 8 + 4 + 4 + 4) return TM_CORRUPTED;
+            uint32_t stored;
+            std::memcpy(&stored, data + size - 4, 4);
+            if (stored != crc32(data, size - 4)) return TM_CORRUPTED;
+            size -= 4;
+        }
+        byte_reader r(data + 12, size - 12);
 
         project p = make_empty_project();
         p.layers.clear();

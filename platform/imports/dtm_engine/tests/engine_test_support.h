@@ -3,10 +3,12 @@
 #pragma once
 
 #include "platform/imports/dtm_engine/dtm_engine.h"
+#include "platform/imports/dtm_engine/engine_model.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +46,15 @@ inline void put_bytes(const std::filesystem::path& p, const std::vector<uint8_t>
 {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// Gives altered project bytes a matching check value again, so that what
+// the reader checks behind it can be reached.
+inline void reseal(std::vector<uint8_t>& b)
+{
+    ASSERT_GE(b.size(), 4u);
+    uint32_t crc = dtm_engine::crc32(b.data(), b.size() - 4);
+    std::memcpy(&b[b.size() - 4], &crc, 4);
 }
 
 inline int def_index(const char* name)

@@ -2,6 +2,7 @@
 // it is told to go on through a pipe.
 #include "engine_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -15,7 +16,7 @@ using engine_test::new_point;
 
 class second_process {
 public:
-    second_process(const char* mode, const std::string& project, int points = 1)
+    second_process(const char* mode, const std::string& project, int points = 1, const char* tag = "0")
     {
         int to[2], from[2];
         if (pipe(to) != 0 || pipe(from) != 0) return;
@@ -28,7 +29,7 @@ public:
             close(to[1]);
             close(from[0]);
             close(from[1]);
-            execl(DTM_ENGINE_LOCK_HELPER, DTM_ENGINE_LOCK_HELPER, mode, project.c_str(), n.c_str(),
+            execl(DTM_ENGINE_LOCK_HELPER, DTM_ENGINE_LOCK_HELPER, mode, project.c_str(), n.c_str(), tag,
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -222,6 +223,127 @@ TEST_F(lock_test, a_read_whose_lock_cannot_be_made_still_reads)
     EXPECT_FALSE(std::filesystem::exists(lock_file));
 }
 
+// The points of the project file as (x, y), sorted.
+std::vector<std::pair<double, double>> points_in(const std::string& file)
+{
+    std::vector<std::pair<double, double>> out;
+    int lock = 0;
+    if (TM_ReadProject(file.c_str(), &lock) != TM_OK) return out;
+    int highest = 0;
+    TM_FirstAvailablePt(&highest);
+    for (int pt = 1; pt < highest; ++pt) {
+        double x = 0, y = 0, z = 0;
+        if (TM_GetPtXyz(pt, &x, &y, &z) == TM_OK) out.emplace_back(x, y);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Another process writes between our read and our write: ours is refused,
+// its write stays; read again, ours lands beside it.
+TEST_F(lock_test, a_write_over_what_another_process_wrote_since_our_read_is_refused)
+{
+    ASSERT_EQ(write_points(1), TM_OK);
+    int lock = 0;
+    ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    new_point(50, 50, 0);
+    {
+        second_process other("append", project, 1, "7");
+        ASSERT_EQ(other.line(), "ready");
+        other.go_on();
+        EXPECT_EQ(other.line(), "w 0 0");
+    }
+    auto theirs = file_bytes(project);
+    EXPECT_EQ(TM_WriteProject(0, project.c_str(), &lock), TM_CHANGED);
+    EXPECT_EQ(lock, TM_LOCK_NONE);
+    EXPECT_EQ(file_bytes(project), theirs);
+    int dirty = 0;
+    TM_IsProjectDirty(&dirty);
+    EXPECT_EQ(dirty, 1);  // ours is still to be written
+
+    ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    new_point(50, 50, 0);
+    ASSERT_EQ(TM_WriteProject(0, project.c_str(), &lock), TM_OK);
+    ASSERT_EQ(TM_WriteProject(0, project.c_str(), &lock), TM_OK);  // our own write is what we know
+    auto expected = std::vector<std::pair<double, double>>{{0, 0}, {7, 0}, {50, 50}};
+    EXPECT_EQ(points_in(project), expected);
+}
+
+// Two contexts of one process, and a new project whose file another
+// process creates before it is written.
+TEST_F(lock_test, a_second_context_and_a_file_made_since_a_new_project_are_not_overwritten)
+{
+    ASSERT_EQ(write_points(1), TM_OK);
+    int lock = 0, second = 0;
+    ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    ASSERT_EQ(TM_ContextCreate(&second), TM_OK);
+    ASSERT_EQ(TM_ReadProject(project.c_str(), &lock), TM_OK);
+    new_point(2, 2, 2);
+    ASSERT_EQ(TM_WriteProject(0, nullptr, &lock), TM_OK);
+    TM_ContextSelect(ctx);
+    new_point(3, 3, 3);
+    EXPECT_EQ(TM_WriteProject(0, nullptr, &lock), TM_CHANGED);
+    TM_ContextDestroy(second);
+    TM_ContextSelect(ctx);
+    // Written to another path, the project is that file's from then on.
+    ASSERT_EQ(TM_WriteProject(0, path("copy.pro").c_str(), &lock), TM_OK);
+    EXPECT_EQ(TM_WriteProject(0, nullptr, &lock), TM_OK);
+
+    const std::string fresh = path("fresh.pro");
+    ASSERT_EQ(TM_NewProject(fresh.c_str(), &lock), TM_OK);
+    new_point(4, 4, 4);
+    {
+        second_process other("write", fresh, 3);
+        ASSERT_EQ(other.line(), "held");
+        other.go_on();
+        EXPECT_EQ(other.line(), "done 0 1 3");
+    }
+    auto theirs = file_bytes(fresh);
+    EXPECT_EQ(TM_WriteProject(0, nullptr, &lock), TM_CHANGED);
+    EXPECT_EQ(file_bytes(fresh), theirs);
+    // A file that stood there when the new project was made is replaced, as
+    // a new project always replaced it.
+    ASSERT_EQ(TM_NewProject(fresh.c_str(), &lock), TM_OK);
+    new_point(4, 4, 4);
+    EXPECT_EQ(TM_WriteProject(0, nullptr, &lock), TM_OK);
+    EXPECT_EQ(points_in(fresh), (std::vector<std::pair<double, double>>{{4, 4}}));
+}
+
+// Two processes each read the project, add a point and write it, again
+// until it lands, as fast as they can: every write lands or is refused with
+// its status, and the file holds the point of every write that landed.
+TEST_F(lock_test, two_processes_writing_one_project_lose_no_write_that_landed)
+{
+    ASSERT_EQ(write_points(0), TM_OK);
+    constexpr int rounds = 25;
+    second_process one("append", project, rounds, "1");
+    second_process two("append", project, rounds, "2");
+    ASSERT_EQ(one.line(), "ready");
+    ASSERT_EQ(two.line(), "ready");
+    one.go_on();
+    two.go_on();
+    std::vector<std::pair<double, double>> landed;
+    int refused = 0;
+    for (auto [process, tag] : {std::pair{&one, 1.0}, std::pair{&two, 2.0}}) {
+        for (std::string l = process->line(); l.rfind("done", 0) != 0; l = process->line()) {
+            int round = -1, status = -1;
+            ASSERT_EQ(std::sscanf(l.c_str(), "w %d %d", &round, &status), 2) << l;
+            if (status == TM_OK) {
+                landed.emplace_back(tag, round);
+            } else {
+                EXPECT_TRUE(status == TM_CHANGED || status == TM_LOCKED) << l;
+                ++refused;
+            }
+        }
+    }
+    one.finish();
+    two.finish();
+    std::sort(landed.begin(), landed.end());
+    EXPECT_EQ(landed.size(), 2u * rounds);
+    EXPECT_EQ(points_in(project), landed) << refused << " writes refused";
+    EXPECT_FALSE(std::filesystem::exists(lock_file));
+}
+
 TEST_F(lock_test, lock_file_name_replaces_the_extension)
 {
     ASSERT_EQ(TM_TestWriteLockFile(path("a.b.pro").c_str(), "x", "y"), TM_OK);
@@ -253,6 +375,24 @@ TEST_F(path_test, long_paths_are_used_whole_and_over_long_ones_refused)
     EXPECT_EQ(TM_WriteProject(0, long_path.c_str(), &lock), TM_OK);
     EXPECT_TRUE(std::filesystem::exists(long_path));
     EXPECT_EQ(TM_ReadProject(long_path.c_str(), &lock), TM_OK);
+
+    // A file name (or its lock file's) longer than the folder takes is a
+    // file error, not a lock: 255 bytes are written, 256 refused.
+    struct {
+        std::string name;
+        int status;
+    } names[] = {{std::string(251, 'n') + ".pro", TM_OK},
+                 {std::string(252, 'n') + ".pro", TM_FILE_ERROR},
+                 {std::string(252, 'm'), TM_FILE_ERROR},  // its lock file's name would be 256 bytes
+                 {std::string(300, 'n') + ".pro", TM_FILE_ERROR}};
+    for (const auto& n : names) {
+        std::string file = dir.string() + "/" + n.name;
+        lock = 0;
+        EXPECT_EQ(TM_WriteProject(0, file.c_str(), &lock), n.status) << n.name.size();
+        EXPECT_EQ(lock, TM_LOCK_NONE) << n.name.size();
+        EXPECT_EQ(TM_ReadProject(file.c_str(), &lock), n.status) << n.name.size();
+        if (n.status == TM_OK) std::filesystem::remove(file);
+    }
 
     const std::string over_long = long_path + std::string(4096, 'p');
     EXPECT_EQ(TM_WriteProject(0, over_long.c_str(), &lock), TM_FILE_ERROR);

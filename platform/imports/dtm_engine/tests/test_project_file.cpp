@@ -2,6 +2,7 @@
 // back; bad files are refused with the format status and change nothing.
 #include "engine_test_support.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -204,22 +205,27 @@ protected:
     std::string kept;
 };
 
+// Cut within the signature and version it is no project file; cut after,
+// its check value fails.
 TEST_F(bad_file_test, a_project_cut_at_every_byte_is_refused)
 {
     auto good = written();
     for (size_t n = 0; n < good.size(); ++n) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(n));
-        ASSERT_EQ(read_bytes(cut), TM_FORMAT_ERROR) << n;
+        ASSERT_EQ(read_bytes(cut), n < 12 ? TM_FORMAT_ERROR : TM_CORRUPTED) << n;
     }
     EXPECT_EQ(dump(), kept);
     EXPECT_EQ(read_bytes(good), TM_OK);
 }
 
+// Behind a matching check value the reader still checks every count and
+// length (a file written wrongly, or made to look right).
 TEST_F(bad_file_test, changed_signature_and_oversized_counts_are_refused)
 {
     auto good = written();
     auto sig = good;
     sig[3] ^= 0x20;
+    engine_test::reseal(sig);
     EXPECT_EQ(read_bytes(sig), TM_FORMAT_ERROR);
 
     // The length prefix of the layer name "SURVEYLINES" claims more bytes
@@ -231,18 +237,28 @@ TEST_F(bad_file_test, changed_signature_and_oversized_counts_are_refused)
     size_t prefix = static_cast<size_t>(at - good.begin()) - 4;
     uint32_t huge = 0x7ffffff0;
     std::memcpy(&big[prefix], &huge, 4);
+    EXPECT_EQ(read_bytes(big), TM_CORRUPTED);
+    engine_test::reseal(big);
     EXPECT_EQ(read_bytes(big), TM_FORMAT_ERROR);
 
     // The first section's length beyond the end of the file.
     auto sect = good;
     uint64_t len = good.size();
     std::memcpy(&sect[16], &len, 8);
+    engine_test::reseal(sect);
     EXPECT_EQ(read_bytes(sect), TM_FORMAT_ERROR);
 
     // Bytes after the end tag.
     auto tail = good;
-    tail.push_back(0);
+    tail.insert(tail.end() - 4, 0);
+    engine_test::reseal(tail);
     EXPECT_EQ(read_bytes(tail), TM_FORMAT_ERROR);
+
+    // A version this engine does not know yet.
+    auto later = good;
+    later[8] = 3;
+    engine_test::reseal(later);
+    EXPECT_EQ(read_bytes(later), TM_FORMAT_ERROR);
     EXPECT_EQ(dump(), kept);
 
     int o[12];
@@ -250,6 +266,139 @@ TEST_F(bad_file_test, changed_signature_and_oversized_counts_are_refused)
                                    o + 8, o + 9, o + 10, o + 11),
               TM_FORMAT_ERROR);
     EXPECT_EQ(TM_ReadProject(path("missing.pro").c_str(), o), TM_FILE_ERROR);
+}
+
+// The check value is zlib's CRC-32: the published check value of
+// "123456789", and zlib's CRC of the stored fixture project_v1.pro (made by
+// python3 -c "import zlib; print('%08x' % zlib.crc32(open('project_v1.pro', 'rb').read()))"
+// into project_v1.crc32). A written file ends with the CRC of what precedes it.
+TEST_F(project_file_test, the_check_value_is_zlibs_crc32_of_the_bytes_before_it)
+{
+    const char* check = "123456789";
+    EXPECT_EQ(dtm_engine::crc32(reinterpret_cast<const uint8_t*>(check), 9), 0xCBF43926u);
+    EXPECT_EQ(dtm_engine::crc32(nullptr, 0), 0u);
+    auto fixture = file_bytes(HVL_TEST_DATA_DIR "/project_v1.pro");
+    ASSERT_FALSE(fixture.empty());
+    std::ifstream in(HVL_TEST_DATA_DIR "/project_v1.crc32");
+    uint32_t expected = 0;
+    ASSERT_TRUE(in >> std::hex >> expected);
+    EXPECT_EQ(dtm_engine::crc32(fixture.data(), fixture.size()), expected);
+
+    new_point(1, 2, 3);
+    int lock = 0;
+    ASSERT_EQ(TM_WriteProject(0, path("c.pro").c_str(), &lock), TM_OK);
+    auto bytes = file_bytes(path("c.pro"));
+    ASSERT_GT(bytes.size(), 16u);
+    uint32_t version = 0, stored = 0;
+    std::memcpy(&version, &bytes[8], 4);
+    std::memcpy(&stored, &bytes[bytes.size() - 4], 4);
+    EXPECT_EQ(version, 2u);
+    EXPECT_EQ(stored, dtm_engine::crc32(bytes.data(), bytes.size() - 4));
+}
+
+// A project file of format 1, without a check value, as the engine wrote it
+// before format 2 (the fuzz-corpus writer's terrain.pro, every section), with
+// the dump that engine made of it: it opens with the same content, and its
+// next write is of format 2.
+TEST_F(project_file_test, a_file_of_the_earlier_format_opens_and_is_written_in_the_new_one)
+{
+    std::ifstream in(HVL_TEST_DATA_DIR "/project_v1.dump");
+    const std::string expected((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(expected.empty());
+    auto old = file_bytes(HVL_TEST_DATA_DIR "/project_v1.pro");
+    uint32_t version = 0;
+    std::memcpy(&version, &old[8], 4);
+    ASSERT_EQ(version, 1u);
+    put_bytes(path("old.pro"), old);
+    int lock = 0;
+    ASSERT_EQ(TM_ReadProject(path("old.pro").c_str(), &lock), TM_OK);
+    EXPECT_EQ(dump(), expected);
+
+    ASSERT_EQ(TM_WriteProject(0, nullptr, &lock), TM_OK);
+    auto now = file_bytes(path("old.pro"));
+    std::memcpy(&version, &now[8], 4);
+    EXPECT_EQ(version, 2u);
+    EXPECT_EQ(now.size(), old.size() + 4);
+    TM_CloseProject();
+    ASSERT_EQ(TM_ReadProject(path("old.pro").c_str(), &lock), TM_OK);
+    EXPECT_EQ(dump(), expected);
+}
+
+// A changed byte is refused wherever it stands: in the signature or the
+// version as no project file, anywhere else by the check value. The named
+// places first (through the file, the open project kept), then every bit of
+// every byte.
+TEST_F(bad_file_test, a_changed_byte_is_refused_by_the_check_value_wherever_it_stands)
+{
+    int layer = 0;
+    TM_NewLayer(14, 14, 0, 1, 0, 1, 0, "SURVEYLINES", &layer);
+    int p1 = 0, p2 = 0;
+    new_point(970.57, 5123.25, 18.10, layer, &p1);
+    new_point(975.0, 5130.0, 16.0, layer, &p2);
+    int e[] = {p1, p2};
+    int set = 0;
+    TM_NewSetRec(layer, 0, 2, e, &set);
+    TM_PutStringAttrib(def_index("Comments"), "comment1", set, 1, 256, "checked");
+    int lock = 0;
+    ASSERT_EQ(TM_WriteProject(0, path("good.pro").c_str(), &lock), TM_OK);
+    const auto good = file_bytes(path("good.pro"));
+    TM_NewProject("", &lock);
+    new_point(9, 9, 9);
+    kept = dump();
+
+    auto at = [&](const void* what, size_t n) {
+        auto b = static_cast<const uint8_t*>(what);
+        auto it = std::search(good.begin(), good.end(), b, b + n);
+        EXPECT_NE(it, good.end());
+        return static_cast<size_t>(it - good.begin());
+    };
+    const double x = 970.57, z = 18.10;
+    const char* name = "SURVEYLINES";
+    const char* comment = "checked";
+    struct {
+        const char* what;
+        size_t at;
+        int status;
+    } places[] = {
+        {"signature", 0, TM_FORMAT_ERROR},
+        {"version", 8, TM_FORMAT_ERROR},
+        {"first section tag", 12, TM_CORRUPTED},
+        {"first section length", 16, TM_CORRUPTED},
+        {"layer name", at(name, std::strlen(name)) + 3, TM_CORRUPTED},
+        {"point x, low mantissa", at(&x, 8), TM_CORRUPTED},
+        {"point x, high mantissa", at(&x, 8) + 5, TM_CORRUPTED},
+        {"point z, exponent", at(&z, 8) + 7, TM_CORRUPTED},
+        {"comment text", at(comment, std::strlen(comment)) + 1, TM_CORRUPTED},
+        {"end tag", good.size() - 8, TM_CORRUPTED},
+        {"check value", good.size() - 4, TM_CORRUPTED},
+        {"last byte", good.size() - 1, TM_CORRUPTED},
+    };
+    for (const auto& p : places) {
+        for (uint8_t flip : {0x01, 0x10, 0x80}) {
+            auto bad = good;
+            bad[p.at] ^= flip;
+            EXPECT_EQ(read_bytes(bad), p.status) << p.what << " ^" << int(flip);
+        }
+    }
+    EXPECT_EQ(dump(), kept);
+
+    for (size_t k = 0; k < good.size(); ++k) {
+        for (int bit = 0; bit < 8; ++bit) {
+            auto bad = good;
+            bad[k] ^= static_cast<uint8_t>(1u << bit);
+            dtm_engine::project out;
+            ASSERT_EQ(dtm_engine::read_project_bytes(bad.data(), bad.size(), out),
+                      k < 12 ? TM_FORMAT_ERROR : TM_CORRUPTED)
+                << k << " bit " << bit;
+        }
+    }
+    int o[12];
+    auto bad = good;
+    bad[good.size() / 2] ^= 0x04;
+    put_bytes(path("bad.pro"), bad);
+    EXPECT_EQ(TM_ReadProjectHeader(path("bad.pro").c_str(), o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7,
+                                   o + 8, o + 9, o + 10, o + 11),
+              TM_CORRUPTED);
 }
 
 // Writes the fuzz corpus: DTM_ENGINE_WRITE_CORPUS=<folder> dtm_engine_tests

@@ -441,22 +441,23 @@ TEST_F(terrain_test, a_stored_model_that_names_what_is_not_there_is_refused)
     ASSERT_EQ(TM_CloseProject(), TM_OK);
     auto good = file_bytes(dir / "t.pro");
     // The file ends: terrain section (tag 6, length, 1 model: layer, 3
-    // points of 28 bytes, 3 triangle entries), end tag.
+    // points of 28 bytes, 3 triangle entries), end tag, check value.
     const size_t payload = 4 + 4 + 4 + 3 * 28 + 4 + 3 * 4;
-    ASSERT_GT(good.size(), payload + 16);
-    const size_t section = good.size() - 4 - payload - 12;
+    ASSERT_GT(good.size(), payload + 20);
+    const size_t section = good.size() - 8 - payload - 12;
     ASSERT_EQ(good[section], 6);
     struct {
         const char* what;
         size_t at;
         int32_t value;
     } cases[] = {
-        {"triangle names an unknown point", good.size() - 8, 999},
+        {"triangle names an unknown point", good.size() - 12, 999},
         {"model of a missing layer", section + 12 + 4, 5},
     };
     for (const auto& c : cases) {
         auto bad = good;
         std::memcpy(&bad[c.at], &c.value, 4);
+        engine_test::reseal(bad);
         put_bytes(dir / "bad.pro", bad);
         EXPECT_EQ(TM_ReadProject(path("bad.pro").c_str(), &lock), TM_FORMAT_ERROR) << c.what;
     }

@@ -3,6 +3,11 @@
 //   lock_helper read <project>          read, pausing while the read lock is held
 //   lock_helper write <project> <n>     write n points, pausing while the write lock is held
 //   lock_helper leave <project> <n>     as write, but end the process while the lock is held
+//   lock_helper append <project> <n> <tag>
+//                                       prints "ready", waits for a line, then for each of n
+//                                       rounds reads the project, adds the point (tag, round, 0)
+//                                       and writes it, again until the write lands (at most 1000
+//                                       times), printing "w <round> <status>" for each write
 // Each prints "held" when its lock is held and "done <status> <lock> <records>" at the end.
 #include "platform/imports/dtm_engine/dtm_engine.h"
 
@@ -34,9 +39,26 @@ int main(int argc, char** argv)
     const char* path = argv[2];
     int ctx = 0, lock = 0;
     TM_ContextCreate(&ctx);
-    TM_TestSetPauseHook(pause_here);
+    if (mode != "append") TM_TestSetPauseHook(pause_here);
     int status;
-    if (mode == "read") {
+    if (mode == "append") {
+        int n = argc > 3 ? std::atoi(argv[3]) : 1;
+        double tag = argc > 4 ? std::atof(argv[4]) : 0.0;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin)) return 3;
+        status = 0;
+        for (int round = 0; round < n; ++round) {
+            int written = -1;
+            for (int attempt = 0; attempt < 1000 && written != 0; ++attempt) {
+                int read = TM_ReadProject(path, &lock);
+                int added = read == 0 ? TM_NewPtRec(tag, round, 0, 0, 0, 0, nullptr, nullptr) : read;
+                written = added == 0 ? TM_WriteProject(0, path, &lock) : added;
+                std::printf("w %d %d\n", round, written);
+            }
+        }
+    } else if (mode == "read") {
         status = TM_ReadProject(path, &lock);
     } else if (mode == "write" || mode == "leave") {
         leave_in_pause = mode == "leave";
