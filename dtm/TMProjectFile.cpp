@@ -58,8 +58,13 @@ CTMProjectFile::CTMProjectFile(const char* path, int loadAttributes, int showMes
             ReadLockStatus();
             m_status = TM_ReadProject(m_projectPath.c_str(), &m_lockState);
         }
-        if ((m_status != 0 || (m_lockState != TM_LOCK_NONE && m_lockState != TM_LOCK_OWN_LEFTOVER)) &&
-            (showMessages || (m_status != 0 && !m_conversionNote.empty()))) {
+        if (m_status == TM_CORRUPTED) {
+            // Told also to silent callers: they log the message.
+            FormatCorruptedMessage();
+            if (showMessages)
+                ShowMessage(MB_OK);
+        } else if ((m_status != 0 || (m_lockState != TM_LOCK_NONE && m_lockState != TM_LOCK_OWN_LEFTOVER)) &&
+                   (showMessages || (m_status != 0 && !m_conversionNote.empty()))) {
             m_message.Format("Could not open project file %s\n\nLock Status: %s\n\n(Check also maximum objects "
                              "setting, if status (%d) is not zero)",
                              m_projectPath.c_str(), GetLockStatusText().GetString(), m_status);
@@ -79,6 +84,8 @@ CTMProjectFile::CTMProjectFile(const char* path, int loadAttributes, int showMes
             CopyFileA(templatePath.c_str(), m_projectPath.c_str(), TRUE);
             ReadLockStatus();
             m_status = TM_ReadProject(m_projectPath.c_str(), &m_lockState);
+            if (m_status == TM_CORRUPTED)
+                FormatCorruptedMessage();
         } else {
             m_status = TM_NewProject(m_projectPath.c_str(), &m_lockState);
             newlyCreated = true;
@@ -132,17 +139,41 @@ BOOL CTMProjectFile::WriteProject(const char* newPath, int mode, int showMessage
         m_projectPath += ".pro";
     ValidateRecords();
     m_status = TM_SetAppVersion(5, 700);
-    if (ReadLockStatus() == 0)
+    if (ReadLockStatus() == 0) {
+        // Refused by the lock file, without a message box: the status and
+        // the lock state say why, and by which kind of lock.
+        m_status = TM_LOCKED;
+        int state = 0;
+        if (TM_ReadLockState(m_projectPath.c_str(), &state) != 0 || state == TM_LOCK_NONE)
+            state = TM_LOCK_OWN_LEFTOVER; // a lock of this very process
+        m_lockState = state;
+        FormatWriteFailure();
         return FALSE;
+    }
     m_status = TM_WriteProject(mode, m_projectPath.c_str(), &m_lockState);
     // Only a failed write is reported: a write past our own leftover lock
     // (lock state 3) has written the file.
-    if (showMessage && m_status != 0) {
-        m_message.Format("Could not write project file %s\nLock Status: %s", m_projectPath.c_str(),
-                         GetLockStatusText().GetString());
-        ShowMessage(0);
+    if (m_status != 0) {
+        FormatWriteFailure();
+        if (showMessage)
+            ShowMessage(0);
     }
     return m_status == 0;
+}
+
+void CTMProjectFile::FormatWriteFailure()
+{
+    m_message.Format("Could not write project file %s\nLock Status: %s", m_projectPath.c_str(),
+                     GetLockStatusText().GetString());
+    if (m_status == TM_CHANGED)
+        m_message += "\nAnother writer changed it since this project read it";
+}
+
+void CTMProjectFile::FormatCorruptedMessage()
+{
+    m_message.Format("Corrupted project file %s\n\nIts check value does not match its contents: it was damaged "
+                     "after it was written and is not opened.",
+                     m_projectPath.c_str());
 }
 
 int CTMProjectFile::ShowMessage(UINT type)

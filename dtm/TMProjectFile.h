@@ -58,8 +58,11 @@ class CTMProjectFile : public CObject
     BOOL CompressProject(int showMessage);
     // Validates the records and writes the project to the new path (null:
     // the project path), ".pro" appended unless the path ends in ".pro" or
-    // ".~pr" (any case); refused without a message while another process
-    // holds the lock file.
+    // ".~pr" (any case). Refused without a message while a lock file stands
+    // (status TM_LOCKED, the lock state its kind); refused with TM_CHANGED
+    // when another writer changed the file since this object read or wrote
+    // it, so that no write lands over another's unseen. An existing file
+    // that names a corrupted project (TM_CORRUPTED) is not opened.
     BOOL WriteProject(const char* newPath, int mode, int showMessage);
     int ReadLockStatus();
     CString GetLockStatusText() const;
@@ -409,6 +412,8 @@ class CTMProjectFile : public CObject
     int ReadUnitSettings(UnitSettings& u);
     int WriteUnitSettings(const UnitSettings& u);
     int ShowMessage(UINT type);
+    void FormatWriteFailure();
+    void FormatCorruptedMessage();
     // True when the name ends in the extension (with its dot), without regard to case.
     static bool EndsWithNoCase(const std::string& name, const char* extension);
     // Tells that entry i of the SET's count names no point and that the SET

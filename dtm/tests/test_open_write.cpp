@@ -2,7 +2,9 @@
 // layer) and the writing of a project past its lock file.
 #include "dtm_test_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace
 {
@@ -139,6 +141,77 @@ TEST_F(OpenWriteTest, OnlyAFailedWriteIsReported)
     ASSERT_EQ(TM_TestFailNext("TM_WriteProject", 1, TM_FILE_ERROR), TM_OK);
     EXPECT_FALSE(pf->WriteProject(nullptr, 0, 0));
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// A project file damaged after it was written (one byte of a coordinate) is
+// refused by its check value with "Corrupted project file" and its name,
+// shown or, opened silently, left in the message; the file stays as it was.
+TEST_F(OpenWriteTest, ACorruptedProjectFileIsRefusedWithItsName)
+{
+    {
+        auto pf = Open(Path("site.pro"));
+        AddPoint(*pf, 970.57, 5123.25, 18.10);
+        ASSERT_TRUE(pf->WriteProject(nullptr, 0, 0));
+    }
+    std::vector<char> bytes;
+    {
+        std::ifstream in(Path("site.pro"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const double x = 970.57;
+    const char* raw = reinterpret_cast<const char*>(&x);
+    auto at = std::search(bytes.begin(), bytes.end(), raw, raw + sizeof x);
+    ASSERT_NE(at, bytes.end());
+    at[5] ^= 0x04;
+    {
+        std::ofstream out(Path("site.pro"), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const auto damaged = std::filesystem::last_write_time(Path("site.pro"));
+    const std::string expected = "Corrupted project file " + Path("site.pro");
+    boxes.clear();
+    {
+        CTMProjectFile shown(Path("site.pro").c_str(), 1, 1, 0);
+        EXPECT_EQ(shown.GetStatus(), TM_CORRUPTED);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text.rfind(expected, 0), 0u) << boxes[0].text;
+    }
+    CTMProjectFile silent(Path("site.pro").c_str(), 1, 0, 0);
+    EXPECT_EQ(silent.GetStatus(), TM_CORRUPTED);
+    EXPECT_EQ(std::string(silent.GetMessage()).rfind(expected, 0), 0u);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(std::filesystem::last_write_time(Path("site.pro")), damaged);
+}
+
+// A project of the earlier file format, without a check value, opens; its
+// next write is in the new format, which opens again alike.
+TEST_F(OpenWriteTest, AProjectOfTheEarlierFileFormatOpensAndIsWrittenInTheNewOne)
+{
+    std::filesystem::copy_file(DTM_ENGINE_TEST_DATA "/project_v1.pro", Path("old.pro"));
+    auto version = [&] {
+        std::ifstream in(Path("old.pro"), std::ios::binary);
+        char head[12] = {};
+        in.read(head, sizeof head);
+        return static_cast<int>(static_cast<unsigned char>(head[8]));
+    };
+    ASSERT_EQ(version(), 1);
+    int records = 0;
+    {
+        CTMProjectFile pf(Path("old.pro").c_str(), 1, 1, 0);
+        ASSERT_EQ(pf.GetStatus(), 0);
+        EXPECT_EQ(pf.GetLayerCount(), 3);
+        records = pf.GetObjectCount();
+        EXPECT_EQ(records, 16);
+        ASSERT_TRUE(pf.WriteProject(nullptr, 0, 1));
+    }
+    EXPECT_EQ(version(), 2);
+    CTMProjectFile again(Path("old.pro").c_str(), 1, 1, 0);
+    ASSERT_EQ(again.GetStatus(), 0);
+    EXPECT_EQ(again.GetObjectCount(), records);
+    // The fixture's SET that names a deleted point is told of by the
+    // validation; no open or write failed.
+    for (const auto& box : boxes)
+        EXPECT_EQ(box.text.find("Could not"), std::string::npos) << box.text;
 }
 
 } // namespace

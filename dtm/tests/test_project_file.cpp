@@ -5,7 +5,9 @@
 #include "platform/win32/Error.h"
 #include "platform/win32/FileSystem.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -253,7 +255,7 @@ TEST_F(ProjectFileTest, LockStatusTexts)
 class SecondProcess
 {
   public:
-    SecondProcess(const char* mode, const std::string& project, int points = 1)
+    SecondProcess(const char* mode, const std::string& project, int points = 1, const char* tag = "0")
     {
         int to[2], from[2];
         if (pipe(to) != 0 || pipe(from) != 0)
@@ -267,7 +269,8 @@ class SecondProcess
             close(to[1]);
             close(from[0]);
             close(from[1]);
-            execl(DTM_LOCK_HELPER, DTM_LOCK_HELPER, mode, project.c_str(), n.c_str(), static_cast<char*>(nullptr));
+            execl(DTM_LOCK_HELPER, DTM_LOCK_HELPER, mode, project.c_str(), n.c_str(), tag,
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(to[0]);
@@ -410,6 +413,140 @@ TEST_F(LockFileTest, ASecondProcessWritingBlocksOurWrite)
     writer.GoOn();
     EXPECT_EQ(writer.Line(), "done 0 1 5");
     EXPECT_EQ(Open(Path("p.pro"))->GetObjectCount(), 5);
+}
+
+// A write refused by the lock file says why: the status is TM_LOCKED and the
+// lock state the kind of lock, for every kind that refuses; nothing is shown
+// and nothing written.
+TEST_F(LockFileTest, AWriteRefusedByALockFileTellsWhichKindOfLock)
+{
+    {
+        auto pf = Open(Path("p.pro"));
+        AddPoint(*pf, 1, 1, 1);
+        ASSERT_TRUE(pf->WriteProject(nullptr, 0, 0));
+    }
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const std::string me = std::string(getpwuid(geteuid())->pw_name) + " " + host + " ";
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+
+    struct Case {
+        const char* what;
+        std::string line1;
+        const char* line2; // null: a folder stands in the lock file's place
+        int state;
+    } cases[] = {
+        {"another user's write lock", "someone elsewhere 1", "Locked for Write", TM_LOCK_OTHER_USER},
+        {"an empty lock file", "", "", TM_LOCK_UNREADABLE},
+        {"a folder as lock file", "", nullptr, TM_LOCK_UNREADABLE},
+        {"our user's lock of an ended process", me + std::to_string(gone), "Locked for Write",
+         TM_LOCK_OWN_LEFTOVER},
+        {"a lock of this very process", me + std::to_string(getpid()), "Locked for Write", TM_LOCK_OWN_LEFTOVER},
+    };
+    auto pf = Open(Path("p.pro"));
+    AddPoint(*pf, 2, 2, 2);
+    const auto before = std::filesystem::last_write_time(Path("p.pro"));
+    for (const Case& c : cases) {
+        if (!c.line2) {
+            std::filesystem::create_directory(Path("p.plk"));
+        } else if (c.line1.empty()) {
+            std::ofstream(Path("p.plk")).flush();
+        } else {
+            std::ofstream out(Path("p.plk"));
+            out << c.line1 << "\n" << c.line2 << "\n";
+        }
+        boxes.clear();
+        EXPECT_FALSE(pf->WriteProject(nullptr, 0, 1)) << c.what;
+        EXPECT_EQ(pf->GetStatus(), TM_LOCKED) << c.what;
+        EXPECT_EQ(pf->GetLockState(), c.state) << c.what;
+        EXPECT_NE(std::string(pf->GetMessage()).find(std::string(pf->GetLockStatusText())), std::string::npos)
+            << c.what;
+        EXPECT_TRUE(boxes.empty()) << c.what;
+        EXPECT_EQ(std::filesystem::last_write_time(Path("p.pro")), before) << c.what;
+        std::filesystem::remove_all(Path("p.plk"));
+    }
+
+    // A live process of ours writing.
+    SecondProcess writer("write", Path("p.pro"), 5);
+    ASSERT_EQ(writer.Line(), "held");
+    EXPECT_FALSE(pf->WriteProject(nullptr, 0, 1));
+    EXPECT_EQ(pf->GetStatus(), TM_LOCKED);
+    EXPECT_EQ(pf->GetLockState(), TM_LOCK_OTHER_WRITING);
+    EXPECT_STREQ(pf->GetLockStatusText(), "Temporarily locked for writing by another process");
+    writer.GoOn();
+    EXPECT_EQ(writer.Line(), "done 0 1 5");
+}
+
+// A file name longer than a folder takes is the file error, not a lock.
+TEST_F(LockFileTest, AFileNameTooLongIsTheFileErrorNotALock)
+{
+    for (const size_t length : {255u, 256u, 300u}) {
+        const std::string path = Path(std::string(length - 4, 'n') + ".pro");
+        CTMProjectFile pf(path.c_str(), 0, 0, 0);
+        ASSERT_EQ(pf.GetStatus(), 0) << length; // a new project, in memory
+        AddPoint(pf, 1, 2, 3);
+        boxes.clear();
+        const BOOL written = pf.WriteProject(nullptr, 0, 1);
+        EXPECT_EQ(written != FALSE, length <= 255) << length;
+        if (length <= 255)
+            continue;
+        EXPECT_EQ(pf.GetStatus(), TM_FILE_ERROR) << length;
+        EXPECT_EQ(pf.GetLockState(), TM_LOCK_NONE) << length;
+        ASSERT_EQ(boxes.size(), 1u) << length;
+        EXPECT_EQ(boxes[0].text, "Could not write project file " + path + "\nLock Status: Not locked");
+    }
+}
+
+// Two objects on one project, and another process writing it: a write over
+// what another wrote since this object read the file is refused with
+// TM_CHANGED and its message; opened again, it lands beside the other's.
+TEST_F(LockFileTest, AWriteOverAnotherWritersChangesIsRefusedAndNoneIsLost)
+{
+    {
+        auto pf = Open(Path("p.pro"));
+        AddPoint(*pf, 1, 1, 1);
+        ASSERT_TRUE(pf->WriteProject(nullptr, 0, 0));
+    }
+    auto first = Open(Path("p.pro"));
+    auto second = Open(Path("p.pro"));
+    AddPoint(*first, 2, 2, 2);
+    AddPoint(*second, 3, 3, 3);
+    ASSERT_TRUE(first->WriteProject(nullptr, 0, 1));
+    const auto written = std::filesystem::last_write_time(Path("p.pro"));
+    boxes.clear();
+    EXPECT_FALSE(second->WriteProject(nullptr, 0, 1));
+    EXPECT_EQ(second->GetStatus(), TM_CHANGED);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not write project file " + Path("p.pro") +
+                                 "\nLock Status: Not locked\nAnother writer changed it since this project read it");
+    EXPECT_EQ(std::filesystem::last_write_time(Path("p.pro")), written);
+    EXPECT_TRUE(first->WriteProject(nullptr, 0, 0)); // its own write is what it knows
+
+    {
+        SecondProcess other("append", Path("p.pro"), 1, "7");
+        ASSERT_EQ(other.Line(), "ready");
+        other.GoOn();
+        EXPECT_EQ(other.Line(), "w 0 0");
+    }
+    AddPoint(*first, 4, 4, 4);
+    EXPECT_FALSE(first->WriteProject(nullptr, 0, 0));
+    EXPECT_EQ(first->GetStatus(), TM_CHANGED);
+
+    second = Open(Path("p.pro"));
+    AddPoint(*second, 3, 3, 3);
+    ASSERT_TRUE(second->WriteProject(nullptr, 0, 0));
+    auto back = Open(Path("p.pro"));
+    std::vector<double> xs;
+    for (int rec = 1; rec <= back->GetObjectCount(); ++rec) {
+        TMPointInfo p{};
+        if (back->GetPointXyz(rec, &p))
+            xs.push_back(p.x);
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{1, 2, 3, 7}));
 }
 
 } // namespace
