@@ -49,6 +49,7 @@ bool object_builder::build_coordinate_manager(const wkt_object& root, coordinate
     bool vertical_found = false;
     bool ok = true;
     std::string datum_name;
+    std::string unknown_keyword;
 
     for (const wkt_object& child : root.children()) {
         const std::string& keyword = child.keyword();
@@ -89,10 +90,15 @@ bool object_builder::build_coordinate_manager(const wkt_object& root, coordinate
                 else
                     ok = false;
             }
+        } else if (unknown_keyword.empty() && keyword != "VERT_CS" && keyword != "METADATA") {
+            unknown_keyword = keyword.empty() ? "(none)" : keyword;
         }
         // Any other node, a root-level VERT_CS among them, is not part of
         // the definition.
     }
+    // A text of nodes of none of these kinds defines nothing: say which.
+    if (ok && !unknown_keyword.empty() && !manager.datum_at(0))
+        ok = add_error("Unknown keyword \"" + unknown_keyword + "\": no coordinate reference system was built. ");
 
     if (ok) {
         if (const geodetic_datum* first = manager.datum_at(0)) {

@@ -7,6 +7,8 @@
 #include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/wkt_object.h"
 
+#include <cmath>
+
 namespace Hvl::geo2::wkt
 {
 
@@ -116,9 +118,16 @@ bool object_builder::build_ellipsoid(const wkt_object& given, datum_ellipsoid& o
     const double a = node.value_as_double(1);
     const double v = node.value_as_double(2);
     const double f = unit.factor();
-    // Above 1000 the third value cannot be an inverse flattening of a real
-    // ellipsoid: it is the semi-minor axis, in the SPHEROID's unit.
-    const ellipsoid shape = v > 1000.0 ? ellipsoid::from_semi_axes(a * f, v * f) : ellipsoid(a * f, v);
+    if (!std::isfinite(a * f) || a * f <= 0.0)
+        return add_error("Semi-major axis of ellipsoid \"" + node.value(0) + "\" is not a positive length. ");
+    if (!std::isfinite(v))
+        return add_error("Inverse flattening of ellipsoid \"" + node.value(0) + "\" is not a number. ");
+    // Above 1000 the third value is the semi-minor axis, in the SPHEROID's
+    // unit, when it can be one (at least half the semi-major axis); below
+    // that it is the inverse flattening of a small body (Mercury's 1075),
+    // as PROJ reads every third value.
+    const bool semi_minor = v > 1000.0 && v >= 0.5 * a;
+    const ellipsoid shape = semi_minor ? ellipsoid::from_semi_axes(a * f, v * f) : ellipsoid(a * f, v);
     out = datum_ellipsoid(node.value(0), shape);
     out.set_unit(unit);
     if (has_authority)

@@ -65,6 +65,14 @@ bool marks_pseudo_mercator(const wkt_object& projcs)
     return false;
 }
 
+// The PROJCS's own AUTHORITY is of the ESRI catalogue.
+bool is_esri_crs(const wkt_object& projcs)
+{
+    const wkt_object* own = projcs.find_child("AUTHORITY");
+    authority code;
+    return own && parse_authority(*own, code) && Hvl::equals(code.name(), "ESRI", true);
+}
+
 // A named parameter's value text as a double; 0.0 when missing or not a number.
 double parameter_number(const wkt_parameter_list& list, const char* name, double missing = 0.0)
 {
@@ -93,6 +101,11 @@ std::unique_ptr<map_projection> object_builder::build_projection(const wkt_objec
     std::string method_name = method->value(0);
     if (is_plain_mercator_name(method_name) && marks_pseudo_mercator(node))
         method_name = pseudo_mercator_method_name;
+    datum_ellipsoid surface = ellipsoid;
+    if (is_ellipsoidal_equidistant_name(method_name) && is_esri_crs(node)) {
+        method_name = spherical_equidistant_method_name;
+        surface = datum_ellipsoid(ellipsoid.name(), ellipsoid.semi_major_axis(), 0.0);
+    }
 
     // A written UNIT is read over a nameless unit, as for every CRS unit:
     // read over the metre, a unit it does not know by name would keep the
@@ -104,7 +117,7 @@ std::unique_ptr<map_projection> object_builder::build_projection(const wkt_objec
         linear_unit = written;
     }
 
-    auto projection = make_projection(ellipsoid, method_name, parameters, angular_unit, linear_unit);
+    auto projection = make_projection(surface, method_name, parameters, angular_unit, linear_unit);
     if (!projection)
         return nullptr;
     for (const auto& child : node.children())

@@ -532,4 +532,11 @@ bool is_plain_mercator_name(const std::string& method_name)
     return has("mercator") && !has("transverse") && !has("oblique") && !has("hotine");
 }
 
+bool is_ellipsoidal_equidistant_name(const std::string& method_name)
+{
+    const std::string lower = Hvl::to_lower(method_name);
+    const auto has = [&](const char* word) { return lower.find(word) != std::string::npos; };
+    return (has("equirectangular") || (has("equidistant") && has("cylindrical"))) && !has("spherical");
+}
+
 } // namespace Hvl::geo2

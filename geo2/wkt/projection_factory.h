@@ -55,4 +55,14 @@ inline constexpr const char* pseudo_mercator_method_name = "Popular Visualisatio
 // A Mercator method name without "transverse", "oblique" or "hotine".
 bool is_plain_mercator_name(const std::string& method_name);
 
+// The method name under which build_projection hands on an equidistant
+// cylindrical PROJCS of the ESRI catalogue, whose every such CRS is of the
+// spherical method (EPSG 1029) on the sphere of the ellipsoid's semi-major
+// axis, as PROJ defines and converts them; their WKT1 names the method as
+// the ellipsoidal one does ("Equirectangular", "Equidistant_Cylindrical").
+inline constexpr const char* spherical_equidistant_method_name = "Equidistant Cylindrical (Spherical)";
+
+// "Equirectangular" or an "equidistant" "cylindrical" name without "spherical".
+bool is_ellipsoidal_equidistant_name(const std::string& method_name);
+
 } // namespace Hvl::geo2

@@ -286,6 +286,11 @@ TEST(WktCrsBuilderEntry, MessagesStackFromTheInnermostBuilderOutwards)
          "Not of type proj_cs. Creation of Projected Survey CRS failed. "},
         {"PROJCS without PARAMETER", R"(PROJCS["p",)" + crs_wgs84 + R"(,PROJECTION["Transverse_Mercator"]])",
          "Projection could not be created. Creation of Projected Survey CRS failed. "},
+        // Nothing of a kind the builder reads: the keyword is named.
+        {"an unknown top-level keyword", R"(GEOGCZ["G",DATUM["D",SPHEROID["S",6378137,298.257223563]]])",
+         "Unknown keyword \"GEOGCZ\": no coordinate reference system was built. "},
+        {"a WKT2 keyword", R"(GEOGCRS["WGS 84",DATUM["World Geodetic System 1984"]])",
+         "Unknown keyword \"GEOGCRS\": no coordinate reference system was built. "},
         // The factory's refusal is reported by it and by the PROJCS.
         {"PROJCS of an unknown method",
          R"(PROJCS["p",)" + crs_wgs84 + R"(,PROJECTION["No_Such_Method"],PARAMETER["false_easting",1]])",

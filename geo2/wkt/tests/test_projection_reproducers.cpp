@@ -451,4 +451,63 @@ TEST(ProjectionBreadth, EsriTextsOfTheSupportedMethods)
     EXPECT_EQ(n.with_points, 156);
 }
 
+// PROJ's ESRI equidistant cylindrical systems on WGS 84, which PROJ converts
+// by the spherical method on the sphere of the semi-major axis though their
+// WKT1 names the ellipsoidal one, and Mercury's systems, whose inverse
+// flattening (1075) is above 1000. Fixture and its commands:
+// tests/data/esri_and_bodies.
+TEST(ProjectionsAsProjReadsThem, EsriEquidistantCylindricalAndMercury)
+{
+    std::map<std::string, std::string> texts;
+    std::map<std::string, std::vector<rp_point>> points;
+    std::map<std::string, std::pair<double, double>> axes;
+    for (const std::string& line : rp_lines("esri_and_bodies/esri_and_bodies.txt")) {
+        std::istringstream row(line);
+        std::string kind, id;
+        row >> kind >> id;
+        if (kind == "wkt") {
+            std::getline(row >> std::ws, texts[id]);
+        } else if (kind == "point") {
+            rp_point p{};
+            row >> p.lon >> p.lat >> p.x >> p.y;
+            points[id].push_back(p);
+        } else if (kind == "axes") {
+            row >> axes[id].first >> axes[id].second;
+        }
+    }
+    ASSERT_EQ(points.size(), 19u);
+    ASSERT_EQ(axes.size(), 1u);
+    int esri = 0;
+    for (const auto& [id, list] : points) {
+        SCOPED_TRACE(id);
+        const rp_built built = rp_build(texts.at(id));
+        ASSERT_NE(built.projection, nullptr) << built.message;
+        esri += id.rfind("ESRI:", 0) == 0;
+        const auto reverse = built.projection->inverse();
+        for (const rp_point& p : list)
+            rp_expect_point(*built.projection, *reverse, p, rp_tol_m, rp_tol_rad);
+    }
+    EXPECT_EQ(esri, 17);
+    for (const auto& [id, ab] : axes) {
+        SCOPED_TRACE(id);
+        object_builder builder;
+        geodetic_datum datum;
+        unit_of_measure angular;
+        std::unique_ptr<transformation> to_wgs84;
+        ASSERT_TRUE(builder.build_geodetic_datum(node_of(texts.at(id)), datum, angular, to_wgs84))
+            << builder.message_text();
+        EXPECT_DOUBLE_EQ(datum.ellipsoid().semi_major_axis(), ab.first);
+        EXPECT_NEAR(datum.ellipsoid().semi_minor_axis(), ab.second, 1e-6);
+    }
+    // Without the ESRI authority the same text is the ellipsoidal method, as
+    // the EPSG dataset's systems of method 1028 are read.
+    std::string text = texts.at("ESRI:54002");
+    text.replace(text.rfind("AUTHORITY[\"ESRI\""), std::string("AUTHORITY[\"ESRI\",\"54002\"]").size(),
+                 "AUTHORITY[\"EPSG\",\"0\"]");
+    const rp_built ellipsoidal = rp_build(text);
+    ASSERT_NE(ellipsoidal.projection, nullptr) << ellipsoidal.message;
+    EXPECT_EQ(ellipsoidal.projection->method_code(), 1028);
+    EXPECT_EQ(rp_build(texts.at("ESRI:54002")).projection->method_code(), 1029);
+}
+
 } // namespace
