@@ -121,6 +121,12 @@ std::unique_ptr<CTMProjectFile> open_project(reader& r, const std::filesystem::p
         project = std::make_unique<CTMProjectFile>(text.c_str(), 1, 0, 1);
     if (!project || project->GetStatus() != 0) {
         r.log("CTMProjectFile " + text + " cannot be read");
+        // What the silent open found out (a corrupted file), on one line.
+        if (project && !project->GetMessage().IsEmpty()) {
+            std::string why = project->GetMessage().GetString();
+            std::replace(why.begin(), why.end(), '\n', ' ');
+            r.log(why);
+        }
         throw std::runtime_error(text + " cannot be read");
     }
     return project;

@@ -6,6 +6,7 @@
 #include "geo2/operations/transform.h"
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 namespace
@@ -48,6 +49,26 @@ class ProReader : public dtm_test::ProjectFixture
 
     Hvl::cad::pro::reader reader;
 };
+
+// A project file that fails its check value is refused, and the log names it.
+TEST_F(ProReader, ACorruptedProjectIsRefusedAndTheLogSaysSo)
+{
+    {
+        auto made = Open(Path("damaged.pro"));
+        AddPoint(*made, 1, 2, 3);
+        Save(made);
+    }
+    std::fstream file(Path("damaged.pro"), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(40);
+    const char byte = static_cast<char>(file.get() ^ 0x08);
+    file.seekp(40);
+    file.put(byte);
+    file.close();
+    const group target = Convert(Path("damaged.pro"));
+    EXPECT_TRUE(target.children.empty());
+    EXPECT_TRUE(Logged("CTMProjectFile " + Path("damaged.pro") + " cannot be read"));
+    EXPECT_TRUE(Logged("Corrupted project file " + Path("damaged.pro") + "  Its check value")) << reader.log_text;
+}
 
 TEST_F(ProReader, MissingFileIsRefusedAndNothingIsWritten)
 {
