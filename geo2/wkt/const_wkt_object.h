@@ -111,7 +111,8 @@ protected:
 
 // The tree and its root: a keyword-less collection of the text's top-level
 // nodes. A text that ends inside brackets, or nests deeper than
-// max_nesting_depth, gives a tree without nodes.
+// max_nesting_depth, gives a tree without nodes (refusal_reason of its
+// status says which).
 class const_wkt_object : public const_wkt_object_node {
 public:
     explicit const_wkt_object(const std::string& text = std::string());

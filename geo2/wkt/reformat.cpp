@@ -165,16 +165,20 @@ std::string reformat_wkt(const format_options& options, const wkt_object& object
     return reformat_wkt(options, object.to_tokens());
 }
 
+// A text nested too deeply is refused with the empty text: the lexer
+// stopped at the limit, and a prefix would be another text.
 std::string reformat_text(const format_options& options, const std::string& text)
 {
     tokenizer t;
-    return reformat_wkt(options, t.tokenize(text, whitespace_filter()));
+    const std::vector<token> tokens = t.tokenize(text, whitespace_filter());
+    return t.status() == status_too_deep ? std::string() : reformat_wkt(options, tokens);
 }
 
 std::string compact_wkt(const std::string& text)
 {
     tokenizer t;
-    return tokens_to_text(t.tokenize(text, whitespace_filter()));
+    const std::vector<token> tokens = t.tokenize(text, whitespace_filter());
+    return t.status() == status_too_deep ? std::string() : tokens_to_text(tokens);
 }
 
 std::string tokens_to_text(const std::vector<token>& tokens)

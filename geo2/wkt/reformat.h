@@ -35,10 +35,12 @@ struct format_options {
 
 std::string reformat_wkt(const format_options& options, const std::vector<token>& tokens);
 std::string reformat_wkt(const format_options& options, const wkt_object& object);
+// The empty text for a text nested deeper than max_nesting_depth.
 std::string reformat_text(const format_options& options, const std::string& text);
 
 // The text re-joined from its tokens without white space (blanks inside
-// quoted strings stay: a string's content is one token).
+// quoted strings stay: a string's content is one token); the empty text for
+// a text nested deeper than max_nesting_depth.
 std::string compact_wkt(const std::string& text);
 std::string tokens_to_text(const std::vector<token>& tokens);
 

@@ -260,6 +260,10 @@ std::vector<token> tokenizer::tokenize(const std::string& text, const token_filt
         if (t.kind == kind_open) {
             ++depth;
             max_depth_ = std::max(max_depth_, depth);
+            if (depth > max_nesting_depth) {
+                status_ = status_too_deep;
+                return tokens;
+            }
         } else if (t.kind == kind_close) {
             if (depth > 0)
                 --depth;
@@ -289,6 +293,18 @@ std::vector<token> tokenizer::tokenize(const std::string& text, const token_filt
     if (depth > 0)
         status_ = status_unclosed;
     return tokens;
+}
+
+std::string refusal_reason(int32_t status)
+{
+    switch (status) {
+    case status_unclosed:
+        return "the WKT text ends inside brackets";
+    case status_too_deep:
+        return "the WKT text nests deeper than " + std::to_string(max_nesting_depth) + " levels";
+    default:
+        return std::string();
+    }
 }
 
 std::vector<token> tokenizer::tokenize(const std::string& text, const token_filter& filter, int32_t& max_depth)

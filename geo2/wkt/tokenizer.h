@@ -37,11 +37,18 @@ enum tokenizer_status : int32_t {
     status_unclosed = 1,      // the text ended inside brackets
     status_stray_close = 2,   // a closing bracket with no bracket open
     status_no_keyword = 3,    // an opening bracket not preceded by an identifier
+    status_too_deep = 4,      // nesting beyond max_nesting_depth: the lexer stopped there
 };
 
-// Nesting deeper than this is refused by the trees: every walk over a tree
-// recurses once per level, and real definitions stay below ten levels.
-constexpr int32_t max_nesting_depth = 1000;
+// Nesting deeper than this is refused by every reader: each walk over a
+// tree recurses once per level, real definitions stay below ten levels, and
+// the lexer stops at the first bracket beyond it, so that a text of nothing
+// but brackets costs neither time nor memory.
+constexpr int32_t max_nesting_depth = 64;
+
+// Why a reader refuses a text of that status; empty for a text the trees
+// read (a stray closing bracket or a bracket without keyword is read).
+std::string refusal_reason(int32_t status);
 
 // A slice [offset, offset + length) of a text the token does not own.
 struct token {
@@ -109,7 +116,8 @@ token_filter whitespace_filter();     // drops 0
 class tokenizer {
 public:
     // Sets status, keyword count and maximum depth. The tokens point into
-    // text, which must outlive them.
+    // text, which must outlive them. Past max_nesting_depth the status is
+    // status_too_deep and the tokens end there (the depth is one more).
     std::vector<token> tokenize(const std::string& text, const token_filter& filter);
     std::vector<token> tokenize(const std::string& text, const token_filter& filter, int32_t& max_depth);
 

@@ -56,17 +56,28 @@ wkt_object::wkt_object(const std::string& text)
 
 bool wkt_object::parse(const std::string& text)
 {
+    std::string reason;
+    return parse(text, reason);
+}
+
+bool wkt_object::parse(const std::string& text, std::string& reason)
+{
+    reason.clear();
     tokenizer t;
     const std::vector<token> tokens = t.tokenize(text, mutable_tree_filter());
     // parse_node recurses once per level.
-    if (t.status() == status_unclosed || t.max_depth() > max_nesting_depth)
+    if (t.status() == status_unclosed || t.status() == status_too_deep || t.max_depth() > max_nesting_depth) {
+        reason = refusal_reason(t.status());
         return false;
+    }
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].kind != kind_keyword)
             continue;
         i = parse_node(*this, tokens, i);
-        if (i == tokens.size())
-            return false; // an unclosed node
+        if (i == tokens.size()) {
+            reason = "a WKT node is not closed";
+            return false;
+        }
     }
     return true;
 }

@@ -62,6 +62,8 @@ public:
     // false when the text ends inside brackets, nests deeper than
     // max_nesting_depth, or a node is not closed (what was appended stays).
     bool parse(const std::string& text);
+    // As parse; a refused text also gives the reason (refusal_reason).
+    bool parse(const std::string& text, std::string& reason);
     void clear();
 
     const std::string& keyword() const { return keyword_; }

@@ -31,18 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tokenizer t;
         for (const token& k : t.tokenize(text, filter))
             check(k.offset + size_t(k.length) <= text.size() && k.kind >= 0 && k.kind <= kind_other);
-        check(t.status() >= 0 && t.status() <= 3);
+        check(t.status() >= 0 && t.status() <= status_too_deep);
+        if (t.status() == status_too_deep)
+            check(t.max_depth() == max_nesting_depth + 1);
     }
 
     const const_wkt_object tree(text);
-    const bool refused = tree.status() == status_unclosed || tree.max_depth() > max_nesting_depth;
+    const bool refused = tree.status() == status_unclosed || tree.status() == status_too_deep;
     if (refused)
         check(tree.child_count() == 0);
     const wkt_object built(text);
     wkt_object parsed;
     const bool ok = parsed.parse(text);
     if (refused)
-        check(!ok && built.child_count() == 0);
+        check(!ok && built.child_count() == 0 && !refusal_reason(tree.status()).empty());
 
     const std::string compact = tree.to_wkt(false);
     tree.to_wkt(true);
@@ -60,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     format_options options;
     options.multi_line = true;
     options.use_default_inline_keywords();
-    reformat_text(options, text);
-    compact_wkt(text);
+    const std::string reformatted = reformat_text(options, text);
+    const std::string compacted = compact_wkt(text);
+    if (tree.status() == status_too_deep)
+        check(reformatted.empty() && compacted.empty());
     for (unsigned char c : remove_unquoted_whitespace(text))
         check(c < 128);
     wkt_text_key(text);

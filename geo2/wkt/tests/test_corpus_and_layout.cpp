@@ -144,14 +144,22 @@ TEST(WktLayout, CompactAndWhitespaceRemoval)
 
 TEST(WktLayout, DeepIndentationStaysBounded)
 {
-    std::string text;
-    for (int i = 0; i < 20000; ++i)
-        text += "A[";
-    text += std::string(20000, ']');
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += "A[";
+        return text + std::string(size_t(levels), ']');
+    };
+    // The deepest text the readers take: each line indented by its level.
+    const std::string text = nested(max_nesting_depth);
     const std::string out = reformat_text(format_options::indented(), text);
-    // Each line is indented by at most max_nesting_depth levels of four.
-    EXPECT_LE(out.size(), text.size() + 20000u * (4u * max_nesting_depth + 1));
+    EXPECT_LE(out.size(), text.size() + size_t(max_nesting_depth) * (4u * max_nesting_depth + 1));
     EXPECT_EQ(compact_wkt(out), text);
+    // Deeper ones are refused, as the trees refuse them.
+    for (int levels : {max_nesting_depth + 1, 20000}) {
+        EXPECT_EQ(reformat_text(format_options::indented(), nested(levels)), "");
+        EXPECT_EQ(compact_wkt(nested(levels)), "");
+    }
 }
 
 } // namespace

@@ -140,14 +140,22 @@ TEST(WktLexer, TokensEqualWithAndWithoutSharedSource)
     EXPECT_EQ(token_text(token{nullptr, 0, 4, kind_other}), "");
 }
 
-TEST(WktLexer, DeepNestingIsCountedNotRecursed)
+// The lexer stops at the first bracket beyond the limit: the tokens end
+// there and the status says why.
+TEST(WktLexer, DeepNestingStopsTheLexerAtTheLimit)
 {
     const std::string text = std::string(100000, '[') + std::string(100000, ']');
     tokenizer t;
     const auto tokens = t.tokenize(text, whitespace_filter());
-    EXPECT_EQ(tokens.size(), 200000u);
-    EXPECT_EQ(t.max_depth(), 100000);
+    EXPECT_EQ(tokens.size(), size_t(max_nesting_depth));
+    EXPECT_EQ(t.max_depth(), max_nesting_depth + 1);
+    EXPECT_EQ(t.status(), status_too_deep);
+    // At the limit the whole text is read.
+    const std::string deepest = std::string(size_t(max_nesting_depth), '[') + std::string(size_t(max_nesting_depth), ']');
+    EXPECT_EQ(t.tokenize(deepest, whitespace_filter()).size(), 2u * max_nesting_depth);
+    EXPECT_EQ(t.max_depth(), max_nesting_depth);
     EXPECT_EQ(t.status(), status_no_keyword);
+    EXPECT_EQ(refusal_reason(status_no_keyword), "");
 }
 
 } // namespace

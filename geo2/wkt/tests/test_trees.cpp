@@ -124,13 +124,37 @@ TEST(WktTrees, NestingBeyondTheLimitIsRefused)
         const std::string text = nested(levels);
         const const_wkt_object tree(text);
         EXPECT_EQ(tree.child_count(), 0u);
-        EXPECT_EQ(tree.max_depth(), levels); // the tokenizer still reports it
-        EXPECT_EQ(tree.status(), status_ok);
+        EXPECT_EQ(tree.max_depth(), max_nesting_depth + 1); // the lexer stopped there
+        EXPECT_EQ(tree.status(), status_too_deep);
+        EXPECT_EQ(refusal_reason(tree.status()), "the WKT text nests deeper than 64 levels");
         EXPECT_EQ(wkt_object(text).child_count(), 0u);
         wkt_object existing("B[1]");
-        EXPECT_FALSE(existing.parse(text));
+        std::string reason;
+        EXPECT_FALSE(existing.parse(text, reason));
+        EXPECT_EQ(reason, "the WKT text nests deeper than 64 levels");
         EXPECT_EQ(existing.to_wkt(false), "B[1]");
     }
+    std::string reason = "stale";
+    EXPECT_TRUE(wkt_object().parse(nested(max_nesting_depth), reason));
+    EXPECT_EQ(reason, "");
+    EXPECT_FALSE(wkt_object().parse("A[B[1]", reason));
+    EXPECT_EQ(reason, "the WKT text ends inside brackets");
+}
+
+// Ten megabytes of opening brackets: the lexer stops at the first bracket
+// beyond the limit instead of cutting the whole text into tokens.
+TEST(WktTrees, ABracketFloodStopsTheLexerAtTheLimit)
+{
+    const std::string flood(10u << 20, '[');
+    for (const token_filter& filter : {read_only_tree_filter(), mutable_tree_filter(), whitespace_filter()}) {
+        tokenizer t;
+        EXPECT_LE(t.tokenize(flood, filter).size(), size_t(max_nesting_depth) + 1);
+        EXPECT_EQ(t.status(), status_too_deep);
+    }
+    EXPECT_EQ(const_wkt_object(flood).child_count(), 0u);
+    EXPECT_EQ(const_wkt_object(flood).tokens().size(), 0u); // the read-only filter drops brackets
+    EXPECT_FALSE(wkt_object().parse(flood));
+    EXPECT_EQ(compact_wkt(flood), "");
 }
 
 TEST(ConstWktObject, CopyOutlivesTheOriginal)
