@@ -19,14 +19,17 @@ constexpr int32_t geoid_directory = 1;
 // Recursive: creating the factory registers its prototypes through it.
 std::recursive_mutex& factory_mutex()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
+    // Never destroyed: the process-wide catalogue's destructor, which runs
+    // in the static destruction at exit, destroys the factory through it.
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
 }
 
 std::unique_ptr<geoid_factory>& factory_slot()
 {
-    static std::unique_ptr<geoid_factory> factory;
-    return factory;
+    // Never destroyed either, for the same reason.
+    static auto* factory = new std::unique_ptr<geoid_factory>;
+    return *factory;
 }
 
 std::string lower(const std::string& text) { return boost::algorithm::to_lower_copy(text, std::locale()); }

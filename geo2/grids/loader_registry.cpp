@@ -11,14 +11,17 @@ namespace {
 // while the registry is being created under the lock.
 std::recursive_mutex& registry_mutex()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
+    // Never destroyed: the process-wide catalogue's destructor, which runs
+    // in the static destruction at exit, destroys the registry through it.
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
 }
 
 std::unique_ptr<loader_registry>& registry_slot()
 {
-    static std::unique_ptr<loader_registry> registry;
-    return registry;
+    // Never destroyed either, for the same reason.
+    static auto* registry = new std::unique_ptr<loader_registry>;
+    return *registry;
 }
 
 } // namespace
