@@ -300,9 +300,14 @@ public:
     // code) and kind; the output state OR-ed into its state word.
     void get_output(position_item& position);
     void convert_input(const vertex3& v, int32_t code, uint16_t kind, uint16_t wanted_kind);
+    // False, the output marked invalid input, for an input or a result the
+    // kind cannot hold (position_refusal).
     bool compute_output(int32_t code, uint16_t kind);
     const position_item& input_position() const { return input_position_; }
     const position_item& output_position() const { return output_position_; }
+    // Why the last output is no position: the input's refusal, else the
+    // result's when it was marked invalid input; empty otherwise.
+    std::string refusal() const;
 
     // The WGS 84 record and the reference datum. Reference kinds: 11 WGS 84
     // added by the manager, 12 named WGS 84, 22 an ITRF record, 33 a datum
@@ -444,5 +449,10 @@ private:
     error_policy result_policy_;
     data_file_list grid_files_;
 };
+
+// Why a position of the kind (its own units) is no position: a coordinate
+// that is not a finite number, or a geographic latitude beyond 90 degrees
+// either way; empty when it is one.
+std::string position_refusal(const vertex3& v, uint16_t kind);
 
 } // namespace Hvl::geo2

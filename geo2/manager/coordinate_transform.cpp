@@ -86,19 +86,27 @@ bool coordinate_transform::has_ends() const
 
 bool coordinate_transform::is_empty() const { return pair_is_empty(forward_pair_); }
 
+vertex3 coordinate_transform::unchanged(const vertex3& v, uint16_t kind) const
+{
+    last_refusal_ = position_refusal(v, kind);
+    last_ok_ = last_refusal_.empty();
+    return last_ok_ ? v : zero_vertex;
+}
+
 vertex3 coordinate_transform::through(const vertex3& v, const end_pair& pair) const
 {
     last_ok_ = false;
-    if (pair_is_empty(pair)) {
-        last_ok_ = true;
-        return v;
-    }
+    last_refusal_.clear();
+    if (pair_is_empty(pair))
+        return unchanged(v, pair.first.kind());
     if (pair.first.code() < 0 || pair.second.code() < 0 || !working_manager_)
         return zero_vertex;
     try {
         bool ok = false;
         const vertex3 out = working_manager_->transform_through(v, pair, ok);
         last_ok_ = ok;
+        if (!ok)
+            last_refusal_ = working_manager_->refusal();
         return ok ? out : zero_vertex;
     } catch (...) {
         return zero_vertex;
@@ -114,11 +122,13 @@ vertex3 coordinate_transform::apply_2d(double x, double y) const
 namespace {
 
 // The output when the manager reached a valid value on the wanted datum.
-vertex3 checked_output(coordinate_manager& m, int32_t b, uint16_t kind_b, bool& ok)
+vertex3 checked_output(coordinate_manager& m, int32_t b, uint16_t kind_b, bool& ok, std::string& refusal)
 {
     uint16_t state = 0;
     const vertex3 out = m.get_output(b, kind_b, state);
     ok = state != 0 && (state & 0xFF00) == 0 && m.output_position().code() == b;
+    if (!ok)
+        refusal = m.refusal();
     return ok ? out : zero_vertex;
 }
 
@@ -127,6 +137,7 @@ vertex3 checked_output(coordinate_manager& m, int32_t b, uint16_t kind_b, bool& 
 vertex3 coordinate_transform::convert(const vertex3& v, int32_t a, uint16_t kind_a, int32_t b, uint16_t kind_b) const
 {
     last_ok_ = false;
+    last_refusal_.clear();
     if (!working_manager_)
         return zero_vertex;
     try {
@@ -135,12 +146,10 @@ vertex3 coordinate_transform::convert(const vertex3& v, int32_t a, uint16_t kind
         b = m.resolve_datum_index(b);
         if (a < 0 || b < 0)
             return zero_vertex;
-        if (a == b && kind_a == kind_b) {
-            last_ok_ = true;
-            return v;
-        }
+        if (a == b && kind_a == kind_b)
+            return unchanged(v, kind_a);
         m.set_input(v, a, kind_a);
-        return checked_output(m, b, kind_b, last_ok_);
+        return checked_output(m, b, kind_b, last_ok_, last_refusal_);
     } catch (...) {
         last_ok_ = false;
         return zero_vertex;
@@ -151,20 +160,19 @@ vertex3 coordinate_transform::convert(const vertex3& v, const std::string& a, ui
                                       uint16_t kind_b) const
 {
     last_ok_ = false;
+    last_refusal_.clear();
     if (!working_manager_)
         return zero_vertex;
     try {
-        if (a == b && kind_a == kind_b) {
-            last_ok_ = true;
-            return v;
-        }
+        if (a == b && kind_a == kind_b)
+            return unchanged(v, kind_a);
         coordinate_manager& m = *working_manager_;
         const int32_t ia = m.datum_index(a);
         const int32_t ib = m.datum_index(b);
         if (ia < 0 || ib < 0)
             return zero_vertex;
         m.set_input(v, ia, kind_a);
-        return checked_output(m, ib, kind_b, last_ok_);
+        return checked_output(m, ib, kind_b, last_ok_, last_refusal_);
     } catch (...) {
         last_ok_ = false;
         return zero_vertex;

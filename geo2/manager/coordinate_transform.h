@@ -2,7 +2,9 @@
 // working coordinate manager of its own list. The conversion is described
 // by a forward pair of ends and the reverse pair derived from it. Every
 // failure gives the zero vertex; nothing leaves as an exception, and
-// last_succeeded says whether the last conversion reached a valid value.
+// last_succeeded says whether the last conversion reached a valid value
+// (never for a coordinate that is no finite number or a latitude beyond
+// 90 degrees, whose reason last_refusal gives).
 //
 // One thread per transform: converting changes the working manager's held
 // positions (the transform's mutable working state). Copies are
@@ -57,6 +59,9 @@ public:
     vertex3 forward(const vertex3& v) const { return through(v, forward_pair_); }
     vertex3 reverse(const vertex3& v) const { return through(v, reverse_pair_); }
     bool last_succeeded() const { return last_ok_; }
+    // Why the last conversion failed when its input or result was no
+    // position (position_refusal); empty otherwise.
+    const std::string& last_refusal() const { return last_refusal_; }
 
     // Managers.
     const transform_manager& managers() const { return managers_; }
@@ -107,6 +112,8 @@ public:
 
 private:
     vertex3 through(const vertex3& v, const end_pair& pair) const;
+    // The identity's answer: v, unless it is no position of the kind.
+    vertex3 unchanged(const vertex3& v, uint16_t kind) const;
     void renew_working(int32_t index);
     bool ready_for_ends();
     bool set_fixed(bool first_wgs84, uint16_t kind_a, bool second_wgs84, uint16_t kind_b);
@@ -122,6 +129,7 @@ private:
     coordinate_manager* working_manager_ = nullptr;
     int32_t working_index_ = -1;
     mutable bool last_ok_ = false;
+    mutable std::string last_refusal_;
 };
 
 } // namespace Hvl::geo2

@@ -254,7 +254,15 @@ bool CrsEntry::SetUp(const std::string& text, wkt::wkt_object parsed)
 
 bool CrsEntry::SetUpFromEpsg(int64_t code)
 {
-    return SetUp(epsg_crs_text(registry, code));
+    const std::string text = epsg_crs_text(registry, code);
+    if (!text.empty())
+        return SetUp(text);
+    // A code the dataset does not hold is no CRS, not the empty one.
+    Reset();
+    identification = std::make_unique<epsg_crs_codes>();
+    wkt = std::make_unique<wkt::wkt_object>();
+    message = "EPSG code " + std::to_string(code) + " is not a coordinate reference system of the dataset.";
+    return false;
 }
 
 void CrsEntry::CleanUpForIdentification()

@@ -945,13 +945,39 @@ bool CrsTransform::BuildFromManagers()
 
 // ---- points --------------------------------------------------------------------------------
 
+bool CrsTransform::RefusePoint(const vertex3& p, uint16_t of_kind, const char* stage)
+{
+    const std::string why = position_refusal(p, of_kind);
+    if (why.empty())
+        return false;
+    status = 3;
+    point_message = std::string("Point refused ") + stage + ": " + why + ".";
+    return true;
+}
+
+uint16_t CrsTransform::StepKind(const CrsEndpoint& endpoint)
+{
+    // Geographic coordinates times the angular unit's factor are radians.
+    return endpoint.projected || endpoint.engineering ? kind::projected_metres : kind::geographic_radians;
+}
+
 bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
 {
     uint16_t state = 0;
+    // A manager refuses what is no position (position_refusal).
+    const auto refused = [this, &state](const coordinate_manager& m, const char* stage) {
+        if (!(state & geo2::state::invalid_input))
+            return false;
+        status = 3;
+        point_message = std::string("Point refused ") + stage + ": " + m.refusal() + ".";
+        return true;
+    };
     if (source->manager && !source->is_wgs84) {
         source->manager->set_input(p, source->datum_name, source->kind);
         const vertex3 out = source->manager->get_output(source->wgs84_datum_name, source->pivot_kind, state);
         SetGridStatusFromFlags(state);
+        if (refused(*source->manager, "by the source CRS"))
+            return false;
         p = vertex3(out.x, out.y, with_height ? out.z : p.z);
     }
     if (target->manager && !target->is_wgs84) {
@@ -959,6 +985,8 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
         target->manager->set_input(p, target->wgs84_datum_name, target->pivot_kind);
         const vertex3 out = target->manager->get_output(target->datum_name, target->kind, state);
         SetGridStatusFromFlags(state);
+        if (refused(*target->manager, "by the target CRS"))
+            return false;
         p = vertex3(out.x, out.y, with_height ? out.z : p.z);
     }
     return true;
@@ -971,13 +999,19 @@ void CrsTransform::Apply2D(double& x, double& y)
         return;
     }
     status = 0;
+    point_message.clear();
+    vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, 0.0);
+    if (RefusePoint(p, StepKind(*source), "on input"))
+        return;
     if (source->id == target->id)
         return;
-    vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, 0.0);
     try {
         if (built) {
-            if (source_projection_inverse)
+            if (source_projection_inverse) {
                 p = source_projection_inverse->apply(vertex3(p.x, p.y, 0.0));
+                if (RefusePoint(p, kind::geographic_radians, "by the source projection's inverse"))
+                    return;
+            }
             bool grid_done = false;
             if (grid_step && option != 2) {
                 try {
@@ -1000,12 +1034,14 @@ void CrsTransform::Apply2D(double& x, double& y)
                 p = datum_step->apply(p);
             if (target_projection)
                 p = target_projection->apply(p);
-        } else {
-            ThroughManagers(p, false);
+        } else if (!ThroughManagers(p, false)) {
+            return;
         }
     } catch (...) {
         status = 3;
     }
+    if (status == 0)
+        RefusePoint(p, StepKind(*target), "on output");
     x = p.x / target->horizontal_unit_factor;
     y = p.y / target->horizontal_unit_factor;
     if (status != 0)
@@ -1020,10 +1056,13 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
         status = 3;
         return;
     }
-    if (source->id == target->id) {
-        status = 0;
+    status = 0;
+    point_message.clear();
+    vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, z * source->vertical_unit_factor);
+    if (RefusePoint(p, StepKind(*source), "on input"))
         return;
-    }
+    if (source->id == target->id)
+        return;
     if (built) {
         Apply2D(x, y);
         if (std::isnan(x)) {
@@ -1033,14 +1072,15 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
         z = z * source->vertical_unit_factor / target->vertical_unit_factor;
         return;
     }
-    status = 0;
-    vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, z * source->vertical_unit_factor);
     const double scaled = p.z;
     try {
-        ThroughManagers(p, true);
+        if (!ThroughManagers(p, true))
+            return;
     } catch (...) {
         status = 3;
     }
+    if (status == 0)
+        RefusePoint(p, StepKind(*target), "on output");
     x = p.x / target->horizontal_unit_factor;
     y = p.y / target->horizontal_unit_factor;
     z = ((vertical || option == 1) ? p.z : scaled) / target->vertical_unit_factor;

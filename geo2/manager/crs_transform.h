@@ -146,6 +146,10 @@ public:
     int32_t method = -1;
     int32_t status = 0;
     int32_t grid_status = 0;
+    // Why the last point was not moved: a coordinate that is no finite
+    // number or a latitude beyond 90 degrees, on the way in, through the
+    // steps or on the way out; empty after a point that moved.
+    std::string point_message;
     int32_t option = 0;
     std::unique_ptr<transform> source_projection_inverse;
     std::unique_ptr<transform> target_projection;
@@ -167,6 +171,11 @@ private:
     std::unique_ptr<transformation> BuildTransformation(const std::string& text, coordinate_manager& working);
     std::string TransformationText(int64_t code) const;
     bool ThroughManagers(vertex3& p, bool with_height);
+    // Status 3 and point_message when p is no position of the kind
+    // (position_refusal); the stage names where it was found.
+    bool RefusePoint(const vertex3& p, uint16_t of_kind, const char* stage);
+    // The kind of an endpoint's coordinates as the point steps take them.
+    static uint16_t StepKind(const CrsEndpoint& endpoint);
 
     int64_t area_ = 0;
     bool area_from_projected_ = false;

@@ -33,6 +33,22 @@ std::string node_text(const wkt_object* tree, const char* keyword)
     return node ? node->to_wkt(false) : std::string();
 }
 
+// A text that is no definition: it does not parse, or no top-level node is
+// a system the builder reads. Such an entry is handed back unnumbered (id
+// 0, its message saying why) and never stands for the empty CRS.
+bool is_no_definition(const CrsEntry& entry)
+{
+    if (entry.ok)
+        return false;
+    if (!entry.wkt || entry.wkt->child_count() == 0)
+        return true;
+    for (const wkt_object& node : entry.wkt->children())
+        for (const char* keyword : {"GEOGCS", "PROJCS", "COMPD_CS", "FITTED_CS", "TRANSFORM"})
+            if (node.keyword() == keyword)
+                return false;
+    return true;
+}
+
 } // namespace
 
 // ---- the singleton ------------------------------------------------------------------
@@ -85,15 +101,18 @@ CrsEntry* TransformManager::FindLocked(uint32_t id) const
 CrsEntry* TransformManager::RegisterCrsLocked(const std::string& text)
 {
     if (auto known = text_index_.find(text);
-        known != text_index_.end() && FindLocked(static_cast<uint32_t>(known->second->id)) == known->second)
+        known != text_index_.end() &&
+        (known->second->id == 0 || FindLocked(static_cast<uint32_t>(known->second->id)) == known->second))
         return known->second;
 
     auto definition = std::make_unique<wkt_object>(text);
     wkt_object metadata;
     const bool with_metadata = wkt::take_metadata(*definition, metadata);
+    // A text that does not parse is not the empty text's empty tree.
+    const bool parsed = text.empty() || definition->child_count() > 0;
     for (const auto& [id, entry] : crs_entries_) {
         const wkt_object* other = DefinitionOf(entry);
-        if (other && other->is_equal(*definition, true)) {
+        if (parsed && other && other->is_equal(*definition, true)) {
             text_index_[text] = entry;
             return entry;
         }
@@ -105,6 +124,12 @@ CrsEntry* TransformManager::RegisterCrsLocked(const std::string& text)
         tree.add_child(metadata);
     auto made = std::make_unique<CrsEntry>(registry_, text, std::move(tree));
     CrsEntry* entry = made.get();
+    if (!text.empty() && is_no_definition(*entry)) {
+        entry->id = 0;
+        entries_owned_.push_back(std::move(made));
+        text_index_[text] = entry;
+        return entry;
+    }
     auto same_ignoring_names = [&definition, this](const CrsEntry* other) {
         const wkt_object* theirs = DefinitionOf(other);
         return theirs && theirs->is_equal(*definition, false);
@@ -524,7 +549,11 @@ CrsHandle CrsHandleFromWkt(const std::string& text) { return CrsHandle(Transform
 CrsHandle CrsHandleFromCatalogueId(uint32_t id)
 {
     TransformManager& manager = TransformManager::Instance();
-    return CrsHandle(manager.RegisterCrs(manager.CatalogueWkt(id)));
+    const std::string text = manager.CatalogueWkt(id);
+    // An id the catalogue does not hold is no CRS, not the empty one.
+    if (text.empty() && id != 1)
+        return CrsHandle();
+    return CrsHandle(manager.RegisterCrs(text));
 }
 
 CrsHandle CrsHandleFromCatalogueId(const CatalogueReference& reference)

@@ -3,9 +3,12 @@
 // kept for the life of the process so that asking twice gives the same
 // object. (Not the plain list of coordinate managers, transform_manager.)
 //
-// CRS ids: 0 no CRS, 1 the empty CRS; an EPSG-identified CRS has its
-// effective code plus 65536 times its VDATUM unit code; any other the key
-// the catalogue gives its text.
+// CRS ids: 0 no CRS, 1 the empty CRS (of the empty text only); an
+// EPSG-identified CRS has its effective code plus 65536 times its VDATUM
+// unit code; any other the key the catalogue gives its text. A text that is
+// no definition (it does not parse, or names no system the WKT builder
+// reads) gives an entry of id 0, kept out of the tables, whose message says
+// why.
 //
 // Every table read and change holds the manager's lock (shared for the
 // look-ups that find what is there, exclusive for whatever builds or

@@ -237,8 +237,9 @@ TEST(CoordinateTransform, AnExceptionInTheOperationsGivesTheZeroVertex)
     t.add_manager_and_use(m);
     ASSERT_TRUE(t.set_geographic_to_grid());
     expect_metres(t.forward(reference_points[0].geographic), reference_points[0].utm);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const vertex3 bad(nan, 48.0, 0.0);
+    // A quarter of the globe from the central meridian: the projection has
+    // no result there.
+    const vertex3 bad(93.0, 0.0, 0.0);
     // The manager itself throws for it.
     coordinate_manager& working = *t.working_manager();
     EXPECT_ANY_THROW({

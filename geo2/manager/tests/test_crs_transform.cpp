@@ -430,7 +430,7 @@ TEST_F(CrsTransformTest, PointEdgeCases)
     EXPECT_NEAR(xs[1], points[1].out[0], 1e-3);
     EXPECT_NEAR(ys[1], points[1].out[1], 1e-3);
 
-    // A NaN longitude on the EPSG path gives a NaN height.
+    // A NaN longitude on the EPSG path is refused, the point left.
     const g::CrsEntry geographic = entry(4230);
     const g::CrsEntry wgs84_geographic = entry(4326);
     g::CrsTransform epsg(registry, nullptr, &geographic, &wgs84_geographic);
@@ -439,7 +439,9 @@ TEST_F(CrsTransformTest, PointEdgeCases)
     double y = 50.0;
     double z = 10.0;
     epsg.Transform3D(x, y, z);
-    EXPECT_TRUE(std::isnan(z));
+    EXPECT_EQ(epsg.Status(), 3);
+    EXPECT_EQ(y, 50.0);
+    EXPECT_EQ(z, 10.0);
 
     // An invalid transform: status 3, the point left.
     const g::CrsEntry broken(registry, "PROJCS[\"x\"]");

@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,26 +168,57 @@ TEST_F(ProcessTransformManager, UtmZonesAndGeographicBases)
     EXPECT_EQ(manager->TransformToGeographic(nullptr), nullptr);
 }
 
+// An attached datum transformation moves the points of every transform that
+// uses the CRS, to PROJ's values (data/attached_helmert.txt). It is a TRANSFORM
+// node: a TOWGS84 beside the CRS node is no part of the definition, and the
+// transformation the path over the managers then completes the CRS with
+// depends on what earlier users left in the shared registry.
 TEST_F(ProcessTransformManager, ADatumTransformationMovesThePointsOfItsTransforms)
 {
     const uint32_t ed50 = manager->CrsIdFromWkt(projinfo(4230));
     const uint32_t wgs84 = manager->CrsIdFromWkt(projinfo(4326));
     g::CrsTransform* t = manager->GetTransform(ed50, wgs84, 0);
     ASSERT_NE(t, nullptr);
-    auto moved = [t] {
-        double x = 5.0;
-        double y = 52.0;
+    auto moved = [t](double x, double y) {
         t->Transform2D(x, y);
+        EXPECT_EQ(t->Status(), 0) << t->point_message;
         return std::pair{x, y};
     };
-    const auto first = moved();
-    EXPECT_TRUE(manager->SetCrsTransformation(ed50, "TOWGS84[-500,-500,-500,0,0,0,0]"));
-    const auto shifted = moved();
-    EXPECT_GT(std::hypot(shifted.first - first.first, shifted.second - first.second), 1e-3);
+    struct reference {
+        double lon, lat, lon_out, lat_out;
+    };
+    std::vector<reference> references;
+    std::ifstream in(mgrtest::data_path("attached_helmert.txt"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        reference r{};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf -> %lf %lf", &r.lon, &r.lat, &r.lon_out, &r.lat_out), 4) << line;
+        references.push_back(r);
+    }
+    ASSERT_EQ(references.size(), 2u);
+    std::vector<std::pair<double, double>> first;
+    for (const reference& r : references)
+        first.push_back(moved(r.lon, r.lat));
+
+    const std::string helmert =
+        "TRANSFORM[\"ED50 moved\"," + projinfo(4230) + "," + projinfo(4326) +
+        ",PARAM_MT[\"position_vector\",PARAMETER[\"dx\",-500],PARAMETER[\"dy\",-500],PARAMETER[\"dz\",-500],"
+        "PARAMETER[\"ex\",0],PARAMETER[\"ey\",0],PARAMETER[\"ez\",0],PARAMETER[\"ppm\",0],"
+        "AUTHORITY[\"EPSG\",\"9606\"]]]";
+    EXPECT_TRUE(manager->SetCrsTransformation(ed50, helmert));
+    // 1e-8 degree is about a millimetre.
+    for (const reference& r : references) {
+        const auto shifted = moved(r.lon, r.lat);
+        EXPECT_NEAR(shifted.first, r.lon_out, 1e-8) << r.lon << " " << r.lat;
+        EXPECT_NEAR(shifted.second, r.lat_out, 1e-8) << r.lon << " " << r.lat;
+    }
     EXPECT_TRUE(manager->SetCrsTransformation(ed50, ""));
-    const auto back = moved();
-    EXPECT_NEAR(back.first, first.first, 1e-12);
-    EXPECT_NEAR(back.second, first.second, 1e-12);
+    for (size_t i = 0; i < references.size(); ++i) {
+        const auto back = moved(references[i].lon, references[i].lat);
+        EXPECT_NEAR(back.first, first[i].first, 1e-12);
+        EXPECT_NEAR(back.second, first[i].second, 1e-12);
+    }
     EXPECT_FALSE(manager->SetCrsTransformation(123456789u, ""));
 }
 
@@ -346,9 +379,11 @@ TEST(ProcessTransformManagerInstance, HandlesThroughTheProcessWideManager)
     g::settings::set_base_folder(g::settings::app_data_folder, folder.path());
     g::TransformManager& manager = g::TransformManager::Instance();
     EXPECT_EQ(&manager, &g::TransformManager::Instance());
-    // A catalogue id the catalogue does not hold gives the empty CRS.
-    EXPECT_EQ(g::CrsHandleFromCatalogueId(12).Id(), 1u);
-    EXPECT_EQ(g::CrsHandleFromCatalogueId(g::CatalogueReference{12}).Id(), 1u);
+    // A catalogue id the catalogue does not hold is no CRS, not the empty
+    // one, which the empty text and id 1 still give.
+    EXPECT_TRUE(g::CrsHandleFromCatalogueId(12).IsEmpty());
+    EXPECT_TRUE(g::CrsHandleFromCatalogueId(g::CatalogueReference{12}).IsEmpty());
+    EXPECT_EQ(g::CrsHandleFromCatalogueId(1).Id(), 1u);
     EXPECT_EQ(g::CrsHandleFromWkt("").Id(), 1u);
     g::settings::set_base_folder(g::settings::app_data_folder, before);
 }
