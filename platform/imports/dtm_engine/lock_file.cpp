@@ -146,30 +146,44 @@ bool same_file(const struct stat& a, const struct stat& b)
 }
 
 // Opens and flocks the file the path names, making sure that it still names
-// it once held (a writer may have put another in place meanwhile). fd -1: no
-// file there.
-int hold_target(const std::string& path, int& fd, struct stat& held)
+// it once held (a writer may have put another in place meanwhile). exists:
+// a file stands there, held its identity; fd -1 also when it stands there
+// but cannot be opened (it is then compared by its identity alone).
+int hold_target(const std::string& path, int& fd, bool& exists, struct stat& held)
 {
     fd = -1;
     for (int attempt = 0; attempt < 3; ++attempt) {
+        exists = false;
         int f = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (f < 0) return errno == ENOENT ? TM_OK : TM_FILE_ERROR;
-        if (flock(f, LOCK_EX | LOCK_NB) != 0) {
-            int e = errno;
+        if (f < 0) {
+            if (errno == ENOENT) return TM_OK;
+            if (stat(path.c_str(), &held) != 0) return errno == ENOENT ? TM_OK : TM_FILE_ERROR;
+            exists = true;
+            return S_ISREG(held.st_mode) ? TM_OK : TM_FILE_ERROR;
+        }
+        // Another failure than a held lock is a file system without locks:
+        // the lock file alone keeps writers apart there.
+        if (flock(f, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             close(f);
-            return e == EWOULDBLOCK ? TM_LOCKED : TM_FILE_ERROR;
+            return TM_LOCKED;
         }
         if (fstat(f, &held) != 0 || !S_ISREG(held.st_mode)) {
             close(f);
             return TM_FILE_ERROR;
         }
         struct stat now {};
-        if (stat(path.c_str(), &now) == 0 && same_file(now, held)) {
-            fd = f;
-            return TM_OK;
+        bool gone = false;
+        if (stat(path.c_str(), &now) == 0) {
+            if (same_file(now, held)) {
+                fd = f;
+                exists = true;
+                return TM_OK;
+            }
+        } else {
+            gone = errno == ENOENT;
         }
         close(f);
-        if (errno == ENOENT) return TM_OK;
+        if (gone) return TM_OK;
     }
     return TM_LOCKED;
 }
@@ -286,18 +300,19 @@ int write_file_checked(const std::string& path, const std::vector<uint8_t>& byte
                        file_stamp& written)
 {
     int fd = -1;
+    bool exists = false;
     struct stat held {};
-    int status = hold_target(path, fd, held);
+    int status = hold_target(path, fd, exists, held);
     if (status != TM_OK) return status;
     if (expected.path == path) {
-        if (expected.kind == file_stamp::absent && fd >= 0) status = TM_CHANGED;
+        if (expected.kind == file_stamp::absent && exists) status = TM_CHANGED;
         // A file gone since costs no other writer anything: it is written again.
-        if (expected.kind == file_stamp::present && fd >= 0 && !(stamp_from(path, held) == expected))
+        if (expected.kind == file_stamp::present && exists && !(stamp_from(path, held) == expected))
             status = TM_CHANGED;
     }
     if (status == TM_OK) {
         call_pause_hook(2);
-        status = write_new_file(path, bytes, fd < 0, written);
+        status = write_new_file(path, bytes, !exists, written);
     }
     if (fd >= 0) close(fd);
     return status;
