@@ -174,6 +174,23 @@ TEST_F(CatalogueAdding, EmptyAndInvalidTexts)
     EXPECT_EQ(catalogue->UserCrsCount(), 0);
 }
 
+// A vertical CRS without a name is the catalogue's "Unnamed Vert CS": the
+// text with the empty name and the one with that name are one entry, and
+// neither keeps the empty name.
+TEST_F(CatalogueAdding, AnEmptyVerticalNameIsUnnamedVertCs)
+{
+    const auto compound = [](const std::string& vertical_name) {
+        return "COMPD_CS[\"Site + height\"," + harbour_grid + ",VERT_CS[\"" + vertical_name +
+               "\",VERT_DATUM[\"Site level\",2005],UNIT[\"metre\",1],AXIS[\"Up\",UP]]]";
+    };
+    const std::string first = catalogue->AddCrsFromWkt(compound(""), 0);
+    ASSERT_FALSE(first.empty()) << catalogue->LastMessage();
+    EXPECT_NE(first.find("VERT_CS[\"Unnamed Vert CS\""), std::string::npos) << first;
+    EXPECT_EQ(first.find("VERT_CS[\"\""), std::string::npos) << first;
+    EXPECT_EQ(catalogue->AddCrsFromWkt(compound("Unnamed Vert CS"), 0), first);
+    EXPECT_EQ(catalogue->UserCrsCount(), 1);
+}
+
 TEST_F(CatalogueAdding, AUserCrsIdentifiedAsAnEpsgCodeLendsItsText)
 {
     // ED50 with a TOWGS84 of its own still identifies as 4230.

@@ -395,6 +395,10 @@ TEST(HdbProjection, SphereRadiusOfTheRectangularKinds)
     };
     const radius_case cases[] = {
         {6371007.0, 0.0, 6371007.00005, false}, // the datum's sphere within 0.1 mm
+        {6371007.0, 0.0, 6371006.99991, false},
+        // Beyond 0.1 mm the record's radius is the projection's own.
+        {6371007.0, 0.0, 6371007.0003, true},
+        {6371007.0, 0.0, 6371006.9997, true},
         {6371007.0, 0.0, 6371007.001, true},
         {6378388.0, 297.0, 6378388.0, true}, // an ellipsoid with flattening
     };
