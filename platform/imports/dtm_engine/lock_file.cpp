@@ -256,7 +256,8 @@ int write_new_file(const std::string& path, const std::vector<uint8_t>& bytes, b
     std::string suffix = ".tmp" + std::to_string(getpid());
     size_t slash = path.find_last_of('/');
     size_t name_begin = slash == std::string::npos ? 0 : slash + 1;
-    std::string tmp = path.substr(0, name_begin + std::min(path.size() - name_begin, NAME_MAX - suffix.size())) + suffix;
+    size_t name_length = std::min(path.size() - name_begin, NAME_MAX - suffix.size());
+    std::string tmp = path.substr(0, name_begin + name_length) + suffix;
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return TM_FILE_ERROR;
     bool ok = take_failure("write") == 0;
