@@ -6,8 +6,8 @@
 //   lock_helper append <project> <n> <tag>
 //                                       prints "ready", waits for a line, then for each of n
 //                                       rounds reads the project, adds the point (tag, round, 0)
-//                                       and writes it, again until the write lands (at most 1000
-//                                       times), printing "w <round> <status>" for each write
+//                                       and writes it, again until the write lands, printing
+//                                       "w <round> <status>" for each write
 // Each prints "held" when its lock is held and "done <status> <lock> <records>" at the end.
 #include "platform/imports/dtm_engine/dtm_engine.h"
 
@@ -51,7 +51,9 @@ int main(int argc, char** argv)
         status = 0;
         for (int round = 0; round < n; ++round) {
             int written = -1;
-            for (int attempt = 0; attempt < 1000 && written != 0; ++attempt) {
+            // Bounded by the other writer's end, after which every write lands.
+            for (int attempt = 0; attempt < 100000 && written != 0; ++attempt) {
+                if (attempt > 0) usleep(200);
                 int read = TM_ReadProject(path, &lock);
                 int added = read == 0 ? TM_NewPtRec(tag, round, 0, 0, 0, 0, nullptr, nullptr) : read;
                 written = added == 0 ? TM_WriteProject(0, path, &lock) : added;
