@@ -4,7 +4,9 @@
 #include "geometry/Angles.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 IMPLEMENT_SERIAL(CRDKNodeData, CObject, 3)
 
@@ -29,6 +31,29 @@ LONG RoundToIntClamped(double v)
 LONG Mix(LONG a, LONG b, double w, double f)
 {
     return static_cast<LONG>(std::trunc(a * w + b * f));
+}
+
+// Shift arithmetic is done in 64 bits: a sum or difference of two 32-bit
+// integers cannot wrap there, and whether it fits a record is then a plain
+// comparison.
+bool FitsLong(int64_t v)
+{
+    return v >= std::numeric_limits<LONG>::min() && v <= std::numeric_limits<LONG>::max();
+}
+
+LONG SaturatedLong(int64_t v)
+{
+    if (v < std::numeric_limits<LONG>::min())
+        return std::numeric_limits<LONG>::min();
+    if (v > std::numeric_limits<LONG>::max())
+        return std::numeric_limits<LONG>::max();
+    return static_cast<LONG>(v);
+}
+
+// The corrected position before its shift, component i.
+int64_t Unshifted(const LONG* corrected, const LONG* shift, int i)
+{
+    return static_cast<int64_t>(corrected[i]) - shift[i];
 }
 
 } // namespace
@@ -113,26 +138,38 @@ void CRDKNodeData::ShiftPosition(double dx, double dy, double dz)
     DWORD nOld = GetUnit();
     LONG v[3];
     DWORD nNew = EncodeScaledTriplet(x, y, z, nOld, RDKFlags::PingLimit, v[0], v[1], v[2]);
-    // The change is taken against the old integers re-expressed in the new unit.
-    LONG old[3] = {m_CorrectedPosition[0], m_CorrectedPosition[1], m_CorrectedPosition[2]};
+    // The change is taken against the old integers re-expressed in the new
+    // unit. Worked on copies: a total shift no record can hold changes nothing.
+    LONG raw[3], old[3], shift[3];
+    std::memcpy(raw, m_RawPosition, sizeof raw);
+    std::memcpy(old, m_CorrectedPosition, sizeof old);
+    std::memcpy(shift, m_Shift, sizeof shift);
     if (nNew != nOld) {
-        RescaleLongs(m_RawPosition, nOld, nNew);
+        RescaleLongs(raw, nOld, nNew);
         RescaleLongs(old, nOld, nNew);
-        RescaleLongs(m_Shift, nOld, nNew);
+        RescaleLongs(shift, nOld, nNew);
+    }
+    int64_t total[3];
+    for (int i = 0; i < 3; ++i) {
+        total[i] = static_cast<int64_t>(shift[i]) + v[i] - old[i];
+        if (!FitsLong(total[i]) || !FitsLong(Unshifted(old, shift, i)))
+            return;
     }
     m_nFlags = RDKFlags::WithUnit(m_nFlags, nNew);
+    std::memcpy(m_RawPosition, raw, sizeof raw);
     for (int i = 0; i < 3; ++i) {
-        m_Shift[i] = static_cast<LONG>(static_cast<DWORD>(m_Shift[i]) + static_cast<DWORD>(v[i]) -
-                                       static_cast<DWORD>(old[i]));
+        m_Shift[i] = static_cast<LONG>(total[i]);
         m_CorrectedPosition[i] = v[i];
     }
 }
 
 void CRDKNodeData::RemoveShift()
 {
+    // A record read from a file always holds its unshifted position (Serialize
+    // refuses one that does not); one set up field by field keeps the
+    // nearest position it can hold.
     for (int i = 0; i < 3; ++i) {
-        m_CorrectedPosition[i] =
-            static_cast<LONG>(static_cast<DWORD>(m_CorrectedPosition[i]) - static_cast<DWORD>(m_Shift[i]));
+        m_CorrectedPosition[i] = SaturatedLong(Unshifted(m_CorrectedPosition, m_Shift, i));
         m_Shift[i] = 0;
     }
 }
@@ -235,6 +272,11 @@ void CRDKNodeData::Serialize(CArchive& ar)
         ar >> v;
     for (LONG& v : m_Shift)
         ar >> v;
+    // A shift that puts the unshifted position outside 32 bits is damage:
+    // removing it could only give a wrong position.
+    for (int i = 0; i < 3; ++i)
+        if (!FitsLong(Unshifted(m_CorrectedPosition, m_Shift, i)))
+            RDKArchive::ThrowBadVersion(ar, "(RDKNodeData)");
     ar >> m_nVerticalOffset >> m_fHeading >> m_fAux2 >> m_fAux1 >> m_fAux3;
     ar >> m_nFlags;
     if (nVersion >= 2)

@@ -26,8 +26,11 @@ public:
     // the triplets not written; a NaN or an infinity changes nothing.
     void SetPosition(UINT mask, double x, double y, double z);
     void DecodePosition(LONG a, LONG b, LONG c, double& x, double& y, double& z) const;
-    // Moves the corrected position by metres and adds the change to the shift.
+    // Moves the corrected position by metres and adds the change to the shift;
+    // a move whose total shift (or the position before it) would not fit 32
+    // bits changes nothing, as a NaN does.
     void ShiftPosition(double dx, double dy, double dz);
+    // The corrected position less the shift, worked in 64 bits.
     void RemoveShift();
     void UpdateValidFlag();
     CString GetStatusText() const;
@@ -38,7 +41,8 @@ public:
     static CRDKNodeData Interpolate(double t, const CRDKNodeData& a, const CRDKNodeData& b);
 
     // Writes version 3; reads 1 to 3. Any other version: "File %s:
-    // (RDKNodeData)", cause 7, with m_nAuxValue already 0.
+    // (RDKNodeData)", cause 7, with m_nAuxValue already 0; so is a shift
+    // whose removal would put a corrected coordinate outside 32 bits.
     void Serialize(CArchive& ar) override;
 
     double m_dTime;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -103,6 +104,97 @@ TEST(RDKNodeData, ShiftTwiceAndRemove)
     d.RemoveShift();
     EXPECT_EQ(d.m_CorrectedPosition[0], 1000);
     EXPECT_EQ(d.m_Shift[0], 0);
+}
+
+// v1 record (67 bytes) whose y shift is -2^31 over a corrected y of 0: the
+// position before the shift, 2^31, is beyond any 32-bit integer.
+const char* const UnholdableShiftHex =
+    "01000000000000000f0d2266b4c0000100000000000000000000000000002a000100000100000000800000b4c000010000"
+    "0000000000000000000000002a0001000000";
+
+Bytes FromHex(const std::string& hex)
+{
+    Bytes b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        b.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+TEST(RDKNodeData, ShiftBeyondWhatTheRecordHoldsIsRefused)
+{
+    Bytes b = FromHex(UnholdableShiftHex);
+    ASSERT_EQ(b.size(), CRDKNodeData::StoredSizeV1);
+    CRDKNodeData d;
+    CString name;
+    EXPECT_EQ(Load(d, b, "/survey/line 7.rdk", &name), CArchiveException::badSchema);
+    EXPECT_STREQ(name, "File line 7.rdk: (RDKNodeData)");
+}
+
+TEST(RDKNodeData, LargestAndSmallestShiftRoundTrip)
+{
+    constexpr LONG lo = std::numeric_limits<LONG>::min(), hi = std::numeric_limits<LONG>::max();
+    struct Case {
+        LONG corrected, shift;
+        bool held;
+        LONG unshifted;
+    } cases[] = {
+        {-1, lo, true, hi},        // the smallest shift
+        {lo, hi, false, 0},        // one below what 32 bits hold
+        {0, hi, true, -hi},        // the largest shift
+        {-1, hi, true, lo},
+        {0, lo, false, 0},         // the reproducer's coordinate
+        {hi, -1, false, 0},
+        {lo, lo, true, 0},
+        {hi, hi, true, 0},
+    };
+    for (const auto& c : cases) {
+        CRDKNodeData d;
+        d.m_nFlags = RDKFlags::Valid; // as a read gives it back
+        for (int i = 0; i < 3; ++i) {
+            d.m_CorrectedPosition[i] = c.corrected;
+            d.m_Shift[i] = c.shift;
+        }
+        Bytes stored = Store(d);
+        CRDKNodeData back;
+        ASSERT_EQ(Load(back, stored), c.held ? 0 : CArchiveException::badSchema) << c.corrected << " " << c.shift;
+        if (!c.held)
+            continue;
+        EXPECT_EQ(Store(back), stored);
+        back.RemoveShift();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(back.m_CorrectedPosition[i], c.unshifted) << c.corrected << " " << c.shift;
+            EXPECT_EQ(back.m_Shift[i], 0);
+        }
+    }
+}
+
+TEST(RDKNodeData, ShiftArithmeticDoesNotWrap)
+{
+    // A shift to the far end of the range from the other end needs more than
+    // 32 bits of total shift: the move is not made.
+    CRDKNodeData d;
+    d.m_nFlags = RDKFlags::Metres;
+    d.m_CorrectedPosition[0] = -2000000000;
+    CRDKNodeData before(d);
+    d.ShiftPosition(4.0e9, 0, 0);
+    EXPECT_EQ(Store(d), Store(before));
+    // The same distance in steps that each fit stops where the total would not.
+    d.ShiftPosition(2.0e9, 0, 0);
+    EXPECT_EQ(d.m_CorrectedPosition[0], 0);
+    EXPECT_EQ(d.m_Shift[0], 2000000000);
+    d.ShiftPosition(2.0e9, 0, 0);
+    EXPECT_EQ(d.m_CorrectedPosition[0], 0);
+    d.ShiftPosition(1.0e8, 0, 0);
+    EXPECT_EQ(d.m_CorrectedPosition[0], 100000000);
+    EXPECT_EQ(d.m_Shift[0], 2100000000);
+    d.RemoveShift();
+    EXPECT_EQ(d.m_CorrectedPosition[0], -2000000000);
+    // One set up field by field beyond 32 bits keeps the nearest it can hold.
+    CRDKNodeData f;
+    f.m_CorrectedPosition[1] = 0;
+    f.m_Shift[1] = std::numeric_limits<LONG>::min();
+    f.RemoveShift();
+    EXPECT_EQ(f.m_CorrectedPosition[1], std::numeric_limits<LONG>::max());
 }
 
 TEST(RDKNodeData, CoarsenedUnitRescalesTheOtherTriplets)
