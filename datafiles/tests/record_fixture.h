@@ -29,10 +29,11 @@ inline Bytes Golden(const std::string& name)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// growBytes: the memory file's growth step; large records want more than 1 KB.
 template <typename T>
-Bytes Store(T& record)
+Bytes Store(T& record, UINT growBytes = 1024)
 {
-    CMemFile file;
+    CMemFile file(growBytes);
     {
         CArchive ar(&file, CArchive::store);
         record.Serialize(ar);

@@ -101,26 +101,13 @@ TEST(Transducer, LoadedBeamTableMatchesRebuild)
 // replace no earlier entry, read from a file or rebuilt, numbered or not.
 TEST(Transducer, PingIndexFindsEveryPingPastSixteenBits)
 {
-    // Stored into a memory file that grows by 1 MB, not by 1 KB at a time.
-    const auto store = [](CTransducer& t) {
-        CMemFile file(1 << 20);
-        {
-            CArchive ar(&file, CArchive::store);
-            t.Serialize(ar);
-            ar.Close();
-        }
-        Bytes out(static_cast<size_t>(file.GetLength()));
-        file.SeekToBegin();
-        file.Read(out.data(), static_cast<UINT>(out.size()));
-        return out;
-    };
     constexpr DWORD count = 70000;
     CTransducer t;
     t.m_Pings.SetSize(count);
     for (DWORD i = 0; i < count; ++i)
         t.m_Pings[i].m_nPingNumber = 1 + i; // from 1: stored numbers are kept
     CTransducer loaded;
-    ASSERT_EQ(Load(loaded, store(t)), 0);
+    ASSERT_EQ(Load(loaded, Store(t, 1 << 20)), 0); // grown 1 MB at a time, not 1 KB
     t.RebuildIndex();
     for (const CTransducer* index : {&loaded, &t}) {
         ASSERT_EQ(index->m_PingIndex.GetCount(), static_cast<INT_PTR>(count));
@@ -137,7 +124,7 @@ TEST(Transducer, PingIndexFindsEveryPingPastSixteenBits)
     CTransducer unnumbered;
     unnumbered.m_Pings.SetSize(count);
     CTransducer numbered;
-    ASSERT_EQ(Load(numbered, store(unnumbered)), 0);
+    ASSERT_EQ(Load(numbered, Store(unnumbered, 1 << 20)), 0);
     ASSERT_EQ(numbered.m_PingIndex.GetCount(), static_cast<INT_PTR>(count));
     DWORD at = 0;
     EXPECT_TRUE(numbered.m_PingIndex.Lookup(count - 1, at));
