@@ -12,12 +12,20 @@
 // transformation prints the transformation's text (a negative code: the
 // reverse) and, on a second line, the messages of the writer.
 // identify prints the EPSG codes and flags found for the WKT CRS in FILE.
+// Every failure prints one line on standard error naming what failed and
+// why, and ends with status 1 (2 for a wrong command line).
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/settings.h"
 #include "geo2/registry/startup.h"
+#include "geo2/wkt/wkt_object.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -35,6 +43,21 @@ int usage()
                          "       epsg_query [--dataset PATH] identify FILE\n");
     return 2;
 }
+
+int failed(const std::string& what, const std::string& why)
+{
+    std::string line = "epsg_query: " + what + ": " + why;
+    // One line: the writers' messages end in blanks and may run together.
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\n'))
+        line.pop_back();
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
+}
+
+std::string code_text(epsg_code code) { return std::to_string(code); }
 
 bool to_code(const std::string& text, epsg_code& code)
 {
@@ -61,8 +84,13 @@ int crs_command(epsg_registry& registry, const std::vector<std::string>& args)
     wkt_naming::set_style(registry, static_cast<int>(style));
     std::string messages;
     const std::string text = registry.crs_wkt(code, towgs84, style != 0 ? 1 : 0, &messages);
+    if (text.empty())
+        return failed("crs " + code_text(code),
+                      messages.empty() ? (registry.crs_kind(code).empty() ? "no such CRS in the dataset"
+                                                                          : "a CRS of a kind that has no text")
+                                       : messages);
     std::printf("%s\n%s\n", text.c_str(), messages.c_str());
-    return text.empty() ? 1 : 0;
+    return 0;
 }
 
 int search_command(epsg_registry& registry, const std::vector<std::string>& args)
@@ -88,11 +116,9 @@ int search_command(epsg_registry& registry, const std::vector<std::string>& args
     }
     std::string version;
     const epsg_code code = registry.find_transformation(source, target, area, static_cast<int>(selection), version);
-    if (code == 0) {
-        std::printf("no transformation from %lld to %lld\n", static_cast<long long>(source),
-                    static_cast<long long>(target));
-        return 1;
-    }
+    if (code == 0)
+        return failed("search " + code_text(source) + " " + code_text(target),
+                      "no transformation from " + code_text(source) + " to " + code_text(target));
     const std::string accuracy =
         registry.select_text("coord_op_code", code, "coord_op_accuracy", "epsg_coordoperation", "");
     const std::string name = registry.select_text("coord_op_code", code, "coord_op_name", "epsg_coordoperation", "");
@@ -115,22 +141,35 @@ int transformation_command(epsg_registry& registry, const std::vector<std::strin
     }
     std::string messages;
     const std::string text = registry.transformation_wkt_by_code(code, static_cast<int>(mode), &messages);
+    if (text.empty())
+        return failed("transformation " + code_text(code), messages.empty() ? "no text" : messages);
     std::printf("%s\n%s\n", text.c_str(), messages.c_str());
-    return text.empty() ? 1 : 0;
+    return 0;
 }
 
 int identify_command(epsg_registry& registry, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return usage();
+    struct stat status {};
+    if (::stat(args[0].c_str(), &status) != 0)
+        return failed("identify " + args[0], std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        return failed("identify " + args[0], S_ISDIR(status.st_mode) ? "is a directory" : "is no regular file");
     std::ifstream in(args[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "epsg_query: cannot read %s\n", args[0].c_str());
-        return 1;
-    }
+    if (!in)
+        return failed("identify " + args[0], std::strerror(errno));
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return failed("identify " + args[0], "read error");
+    wkt::wkt_object tree;
+    std::string reason;
+    if (!tree.parse(text, reason))
+        return failed("identify " + args[0], "not read: " + reason);
+    if (tree.first_child() == nullptr)
+        return failed("identify " + args[0], "not read: no WKT node in the file");
     epsg_crs_codes codes;
-    const bool valid = registry.identify_crs_text(text, codes);
+    const bool valid = registry.identify_crs(&tree, codes);
     const auto line = [](const char* field, epsg_code value) {
         std::printf("%s %lld\n", field, static_cast<long long>(value));
     };
@@ -149,12 +188,15 @@ int identify_command(epsg_registry& registry, const std::vector<std::string>& ar
     line("horizontal_identified", codes.horizontal_identified);
     line("valid", codes.valid);
     line("fitted", codes.fitted);
-    return valid ? 0 : 1;
+    if (!valid)
+        return failed("identify " + args[0], codes.fitted ? "a fitted CRS has no EPSG code"
+                                                          : "no EPSG CRS matches the text");
+    return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string dataset;
@@ -168,19 +210,33 @@ int main(int argc, char** argv)
         try {
             start();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "epsg_query: geo2 does not start: %s\n", error.what());
-            return 1;
+            return failed("geo2", std::string("does not start: ") + error.what());
         }
         dataset = settings::find_file_path("EPSGGeodeticDataset.db", settings::setup_directory);
-        if (dataset.empty()) {
-            std::fprintf(stderr, "epsg_query: no dataset found in the geodesy data folders' Setup (use --dataset PATH)\n");
-            return 2;
-        }
+        if (dataset.empty())
+            return failed("dataset", "no dataset found in the geodesy data folders' Setup (use --dataset PATH)");
     }
+    struct stat status {};
+    if (::stat(dataset.c_str(), &status) != 0)
+        return failed("dataset " + dataset, std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        return failed("dataset " + dataset, S_ISDIR(status.st_mode) ? "is a directory" : "is no regular file");
     epsg_registry registry(dataset);
-    if (!registry.is_loaded()) {
-        std::fprintf(stderr, "epsg_query: cannot open %s: %s\n", dataset.c_str(), registry.last_error().c_str());
-        return 1;
+    // An empty, foreign or cut-off file opens as a database all the same:
+    // its tables are missing or unreadable, and so are the units.
+    if (!registry.is_loaded() || !registry.last_error().empty() || registry.unit_table().empty()) {
+        std::string why = "its tables cannot be read";
+        char head[16] = {};
+        std::ifstream file(dataset, std::ios::binary);
+        file.read(head, sizeof head);
+        if (status.st_size == 0)
+            why = "the file is empty";
+        else if (file.gcount() < static_cast<std::streamsize>(sizeof head) ||
+                 std::memcmp(head, "SQLite format 3", sizeof head) != 0)
+            why = "the file is no SQLite database";
+        else if (!registry.last_error().empty())
+            why += " (" + registry.last_error() + ")";
+        return failed("dataset " + dataset, "not an EPSG dataset: " + why);
     }
     const std::string command = args[0];
     args.erase(args.begin());
@@ -193,4 +249,13 @@ int main(int argc, char** argv)
     if (command == "identify")
         return identify_command(registry, args);
     return usage();
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        return failed("stopped", error.what());
+    }
 }

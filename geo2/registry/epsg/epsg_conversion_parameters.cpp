@@ -55,7 +55,9 @@ parameter_map epsg_registry::conversion_parameters(epsg_code conversion, epsg_co
         } else if (uom == integer_dms_code) {
             value = Hvl::integer_dms_to_degrees(value + value * 5e-16);
             source = degree;
-        } else if (uom >= 9001 && uom <= 9099) {
+        } else if ((uom >= 9001 && uom <= 9099) || epsg_detail::unit_factor(*this, uom, unit_kind_length) != 0.0) {
+            // Any length unit of the dataset: the Sears chains of the RSO
+            // grids are coded above 9099.
             unit = uom;
         } else if (uom != angular_unit) {
             source = epsg_detail::unit_factor(*this, uom, unit_kind_angle);

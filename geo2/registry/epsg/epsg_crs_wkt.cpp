@@ -90,6 +90,22 @@ double converted(const epsg_registry& registry, double value, epsg_code from, ep
     return source != 0.0 && target != 0.0 ? value * source / target : value;
 }
 
+// In the underscore style, which other programs read, the parameters take
+// the names those readers give the method: WKT1's polar stereographic of
+// variant B states its standard parallel as the latitude of origin (PROJ
+// reads a standard_parallel_1 there as a latitude of true scale of 0).
+void name_parameters_for_other_readers(epsg_code method, parameter_map& parameters)
+{
+    constexpr epsg_code polar_stereographic_b = 9829;
+    if (method != polar_stereographic_b)
+        return;
+    const auto parallel = parameters.find("standard_parallel_1");
+    if (parallel == parameters.end())
+        return;
+    parameters["latitude_of_origin"] = parallel->second;
+    parameters.erase(parallel);
+}
+
 } // namespace
 
 std::string epsg_registry::styled_name(const std::string& prefix, const std::string& name) const
@@ -168,6 +184,17 @@ epsg_code epsg_registry::geographic_unit_code(sqlite3_stmt* row)
     return unit != 0 ? unit : degree_code;
 }
 
+epsg_code epsg_registry::axis_unit_of_coordinate_system(epsg_code coordinate_system)
+{
+    static constexpr const char sql[] =
+        "SELECT DISTINCT uom_code FROM epsg_coordinateaxis WHERE coord_sys_code=?1;";
+    const statement_lease statement = reused_statement(sql, coordinate_system);
+    if (!statement)
+        return 0;
+    const epsg_code unit = code_column(statement.get(), 0);
+    return sqlite3_step(statement.get()) == SQLITE_ROW ? 0 : unit;
+}
+
 std::string epsg_registry::geographic_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, int naming,
                                               sqlite3_stmt* row, std::string* err)
 {
@@ -226,7 +253,10 @@ std::string epsg_registry::projected_crs_wkt(epsg_code code, bool with_towgs84, 
         text += "PROJECTION[" + quoted(projection) + "," + authority_text(method) + "],";
         // The angles in the unit the base GEOGCS is written in, which is
         // how the reader takes them.
-        text += parameters_wkt(conversion_parameters(conversion, geographic_unit_code(base_row.get())), err, true);
+        parameter_map parameters = conversion_parameters(conversion, geographic_unit_code(base_row.get()));
+        if (naming == 1)
+            name_parameters_for_other_readers(method, parameters);
+        text += parameters_wkt(parameters, err, true);
     }
     return text + authority_text(code) + "]";
 }
@@ -277,6 +307,10 @@ std::string epsg_registry::vertical_crs_wkt(epsg_code code, std::string* err)
         text += datum_text + ",";
     epsg_code unit = 0;
     text += axes_wkt(coordinate_system_name(coordinate_system), unit, err);
+    // The name's abbreviation is not always a unit name (ft(Br36)): the
+    // axis rows know the unit.
+    if (unit == 0)
+        unit = axis_unit_of_coordinate_system(coordinate_system);
     text += unit_wkt(unit != 0 ? unit : metre_code, err) + ",";
     return text + authority_text(code) + "]";
 }
@@ -338,8 +372,12 @@ std::string epsg_registry::towgs84_wkt(epsg_code crs, epsg_code area, std::strin
                     values[6] = converted(*this, value, uom, ppm_code, unit_kind_scale);
                 }
             }
-            text = Hvl::format("TOWGS84[%g,%g,%g,%g,%g,%g,%g]", values[0], values[1], values[2], values[3],
-                               values[4], values[5], values[6]);
+            // Every digit the writer's number rules keep: six significant
+            // digits lose millimetres on shifts of a kilometre.
+            text = "TOWGS84[";
+            for (size_t i = 0; i < 7; ++i)
+                text += (i == 0 ? "" : ",") + wkt_writer_->format_number(values[i], -1);
+            text += "]";
         }
     }
     if (text.empty())

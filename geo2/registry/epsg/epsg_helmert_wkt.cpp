@@ -12,31 +12,6 @@
 namespace Hvl::geo2
 {
 
-namespace
-{
-
-using namespace epsg_detail;
-
-std::string helmert_method_name(epsg_code method)
-{
-    switch (method) {
-    case 1031:
-        return "geocentric_translation";
-    case 1032:
-        return "coordinate_frame";
-    case 1033:
-        return "position_vector";
-    case 1053:
-        return "time_dependent_position_vector";
-    case 1056:
-        return "time_dependent_coordinate_frame";
-    default:
-        return std::string();
-    }
-}
-
-} // namespace
-
 namespace epsg_detail
 {
 
@@ -63,6 +38,8 @@ epsg_code helmert_parameter_unit(epsg_code parameter)
 
 } // namespace epsg_detail
 
+using namespace epsg_detail;
+
 std::string epsg_registry::helmert_transformation_wkt(epsg_code code, int mode, std::string* err)
 {
     // The reverse is the first-order one: the same parameters negated, which
@@ -74,7 +51,7 @@ std::string epsg_registry::helmert_transformation_wkt(epsg_code code, int mode, 
     std::vector<parameter_row> parameters;
     if (read_transformation(*this, positive, row, parameters)) {
         text = transformation_head(*this, mode, row.name, sign < 0 ? row.target : row.source,
-                                   sign < 0 ? row.source : row.target, helmert_method_name(row.method), err);
+                                   sign < 0 ? row.source : row.target, transformation_method_keyword(row.method), err);
         parameter_map table;
         for (const parameter_row& p : parameters) {
             std::string name = parameter_identifier(p.code);

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -125,6 +126,17 @@ epsg_code epsg_registry::projection_conversion_of_crs(epsg_code code)
 epsg_code epsg_registry::geographic_crs_of_datum(epsg_code datum)
 {
     return select_code("datum_code", datum, crs_code_column, crs_table, "COORD_REF_SYS_KIND='geographic 2D'");
+}
+
+bool epsg_registry::crs_meridian_longitude(epsg_code crs, double& longitude)
+{
+    const epsg_code datum = datum_code_of_crs(crs);
+    const epsg_code meridian = select_code("datum_code", datum, "prime_meridian_code", "epsg_datum", "");
+    datum_meridian found;
+    if (meridian == 0 || !prime_meridian_by_code(meridian, std::string(), found))
+        return false;
+    longitude = found.longitude();
+    return true;
 }
 
 epsg_code epsg_registry::prime_meridian_code_by_name(const std::string& name) const
@@ -268,6 +280,37 @@ epsg_code definition_angular_unit(const epsg_registry& registry, const wkt::wkt_
     return code != 0 ? code : 9102;
 }
 
+// The PRIMEM of a definition's GEOGCS. WKT1 states its longitude in the
+// GEOGCS's angular unit, ESRI's texts in degrees whatever the unit (its
+// Paris on grads is 2.33722917): either reading may be the one meant.
+struct definition_meridian {
+    bool given = false;
+    double in_unit = 0.0;    // radians, the value in the GEOGCS's unit
+    double in_degrees = 0.0; // radians, the value in degrees
+
+    explicit definition_meridian(const wkt::wkt_object* geogcs)
+    {
+        const wkt::wkt_object* primem = geogcs != nullptr ? geogcs->find_child("PRIMEM") : nullptr;
+        if (primem == nullptr || primem->value_count() < 2)
+            return;
+        const double value = primem->value_as_double(1);
+        const wkt::wkt_object* unit = geogcs->find_child("UNIT");
+        const double factor = unit != nullptr && unit->value_as_double(1) > 0.0 ? unit->value_as_double(1)
+                                                                                : 0.017453292519943295;
+        given = std::isfinite(value);
+        in_unit = value * factor;
+        in_degrees = value * 0.017453292519943295;
+    }
+
+    // A prime meridian within 5e-9 rad (0.03 mm on the equator): the texts
+    // carry 15 significant digits of the dataset's values.
+    bool matches(double longitude) const
+    {
+        constexpr double tolerance = 5e-9;
+        return !given || std::fabs(in_unit - longitude) < tolerance || std::fabs(in_degrees - longitude) < tolerance;
+    }
+};
+
 } // namespace
 
 bool epsg_registry::identify_crs_text(const std::string& text, epsg_crs_codes& codes)
@@ -306,17 +349,57 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         return select_code("coord_op_code", conversion, "coord_op_method_code", "epsg_coordoperation", "");
     };
     crs_chain_list chain;
+    const wkt::wkt_object* geogcs = crs->find("GEOGCS");
+    // A CRS on another prime meridian than the text's is no match: every
+    // longitude would move by the difference.
+    const definition_meridian meridian(geogcs);
+    const auto on_the_meridian = [&](epsg_code candidate) {
+        double longitude = 0.0;
+        return !meridian.given || candidate == 0 || !crs_meridian_longitude(candidate, longitude) ||
+               meridian.matches(longitude);
+    };
+    // The geographic CRS whose datum is the datum's namesake on another
+    // meridian ("Monte Mario (Rome)" beside "Monte Mario", on the same
+    // ellipsoid) and the text's; 0 unless exactly one.
+    const auto twin_on_the_meridian = [&](epsg_code datum) -> epsg_code {
+        const std::string name = select_text("datum_code", datum, "datum_name", "epsg_datum", "");
+        if (name.empty())
+            return 0;
+        const statement_handle statement(prepare(
+            "SELECT C.coord_ref_sys_code,D.datum_name FROM epsg_coordinatereferencesystem C JOIN epsg_datum D ON "
+            "C.datum_code=D.datum_code WHERE C.coord_ref_sys_kind='geographic 2D' AND C.deprecated=0 AND "
+            "D.prime_meridian_code<>8901 AND D.ellipsoid_code=(SELECT ellipsoid_code FROM epsg_datum WHERE "
+            "datum_code=" +
+            std::to_string(datum) + ");"));
+        epsg_code found = 0;
+        int count = 0;
+        while (statement && sqlite3_step(statement.get()) == SQLITE_ROW) {
+            const epsg_code code = code_column(statement.get(), 0);
+            const unsigned char* text = sqlite3_column_text(statement.get(), 1);
+            const std::string_view other = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+            if (other.size() > name.size() + 2 && other.compare(0, name.size(), name) == 0 &&
+                other.compare(name.size(), 2, " (") == 0 && on_the_meridian(code)) {
+                found = code;
+                ++count;
+            }
+        }
+        return count == 1 ? found : 0;
+    };
 
     // 1. Geographic CRS.
-    const wkt::wkt_object* geogcs = crs->find("GEOGCS");
     if (geogcs != nullptr) {
         codes.geographic = wkt::authority_code(geogcs);
-        if (codes.geographic == 0)
+        if (codes.geographic == 0) {
             codes.geographic = code_by_name(geographic_crs_codes_, geogcs->name());
+            if (!on_the_meridian(codes.geographic))
+                codes.geographic = 0;
+        }
         if (codes.geographic == 0) {
             codes.geocentric = code_by_name(geocentric_crs_codes_, geogcs->name());
             if (codes.geocentric != 0)
                 codes.geographic = geographic_3d_crs_of(codes.geocentric, "geocentric", chain);
+            if (!on_the_meridian(codes.geographic))
+                codes.geographic = codes.geocentric = 0;
         }
         const wkt::wkt_object* datum = geogcs->find("DATUM");
         if (codes.geographic == 0 && datum != nullptr) {
@@ -324,6 +407,12 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             if (codes.geodetic_datum != 0)
                 codes.geographic = select_code("datum_code", codes.geodetic_datum, crs_code_column, crs_table,
                                                "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
+            if (codes.geodetic_datum != 0 && !on_the_meridian(codes.geographic)) {
+                // The datum's names rarely say the meridian (ESRI's D_MGI is
+                // EPSG's MGI and MGI (Ferro)): its twin on the text's meridian.
+                codes.geographic = twin_on_the_meridian(codes.geodetic_datum);
+                codes.geodetic_datum = codes.geographic != 0 ? datum_code_of_crs(codes.geographic) : 0;
+            }
         }
         if (codes.geographic != 0 && codes.geocentric == 0) {
             // geocentric_crs_of as a 2D CRS, else as a 3D one, whose answer
@@ -370,7 +459,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 projection_parameters_tree(parameters, &definition_tree);
             }
             std::vector<std::pair<epsg_code, epsg_code>> candidates = candidate_list(codes.geographic, methods);
-            if (const auto twin = rotation_target_table_.find(codes.geographic); twin != rotation_target_table_.end()) {
+            if (const auto twin = rotation_target_table_.find(codes.geographic);
+                twin != rotation_target_table_.end() && on_the_meridian(twin->second)) {
                 const auto& more = candidate_list(twin->second, methods);
                 candidates.insert(candidates.end(), more.begin(), more.end());
             }
@@ -434,7 +524,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 if (horizontal != 0)
                     codes.compound = compound_crs_code(horizontal, codes.vertical);
                 const auto twin = rotation_target_table_.find(codes.geographic);
-                if (codes.compound == 0 && twin != rotation_target_table_.end())
+                if (codes.compound == 0 && twin != rotation_target_table_.end() && on_the_meridian(twin->second))
                     codes.compound = compound_crs_code(twin->second, codes.vertical);
             }
         } else if (codes.compound != 0) {

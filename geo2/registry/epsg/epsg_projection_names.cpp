@@ -13,7 +13,7 @@ using epsg_detail::code_column;
 
 struct projection_names {
     const char* underscore; // null: the dataset name in identifier form
-    const char* spaced;
+    const char* spaced; // null: the dataset name with spaces
 };
 
 // 9813 (Laborde Oblique Mercator) is no Hotine projection and the library
@@ -44,7 +44,11 @@ const std::map<epsg_code, projection_names>& projection_name_table()
             {{9811}, {"New_Zealand_Map_Grid", "New Zealand Map Grid"}},
             {{9812}, {"Hotine_Oblique_Mercator", "Hotine Oblique Mercator"}},
             {{9813}, {"", ""}},
-            {{9815}, {"Oblique_Mercator", "Oblique Mercator"}},
+            // The underscore names are those other WKT1 readers know
+            // (PROJ, GDAL): they refuse "Oblique_Mercator" and take the
+            // dataset's "Lambert_Cylindrical_Equal_Area" for another method.
+            {{9815}, {"Hotine_Oblique_Mercator_Azimuth_Center", "Oblique Mercator"}},
+            {{9834, 9835}, {"Cylindrical_Equal_Area", nullptr}},
             {{9818}, {"Polyconic", "Polyconic"}},
             {{9822}, {"Albers_Conic_Equal_Area", "Albers Conic Equal Area"}},
             {{9825}, {"Plate_Carree", "Plate Carree"}},
@@ -76,7 +80,7 @@ std::string epsg_registry::projection_name(epsg_code method) const
 {
     const auto& table = projection_name_table();
     const auto it = table.find(method);
-    if (it != table.end())
+    if (it != table.end() && it->second.spaced != nullptr)
         return it->second.spaced;
     const auto named = method_name_table_.find(method);
     if (named == method_name_table_.end())

@@ -323,6 +323,9 @@ public:
     epsg_code datum_code_of_crs(epsg_code code);
     epsg_code projection_conversion_of_crs(epsg_code code);
     epsg_code geographic_crs_of_datum(epsg_code datum);
+    // The longitude (radians) of the prime meridian of a CRS's datum; false
+    // when the dataset has none.
+    bool crs_meridian_longitude(epsg_code crs, double& longitude);
     epsg_code prime_meridian_code_by_name(const std::string& name) const;
     epsg_code ellipsoid_code_by_name(const std::string& name) const;
     void geocentric_transformation_path(std::vector<epsg_code>& path, epsg_code source, epsg_code target,
@@ -523,6 +526,9 @@ private:
     std::string crs_text_of_kind(epsg_code code, bool with_towgs84, int naming, std::string* err);
     // The angular unit a geographic CRS's text is written in.
     epsg_code geographic_unit_code(sqlite3_stmt* row);
+    // The unit of a coordinate system's axes from the dataset's axis rows;
+    // 0 when they have none or more than one.
+    epsg_code axis_unit_of_coordinate_system(epsg_code coordinate_system);
     // Prepares on the registry's connection; a null connection counts as
     // SQLITE_MISUSE. A failure is reported and gives null.
     sqlite3_stmt* prepare(const std::string& sql);

@@ -133,7 +133,8 @@ constexpr alias_row prefixed_datum_aliases[] = {
         {"D_S_JTSK", "System Jednotne Trigonometricke Site Katastralni"},
         {"D_Yemen_NGN_1996", "Yemen National Geodetic Network 1996"},
         {"D_NZGD_2000", "New Zealand Geodetic Datum 2000"},
-        {"D_SIRGAS", "Sistema de Referencia Geocentrico para las AmericaS 2000"},
+        // ESRI's D_SIRGAS is SIRGAS 1995; its SIRGAS 2000 is D_SIRGAS_2000.
+        {"D_SIRGAS", "Sistema de Referencia Geocentrico para America del Sur 1995"},
         {"D_Pulkovo_1942_Adj_1983", "Pulkovo 1942(83)"},
         {"D_Pulkovo_1942_Adj_1958", "Pulkovo 1942(58)"},
         {"D_Australian_1966", "Australian Geodetic Datum 1966"},

@@ -83,9 +83,13 @@ std::string epsg_registry::quoted_format(const std::string& text) { return Hvl::
 
 std::string epsg_registry::wkt_parameter_name(epsg_code parameter)
 {
-    if (parameter < 1038 || parameter > 8833)
+    if (parameter < 1036 || parameter > 8833)
         return std::string();
     switch (parameter) {
+    case 1036: // Krovak's co-latitude of the cone axis, WKT1's azimuth
+        return "azimuth";
+    case 1039:
+        return "projection_plane_origin_height";
     case 8801:
     case 8821:
     case 8828:

@@ -228,8 +228,9 @@ TEST(EpsgCrsWkt, Towgs84AgainstProjsBoundCrs)
     // same area), its centesimal-second rotations in arc-seconds with the
     // Coordinate Frame signs turned: the rotations of PROJ's pipeline of
     // 1753 (projinfo -k operation EPSG:1753), negated.
-    expected[21781] = {660.077, 13.551, 369.344, -0.804816, -0.577692, -0.952236, 5.66};
-    ASSERT_EQ(expected.size(), 7u);
+    expected[21781] = {660.077, 13.551, 369.344, -0.804815999999999, -0.577691999999999, -0.952235999999999, 5.66};
+    // With 8842's 1077.618 m and 186.0647 ppm among them (3303, 4688).
+    ASSERT_EQ(expected.size(), 15u);
     for (const auto& [code, values] : expected) {
         SCOPED_TRACE("EPSG:" + std::to_string(code));
         std::string err;
@@ -237,8 +238,8 @@ TEST(EpsgCrsWkt, Towgs84AgainstProjsBoundCrs)
         EXPECT_EQ(err, "");
         ASSERT_EQ(ours.size(), 7u);
         ASSERT_EQ(values.size(), 7u);
-        for (size_t i = 0; i < 7; ++i) // six digits, as "%g" writes them
-            EXPECT_NEAR(ours[i], values[i], 5e-6 * std::fabs(values[i]) + 1e-12) << i;
+        for (size_t i = 0; i < 7; ++i) // every digit PROJ writes
+            EXPECT_NEAR(ours[i], values[i], 1e-11 * std::fabs(values[i]) + 1e-12) << i;
     }
     std::string err;
     const std::string wgs84 = registry.crs_wkt(4326, true, 0, &err);

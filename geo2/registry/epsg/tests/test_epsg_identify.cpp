@@ -197,6 +197,63 @@ TEST(EpsgIdentify, ProjEsriTexts)
     EXPECT_EQ(codes.projection_method, 0);
 }
 
+// ESRI names the datum of a CRS on another prime meridian as its Greenwich
+// twin's (D_MGI for MGI (Ferro)), and D_SIRGAS is SIRGAS 1995. Each text as
+// PROJ writes it and with its CRS renamed, so that only the datum and the
+// PRIMEM can tell.
+TEST(EpsgIdentify, EsriTextsKeepThePrimeMeridianAndTheirDatum)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    struct meridian_case {
+        epsg_code code;
+        epsg_code greenwich_twin; // what a match that ignored the meridian gave
+    };
+    const meridian_case cases[] = {
+        {4805, 4312}, // MGI (Ferro)
+        {4809, 4215}, // Belge 1950 (Brussels)
+        {4815, 4120}, // Greek (Athens)
+        {4817, 4273}, // NGO 1948 (Oslo)
+        {4821, 4671}, // Voirol 1879 (Paris), grads, ESRI's PRIMEM in degrees
+        // Monte Mario (Rome) / Italy zone 2, deprecated in v9.6 (its
+        // conversion's longitude is Greenwich's), shares its conversion with
+        // 3004: the geographic CRS is found, the projected one is not.
+        {26592, 3004},
+        {4170, 4674}, // SIRGAS 1995, D_SIRGAS
+        {4674, 0},    // SIRGAS 2000, D_SIRGAS_2000
+    };
+    const std::map<epsg_code, std::string> texts = identify_texts(epsg_test::data_dir + "/epsg_identify_esri.txt");
+    for (const meridian_case& c : cases) {
+        ASSERT_EQ(texts.count(c.code), 1u) << c.code;
+        for (const bool renamed : {false, true}) {
+            const std::string label = std::to_string(c.code) + (renamed ? " renamed" : " as written");
+            wkt::wkt_object tree(texts.at(c.code));
+            if (renamed) {
+                rename_first(tree, "GEOGCS", "Renamed geographic");
+                rename_first(tree, "PROJCS", "Renamed projected");
+            }
+            epsg_crs_codes codes;
+            if (c.code == 26592) {
+                EXPECT_FALSE(registry.identify_crs(&tree, codes)) << label;
+                EXPECT_EQ(codes.geographic, 4806) << label;
+                EXPECT_EQ(codes.projected, 0) << label;
+                continue;
+            }
+            EXPECT_TRUE(registry.identify_crs(&tree, codes)) << label;
+            EXPECT_EQ(most_specific(codes), c.code) << label;
+            EXPECT_NE(codes.geographic, c.greenwich_twin) << label;
+            EXPECT_EQ(codes.area_of_use, registry.crs_area_code(c.code)) << label;
+        }
+    }
+    // A PRIMEM the dataset has no CRS of on that datum matches nothing.
+    wkt::wkt_object moved(texts.at(4805));
+    rename_first(moved, "GEOGCS", "Renamed geographic");
+    moved.find("PRIMEM")->set_number(1, -17.5);
+    epsg_crs_codes codes;
+    EXPECT_FALSE(registry.identify_crs(&moved, codes));
+    EXPECT_EQ(codes.geographic, 0);
+}
+
 struct tree_case {
     const char* name;
     const char* text;
@@ -527,15 +584,21 @@ TEST(EpsgIdentify, SyntheticRows)
         EXPECT_EQ(codes.projected, expected) << zone;
     }
 
-    // NTF (Paris) with NGF-IGN78: only its Greenwich twin NTF has a compound.
+    // NTF (Paris) with NGF-IGN78: only its Greenwich twin NTF has a
+    // compound, which is no match for a text on the Paris meridian; without
+    // a PRIMEM the twin's compound is taken.
     const std::string paris = texts.at(4807);
-    const std::string compound = "COMPD_CS[\"x\"," + paris +
-                                 ",VERT_CS[\"NGF-IGN78 height\",VERT_DATUM[\"Nivellement General de la France - "
-                                 "IGN78\",2005],UNIT[\"metre\",1],AXIS[\"Gravity-related height\",UP]]]";
-    wkt::wkt_object tree = stripped_tree(compound);
-    EXPECT_TRUE(registry.identify_crs(&tree, codes));
+    const std::string height = ",VERT_CS[\"NGF-IGN78 height\",VERT_DATUM[\"Nivellement General de la France - "
+                               "IGN78\",2005],UNIT[\"metre\",1],AXIS[\"Gravity-related height\",UP]]]";
+    wkt::wkt_object tree = stripped_tree("COMPD_CS[\"x\"," + paris + height);
+    EXPECT_FALSE(registry.identify_crs(&tree, codes));
     EXPECT_EQ(codes.geographic, 4807);
     EXPECT_EQ(codes.vertical, 5721);
+    EXPECT_EQ(codes.compound, 0);
+    tree = stripped_tree("COMPD_CS[\"x\"," + paris + height);
+    tree.find("GEOGCS")->remove_all("PRIMEM");
+    EXPECT_TRUE(registry.identify_crs(&tree, codes));
+    EXPECT_EQ(codes.geographic, 4807);
     EXPECT_EQ(codes.compound, 30006);
 
     EXPECT_EQ(registry.crs_code_by_name("Synthetic shared name"), 30009);

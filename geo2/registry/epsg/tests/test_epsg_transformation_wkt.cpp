@@ -229,13 +229,17 @@ TEST(EpsgTransformationWkt, OtherCasesOfTheWriter)
         EXPECT_EQ(substituted.rfind("TRANSFORM[\"NTF_to_WGS_84_1\"," + paris + ",", 0), 0u) << substituted;
     }
     {
-        SCOPED_TRACE("Molodensky-Badekas: no method name; reversed, its evaluation point stays");
+        SCOPED_TRACE("Molodensky-Badekas position vector; reversed, its evaluation point stays");
         std::string messages;
         const std::string forward = registry.transformation_wkt_by_code(6935, 0, &messages);
         const std::string reverse = registry.transformation_wkt_by_code(-6935, 0, &messages);
-        EXPECT_NE(forward.find("PARAM_MT[\"\",PARAMETER[\"cx\",3777505.028],"), std::string::npos) << forward;
+        EXPECT_NE(forward.find("PARAM_MT[\"molodensky_badekas_position_vector\",PARAMETER[\"cx\",3777505.028],"),
+                  std::string::npos)
+            << forward;
         EXPECT_NE(forward.find("PARAMETER[\"dx\",0.208],"), std::string::npos);
-        EXPECT_NE(reverse.find("PARAM_MT[\"\",PARAMETER[\"cx\",3777505.028],"), std::string::npos) << reverse;
+        EXPECT_NE(reverse.find("PARAM_MT[\"molodensky_badekas_position_vector\",PARAMETER[\"cx\",3777505.028],"),
+                  std::string::npos)
+            << reverse;
         EXPECT_NE(reverse.find("PARAMETER[\"dx\",-0.208],"), std::string::npos);
         EXPECT_EQ(messages, "");
     }
@@ -316,6 +320,34 @@ TEST(EpsgTransformationWkt, ModeOneWritesGeogtranWithMethodAndFileNamesAsParamet
               std::string::npos)
         << grid;
     EXPECT_EQ(messages, "");
+}
+
+// The Helmert writer names every method of the family by the one keyword
+// table: Molodensky-Badekas position vector (1061) and the time-specific
+// coordinate frame (1066) were written PARAM_MT[""] without a message.
+TEST(EpsgTransformationWkt, EveryHelmertMethodIsNamed)
+{
+    auto& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    const std::pair<epsg_code, const char*> cases[] = {
+        {6935, "molodensky_badekas_position_vector"}, {7702, "time_specific_coordinate_frame"},
+        {7703, "time_specific_coordinate_frame"},     {7705, "time_specific_coordinate_frame"},
+        {7960, "time_specific_coordinate_frame"},     {7961, "time_specific_coordinate_frame"},
+    };
+    for (const auto& [code, keyword] : cases) {
+        SCOPED_TRACE(code);
+        std::string messages;
+        const std::string text = registry.transformation_wkt_by_code(code, 0, &messages);
+        EXPECT_EQ(messages, "");
+        EXPECT_NE(text.find(std::string("PARAM_MT[\"") + keyword + "\","), std::string::npos) << text;
+        EXPECT_EQ(text.find("PARAM_MT[\"\""), std::string::npos) << text;
+        // The builder reads the time-specific forms by name but builds none
+        // of them yet.
+        if (code == 6935) {
+            const auto built = epsg_test::build_transformation(text);
+            EXPECT_TRUE(built->ok) << built->message;
+        }
+    }
 }
 
 TEST(EpsgTransformationWkt, HelmertWriterModeOneKeepsIdentifierNames)

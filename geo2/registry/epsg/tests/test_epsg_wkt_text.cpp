@@ -37,6 +37,9 @@ TEST(EpsgWktText, WktParameterNames)
         {8814, "rectified_grid_angle"}, {8818, "pseudo_standard_parallel_1"}, {8832, "standard_parallel_1"},
         {8824, "standard_parallel_2"}, {8831, "zone_width"},        {8803, ""},
         {8834, ""},                   {1037, ""},                   {0, ""},
+        // Krovak's co-latitude of the cone axis under WKT1's name, Colombia
+        // Urban's plane height: no value of a conversion is left out.
+        {1036, "azimuth"},            {1039, "projection_plane_origin_height"}, {1035, ""},
     };
     for (const auto& [code, name] : cases)
         EXPECT_EQ(epsg_registry::wkt_parameter_name(code), name) << code;
@@ -101,7 +104,10 @@ TEST(EpsgWktText, ProjectionNames)
         {9810, "Polar_Stereographic", "Polar Stereographic Variant A"},
         {9829, "Polar_Stereographic", "Polar Stereographic Variant B"},
         {9830, "Polar_Stereographic", "Polar Stereographic Variant C"},
-        {9815, "Oblique_Mercator", "Oblique Mercator"},
+        // The underscore names other WKT1 readers know; the spaced ones stay.
+        {9815, "Hotine_Oblique_Mercator_Azimuth_Center", "Oblique Mercator"},
+        {9834, "Cylindrical_Equal_Area", "Lambert Cylindrical Equal Area Spherical"},
+        {9835, "Cylindrical_Equal_Area", "Lambert Cylindrical Equal Area"},
         {9813, "", ""},  // Laborde: no projection of the library
         {9819, "Krovak", "Krovak"},
         {1, "", ""},     // in no table

@@ -1,0 +1,32 @@
+#!/bin/sh
+# One failing run of epsg_query: sets the case up in a scratch folder, runs
+# the program and prints its standard error, the number of its lines and its
+# exit status, for the test's pattern to check.
+#   failure_case.sh EPSG_QUERY DATASET SCRATCH CASE
+query=$1 dataset=$2 scratch=$3 case=$4
+rm -rf "$scratch" && mkdir -p "$scratch" || exit 99
+cd "$scratch" || exit 99
+deep() { i=0; while [ $i -lt 100 ]; do printf 'A['; i=$((i + 1)); done; }
+case $case in
+missing_code) set -- --dataset "$dataset" crs 1 ;;
+missing_transformation) set -- --dataset "$dataset" transformation 16031 ;;
+no_search) set -- --dataset "$dataset" search 4326 1 ;;
+directory) mkdir folder && set -- --dataset "$dataset" identify folder ;;
+missing_file) set -- --dataset "$dataset" identify none.wkt ;;
+unclosed_text) printf 'GEOGCS["G",DATUM["D"' > text.wkt && set -- --dataset "$dataset" identify text.wkt ;;
+deep_text) deep > text.wkt && set -- --dataset "$dataset" identify text.wkt ;;
+no_node) printf 'no WKT at all\n' > text.wkt && set -- --dataset "$dataset" identify text.wkt ;;
+no_match) printf 'GEOGCS["Nowhere",DATUM["Nothing",SPHEROID["S",6000000,300]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]' > text.wkt &&
+    set -- --dataset "$dataset" identify text.wkt ;;
+empty_dataset) : > empty.db && set -- --dataset empty.db crs 4326 ;;
+garbage_dataset) i=0; while [ $i -lt 200 ]; do echo "this is no database"; i=$((i + 1)); done > garbage.db &&
+    set -- --dataset garbage.db crs 4326 ;;
+truncated_dataset) head -c 65536 "$dataset" > truncated.db && set -- --dataset truncated.db crs 4326 ;;
+dataset_directory) mkdir folder && set -- --dataset folder crs 4326 ;;
+missing_dataset) set -- --dataset none.db crs 4326 ;;
+*) echo "unknown case $case"; exit 99 ;;
+esac
+"$query" "$@" > out.txt 2> err.txt
+status=$?
+cat err.txt
+echo "lines $(wc -l < err.txt) status $status"
