@@ -786,23 +786,11 @@ const CSurveyLineSectionIndex* CSurveyLine::SectionIndex()
     const int32_t n = GetSectionCount();
     if (!m_indexedSearch || m_tooManyHandedOut || n < CSurveyLineSectionIndex::kMinSections)
         return nullptr;
-    if (m_indexBuilt) {
-        for (const sHandedOut& h : m_handedOut) {
-            double now[5];
-            if (h.index < n)
-                IndexedGeometry(m_sections[h.index], now);
-            if (h.index >= n || std::memcmp(now, h.geometry, sizeof now) != 0) {
-                m_indexBuilt = false;
-                break;
-            }
-        }
-    }
+    if (HandedOutChanged())
+        SectionsChanged();
     if (!m_indexBuilt) {
         m_index = CSurveyLineSectionIndex::Build(m_sections);
         m_indexBuilt = true;
-        std::erase_if(m_handedOut, [n](const sHandedOut& h) { return h.index >= n; });
-        for (sHandedOut& h : m_handedOut)
-            IndexedGeometry(m_sections[h.index], h.geometry);
     }
     return m_index.get();
 }
@@ -811,6 +799,22 @@ void CSurveyLine::SectionsChanged()
 {
     m_index.reset();
     m_indexBuilt = false;
+    m_lengthSumsBuilt = false;
+}
+
+bool CSurveyLine::HandedOutChanged()
+{
+    const auto n = static_cast<int32_t>(m_sections.size());
+    bool changed = std::erase_if(m_handedOut, [n](const sHandedOut& h) { return h.index >= n; }) > 0;
+    for (sHandedOut& h : m_handedOut) {
+        double now[5];
+        IndexedGeometry(m_sections[static_cast<size_t>(h.index)], now);
+        if (std::memcmp(now, h.geometry, sizeof now) != 0) {
+            std::memcpy(h.geometry, now, sizeof now);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void CSurveyLine::NoteSectionHandedOut(const CSection* section)
@@ -834,7 +838,13 @@ void CSurveyLine::NoteSectionHandedOut(const CSection* section)
 size_t CSurveyLine::GetSectionIndexBytes()
 {
     const CSurveyLineSectionIndex* index = SectionIndex();
-    return index ? index->GetBytes() : 0;
+    if (!index)
+        return 0;
+    size_t bytes = index->GetBytes();
+    if (LengthSums())
+        bytes += sizeof(double) * (m_lengths.capacity() + m_lengthBefore.capacity() + m_lengthAfter.capacity()) +
+                 m_lengthAfterKnown.capacity() / 8;
+    return bytes;
 }
 
 void CSurveyLine::ValidateActiveSection(double x, double y, double largestOffset)
@@ -1085,20 +1095,73 @@ double CSurveyLine::GetCrossTrackAt(double x, double y, double heading)
     return s ? s->GetCrossTrackDistance(x, y, heading) : 0.0;
 }
 
-double CSurveyLine::LengthBefore(int32_t index) const
+bool CSurveyLine::LengthSums()
 {
+    const size_t n = m_sections.size();
+    if (m_tooManyHandedOut || n < static_cast<size_t>(CSurveyLineSectionIndex::kMinSections))
+        return false;
+    if (HandedOutChanged())
+        SectionsChanged();
+    if (!m_lengthSumsBuilt) {
+        m_lengths.resize(n);
+        m_lengthBefore.resize(n + 1);
+        double sum = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            m_lengths[i] = m_sections[i].GetLength();
+            m_lengthBefore[i] = sum;
+            sum += m_lengths[i];
+        }
+        m_lengthBefore[n] = sum;
+        m_lengthAfter.assign(n, 0.0);
+        m_lengthAfterKnown.assign((n + 7) / 8, false);
+        m_lengthSumsBuilt = true;
+    }
+    return true;
+}
+
+double CSurveyLine::LengthBefore(int32_t index)
+{
+    if (LengthSums())
+        return m_lengthBefore[static_cast<size_t>(index)];
     double sum = 0.0;
     for (int32_t i = 0; i < index; ++i)
         sum += m_sections[i].GetLength();
     return sum;
 }
 
-double CSurveyLine::LengthAfter(int32_t index) const
+double CSurveyLine::LengthAfter(int32_t index)
 {
-    double sum = 0.0;
-    for (int32_t i = index + 1; i < GetSectionCount(); ++i)
-        sum += m_sections[i].GetLength();
-    return sum;
+    if (!LengthSums()) {
+        double sum = 0.0;
+        for (int32_t i = index + 1; i < GetSectionCount(); ++i)
+            sum += m_sections[i].GetLength();
+        return sum;
+    }
+    const size_t n = m_sections.size();
+    const size_t block = static_cast<size_t>(index) / 8;
+    if (!m_lengthAfterKnown[block]) {
+        // Eight sums side by side, each in the plain loop's order: they
+        // cost about what one costs.
+        const size_t first = block * 8;
+        double sum[8] = {};
+        size_t i = first + 1;
+        for (; i < n && i < first + 8; ++i)
+            for (size_t j = 0; j < 8; ++j)
+                if (i > first + j)
+                    sum[j] += m_lengths[i];
+        for (; i < n; ++i)
+            for (size_t j = 0; j < 8; ++j)
+                sum[j] += m_lengths[i];
+        for (size_t j = 0; j < 8 && first + j < n; ++j)
+            m_lengthAfter[first + j] = sum[j];
+        m_lengthAfterKnown[block] = true;
+    }
+    return m_lengthAfter[static_cast<size_t>(index)];
+}
+
+double CSurveyLine::LengthOfAll()
+{
+    return LengthSums() ? m_lengthBefore.back() : GetTotalLength();
 }
 
 double CSurveyLine::GetDistanceAlongAt(double x, double y, double heading)
@@ -1134,7 +1197,7 @@ double CSurveyLine::GetRemainingLengthAt(double x, double y)
     if (FindSection(x, y) == -1)
         return 0.0;
     if (line_type == eLineRoute)
-        return GetTotalLength() - GetKpDistanceAt(x, y);
+        return LengthOfAll() - GetKpDistanceAt(x, y);
     return GetDistanceToGoAt(x, y, 0.0);
 }
 
@@ -1287,9 +1350,9 @@ bool CSurveyLine::GetSpeedComponentsAt(double x, double y, double speed, double 
     switch (mode) {
     case 0:
         if (before && forward)
-            d = toStart + GetTotalLength();
+            d = toStart + LengthOfAll();
         else if (on && forward)
-            d = line_type == eLineRoute ? GetTotalLength() - GetKpDistanceAt(x, y) : GetDistanceToGoAt(x, y, 0.0);
+            d = line_type == eLineRoute ? LengthOfAll() - GetKpDistanceAt(x, y) : GetDistanceToGoAt(x, y, 0.0);
         else if (on && backward)
             d = GetKpDistanceAt(x, y);
         else if (beyond && backward)

@@ -139,8 +139,9 @@ public:
     // Off: every search over all sections scans them all (for comparisons).
     void SetIndexedSearch(bool on) { m_indexedSearch = on; }
     bool GetIndexedSearch() const { return m_indexedSearch; }
-    // Bytes of the index the search over all sections uses, built first when
-    // it would be; 0 without one.
+    // Bytes of the index the search over all sections uses and of the length
+    // sums the queries of a long line keep, built first when they would be;
+    // 0 without an index.
     size_t GetSectionIndexBytes();
 
     // --- Values of a selected section (0, false or null without sections) --------
@@ -281,8 +282,16 @@ private:
     void NoteSectionHandedOut(const CSection* section);
     const CSection* ActiveSection() const;
     const CSection* Selected(int32_t selector) const;
-    double LengthBefore(int32_t index) const;
-    double LengthAfter(int32_t index) const;
+    // Sums of the sections' lengths before and after a section and over all
+    // of them, each with the bits of the plain loop that adds them up from
+    // the first section on (long lines keep them, below).
+    double LengthBefore(int32_t index);
+    double LengthAfter(int32_t index);
+    double LengthOfAll();
+    bool LengthSums();
+    // Whether a section handed out for changing was changed; the record of
+    // each takes the section as it is now.
+    bool HandedOutChanged();
     double ActiveBearingAt(double x, double y);
     void RebuildFinish();
 
@@ -322,6 +331,16 @@ private:
     };
     std::vector<sHandedOut> m_handedOut;
     bool m_tooManyHandedOut = false;
+    // The length sums of a line of kMinSections or more, for the queries
+    // of every cycle: the lengths side by side, the sums before each section
+    // (the whole line's at the end), and the sums after each, worked out
+    // eight sections at a time when first asked (the plain loop's order of
+    // additions rules out one sum from another).
+    std::vector<double> m_lengths;
+    std::vector<double> m_lengthBefore;
+    std::vector<double> m_lengthAfter;
+    std::vector<bool> m_lengthAfterKnown; // per eight sections
+    bool m_lengthSumsBuilt = false;
     // Scratch of the indexed search, kept to spare allocations.
     std::vector<int32_t> m_examine;
     std::vector<std::pair<double, int32_t>> m_candidates;

@@ -293,7 +293,58 @@ TEST(SurveyLineIndex, TheIndexFollowsEveryChangeOfTheSections)
     ExpectSameSearch(line, positions, "merged");
 }
 
-// At most 100 bytes a section beside the line, from 1,000 to 100,000 sections.
+// The length sums a long line keeps give the plain loops' bits: the distance
+// along and to go at a position in every section, the remaining length of a
+// route, also after the line has grown and after a section handed out for
+// changing was lengthened.
+TEST(SurveyLineIndex, TheLengthSumsHaveThePlainLoopsBits)
+{
+    std::mt19937 rng(11);
+    CSurveyLine line = Winding(rng, 300, 37.3, 0.4, 4);
+    line.line_type = CSurveyLine::eLineRoute;
+    auto check = [&line](const char* legend) {
+        const std::vector<CSection>& all = line.GetSections();
+        const int n = line.GetSectionCount();
+        int wrong = 0;
+        for (int k = 0; k < n && wrong < 3; ++k) {
+            CSection s = all[static_cast<size_t>(k)];
+            // A position a third along section k, a little to its right.
+            double x = 0.0, y = 0.0;
+            s.GetPositionAtKp(s.GetStartKp() + (s.GetEndKp() - s.GetStartKp()) / 3.0, 0.5, &x, &y, nullptr);
+            if (line.FindSection(x, y) != k)
+                continue;
+            double before = 0.0, after = 0.0, total = 0.0;
+            for (int i = 0; i < k; ++i)
+                before += all[static_cast<size_t>(i)].GetLength();
+            for (int i = k + 1; i < n; ++i)
+                after += all[static_cast<size_t>(i)].GetLength();
+            for (int i = 0; i < n; ++i)
+                total += all[static_cast<size_t>(i)].GetLength();
+            const double along = s.GetAlongTrackDistance(x, y, 0.0) + before;
+            const double toGo = s.GetDistanceToGo(x, y, 0.0) + after;
+            const double remaining = total - line.GetKpDistanceAt(x, y);
+            if (!SameBits(line.GetDistanceAlongAt(x, y, 0.0), along) ||
+                !SameBits(line.GetDistanceToGoAt(x, y, 0.0), toGo) ||
+                !SameBits(line.GetRemainingLengthAt(x, y), remaining)) {
+                ++wrong;
+                ADD_FAILURE() << legend << ": section " << k;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << legend;
+    };
+    ASSERT_GT(line.GetSectionIndexBytes(), 0u);
+    check("as built");
+    const sSectionPoint end = line.GetSections().back().GetEnd();
+    line.AddPoint(end.x + 333.3, end.y + 12.1, 0, 0, 0);
+    check("a section added");
+    CSection* first = line.GetSection(CSurveyLine::eSelFirst);
+    const sSectionPoint p0 = first->GetStart();
+    first->SetEndPoints(p0.x - 71.7, p0.y - 3.1, 0, first->GetEnd().x, first->GetEnd().y, 0);
+    check("the first section lengthened through its pointer");
+}
+
+// At most 100 bytes a section beside the line (the index and the length
+// sums), from 1,000 to 100,000 sections.
 TEST(SurveyLineIndex, TheIndexTakesAtMostAHundredBytesASection)
 {
     for (const int n : {1000, 10000, 100000}) {
