@@ -90,3 +90,16 @@ function(hvl_ship_dtm_attributes target)
             $<TARGET_FILE_DIR:${target}>/attributes.adf
     VERBATIM)
 endfunction()
+
+# hvl_fuzz_ship_dtm_attributes(<entry>...)
+#
+# The same for fuzz entries that open PRO projects, in both their forms.
+function(hvl_fuzz_ship_dtm_attributes)
+  foreach(entry IN LISTS ARGN)
+    foreach(target fuzz_${entry} fuzz_replay_${entry})
+      if(TARGET ${target})
+        hvl_ship_dtm_attributes(${target})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,8 +1,8 @@
 // Feeds the input as old and current definition records to the record
 // conversions: the first bytes as a 148-byte and a 512-byte system record,
-// a 776-byte current record and a 768-byte echosounder/DTM definition (each
-// padded with zeros when the input is short). Every conversion must write
-// its whole destination and keep the fields it moves.
+// a 776-byte current record, a 768-byte echosounder/DTM definition and its
+// 568-byte file form (each padded with zeros when the input is short). Every
+// conversion must write its whole destination and keep the fields it moves.
 #include "infrastructure/LegacyDefRecords.h"
 
 #include <cstddef>
@@ -80,5 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         Check(f2 == std::vector<BYTE>(ES_DTM_FILE_RECORD_SIZE, 0xFF));
     }
+
+    // The file form as read from a file: whatever it holds gives a
+    // definition of version 1, which converts back.
+    std::vector<BYTE> file(ES_DTM_FILE_RECORD_SIZE, 0);
+    std::memcpy(file.data(), data, size < file.size() ? size : file.size());
+    std::vector<BYTE> d1(ES_DTM_DEF_SIZE, 0x00), d2(ES_DTM_DEF_SIZE, 0xFF);
+    FromEsDtmDefRecord568(file.data(), d1.data());
+    FromEsDtmDefRecord568(file.data(), d2.data());
+    Check(d1 == d2);
+    std::vector<BYTE> again(ES_DTM_FILE_RECORD_SIZE, 0);
+    Check(ToEsDtmDefRecord568(d1.data(), again.data()));
     return 0;
 }

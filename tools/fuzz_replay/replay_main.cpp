@@ -1,6 +1,9 @@
 // Replays a fuzz entry point's corpus, then a few thousand seeded mutations of
 // it, so that the regular sanitizer build exercises every reader of outside
 // bytes without libFuzzer. Usage: fuzz_replay_<entry> <corpus folder> [rounds]
+// An entry whose every input goes through files may define
+// HvlFuzzReplayRounds to take fewer mutations than 3000, so that its test
+// stays cheap.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) const long HvlFuzzReplayRounds;
 
 namespace {
 
@@ -92,7 +96,7 @@ int main(int argc, char** argv)
     }
     corpus.emplace_back(); // the empty input is always worth one run
 
-    const long rounds = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3000;
+    const long rounds = argc > 2 ? std::strtol(argv[2], nullptr, 10) : &HvlFuzzReplayRounds ? HvlFuzzReplayRounds : 3000;
     for (const auto& input : corpus)
         Run(input);
 
