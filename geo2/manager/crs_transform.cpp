@@ -9,6 +9,7 @@
 #include "geo2/manager/crs_parameters.h"
 #include "geo2/manager/wkt_definition_utils.h"
 #include "geo2/objects/area_of_use.h"
+#include "geo2/objects/settings_source.h"
 #include "geo2/operations/helmert_transformation.h"
 #include "geo2/operations/transform.h"
 #include "geo2/projections/map_projection.h"
@@ -18,6 +19,7 @@
 #include "geo2/wkt/object_writer.h"
 #include "geo2/wkt/wkt_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -83,6 +85,21 @@ wkt::wkt_object* time_dependent_param_mt(wkt::wkt_object& tree)
 {
     wkt::wkt_object* param_mt = tree.find_named("PARAM_MT", "time_dependent_coordinate_frame");
     return param_mt ? param_mt : tree.find_named("PARAM_MT", "time_dependent_position_vector");
+}
+
+// The grid files a grid transformation names that no data directory holds
+// (the grid loaders' own look-up), ", " between them.
+std::string missing_grid_files(const transformation* t)
+{
+    const auto* grid = dynamic_cast<const transformation_grid*>(t);
+    std::string missing;
+    if (!grid || !grid->shift())
+        return missing;
+    const auto settings = current_settings();
+    for (const std::string* file : {&grid->shift()->x_file(), &grid->shift()->y_file()})
+        if (!file->empty() && settings->find_file_in_any_directory(*file).empty())
+            missing += (missing.empty() ? "" : ", ") + *file;
+    return missing;
 }
 
 std::mutex process_transform_mutex;
@@ -198,6 +215,21 @@ std::pair<int64_t, int64_t> LegacyTransformation(predefined::guarded_registry re
     }
 }
 
+namespace {
+// The legacy choice where it can be applied: a grid whose files are not
+// installed would move nothing, so the registry's search (which passes such
+// grids by) chooses instead.
+std::pair<int64_t, int64_t> applicable_legacy(predefined::guarded_registry registry, int64_t source_base,
+                                              int64_t target_base, int64_t area)
+{
+    const std::pair<int64_t, int64_t> choice = LegacyTransformation(registry, source_base, target_base, area);
+    if (choice.first == 0)
+        return choice;
+    const registry_lock lock(*registry.mutex);
+    return registry.registry->transformation_grids_installed(choice.first) ? choice : std::pair<int64_t, int64_t>{};
+}
+} // namespace
+
 int32_t GeoidModelForVerticalCrs(predefined::guarded_registry registry, int64_t vertical_crs, int64_t area)
 {
     switch (vertical_crs) {
@@ -289,6 +321,8 @@ void CrsTransform::Release()
     grid_step.reset();
     transformation_wkt.reset();
     recorded_wkt.reset();
+    message.clear();
+    refused_ = same_definitions_ = grid_backward_ = false;
     built = vertical = valid = identity = crosses_antimeridian = time_dependent = false;
     wgs84_equivalence = true;
     method = -1;
@@ -298,14 +332,17 @@ void CrsTransform::Release()
 
 void CrsTransform::Finish()
 {
-    valid = built || BuildFromManagers();
+    valid = built || (!refused_ && BuildFromManagers());
     if (valid) {
         vertical = has_vertical_part(*source) || has_vertical_part(*target);
         identity = IsIdentity(false);
+        same_definitions_ = SameDefinitions();
     } else {
         const int32_t before = status;
+        std::string why = std::move(message);
         Release();
         status = before == 0 ? 1 : before;
+        message = std::move(why);
     }
 }
 
@@ -336,6 +373,7 @@ void CrsTransform::SetOption(int value)
         }
     }
     identity = IsIdentity(false);
+    same_definitions_ = valid && SameDefinitions();
 }
 
 std::string CrsTransform::StatusText(int code)
@@ -451,6 +489,41 @@ wkt::wkt_object without_base(const CrsEntry& e)
 }
 } // namespace
 
+namespace {
+// A definition as a comparison key: codes dropped, and the names of the
+// nodes whose numbers say what they are (CRS, datum, ellipsoid, meridian,
+// unit); a projection's name is its method and stays.
+void strip_names(wkt::wkt_object& node)
+{
+    static const char* const named[] = {"PROJCS", "GEOGCS", "DATUM", "SPHEROID", "PRIMEM", "UNIT"};
+    for (const char* keyword : named)
+        if (node.keyword() == keyword && node.value_count() > 0)
+            node.set_text_value(0, std::string());
+    for (size_t i = 0; i < node.child_count(); ++i)
+        strip_names(*node.child(i));
+}
+
+wkt::wkt_object comparison_key(const CrsEntry& e)
+{
+    wkt::wkt_object copy = *e.wkt;
+    copy.remove_all("AUTHORITY");
+    strip_names(copy);
+    return copy;
+}
+} // namespace
+
+bool CrsTransform::SameDefinitions() const
+{
+    if (!source || !target || vertical || option == 1 || !source->wkt || !target->wkt ||
+        source->has_transformation || target->has_transformation)
+        return false;
+    // The route itself adds nothing: no datum step on the EPSG path, one
+    // geographic base over the managers.
+    if (built ? (datum_step || grid_step) : (base_code(*source) == 0 || base_code(*source) != base_code(*target)))
+        return false;
+    return comparison_key(*source) == comparison_key(*target);
+}
+
 bool CrsTransform::IsIdentity(bool strict) const
 {
     if (!source || !target)
@@ -527,11 +600,12 @@ bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_mana
                                   double pm_source, double pm_target)
 {
     datum_step.reset();
+    same_definitions_ = false;
     if (!ManagerIsPlain(working) || !t)
         return false;
     if (t->family() == transformation_family::grid) {
         const auto* grid = dynamic_cast<const transformation_grid*>(t);
-        if (!direction || !grid || !grid->shift())
+        if (!direction || !grid || !grid->shift() || MissingGridRefused(t))
             return false;
         // The grid model's own operation, without the transformation's
         // projections and Helmert around it.
@@ -559,10 +633,17 @@ bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_mana
         return false;
     const geodetic_datum* from = direction ? first : second;
     const geodetic_datum* to = direction ? second : first;
+    const bool rotate = pm_source != pm_target;
+    // A Helmert of nothing from one ellipsoid to itself (JGD2000 to JGD2011
+    // outside its grid) moves nothing: no step to run.
+    std::array<double, 7> parameters{};
+    if (!rotate && from->ellipsoid() == to->ellipsoid() && !dynamic_cast<const transformation_matrix_epoch*>(t) &&
+        HelmertToTowgs84(t, parameters) &&
+        std::all_of(parameters.begin(), parameters.end(), [](double v) { return v == 0.0; }))
+        return true;
     if (!direction)
         helmert = helmert->inverse();
     auto chain = std::make_unique<combine>();
-    const bool rotate = pm_source != pm_target;
     if (rotate)
         chain->push_back(longitude_rotation(vertex3(pm_source * radians_per_degree, 0.0, 0.0)));
     chain->push_back(geographic_to_geocentric(from->ellipsoid()));
@@ -572,6 +653,30 @@ bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_mana
         chain->push_back(longitude_rotation(vertex3(-pm_target * radians_per_degree, 0.0, 0.0)));
     datum_step = std::move(chain);
     return true;
+}
+
+bool CrsTransform::MissingGridRefused(const transformation* t)
+{
+    const std::string missing = missing_grid_files(t);
+    if (missing.empty())
+        return false;
+    refused_ = true;
+    message = "grid file not installed: " + missing;
+    return true;
+}
+
+bool CrsTransform::ManagersHaveMissingGrids()
+{
+    for (const CrsEndpoint* e : {source.get(), target.get()}) {
+        if (e->is_wgs84 || !e->manager)
+            continue;
+        for (int32_t i = 0; i < e->manager->transformation_count(); ++i) {
+            const transformation_definition* d = e->manager->transformation_at(i);
+            if (d && MissingGridRefused(d->get_transformation()))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool CrsTransform::BuildFromNode(const wkt::wkt_object* node, CrsEndpoint* endpoint, bool& done, bool direction)
@@ -623,17 +728,35 @@ bool CrsTransform::BuildReverse(int64_t area)
     const int64_t sb = base_code(*source);
     const int64_t tb = base_code(*target);
     int64_t code = 0;
+    int64_t parametric = 0;
     {
         const registry_lock lock(*registry.mutex);
         std::string version;
-        code = registry.registry->find_transformation(tb, sb, area, 0, version);
+        code = registry.registry->find_transformation(tb, sb, area, 1, version);
+        parametric = registry.registry->find_transformation(tb, sb, area, 0, version);
     }
     if (code == 0)
         return false;
-    const std::string text = TransformationText(code);
-    transformation_wkt = std::make_unique<wkt::wkt_object>(text);
+    std::string text = TransformationText(code);
     coordinate_manager working;
-    const std::unique_ptr<transformation> t = BuildTransformation(text, working);
+    std::unique_ptr<transformation> t = BuildTransformation(text, working);
+    // An installed grid, the most accurate, runs backward; the best
+    // parametric transformation in reverse serves the points outside it.
+    if (t && t->family() == transformation_family::grid) {
+        if (BuildDatumStep(t.get(), working, true, source->prime_meridian, target->prime_meridian) && grid_step) {
+            transformation_wkt = std::make_unique<wkt::wkt_object>(text);
+            grid_backward_ = true;
+            transformation_code = code;
+            if (parametric != 0)
+                RecordTransformation(-parametric);
+            return true;
+        }
+        code = parametric;
+        text = TransformationText(code);
+        working = coordinate_manager();
+        t = BuildTransformation(text, working);
+    }
+    transformation_wkt = std::make_unique<wkt::wkt_object>(text);
     if (t && t->family() == transformation_family::helmert &&
         BuildDatumStep(t.get(), working, false, source->prime_meridian, target->prime_meridian)) {
         transformation_code = code;
@@ -717,10 +840,10 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             transformation_code = 0;
             return true;
         }
-        const int64_t forward = LegacyTransformation(registry, sb, tb, area_).first;
+        const int64_t forward = applicable_legacy(registry, sb, tb, area_).first;
         const int64_t reverse_area =
             (area_ == user_defined_area_code || area_from_projected_) ? area_ : area_code(*target);
-        const int64_t reverse = LegacyTransformation(registry, tb, sb, reverse_area).first;
+        const int64_t reverse = applicable_legacy(registry, tb, sb, reverse_area).first;
         if (forward != 0) {
             have_step = BuildForward(forward, true, record);
             used = forward;
@@ -740,11 +863,14 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
                 if (build_option == 4)
                     return false;
             }
+            // The most accurate applicable transformation, grids whose files
+            // are installed among them; a grid is recorded with the best
+            // parametric one for the points outside it (step below).
             int64_t best = 0;
             {
                 const registry_lock lock(*registry.mutex);
                 std::string version;
-                best = registry.registry->find_transformation(sb, tb, area_, 0, version);
+                best = registry.registry->find_transformation(sb, tb, area_, 1, version);
             }
             if (best != 0) {
                 have_step = BuildForward(best, true, record);
@@ -768,6 +894,8 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
         if (have_step)
             used = 0;
     }
+    if (refused_)
+        return false;
     if (!have_step) {
         const wkt::wkt_object zero("TOWGS84[0,0,0,0,0,0,0]");
         bool done = false;
@@ -838,7 +966,15 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         return endpoint.manager && endpoint.manager->initialized();
     const int64_t base = endpoint.identification->geographic;
     const int64_t vertical_code = endpoint.identification->vertical;
-    const int64_t area = endpoint.projected ? endpoint.identification->area_of_use : user_defined_area_code;
+    // A geographic endpoint holds the points anywhere in its datum's area:
+    // they lie in the other endpoint's area of use, else in its own.
+    const CrsEndpoint* other = &endpoint == source.get() ? target.get() : source.get();
+    const int64_t other_area = other ? area_code(*other) : 0;
+    int64_t area = endpoint.identification->area_of_use;
+    if (!endpoint.projected && other_area != 0 && other_area != world_area)
+        area = other_area;
+    if (area == 0)
+        area = user_defined_area_code;
     std::string text;
     const auto join = [&text](const std::string& more) {
         if (more.empty())
@@ -848,21 +984,26 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         text += more;
     };
     if (!endpoint.wkt->find("TRANSFORM") && endpoint.EffectiveEpsgCode() != 0) {
-        const auto legacy = LegacyTransformation(registry, base, 4326, area);
+        const auto legacy = applicable_legacy(registry, base, 4326, area);
         const registry_lock lock(*registry.mutex);
         epsg_registry& epsg = *registry.registry;
         std::string version;
+        // The search finds the transformations of a base on another prime
+        // meridian (NTF (Paris)) through its Greenwich twin; written from
+        // the base itself, so that the manager links its own datum.
+        const auto twin = epsg.rotation_target_table().find(base);
+        const epsg_code greenwich = twin != epsg.rotation_target_table().end() ? twin->second : 0;
         if (legacy.first != 0) {
             join(epsg.transformation_wkt_by_code(legacy.first, 0, nullptr));
             if (legacy.second != 0)
                 join(epsg.transformation_wkt_by_code(legacy.second, 0, nullptr));
         } else if (const int64_t to_wgs84 = epsg.find_transformation(base, 4326, area, 1, version)) {
-            join(epsg.transformation_wkt_by_code(to_wgs84, 0, nullptr));
+            join(epsg.transformation_wkt_by_code(to_wgs84, 0, nullptr, greenwich));
         } else if (const int64_t to_etrs89 = epsg.find_transformation(base, 4258, area, 1, version)) {
-            join(epsg.transformation_wkt_by_code(to_etrs89, 0, nullptr));
+            join(epsg.transformation_wkt_by_code(to_etrs89, 0, nullptr, greenwich));
             join(epsg.transformation_wkt_by_code(1149, 0, nullptr));
         } else if (const int64_t to_nad83 = epsg.find_transformation(base, 4269, area, 1, version)) {
-            join(epsg.transformation_wkt_by_code(to_nad83, 0, nullptr));
+            join(epsg.transformation_wkt_by_code(to_nad83, 0, nullptr, greenwich));
             if (const int64_t onwards = epsg.find_transformation(4269, 4326, area, 1, version))
                 join(epsg.transformation_wkt_by_code(onwards, 0, nullptr));
             else
@@ -935,7 +1076,7 @@ bool CrsTransform::BuildFromManagers()
             target->manager->find_datum_by_name(source->datum_name))
             make_pivot(*source, *target);
         result = source->manager && target->manager && source->manager->initialized() &&
-                 target->manager->initialized();
+                 target->manager->initialized() && !ManagersHaveMissingGrids();
     }
     for (const CrsEndpoint* e : {source.get(), target.get()})
         if (!e->is_wgs84 && e->wkt && time_dependent_param_mt(*e->wkt))
@@ -1003,7 +1144,7 @@ void CrsTransform::Apply2D(double& x, double& y)
     vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, 0.0);
     if (RefusePoint(p, StepKind(*source), "on input"))
         return;
-    if (source->id == target->id)
+    if (source->id == target->id || same_definitions_)
         return;
     try {
         if (built) {
@@ -1020,7 +1161,7 @@ void CrsTransform::Apply2D(double& x, double& y)
                     // no-data value, gives no value and the datum step follows.
                     grid_cell = grid_step->position_shift_at(p);
                     const position_item in("", kind::geographic_radians, vertex3(p.x, p.y, 0.0));
-                    const position_item* out = grid_step->forward(in);
+                    const position_item* out = grid_backward_ ? grid_step->backward(in) : grid_step->forward(in);
                     if (out && (out->state() & (state::no_value_marks | state::invalid_input)) == 0 &&
                         std::isfinite(out->value().x) && std::isfinite(out->value().y)) {
                         p = vertex3(out->value().x, out->value().y, 0.0);

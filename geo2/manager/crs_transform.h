@@ -146,6 +146,9 @@ public:
     int32_t method = -1;
     int32_t status = 0;
     int32_t grid_status = 0;
+    // Why the transform was refused when it could not be built as chosen
+    // (a grid file that is not installed, named); empty otherwise.
+    std::string message;
     // Why the last point was not moved: a coordinate that is no finite
     // number or a latitude beyond 90 degrees, on the way in, through the
     // steps or on the way out; empty after a point that moved.
@@ -177,8 +180,20 @@ private:
     // The kind of an endpoint's coordinates as the point steps take them.
     static uint16_t StepKind(const CrsEndpoint& endpoint);
 
+    // A missing grid file of the chosen transformation: no other route
+    // stands in for it.
+    bool MissingGridRefused(const transformation* t);
+    bool ManagersHaveMissingGrids();
+    bool SameDefinitions() const;
+
     int64_t area_ = 0;
     bool area_from_projected_ = false;
+    bool refused_ = false;
+    // Both ends one definition on one datum with nothing between them: the
+    // points stay where they are, without the inverse and forward projection.
+    bool same_definitions_ = false;
+    // The grid step runs from the grid's target to its source.
+    bool grid_backward_ = false;
 };
 
 } // namespace Hvl::geo2

@@ -8,11 +8,13 @@
 #include "geo2/grids/geoid_factory.h"
 #include "geo2/grids/grid_shift_operations.h"
 #include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/tests/cct_points.h"
 #include "geo2/manager/tests/manager_registry_support.h"
 #include "geo2/objects/settings_source.h"
 #include "geo2/operations/helmert_transformation.h"
 #include "geo2/registry/predefined_store.h"
 #include "geo2/wkt/wkt_object.h"
+#include "tools/test-support/proj_data_settings.h"
 
 #include <sqlite3.h>
 
@@ -31,32 +33,11 @@ namespace g = Hvl::geo2;
 namespace w = Hvl::geo2::wkt;
 namespace pst = Hvl::geo2::predefined;
 
-// Bare file names in the proj-data folder; nothing else.
-class proj_data_settings : public g::settings_source {
-public:
-    std::string find_file_directory(const std::string& name, int32_t) const override { return folder_of(name); }
-    std::string find_file_path(const std::string& name, int32_t) const override
-    {
-        const std::string folder = folder_of(name);
-        return folder.empty() ? std::string() : folder + name;
-    }
-    std::string find_file_in_any_directory(const std::string& name) const override { return folder_of(name); }
-
-private:
-    static std::string folder_of(const std::string& name)
-    {
-        if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
-            return {};
-        const std::string folder = std::string(HVL_PROJ_DATA_DIR) + "/";
-        return std::filesystem::exists(folder + name) ? folder : std::string();
-    }
-};
-
 class CrsTransformTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ = g::install_settings_source(std::make_shared<proj_data_settings>());
+        previous_ = g::install_settings_source(std::make_shared<hvl_test::proj_data_settings>());
         if (!mgrtest::dataset_registry().is_loaded())
             GTEST_FAIL() << "EPSG dataset cannot be opened";
     }
@@ -76,27 +57,12 @@ protected:
     std::shared_ptr<const g::settings_source> previous_;
 };
 
-struct cct_point {
-    double in[3];
-    double out[3];
-};
+using mgrtest::cct_point;
 
 // The points of one case of cct_reference.txt.
 std::vector<cct_point> cct_points(const std::string& name)
 {
-    std::vector<cct_point> out;
-    std::ifstream in(mgrtest::data_path("cct_reference.txt"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(name + "\t", 0) != 0)
-            continue;
-        std::string arrow;
-        cct_point p{};
-        std::istringstream fields(line.substr(name.size() + 1));
-        fields >> p.in[0] >> p.in[1] >> p.in[2] >> arrow >> p.out[0] >> p.out[1] >> p.out[2];
-        out.push_back(p);
-    }
-    return out;
+    return mgrtest::cct_points("cct_reference.txt", name);
 }
 
 void expect_cct(g::CrsTransform& t, const std::string& name, double tolerance, bool degrees = false)
@@ -186,9 +152,12 @@ TEST_F(CrsTransformTest, LegacyChoicesAsCodes)
     EXPECT_EQ(g::LegacyTransformation(registry, 4277, 4230, 100000).first, 0);
     EXPECT_EQ(g::LegacyTransformation(registry, 4230, 4326, 100000).first, 0);
 
-    // The transforms take them (no NADCON grid comes with Debian: only the choice).
+    // The transforms take them where their grids are installed; proj-data
+    // has neither A66 National (13.09.01).gsb nor OSTN15_NTv2_OSGBtoETRS.gsb,
+    // so the registry's next choice stands in: AGD66 to WGS 84 (18), also
+    // PROJ's first, and OSGB36 to WGS 84 (6).
     const g::CrsEntry wgs84 = entry(4326);
-    for (const auto& [code, expected] : std::vector<std::pair<int, int64_t>>{{4202, 1803}, {4277, 7709}}) {
+    for (const auto& [code, expected] : std::vector<std::pair<int, int64_t>>{{4202, 15980}, {4277, 1314}}) {
         const g::CrsEntry legacy = entry(code);
         g::CrsTransform t(registry, nullptr, &legacy, &wgs84);
         EXPECT_TRUE(t.valid) << code;

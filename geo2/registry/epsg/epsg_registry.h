@@ -347,6 +347,10 @@ public:
                                               std::string& version, double minimum_overlap);
     epsg_code find_transformation_either_way(epsg_code source, epsg_code target, epsg_code area, int selection,
                                              std::string& version);
+    // Whether every grid file the transformation names is installed where the
+    // grid loaders look (true for one that names none); the missing names in
+    // `missing`, separated by ", ", when it is given.
+    bool transformation_grids_installed(epsg_code code, std::string* missing = nullptr);
     bool vertical_offset_between(epsg_code source, epsg_code target, epsg_code& code, double& offset);
 
     // ---- WKT text of an EPSG CRS --------------------------------------------------

@@ -1,9 +1,13 @@
 // The one EPSG transformation between two CRS: passes of falling minimum
 // overlap with the area of interest, the most accurate candidate of the
 // first pass that has one winning; and the vertical offset between two
-// vertical CRS.
+// vertical CRS. A candidate must meet the area of interest and, when it
+// shifts by grid files, have them installed: anything else would move the
+// points by a transformation that does not hold there, or not at all.
+#include "geo2/objects/settings_source.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/epsg/epsg_registry_internal.h"
+#include "geo2/registry/epsg/epsg_transformation_internal.h"
 
 #include <sqlite3.h>
 
@@ -36,9 +40,9 @@ const epsg_code_set& method_selection(int selection)
 epsg_code epsg_registry::find_transformation(epsg_code source, epsg_code target, epsg_code area, int selection,
                                              std::string& version)
 {
-    // The last pass has no limit: a transformation of a neighbouring region
-    // is nearer than none.
-    for (const double minimum : {1.0, 0.75, 0.25, -1.0}) {
+    // The last pass takes any overlap at all; a transformation of a
+    // neighbouring region that misses the area is no candidate.
+    for (const double minimum : {1.0, 0.75, 0.25, 0.0}) {
         const epsg_code code = find_transformation_for_overlap(source, target, area, selection, version, minimum);
         if (code != 0)
             return code;
@@ -94,7 +98,10 @@ epsg_code epsg_registry::find_transformation_for_overlap(epsg_code source, epsg_
         const epsg_code row_area = code_column(row, 3);
         if (!(area_overlap_ratio(area, row_area) > minimum_overlap))
             continue;
-        if (methods.count(code_column(row, 4)) == 0)
+        const epsg_code method = code_column(row, 4);
+        if (methods.count(method) == 0)
+            continue;
+        if (grid_method_codes().count(method) != 0 && !transformation_grids_installed(code))
             continue;
         double score = accuracy;
         if (row_area == area && area != 0)
@@ -106,6 +113,24 @@ epsg_code epsg_registry::find_transformation_for_overlap(epsg_code source, epsg_
         }
     }
     return chosen;
+}
+
+bool epsg_registry::transformation_grids_installed(epsg_code code, std::string* missing)
+{
+    std::vector<epsg_detail::parameter_row> parameters;
+    if (!epsg_detail::read_parameters(*this, std::llabs(code), parameters))
+        return false;
+    bool installed = true;
+    const auto settings = current_settings();
+    for (const epsg_detail::parameter_row& p : parameters) {
+        // The grid loaders look a file name up in every data directory.
+        if (p.file.empty() || !settings->find_file_in_any_directory(p.file).empty())
+            continue;
+        installed = false;
+        if (missing)
+            *missing += (missing->empty() ? "" : ", ") + p.file;
+    }
+    return installed;
 }
 
 bool epsg_registry::vertical_offset_between(epsg_code source, epsg_code target, epsg_code& code, double& offset)

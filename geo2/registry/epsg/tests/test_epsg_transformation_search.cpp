@@ -4,12 +4,14 @@
 #include "epsg_test_support.h"
 
 #include "geo2/registry/epsg/epsg_registry.h"
+#include "tools/test-support/proj_data_settings.h"
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -36,7 +38,7 @@ TEST(EpsgTransformationSearch, ChoicesOnTheDataset)
         {"Helle 1954: the area of 1957 is 3058's", 4660, 2869, 2, 1957},
         {"OSGB36 anywhere, Helmert only", 4277, 0, 2, 1314},
         {"Wytch Farm's own area: 5622's 3 m beats 5339's 1 m", 4277, 3893, 1, 5622},
-        {"OSGB36 anywhere: the first of the 1 m NTv2 rows", 4277, 0, 1, 5339},
+        {"OSGB36 anywhere: the 1 m NTv2 rows' grids are not installed, 1314's 2 m", 4277, 0, 1, 1314},
         {"NTF (Paris) through its Greenwich twin", 4807, 0, 0, 1193},
         {"ED50 Dutch offshore, selection 0: deprecated 1999 is no candidate", 4230, ed50_offshore, 0, 3904},
         {"ED50 Dutch offshore, selection 1", 4230, ed50_offshore, 1, 3904},
@@ -70,6 +72,48 @@ TEST(EpsgTransformationSearch, PointAreaOfInterest)
     std::string version;
     EXPECT_EQ(registry.find_transformation(4230, 4326, user_defined_area_code, 1, version), 1311);
     EXPECT_EQ(version, "UKOOA-CO");
+}
+
+// A grid transformation is a candidate only where its files are installed
+// (the grid loaders' look-up): NZGD49 to NZGD2000's 0.2 m NTv2 1568 over
+// the 4 m Helmert 1701 once proj-data's nzgd2kgrid0005.gsb is found.
+TEST(EpsgTransformationSearch, GridsAreCandidatesWhereTheirFilesAreInstalled)
+{
+    epsg_registry registry(epsg_test::dataset_path);
+    EPSG_REQUIRE_LOADED(registry);
+    std::string version;
+    const auto previous = install_settings_source(std::make_shared<hvl_test::proj_data_settings>());
+    std::string missing;
+    EXPECT_TRUE(registry.transformation_grids_installed(1568, &missing));
+    EXPECT_EQ(missing, "");
+    EXPECT_EQ(registry.find_transformation(4272, 4167, 3285, 1, version), 1568);
+    EXPECT_TRUE(registry.transformation_grids_installed(1701)); // a Helmert names no file
+    EXPECT_FALSE(registry.transformation_grids_installed(1241, &missing));
+    EXPECT_EQ(missing, "conus.las, conus.los");
+    // AGD84's national grid is not in proj-data: the 1 m Helmert 1669 of
+    // the same accuracy as the grid 15785 is chosen.
+    EXPECT_EQ(registry.find_transformation(4203, 4326, 2576, 1, version), 1669);
+    install_settings_source(previous);
+    EXPECT_FALSE(registry.transformation_grids_installed(1568));
+    EXPECT_EQ(registry.find_transformation(4272, 4167, 3285, 1, version), 1701);
+}
+
+// The last pass takes any overlap but no transformation whose area misses
+// the area of interest: Indian 1975 in UTM zone 47N's area gets Thailand's
+// 1812, never the Bongkot field's 1537 (102.2-103.1 E) east of the zone.
+TEST(EpsgTransformationSearch, TheAreaOfInterestMustBeMet)
+{
+    epsg_registry& registry = searching_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    const epsg_code utm_47n = 2092;
+    const epsg_code bongkot = 2358;
+    EXPECT_EQ(registry.area_overlap_ratio(utm_47n, bongkot), 0.0);
+    std::string version;
+    EXPECT_EQ(registry.find_transformation(4240, 4326, utm_47n, 0, version), 1812);
+    EXPECT_EQ(registry.find_transformation(4240, 4326, bongkot, 0, version), 1537);
+    // Two areas that do not meet: nothing rather than a neighbour's.
+    EXPECT_EQ(registry.find_transformation_for_overlap(4240, 4326, 1037, 0, version, 0.0), 0);
+    EXPECT_EQ(registry.find_transformation(4240, 4326, 1037, 0, version), 0);
 }
 
 TEST(EpsgTransformationSearch, SelectionTwoNeverGivesAGridMethod)

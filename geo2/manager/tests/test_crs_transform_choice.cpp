@@ -1,0 +1,227 @@
+// The transformation a CRS transform chooses between EPSG CRSs set up from
+// the registry's own texts, against PROJ's cct on the pipeline of that same
+// operation (tests/data/make_transform_choice_reference.sh): a grid whose
+// file is not installed gives way to the next candidate or is refused with
+// the file's name, a grid whose file is installed is chosen, candidates
+// meet the area of the points, a target on the Paris meridian comes back in
+// metres, and two ends of one definition leave the points where they are.
+// The proj-data grids are found by bare name.
+#include "geo2/manager/crs_transform.h"
+
+#include "geo2/grids/grid_shift_operations.h"
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/tests/cct_points.h"
+#include "geo2/manager/tests/manager_registry_support.h"
+#include "geo2/operations/transform.h"
+#include "geo2/wkt/wkt_object.h"
+#include "tools/test-support/proj_data_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace g = Hvl::geo2;
+
+class CrsTransformChoice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = g::install_settings_source(std::make_shared<hvl_test::proj_data_settings>());
+        MGRTEST_REQUIRE_DATASET();
+    }
+    void TearDown() override { g::install_settings_source(previous_); }
+
+    static std::unique_ptr<g::CrsEntry> epsg_entry(int code)
+    {
+        auto e = std::make_unique<g::CrsEntry>(mgrtest::guarded_registry());
+        e->SetUpFromEpsg(code);
+        return e;
+    }
+
+    std::shared_ptr<const g::settings_source> previous_;
+};
+
+// 1 mm: in metres, or as degrees of latitude (the larger of the two).
+constexpr double tolerance_m = 1e-3;
+constexpr double metres_per_degree = 111320.0;
+
+void expect_points(g::CrsTransform& t, const std::string& name, bool geographic_target, double tolerance = tolerance_m)
+{
+    const auto points = mgrtest::cct_points("transform_choice_reference.txt", name);
+    ASSERT_FALSE(points.empty()) << name;
+    const double scale = geographic_target ? metres_per_degree : 1.0;
+    for (const mgrtest::cct_point& p : points) {
+        double x = p.in[0];
+        double y = p.in[1];
+        t.Transform2D(x, y);
+        EXPECT_EQ(t.Status(), 0) << name << " " << t.point_message;
+        EXPECT_NEAR(x * scale, p.out[0] * scale, tolerance) << name << " at " << p.in[0] << " " << p.in[1];
+        EXPECT_NEAR(y * scale, p.out[1] * scale, tolerance) << name << " at " << p.in[0] << " " << p.in[1];
+    }
+}
+
+bool names_transformation(const g::CrsEntry& e, int code)
+{
+    return e.WktText().find("AUTHORITY[\"EPSG\",\"" + std::to_string(code) + "\"]") != std::string::npos;
+}
+
+// The same pair over the two coordinate managers: the EPSG path's steps
+// dropped and the managers' route built instead.
+void over_managers(g::CrsTransform& t)
+{
+    t.built = false;
+    t.source_projection_inverse.reset();
+    t.target_projection.reset();
+    t.datum_step.reset();
+    t.grid_step.reset();
+    t.valid = t.BuildFromManagers();
+}
+
+TEST_F(CrsTransformChoice, PairsAgainstProjOnTheOperationChosen)
+{
+    struct row {
+        const char* legend;
+        int source;
+        int target;
+        const char* reference;
+        bool epsg_path;
+        int code; // the EPSG path's transformation; 0 none
+        int completed_source; // a transformation the managers complete an end with; 0 none
+        int completed_target;
+        double tolerance;
+    };
+    // 3 mm where a Helmert with rotations of 5 arc-seconds runs in reverse:
+    // the managers invert the transformation they hold exactly, PROJ's
+    // +inv uses the transposed rotation matrix (2-3 mm apart in Austria).
+    constexpr double reverse_helmert_m = 3e-3;
+    const row rows[] = {
+        {"WGS 84 to AGD84: the legacy grid 1804 is not installed, AGD84 to WGS 84 (7) in reverse", 4326, 4203,
+         "4326_4203", true, 1669, 0, 0, tolerance_m},
+        {"NTF to NTF (Paris) Lambert II over the managers: metres", 4275, 27572, "4275_27572", false, 0, 0, 0, tolerance_m},
+        {"ED50 in Austria: ED50 to WGS 84 (2) of Austria's area, not Norway's 1450", 4230, 31287, "4230_31287",
+         false, 0, 1134, 1618, reverse_helmert_m},
+        {"Indian 1975 to UTM 47N: 1812 of Thailand, not the Bongkot field's 1537", 4240, 32647, "4240_32647", true,
+         1812, 0, 0, tolerance_m},
+        {"NZGD49 to NZGD2000: the installed NTv2 grid 1568, not the 4 m Helmert", 4272, 4167, "4272_4167", true,
+         1568, 0, 0, tolerance_m},
+        {"NZMG to NZTM 2000 over the same grid", 27200, 2193, "27200_2193", true, 1568, 0, 0, tolerance_m},
+        {"NZGD2000 to NZGD49: the grid backward", 4167, 4272, "4167_4272", true, 1568, 0, 0, tolerance_m},
+        {"NZTM 2000 to NZMG: the grid backward", 2193, 27200, "2193_27200", true, 1568, 0, 0, tolerance_m},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        const auto from = epsg_entry(r.source);
+        const auto to = epsg_entry(r.target);
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
+        ASSERT_TRUE(t.valid) << t.message;
+        EXPECT_EQ(t.built, r.epsg_path);
+        if (r.code != 0) {
+            EXPECT_EQ(t.transformation_code, r.code);
+        }
+        if (r.completed_source != 0) {
+            EXPECT_TRUE(names_transformation(*t.source, r.completed_source)) << t.source->WktText();
+        }
+        if (r.completed_target != 0) {
+            EXPECT_TRUE(names_transformation(*t.target, r.completed_target)) << t.target->WktText();
+        }
+        EXPECT_FALSE(names_transformation(*t.source, 1450));
+        expect_points(t, r.reference, !to->projected, r.tolerance);
+    }
+}
+
+// The route over the managers completes AGD84 with the next candidate when
+// the legacy grid is not installed, and moves the points as PROJ does.
+TEST_F(CrsTransformChoice, MissingLegacyGridGivesWayOverTheManagers)
+{
+    const auto wgs84 = epsg_entry(4326);
+    const auto agd84 = epsg_entry(4203);
+    g::CrsTransform t(mgrtest::guarded_registry(), nullptr, wgs84.get(), agd84.get());
+    over_managers(t);
+    ASSERT_TRUE(t.valid) << t.message;
+    EXPECT_FALSE(names_transformation(*t.target, 1804));
+    EXPECT_TRUE(names_transformation(*t.target, 1669)) << t.target->WktText();
+    expect_points(t, "4326_4203", true);
+}
+
+// A grid transformation asked for by code, or attached to a CRS, whose file
+// is not installed: refused, the file named, the points left alone.
+TEST_F(CrsTransformChoice, GridNotInstalledIsRefusedByName)
+{
+    const auto agd84 = epsg_entry(4203);
+    const auto gda94 = epsg_entry(4283);
+    const std::string file = "National 84 (02.07.01).gsb";
+
+    g::CrsTransform asked(mgrtest::guarded_registry(), nullptr, agd84.get(), gda94.get(), 1804, true, 0);
+    EXPECT_FALSE(asked.valid);
+    EXPECT_EQ(asked.Status(), 1);
+    EXPECT_EQ(asked.message, "grid file not installed: " + file);
+    double x = 147.6;
+    double y = -26.3;
+    asked.Transform2D(x, y);
+    EXPECT_EQ(asked.Status(), 3);
+    EXPECT_EQ(x, 147.6);
+    EXPECT_EQ(y, -26.3);
+
+    auto attached = epsg_entry(4203);
+    attached->AttachTransformation(mgrtest::transformation_wkt(1804));
+    ASSERT_TRUE(attached->has_transformation);
+    const auto wgs84 = epsg_entry(4326);
+    g::CrsTransform carried(mgrtest::guarded_registry(), nullptr, attached.get(), wgs84.get());
+    EXPECT_FALSE(carried.valid);
+    EXPECT_EQ(carried.Status(), 1);
+    EXPECT_EQ(carried.message, "grid file not installed: " + file);
+
+    // The same grid once installed: NZGD49's is, and builds.
+    const auto nzgd49 = epsg_entry(4272);
+    const auto nzgd2000 = epsg_entry(4167);
+    g::CrsTransform installed(mgrtest::guarded_registry(), nullptr, nzgd49.get(), nzgd2000.get(), 1568, true, 0);
+    EXPECT_TRUE(installed.valid);
+    EXPECT_NE(installed.grid_step, nullptr);
+    EXPECT_EQ(installed.message, "");
+}
+
+// Two ends of one definition apart from names and codes, with no datum
+// transformation between them (PROJ: `projinfo -s EPSG:2451 -t EPSG:6677
+// -o PROJ` and the same for 26910 to 3157 print +proj=noop): the points
+// stay exactly where they are. A datum transformation between two ends of
+// one projection keeps the full route.
+TEST_F(CrsTransformChoice, OneDefinitionOnBothEndsLeavesThePoints)
+{
+    for (const auto& [source, target] : {std::pair{2451, 6677}, std::pair{26910, 3157}}) {
+        SCOPED_TRACE(std::to_string(source) + " to " + std::to_string(target));
+        const auto from = epsg_entry(source);
+        const auto to = epsg_entry(target);
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
+        ASSERT_TRUE(t.valid);
+        EXPECT_TRUE(t.built);
+        EXPECT_EQ(t.datum_step, nullptr);
+        double x = 35000.25;
+        double y = 4500000.5;
+        t.Transform2D(x, y);
+        EXPECT_EQ(t.Status(), 0);
+        EXPECT_EQ(x, 35000.25);
+        EXPECT_EQ(y, 4500000.5);
+    }
+    // ED50 / UTM 31N to WGS 84 / UTM 31N: one projection, a datum shift.
+    const auto ed50 = epsg_entry(23031);
+    const auto wgs84 = epsg_entry(32631);
+    g::CrsTransform shifted(mgrtest::guarded_registry(), nullptr, ed50.get(), wgs84.get());
+    double x = 500000.0;
+    double y = 5000000.0;
+    shifted.Transform2D(x, y);
+    EXPECT_GT(std::hypot(x - 500000.0, y - 5000000.0), 50.0);
+    // A point that is no position is refused before anything else.
+    const auto jgd2000 = epsg_entry(2451);
+    const auto jgd2011 = epsg_entry(6677);
+    g::CrsTransform same(mgrtest::guarded_registry(), nullptr, jgd2000.get(), jgd2011.get());
+    x = std::nan("");
+    y = 0.0;
+    same.Transform2D(x, y);
+    EXPECT_EQ(same.Status(), 3);
+}
+
+} // namespace
