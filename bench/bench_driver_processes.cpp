@@ -8,7 +8,10 @@
 //   - output cadence: the spacing of the listener's messages at an output
 //     interval of 0.2 s while results come every 50 ms (p50, p99);
 //   - idle CPU of the driver while nothing new is published, at output
-//     intervals 0, 0.2 and 1 s, over 10 s (goal under 0.5 % of a core).
+//     intervals 0, 0.2 and 1 s, over 10 s, beside a thread that does only
+//     the loop's bare 1 ms wait in the same run (the floor the loop's wait
+//     costs on this machine); goal: an idle pass adds at most 20 % to that
+//     wait (ratio at most 1.2).
 // The programs' paths come from the build (HELMLINK_PROGRAM,
 // AUTOPILOT_LISTENER_PROGRAM); everything the runs make lives in a temporary
 // folder and a kernel namespace of their own.
@@ -128,9 +131,14 @@ void OutputCadence(benchmark::State& state)
     }
 }
 
-// User and system CPU seconds of a process so far.
+// User and system CPU seconds of a process so far, all its threads, to the
+// nanosecond where the system's process clock tells it (else in ticks).
 double cpu_seconds(pid_t pid)
 {
+    clockid_t clock = 0;
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &t) == 0)
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
@@ -197,11 +205,16 @@ void IdleCpu(benchmark::State& state)
         simulator.send_command(CChildProcess::CMD_EXIT);
         int code = 0;
         simulator.wait_child_exit(10000, code);
-        state.counters["cpu_percent_of_a_core"] = 100.0 * used / wall;
+        const double driver = 100.0 * used / wall;
+        state.counters["cpu_percent_of_a_core"] = driver;
         state.counters["interval_s"] = interval;
         state.counters["bare_1ms_wait_percent"] = floor;
+        state.counters["ratio_to_bare_wait"] = floor > 0.0 ? driver / floor : 0.0;
         count_load(state);
-        state.SetLabel("goal: under 0.5 % of a core");
+        char label[160];
+        std::snprintf(label, sizeof label, "driver %.2f %%, bare 1 ms wait %.2f %%, ratio %.2f; goal: ratio <= 1.2",
+                      driver, floor, floor > 0.0 ? driver / floor : 0.0);
+        state.SetLabel(label);
         state.SetIterationTime(wall);
     }
 }

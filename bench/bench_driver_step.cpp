@@ -1,10 +1,14 @@
-// The autopilot driver's cycle in one process, on a route of 1,000 sections
-// with arcs: from a new result in the core's buffers, through the update
-// step (action code, node announcement, the result look-up, the position
-// step) and the output step (steering values against the mainline, the
-// NMEA XTE message, its send), to the message on a loopback TCP server that
-// drains what arrives. Beside it, the steering query alone on the same route.
-// Goal of the step: under 20 µs per cycle.
+// The autopilot driver's cycle in one process, on routes of 1,000, 10,000
+// and 100,000 sections with arcs: from a new result in the core's buffers,
+// through the update step (action code, node announcement, the result
+// look-up, the position step) and the output step (steering values against
+// the mainline, the NMEA XTE message, its send), to the message on a loopback
+// TCP server that drains what arrives. Beside it, the steering query alone on
+// the same routes. Both in the driver's configuration (its main line searches
+// all sections, as the session's line does, through the index of their
+// boxes), and with steady tracking (the search around the last active
+// section) beside. Goals: the step under 20 µs per cycle at 1,000 sections,
+// the steering query under 50 µs at 100,000.
 #include "bench/route_fixture.h"
 #include "driver/core/tests/step_fixture.h"
 #include "platform/win32/tests/loopback_server.h"
@@ -16,6 +20,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <thread>
 
 using namespace driver_test;
@@ -32,8 +37,9 @@ class DriverStep : public StepTest
   public:
     void TestBody() override {}
 
-    // The driver set up to send NMEA XTE to the port, every pass of its loop.
-    bool Begin(LONG port)
+    // The driver set up to send NMEA XTE to the port, every pass of its loop,
+    // following a route of the given sections searched as given.
+    bool Begin(LONG port, int sections, bench_route::Search search)
     {
         SetUp();
         settings_spec spec;
@@ -53,13 +59,17 @@ class DriverStep : public StepTest
         driver->SetOutputFormat(FORMAT_NMEA_XTE);
         view.shared.NmeaTalker.Set("GP");
         view.shared.NodeId = -1; // the core's steered node
-        CSurveyLine route = bench_route::MakeRoute();
-        route.line_name = "Route 1000";
+        CSurveyLine route = bench_route::MakeRoute(sections);
+        route.line_name = "Route " + std::to_string(sections);
         route.line_type = CSurveyLine::eLineRoute;
         m_track = bench_route::MakeTrack(route);
+        bench_route::SetSearch(route, search);
         route.SetActiveSection(0);
         driver->Mainline() = route;
-        return true;
+        // The index is built once for a line, before the timing.
+        m_indexBytes = driver->Mainline().GetSectionIndexBytes();
+        return driver->Mainline().HasLineFlags(CSurveyLine::eFlagSearchAll) ==
+               (search != bench_route::Search::SteadyTracking);
     }
     void End() { TearDown(); }
 
@@ -115,9 +125,12 @@ class DriverStep : public StepTest
         return static_cast<size_t>(view.shared.Results.Message.GetLength());
     }
 
+    size_t IndexBytes() const { return m_indexBytes; }
+
   private:
     std::vector<std::pair<double, double>> m_track;
     bool m_laidOut = false;
+    size_t m_indexBytes = 0;
 };
 
 // Reads and drops whatever the peer sends until it closes.
@@ -149,11 +162,12 @@ class Drain
     std::thread m_thread;
 };
 
-void BM_DriverStep(benchmark::State& state)
+void BM_DriverStep(benchmark::State& state, bench_route::Search search)
 {
+    const int sections = static_cast<int>(state.range(0));
     hvl_test::LoopbackListener listener;
     DriverStep fixture;
-    if (!fixture.Begin(listener.Port())) {
+    if (!fixture.Begin(listener.Port(), sections, search)) {
         fixture.End();
         state.SkipWithError("the driver did not start");
         return;
@@ -195,18 +209,29 @@ void BM_DriverStep(benchmark::State& state)
         if (failed > 0)
             state.SkipWithError("a cycle did not output");
     }
-    state.SetLabel("goal: under 20 us per cycle");
+    state.counters["sections"] = sections;
+    state.counters["index_bytes_per_section"] = static_cast<double>(fixture.IndexBytes()) / sections;
+    state.SetLabel(std::string(bench_route::SearchName(search)) +
+                   (search == bench_route::Search::Driver && sections == 1000 ? "; goal: under 20 us per cycle" : ""));
     fixture.End();
 }
 
-void BM_SteeringQuery(benchmark::State& state)
+void BM_SteeringQuery(benchmark::State& state, bench_route::Search search)
 {
-    bench_route::SteeringCycles(state, false);
+    bench_route::SteeringCycles(state, search);
+    if (search == bench_route::Search::Driver && state.range(0) == 100000)
+        state.SetLabel(std::string(bench_route::SearchName(search)) + "; goal: under 50 us");
 }
 
 } // namespace
 
-BENCHMARK(BM_DriverStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SteeringQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DriverStep, driver, bench_route::Search::Driver)
+    ->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DriverStep, steady_tracking, bench_route::Search::SteadyTracking)
+    ->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SteeringQuery, driver, bench_route::Search::Driver)
+    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SteeringQuery, steady_tracking, bench_route::Search::SteadyTracking)
+    ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
