@@ -452,7 +452,7 @@ private:
 
 // Why a position of the kind (its own units) is no position: a coordinate
 // that is not a finite number, or a geographic latitude beyond 90 degrees
-// either way; empty when it is one.
-std::string position_refusal(const vertex3& v, uint16_t kind);
+// either way; null when it is one (asked for every point: no text made).
+const char* position_refusal(const vertex3& v, uint16_t kind);
 
 } // namespace Hvl::geo2

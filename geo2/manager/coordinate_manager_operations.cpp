@@ -385,18 +385,18 @@ vertex3 coordinate_manager::get_output(const std::string& name, uint16_t kind)
     return get_output(datum_index(name), kind);
 }
 
-std::string position_refusal(const vertex3& v, uint16_t of_kind)
+const char* position_refusal(const vertex3& v, uint16_t of_kind)
 {
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
         return "a coordinate is not a finite number";
     if ((of_kind & 0x000F) != kind::geographic)
-        return std::string();
+        return nullptr;
     // Radians unless the kind says degrees or grads; 1e-10 of slack for
     // a pole given in the unit's rounded factor.
     const double quarter = (of_kind & kind::degrees) ? 90.0 : (of_kind & kind::grad) ? 100.0 : M_PI / 2.0;
     if (std::fabs(v.y) > quarter * (1.0 + 1e-10))
         return "the latitude is beyond 90 degrees";
-    return std::string();
+    return nullptr;
 }
 
 bool coordinate_manager::compute_output(int32_t code, uint16_t kind)
@@ -404,23 +404,22 @@ bool coordinate_manager::compute_output(int32_t code, uint16_t kind)
     if (output_position_.is_valid() && output_position_.code() == code && output_position_.kind() == kind)
         return true;
     output_position_ = input_position_;
-    if (!position_refusal(input_position_.value(), input_position_.kind()).empty()) {
+    if (position_refusal(input_position_.value(), input_position_.kind())) {
         output_position_.set_state(state::invalid_input);
         return false;
     }
     position_to(output_position_, code, kind);
-    if (output_position_.is_valid() &&
-        !position_refusal(output_position_.value(), output_position_.kind()).empty())
+    if (output_position_.is_valid() && position_refusal(output_position_.value(), output_position_.kind()))
         output_position_.add_state(state::invalid_input);
     return output_position_.is_valid();
 }
 
 std::string coordinate_manager::refusal() const
 {
-    std::string why = position_refusal(input_position_.value(), input_position_.kind());
-    if (why.empty() && (output_position_.state() & state::invalid_input))
+    const char* why = position_refusal(input_position_.value(), input_position_.kind());
+    if (!why && (output_position_.state() & state::invalid_input))
         why = position_refusal(output_position_.value(), output_position_.kind());
-    return why;
+    return why ? why : "";
 }
 
 vertex3 coordinate_manager::get_output(int32_t code, uint16_t kind, uint16_t& state)

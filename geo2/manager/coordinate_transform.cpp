@@ -88,8 +88,9 @@ bool coordinate_transform::is_empty() const { return pair_is_empty(forward_pair_
 
 vertex3 coordinate_transform::unchanged(const vertex3& v, uint16_t kind) const
 {
-    last_refusal_ = position_refusal(v, kind);
-    last_ok_ = last_refusal_.empty();
+    const char* why = position_refusal(v, kind);
+    last_refusal_ = why ? why : "";
+    last_ok_ = !why;
     return last_ok_ ? v : zero_vertex;
 }
 

@@ -1088,8 +1088,8 @@ bool CrsTransform::BuildFromManagers()
 
 bool CrsTransform::RefusePoint(const vertex3& p, uint16_t of_kind, const char* stage)
 {
-    const std::string why = position_refusal(p, of_kind);
-    if (why.empty())
+    const char* why = position_refusal(p, of_kind);
+    if (!why)
         return false;
     status = 3;
     point_message = std::string("Point refused ") + stage + ": " + why + ".";
