@@ -102,6 +102,8 @@ TEST_F(CrsTransformChoice, PairsAgainstProjOnTheOperationChosen)
         {"WGS 84 to AGD84: the legacy grid 1804 is not installed, AGD84 to WGS 84 (7) in reverse", 4326, 4203,
          "4326_4203", true, 1669, 0, 0, tolerance_m},
         {"NTF to NTF (Paris) Lambert II over the managers: metres", 4275, 27572, "4275_27572", false, 0, 0, 0, tolerance_m},
+        {"CH1903+ to NTF (Paris) Lambert Centre over the managers: metres", 4150, 27562, "4150_27562", false, 0, 1676,
+         1193, tolerance_m},
         {"ED50 in Austria: ED50 to WGS 84 (2) of Austria's area, not Norway's 1450", 4230, 31287, "4230_31287",
          false, 0, 1134, 1618, reverse_helmert_m},
         {"Indian 1975 to UTM 47N: 1812 of Thailand, not the Bongkot field's 1537", 4240, 32647, "4240_32647", true,

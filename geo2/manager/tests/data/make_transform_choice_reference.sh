@@ -47,3 +47,7 @@ run 4167_4272 "+proj=pipeline $deg +step +inv +proj=hgridshift +grids=nzgd2kgrid
     "174.7601916467 -36.8481966907" "172.6401306435 -43.5283272987"
 run 2193_27200 "+proj=pipeline +step +inv +proj=tmerc +lat_0=0 +lon_0=173 +k=0.9996 +x_0=1600000 +y_0=10000000 +ellps=GRS80 +step +inv +proj=hgridshift +grids=nzgd2kgrid0005.gsb +step $nzmg" \
     "1756932.7197 5920521.5720" "1570920.1988 5180449.7405"
+# CH1903+ to NTF (Paris) Lambert Centre France over the managers: EPSG:1676, then EPSG:1193 in
+# reverse (both geocentric translations), the Paris meridian and the projection.
+run 4150_27562 "+proj=pipeline $deg +step +proj=push +v_3 +step +proj=cart +ellps=bessel +step +proj=helmert +x=674.374 +y=15.056 +z=405.346 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=push +v_3 +step +proj=cart +ellps=WGS84 +step +inv +proj=helmert +x=-168 +y=-60 +z=320 +step +inv +proj=cart +ellps=clrk80ign +step +proj=pop +v_3 +step +proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=200000 +ellps=clrk80ign +pm=paris" \
+    "6.15 46.2" "7.45 46.95"
