@@ -386,8 +386,12 @@ void CTMProjectFile::LoadColorMaps()
     const int n = std::atoi(text);
     if (n < 1)
         return;
-    std::vector<int> map(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
+    // The palette has 64 entries at most and entry j takes map entry j % n, so
+    // no entry past the 64th is ever used: a huge size read from the file
+    // costs no memory and no reads.
+    const int used = std::min(n, 64);
+    std::vector<int> map(static_cast<size_t>(used));
+    for (int k = 0; k < used; ++k) {
         CString key;
         key.Format("%d", k);
         GetIniValue(section, key, text, "");

@@ -345,4 +345,37 @@ TEST_F(DrawingTest, ColourMapsOfTheIniFileMakeThePalette)
     EXPECT_EQ(CTMProjectFile::GetPaletteColor(1), CTMProjectFile::EgaColor(1));
 }
 
+// A colour-map size far beyond the palette's 64 entries (from a damaged or
+// hostile INI file) reads only the entries the palette uses: entry j takes map
+// entry j % n, which is j itself here.
+[[noreturn]] void LoadHugeColourMapAndCheck(const std::string& programFile)
+{
+    HvlSetModulePathForTests(programFile.c_str());
+    CTMProjectFile::LoadColorMaps();
+    bool ok = true;
+    for (int j = 0; j < 64; ++j) {
+        const int index = 63 - j;
+        if (CTMProjectFile::GetPaletteColor(static_cast<unsigned short>(j)) != RGB(index, 1, 2)) {
+            std::fprintf(stderr, "entry %d\n", j);
+            ok = false;
+        }
+    }
+    std::exit(ok ? 0 : 1);
+}
+
+TEST_F(DrawingTest, AColourMapSizeBeyondThePaletteReadsOnlyTheEntriesUsed)
+{
+    const auto folder = dir / "program";
+    std::filesystem::create_directories(folder);
+    std::ofstream ini(folder / CTMProjectFile::IniFileName);
+    ini << "[Colormaps]\nCurrentColormap=A\n[Colormap.A]\nColormapSize=2000000000\n";
+    for (int k = 0; k < 64; ++k)
+        ini << k << "=" << 63 - k << "\n";
+    ini << "[Palettes]\nCurrentPalette=P\n[Palette.P]\nPaletteSize=64\n";
+    for (int k = 0; k < 64; ++k)
+        ini << k << "=" << k << " 1 2\n";
+    ini.close();
+    EXPECT_EXIT(LoadHugeColourMapAndCheck((folder / "program").string()), ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
