@@ -554,31 +554,50 @@ std::string GoneReadLine(int fd, int timeoutMs)
 
 // Regression (issue 57): with its core killed, the driver ran on without
 // end, holding the autopilot's connection open and silent.
+// Starts the core simulator with these arguments, its standard output on a
+// pipe whose reading end comes back in `output`.
+bool SpawnCore(std::vector<std::string> args, pid_t& core, int& output)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    args.insert(args.begin(), CORE_SIMULATOR_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const bool started = posix_spawn(&core, CORE_SIMULATOR_PROGRAM, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    output = out[0];
+    if (!started)
+        ::close(out[0]);
+    return started;
+}
+
+// The driver's process id as the simulator reports it, 0 when it does not.
+pid_t ReadDriverProcessId(int output)
+{
+    for (std::string line; !(line = GoneReadLine(output, 10000)).empty();)
+        if (line.rfind("child started, process id ", 0) == 0)
+            return static_cast<pid_t>(std::atol(line.c_str() + 26));
+    return 0;
+}
+
 TEST_F(HelmLinkAppTest, ACoreKilledWithSigkillLeavesNoDriverRunning)
 {
     OrphansComeHere subreaper;
     hvl_test::LoopbackListener autopilot;
     const std::string port = std::to_string(autopilot.Port());
     int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> args = {CORE_SIMULATOR_PROGRAM, "--command", "1", "--command", "5", "--listen",
-                                     "60000", "--port", port, "--child", HELMLINK_PROGRAM, "NMEA_APB"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t core = 0;
-    ASSERT_EQ(posix_spawn(&core, CORE_SIMULATOR_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-
-    pid_t driver = 0;
-    for (std::string line; driver == 0 && !(line = GoneReadLine(out[0], 10000)).empty();)
-        if (line.rfind("child started, process id ", 0) == 0)
-            driver = static_cast<pid_t>(std::atol(line.c_str() + 26));
+    ASSERT_TRUE(SpawnCore({"--command", "1", "--command", "5", "--listen", "60000", "--port", port, "--child",
+                           HELMLINK_PROGRAM, "NMEA_APB"},
+                          core, out[0]));
+    const pid_t driver = ReadDriverProcessId(out[0]);
     ASSERT_GT(driver, 0) << "the simulator did not start the driver";
     // The settings connect the driver to the autopilot.
     const int connection = autopilot.Accept(10000);
@@ -642,25 +661,10 @@ TEST_P(CoreDiesWhileTheDriverStarts, LeavesNoDriverAndNoNamedObject)
     const CoreDeathCase& c = GetParam();
     OrphansComeHere subreaper;
     int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> args = {CORE_SIMULATOR_PROGRAM, "--command", "1", "--listen", "60000",
-                                     "--child",              HELMLINK_PROGRAM, "NMEA_APB"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t core = 0;
-    ASSERT_EQ(posix_spawn(&core, CORE_SIMULATOR_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-
-    pid_t driver = 0;
-    for (std::string line; driver == 0 && !(line = GoneReadLine(out[0], 10000)).empty();)
-        if (line.rfind("child started, process id ", 0) == 0)
-            driver = static_cast<pid_t>(std::atol(line.c_str() + 26));
+    ASSERT_TRUE(SpawnCore({"--command", "1", "--listen", "60000", "--child", HELMLINK_PROGRAM, "NMEA_APB"}, core,
+                          out[0]));
+    pid_t driver = ReadDriverProcessId(out[0]);
     if (c.stopFirst)
         ::kill(core, SIGSTOP);
     if (driver <= 0) {
