@@ -10,8 +10,9 @@
 //   - idle CPU of the driver while nothing new is published, at output
 //     intervals 0, 0.2 and 1 s, over 10 s, beside a thread that does only
 //     the loop's bare 1 ms wait in the same run (the floor the loop's wait
-//     costs on this machine); goal: an idle pass adds at most 20 % to that
-//     wait (ratio at most 1.2).
+//     costs on this machine), at the nice value of the driver's loop, both
+//     over the same interval, with wakes and processor time per wake; goal:
+//     an idle pass adds at most 20 % to that wait (ratio at most 1.2).
 // The programs' paths come from the build (HELMLINK_PROGRAM,
 // AUTOPILOT_LISTENER_PROGRAM); everything the runs make lives in a temporary
 // folder and a kernel namespace of their own.
@@ -22,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -158,23 +161,100 @@ double cpu_seconds(pid_t pid)
     return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The floor beside it: a thread of this process that does nothing but the
-// driver loop's 1 ms wait on an event that is never set, for the seconds
-// given; the share of a core its waking took.
-double bare_wait_percent(double seconds)
+// How often the threads of a process (or one thread) were put on a processor
+// so far: the third field of the scheduler's statistics. Each pass of a
+// waiting loop is one of them, so the processor time per wake compares the
+// two loops pass for pass.
+unsigned long long runs_of(const std::string& schedstat)
 {
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    timespec c0{}, c1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-    const auto start = std::chrono::steady_clock::now();
-    const auto end = start + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end)
-        WaitForSingleObject(event, 1);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    CloseHandle(event);
-    const double cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) + 1e-9 * static_cast<double>(c1.tv_nsec - c0.tv_nsec);
-    return 100.0 * cpu / wall;
+    std::ifstream in(schedstat);
+    unsigned long long on_cpu = 0, waited = 0, runs = 0;
+    in >> on_cpu >> waited >> runs;
+    return runs;
+}
+
+unsigned long long process_runs(pid_t pid)
+{
+    unsigned long long runs = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        runs += runs_of((task.path() / "schedstat").string());
+    return runs;
+}
+
+// The lowest nice value among a process's threads: that of the driver's loop,
+// which the framework raises when it may.
+int loop_nice(pid_t pid)
+{
+    int lowest = 0;
+    bool any = false;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        for (int i = 3; fields >> field; ++i)
+            if (i == 19) {
+                const int nice = std::stoi(field);
+                lowest = any ? std::min(lowest, nice) : nice;
+                any = true;
+                break;
+            }
+    }
+    return lowest;
+}
+
+struct idle_sample {
+    double wall = 0.0;       // seconds
+    double driver_cpu = 0.0; // seconds, all the driver's threads
+    double bare_cpu = 0.0;   // seconds, the bare-wait thread
+    unsigned long long driver_runs = 0;
+    unsigned long long bare_runs = 0;
+    int nice = 0;       // of the driver's loop, and of the bare wait when it could take it
+    bool same_nice = true;
+};
+
+// The floor beside the driver: a thread of this process that does nothing but
+// the driver loop's 1 ms wait on an event that is never set, at the driver
+// loop's nice value (a thread that wakes at a higher priority preempts more
+// and waits less, so it would run more passes under load), for the seconds
+// given. The driver's figures are read on the same thread at the start and
+// the end of the wait, so that both cover the same interval.
+idle_sample sample_idle(pid_t driver, double seconds)
+{
+    idle_sample s;
+    std::thread reference([&] {
+        s.nice = loop_nice(driver);
+        const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+        s.same_nice = setpriority(PRIO_PROCESS, static_cast<id_t>(self), s.nice) == 0;
+        const std::string own = "/proc/self/task/" + std::to_string(self) + "/schedstat";
+        HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+        const double driver0 = cpu_seconds(driver);
+        const unsigned long long driver_runs0 = process_runs(driver);
+        const unsigned long long runs0 = runs_of(own);
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end)
+            WaitForSingleObject(event, 1);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        const unsigned long long runs1 = runs_of(own);
+        s.driver_runs = process_runs(driver) - driver_runs0;
+        s.driver_cpu = cpu_seconds(driver) - driver0;
+        s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        CloseHandle(event);
+        s.bare_cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) + 1e-9 * static_cast<double>(c1.tv_nsec - c0.tv_nsec);
+        s.bare_runs = runs1 - runs0;
+    });
+    reference.join();
+    return s;
 }
 
 void IdleCpu(benchmark::State& state)
@@ -193,29 +273,32 @@ void IdleCpu(benchmark::State& state)
             return;
         }
         std::this_thread::sleep_for(std::chrono::seconds(1)); // start-up settles
-        const pid_t pid = static_cast<pid_t>(simulator.child_pid());
-        const double before = cpu_seconds(pid);
-        const auto start = std::chrono::steady_clock::now();
-        double floor = 0.0;
-        std::thread reference([&floor] { floor = bare_wait_percent(10.0); });
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        reference.join();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double used = cpu_seconds(pid) - before;
+        const idle_sample idle = sample_idle(static_cast<pid_t>(simulator.child_pid()), 10.0);
         simulator.send_command(CChildProcess::CMD_EXIT);
         int code = 0;
         simulator.wait_child_exit(10000, code);
-        const double driver = 100.0 * used / wall;
+        const double driver = 100.0 * idle.driver_cpu / idle.wall;
+        const double floor = 100.0 * idle.bare_cpu / idle.wall;
+        const double ratio = floor > 0.0 ? driver / floor : 0.0;
+        auto per_wake_us = [](double cpu, unsigned long long runs) {
+            return runs > 0 ? 1e6 * cpu / static_cast<double>(runs) : 0.0;
+        };
         state.counters["cpu_percent_of_a_core"] = driver;
         state.counters["interval_s"] = interval;
         state.counters["bare_1ms_wait_percent"] = floor;
-        state.counters["ratio_to_bare_wait"] = floor > 0.0 ? driver / floor : 0.0;
+        state.counters["ratio_to_bare_wait"] = ratio;
+        state.counters["driver_wakes_per_s"] = static_cast<double>(idle.driver_runs) / idle.wall;
+        state.counters["bare_wakes_per_s"] = static_cast<double>(idle.bare_runs) / idle.wall;
+        state.counters["driver_us_per_wake"] = per_wake_us(idle.driver_cpu, idle.driver_runs);
+        state.counters["bare_us_per_wake"] = per_wake_us(idle.bare_cpu, idle.bare_runs);
+        state.counters["nice"] = idle.nice;
         count_load(state);
-        char label[160];
-        std::snprintf(label, sizeof label, "driver %.2f %%, bare 1 ms wait %.2f %%, ratio %.2f; goal: ratio <= 1.2",
-                      driver, floor, floor > 0.0 ? driver / floor : 0.0);
+        char label[200];
+        std::snprintf(label, sizeof label,
+                      "driver %.2f %%, bare 1 ms wait %.2f %%%s, ratio %.2f; goal: ratio <= 1.2", driver, floor,
+                      idle.same_nice ? "" : " (not at the driver's nice)", ratio);
         state.SetLabel(label);
-        state.SetIterationTime(wall);
+        state.SetIterationTime(idle.wall);
     }
 }
 
