@@ -170,11 +170,16 @@ bool CDrvBase::OnPause()
 
 bool CDrvBase::IsTimeToOutput()
 {
+    const double interval = m_settings.fOutputInterval;
+    // At interval 0 the gate opens on every pass: no time to convert then.
+    if (interval == 0.0) {
+        m_lastOutputTime = m_passTime;
+        return true;
+    }
     const CHVLTime last(SystemTimeToHVLTime(m_lastOutputTime));
     const CHVLTime pass(SystemTimeToHVLTime(m_passTime));
     const double elapsed = pass - last;
-    const double interval = m_settings.fOutputInterval;
-    if (interval == 0.0 || elapsed >= interval) {
+    if (elapsed >= interval) {
         m_lastOutputTime = m_passTime;
         return true;
     }
