@@ -49,9 +49,10 @@ protected:
 constexpr double tolerance_m = 1e-3;
 constexpr double metres_per_degree = 111320.0;
 
-void expect_points(g::CrsTransform& t, const std::string& name, bool geographic_target, double tolerance = tolerance_m)
+void expect_points(g::CrsTransform& t, const std::string& name, bool geographic_target, double tolerance = tolerance_m,
+                   const char* file = "transform_choice_reference.txt")
 {
-    const auto points = mgrtest::cct_points("transform_choice_reference.txt", name);
+    const auto points = mgrtest::cct_points(file, name);
     ASSERT_FALSE(points.empty()) << name;
     const double scale = geographic_target ? metres_per_degree : 1.0;
     for (const mgrtest::cct_point& p : points) {
@@ -147,6 +148,64 @@ TEST_F(CrsTransformChoice, MissingLegacyGridGivesWayOverTheManagers)
     EXPECT_FALSE(names_transformation(*t.target, 1804));
     EXPECT_TRUE(names_transformation(*t.target, 1669)) << t.target->WktText();
     expect_points(t, "4326_4203", true);
+}
+
+// The route over the managers applies the transformations it completes each
+// end with (to WGS 84, and back in reverse for the target) as cct applies the
+// same operations (tests/data/make_manager_route_reference.sh): geocentric
+// translations, Helmerts of both sign conventions, Molodensky-Badekas about
+// its evaluation point, the Paris meridian and the projections. PROJ's own
+// choice differs on some of these pairs (a grid under another name, a
+// transformation the dataset supersedes); each is checked on the operation
+// the route applies, the EPSG path's pair beside it on its own.
+TEST_F(CrsTransformChoice, TheManagersApplyTheTransformationsTheyCompleteTheEndsWith)
+{
+    struct row {
+        const char* legend;
+        int source;
+        int target;
+        bool managers; // the EPSG path's steps dropped and the managers' route built instead
+        int completed_source; // the transformation the source end is completed with; 0 none
+        int completed_target;
+        int epsg_code; // the EPSG path's transformation; 0 for the managers' route
+        const char* reference;
+    };
+    const row rows[] = {
+        {"NTF (Paris) Lambert II to RGF93 Lambert-93: NTF to WGS 84 (1), RGF93's null shift", 27572, 2154, false,
+         1193, 1671, 0, "27572_2154"},
+        {"RGF93 Lambert-93 to NTF (Paris) Lambert II: the same in reverse", 2154, 27572, false, 1671, 1193, 0,
+         "2154_27572"},
+        {"BD72 to NTF (Paris) Lambert II: BD72 to WGS 84 (1), a coordinate frame Helmert", 4313, 27572, false, 1609,
+         1193, 0, "4313_27572"},
+        {"Amersfoort to ETRS89 over the managers: Amersfoort to WGS 84 (1), a position vector Helmert", 4289, 4258,
+         true, 1112, 1149, 0, "4289_4258_managers"},
+        {"Amersfoort to ETRS89 on the EPSG path: Amersfoort to ETRS89 (2), Molodensky-Badekas", 4289, 4258, false, 0,
+         0, 1066, "4289_4258_epsg"},
+        {"Luxembourg 1930 to WGS 84 over the managers: Molodensky-Badekas about its evaluation point", 4181, 4326,
+         true, 1079, 0, 0, "4181_4326_managers"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        const auto from = epsg_entry(r.source);
+        const auto to = epsg_entry(r.target);
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
+        if (r.managers) {
+            ASSERT_TRUE(t.built);
+            over_managers(t);
+        }
+        ASSERT_TRUE(t.valid) << t.message;
+        EXPECT_EQ(t.built, r.epsg_code != 0);
+        if (r.epsg_code != 0) {
+            EXPECT_EQ(t.transformation_code, r.epsg_code);
+        }
+        if (r.completed_source != 0) {
+            EXPECT_TRUE(names_transformation(*t.source, r.completed_source)) << t.source->WktText();
+        }
+        if (r.completed_target != 0) {
+            EXPECT_TRUE(names_transformation(*t.target, r.completed_target)) << t.target->WktText();
+        }
+        expect_points(t, r.reference, !to->projected, tolerance_m, "manager_route_reference.txt");
+    }
 }
 
 // A grid transformation asked for by code, or attached to a CRS, whose file

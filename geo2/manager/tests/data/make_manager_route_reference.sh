@@ -1,0 +1,65 @@
+#!/bin/sh
+# Writes manager_route_reference.txt: CRS pairs on the route over the two
+# coordinate managers (and one on the EPSG path beside it), each point moved
+# by PROJ's cct (PROJ 9.1.1) along the operations the route applies: the
+# transformation each end is completed with to WGS 84, in reverse for the
+# target, the height left at 0 between the two (as the route keeps a 2D
+# point's own height), the prime meridian and the projections. Each
+# transformation's steps are PROJ's own, `projinfo -k operation EPSG:<code>
+# -o PROJ` (axis swaps dropped: lon lat in and out).
+# Line format: case<TAB>x y z -> x' y' z'
+set -eu
+out=manager_route_reference.txt
+echo "# cct -d 10 over the pipelines below (PROJ $(projinfo 2>&1 | head -1 | cut -d' ' -f2 | tr -d ,))" > $out
+run() {
+    name=$1; pipeline=$2; shift 2
+    echo "# $name: $pipeline" >> $out
+    for p in "$@"; do
+        r=$(echo "$p 0" | cct -d 10 $pipeline | awk '{print $1, $2, $3}')
+        printf '%s\t%s 0 -> %s\n' "$name" "$p" "$r" >> $out
+    done
+}
+# The geocentric steps of a transformation, and of its reverse.
+steps() {
+    # A transformation of nothing (both ends one datum in PROJ's view) is no step.
+    projinfo -k operation EPSG:$1 -o PROJ -q --single-line |
+        sed -e 's/^+proj=pipeline //' -e 's/^+proj=noop$//' -e 's/+step +proj=axisswap +order=2,1//g' \
+            -e 's/+step +proj=unitconvert +xy_in=deg +xy_out=rad//' -e 's/+step +proj=unitconvert +xy_in=rad +xy_out=deg//' \
+            -e 's/  */ /g' -e 's/ *$//'
+}
+# The reverse of a geocentric Helmert's steps: the ellipsoids exchanged and the Helmert inverted;
+# nothing for a transformation PROJ runs as a no-operation.
+reverse() {
+    s=$(steps $1)
+    [ -n "$s" ] || return 0
+    from=$(echo "$s" | sed 's/.*+step +proj=cart +ellps=\([^ ]*\) .*/\1/')
+    to=$(echo "$s" | sed 's/.*+step +inv +proj=cart +ellps=\([^ ]*\) .*/\1/')
+    helmert=$(echo "$s" | sed 's/.*+proj=cart +ellps=[^ ]* +step \(.*\) +step +inv +proj=cart.*/\1/')
+    echo "+step +proj=push +v_3 +step +proj=cart +ellps=$to +step +inv $helmert +step +inv +proj=cart +ellps=$from +step +proj=pop +v_3"
+}
+deg="+step +proj=unitconvert +xy_in=deg +xy_out=rad"
+todeg="+step +proj=unitconvert +xy_in=rad +xy_out=deg"
+lambert2="+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=2200000 +ellps=clrk80ign +pm=paris"
+lambert93="+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80"
+at() { echo "$1 $2 0" | cct -d 4 +proj=pipeline $deg +step $3 | awk '{print $1, $2}'; }
+# NTF (Paris) Lambert zone II to RGF93 Lambert-93: NTF to WGS 84 (1), 1193 (the NTv2 grid of
+# RGF93 to NTF (2), rgf93_ntf.gsb, is not installed under that name), then RGF93 to WGS 84 (1),
+# 1671, in reverse.
+run 27572_2154 "+proj=pipeline +step +inv $lambert2 $(steps 1193) $(reverse 1671) +step $lambert93" \
+    "$(at 2.35 48.85 "$lambert2")" "$(at -1.55 47.22 "$lambert2")" "$(at 5.37 43.3 "$lambert2")"
+run 2154_27572 "+proj=pipeline +step +inv $lambert93 $(steps 1671) $(reverse 1193) +step $lambert2" \
+    "$(at 2.35 48.85 "$lambert93")" "$(at 7.75 48.58 "$lambert93")"
+# BD72 to NTF (Paris) Lambert zone II: BD72 to WGS 84 (1), 1609, then 1193 in reverse.
+run 4313_27572 "+proj=pipeline $deg $(steps 1609) $(reverse 1193) +step $lambert2" \
+    "4.35 50.85" "5.57 50.63" "3.72 51.05"
+# Amersfoort to ETRS89 over the managers: Amersfoort to WGS 84 (1), 1112, then ETRS89 to WGS 84
+# (1), 1149, in reverse.
+run 4289_4258_managers "+proj=pipeline $deg $(steps 1112) $(reverse 1149) $todeg" \
+    "5.5 52.0" "4.9 52.37" "6.57 53.22"
+# The same pair on the EPSG path: Amersfoort to ETRS89 (2), 1066, a Molodensky-Badekas.
+run 4289_4258_epsg "+proj=pipeline $deg $(steps 1066) $todeg" \
+    "5.5 52.0" "4.9 52.37" "6.57 53.22"
+# Luxembourg 1930 to WGS 84 over the managers: Luxembourg 1930 to WGS 84 (2), 1079, a
+# Molodensky-Badekas.
+run 4181_4326_managers "+proj=pipeline $deg $(steps 1079) $todeg" \
+    "6.13 49.61" "5.95 49.95" "6.35 49.5"
