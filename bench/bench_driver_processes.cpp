@@ -134,6 +134,24 @@ void OutputCadence(benchmark::State& state)
     }
 }
 
+// Field n (numbered from 1, as proc(5) does) of a /proc stat file; empty
+// when unreadable. The command name may hold spaces: fields are counted from
+// its closing parenthesis.
+std::string stat_field(const fs::path& stat, int n)
+{
+    std::ifstream in(stat);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 > text.size())
+        return {};
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; fields >> field; ++i)
+        if (i == n)
+            return field;
+    return {};
+}
+
 // User and system CPU seconds of a process so far, all its threads, to the
 // nanosecond where the system's process clock tells it (else in ticks).
 double cpu_seconds(pid_t pid)
@@ -142,23 +160,12 @@ double cpu_seconds(pid_t pid)
     timespec t{};
     if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &t) == 0)
         return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
+    const fs::path stat = "/proc/" + std::to_string(pid) + "/stat";
+    const std::string utime = stat_field(stat, 14);
+    const std::string stime = stat_field(stat, 15);
+    if (utime.empty() || stime.empty())
         return 0.0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stod(field);
-        if (i == 15) {
-            stime = std::stod(field);
-            break;
-        }
-    }
-    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (std::stod(utime) + std::stod(stime)) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // How often the threads of a process (or one thread) were put on a processor
@@ -190,20 +197,12 @@ int loop_nice(pid_t pid)
     bool any = false;
     std::error_code ec;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream in(task.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos)
+        const std::string field = stat_field(task.path() / "stat", 19);
+        if (field.empty())
             continue;
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        for (int i = 3; fields >> field; ++i)
-            if (i == 19) {
-                const int nice = std::stoi(field);
-                lowest = any ? std::min(lowest, nice) : nice;
-                any = true;
-                break;
-            }
+        const int nice = std::stoi(field);
+        lowest = any ? std::min(lowest, nice) : nice;
+        any = true;
     }
     return lowest;
 }
