@@ -3,12 +3,13 @@
 // through the update step (action code, node announcement, the result
 // look-up, the position step) and the output step (steering values against
 // the mainline, the NMEA XTE message, its send), to the message on a loopback
-// TCP server that drains what arrives. Beside it, the steering query alone on
-// the same routes. Both in the driver's configuration (its main line searches
-// all sections, as the session's line does, through the index of their
-// boxes), and with steady tracking (the search around the last active
-// section) beside. Goals: the step under 20 µs per cycle at 1,000 sections,
-// the steering query under 50 µs at 100,000.
+// TCP server that takes what has arrived once a millisecond (a reader on
+// another machine costs the driver no wake-up). Beside it, the steering
+// query alone on the same routes. Both in the driver's configuration (its
+// main line searches all sections, as the session's line does, through
+// the index of their boxes), and with steady tracking (the search around
+// the last active section) beside. Goals: the step under 20 µs per cycle at
+// 1,000 sections, the steering query under 50 µs at 100,000.
 #include "bench/route_fixture.h"
 #include "driver/core/tests/step_fixture.h"
 #include "platform/win32/tests/loopback_server.h"
@@ -16,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -133,25 +135,36 @@ class DriverStep : public StepTest
     size_t m_indexBytes = 0;
 };
 
-// Reads and drops whatever the peer sends until it closes.
+// The autopilot's side: reads and drops what has arrived, once a
+// millisecond, until stopped or the peer closes. The autopilot reads on its
+// own machine; a reader here that blocked in recv would be woken by every
+// message, and that wake-up (with the reader's processor time beside the
+// step) would be timed as part of the driver's send.
 class Drain
 {
   public:
     explicit Drain(int fd)
         : m_fd(fd), m_thread([this] {
               char buffer[65536];
-              for (;;) {
-                  const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-                  if (n <= 0)
+              while (!m_stop.load()) {
+                  for (;;) {
+                      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                      if (n > 0) {
+                          bytes += static_cast<size_t>(n);
+                          continue;
+                      }
+                      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                          return;
                       break;
-                  bytes += static_cast<size_t>(n);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
           })
     {
     }
     ~Drain()
     {
-        ::shutdown(m_fd, SHUT_RDWR);
+        m_stop = true;
         m_thread.join();
         ::close(m_fd);
     }
@@ -159,13 +172,18 @@ class Drain
 
   private:
     int m_fd;
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
+
+// Room for what arrives while the reader waits its millisecond, or longer
+// on a loaded machine, so that the driver never finds the window closed.
+constexpr int kReceiveBuffer = 4 << 20;
 
 void BM_DriverStep(benchmark::State& state, bench_route::Search search)
 {
     const int sections = static_cast<int>(state.range(0));
-    hvl_test::LoopbackListener listener;
+    hvl_test::LoopbackListener listener(8, kReceiveBuffer);
     DriverStep fixture;
     if (!fixture.Begin(listener.Port(), sections, search)) {
         fixture.End();
