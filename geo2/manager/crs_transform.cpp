@@ -319,6 +319,7 @@ void CrsTransform::Release()
     datum_step.reset();
     grid_cell = nullptr;
     grid_step.reset();
+    area_steps_.clear();
     transformation_wkt.reset();
     recorded_wkt.reset();
     message.clear();
@@ -519,7 +520,8 @@ bool CrsTransform::SameDefinitions() const
         return false;
     // The route itself adds nothing: no datum step on the EPSG path, one
     // geographic base over the managers.
-    if (built ? (datum_step || grid_step) : (base_code(*source) == 0 || base_code(*source) != base_code(*target)))
+    if (built ? (datum_step || grid_step || !area_steps_.empty())
+              : (base_code(*source) == 0 || base_code(*source) != base_code(*target)))
         return false;
     return comparison_key(*source) == comparison_key(*target);
 }
@@ -596,6 +598,48 @@ std::unique_ptr<transformation> CrsTransform::BuildTransformation(const std::str
     return t ? t->clone() : nullptr;
 }
 
+namespace {
+// The geocentric chain of a Helmert-type transformation from the working
+// manager's datum 0 to datum 1 (the other way with the direction flag
+// clear), with longitude rotations where the prime meridians (degrees)
+// differ. True with `out` null for a Helmert of nothing on one ellipsoid;
+// false when it cannot be built.
+bool helmert_chain(const transformation* t, const coordinate_manager& working, bool direction, double pm_source,
+                   double pm_target, std::unique_ptr<transform>& out)
+{
+    out.reset();
+    if (!t || t->family() != transformation_family::helmert)
+        return false;
+    const geodetic_datum* first = working.datum_at(0);
+    const geodetic_datum* second = working.datum_at(1);
+    std::unique_ptr<transform> helmert = t->create_transform();
+    if (!first || !second || !helmert)
+        return false;
+    const geodetic_datum* from = direction ? first : second;
+    const geodetic_datum* to = direction ? second : first;
+    const bool rotate = pm_source != pm_target;
+    // A Helmert of nothing from one ellipsoid to itself (JGD2000 to JGD2011
+    // outside its grid) moves nothing: no step to run.
+    std::array<double, 7> parameters{};
+    if (!rotate && from->ellipsoid() == to->ellipsoid() && !dynamic_cast<const transformation_matrix_epoch*>(t) &&
+        HelmertToTowgs84(t, parameters) &&
+        std::all_of(parameters.begin(), parameters.end(), [](double v) { return v == 0.0; }))
+        return true;
+    if (!direction)
+        helmert = helmert->inverse();
+    auto chain = std::make_unique<combine>();
+    if (rotate)
+        chain->push_back(longitude_rotation(vertex3(pm_source * radians_per_degree, 0.0, 0.0)));
+    chain->push_back(geographic_to_geocentric(from->ellipsoid()));
+    chain->push_back_owned(std::move(helmert));
+    chain->push_back(geocentric_to_geographic(to->ellipsoid()));
+    if (rotate)
+        chain->push_back(longitude_rotation(vertex3(-pm_target * radians_per_degree, 0.0, 0.0)));
+    out = std::move(chain);
+    return true;
+}
+} // namespace
+
 bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_manager& working, bool direction,
                                   double pm_source, double pm_target)
 {
@@ -624,35 +668,7 @@ bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_mana
             source->pivot_kind = wgs84_pivot_kind;
         return true;
     }
-    if (t->family() != transformation_family::helmert)
-        return false;
-    const geodetic_datum* first = working.datum_at(0);
-    const geodetic_datum* second = working.datum_at(1);
-    std::unique_ptr<transform> helmert = t->create_transform();
-    if (!first || !second || !helmert)
-        return false;
-    const geodetic_datum* from = direction ? first : second;
-    const geodetic_datum* to = direction ? second : first;
-    const bool rotate = pm_source != pm_target;
-    // A Helmert of nothing from one ellipsoid to itself (JGD2000 to JGD2011
-    // outside its grid) moves nothing: no step to run.
-    std::array<double, 7> parameters{};
-    if (!rotate && from->ellipsoid() == to->ellipsoid() && !dynamic_cast<const transformation_matrix_epoch*>(t) &&
-        HelmertToTowgs84(t, parameters) &&
-        std::all_of(parameters.begin(), parameters.end(), [](double v) { return v == 0.0; }))
-        return true;
-    if (!direction)
-        helmert = helmert->inverse();
-    auto chain = std::make_unique<combine>();
-    if (rotate)
-        chain->push_back(longitude_rotation(vertex3(pm_source * radians_per_degree, 0.0, 0.0)));
-    chain->push_back(geographic_to_geocentric(from->ellipsoid()));
-    chain->push_back_owned(std::move(helmert));
-    chain->push_back(geocentric_to_geographic(to->ellipsoid()));
-    if (rotate)
-        chain->push_back(longitude_rotation(vertex3(-pm_target * radians_per_degree, 0.0, 0.0)));
-    datum_step = std::move(chain);
-    return true;
+    return helmert_chain(t, working, direction, pm_source, pm_target, datum_step);
 }
 
 bool CrsTransform::MissingGridRefused(const transformation* t)
@@ -747,8 +763,10 @@ bool CrsTransform::BuildReverse(int64_t area)
             transformation_wkt = std::make_unique<wkt::wkt_object>(text);
             grid_backward_ = true;
             transformation_code = code;
-            if (parametric != 0)
+            if (parametric != 0) {
                 RecordTransformation(-parametric);
+                CollectAreaSteps(tb, sb, false, 0, parametric, area);
+            }
             return true;
         }
         code = parametric;
@@ -760,6 +778,7 @@ bool CrsTransform::BuildReverse(int64_t area)
     if (t && t->family() == transformation_family::helmert &&
         BuildDatumStep(t.get(), working, false, source->prime_meridian, target->prime_meridian)) {
         transformation_code = code;
+        CollectAreaSteps(tb, sb, false, code == parametric ? 0 : 1, code, area);
         return true;
     }
     transformation_wkt.reset();
@@ -875,6 +894,8 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             if (best != 0) {
                 have_step = BuildForward(best, true, record);
                 used = best;
+                if (have_step && !record)
+                    CollectAreaSteps(sb, tb, true, 1, best, area_);
             } else {
                 have_step = BuildReverse(reverse_area);
                 if (have_step)
@@ -912,17 +933,97 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
     transformation_code = used;
     if (record) {
         int64_t best = 0;
+        int64_t to = tb;
         {
             const registry_lock lock(*registry.mutex);
             std::string version;
             best = registry.registry->find_transformation(sb, tb, area_, 0, version);
-            if (best == 0 && IsWgs84EquivalentCode(tb))
-                best = registry.registry->find_transformation(sb, 4326, area_, 0, version);
+            if (best == 0 && IsWgs84EquivalentCode(tb)) {
+                to = 4326;
+                best = registry.registry->find_transformation(sb, to, area_, 0, version);
+            }
         }
-        if (best != 0)
+        if (best != 0) {
             RecordTransformation(best);
+            CollectAreaSteps(sb, to, true, 0, best, area_);
+        }
     }
     return built;
+}
+
+bool CrsTransform::area_step::holds(double longitude, double latitude) const
+{
+    if (latitude < south || latitude > north)
+        return false;
+    return (longitude >= west && longitude <= east) || (longitude + 360.0 >= west && longitude + 360.0 <= east);
+}
+
+void CrsTransform::CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen,
+                                    int64_t area)
+{
+    area_steps_.clear();
+    if (!registry || !source || !target || chosen == 0)
+        return;
+    std::vector<epsg_registry::transformation_candidate> candidates;
+    std::vector<area_step> boxes;
+    {
+        const registry_lock lock(*registry.mutex);
+        epsg_registry& epsg = *registry.registry;
+        candidates = epsg.transformation_candidates(from, to, area, selection, 0.0);
+        const auto it = std::find_if(candidates.begin(), candidates.end(),
+                                     [chosen](const auto& c) { return c.code == chosen; });
+        if (it == candidates.end() || epsg.area_overlap_ratio(area, it->area) >= 1.0)
+            return;
+        for (const auto& c : candidates) {
+            bool loaded = false;
+            const degree_area a = load_area_or_world(epsg, c.area, loaded);
+            area_step box;
+            box.west = a.west().value();
+            box.south = a.south().value();
+            box.east = a.east().value();
+            box.north = a.north().value();
+            box.chosen = c.code == chosen;
+            boxes.push_back(std::move(box));
+        }
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        area_step& box = boxes[i];
+        // Inside the area of one before it: never the first to hold a point.
+        const bool covered = std::any_of(area_steps_.begin(), area_steps_.end(), [&box](const area_step& e) {
+            return e.west <= box.west && box.east <= e.east && e.south <= box.south && box.north <= e.north;
+        });
+        if (covered)
+            continue;
+        if (!box.chosen) {
+            // Only what runs as a Helmert-type step; a grid gives way to the next.
+            coordinate_manager working;
+            const std::unique_ptr<transformation> t =
+                BuildTransformation(TransformationText(candidates[i].code), working);
+            if (!t || !helmert_chain(t.get(), working, direction, source->prime_meridian, target->prime_meridian,
+                                     box.step))
+                continue;
+        }
+        area_steps_.push_back(std::move(box));
+    }
+    if (area_steps_.size() == 1 && area_steps_.front().chosen)
+        area_steps_.clear();
+}
+
+const transform* CrsTransform::DatumStepAt(const vertex3& p) const
+{
+    if (area_steps_.empty())
+        return datum_step.get();
+    // The point on the source base, in degrees east of Greenwich.
+    double longitude = p.x / radians_per_degree + source->prime_meridian;
+    const double latitude = p.y / radians_per_degree;
+    if (longitude > 180.0)
+        longitude -= 360.0;
+    else if (longitude < -180.0)
+        longitude += 360.0;
+    for (const area_step& s : area_steps_)
+        if (s.holds(longitude, latitude))
+            return s.chosen ? datum_step.get() : s.step.get();
+    return datum_step.get();
 }
 
 void CrsTransform::RecordTransformation(int64_t code)
@@ -1171,8 +1272,10 @@ void CrsTransform::Apply2D(double& x, double& y)
                     grid_done = false;
                 }
             }
-            if (!grid_done && datum_step)
-                p = datum_step->apply(p);
+            if (!grid_done) {
+                if (const transform* step = DatumStepAt(p))
+                    p = step->apply(p);
+            }
             if (target_projection)
                 p = target_projection->apply(p);
         } else if (!ThroughManagers(p, false)) {

@@ -194,6 +194,29 @@ private:
     bool same_definitions_ = false;
     // The grid step runs from the grid's target to its source.
     bool grid_backward_ = false;
+
+    // Where the chosen transformation's area of use does not hold the area
+    // of interest, the candidates of the search's last pass, best first: a
+    // point takes the first whose area holds it, else the chosen one.
+    struct area_step {
+        // Degrees east of Greenwich; an area across 180 degrees has its east
+        // bound beyond 180.
+        double west = 0.0;
+        double south = 0.0;
+        double east = 0.0;
+        double north = 0.0;
+        // The build's choice: datum_step serves.
+        bool chosen = false;
+        // Null where the candidate moves nothing.
+        std::unique_ptr<transform> step;
+        bool holds(double longitude, double latitude) const;
+    };
+    std::vector<area_step> area_steps_;
+    // The candidates from `from` to `to` for the area (the direction flag
+    // as BuildDatumStep takes it) when `chosen`'s area does not hold it.
+    void CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen, int64_t area);
+    // The datum step for a point on the source base (radians).
+    const transform* DatumStepAt(const vertex3& p) const;
 };
 
 } // namespace Hvl::geo2

@@ -93,7 +93,12 @@ TEST_F(CrsTransformTest, Ed50UtmToWgs84UtmOnTheEpsgPath)
     EXPECT_EQ(picked.transformation_code, 1612);
     EXPECT_FALSE(picked.identity);
     EXPECT_NE(picked.TransformationWkt().find("AUTHORITY[\"EPSG\",\"1612\"]"), std::string::npos);
-    expect_cct(picked, "1612", 1e-3);
+    // 1612's area (Norway offshore north of 62N) holds none of the points:
+    // each takes the first candidate whose area holds it.
+    expect_cct(picked, "23031_32631", 1e-3);
+    // Asked for by code, 1612 moves every point.
+    g::CrsTransform asked(mgrtest::guarded_registry(), nullptr, &ed50, &wgs84, 1612, true, 0);
+    expect_cct(asked, "1612", 1e-3);
 
     g::CrsTransform explicit_code(mgrtest::guarded_registry(), nullptr, &ed50, &wgs84, 1311, true, 0);
     ASSERT_TRUE(explicit_code.valid);
@@ -375,10 +380,10 @@ TEST_F(CrsTransformTest, StatusTextsScalesAndTexts)
     between.Rebuild();
     EXPECT_TRUE(between.valid);
     EXPECT_EQ(between.transformation_code, 1612);
-    expect_cct(between, "1612", 1e-3);
+    expect_cct(between, "23031_32631", 1e-3);
     between.SetOption(2);
     EXPECT_EQ(between.option, 2);
-    expect_cct(between, "1612", 1e-3);
+    expect_cct(between, "23031_32631", 1e-3);
 }
 
 TEST_F(CrsTransformTest, PointEdgeCases)
@@ -395,7 +400,7 @@ TEST_F(CrsTransformTest, PointEdgeCases)
     t.TransformPoints(2, xs, nullptr);
     EXPECT_EQ(xs[0], 500000.0);
     t.TransformPoints(2, xs, ys);
-    const auto points = cct_points("1612");
+    const auto points = cct_points("23031_32631");
     EXPECT_NEAR(xs[1], points[1].out[0], 1e-3);
     EXPECT_NEAR(ys[1], points[1].out[1], 1e-3);
 

@@ -4,7 +4,9 @@
 // file is not installed gives way to the next candidate or is refused with
 // the file's name, a grid whose file is installed is chosen, candidates
 // meet the area of the points, a target on the Paris meridian comes back in
-// metres, and two ends of one definition leave the points where they are.
+// metres, two ends of one definition leave the points where they are, and
+// where the choice's area does not hold the area of the points each point
+// takes a candidate whose area holds it.
 // The proj-data grids are found by bare name.
 #include "geo2/manager/crs_transform.h"
 
@@ -133,6 +135,45 @@ TEST_F(CrsTransformChoice, PairsAgainstProjOnTheOperationChosen)
         }
         EXPECT_FALSE(names_transformation(*t.source, 1450));
         expect_points(t, r.reference, !to->projected, r.tolerance);
+    }
+}
+
+// Where the chosen transformation's area does not hold the area of
+// interest, each point takes the first of the search's candidates (best
+// first) whose area holds it; a point none holds takes the build's choice.
+// PROJ's own choice (cs2cs, stored beside the cases) is the same operation
+// at each point but 9E 60N, where PROJ has none and shifts nothing.
+TEST_F(CrsTransformChoice, EachPointTakesTheFirstCandidateWhoseAreaHoldsIt)
+{
+    struct row {
+        const char* legend;
+        int source;
+        int target;
+        int chosen; // the build's choice, transformation_code
+        const char* reference; // the case, named by the operation that moves its points
+    };
+    const row rows[] = {
+        {"ED50 in Austria: ED50 to WGS 84 (2)", 4230, 4326, 1612, "4230_4326_1134"},
+        {"ED50 in the Barents Sea: the build's choice itself", 4230, 4326, 1612, "4230_4326_1612"},
+        {"ED50 in the Celtic Sea: the common offshore one", 4230, 4326, 1612, "4230_4326_1311"},
+        {"ED50 / UTM 32N in Germany: France's, whose area holds the point", 23032, 25832, 1588, "23032_25832_1650"},
+        {"ED50 / UTM 32N in Denmark", 23032, 25832, 1588, "23032_25832_1626"},
+        {"ED50 / UTM 32N in Norway onshore: no candidate, the build's choice", 23032, 25832, 1588,
+         "23032_25832_1588"},
+        {"NAD27 west of the Mississippi (no NADCON grid installed)", 4267, 4326, 1172, "4267_4326_1175"},
+        {"NAD27 east of the Mississippi: CONUS onshore", 4267, 4326, 1172, "4267_4326_1173"},
+        {"PSAD56 in Peru", 4248, 4326, 1201, "4248_4326_1208"},
+        {"SAD69 in Peru, outside Brazil's area", 4618, 4326, 1877, "4618_4326_1874"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        const auto from = epsg_entry(r.source);
+        const auto to = epsg_entry(r.target);
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
+        ASSERT_TRUE(t.valid) << t.message;
+        EXPECT_TRUE(t.built);
+        EXPECT_EQ(t.transformation_code, r.chosen);
+        expect_points(t, r.reference, !to->projected);
     }
 }
 

@@ -345,6 +345,20 @@ public:
                                   std::string& version);
     epsg_code find_transformation_for_overlap(epsg_code source, epsg_code target, epsg_code area, int selection,
                                               std::string& version, double minimum_overlap);
+    // A transformation the search may choose, with its area of use and the
+    // score it is ranked by (smaller is better).
+    struct transformation_candidate {
+        epsg_code code = 0;
+        epsg_code area = 0;
+        double score = 0.0;
+        std::string version;
+    };
+    // Every transformation the search with this minimum overlap may choose,
+    // best first: by score, ties in the dataset's row order. The first is
+    // find_transformation_for_overlap's choice.
+    std::vector<transformation_candidate> transformation_candidates(epsg_code source, epsg_code target,
+                                                                    epsg_code area, int selection,
+                                                                    double minimum_overlap);
     epsg_code find_transformation_either_way(epsg_code source, epsg_code target, epsg_code area, int selection,
                                              std::string& version);
     // Whether every grid file the transformation names is installed where the

@@ -1,6 +1,7 @@
 // The one EPSG transformation between two CRS: passes of falling minimum
 // overlap with the area of interest, the most accurate candidate of the
-// first pass that has one winning; and the vertical offset between two
+// first pass that has one winning (a pass's candidates, ranked, are there
+// for callers that choose per position); and the vertical offset between two
 // vertical CRS. A candidate must meet the area of interest and, when it
 // shifts by grid files, have them installed: anything else would move the
 // points by a transformation that does not hold there, or not at all.
@@ -11,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Hvl::geo2 {
@@ -61,8 +63,21 @@ epsg_code epsg_registry::find_transformation_for_overlap(epsg_code source, epsg_
                                                          int selection, std::string& version,
                                                          double minimum_overlap)
 {
-    if (source == 0 && target == 0)
+    const std::vector<transformation_candidate> candidates =
+        transformation_candidates(source, target, area, selection, minimum_overlap);
+    if (candidates.empty())
         return 0;
+    version = candidates.front().version;
+    return candidates.front().code;
+}
+
+std::vector<epsg_registry::transformation_candidate>
+epsg_registry::transformation_candidates(epsg_code source, epsg_code target, epsg_code area, int selection,
+                                         double minimum_overlap)
+{
+    std::vector<transformation_candidate> candidates;
+    if (source == 0 && target == 0)
+        return candidates;
     const epsg_code_set methods = method_selection(selection);
     std::string sql = "SELECT coord_op_code,coord_tfm_version,coord_op_accuracy,area_of_use_code,"
                       "coord_op_method_code,deprecated FROM epsg_coordoperation WHERE coord_op_type='transformation'";
@@ -81,9 +96,7 @@ epsg_code epsg_registry::find_transformation_for_overlap(epsg_code source, epsg_
         sql += target != 0 ? " AND target_crs_code=" + std::to_string(target) + ";" : std::string(";");
     const statement_handle statement(prepare(sql));
     if (!statement)
-        return 0;
-    double best = no_candidate;
-    epsg_code chosen = 0;
+        return candidates;
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
         sqlite3_stmt* row = statement.get();
         const epsg_code code = code_column(row, 0);
@@ -106,13 +119,15 @@ epsg_code epsg_registry::find_transformation_for_overlap(epsg_code source, epsg_
         double score = accuracy;
         if (row_area == area && area != 0)
             score = accuracy - own_area_bonus;
-        if (score < best) {
-            best = score;
-            chosen = code;
-            version = column_text(row, 1);
-        }
+        if (score < no_candidate)
+            candidates.push_back({code, row_area, score, column_text(row, 1)});
     }
-    return chosen;
+    // Stable: of equal scores the earlier row stays first.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const transformation_candidate& a, const transformation_candidate& b) {
+                         return a.score < b.score;
+                     });
+    return candidates;
 }
 
 bool epsg_registry::transformation_grids_installed(epsg_code code, std::string* missing)

@@ -51,3 +51,46 @@ run 2193_27200 "+proj=pipeline +step +inv +proj=tmerc +lat_0=0 +lon_0=173 +k=0.9
 # reverse (both geocentric translations), the Paris meridian and the projection.
 run 4150_27562 "+proj=pipeline $deg +step +proj=push +v_3 +step +proj=cart +ellps=bessel +step +proj=helmert +x=674.374 +y=15.056 +z=405.346 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=push +v_3 +step +proj=cart +ellps=WGS84 +step +inv +proj=helmert +x=-168 +y=-60 +z=320 +step +inv +proj=cart +ellps=clrk80ign +step +proj=pop +v_3 +step +proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=200000 +ellps=clrk80ign +pm=paris" \
     "6.15 46.2" "7.45 46.95"
+# Where the chosen transformation's area does not hold the area of interest, each point takes the
+# first candidate of the search (best first) whose area holds it. The pipelines are PROJ's own for
+# each operation, `projinfo -k operation EPSG:<code> -o PROJ`, axis swaps dropped. Beside each case,
+# as a comment, cs2cs -d 10 on the same points: PROJ's own choice of operation (lat lon order for
+# geographic CRS), which may be another candidate.
+op_steps() {
+    projinfo -k operation EPSG:$1 -o PROJ -q --single-line |
+        sed -e 's/^+proj=pipeline //' -e 's/+step +proj=axisswap +order=2,1//g' -e 's/  */ /g' -e 's/ *$//'
+}
+proj_choice() {
+    crs=$1; shift
+    for p in "$@"; do
+        echo "# cs2cs $crs at $p: $(echo "$p" | cs2cs -d 10 $crs | tr '\t' ' ')" >> $out
+    done
+}
+swap() { echo "$2 $1"; }
+# ED50 to WGS 84: the build's choice is 1612 (Norway offshore north of 62N) for ED50's whole area.
+run 4230_4326_1134 "+proj=pipeline $(op_steps 1134)" "15 47.5" "16.37 48.21"
+proj_choice "EPSG:4230 EPSG:4326" "$(swap 15 47.5)" "$(swap 16.37 48.21)"
+run 4230_4326_1612 "+proj=pipeline $(op_steps 1612)" "20 71.5" "30 75"
+proj_choice "EPSG:4230 EPSG:4326" "$(swap 20 71.5)" "$(swap 30 75)"
+run 4230_4326_1311 "+proj=pipeline $(op_steps 1311)" "-10 50"
+proj_choice "EPSG:4230 EPSG:4326" "$(swap -10 50)"
+# ED50 / UTM 32N to ETRS89 / UTM 32N: the build's choice is 1588 (Norway offshore north of 65N).
+# At 9E 60N (Norway onshore) no candidate's area holds the point: the build's choice applies (PROJ
+# falls back to its ballpark, no shift).
+utm32() { echo "$1 $2 0" | cct -d 4 +proj=pipeline $deg +step +proj=utm +zone=32 +ellps=intl | awk '{print $1, $2}'; }
+ed50_utm32_to_etrs89="+step +inv +proj=utm +zone=32 +ellps=intl $todeg"
+etrs89_utm32="$deg +step +proj=utm +zone=32 +ellps=GRS80"
+for c in "1650 9 50" "1626 9 56" "1588 9 60"; do
+    set -- $c
+    run 23032_25832_$1 "+proj=pipeline $ed50_utm32_to_etrs89 $(op_steps $1) $etrs89_utm32" "$(utm32 $2 $3)"
+    proj_choice "EPSG:23032 EPSG:25832" "$(utm32 $2 $3)"
+done
+# NAD27 to WGS 84: the build's choice is 1172 (Canada); the NADCON grids are not installed.
+run 4267_4326_1175 "+proj=pipeline $(op_steps 1175)" "-100 40"
+run 4267_4326_1173 "+proj=pipeline $(op_steps 1173)" "-80 35"
+proj_choice "EPSG:4267 EPSG:4326" "$(swap -100 40)" "$(swap -80 35)"
+# PSAD56 and SAD69 to WGS 84 in Peru: the builds choose 1201 (South America) and 1877 (Brazil).
+run 4248_4326_1208 "+proj=pipeline $(op_steps 1208)" "-76 -10"
+proj_choice "EPSG:4248 EPSG:4326" "$(swap -76 -10)"
+run 4618_4326_1874 "+proj=pipeline $(op_steps 1874)" "-76 -10"
+proj_choice "EPSG:4618 EPSG:4326" "$(swap -76 -10)"

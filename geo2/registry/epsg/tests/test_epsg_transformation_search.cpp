@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <vector>
 
 using namespace Hvl::geo2;
 using epsg_test::searching_registry;
@@ -150,6 +151,16 @@ TEST(EpsgTransformationSearch, TiesAndUnknownAccuracyOnAFixture)
     EXPECT_EQ(version, "Syn-500");
     // The four Amersfoort rows of 1 m in 28992's area: the first, 1112.
     EXPECT_EQ(registry.find_transformation(4289, 4326, 1275, 2, version), 1112);
+    // The ranked candidates, the choice first: equal scores in row order, no
+    // accuracy (a row before the 500 m one) last.
+    const auto ranked = [&registry](epsg_code source) {
+        std::vector<epsg_code> codes;
+        for (const auto& c : registry.transformation_candidates(source, 4326, 0, 0, 0.0))
+            codes.push_back(c.code);
+        return codes;
+    };
+    EXPECT_EQ(ranked(31008), (std::vector<epsg_code>{31201, 31202}));
+    EXPECT_EQ(ranked(31009), (std::vector<epsg_code>{31204, 31203}));
 }
 
 TEST(EpsgTransformationSearch, VerticalOffset)
