@@ -4,6 +4,7 @@
 #include "geo2/projections/engineering_grid.h"
 #include "geo2/projections/map_projection.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -174,6 +175,13 @@ void coordinate_manager::copy_from(const coordinate_manager& other)
         initialize();
 }
 
+void coordinate_manager::names_changed()
+{
+    static std::atomic<uint64_t> versions{0};
+    resolved_names_.clear();
+    resolution_version_ = ++versions;
+}
+
 void coordinate_manager::reset_caches()
 {
     convergence_cache_ = nan_value;
@@ -198,6 +206,7 @@ void coordinate_manager::clear()
     transformation_operations_.clear();
     datum_transformations_.clear();
     operations_.clear();
+    forget_routes();
     initialized_ = false;
 }
 
@@ -208,18 +217,22 @@ void coordinate_manager::clear_datums()
     current_index_ = -1;
     datums_.clear();
     datum_indices_.clear();
+    names_changed();
+    forget_routes();
     transformations_.clear();
     initialized_ = false;
 }
 
 void coordinate_manager::clear_projection()
 {
+    forget_routes();
     crs_item_ = authorized_alias_item();
     projection_.reset();
 }
 
 void coordinate_manager::clear_engineering_datum()
 {
+    forget_routes();
     crs_item_ = authorized_alias_item();
     engineering_datum_.clear_operation();
 }
@@ -234,6 +247,7 @@ int32_t coordinate_manager::add_datum(const geodetic_datum& datum)
     datums_.push_back(datum);
     const auto index = static_cast<int32_t>(datums_.size()) - 1;
     datum_indices_[datum.name()] = index;
+    names_changed();
     return index;
 }
 
@@ -270,12 +284,16 @@ int32_t coordinate_manager::datum_index(const std::string& name) const
 {
     if (auto it = datum_indices_.find(name); it != datum_indices_.end())
         return it->second;
+    if (auto it = resolved_names_.find(name); it != resolved_names_.end())
+        return it->second >= 0 ? it->second : current_index_;
+    int32_t found = -1;
     const std::vector<std::string> words = name_words(name);
     if (!words.empty())
-        for (size_t i = 0; i < datums_.size(); ++i)
+        for (size_t i = 0; i < datums_.size() && found < 0; ++i)
             if (has_all_words(datums_[i].name(), words) || has_all_words(ellipsoid_name(datums_[i]), words))
-                return static_cast<int32_t>(i);
-    return current_index_;
+                found = static_cast<int32_t>(i);
+    resolved_names_.emplace(name, found);
+    return found >= 0 ? found : current_index_;
 }
 
 int32_t coordinate_manager::find_datum_index(const std::string& name) const
@@ -408,8 +426,10 @@ const geodetic_datum* coordinate_manager::current_datum() const
 
 int32_t coordinate_manager::current_datum_index()
 {
-    if (current_index_ == -1)
+    if (current_index_ == -1) {
         current_index_ = datum_index(datum_item_.name());
+        names_changed();
+    }
     return current_index_;
 }
 
@@ -423,6 +443,7 @@ bool coordinate_manager::ensure_current_datum()
     if (current_index_ >= 0)
         return true;
     current_index_ = datum_index(datum_item_.name());
+    names_changed();
     if (current_index_ >= 0)
         return true;
     if (!datums_.empty()) {
@@ -436,6 +457,7 @@ int32_t coordinate_manager::select_datum(const std::string& name)
 {
     datum_item_.set_name(name);
     current_index_ = datum_index(name);
+    names_changed();
     if (const geodetic_datum* d = datum_at(current_index_); d && current_index_ >= 0)
         datum_item_.set_authority(d->get_authority());
     return current_index_;
@@ -489,6 +511,7 @@ int32_t coordinate_manager::carry_rename(const std::string& old_name, const std:
     const int32_t index = it->second;
     datum_indices_.erase(it);
     datum_indices_[new_name] = index;
+    names_changed();
     for (vertical_datum& v : vertical_datums_)
         v.rename_model(old_name, new_name);
     for (auto& t : transformations_) {
@@ -531,9 +554,12 @@ int32_t coordinate_manager::replace_datum(int32_t index, const geodetic_datum& d
     const std::string old_name = record.name();
     record.assign(datum);
     carry_rename(old_name, record.name());
+    // The ellipsoid's name, which names resolve by, may have changed too.
+    names_changed();
     if (index == current_index_) {
         datum_item_.set_name(record.name());
         current_index_ = datum_index(record.name());
+        names_changed();
         if (current_index_ >= 0)
             datum_item_.set_authority(record.get_authority());
         if (const geo2::map_projection* p = projection_.map_projection()) {
@@ -578,7 +604,9 @@ int32_t coordinate_manager::rebuild_name_map()
     datum_indices_.clear();
     for (size_t i = 0; i < datums_.size(); ++i)
         datum_indices_[datums_[i].name()] = static_cast<int32_t>(i);
+    names_changed();
     current_index_ = datum_index(datum_item_.name());
+    names_changed();
     return current_index_;
 }
 
@@ -786,11 +814,13 @@ const geo2::engineering_datum* coordinate_manager::engineering_datum_for_datum(c
 
 void coordinate_manager::set_map_projection(geo2::map_projection* projection, bool copy)
 {
+    forget_routes();
     projection_.set_map_projection(projection, copy);
 }
 
 void coordinate_manager::set_correction_grid(geo2::shift_grid* grid, bool copy)
 {
+    forget_routes();
     projection_.set_shift_grid(grid, copy);
 }
 
@@ -808,6 +838,7 @@ void coordinate_manager::set_engineering_datum(const geo2::engineering_datum& da
 
 void coordinate_manager::set_engineering_datum_item(geo2::engineering_grid* item, bool copy)
 {
+    forget_routes();
     engineering_datum_.set_operation(item, copy);
 }
 

@@ -138,6 +138,11 @@ public:
     int32_t datum_order(int32_t a, int32_t b) const;
     int32_t datum_order(const std::string& a, const std::string& b) const;
     int32_t rebuild_name_map();
+    // Changes whenever a name could come to resolve to another index
+    // (records added, renamed, replaced or cleared, another current datum,
+    // the operations prepared again); callers that keep indices resolved
+    // from names resolve them again when it differs. Unique across managers.
+    uint64_t resolution_version() const { return resolution_version_; }
     int32_t wgs84_index() const { return wgs84_index_; }
     int32_t reference_code() const { return reference_code_; }
     int32_t reference_index() const { return reference_index_; }
@@ -303,6 +308,13 @@ public:
     // False, the output marked invalid input, for an input or a result the
     // kind cannot hold (position_refusal).
     bool compute_output(int32_t code, uint16_t kind);
+    // set_input and get_output in one, with the same value and state. A
+    // conversion between the same ends as before runs as the plain steps of
+    // the operations it took then (when each has one), without the
+    // operations' ends: what they held stays behind, and the next set_input
+    // clears it. Any step that would fail runs the operations themselves.
+    vertex3 convert(const vertex3& v, int32_t from, uint16_t from_kind, int32_t to, uint16_t to_kind,
+                    uint16_t& state);
     const position_item& input_position() const { return input_position_; }
     const position_item& output_position() const { return output_position_; }
     // Why the last output is no position: the input's refusal, else the
@@ -401,6 +413,8 @@ public:
 private:
     void copy_header_from(const coordinate_manager& other);
     void reset_caches();
+    // Forgets the names datum_index resolved by their words.
+    void names_changed();
     // Name map, vertical models and transformation names from old to new.
     int32_t carry_rename(const std::string& old_name, const std::string& new_name);
     const geodetic_datum* like_in_mode(const std::vector<std::string>& words, const geodetic_datum& datum,
@@ -419,6 +433,24 @@ private:
     // or the name exists.
     int32_t add_nearest_linked_datum(const geodetic_datum& built_in, int32_t& nearest, bool& linked);
     void set_input_position(const vertex3& v, int32_t code, uint16_t kind);
+    // A conversion compiled from the steps its first point took.
+    struct compiled_route {
+        int32_t from;
+        uint16_t from_kind;
+        int32_t to;
+        uint16_t to_kind;
+        std::vector<step_trace::step> steps;
+        uint16_t state;
+        bool usable;
+    };
+    compiled_route* find_route(int32_t from, uint16_t from_kind, int32_t to, uint16_t to_kind);
+    // The generic conversion of an input in internal units, its steps
+    // recorded into a new route.
+    void convert_and_compile(const vertex3& internal, int32_t from, uint16_t from_kind, int32_t to,
+                             uint16_t to_kind);
+    static bool run_route(const compiled_route& route, const vertex3& in, vertex3& out);
+    // The routes point into the operations: every change of them drops them.
+    void forget_routes();
     void bind_operation(operation* op, const std::string& name, int32_t code);
     bool fill_projection_caches(const vertex3& v, uint16_t kind);
 
@@ -431,12 +463,23 @@ private:
     geo2::projection projection_;
     geo2::engineering_datum engineering_datum_;
     std::map<std::string, int32_t> datum_indices_;
+    // Names that are no key of datum_indices_, as datum_index resolved them
+    // by their words (-1: the current datum); the word search costs more
+    // than the conversion of a point.
+    mutable std::map<std::string, int32_t> resolved_names_;
+    uint64_t resolution_version_ = 0;
     std::vector<operation*> datum_operations_;
     std::vector<operation*> transformation_operations_;
     datum_transformation_map datum_transformations_;
     operation_map operations_;
     position_item input_position_;
     position_item output_position_;
+    std::vector<compiled_route> routes_;
+    size_t last_route_ = 0;
+    uint64_t routes_version_ = 0;
+    // A compiled route ran after the operations took their values: they
+    // hold another point's, which set_input must not take for this one's.
+    bool held_values_stale_ = false;
     double convergence_cache_;
     double scale_cache_[2];
     authorized_alias_item datum_item_;

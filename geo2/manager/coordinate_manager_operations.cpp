@@ -173,6 +173,7 @@ void coordinate_manager::reset_values()
     operations_.reset_values();
     input_position_.invalidate();
     output_position_.invalidate();
+    held_values_stale_ = false;
     reset_caches();
 }
 
@@ -221,6 +222,8 @@ void coordinate_manager::prepare_operations()
 {
     update_wgs84_index(true);
     initialize();
+    forget_routes();
+    held_values_stale_ = false;
     datum_operations_.clear();
     transformation_operations_.clear();
     datum_transformations_.clear();
@@ -248,8 +251,10 @@ void coordinate_manager::prepare_operations()
         bound_transformations.push_back(op);
     }
 
-    if (current_index_ == -1)
+    if (current_index_ == -1) {
         current_index_ = datum_index(datum_item_.name());
+        names_changed();
+    }
     if (current_index_ < 0) {
         initialized_ = false;
         return;
@@ -336,9 +341,11 @@ void coordinate_manager::prepare_if_needed()
 
 void coordinate_manager::set_input_position(const vertex3& v, int32_t code, uint16_t kind)
 {
-    if (input_position_.is_valid() && input_position_.equals_value(v) && input_position_.code() == code &&
+    if (!held_values_stale_ && input_position_.is_valid() && input_position_.equals_value(v) &&
+        input_position_.code() == code &&
         (input_position_.kind() == kind || kind == 0xFFFF || input_position_.kind() == 0xFFFF))
         return;
+    held_values_stale_ = false;
     const position_item p(std::string(), code, kind, v);
     for (const auto* list : {&datum_operations_, &transformation_operations_})
         for (operation* op : *list)
@@ -397,6 +404,127 @@ const char* position_refusal(const vertex3& v, uint16_t of_kind)
     if (std::fabs(v.y) > quarter * (1.0 + 1e-10))
         return "the latitude is beyond 90 degrees";
     return nullptr;
+}
+
+void coordinate_manager::forget_routes()
+{
+    routes_.clear();
+    routes_version_ = resolution_version_;
+}
+
+coordinate_manager::compiled_route* coordinate_manager::find_route(int32_t from, uint16_t from_kind, int32_t to,
+                                                                   uint16_t to_kind)
+{
+    if (routes_version_ != resolution_version_)
+        forget_routes();
+    // Callers alternate between few routes, mostly one.
+    if (last_route_ < routes_.size()) {
+        compiled_route& r = routes_[last_route_];
+        if (r.from == from && r.from_kind == from_kind && r.to == to && r.to_kind == to_kind)
+            return &r;
+    }
+    for (compiled_route& r : routes_)
+        if (r.from == from && r.from_kind == from_kind && r.to == to && r.to_kind == to_kind) {
+            last_route_ = static_cast<size_t>(&r - routes_.data());
+            return &r;
+        }
+    return nullptr;
+}
+
+bool coordinate_manager::run_route(const compiled_route& route, const vertex3& in, vertex3& out)
+{
+    vertex3 v = in;
+    for (const step_trace::step& s : route.steps)
+        if (!s.op->plain_step(s.forward, v, s.input_kind, v))
+            return false;
+    out = v;
+    return true;
+}
+
+void coordinate_manager::convert_and_compile(const vertex3& internal, int32_t from, uint16_t from_kind, int32_t to,
+                                             uint16_t to_kind)
+{
+    step_trace trace;
+    step_trace*& active = active_step_trace();
+    step_trace* const outer = active;
+    active = &trace;
+    // From cleared operations: values they hold would end a chain early.
+    held_values_stale_ = true;
+    try {
+        set_input_position(internal, from, from_kind);
+        compute_output(to, to_kind);
+    } catch (...) {
+        active = outer;
+        throw;
+    }
+    active = outer;
+    // Only a conversion that ran every step from the cleared operations to
+    // a position, through operations with plain forms, becomes a route, and
+    // only when the plain steps give the same value to the last bit.
+    compiled_route route{from, from_kind, to, to_kind, std::move(trace.steps), output_position_.state(), false};
+    if (trace.complete && output_position_.is_valid() && output_position_.code() == to &&
+        output_position_.kind() == to_kind && (output_position_.state() & 0xFF00) == 0) {
+        vertex3 out;
+        try {
+            const vertex3 held = output_position_.value();
+            route.usable = run_route(route, internal, out) && out.x == held.x && out.y == held.y && out.z == held.z;
+        } catch (const std::exception&) {
+            route.usable = false;
+        }
+    }
+    if (routes_.size() >= 16)
+        routes_.clear();
+    routes_.push_back(std::move(route));
+}
+
+vertex3 coordinate_manager::convert(const vertex3& v, int32_t from, uint16_t from_kind, int32_t to, uint16_t to_kind,
+                                    uint16_t& state)
+{
+    vertex3 internal = v;
+    const uint16_t in_kind = to_internal_units(effective_kind(from, from_kind), internal);
+    const uint16_t out_kind = internal_kind(effective_kind(to, to_kind));
+    // The input held gives the output held, as set_input and get_output do.
+    const bool held = input_position_.is_valid() && input_position_.equals_value(internal) &&
+                      input_position_.code() == from &&
+                      (input_position_.kind() == in_kind || in_kind == 0xFFFF || input_position_.kind() == 0xFFFF) &&
+                      output_position_.is_valid() && output_position_.code() == to &&
+                      output_position_.kind() == out_kind;
+    if (!held) {
+        compiled_route* route = find_route(from, in_kind, to, out_kind);
+        vertex3 out;
+        bool done = false;
+        if (route && route->usable && !position_refusal(internal, in_kind)) {
+            try {
+                done = run_route(*route, internal, out) && !position_refusal(out, out_kind);
+            } catch (const std::exception&) {
+                done = false;
+            }
+        }
+        if (done) {
+            // As set_input and get_output leave them; the names stay empty.
+            input_position_.set_code(from);
+            if (input_position_.kind() != in_kind)
+                input_position_.set_kind(in_kind);
+            input_position_.set_state(0);
+            input_position_.store_value(internal);
+            output_position_.set_code(to);
+            if (output_position_.kind() != out_kind)
+                output_position_.set_kind(out_kind);
+            output_position_.set_state(route->state);
+            output_position_.store_value(out);
+            held_values_stale_ = true;
+            reset_caches();
+        } else if (!route) {
+            convert_and_compile(internal, from, in_kind, to, out_kind);
+        } else {
+            set_input_position(internal, from, in_kind);
+            compute_output(to, out_kind);
+        }
+    }
+    state = output_position_.state();
+    vertex3 result = output_position_.value();
+    from_internal_units(to_kind, result);
+    return result;
 }
 
 bool coordinate_manager::compute_output(int32_t code, uint16_t kind)

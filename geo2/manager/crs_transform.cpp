@@ -140,6 +140,21 @@ void CrsEndpoint::ReadKind()
     is_wgs84 = datum_name == wgs84_datum_name && kind == wgs84_pivot_kind;
 }
 
+void CrsEndpoint::ResolveDatumCodes()
+{
+    if (!manager)
+        return;
+    // A name resolved by its words costs more than moving the point.
+    if (resolved_version_ == manager->resolution_version() && resolved_datum_name_ == datum_name &&
+        resolved_wgs84_name_ == wgs84_datum_name)
+        return;
+    datum_code = manager->datum_index(datum_name);
+    wgs84_code = manager->datum_index(wgs84_datum_name);
+    resolved_version_ = manager->resolution_version();
+    resolved_datum_name_ = datum_name;
+    resolved_wgs84_name_ = wgs84_datum_name;
+}
+
 void CrsEndpoint::SetEpoch(double epoch)
 {
     if (is_wgs84 || !wkt)
@@ -1215,8 +1230,9 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
         return true;
     };
     if (source->manager && !source->is_wgs84) {
-        source->manager->set_input(p, source->datum_name, source->kind);
-        const vertex3 out = source->manager->get_output(source->wgs84_datum_name, source->pivot_kind, state);
+        source->ResolveDatumCodes();
+        const vertex3 out =
+            source->manager->convert(p, source->datum_code, source->kind, source->wgs84_code, source->pivot_kind, state);
         SetGridStatusFromFlags(state);
         if (refused(*source->manager, "by the source CRS"))
             return false;
@@ -1224,8 +1240,9 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
     }
     if (target->manager && !target->is_wgs84) {
         state = 0;
-        target->manager->set_input(p, target->wgs84_datum_name, target->pivot_kind);
-        const vertex3 out = target->manager->get_output(target->datum_name, target->kind, state);
+        target->ResolveDatumCodes();
+        const vertex3 out =
+            target->manager->convert(p, target->wgs84_code, target->pivot_kind, target->datum_code, target->kind, state);
         SetGridStatusFromFlags(state);
         if (refused(*target->manager, "by the target CRS"))
             return false;

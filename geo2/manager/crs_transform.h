@@ -53,6 +53,9 @@ public:
     void SetEpoch(double epoch);
     // kind and the pivot flag read again from the manager.
     void ReadKind();
+    // datum_name and wgs84_datum_name as indices of the manager, resolved
+    // again only when the manager or the names changed since the last call.
+    void ResolveDatumCodes();
 
     const CrsEntry* entry = nullptr;
     std::string datum_name;
@@ -61,6 +64,13 @@ public:
     uint16_t pivot_kind = wgs84_pivot_kind;
     bool is_wgs84 = true;
     bool is_source = false;
+    int32_t datum_code = -1;
+    int32_t wgs84_code = -1;
+
+private:
+    uint64_t resolved_version_ = 0;
+    std::string resolved_datum_name_;
+    std::string resolved_wgs84_name_;
 };
 
 // The legacy choice towards WGS 84 for a source base: (transformation,

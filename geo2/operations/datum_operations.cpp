@@ -70,6 +70,17 @@ position_item* geodetic_datum_operation::backward(const position_item& in)
     return &source_;
 }
 
+bool geodetic_datum_operation::plain_step(bool forward, const vertex3& in, uint16_t, vertex3& out) const
+{
+    if (forward) {
+        out = to_geocentric_.apply(has_meridian_ ? meridian_forward_.apply(in) : in);
+    } else {
+        const vertex3 v = to_geographic_.apply(in);
+        out = has_meridian_ ? meridian_back_.apply(v) : v;
+    }
+    return true;
+}
+
 engineering_datum_operation::engineering_datum_operation(const transform* grid)
     : operation(kind::projected_metres, kind::engineering_metres, std::string(), std::string(),
                 operation_type::engineering_datum)
@@ -177,6 +188,12 @@ position_item* null_transformation_operation::backward(const position_item& in)
     store_result(source_, input);
     store_result(target_, input);
     return &source_;
+}
+
+bool null_transformation_operation::plain_step(bool, const vertex3& in, uint16_t, vertex3& out) const
+{
+    out = in;
+    return true;
 }
 
 } // namespace Hvl::geo2

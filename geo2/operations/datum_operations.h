@@ -29,6 +29,7 @@ public:
     std::unique_ptr<operation> clone() const override;
     position_item* forward(const position_item& in) override;
     position_item* backward(const position_item& in) override;
+    bool plain_step(bool forward, const vertex3& in, uint16_t in_kind, vertex3& out) const override;
 
     bool has_meridian() const { return has_meridian_; }
 
@@ -78,6 +79,7 @@ public:
     std::unique_ptr<operation> clone() const override;
     position_item* forward(const position_item& in) override;
     position_item* backward(const position_item& in) override;
+    bool plain_step(bool forward, const vertex3& in, uint16_t in_kind, vertex3& out) const override;
 };
 
 } // namespace Hvl::geo2

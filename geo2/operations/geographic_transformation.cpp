@@ -275,8 +275,11 @@ std::unique_ptr<operation> transformation_geo_operation::clone() const
 
 const position_item* transformation_geo_operation::apply(const position_item& p)
 {
-    if (p.kind() & kind::geocentric)
+    if (p.kind() & kind::geocentric) {
+        // The step takes another operation's held value.
+        trace_untraceable();
         return apply_via_datum_geographic(p.code());
+    }
     return operation::apply(p);
 }
 

@@ -187,6 +187,15 @@ position_item* transformation_matrix_operation::backward(const position_item& in
     return &source_;
 }
 
+bool transformation_matrix_operation::plain_step(bool forward, const vertex3& in, uint16_t, vertex3& out) const
+{
+    const transform* step = forward ? forward_.get() : inverse_.get();
+    if (fixed_heights_ || !step)
+        return false;
+    out = step->apply(in);
+    return true;
+}
+
 // The shift is evaluated at the fixed height of the input side and the
 // input's height above it is carried to the other side. Every conversion
 // between geocentric and geographic form goes through the owner's datum

@@ -72,6 +72,8 @@ class transformation_matrix_operation : public transformation_operation
     std::unique_ptr<operation> clone() const override;
     position_item* forward(const position_item& in) override;
     position_item* backward(const position_item& in) override;
+    // None with fixed heights: their steps go through the datum operations.
+    bool plain_step(bool forward, const vertex3& in, uint16_t in_kind, vertex3& out) const override;
     void clear_values() override;
     void set_end_names(const std::string& source_name, const std::string& target_name, bool swap) override;
     void set_end_codes(int32_t source_code, int32_t target_code, bool swap) override;

@@ -191,12 +191,22 @@ int32_t operation::collect_numbers(const std::string& name, uint16_t kind, std::
     return static_cast<int32_t>(numbers.size());
 }
 
+step_trace*& active_step_trace()
+{
+    thread_local step_trace* trace = nullptr;
+    return trace;
+}
+
 const position_item* operation::apply(const position_item& p)
 {
-    if (accepts_source(p))
+    if (accepts_source(p)) {
+        trace_step(this, true, p.kind());
         return forward(p);
-    if (accepts_target(p))
+    }
+    if (accepts_target(p)) {
+        trace_step(this, false, p.kind());
         return backward(p);
+    }
     return &p;
 }
 

@@ -72,6 +72,32 @@ public:
         : operation_error(where, "geo2::error: result not defined") {}
 };
 
+// The steps a conversion ran, for an owner that compiles a conversion into
+// the plain steps of its operations: while a trace is active, the chains
+// append each step they run (the operation, its direction and the kind of
+// its input); a step that the trace cannot describe clears `complete`.
+struct step_trace {
+    struct step {
+        operation* op;
+        bool forward;
+        uint16_t input_kind;
+    };
+    std::vector<step> steps;
+    bool complete = true;
+};
+// The trace of this thread; null when none is recorded.
+step_trace*& active_step_trace();
+inline void trace_step(operation* op, bool forward, uint16_t input_kind)
+{
+    if (step_trace* t = active_step_trace())
+        t->steps.push_back({op, forward, input_kind});
+}
+inline void trace_untraceable()
+{
+    if (step_trace* t = active_step_trace())
+        t->complete = false;
+}
+
 // Mode 0 not set (an owner's policy in mode 0 gives way to the
 // operation's own), 1 pass the value, 2 NaN (z only with height_only),
 // 3 throw geo_error with the message or "Unknown error"; other modes pass.
@@ -173,6 +199,14 @@ public:
     virtual bool convert_back_to(position_item& p, int32_t n, const std::string& name, uint16_t kind);
     // Computes the source from a target input; returns the source end.
     virtual position_item* backward(const position_item& in) = 0;
+    // What forward (or backward) computes from a value of the kind its
+    // end accepts, without the ends, their held values or the policies:
+    // false when the operation has no such plain form or the value takes a
+    // failure path, which the caller then leaves to forward or backward.
+    virtual bool plain_step(bool /*forward*/, const vertex3& /*in*/, uint16_t /*in_kind*/, vertex3& /*out*/) const
+    {
+        return false;
+    }
     virtual bool has_value(int32_t code, uint16_t kind) const;
     virtual bool has_value(const std::string& name, uint16_t kind) const;
     virtual bool has_any_value() const;

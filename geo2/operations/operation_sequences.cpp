@@ -205,6 +205,7 @@ void datum_conversion::forward_to(position_item& p, uint16_t wanted)
         if (p.kind() == wanted)
             break;
         if (kind_gain_forward(p.kind(), wanted, op)) {
+            trace_step(op, true, p.kind());
             p.assign_value(*op->forward(p));
             if (!p.is_valid() || p.matches(key_, wanted))
                 return;
@@ -221,6 +222,7 @@ void datum_conversion::backward_to(position_item& p, uint16_t wanted)
         if (p.kind() == wanted)
             break;
         if (kind_gain_backward(p.kind(), wanted, op)) {
+            trace_step(op, false, p.kind());
             p.assign_value(*op->backward(p));
             if (!p.is_valid() || p.matches(key_, wanted))
                 return;

@@ -125,6 +125,25 @@ position_item* projection_operation::backward(const position_item& in)
     return &source_;
 }
 
+bool projection_operation::plain_step(bool forward, const vertex3& in, uint16_t in_kind, vertex3& out) const
+{
+    if (shift_)
+        return false;
+    if (forward) {
+        if (!projection_ || (in_kind & kind::degrees) != 0)
+            return false;
+        out = projection_->apply(in);
+        return true;
+    }
+    if (!inverse_)
+        return false;
+    const vertex3 geographic = inverse_->apply(in);
+    if (!is_geographic_position(geographic))
+        return false;
+    out = geographic;
+    return true;
+}
+
 void projection_operation::clear_values()
 {
     operation::clear_values();

@@ -39,6 +39,9 @@ public:
     int32_t assign_numbers(int32_t n) override;
     position_item* forward(const position_item& in) override;
     position_item* backward(const position_item& in) override;
+    // Radians in and out, without a shift operation; an inverse that gives
+    // no position is left to backward, which refuses it.
+    bool plain_step(bool forward, const vertex3& in, uint16_t in_kind, vertex3& out) const override;
     void clear_values() override;
     void set_names(const std::string& name) override;
     void set_codes(int32_t code) override;

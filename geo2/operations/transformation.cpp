@@ -80,8 +80,11 @@ transformation_operation::transformation_operation(int32_t type, uint16_t coordi
 
 const position_item* transformation_operation::apply(const position_item& p)
 {
-    if (p.kind() & kind::geographic)
+    if (p.kind() & kind::geographic) {
+        // The step takes another operation's held value.
+        trace_untraceable();
         return apply_via_datum_geocentric(p.code());
+    }
     return operation::apply(p);
 }
 

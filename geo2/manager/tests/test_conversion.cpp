@@ -336,3 +336,68 @@ TEST(CoordinateManagerConversion, ThroughAnEndPair)
 }
 
 } // namespace
+
+namespace {
+
+// convert() runs a conversion it has seen as the steps that conversion
+// took. Its values are checked against PROJ, against set_input and
+// get_output on the same manager between its points, and after the
+// projection changed: ED50 / UTM zone 30N from
+// tests/data/route_change_reference.txt (make_route_change_reference.sh).
+TEST(CoordinateManagerConversion, ConvertFollowsTheManagerBetweenPoints)
+{
+    coordinate_manager m = ed50_utm_manager();
+    const Hvl::geo2::vertex3 zone_30[] = {
+        {906238.249717, 5386605.672020, 0.0},
+        {911740.400614, 5778173.889553, 100.0},
+        {838453.002373, 4847219.796479, -25.0},
+    };
+    const auto valid = [](uint16_t state) { return state != 0 && (state & 0xFF00) == 0; };
+    // Twice over the points: the second pass runs what the first compiled.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& p : conversion_points) {
+            uint16_t state = 0;
+            const Hvl::geo2::vertex3 grid = m.convert(p.wgs84, 1, geographic_degrees, 0, projected_metres, state);
+            EXPECT_TRUE(valid(state));
+            EXPECT_NEAR(grid.x, p.utm.x, 0.001);
+            EXPECT_NEAR(grid.y, p.utm.y, 0.001);
+            const Hvl::geo2::vertex3 back = m.convert(p.utm, 0, projected_metres, 1, geographic_degrees, state);
+            EXPECT_TRUE(valid(state));
+            EXPECT_NEAR(back.x, p.wgs84.x, 1e-9);
+            EXPECT_NEAR(back.y, p.wgs84.y, 1e-9);
+            EXPECT_NEAR(back.z, p.wgs84.z - p.geographic.z + p.utm.z, 0.001);
+
+            // The operations' held values are another point's: set_input
+            // must not take them for this one.
+            m.set_input(p.wgs84, 1, geographic_degrees);
+            const Hvl::geo2::vertex3 again = m.get_output(0, projected_metres, state);
+            EXPECT_TRUE(valid(state));
+            EXPECT_EQ(again.x, grid.x);
+            EXPECT_EQ(again.y, grid.y);
+            EXPECT_EQ(again.z, grid.z);
+        }
+
+    // A point that is no position goes the operations' way and is refused;
+    // the next point is converted again.
+    uint16_t state = 0;
+    m.convert({2.5, std::nan(""), 0.0}, 1, geographic_degrees, 0, projected_metres, state);
+    EXPECT_TRUE(state & Hvl::geo2::state::invalid_input);
+    EXPECT_FALSE(m.refusal().empty());
+    const Hvl::geo2::vertex3 after = m.convert(conversion_points[0].wgs84, 1, geographic_degrees, 0, projected_metres, state);
+    EXPECT_TRUE(valid(state));
+    EXPECT_NEAR(after.x, conversion_points[0].utm.x, 0.001);
+
+    // Another projection between points: the compiled steps go with it.
+    m.set_utm_zone(30, true);
+    m.prepare_operations();
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < std::size(conversion_points); ++i) {
+            const Hvl::geo2::vertex3 grid =
+                m.convert(conversion_points[i].wgs84, 1, geographic_degrees, 0, projected_metres, state);
+            EXPECT_TRUE(valid(state));
+            EXPECT_NEAR(grid.x, zone_30[i].x, 0.001) << i;
+            EXPECT_NEAR(grid.y, zone_30[i].y, 0.001) << i;
+        }
+}
+
+} // namespace
