@@ -7,6 +7,7 @@
 #include "nmea/NMEA.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,38 @@ CString FinishSentence(CString sentence)
     AppendChecksum(sentence, 1, 1);
     sentence += "\r\n";
     return sentence;
+}
+
+void AppendFixed(CString& text, double value, int decimals)
+{
+    if (decimals < 0)
+        decimals = 6;
+    // Room for the longest fixed form of a double with up to 64 decimals;
+    // more is printf's job. The fixed form of std::to_chars is defined as
+    // printf's in the "C" locale, exact digits and rounding included.
+    char digits[400];
+    if (decimals <= 64) {
+        const std::to_chars_result r =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+        if (r.ec == std::errc()) {
+            text.Append(digits, static_cast<int>(r.ptr - digits));
+            return;
+        }
+    }
+    text.AppendFormat("%.*f", decimals, value);
+}
+
+void AppendZeroPadded(CString& text, int value, int width)
+{
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    const int length = static_cast<int>(r.ptr - digits);
+    const int sign = value < 0 ? 1 : 0;
+    if (sign)
+        text += '-';
+    for (int i = length; i < width; ++i)
+        text += '0';
+    text.Append(digits + sign, length - sign);
 }
 
 CString SentenceSafeName(const CString& name)
@@ -133,10 +166,17 @@ CString FormatApbSentence(const CString& talker, const sAutopilotFields& f)
 
 CString FormatXteSentence(const CString& talker, const sAutopilotFields& f)
 {
-    CString s;
-    s.Format("$%sXTE,%c,%c,%s,%c,%c,%c", talker.GetString(), f.Status, f.Status, f.XteText.GetString(), f.Steer,
-             f.Unit, f.Mode);
-    return FinishSentence(s);
+    // Sent every cycle: put together without the formatter.
+    CString s("$");
+    s.Preallocate(32);
+    s += talker.GetString();
+    s += "XTE,";
+    for (const char c : {f.Status, ',', f.Status, ','})
+        s += c;
+    s += f.XteText.GetString();
+    for (const char c : {',', f.Steer, ',', f.Unit, ',', f.Mode})
+        s += c;
+    return FinishSentence(std::move(s));
 }
 
 CString FormatRmbSentence(const CString& talker, const sAutopilotFields& f)
@@ -214,8 +254,13 @@ CString FormatExtraSentenceBlock(const sNodeResult& result)
     gga += CNMEA::FormatLatitude(result.GetField<double>(NodeResultField::GgaLatitude));
     gga += ',';
     gga += CNMEA::FormatLongitude(result.GetField<double>(NodeResultField::GgaLongitude));
-    gga.AppendFormat(",%01d,%02d,%.1f,", result.GetField<int32_t>(NodeResultField::GpsQuality),
-                     result.GetField<int32_t>(NodeResultField::Satellites), static_cast<double>(hdop));
+    gga += ',';
+    AppendZeroPadded(gga, result.GetField<int32_t>(NodeResultField::GpsQuality), 1);
+    gga += ',';
+    AppendZeroPadded(gga, result.GetField<int32_t>(NodeResultField::Satellites), 2);
+    gga += ',';
+    AppendFixed(gga, static_cast<double>(hdop), 1);
+    gga += ',';
     gga += CNMEA::FormatFixed(altitude);
     gga += ',';
     gga += CNMEA::FormatFixed(separation);
@@ -225,12 +270,16 @@ CString FormatExtraSentenceBlock(const sNodeResult& result)
     float h = heading > -1.0f ? heading : result.GetField<float>(NodeResultField::Course) + result.GetField<float>(NodeResultField::Convergence);
     // The remainder keeps its sign, as the navigation log has always shown it.
     const double hdt = std::fmod(static_cast<double>(h), 360.0);
-    CString hdtSentence;
-    hdtSentence.Format("$GPHDT,%.1lf,T", hdt);
+    CString hdtSentence("$GPHDT,");
+    AppendFixed(hdtSentence, hdt, 1);
+    hdtSentence += ",T";
 
-    CString prdid;
-    prdid.Format("$PRDID,%.2lf,%.2lf,%.2lf", static_cast<double>(result.GetField<float>(kAttitude1)),
-                 static_cast<double>(result.GetField<float>(kAttitude2)), hdt);
+    CString prdid("$PRDID,");
+    AppendFixed(prdid, static_cast<double>(result.GetField<float>(kAttitude1)), 2);
+    prdid += ',';
+    AppendFixed(prdid, static_cast<double>(result.GetField<float>(kAttitude2)), 2);
+    prdid += ',';
+    AppendFixed(prdid, hdt, 2);
 
     CString block = FinishSentence(std::move(gga));
     block += FinishSentence(std::move(hdtSentence));

@@ -56,6 +56,14 @@ struct sAutopilotFields {
 // Appends "*hh" and CR LF.
 CString FinishSentence(CString sentence);
 
+// Appends the value as printf's "%.*f" writes it (the same digits, rounding,
+// sign, "nan" and "inf"; a negative count of decimals means 6), without
+// printf's cost on every cycle.
+void AppendFixed(CString& text, double value, int decimals);
+// Appends the value as printf's "%0*d" writes it: at least width characters,
+// zeros after the sign.
+void AppendZeroPadded(CString& text, int value, int width);
+
 // A line name as it may stand in a sentence field: NMEA's reserved
 // characters (, * $ ! \ ^ ~) and control characters become "_", so that a
 // name can neither shift the fields nor end the sentence. Everything else,

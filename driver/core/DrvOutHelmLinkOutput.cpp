@@ -175,7 +175,8 @@ void CDrvOutHelmLink::FillAutopilotFields(const sNodeResult& result, int unit, s
         xteValue = UnitsToMeters(magnitude) / kMetresPerNauticalMile;
         f.Unit = 'N';
     }
-    f.XteText.Format("%.*lf", static_cast<int>(shared.XteResolution.Get()), xteValue);
+    f.XteText.Empty();
+    AppendFixed(f.XteText, xteValue, static_cast<int>(shared.XteResolution.Get()));
 
     if (m_outputFormat == FORMAT_NMEA_XTE && shared.IncludeRmbRmc.Get() == 0)
         return;

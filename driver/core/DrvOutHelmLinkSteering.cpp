@@ -45,9 +45,7 @@ bool CDrvOutHelmLink::ComputeLineValues(double& lineBearing)
     if (sections < 1)
         return false;
     CHelmLinkShared& shared = m_dialog->Shared();
-    CString name;
-    name.Format("%s", line.line_name.c_str());
-    shared.LineName.Set(name);
+    shared.LineName.Set(CString(line.line_name.c_str()));
     // The bearing of the section active before this cycle's queries move it.
     shared.LineBearing = line.GetActiveBearing();
 
