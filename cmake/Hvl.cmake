@@ -4,13 +4,73 @@ if(HVL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# The standard headers nearly every library unit parses, precompiled once
+# (GCC) and shared by the libraries and the fuzz entries, which are built with
+# the same flags. A unit whose flags differ in a way that matters gets a
+# warning (-Winvalid-pch) and parses the headers itself.
+set(HVL_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set>
+  <sstream> <stdexcept> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+if(HVL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TARGET hvl_pch)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/hvl_pch/hvl_pch.cpp CONTENT "// The precompiled standard headers' own unit.\n")
+  add_library(hvl_pch STATIC ${CMAKE_BINARY_DIR}/hvl_pch/hvl_pch.cpp)
+  target_precompile_headers(hvl_pch PRIVATE ${HVL_PCH_HEADERS})
+endif()
+
+# hvl_use_pch(<target>)
+#
+# The target's units start from the shared precompiled headers.
+function(hvl_use_pch target)
+  if(TARGET hvl_pch)
+    target_precompile_headers(${target} REUSE_FROM hvl_pch)
+  endif()
+endfunction()
+
 # hvl_test_code(<target>)
 #
 # Test programs are compiled without optimisation: most of their compile
 # time goes into optimising GoogleTest's assertion expansions, while the code
 # they test keeps the libraries' flags. The sanitizers stay on.
+# Under the address sanitizer the checks of their many memory accesses are
+# calls rather than inline code: the same checks, a smaller unit to compile.
 function(hvl_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  if(HVL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE --param=asan-instrumentation-with-call-threshold=0)
+  endif()
+endfunction()
+
+# Test programs some of whose files give their own helpers the same names as
+# another file of the folder (Bytes, Point, St, group, Ed50Wgs84, ...):
+# batched eight at a time, the batches their files were written for.
+set(HVL_TESTS_BATCHED_BY_EIGHT foundation_tests geometry_tests cad_tests platform_win32_tests
+  projection_tests infrastructure_tests)
+
+# hvl_test_batches(<target>)
+#
+# A test program's files are compiled in as few units as HVL_TEST_BATCH_MAX
+# allows, of even size: each unit parses GoogleTest and the fixtures' headers
+# and emits their inline code once, which is most of a small unit's cost.
+function(hvl_test_batches target)
+  if(NOT HVL_UNITY_TESTS)
+    return()
+  endif()
+  get_target_property(files ${target} SOURCES)
+  list(FILTER files INCLUDE REGEX "\\.cpp$")
+  list(LENGTH files count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  math(EXPR batches "(${count} + ${HVL_TEST_BATCH_MAX} - 1) / ${HVL_TEST_BATCH_MAX}")
+  math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
+  if(target IN_LIST HVL_TESTS_BATCHED_BY_EIGHT)
+    set(size 8)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  # The test files of a batch are one unit, not headers shared between
+  # units: their fixtures in anonymous namespaces are meant to be local.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # hvl_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
@@ -25,6 +85,7 @@ function(hvl_library name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    hvl_use_pch(${name})
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
@@ -34,14 +95,7 @@ function(hvl_library name)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)
       add_executable(${name}_tests ${tests})
-      # The test files of a folder are compiled a few at a time in one unit:
-      # GoogleTest and the fixtures' headers are parsed once per batch.
-      if(HVL_UNITY_TESTS)
-        set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HVL_UNITY_BATCH})
-        # The test files of a batch are one unit, not headers shared between
-        # units: their fixtures in anonymous namespaces are meant to be local.
-        target_compile_options(${name}_tests PRIVATE -Wno-subobject-linkage)
-      endif()
+      hvl_test_batches(${name}_tests)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
       hvl_test_code(${name}_tests)
       target_compile_definitions(${name}_tests PRIVATE
@@ -69,6 +123,7 @@ function(hvl_library name)
       # seeded mutations of it.
       add_executable(fuzz_replay_${entry} ${fuzzer})
       target_link_libraries(fuzz_replay_${entry} PRIVATE ${name} hvl_fuzz_replay)
+      hvl_use_pch(fuzz_replay_${entry})
       add_test(NAME fuzz_${entry} COMMAND fuzz_replay_${entry} ${corpus})
     endif()
   endforeach()
