@@ -173,14 +173,15 @@ DWORD wait_mutex(object_record& r, DWORD ms)
         ++s->recursion;
         return WAIT_OBJECT_0;
     }
-    int rc;
-    if (ms == INFINITE) {
-        rc = pthread_mutex_lock(&s->owner);
-    } else if (ms == 0) {
-        rc = pthread_mutex_trylock(&s->owner);
-    } else {
-        timespec at = add_ms(now_monotonic(), ms);
-        rc = pthread_mutex_clocklock(&s->owner, CLOCK_MONOTONIC, &at);
+    // A free mutex is taken without reading the clock.
+    int rc = pthread_mutex_trylock(&s->owner);
+    if (rc == EBUSY && ms != 0) {
+        if (ms == INFINITE) {
+            rc = pthread_mutex_lock(&s->owner);
+        } else {
+            timespec at = add_ms(now_monotonic(), ms);
+            rc = pthread_mutex_clocklock(&s->owner, CLOCK_MONOTONIC, &at);
+        }
     }
     if (rc == EBUSY || rc == ETIMEDOUT)
         return WAIT_TIMEOUT;
@@ -500,6 +501,21 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
     auto r = record_of(hHandle);
     if (!r)
         return WAIT_FAILED;
+    if (!waitable(r->kind)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    if (r->kind == object_kind::mutex)
+        return wait_mutex(*r, dwMilliseconds);
+    // An object that can be taken at once, or a wait that may not sleep, needs no
+    // deadline; one that must sleep counts itself in and tests again.
+    lock_state(r->state);
+    const take_result t = try_take(*r);
+    unlock_state(r->state);
+    if (t == take_result::taken)
+        return WAIT_OBJECT_0;
+    if (dwMilliseconds == 0)
+        return WAIT_TIMEOUT;
     std::vector<std::shared_ptr<object_record>> records{std::move(r)};
     return wait_objects(records, false, dwMilliseconds);
 }
