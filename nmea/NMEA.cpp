@@ -2,6 +2,63 @@
 
 #include "foundation/LatLonText.h"
 
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+void AppendRepeated(CString& text, char c, int count)
+{
+    for (int i = 0; i < count; ++i)
+        text += c;
+}
+
+} // namespace
+
+void AppendFixed(CString& text, double value, int decimals, int width)
+{
+    if (decimals < 0)
+        decimals = 6;
+    // Room for the longest fixed form of a double with up to 64 decimals;
+    // more is printf's job. The fixed form of std::to_chars is defined as
+    // printf's in the "C" locale, exact digits and rounding included.
+    char digits[400];
+    if (decimals <= 64 && width < 400) {
+        const std::to_chars_result r =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+        if (r.ec == std::errc()) {
+            const int length = static_cast<int>(r.ptr - digits);
+            if (length >= width) {
+                text.Append(digits, length);
+            } else if (!std::isfinite(value)) {
+                AppendRepeated(text, ' ', width - length);
+                text.Append(digits, length);
+            } else {
+                const int sign = digits[0] == '-' ? 1 : 0;
+                if (sign)
+                    text += '-';
+                AppendRepeated(text, '0', width - length);
+                text.Append(digits + sign, length - sign);
+            }
+            return;
+        }
+    }
+    text.AppendFormat("%0*.*f", width, decimals, value);
+}
+
+void AppendZeroPadded(CString& text, int value, int width)
+{
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    const int length = static_cast<int>(r.ptr - digits);
+    const int sign = value < 0 ? 1 : 0;
+    if (sign)
+        text += '-';
+    if (width > length)
+        AppendRepeated(text, '0', width - length);
+    text.Append(digits + sign, length - sign);
+}
+
 namespace {
 
 CString FormatAngle(double degrees, bool latitude)
@@ -17,7 +74,11 @@ CString FormatAngle(double degrees, bool latitude)
         ++whole;
     }
     CString text;
-    text.Format(latitude ? "%02d%09.6f,%c" : "%03d%09.6f,%c", whole % 360, static_cast<double>(minutes), hemisphere);
+    text.Preallocate(16);
+    AppendZeroPadded(text, whole % 360, latitude ? 2 : 3);
+    AppendFixed(text, static_cast<double>(minutes), 6, 9);
+    text += ',';
+    text += hemisphere;
     return text;
 }
 
@@ -46,7 +107,10 @@ CString CNMEA::FormatTime(SYSTEMTIME* time)
             time->wMinute = 0;
         }
     }
-    text.Format("%02d%02d%05.2lf", time->wHour % 24, time->wMinute, seconds);
+    text.Preallocate(12);
+    AppendZeroPadded(text, time->wHour % 24, 2);
+    AppendZeroPadded(text, time->wMinute, 2);
+    AppendFixed(text, seconds, 2, 5);
     return text;
 }
 
@@ -56,14 +120,18 @@ CString CNMEA::FormatLongitude(double degrees) { return FormatAngle(degrees, fal
 CString CNMEA::FormatFixed(double metres)
 {
     CString text;
-    text.Format("%09.3lf,%c", ClampHeight(metres), 'M');
+    text.Preallocate(12);
+    AppendFixed(text, ClampHeight(metres), 3, 9);
+    text += ",M";
     return text;
 }
 
 CString CNMEA::FormatEllipsoidHeight(double metres)
 {
-    CString text;
-    text.Format("EHT%09.3lf,%c", ClampHeight(metres), 'M');
+    CString text("EHT");
+    text.Preallocate(16);
+    AppendFixed(text, ClampHeight(metres), 3, 9);
+    text += ",M";
     return text;
 }
 

@@ -23,6 +23,16 @@
 #include <initializer_list>
 #include <string_view>
 
+// The number writers of the sentences, for the fields written every cycle:
+// printf's bytes without printf's cost.
+// Appends the value as printf's "%0*.*f" writes it (the same digits, rounding,
+// sign, "nan" and "inf"; a negative count of decimals means 6): at least
+// width characters, zeros after the sign, spaces before a non-finite value.
+void AppendFixed(CString& text, double value, int decimals, int width = 0);
+// Appends the value as printf's "%0*d" writes it: at least width characters,
+// zeros after the sign.
+void AppendZeroPadded(CString& text, int value, int width);
+
 struct sNodeResult;
 struct sNmeaPosition;   // PositionSentences.h
 struct sNmeaValue;      // ValueSentences.h

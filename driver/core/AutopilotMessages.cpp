@@ -7,9 +7,7 @@
 #include "nmea/NMEA.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -40,14 +38,19 @@ CString FormatAngleText(double degrees, bool latitude)
     DegreesToDms(degrees, latitude, &whole, &minutes, &seconds, &hemisphere);
     double decimalMinutes = minutes + seconds / 60.0;
     // Minutes that print as 60.0000000 carry: the field stays a valid angle.
-    char probe[32];
-    std::snprintf(probe, sizeof probe, "%.7f", decimalMinutes);
-    if (std::strtod(probe, nullptr) >= 60.0) {
+    CString text;
+    text.Preallocate(16);
+    AppendFixed(text, decimalMinutes, 7);
+    const bool carry = std::strtod(text.GetString(), nullptr) >= 60.0;
+    text.Empty();
+    if (carry) {
         decimalMinutes = 0.0;
         ++whole;
     }
-    CString text;
-    text.Format(latitude ? "%02d%010.7lf,%c" : "%03d%010.7lf,%c", whole, decimalMinutes, hemisphere);
+    AppendZeroPadded(text, whole, latitude ? 2 : 3);
+    AppendFixed(text, decimalMinutes, 7, 10);
+    text += ',';
+    text += hemisphere;
     return text;
 }
 
@@ -58,38 +61,6 @@ CString FinishSentence(CString sentence)
     AppendChecksum(sentence, 1, 1);
     sentence += "\r\n";
     return sentence;
-}
-
-void AppendFixed(CString& text, double value, int decimals)
-{
-    if (decimals < 0)
-        decimals = 6;
-    // Room for the longest fixed form of a double with up to 64 decimals;
-    // more is printf's job. The fixed form of std::to_chars is defined as
-    // printf's in the "C" locale, exact digits and rounding included.
-    char digits[400];
-    if (decimals <= 64) {
-        const std::to_chars_result r =
-            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
-        if (r.ec == std::errc()) {
-            text.Append(digits, static_cast<int>(r.ptr - digits));
-            return;
-        }
-    }
-    text.AppendFormat("%.*f", decimals, value);
-}
-
-void AppendZeroPadded(CString& text, int value, int width)
-{
-    char digits[16];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
-    const int length = static_cast<int>(r.ptr - digits);
-    const int sign = value < 0 ? 1 : 0;
-    if (sign)
-        text += '-';
-    for (int i = length; i < width; ++i)
-        text += '0';
-    text.Append(digits + sign, length - sign);
 }
 
 CString SentenceSafeName(const CString& name)

@@ -8,6 +8,7 @@
 // RobNav-AP9 is STX, body, one sum byte, ETX, CR LF.
 #pragma once
 
+#include "nmea/NMEA.h" // AppendFixed, AppendZeroPadded
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
 
@@ -55,14 +56,6 @@ struct sAutopilotFields {
 
 // Appends "*hh" and CR LF.
 CString FinishSentence(CString sentence);
-
-// Appends the value as printf's "%.*f" writes it (the same digits, rounding,
-// sign, "nan" and "inf"; a negative count of decimals means 6), without
-// printf's cost on every cycle.
-void AppendFixed(CString& text, double value, int decimals);
-// Appends the value as printf's "%0*d" writes it: at least width characters,
-// zeros after the sign.
-void AppendZeroPadded(CString& text, int value, int width);
 
 // A line name as it may stand in a sentence field: NMEA's reserved
 // characters (, * $ ! \ ^ ~) and control characters become "_", so that a

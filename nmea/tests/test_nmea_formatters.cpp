@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace
@@ -117,6 +122,93 @@ TEST(NmeaFormatPosition, NonFiniteAngleGivesAFixedWidthField)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(CNMEA::FormatLatitude(nan).GetLength(), 13);
     EXPECT_EQ(CNMEA::FormatLongitude(std::numeric_limits<double>::infinity()).GetLength(), 14);
+}
+
+std::string MessageText(const CString& s) { return std::string(s.GetString(), s.GetLength()); }
+
+template <typename... Args>
+std::string Printed(const char* format, Args... args)
+{
+    std::string text(static_cast<size_t>(std::snprintf(nullptr, 0, format, args...)) + 1, '\0');
+    text.resize(static_cast<size_t>(std::snprintf(text.data(), text.size(), format, args...)));
+    return text;
+}
+
+// The numbers of every cycle's sentences are written without printf; each
+// must be the bytes printf wrote, rounding of ties and of values just off
+// them, signed zero, NaN and infinities, the longest and the tiniest
+// values, zero padding after the sign (spaces before a non-finite value),
+// and counts of decimals the writer leaves to printf.
+TEST(SentenceNumbers, FixedTextIsPrintfsText)
+{
+    const double values[] = {0.0,     -0.0,     0.05,    0.15,     0.25,         0.35,     0.5,      1.5,
+                             2.5,     -2.5,     1.005,   2.675,    9.995,        99.95,    359.95,   359.949999,
+                             -0.04,   -0.05,    0.0005,  1e15 + 1, 4503599627370497.0, 1e22, 1e300, DBL_MAX,
+                             -DBL_MAX, DBL_MIN, 5e-324, std::nan(""), -std::nan(""), INFINITY, -INFINITY};
+    const int decimals[] = {-1, 0, 1, 2, 3, 7, 17, 64, 65, 300};
+    for (const double v : values)
+        for (const int d : decimals) {
+            CString text("x");
+            AppendFixed(text, v, d);
+            EXPECT_EQ(MessageText(text), "x" + Printed("%.*f", d, v)) << v << " with " << d << " decimals";
+            for (const int width : {1, 5, 9, 12, 80}) {
+                CString padded("x");
+                AppendFixed(padded, v, d, width);
+                EXPECT_EQ(MessageText(padded), "x" + Printed("%0*.*f", width, d, v))
+                    << v << " with " << d << " decimals in " << width;
+            }
+        }
+    std::mt19937_64 random(20261216);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 12), places(0, 10), widths(0, 14);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = std::ldexp(mantissa(random), 3 * exponent(random));
+        const int d = places(random);
+        const int width = widths(random);
+        CString text;
+        AppendFixed(text, v, d, width);
+        ASSERT_EQ(MessageText(text), Printed("%0*.*f", width, d, v)) << v << " with " << d << " decimals in " << width;
+    }
+}
+
+TEST(SentenceNumbers, ZeroPaddedTextIsPrintfsText)
+{
+    for (const int v : {0, 5, -5, 9, 10, -10, 99, 123, -123, INT_MAX, INT_MIN})
+        for (const int width : {0, 1, 2, 3, 12}) {
+            CString text("x");
+            AppendZeroPadded(text, v, width);
+            EXPECT_EQ(MessageText(text), "x" + Printed("%0*d", width, v)) << v << " " << width;
+        }
+}
+
+// The fields of every cycle's GGA, over records and heights the table above
+// does not name, against their printf forms.
+TEST(NmeaFieldFormatters, TimeAndHeightAreTheirPrintfForms)
+{
+    std::mt19937_64 random(20261217);
+    std::uniform_int_distribution<int> hour(0, 30), minute(0, 130), second(0, 59), ms(0, 999);
+    for (int i = 0; i < 5000; ++i) {
+        SYSTEMTIME t = Time(static_cast<WORD>(hour(random)), static_cast<WORD>(minute(random)),
+                            static_cast<WORD>(second(random)), static_cast<WORD>(ms(random)));
+        SYSTEMTIME expected = t;
+        double seconds = expected.wMilliseconds / 1000.0 + expected.wSecond;
+        if (seconds >= 59.995) {
+            seconds = 0.0;
+            if (++expected.wMinute >= 60) {
+                ++expected.wHour;
+                expected.wMinute = 0;
+            }
+        }
+        ASSERT_EQ(MessageText(CNMEA::FormatTime(&t)),
+                  Printed("%02d%02d%05.2f", expected.wHour % 24, expected.wMinute, seconds))
+            << t.wHour << ":" << t.wMinute << ":" << t.wSecond << "." << t.wMilliseconds;
+    }
+    std::uniform_real_distribution<double> height(-9999.0, 99999.0);
+    for (int i = 0; i < 5000; ++i) {
+        const double h = height(random);
+        ASSERT_EQ(MessageText(CNMEA::FormatFixed(h)), Printed("%09.3f,M", h)) << h;
+        ASSERT_EQ(MessageText(CNMEA::FormatEllipsoidHeight(h)), Printed("EHT%09.3f,M", h)) << h;
+    }
 }
 
 } // namespace

@@ -7,11 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
-#include <climits>
 #include <cmath>
-#include <cstdio>
-#include <random>
 #include <string>
 
 namespace
@@ -21,54 +17,6 @@ using driver_test::AllChecksumsHold;
 using driver_test::RobNavSumHolds;
 
 std::string MessageText(const CString& s) { return std::string(s.GetString(), s.GetLength()); }
-
-std::string Printed(const char* format, int width, double value)
-{
-    std::string text(static_cast<size_t>(std::snprintf(nullptr, 0, format, width, value)) + 1, '\0');
-    text.resize(static_cast<size_t>(std::snprintf(text.data(), text.size(), format, width, value)));
-    return text;
-}
-
-// The numbers of every cycle's sentences are written without printf; each
-// must be the bytes printf wrote, rounding of ties and of values just off
-// them, signed zero, NaN and infinities, the longest and the tiniest
-// values, and counts of decimals the formatter leaves to printf.
-TEST(SentenceNumbers, FixedTextIsPrintfsText)
-{
-    const double values[] = {0.0,     -0.0,     0.05,    0.15,     0.25,         0.35,     0.5,      1.5,
-                             2.5,     -2.5,     1.005,   2.675,    9.995,        99.95,    359.95,   359.949999,
-                             -0.04,   -0.05,    0.0005,  1e15 + 1, 4503599627370497.0, 1e22, 1e300, DBL_MAX,
-                             -DBL_MAX, DBL_MIN, 5e-324, std::nan(""), -std::nan(""), INFINITY, -INFINITY};
-    const int decimals[] = {-1, 0, 1, 2, 3, 7, 17, 64, 65, 300};
-    for (const double v : values)
-        for (const int d : decimals) {
-            CString text("x");
-            AppendFixed(text, v, d);
-            EXPECT_EQ(MessageText(text), "x" + Printed("%.*f", d, v)) << v << " with " << d << " decimals";
-        }
-    std::mt19937_64 random(20261216);
-    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
-    std::uniform_int_distribution<int> exponent(-12, 12), places(0, 10);
-    for (int i = 0; i < 20000; ++i) {
-        const double v = std::ldexp(mantissa(random), 3 * exponent(random));
-        const int d = places(random);
-        CString text;
-        AppendFixed(text, v, d);
-        ASSERT_EQ(MessageText(text), Printed("%.*f", d, v)) << v << " with " << d << " decimals";
-    }
-}
-
-TEST(SentenceNumbers, ZeroPaddedTextIsPrintfsText)
-{
-    for (const int v : {0, 5, -5, 9, 10, -10, 99, 123, -123, INT_MAX, INT_MIN})
-        for (const int width : {0, 1, 2, 3, 12}) {
-            char expected[32];
-            const int n = std::snprintf(expected, sizeof expected, "%0*d", width, v);
-            CString text("x");
-            AppendZeroPadded(text, v, width);
-            EXPECT_EQ(MessageText(text), "x" + std::string(expected, static_cast<size_t>(n))) << v << " " << width;
-        }
-}
 
 TEST(Euro500Message, RoundsToOneDecimalAndLimitsBeforeScaling)
 {
