@@ -72,6 +72,17 @@ bool names_transformation(const g::CrsEntry& e, int code)
     return e.WktText().find("AUTHORITY[\"EPSG\",\"" + std::to_string(code) + "\"]") != std::string::npos;
 }
 
+// The transformations each end was completed with over the managers (0: not checked).
+void expect_completed_with(const g::CrsTransform& t, int source_code, int target_code)
+{
+    if (source_code != 0) {
+        EXPECT_TRUE(names_transformation(*t.source, source_code)) << t.source->WktText();
+    }
+    if (target_code != 0) {
+        EXPECT_TRUE(names_transformation(*t.target, target_code)) << t.target->WktText();
+    }
+}
+
 // The same pair over the two coordinate managers: the EPSG path's steps
 // dropped and the managers' route built instead.
 void over_managers(g::CrsTransform& t)
@@ -127,12 +138,7 @@ TEST_F(CrsTransformChoice, PairsAgainstProjOnTheOperationChosen)
         if (r.code != 0) {
             EXPECT_EQ(t.transformation_code, r.code);
         }
-        if (r.completed_source != 0) {
-            EXPECT_TRUE(names_transformation(*t.source, r.completed_source)) << t.source->WktText();
-        }
-        if (r.completed_target != 0) {
-            EXPECT_TRUE(names_transformation(*t.target, r.completed_target)) << t.target->WktText();
-        }
+        expect_completed_with(t, r.completed_source, r.completed_target);
         EXPECT_FALSE(names_transformation(*t.source, 1450));
         expect_points(t, r.reference, !to->projected, r.tolerance);
     }
@@ -239,12 +245,7 @@ TEST_F(CrsTransformChoice, TheManagersApplyTheTransformationsTheyCompleteTheEnds
         if (r.epsg_code != 0) {
             EXPECT_EQ(t.transformation_code, r.epsg_code);
         }
-        if (r.completed_source != 0) {
-            EXPECT_TRUE(names_transformation(*t.source, r.completed_source)) << t.source->WktText();
-        }
-        if (r.completed_target != 0) {
-            EXPECT_TRUE(names_transformation(*t.target, r.completed_target)) << t.target->WktText();
-        }
+        expect_completed_with(t, r.completed_source, r.completed_target);
         expect_points(t, r.reference, !to->projected, tolerance_m, "manager_route_reference.txt");
     }
 }
