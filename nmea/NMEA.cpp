@@ -13,6 +13,17 @@ void AppendRepeated(CString& text, char c, int count)
         text += c;
 }
 
+// printf's zero padding of a number's digits to the width: the sign first.
+void AppendSignZeroPadded(CString& text, const char* digits, int length, int width)
+{
+    const int sign = digits[0] == '-' ? 1 : 0;
+    if (sign)
+        text += '-';
+    if (width > length)
+        AppendRepeated(text, '0', width - length);
+    text.Append(digits + sign, length - sign);
+}
+
 } // namespace
 
 void AppendFixed(CString& text, double value, int decimals, int width)
@@ -34,11 +45,7 @@ void AppendFixed(CString& text, double value, int decimals, int width)
                 AppendRepeated(text, ' ', width - length);
                 text.Append(digits, length);
             } else {
-                const int sign = digits[0] == '-' ? 1 : 0;
-                if (sign)
-                    text += '-';
-                AppendRepeated(text, '0', width - length);
-                text.Append(digits + sign, length - sign);
+                AppendSignZeroPadded(text, digits, length, width);
             }
             return;
         }
@@ -50,13 +57,7 @@ void AppendZeroPadded(CString& text, int value, int width)
 {
     char digits[16];
     const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
-    const int length = static_cast<int>(r.ptr - digits);
-    const int sign = value < 0 ? 1 : 0;
-    if (sign)
-        text += '-';
-    if (width > length)
-        AppendRepeated(text, '0', width - length);
-    text.Append(digits + sign, length - sign);
+    AppendSignZeroPadded(text, digits, static_cast<int>(r.ptr - digits), width);
 }
 
 namespace {
