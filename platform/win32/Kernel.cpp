@@ -69,6 +69,9 @@ void reach(fault_point point, const std::string& key)
 
 struct handle_entry {
     std::shared_ptr<handle_object> target;
+    // The target as a kernel object, or null: found once when the handle is
+    // made, so that a wait or release does not cast its target again.
+    object_record* record = nullptr;
 };
 
 struct handle_table {
@@ -80,6 +83,13 @@ handle_table& handles()
 {
     static auto* table = new handle_table; // never destroyed: handles may be closed during exit
     return *table;
+}
+
+// The entry of a live handle, or null; the table's mutex is held.
+handle_entry* live_entry(handle_table& table, HANDLE handle)
+{
+    auto it = table.live.find(handle);
+    return it == table.live.end() ? nullptr : it->second;
 }
 
 // ---------------------------------------------------------------- objects
@@ -754,11 +764,14 @@ std::string segment_key(LPCSTR name)
 
 std::shared_ptr<object_record> record_of(HANDLE handle)
 {
-    auto target = handle_target(handle);
-    auto record = std::dynamic_pointer_cast<object_record>(target);
-    if (!record)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return record;
+    auto& table = handles();
+    {
+        std::lock_guard lock(table.mutex);
+        if (handle_entry* entry = live_entry(table, handle); entry && entry->record)
+            return std::shared_ptr<object_record>(entry->target, entry->record);
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
 }
 
 void notify(object_record& record)
@@ -810,7 +823,8 @@ HANDLE adopt_handle(std::shared_ptr<handle_object> object)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto* entry = new detail::handle_entry{std::move(object)};
+    auto* record = dynamic_cast<detail::object_record*>(object.get());
+    auto* entry = new detail::handle_entry{std::move(object), record};
     auto& table = detail::handles();
     std::lock_guard lock(table.mutex);
     table.live.emplace(entry, entry);
@@ -821,12 +835,12 @@ std::shared_ptr<handle_object> handle_target(HANDLE handle)
 {
     auto& table = detail::handles();
     std::lock_guard lock(table.mutex);
-    auto it = table.live.find(handle);
-    if (it == table.live.end()) {
+    detail::handle_entry* entry = detail::live_entry(table, handle);
+    if (!entry) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return it->second->target;
+    return entry->target;
 }
 
 } // namespace Hvl::kernel
