@@ -599,12 +599,15 @@ int WSASend(SOCKET s, LPWSABUF buffers, DWORD bufferCount, LPDWORD bytesSent, DW
         return Fail(WSAEOPNOTSUPP);
     if (!buffers && bufferCount)
         return Fail(WSAEFAULT);
-    std::vector<char> data;
-    for (DWORD i = 0; i < bufferCount; ++i) {
+    for (DWORD i = 0; i < bufferCount; ++i)
         if (!buffers[i].buf && buffers[i].len)
             return Fail(WSAEFAULT);
-        data.insert(data.end(), buffers[i].buf, buffers[i].buf + buffers[i].len);
-    }
+    const auto gathered = [&] {
+        std::vector<char> data;
+        for (DWORD i = 0; i < bufferCount; ++i)
+            data.insert(data.end(), buffers[i].buf, buffers[i].buf + buffers[i].len);
+        return data;
+    };
     std::lock_guard lock(g_mutex);
     SocketState* st = KnownSocket(s);
     if (!st)
@@ -612,7 +615,7 @@ int WSASend(SOCKET s, LPWSABUF buffers, DWORD bufferCount, LPDWORD bytesSent, DW
     if (!overlapped) {
         if (!st->sends.empty())
             return Fail(WSAEWOULDBLOCK);
-        int n = SendNow(s, data, !IsNonBlocking(s));
+        int n = SendNow(s, gathered(), !IsNonBlocking(s));
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 st->writeArmed = true;
@@ -623,7 +626,26 @@ int WSASend(SOCKET s, LPWSABUF buffers, DWORD bufferCount, LPDWORD bytesSent, DW
         return 0;
     }
     PendingIo io;
-    io.data = std::move(data);
+    if (bufferCount == 1 && st->sends.empty() && st->receives.empty()) {
+        // Nothing queued before it: the bytes go from the caller's buffer, and
+        // only a send the socket cannot take whole now is copied and queued.
+        ssize_t n;
+        do
+            n = ::send(Fd(s), buffers[0].buf, buffers[0].len, MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n == static_cast<ssize_t>(buffers[0].len) || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            const int error = n < 0 ? WsaErrorFromErrno(errno) : 0;
+            io.overlapped = overlapped;
+            Complete(io, error, n < 0 ? 0 : static_cast<size_t>(n));
+            if (error)
+                return Fail(error);
+            if (bytesSent)
+                *bytesSent = static_cast<DWORD>(n);
+            return 0;
+        }
+        io.done = n < 0 ? 0 : static_cast<size_t>(n);
+    }
+    io.data = gathered();
     return StartOverlapped(s, *st, st->sends, std::move(io), overlapped, bytesSent);
 }
 

@@ -199,6 +199,64 @@ TEST(WinSockOverlapped, PendingSendContinuesUntilTheWholeBufferIsOut)
     WSACloseEvent(done);
 }
 
+TEST(WinSockOverlapped, SendsCompleteAtOnceOrQueueBehindThePendingOne)
+{
+    Pair pair;
+    WSAEVENT first = WSACreateEvent(), second = WSACreateEvent(), third = WSACreateEvent();
+
+    // A send the socket takes whole is done at once, its event set.
+    char small[] = "$GPXTE,A,A,0.5,L,N,D*hh\r\n";
+    WSABUF s{static_cast<ULONG>(std::strlen(small)), small};
+    WSAOVERLAPPED ov1{};
+    ov1.hEvent = first;
+    DWORD sent = 0, transfer = 0, flags = 0;
+    ASSERT_EQ(WSASend(pair.client.s, &s, 1, &sent, 0, &ov1, nullptr), 0);
+    EXPECT_EQ(sent, s.len);
+    EXPECT_EQ(WSAWaitForMultipleEvents(1, &first, FALSE, 0, FALSE), WSA_WAIT_EVENT_0);
+    EXPECT_TRUE(WSAGetOverlappedResult(pair.client.s, &ov1, &transfer, FALSE, &flags));
+    EXPECT_EQ(transfer, s.len);
+
+    // One the socket cannot take whole stays pending, and a later one waits
+    // behind it, also once the peer has read enough for the socket to take
+    // that one now.
+    std::vector<char> big(4 << 20);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 13 + i / 4096);
+    WSABUF b{static_cast<ULONG>(big.size()), big.data()};
+    WSAOVERLAPPED ov2{};
+    ov2.hEvent = second;
+    ASSERT_EQ(WSASend(pair.client.s, &b, 1, &sent, 0, &ov2, nullptr), SOCKET_ERROR);
+    ASSERT_EQ(WSAGetLastError(), WSA_IO_PENDING);
+    const size_t head = 8192;
+    std::string received = hvl_test::ReadBytes(pair.peer, head, 2000);
+    ASSERT_EQ(received.size(), head);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WSAOVERLAPPED ov3{};
+    ov3.hEvent = third;
+    ASSERT_EQ(WSASend(pair.client.s, &s, 1, &sent, 0, &ov3, nullptr), SOCKET_ERROR);
+    ASSERT_EQ(WSAGetLastError(), WSA_IO_PENDING);
+
+    const size_t total = s.len + big.size() + s.len;
+    std::thread reader([&] { received += hvl_test::ReadBytes(pair.peer, total - head, 20000); });
+    WSAEVENT both[] = {second, third};
+    auto start = Clock::now();
+    DWORD rc = WSA_WAIT_TIMEOUT;
+    while (rc == WSA_WAIT_TIMEOUT && MillisecondsSince(start) < 20000)
+        rc = WSAWaitForMultipleEvents(2, both, TRUE, 100, FALSE);
+    reader.join();
+    EXPECT_EQ(rc, WSA_WAIT_EVENT_0);
+    EXPECT_TRUE(WSAGetOverlappedResult(pair.client.s, &ov2, &transfer, FALSE, &flags));
+    EXPECT_EQ(transfer, big.size());
+    EXPECT_TRUE(WSAGetOverlappedResult(pair.client.s, &ov3, &transfer, FALSE, &flags));
+    EXPECT_EQ(transfer, s.len);
+    ASSERT_EQ(received.size(), total);
+    EXPECT_EQ(received.substr(0, s.len), std::string(small, s.len));
+    EXPECT_TRUE(std::memcmp(received.data() + s.len, big.data(), big.size()) == 0);
+    EXPECT_EQ(received.substr(s.len + big.size()), std::string(small, s.len));
+    for (WSAEVENT e : {first, second, third})
+        WSACloseEvent(e);
+}
+
 TEST(WinSockOverlapped, ReceiveCompletesWithDataThenWithZeroBytesWhenThePeerCloses)
 {
     Pair pair;
