@@ -137,7 +137,6 @@ int CHVLSocket::Send(const BYTE* buffer, int length, DWORD flags)
         return Fail("Send", WSAEALREADY);
     if (length < 0 || (!buffer && length > 0))
         return Fail("Send", WSAEFAULT);
-    m_SendStart.SetToNowUtc();
     WSABUF wsaBuffer{static_cast<ULONG>(length), reinterpret_cast<CHAR*>(const_cast<BYTE*>(buffer))};
     m_SendOverlapped = WSAOVERLAPPED{};
     m_SendOverlapped.hEvent = m_SendEvent;
@@ -147,6 +146,10 @@ int CHVLSocket::Send(const BYTE* buffer, int length, DWORD flags)
         return Done;
     }
     if (WSAGetLastError() == WSA_IO_PENDING) {
+        // Only a send still under way needs its start for the time-out: most
+        // complete at once, and the date and time of day cost a clock read and
+        // a calendar split per message.
+        m_SendStart.SetToNowUtc();
         m_SendPending = true;
         return InProgress;
     }
