@@ -6,7 +6,8 @@
 // meet the area of the points, a target on the Paris meridian comes back in
 // metres, two ends of one definition leave the points where they are, and
 // where the choice's area does not hold the area of the points each point
-// takes a candidate whose area holds it.
+// takes a candidate whose area holds it, on the EPSG path and over the
+// managers.
 // The proj-data grids are found by bare name.
 #include "geo2/manager/crs_transform.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +249,57 @@ TEST_F(CrsTransformChoice, TheManagersApplyTheTransformationsTheyCompleteTheEnds
         }
         expect_completed_with(t, r.completed_source, r.completed_target);
         expect_points(t, r.reference, !to->projected, tolerance_m, "manager_route_reference.txt");
+    }
+}
+
+// Over the managers too, where the transformation an end is completed with
+// does not hold the area of interest, each point takes the first candidate
+// (best first) whose area holds it: on the source base for the source, on
+// WGS 84 for the target. The end keeps the build's completion for the
+// points that one holds. Each case is named by the operation that moves its
+// point; cct on that operation (make_manager_route_reference.sh), PROJ's
+// cs2cs stored beside it, which takes the same operation but at 82W 28N
+// (1173 of CONUS, 4.5 m from 15852, whose box holds Florida's west coast)
+// and in ED50's north (0.3 m and 3.4 m from 1311 and 1612).
+// Near an area's edge the point on the source base decides, not its
+// position on WGS 84 (1173 just west of 1181's area; PROJ, which bounds
+// an area by its box in the projected source, takes 1181). The points run in
+// one transform, then again the other way round: a
+// conversion replayed for one candidate serves no point of another.
+TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheFirstCandidateWhoseAreaHoldsIt)
+{
+    struct row {
+        const char* legend;
+        int source;
+        int target;
+        int completed_source; // the build's completion of each end
+        int completed_target;
+        std::vector<std::string> cases;
+    };
+    const row rows[] = {
+        {"NAD27 / UTM 17N to NAD83 / UTM 17N, NAD27 completed with 1182 of Canada's north", 26717, 26917, 1182,
+         1188,
+         {"26717_26917_1173", "26717_26917_1182", "26717_26917_15978", "26717_26917_1181", "26717_26917_15852",
+          "26717_26917_1173_edge"}},
+        {"NAD83 / UTM 17N to NAD27 / UTM 17N: the target's candidates", 26917, 26717, 1188, 1182,
+         {"26917_26717_1173", "26917_26717_1182", "26917_26717_1181"}},
+        {"ED50 / UTM 31N to WGS 84 / UTM 31N, ED50 completed with 1311 of the common offshore area", 23031, 32631,
+         1311, 0, {"23031_32631_1311", "23031_32631_1275", "23031_32631_1612", "23031_32631_1633"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        const auto from = epsg_entry(r.source);
+        const auto to = epsg_entry(r.target);
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
+        if (t.built)
+            over_managers(t);
+        ASSERT_TRUE(t.valid) << t.message;
+        EXPECT_FALSE(t.built);
+        expect_completed_with(t, r.completed_source, r.completed_target);
+        for (const std::string& name : r.cases)
+            expect_points(t, name, false, tolerance_m, "manager_route_reference.txt");
+        for (auto name = r.cases.rbegin(); name != r.cases.rend(); ++name)
+            expect_points(t, *name, false, tolerance_m, "manager_route_reference.txt");
     }
 }
 
