@@ -258,14 +258,13 @@ TEST_F(CrsTransformChoice, TheManagersApplyTheTransformationsTheyCompleteTheEnds
 // WGS 84 for the target. The end keeps the build's completion for the
 // points that one holds. Each case is named by the operation that moves its
 // point; cct on that operation (make_manager_route_reference.sh), PROJ's
-// cs2cs stored beside it, which takes the same operation but at 82W 28N
-// (1173 of CONUS, 4.5 m from 15852, whose box holds Florida's west coast)
-// and in ED50's north (0.3 m and 3.4 m from 1311 and 1612).
-// Near an area's edge the point on the source base decides, not its
-// position on WGS 84 (1173 just west of 1181's area; PROJ, which bounds
-// an area by its box in the projected source, takes 1181). The points run in
-// one transform, then again the other way round: a
-// conversion replayed for one candidate serves no point of another.
+// cs2cs stored beside it. PROJ takes the same operation but at 82W 28N
+// (1173 of CONUS, 4.7 m from 15852, whose box holds Florida's west coast),
+// in ED50's north (0.3 m and 3.4 m from 1311 and 1612) and at the edge case:
+// near an area's edge the point on the source base decides, not its
+// position on WGS 84 (1173 just west of 1181's area, where PROJ takes 1181,
+// 18 m apart). The points run in one transform, then again the other way
+// round: a conversion replayed for one candidate serves no point of another.
 TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheFirstCandidateWhoseAreaHoldsIt)
 {
     struct row {
