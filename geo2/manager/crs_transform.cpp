@@ -1308,15 +1308,16 @@ bool CrsTransform::BuildFromManagers()
         if (!target->is_wgs84)
             CompleteEndpoint(*target, geoid_store, source_wgs84);
         const auto make_pivot = [this](CrsEndpoint& pivot, CrsEndpoint& other) {
+            // The points meet on the pivot's own datum: the other end's
+            // transformation to WGS 84 moves them only when that is WGS 84.
+            if (!pivot.is_wgs84 && other.wgs84_datum_name != pivot.datum_name)
+                ChoiceOf(other) = completion_choice();
+            ChoiceOf(pivot) = completion_choice();
             pivot.wgs84_datum_name = pivot.datum_name;
             other.wgs84_datum_name = pivot.datum_name;
             pivot.pivot_kind = pivot.kind;
             pivot.is_wgs84 = true;
             pivot.ok = true;
-            // The points meet on the pivot's own datum: no transformation
-            // to WGS 84 moves them.
-            source_choice_ = completion_choice();
-            target_choice_ = completion_choice();
         };
         // An endpoint with a vertical part keeps its manager: its heights
         // come from the vertical model.
@@ -1370,9 +1371,12 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
     if (source->manager && !source->is_wgs84) {
         source->ResolveDatumCodes();
         const CrsEndpoint* end = source.get();
-        vertex3 out =
-            source->manager->convert(p, source->datum_code, source->kind, source->wgs84_code, source->pivot_kind, state);
-        if (!source_choice_.steps.empty() && !(state & geo2::state::invalid_input)) {
+        const bool choose = !source_choice_.steps.empty();
+        // A geographic point is on the source base as it comes.
+        if (choose && is_geographic_kind(source->kind))
+            end = &SourceEndpointAt(p, p);
+        vertex3 out = end->manager->convert(p, end->datum_code, source->kind, end->wgs84_code, source->pivot_kind, state);
+        if (choose && !is_geographic_kind(source->kind) && !(state & geo2::state::invalid_input)) {
             // Moved again where another candidate holds the point.
             end = &SourceEndpointAt(p, out);
             if (end != source.get()) {

@@ -264,9 +264,9 @@ private:
     completion_choice target_choice_;
     completion_choice& ChoiceOf(const CrsEndpoint& endpoint);
     // The endpoint whose manager moves a point of the source's kind (p,
-    // which the built source moved to on_wgs84) or of the pivot (the
-    // target): the built one, or the one completed with the first candidate
-    // whose area holds the point.
+    // which the built source moved to on_wgs84 unless it is geographic) or
+    // of the pivot (the target): the built one, or the one completed with
+    // the first candidate whose area holds the point.
     CrsEndpoint& SourceEndpointAt(const vertex3& p, const vertex3& on_wgs84);
     CrsEndpoint& TargetEndpointAt(const vertex3& p);
     CrsEndpoint& CompletedEndpoint(CrsEndpoint& built, completion_choice& choice, int holder);

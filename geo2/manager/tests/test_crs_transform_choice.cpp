@@ -274,6 +274,7 @@ TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheFirstCandidateWhoseAr
         int completed_source; // the build's completion of each end
         int completed_target;
         std::vector<std::string> cases;
+        const char* file = "manager_route_reference.txt";
     };
     const row rows[] = {
         {"NAD27 / UTM 17N to NAD83 / UTM 17N, NAD27 completed with 1182 of Canada's north", 26717, 26917, 1182,
@@ -284,6 +285,13 @@ TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheFirstCandidateWhoseAr
          {"26917_26717_1173", "26917_26717_1182", "26917_26717_1181"}},
         {"ED50 / UTM 31N to WGS 84 / UTM 31N, ED50 completed with 1311 of the common offshore area", 23031, 32631,
          1311, 0, {"23031_32631_1311", "23031_32631_1275", "23031_32631_1612", "23031_32631_1633"}},
+        // Geographic sources, on the EPSG path's cases: the same candidates, the same choice per point.
+        {"ED50 to WGS 84, ED50 completed with 1612 of Norway's offshore north", 4230, 4326, 1612, 0,
+         {"4230_4326_1134", "4230_4326_1612", "4230_4326_1311"}, "transform_choice_reference.txt"},
+        {"NAD27 to WGS 84, NAD27 completed with 1172 of Canada", 4267, 4326, 1172, 0,
+         {"4267_4326_1175", "4267_4326_1173"}, "transform_choice_reference.txt"},
+        {"PSAD56 to WGS 84 in Peru, PSAD56 completed with 1201 of South America", 4248, 4326, 1201, 0,
+         {"4248_4326_1208"}, "transform_choice_reference.txt"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.legend);
@@ -296,9 +304,9 @@ TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheFirstCandidateWhoseAr
         EXPECT_FALSE(t.built);
         expect_completed_with(t, r.completed_source, r.completed_target);
         for (const std::string& name : r.cases)
-            expect_points(t, name, false, tolerance_m, "manager_route_reference.txt");
+            expect_points(t, name, !to->projected, tolerance_m, r.file);
         for (auto name = r.cases.rbegin(); name != r.cases.rend(); ++name)
-            expect_points(t, *name, false, tolerance_m, "manager_route_reference.txt");
+            expect_points(t, *name, !to->projected, tolerance_m, r.file);
     }
 }
 
