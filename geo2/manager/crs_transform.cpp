@@ -968,7 +968,7 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
     return built;
 }
 
-bool CrsTransform::area_step::holds(double longitude, double latitude, double grown) const
+bool CrsTransform::area_step::holds_grown(double longitude, double latitude, double grown) const
 {
     if (latitude < south - grown || latitude > north + grown)
         return false;
@@ -1039,19 +1039,41 @@ void CrsTransform::CollectAreaSteps(int64_t from, int64_t to, bool direction, in
                                   [this, direction](area_step& s) { return HelmertStep(s.code, direction, s.step); });
 }
 
-int CrsTransform::FirstHolding(const std::vector<area_step>& steps, double longitude, double latitude,
-                              double prime_meridian, double margin, bool* near_edge)
+namespace {
+// Radians on a base into degrees east of Greenwich, within -180..180.
+void degrees_east(double longitude, double latitude, double prime_meridian, double& east, double& north)
 {
-    // Radians on the base into degrees east of Greenwich.
-    double east = longitude / radians_per_degree + prime_meridian;
-    const double north = latitude / radians_per_degree;
+    east = longitude / radians_per_degree + prime_meridian;
+    north = latitude / radians_per_degree;
     if (east > 180.0)
         east -= 360.0;
     else if (east < -180.0)
         east += 360.0;
+}
+} // namespace
+
+int CrsTransform::FirstHolding(const std::vector<area_step>& steps, double longitude, double latitude,
+                              double prime_meridian)
+{
+    double east = 0.0;
+    double north = 0.0;
+    degrees_east(longitude, latitude, prime_meridian, east, north);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].holds(east, north))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CrsTransform::FirstHoldingClearly(const std::vector<area_step>& steps, double longitude, double latitude,
+                                      double margin, bool& near_edge)
+{
+    double east = 0.0;
+    double north = 0.0;
+    degrees_east(longitude, latitude, 0.0, east, north);
+    near_edge = false;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (near_edge && steps[i].holds(east, north, margin) && !steps[i].holds(east, north, -margin))
-            *near_edge = true;
+        if (steps[i].holds_grown(east, north, margin) && !steps[i].holds_grown(east, north, -margin))
+            near_edge = true;
         if (steps[i].holds(east, north))
             return static_cast<int>(i);
     }
@@ -1271,8 +1293,7 @@ CrsEndpoint& CrsTransform::SourceEndpointAt(const vertex3& p, const vertex3& on_
     // inverse.
     constexpr double margin_degrees = 0.1;
     bool near_edge = false;
-    const int holder =
-        FirstHolding(source_choice_.steps, on_wgs84.x, on_wgs84.y, 0.0, margin_degrees, &near_edge);
+    const int holder = FirstHoldingClearly(source_choice_.steps, on_wgs84.x, on_wgs84.y, margin_degrees, near_edge);
     if (!near_edge)
         return CompletedEndpoint(*source, source_choice_, holder);
     uint16_t state = 0;

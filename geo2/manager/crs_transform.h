@@ -225,8 +225,15 @@ private:
         // made when a point first takes it; `failed` when it cannot be.
         std::unique_ptr<CrsEndpoint> end;
         bool failed = false;
+        bool holds(double longitude, double latitude) const
+        {
+            if (latitude < south || latitude > north)
+                return false;
+            return (longitude >= west && longitude <= east) ||
+                   (longitude + 360.0 >= west && longitude + 360.0 <= east);
+        }
         // Its area grown by `grown` degrees on every side (shrunk when negative).
-        bool holds(double longitude, double latitude, double grown = 0.0) const;
+        bool holds_grown(double longitude, double latitude, double grown) const;
     };
     std::vector<area_step> area_steps_;
     // The candidates from `from` to `to` for the area, best first, that can
@@ -243,10 +250,13 @@ private:
     void CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen, int64_t area);
     // The index of the first step whose area holds a point of the base
     // (radians, from its prime meridian in degrees); -1 when none does.
-    // `near_edge` is set when the point lies within `margin` degrees of the
-    // edge of that step's area or of one before it.
     static int FirstHolding(const std::vector<area_step>& steps, double longitude, double latitude,
-                            double prime_meridian, double margin = 0.0, bool* near_edge = nullptr);
+                            double prime_meridian);
+    // The same for a point on WGS 84; `near_edge` tells whether it lies
+    // within `margin` degrees of the edge of that step's area or of one
+    // before it.
+    static int FirstHoldingClearly(const std::vector<area_step>& steps, double longitude, double latitude,
+                                   double margin, bool& near_edge);
     // The datum step for a point on the source base (radians).
     const transform* DatumStepAt(const vertex3& p) const;
 
