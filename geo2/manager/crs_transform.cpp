@@ -335,6 +335,8 @@ void CrsTransform::Release()
     grid_cell = nullptr;
     grid_step.reset();
     area_steps_.clear();
+    source_choice_ = completion_choice();
+    target_choice_ = completion_choice();
     transformation_wkt.reset();
     recorded_wkt.reset();
     message.clear();
@@ -966,29 +968,32 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
     return built;
 }
 
-bool CrsTransform::area_step::holds(double longitude, double latitude) const
+bool CrsTransform::area_step::holds_grown(double longitude, double latitude, double grown) const
 {
-    if (latitude < south || latitude > north)
+    if (latitude < south - grown || latitude > north + grown)
         return false;
-    return (longitude >= west && longitude <= east) || (longitude + 360.0 >= west && longitude + 360.0 <= east);
+    const double w = west - grown;
+    const double e = east + grown;
+    return (longitude >= w && longitude <= e) || (longitude + 360.0 >= w && longitude + 360.0 <= e);
 }
 
-void CrsTransform::CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen,
-                                    int64_t area)
+std::vector<CrsTransform::area_step> CrsTransform::RankedAreaSteps(int64_t from, int64_t to, int selection,
+                                                                    int64_t chosen, int64_t area,
+                                                                    const std::function<bool(area_step&)>& serves)
 {
-    area_steps_.clear();
-    if (!registry || !source || !target || chosen == 0)
-        return;
-    std::vector<epsg_registry::transformation_candidate> candidates;
+    std::vector<area_step> steps;
+    if (!registry || chosen == 0)
+        return steps;
     std::vector<area_step> boxes;
     {
         const registry_lock lock(*registry.mutex);
         epsg_registry& epsg = *registry.registry;
-        candidates = epsg.transformation_candidates(from, to, area, selection, 0.0);
+        const std::vector<epsg_registry::transformation_candidate> candidates =
+            epsg.transformation_candidates(from, to, area, selection, 0.0);
         const auto it = std::find_if(candidates.begin(), candidates.end(),
                                      [chosen](const auto& c) { return c.code == chosen; });
         if (it == candidates.end() || epsg.area_overlap_ratio(area, it->area) >= 1.0)
-            return;
+            return steps;
         for (const auto& c : candidates) {
             bool loaded = false;
             const degree_area a = load_area_or_world(epsg, c.area, loaded);
@@ -998,47 +1003,89 @@ void CrsTransform::CollectAreaSteps(int64_t from, int64_t to, bool direction, in
             box.east = a.east().value();
             box.north = a.north().value();
             box.chosen = c.code == chosen;
+            box.code = c.code;
             boxes.push_back(std::move(box));
         }
     }
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        area_step& box = boxes[i];
+    for (area_step& box : boxes) {
         // Inside the area of one before it: never the first to hold a point.
-        const bool covered = std::any_of(area_steps_.begin(), area_steps_.end(), [&box](const area_step& e) {
+        const bool covered = std::any_of(steps.begin(), steps.end(), [&box](const area_step& e) {
             return e.west <= box.west && box.east <= e.east && e.south <= box.south && box.north <= e.north;
         });
-        if (covered)
+        if (covered || (!box.chosen && !serves(box)))
             continue;
-        if (!box.chosen) {
-            // Only what runs as a Helmert-type step; a grid gives way to the next.
-            coordinate_manager working;
-            const std::unique_ptr<transformation> t =
-                BuildTransformation(TransformationText(candidates[i].code), working);
-            if (!t || !helmert_chain(t.get(), working, direction, source->prime_meridian, target->prime_meridian,
-                                     box.step))
-                continue;
-        }
-        area_steps_.push_back(std::move(box));
+        steps.push_back(std::move(box));
     }
-    if (area_steps_.size() == 1 && area_steps_.front().chosen)
-        area_steps_.clear();
+    if (steps.size() == 1 && steps.front().chosen)
+        steps.clear();
+    return steps;
+}
+
+bool CrsTransform::HelmertStep(int64_t code, bool direction, std::unique_ptr<transform>& out)
+{
+    coordinate_manager working;
+    const std::unique_ptr<transformation> t = BuildTransformation(TransformationText(code), working);
+    return t && helmert_chain(t.get(), working, direction, source->prime_meridian, target->prime_meridian, out);
+}
+
+void CrsTransform::CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen,
+                                    int64_t area)
+{
+    area_steps_.clear();
+    if (!source || !target)
+        return;
+    // Only what runs as a Helmert-type step; a grid gives way to the next.
+    area_steps_ = RankedAreaSteps(from, to, selection, chosen, area,
+                                  [this, direction](area_step& s) { return HelmertStep(s.code, direction, s.step); });
+}
+
+namespace {
+// Radians on a base into degrees east of Greenwich, within -180..180.
+void degrees_east(double longitude, double latitude, double prime_meridian, double& east, double& north)
+{
+    east = longitude / radians_per_degree + prime_meridian;
+    north = latitude / radians_per_degree;
+    if (east > 180.0)
+        east -= 360.0;
+    else if (east < -180.0)
+        east += 360.0;
+}
+} // namespace
+
+int CrsTransform::FirstHolding(const std::vector<area_step>& steps, double longitude, double latitude,
+                              double prime_meridian)
+{
+    double east = 0.0;
+    double north = 0.0;
+    degrees_east(longitude, latitude, prime_meridian, east, north);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].holds(east, north))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CrsTransform::FirstHoldingClearly(const std::vector<area_step>& steps, double longitude, double latitude,
+                                      double margin, bool& near_edge)
+{
+    double east = 0.0;
+    double north = 0.0;
+    degrees_east(longitude, latitude, 0.0, east, north);
+    near_edge = false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].holds_grown(east, north, margin) && !steps[i].holds_grown(east, north, -margin))
+            near_edge = true;
+        if (steps[i].holds(east, north))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 const transform* CrsTransform::DatumStepAt(const vertex3& p) const
 {
     if (area_steps_.empty())
         return datum_step.get();
-    // The point on the source base, in degrees east of Greenwich.
-    double longitude = p.x / radians_per_degree + source->prime_meridian;
-    const double latitude = p.y / radians_per_degree;
-    if (longitude > 180.0)
-        longitude -= 360.0;
-    else if (longitude < -180.0)
-        longitude += 360.0;
-    for (const area_step& s : area_steps_)
-        if (s.holds(longitude, latitude))
-            return s.chosen ? datum_step.get() : s.step.get();
-    return datum_step.get();
+    const int i = FirstHolding(area_steps_, p.x, p.y, source->prime_meridian);
+    return i < 0 || area_steps_[i].chosen ? datum_step.get() : area_steps_[i].step.get();
 }
 
 void CrsTransform::RecordTransformation(int64_t code)
@@ -1099,6 +1146,12 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
             text += ",";
         text += more;
     };
+    // The search's choice the completion starts with, the CRS it runs to
+    // and where its text ends.
+    int64_t searched = 0;
+    int64_t searched_to = 0;
+    std::size_t searched_end = 0;
+    int64_t greenwich = 0;
     if (!endpoint.wkt->find("TRANSFORM") && endpoint.EffectiveEpsgCode() != 0) {
         const auto legacy = applicable_legacy(registry, base, 4326, area);
         const registry_lock lock(*registry.mutex);
@@ -1108,18 +1161,27 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         // meridian (NTF (Paris)) through its Greenwich twin; written from
         // the base itself, so that the manager links its own datum.
         const auto twin = epsg.rotation_target_table().find(base);
-        const epsg_code greenwich = twin != epsg.rotation_target_table().end() ? twin->second : 0;
+        greenwich = twin != epsg.rotation_target_table().end() ? twin->second : 0;
+        const auto searched_first = [&](int64_t code, int64_t to) {
+            const std::size_t before = text.size();
+            join(epsg.transformation_wkt_by_code(code, 0, nullptr, greenwich));
+            if (text.size() == before)
+                return;
+            searched = code;
+            searched_to = to;
+            searched_end = text.size();
+        };
         if (legacy.first != 0) {
             join(epsg.transformation_wkt_by_code(legacy.first, 0, nullptr));
             if (legacy.second != 0)
                 join(epsg.transformation_wkt_by_code(legacy.second, 0, nullptr));
         } else if (const int64_t to_wgs84 = epsg.find_transformation(base, 4326, area, 1, version)) {
-            join(epsg.transformation_wkt_by_code(to_wgs84, 0, nullptr, greenwich));
+            searched_first(to_wgs84, 4326);
         } else if (const int64_t to_etrs89 = epsg.find_transformation(base, 4258, area, 1, version)) {
-            join(epsg.transformation_wkt_by_code(to_etrs89, 0, nullptr, greenwich));
+            searched_first(to_etrs89, 4258);
             join(epsg.transformation_wkt_by_code(1149, 0, nullptr));
         } else if (const int64_t to_nad83 = epsg.find_transformation(base, 4269, area, 1, version)) {
-            join(epsg.transformation_wkt_by_code(to_nad83, 0, nullptr, greenwich));
+            searched_first(to_nad83, 4269);
             if (const int64_t onwards = epsg.find_transformation(4269, 4326, area, 1, version))
                 join(epsg.transformation_wkt_by_code(onwards, 0, nullptr));
             else
@@ -1158,10 +1220,98 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
     }
     if (text.empty())
         return endpoint.manager->initialized();
+    completion_choice& choice = ChoiceOf(endpoint);
+    choice = completion_choice();
+    if (searched != 0) {
+        // Where the search's choice does not hold the area, the points take
+        // the candidates whose areas hold them: Helmert-type only, as on the
+        // EPSG path.
+        choice.steps = RankedAreaSteps(base, searched_to, 1, searched, area, [this](area_step& s) {
+            std::unique_ptr<transform> step;
+            return HelmertStep(s.code, true, step);
+        });
+        if (!choice.steps.empty()) {
+            std::unique_ptr<transform> step;
+            if (!HelmertStep(searched, true, step)) {
+                choice.steps.clear();
+            } else {
+                choice.plain_tree = std::make_unique<wkt::wkt_object>(*endpoint.wkt);
+                choice.after = text.substr(std::min(searched_end + 1, text.size()));
+                choice.greenwich = greenwich;
+            }
+        }
+    }
     const wkt::wkt_object parsed(text);
     for (const wkt::wkt_object& node : parsed.children())
         endpoint.wkt->add_child(node);
     return endpoint.InitCoordinateManager(false);
+}
+
+CrsTransform::completion_choice& CrsTransform::ChoiceOf(const CrsEndpoint& endpoint)
+{
+    return &endpoint == source.get() ? source_choice_ : target_choice_;
+}
+
+CrsEndpoint& CrsTransform::CompletedEndpoint(CrsEndpoint& built, completion_choice& choice, int holder)
+{
+    if (holder < 0 || choice.steps[holder].chosen || choice.steps[holder].failed)
+        return built;
+    area_step& step = choice.steps[holder];
+    if (!step.end) {
+        // The built endpoint, its tree completed with this candidate in
+        // place of the search's choice.
+        auto end = std::make_unique<CrsEndpoint>(built);
+        *end->wkt = *choice.plain_tree;
+        std::string text;
+        {
+            const registry_lock lock(*registry.mutex);
+            text = registry.registry->transformation_wkt_by_code(step.code, 0, nullptr, choice.greenwich);
+        }
+        if (!choice.after.empty())
+            text += "," + choice.after;
+        const wkt::wkt_object parsed(text);
+        for (const wkt::wkt_object& node : parsed.children())
+            end->wkt->add_child(node);
+        if (!end->InitCoordinateManager(false) || !end->manager || !end->manager->initialized()) {
+            step.failed = true;
+            return built;
+        }
+        step.end = std::move(end);
+    }
+    step.end->ResolveDatumCodes();
+    return *step.end;
+}
+
+CrsEndpoint& CrsTransform::SourceEndpointAt(const vertex3& p, const vertex3& on_wgs84)
+{
+    if (is_geographic_kind(source->kind))
+        return CompletedEndpoint(*source, source_choice_,
+                                 FirstHolding(source_choice_.steps, p.x, p.y, source->prime_meridian));
+    // The build's result on WGS 84 decides where it lies well inside or
+    // outside each area (no datum shift moves a point by this much); nearer
+    // an edge, the point on the source base does, through the projection's
+    // inverse.
+    constexpr double margin_degrees = 0.1;
+    bool near_edge = false;
+    const int holder = FirstHoldingClearly(source_choice_.steps, on_wgs84.x, on_wgs84.y, margin_degrees, near_edge);
+    if (!near_edge)
+        return CompletedEndpoint(*source, source_choice_, holder);
+    uint16_t state = 0;
+    const vertex3 on_base =
+        source->manager->convert(p, source->datum_code, source->kind, source->datum_code, wgs84_pivot_kind, state);
+    if (state & geo2::state::invalid_input)
+        return *source;
+    return CompletedEndpoint(*source, source_choice_,
+                             FirstHolding(source_choice_.steps, on_base.x, on_base.y, source->prime_meridian));
+}
+
+CrsEndpoint& CrsTransform::TargetEndpointAt(const vertex3& p)
+{
+    if (target_choice_.steps.empty())
+        return *target;
+    // The point on WGS 84 stands for the point on the target base: a
+    // transformation's area is no finer than the shift between the two.
+    return CompletedEndpoint(*target, target_choice_, FirstHolding(target_choice_.steps, p.x, p.y, 0.0));
 }
 
 bool CrsTransform::BuildFromManagers()
@@ -1169,6 +1319,8 @@ bool CrsTransform::BuildFromManagers()
     if (!source || !target)
         return false;
     bool result = false;
+    source_choice_ = completion_choice();
+    target_choice_ = completion_choice();
     if (source->manager && target->manager) {
         const bool source_wgs84 = source->is_wgs84 || IsWgs84EquivalentCode(base_code(*source));
         const bool target_wgs84 = target->is_wgs84 || IsWgs84EquivalentCode(base_code(*target));
@@ -1176,7 +1328,12 @@ bool CrsTransform::BuildFromManagers()
             CompleteEndpoint(*source, geoid_store, target_wgs84);
         if (!target->is_wgs84)
             CompleteEndpoint(*target, geoid_store, source_wgs84);
-        const auto make_pivot = [](CrsEndpoint& pivot, CrsEndpoint& other) {
+        const auto make_pivot = [this](CrsEndpoint& pivot, CrsEndpoint& other) {
+            // The points meet on the pivot's own datum: the other end's
+            // transformation to WGS 84 moves them only when that is WGS 84.
+            if (!pivot.is_wgs84 && other.wgs84_datum_name != pivot.datum_name)
+                ChoiceOf(other) = completion_choice();
+            ChoiceOf(pivot) = completion_choice();
             pivot.wgs84_datum_name = pivot.datum_name;
             other.wgs84_datum_name = pivot.datum_name;
             pivot.pivot_kind = pivot.kind;
@@ -1195,8 +1352,11 @@ bool CrsTransform::BuildFromManagers()
                  target->manager->initialized() && !ManagersHaveMissingGrids();
     }
     for (const CrsEndpoint* e : {source.get(), target.get()})
-        if (!e->is_wgs84 && e->wkt && time_dependent_param_mt(*e->wkt))
+        if (!e->is_wgs84 && e->wkt && time_dependent_param_mt(*e->wkt)) {
             time_dependent = true;
+            // The epoch is set on the built endpoints' trees only.
+            ChoiceOf(*e) = completion_choice();
+        }
     return result;
 }
 
@@ -1231,20 +1391,34 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
     };
     if (source->manager && !source->is_wgs84) {
         source->ResolveDatumCodes();
-        const vertex3 out =
-            source->manager->convert(p, source->datum_code, source->kind, source->wgs84_code, source->pivot_kind, state);
+        const CrsEndpoint* end = source.get();
+        const bool choose = !source_choice_.steps.empty();
+        // A geographic point is on the source base as it comes.
+        if (choose && is_geographic_kind(source->kind))
+            end = &SourceEndpointAt(p, p);
+        vertex3 out = end->manager->convert(p, end->datum_code, source->kind, end->wgs84_code, source->pivot_kind, state);
+        if (choose && !is_geographic_kind(source->kind) && !(state & geo2::state::invalid_input)) {
+            // Moved again where another candidate holds the point.
+            end = &SourceEndpointAt(p, out);
+            if (end != source.get()) {
+                state = 0;
+                out = end->manager->convert(p, end->datum_code, source->kind, end->wgs84_code, source->pivot_kind,
+                                            state);
+            }
+        }
         SetGridStatusFromFlags(state);
-        if (refused(*source->manager, "by the source CRS"))
+        if (refused(*end->manager, "by the source CRS"))
             return false;
         p = vertex3(out.x, out.y, with_height ? out.z : p.z);
     }
     if (target->manager && !target->is_wgs84) {
         state = 0;
         target->ResolveDatumCodes();
+        const CrsEndpoint& end = TargetEndpointAt(p);
         const vertex3 out =
-            target->manager->convert(p, target->wgs84_code, target->pivot_kind, target->datum_code, target->kind, state);
+            end.manager->convert(p, end.wgs84_code, target->pivot_kind, end.datum_code, target->kind, state);
         SetGridStatusFromFlags(state);
-        if (refused(*target->manager, "by the target CRS"))
+        if (refused(*end.manager, "by the target CRS"))
             return false;
         p = vertex3(out.x, out.y, with_height ? out.z : p.z);
     }

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -215,18 +216,70 @@ private:
         double south = 0.0;
         double east = 0.0;
         double north = 0.0;
-        // The build's choice: datum_step serves.
+        // The build's choice: datum_step, or the endpoint as completed, serves.
         bool chosen = false;
-        // Null where the candidate moves nothing.
+        int64_t code = 0;
+        // The EPSG path's step; null where the candidate moves nothing.
         std::unique_ptr<transform> step;
-        bool holds(double longitude, double latitude) const;
+        // Over the managers: the endpoint completed with this candidate,
+        // made when a point first takes it; `failed` when it cannot be.
+        std::unique_ptr<CrsEndpoint> end;
+        bool failed = false;
+        bool holds(double longitude, double latitude) const
+        {
+            if (latitude < south || latitude > north)
+                return false;
+            return (longitude >= west && longitude <= east) ||
+                   (longitude + 360.0 >= west && longitude + 360.0 <= east);
+        }
+        // Its area grown by `grown` degrees on every side (shrunk when negative).
+        bool holds_grown(double longitude, double latitude, double grown) const;
     };
     std::vector<area_step> area_steps_;
+    // The candidates from `from` to `to` for the area, best first, that can
+    // be the first to hold a point, where `chosen`'s area does not hold the
+    // area; empty otherwise. A candidate other than the chosen one stays
+    // only where `serves` takes it.
+    std::vector<area_step> RankedAreaSteps(int64_t from, int64_t to, int selection, int64_t chosen, int64_t area,
+                                           const std::function<bool(area_step&)>& serves);
+    // The Helmert-type chain of a transformation (the direction flag as
+    // BuildDatumStep takes it); false for any other kind.
+    bool HelmertStep(int64_t code, bool direction, std::unique_ptr<transform>& out);
     // The candidates from `from` to `to` for the area (the direction flag
     // as BuildDatumStep takes it) when `chosen`'s area does not hold it.
     void CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen, int64_t area);
+    // The index of the first step whose area holds a point of the base
+    // (radians, from its prime meridian in degrees); -1 when none does.
+    static int FirstHolding(const std::vector<area_step>& steps, double longitude, double latitude,
+                            double prime_meridian);
+    // The same for a point on WGS 84; `near_edge` tells whether it lies
+    // within `margin` degrees of the edge of that step's area or of one
+    // before it.
+    static int FirstHoldingClearly(const std::vector<area_step>& steps, double longitude, double latitude,
+                                   double margin, bool& near_edge);
     // The datum step for a point on the source base (radians).
     const transform* DatumStepAt(const vertex3& p) const;
+
+    // The same choice over the managers, per endpoint: the candidates for
+    // the transformation its completion starts with, the tree before the
+    // completion and what the completion appended after that transformation.
+    struct completion_choice {
+        std::vector<area_step> steps;
+        std::unique_ptr<wkt::wkt_object> plain_tree;
+        std::string after;
+        // The Greenwich twin the completion's text was written through.
+        int64_t greenwich = 0;
+    };
+    completion_choice source_choice_;
+    completion_choice target_choice_;
+    completion_choice& ChoiceOf(const CrsEndpoint& endpoint);
+    // The endpoint whose manager moves a point of the source's kind (p,
+    // which the built source moved to on_wgs84 unless it is geographic) or
+    // of the pivot (the target): the built one, or the one completed with
+    // the first candidate whose area holds the point.
+    CrsEndpoint& SourceEndpointAt(const vertex3& p, const vertex3& on_wgs84);
+    CrsEndpoint& TargetEndpointAt(const vertex3& p);
+    CrsEndpoint& CompletedEndpoint(CrsEndpoint& built, completion_choice& choice, int holder);
 };
 
 } // namespace Hvl::geo2

@@ -6,7 +6,8 @@
 // meet the area of the points, a target on the Paris meridian comes back in
 // metres, two ends of one definition leave the points where they are, and
 // where the choice's area does not hold the area of the points each point
-// takes a candidate whose area holds it.
+// takes a candidate whose area holds it, on the EPSG path and over the
+// managers.
 // The proj-data grids are found by bare name.
 #include "geo2/manager/crs_transform.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +249,64 @@ TEST_F(CrsTransformChoice, TheManagersApplyTheTransformationsTheyCompleteTheEnds
         }
         expect_completed_with(t, r.completed_source, r.completed_target);
         expect_points(t, r.reference, !to->projected, tolerance_m, "manager_route_reference.txt");
+    }
+}
+
+// Over the managers too, where the transformation an end is completed with
+// does not hold the area of interest, each point takes the first candidate
+// (best first) whose area holds it: on the source base for the source, on
+// WGS 84 for the target. The end keeps the build's completion for the
+// points that one holds. Each case is named by the operation that moves its
+// point; cct on that operation (make_manager_route_reference.sh), PROJ's
+// cs2cs stored beside it. PROJ takes the same operation but at 82W 28N
+// (1173 of CONUS, 4.7 m from 15852, whose box holds Florida's west coast),
+// in ED50's north (0.3 m and 3.4 m from 1311 and 1612) and at the edge case:
+// near an area's edge the point on the source base decides, not its
+// position on WGS 84 (1173 just west of 1181's area, where PROJ takes 1181,
+// 18 m apart). The points run in one transform, then again the other way
+// round: a conversion replayed for one candidate serves no point of another.
+TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheFirstCandidateWhoseAreaHoldsIt)
+{
+    struct row {
+        const char* legend;
+        int source;
+        int target;
+        int completed_source; // the build's completion of each end
+        int completed_target;
+        std::vector<std::string> cases;
+        const char* file = "manager_route_reference.txt";
+    };
+    const row rows[] = {
+        {"NAD27 / UTM 17N to NAD83 / UTM 17N, NAD27 completed with 1182 of Canada's north", 26717, 26917, 1182,
+         1188,
+         {"26717_26917_1173", "26717_26917_1182", "26717_26917_15978", "26717_26917_1181", "26717_26917_15852",
+          "26717_26917_1173_edge"}},
+        {"NAD83 / UTM 17N to NAD27 / UTM 17N: the target's candidates", 26917, 26717, 1188, 1182,
+         {"26917_26717_1173", "26917_26717_1182", "26917_26717_1181"}},
+        {"ED50 / UTM 31N to WGS 84 / UTM 31N, ED50 completed with 1311 of the common offshore area", 23031, 32631,
+         1311, 0, {"23031_32631_1311", "23031_32631_1275", "23031_32631_1612", "23031_32631_1633"}},
+        // Geographic sources, on the EPSG path's cases: the same candidates, the same choice per point.
+        {"ED50 to WGS 84, ED50 completed with 1612 of Norway's offshore north", 4230, 4326, 1612, 0,
+         {"4230_4326_1134", "4230_4326_1612", "4230_4326_1311"}, "transform_choice_reference.txt"},
+        {"NAD27 to WGS 84, NAD27 completed with 1172 of Canada", 4267, 4326, 1172, 0,
+         {"4267_4326_1175", "4267_4326_1173"}, "transform_choice_reference.txt"},
+        {"PSAD56 to WGS 84 in Peru, PSAD56 completed with 1201 of South America", 4248, 4326, 1201, 0,
+         {"4248_4326_1208"}, "transform_choice_reference.txt"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        const auto from = epsg_entry(r.source);
+        const auto to = epsg_entry(r.target);
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
+        if (t.built)
+            over_managers(t);
+        ASSERT_TRUE(t.valid) << t.message;
+        EXPECT_FALSE(t.built);
+        expect_completed_with(t, r.completed_source, r.completed_target);
+        for (const std::string& name : r.cases)
+            expect_points(t, name, !to->projected, tolerance_m, r.file);
+        for (auto name = r.cases.rbegin(); name != r.cases.rend(); ++name)
+            expect_points(t, *name, !to->projected, tolerance_m, r.file);
     }
 }
 

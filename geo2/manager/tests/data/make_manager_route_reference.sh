@@ -63,3 +63,44 @@ run 4289_4258_epsg "+proj=pipeline $deg $(steps 1066) $todeg" \
 # Molodensky-Badekas.
 run 4181_4326_managers "+proj=pipeline $deg $(steps 1079) $todeg" \
     "6.13 49.61" "5.95 49.95" "6.35 49.5"
+# Where the transformation an end is completed with does not hold the area of interest, each point
+# takes the first candidate of the search (best first) whose area holds it, on the source base for the
+# source, on WGS 84 for the target. Beside each case, as a comment, cs2cs -d 4 on the same points:
+# PROJ's own choice of operation, which may be another candidate.
+proj_choice() {
+    crs=$1; shift
+    for p in "$@"; do
+        echo "# cs2cs $crs at $p: $(echo "$p" | cs2cs -d 4 $crs | tr '\t' ' ')" >> $out
+    done
+}
+utm17_nad27="+proj=utm +zone=17 +ellps=clrk66"
+utm17_nad83="+proj=utm +zone=17 +ellps=GRS80"
+# NAD27 / UTM 17N to NAD83 / UTM 17N (no NADCON grid installed): NAD27 is completed with NAD27 to
+# WGS 84 (13), 1182, of Canada's north, and NAD83 with NAD83 to WGS 84 (1), 1188, a no-operation in
+# PROJ. The points: 1173 (CONUS), 1182 itself (Hudson Bay), 15978 (Cuba's area, over the Bahamas),
+# 1181 (eastern Canada), 15852 (the Gulf's offshore area, whose box holds Florida's west coast), and
+# 1173 again 0.0002 degrees west of 1181's area, where the point's position on WGS 84 lies inside it.
+for c in "1173 -81 35" "1182 -82 60" "15978 -79 25" "1181 -79 45" "15852 -82 28" "1173 -79.8502 45 _edge"; do
+    set -- $c
+    xy=$(at $2 $3 "$utm17_nad27")
+    run 26717_26917_$1${4:-} "+proj=pipeline +step +inv $utm17_nad27 $(steps $1) $(reverse 1188) +step $utm17_nad83" "$xy"
+    proj_choice "EPSG:26717 EPSG:26917" "$xy"
+done
+# The other way, NAD27 the target: the point on WGS 84 finds the candidate, run in reverse.
+for c in "1173 -81 35" "1182 -82 60" "1181 -79 45"; do
+    set -- $c
+    xy=$(at $2 $3 "$utm17_nad83")
+    run 26917_26717_$1 "+proj=pipeline +step +inv $utm17_nad83 $(steps 1188) $(reverse $1) +step $utm17_nad27" "$xy"
+    proj_choice "EPSG:26917 EPSG:26717" "$xy"
+done
+# ED50 / UTM 31N to WGS 84 / UTM 31N: ED50 is completed with ED50 to WGS 84 (18), 1311 (Europe's
+# common offshore area, 47.4N to 63.9N). The points: 1311 itself (North Sea), 1275 (France, south of
+# it), 1612 (Norway offshore north of 62N, beyond it), 1633 (Spain).
+utm31_ed50="+proj=utm +zone=31 +ellps=intl"
+utm31_wgs84="+proj=utm +zone=31 +ellps=WGS84"
+for c in "1311 4.8 56.8" "1275 2 47" "1612 5 70" "1633 1.5 41.5"; do
+    set -- $c
+    xy=$(at $2 $3 "$utm31_ed50")
+    run 23031_32631_$1 "+proj=pipeline +step +inv $utm31_ed50 $(steps $1) +step $utm31_wgs84" "$xy"
+    proj_choice "EPSG:23031 EPSG:32631" "$xy"
+done
