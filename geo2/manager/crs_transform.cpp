@@ -1164,6 +1164,37 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
     return endpoint.InitCoordinateManager(false);
 }
 
+namespace {
+// Two ends on one geographic CRS (the same node, datum and ellipsoid with
+// it) completed with the same transformations: their steps to WGS 84 and
+// back cancel, so each manager goes no further than the shared datum.
+bool shares_datum(const CrsEndpoint& a, const CrsEndpoint& b)
+{
+    if (!a.wkt || !b.wkt || !a.manager || !b.manager || a.datum_name != b.datum_name || has_vertical_part(a) ||
+        has_vertical_part(b) || !a.manager->find_datum_by_name(a.datum_name))
+        return false;
+    const auto geographic = [](const wkt::wkt_object& tree) -> const wkt::wkt_object* {
+        const wkt::wkt_object* crs = tree.first_child();
+        return crs ? crs->find("GEOGCS") : nullptr;
+    };
+    const wkt::wkt_object* ga = geographic(*a.wkt);
+    const wkt::wkt_object* gb = geographic(*b.wkt);
+    if (!ga || !gb || *ga != *gb)
+        return false;
+    const auto transforms = [](const wkt::wkt_object& tree) {
+        std::vector<const wkt::wkt_object*> out;
+        for (const wkt::wkt_object& node : tree.children())
+            if (node.is_keyword("TRANSFORM"))
+                out.push_back(&node);
+        return out;
+    };
+    const auto ta = transforms(*a.wkt);
+    const auto tb = transforms(*b.wkt);
+    return std::equal(ta.begin(), ta.end(), tb.begin(), tb.end(),
+                      [](const wkt::wkt_object* x, const wkt::wkt_object* y) { return *x == *y; });
+}
+} // namespace
+
 bool CrsTransform::BuildFromManagers()
 {
     if (!source || !target)
@@ -1191,6 +1222,12 @@ bool CrsTransform::BuildFromManagers()
         if (is_geographic_kind(source->kind) && !has_vertical_part(*source) &&
             target->manager->find_datum_by_name(source->datum_name))
             make_pivot(*source, *target);
+        if (!source->is_wgs84 && !target->is_wgs84 && shares_datum(*source, *target)) {
+            source->wgs84_datum_name = source->datum_name;
+            target->wgs84_datum_name = target->datum_name;
+            source->pivot_kind = wgs84_pivot_kind;
+            target->pivot_kind = wgs84_pivot_kind;
+        }
         result = source->manager && target->manager && source->manager->initialized() &&
                  target->manager->initialized() && !ManagersHaveMissingGrids();
     }
