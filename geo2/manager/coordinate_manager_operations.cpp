@@ -2,8 +2,8 @@
 // operations, the chains between datums and moving positions.
 #include "geo2/manager/coordinate_manager.h"
 
-#include "geo2/grids/transformation_grid.h"
 #include "geo2/grids/shift.h"
+#include "geo2/grids/transformation_grid.h"
 #include "geo2/grids/vertical_models.h"
 #include "geo2/operations/datum_operations.h"
 #include "geo2/operations/helmert_operation.h"
@@ -43,14 +43,18 @@ operation* first_in(const std::vector<operation*>& list, F&& answer)
 // A step that shifts nothing between ellipsoids that agree: one ellipsoid
 // (axes within 0.1 mm), or GRS 1980 and WGS 84, whose minor axes differ by
 // 0.105 mm; both on one prime meridian.
-bool keeps_geographic(const operation* op, const geodetic_datum& from, const geodetic_datum& to)
+bool shifts_nothing(const operation* op)
 {
     const auto* matrix = dynamic_cast<const transformation_matrix_operation*>(op);
-    const bool shifts_nothing =
-        dynamic_cast<const null_transformation_operation*>(op) ||
-        (matrix && !matrix->fixed_heights() && dynamic_cast<const identity*>(matrix->forward_transform()) &&
-         dynamic_cast<const identity*>(matrix->inverse_transform()));
-    if (!shifts_nothing || !(from.meridian() == to.meridian()))
+    return dynamic_cast<const null_transformation_operation*>(op) ||
+           (matrix && !matrix->fixed_heights() &&
+            dynamic_cast<const identity*>(matrix->forward_transform()) &&
+            dynamic_cast<const identity*>(matrix->inverse_transform()));
+}
+
+bool keeps_geographic(const operation* op, const geodetic_datum& from, const geodetic_datum& to)
+{
+    if (!shifts_nothing(op) || !(from.meridian() == to.meridian()))
         return false;
     const datum_ellipsoid& a = from.ellipsoid();
     const datum_ellipsoid& b = to.ellipsoid();
@@ -74,7 +78,8 @@ bool keeps_geographic(const datum_transformation& chain, const std::vector<geode
     const auto datum = [&](int i) -> const geodetic_datum* {
         const operation* op = chain.at(i);
         const int32_t code = op ? op->code() : -1;
-        return code >= 0 && static_cast<size_t>(code) < datums.size() ? &datums[static_cast<size_t>(code)] : nullptr;
+        return code >= 0 && static_cast<size_t>(code) < datums.size() ? &datums[static_cast<size_t>(code)]
+                                                                      : nullptr;
     };
     for (int k = 1; k + 1 < n; k += 2) {
         const geodetic_datum* from = datum(k - 1);
@@ -149,7 +154,8 @@ void coordinate_manager::position_to(position_item& position, int32_t code, uint
         return;
     }
     if (datum_transformation* chain = datum_transformations_.find(position.code(), code)) {
-        if (chain->to_datum() == code && position.kind() == geographic_radians_kind && !(kind & kind::geocentric) &&
+        if (zero_shifts_keep_geographic_ && chain->to_datum() == code &&
+            position.kind() == geographic_radians_kind && !(kind & kind::geocentric) &&
             keeps_geographic(*chain, datums_))
             position.set_code(code);
         else
@@ -157,6 +163,28 @@ void coordinate_manager::position_to(position_item& position, int32_t code, uint
     }
     if (datum_conversion* target = operations_.find(code))
         target->convert_to(position, kind);
+}
+
+void coordinate_manager::set_zero_shifts_keep_geographic(bool keep)
+{
+    if (keep == zero_shifts_keep_geographic_)
+        return;
+    zero_shifts_keep_geographic_ = keep;
+    // Routes compiled under the other rule, and the output it gave.
+    forget_routes();
+    output_position_.invalidate();
+}
+
+bool coordinate_manager::zero_shifts_only(int32_t from, int32_t to)
+{
+    datum_transformation* chain =
+        from >= 0 && to >= 0 && from != to ? datum_transformations_.find(from, to) : nullptr;
+    return chain && chain->to_datum() == to && keeps_geographic(*chain, datums_);
+}
+
+bool coordinate_manager::shifts_between(int32_t from, int32_t to)
+{
+    return from >= 0 && to >= 0 && from != to && !zero_shifts_only(from, to);
 }
 
 void coordinate_manager::position_to(position_item& position, const std::string& name, uint16_t kind)

@@ -1164,14 +1164,15 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
     return endpoint.InitCoordinateManager(false);
 }
 
-namespace {
+namespace
+{
 // Two ends on one geographic CRS (the same node, datum and ellipsoid with
 // it) completed with the same transformations: their steps to WGS 84 and
 // back cancel, so each manager goes no further than the shared datum.
 bool shares_datum(const CrsEndpoint& a, const CrsEndpoint& b)
 {
-    if (!a.wkt || !b.wkt || !a.manager || !b.manager || a.datum_name != b.datum_name || has_vertical_part(a) ||
-        has_vertical_part(b) || !a.manager->find_datum_by_name(a.datum_name))
+    if (!a.wkt || !b.wkt || !a.manager || !b.manager || a.datum_name != b.datum_name ||
+        has_vertical_part(a) || has_vertical_part(b) || !a.manager->find_datum_by_name(a.datum_name))
         return false;
     const auto geographic = [](const wkt::wkt_object& tree) -> const wkt::wkt_object* {
         const wkt::wkt_object* crs = tree.first_child();
@@ -1227,6 +1228,21 @@ bool CrsTransform::BuildFromManagers()
             target->wgs84_datum_name = target->datum_name;
             source->pivot_kind = wgs84_pivot_kind;
             target->pivot_kind = wgs84_pivot_kind;
+        }
+        // A zero shift at one end and a real shift at the other are one
+        // concatenation: the zero shift changes ellipsoid, as PROJ runs it
+        // after a Helmert.
+        if (!source->is_wgs84 && !target->is_wgs84) {
+            source->ResolveDatumCodes();
+            target->ResolveDatumCodes();
+            coordinate_manager& from = *source->manager;
+            coordinate_manager& to = *target->manager;
+            const bool source_zero = from.zero_shifts_only(source->datum_code, source->wgs84_code);
+            const bool target_zero = to.zero_shifts_only(target->wgs84_code, target->datum_code);
+            from.set_zero_shifts_keep_geographic(
+                !(source_zero && to.shifts_between(target->wgs84_code, target->datum_code)));
+            to.set_zero_shifts_keep_geographic(
+                !(target_zero && from.shifts_between(source->datum_code, source->wgs84_code)));
         }
         result = source->manager && target->manager && source->manager->initialized() &&
                  target->manager->initialized() && !ManagersHaveMissingGrids();

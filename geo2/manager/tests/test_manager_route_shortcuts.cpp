@@ -37,7 +37,8 @@ std::unique_ptr<g::CrsEntry> wkt_entry(const std::string& text)
 
 // Each stored point, twice: the first conversion between two ends runs the
 // operations, the next ones their replayed steps.
-void expect_reference(g::CrsTransform& t, const std::string& name, bool geographic_target)
+void expect_reference(g::CrsTransform& t, const std::string& name, bool geographic_target,
+                      double within = tolerance)
 {
     const auto points = mgrtest::cct_points(reference_file, name);
     ASSERT_FALSE(points.empty()) << name;
@@ -48,8 +49,8 @@ void expect_reference(g::CrsTransform& t, const std::string& name, bool geograph
             double y = p.in[1];
             t.Transform2D(x, y);
             ASSERT_EQ(t.Status(), 0) << name << ": " << t.point_message;
-            EXPECT_NEAR(x * scale, p.out[0] * scale, tolerance) << name << " pass " << pass;
-            EXPECT_NEAR(y * scale, p.out[1] * scale, tolerance) << name << " pass " << pass;
+            EXPECT_NEAR(x * scale, p.out[0] * scale, within) << name << " pass " << pass;
+            EXPECT_NEAR(y * scale, p.out[1] * scale, within) << name << " pass " << pass;
         }
 }
 
@@ -114,6 +115,20 @@ TEST_F(ManagerRouteShortcuts, AZeroShiftBetweenGrs80AndWgs84LeavesTheGeographicP
     over_managers(projected);
     ASSERT_TRUE(projected.valid) << projected.message;
     expect_reference(projected, "25832_32632", false);
+}
+
+// Beside a real shift at the other end the zero shift is a step of one
+// concatenation and changes ellipsoid: 0.1 mm, so the points are held to
+// 10 um (the translations invert exactly).
+TEST_F(ManagerRouteShortcuts, AZeroShiftBesideARealShiftChangesEllipsoid)
+{
+    const auto gk3 = wkt_entry(gauss_kruger(3, "598.1,73.7,418.2,0,0,0,0"));
+    gk3->id = 100001;
+    const auto utm_etrs89 = epsg_entry(25832);
+    g::CrsTransform t(mgrtest::guarded_registry(), nullptr, gk3.get(), utm_etrs89.get());
+    over_managers(t);
+    ASSERT_TRUE(t.valid) << t.message;
+    expect_reference(t, "gk3_translations_25832", false, 1e-5);
 }
 
 // A shortcut taken on the datum's name alone would be 35 m off here (one

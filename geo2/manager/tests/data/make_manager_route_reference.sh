@@ -95,3 +95,10 @@ t1777="+proj=helmert +x=598.1 +y=73.7 +z=418.2"
 t1673="+proj=helmert +x=582 +y=105 +z=414"
 run gk3_gk4_translations "+proj=pipeline +step +inv $gk3 +step +proj=push +v_3 +step +proj=cart +ellps=bessel +step $t1777 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=push +v_3 +step +proj=cart +ellps=WGS84 +step +inv $t1673 +step +inv +proj=cart +ellps=bessel +step +proj=pop +v_3 +step $gk4" \
     "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")"
+# The same zone with the first translations to ETRS89 / UTM zone 32N: ETRS89 to
+# WGS 84 (1) is then the partner of a real shift and changes ellipsoid through
+# geocentric coordinates, as PROJ concatenates it (projinfo -s EPSG:4277 -t
+# EPSG:4258 ends OSGB36 to WGS 84 (6) + Inverse of ETRS89 to WGS 84 (1) with
+# +inv +proj=cart +ellps=GRS80).
+run gk3_translations_25832 "+proj=pipeline +step +inv $gk3 +step +proj=push +v_3 +step +proj=cart +ellps=bessel +step $t1777 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=push +v_3 +step +proj=cart +ellps=WGS84 +step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3 +step $utm32_grs80" \
+    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")"
