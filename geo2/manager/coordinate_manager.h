@@ -318,14 +318,15 @@ public:
     // A chain of zero shifts between agreeing ellipsoids (one ellipsoid, or
     // GRS 1980 and WGS 84) leaves a geographic position as it is when the
     // shift is a transformation of its own (PROJ's no operation for ETRS89
-    // to WGS 84 (1)); as the partner of a real shift in a concatenation it
-    // changes ellipsoid through geocentric coordinates, as PROJ concatenates
-    // it with a Helmert. The first is the default.
+    // to WGS 84 (1)); as the partner of a Helmert shift in a concatenation
+    // it changes ellipsoid through geocentric coordinates, as PROJ ends such
+    // a Helmert on the last ellipsoid. The first is the default.
     void set_zero_shifts_keep_geographic(bool keep);
     // Between two datums (>= 0): the chain is zero shifts only / the chain
-    // shifts (a datum to itself does neither; no chain counts as a shift).
+    // has a Helmert step that shifts (a datum to itself does neither; no
+    // chain counts as such a shift).
     bool zero_shifts_only(int32_t from, int32_t to);
-    bool shifts_between(int32_t from, int32_t to);
+    bool shifts_by_helmert(int32_t from, int32_t to);
     const position_item& input_position() const { return input_position_; }
     const position_item& output_position() const { return output_position_; }
     // Why the last output is no position: the input's refusal, else the

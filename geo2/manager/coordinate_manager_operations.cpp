@@ -182,9 +182,19 @@ bool coordinate_manager::zero_shifts_only(int32_t from, int32_t to)
     return chain && chain->to_datum() == to && keeps_geographic(*chain, datums_);
 }
 
-bool coordinate_manager::shifts_between(int32_t from, int32_t to)
+bool coordinate_manager::shifts_by_helmert(int32_t from, int32_t to)
 {
-    return from >= 0 && to >= 0 && from != to && !zero_shifts_only(from, to);
+    if (from < 0 || to < 0 || from == to)
+        return false;
+    datum_transformation* chain = datum_transformations_.find(from, to);
+    if (!chain || chain->to_datum() != to)
+        return true;
+    for (int k = 1; k + 1 < chain->size(); k += 2) {
+        const operation* step = chain->at(k);
+        if (dynamic_cast<const transformation_matrix_operation*>(step) && !shifts_nothing(step))
+            return true;
+    }
+    return false;
 }
 
 void coordinate_manager::position_to(position_item& position, const std::string& name, uint16_t kind)

@@ -1229,9 +1229,9 @@ bool CrsTransform::BuildFromManagers()
             source->pivot_kind = wgs84_pivot_kind;
             target->pivot_kind = wgs84_pivot_kind;
         }
-        // A zero shift at one end and a real shift at the other are one
-        // concatenation: the zero shift changes ellipsoid, as PROJ runs it
-        // after a Helmert.
+        // A zero shift at one end and a Helmert at the other are one
+        // concatenation: the zero shift changes ellipsoid, as PROJ ends the
+        // Helmert on the last ellipsoid (beside a grid it stays no change).
         if (!source->is_wgs84 && !target->is_wgs84) {
             source->ResolveDatumCodes();
             target->ResolveDatumCodes();
@@ -1240,9 +1240,9 @@ bool CrsTransform::BuildFromManagers()
             const bool source_zero = from.zero_shifts_only(source->datum_code, source->wgs84_code);
             const bool target_zero = to.zero_shifts_only(target->wgs84_code, target->datum_code);
             from.set_zero_shifts_keep_geographic(
-                !(source_zero && to.shifts_between(target->wgs84_code, target->datum_code)));
+                !(source_zero && to.shifts_by_helmert(target->wgs84_code, target->datum_code)));
             to.set_zero_shifts_keep_geographic(
-                !(target_zero && from.shifts_between(source->datum_code, source->wgs84_code)));
+                !(target_zero && from.shifts_by_helmert(source->datum_code, source->wgs84_code)));
         }
         result = source->manager && target->manager && source->manager->initialized() &&
                  target->manager->initialized() && !ManagersHaveMissingGrids();

@@ -117,10 +117,11 @@ TEST_F(ManagerRouteShortcuts, AZeroShiftBetweenGrs80AndWgs84LeavesTheGeographicP
     expect_reference(projected, "25832_32632", false);
 }
 
-// Beside a real shift at the other end the zero shift is a step of one
-// concatenation and changes ellipsoid: 0.1 mm, so the points are held to
-// 10 um (the translations invert exactly).
-TEST_F(ManagerRouteShortcuts, AZeroShiftBesideARealShiftChangesEllipsoid)
+// Beside a Helmert at the other end the zero shift is a step of one
+// concatenation and changes ellipsoid; beside a grid it stays no change.
+// 0.1 mm either way, so the points are held to 10 um (the translations
+// invert exactly).
+TEST_F(ManagerRouteShortcuts, AZeroShiftBesideAHelmertChangesEllipsoid)
 {
     const auto gk3 = wkt_entry(gauss_kruger(3, "598.1,73.7,418.2,0,0,0,0"));
     gk3->id = 100001;
@@ -129,6 +130,15 @@ TEST_F(ManagerRouteShortcuts, AZeroShiftBesideARealShiftChangesEllipsoid)
     over_managers(t);
     ASSERT_TRUE(t.valid) << t.message;
     expect_reference(t, "gk3_translations_25832", false, 1e-5);
+
+    if (!std::filesystem::exists(mgrtest::proj_grid("BETA2007.gsb")))
+        GTEST_SKIP() << "proj-data's BETA2007.gsb is not installed";
+    const auto dhdn = epsg_entry(31467);
+    g::CrsTransform grid(mgrtest::guarded_registry(), nullptr, dhdn.get(), utm_etrs89.get());
+    over_managers(grid);
+    ASSERT_TRUE(grid.valid) << grid.message;
+    EXPECT_NE(grid.source->WktText().find("BETA2007"), std::string::npos);
+    expect_reference(grid, "31467_25832", false, 1e-5);
 }
 
 // A shortcut taken on the datum's name alone would be 35 m off here (one

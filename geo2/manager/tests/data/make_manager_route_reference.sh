@@ -102,3 +102,9 @@ run gk3_gk4_translations "+proj=pipeline +step +inv $gk3 +step +proj=push +v_3 +
 # +inv +proj=cart +ellps=GRS80).
 run gk3_translations_25832 "+proj=pipeline +step +inv $gk3 +step +proj=push +v_3 +step +proj=cart +ellps=bessel +step $t1777 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=push +v_3 +step +proj=cart +ellps=WGS84 +step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3 +step $utm32_grs80" \
     "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")"
+# DHDN / 3-degree Gauss-Kruger zone 3 to ETRS89 / UTM zone 32N: beside the
+# BETA2007 grid (DHDN to WGS 84 (4), 15949, the grid of DHDN to ETRS89 (8),
+# 15948) the zero shift stays no change, as PROJ runs the grid to ETRS89
+# itself (projinfo -s EPSG:31467 -t EPSG:25832).
+run 31467_25832 "+proj=pipeline +step +inv $gk3 +step +proj=hgridshift +grids=BETA2007.gsb +step $utm32_grs80" \
+    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")"
