@@ -9,7 +9,9 @@
 // After the runs a table gives each pair's times, ratios to PROJ and the
 // largest difference from PROJ's result (a different operation chosen
 // shows there), then per route the median and largest ratio beside the
-// goal: a median of at most 1.0 and no pair above 3.
+// goal: a median of at most 1.0 and no pair above 3. With
+// HVL_BENCH_RESULTS=<file> every result of both routes is written there
+// (hexadecimal floats), for a bit-exact comparison of two builds.
 #include "geo2/grids/grid_shift_operations.h"
 #include "geo2/manager/crs_entry.h"
 #include "geo2/manager/crs_transform.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -190,7 +193,7 @@ void time_proj(benchmark::State& state, pair_run& run)
 
 // The largest difference from PROJ over the points where both give one: in
 // metres, or for a geographic target in degrees times 111 km.
-double largest_difference(pair_run& run, g::CrsTransform* t)
+double largest_difference(pair_run& run, g::CrsTransform* t, const char* route, std::FILE* results)
 {
     if (!t || !t->valid || !run.pj)
         return -1.0;
@@ -199,9 +202,12 @@ double largest_difference(pair_run& run, g::CrsTransform* t)
         double x = run.x[i];
         double y = run.y[i];
         t->Transform2D(x, y);
+        const PJ_COORD c = proj_trans(run.pj, PJ_FWD, proj_coord(run.x[i], run.y[i], 0.0, 0.0));
+        if (results)
+            std::fprintf(results, "%s %s %zu %d %a %a %a %a\n", run.name.c_str(), route, i, t->Status(), x, y,
+                         c.xy.x, c.xy.y);
         if (t->Status() != 0)
             continue;
-        const PJ_COORD c = proj_trans(run.pj, PJ_FWD, proj_coord(run.x[i], run.y[i], 0.0, 0.0));
         if (!std::isfinite(c.xy.x) || c.xy.x == HUGE_VAL)
             continue;
         const double scale = run.geographic_target ? 111000.0 : 1.0;
@@ -263,6 +269,8 @@ int main(int argc, char** argv)
     PJ_CONTEXT* context = proj_context_create();
     proj_context_set_search_paths(context, 1, &proj_data);
     std::vector<std::unique_ptr<pair_run>> runs;
+    const char* results_path = std::getenv("HVL_BENCH_RESULTS");
+    std::FILE* results = results_path ? std::fopen(results_path, "w") : nullptr;
     for (const auto& [source, target] : pairs) {
         auto run = std::make_unique<pair_run>();
         run->source = source;
@@ -282,10 +290,12 @@ int main(int argc, char** argv)
         build_over_managers(*run->over_managers);
         run->pj = gis_order(context, proj_create_crs_to_crs(context, ("EPSG:" + std::to_string(source)).c_str(),
                                                             ("EPSG:" + std::to_string(target)).c_str(), nullptr));
-        run->largest_difference[0] = largest_difference(*run, run->as_built.get());
-        run->largest_difference[1] = largest_difference(*run, run->over_managers.get());
+        run->largest_difference[0] = largest_difference(*run, run->as_built.get(), "as_built", results);
+        run->largest_difference[1] = largest_difference(*run, run->over_managers.get(), "over_managers", results);
         runs.push_back(std::move(run));
     }
+    if (results)
+        std::fclose(results);
     for (auto& run : runs) {
         pair_run* r = run.get();
         benchmark::RegisterBenchmark((r->name + "/as_built").c_str(),

@@ -315,6 +315,19 @@ public:
     // clears it. Any step that would fail runs the operations themselves.
     vertex3 convert(const vertex3& v, int32_t from, uint16_t from_kind, int32_t to, uint16_t to_kind,
                     uint16_t& state);
+    // A chain of zero shifts between agreeing ellipsoids (one ellipsoid, or
+    // GRS 1980 and WGS 84) leaves a geographic position as it is when the
+    // shift is a transformation of its own (PROJ's no operation for ETRS89
+    // to WGS 84 (1)); as the partner of a Helmert shift in a concatenation
+    // it changes ellipsoid through geocentric coordinates, as PROJ ends such
+    // a Helmert on the last ellipsoid. The first is the default.
+    void set_zero_shifts_keep_geographic(bool keep);
+    bool zero_shifts_keep_geographic() const { return zero_shifts_keep_geographic_; }
+    // Between two datums (>= 0): the chain is zero shifts only / the chain
+    // has a Helmert step that shifts (a datum to itself does neither; no
+    // chain counts as such a shift).
+    bool zero_shifts_only(int32_t from, int32_t to);
+    bool shifts_by_helmert(int32_t from, int32_t to);
     const position_item& input_position() const { return input_position_; }
     const position_item& output_position() const { return output_position_; }
     // Why the last output is no position: the input's refusal, else the
@@ -480,6 +493,7 @@ private:
     // A compiled route ran after the operations took their values: they
     // hold another point's, which set_input must not take for this one's.
     bool held_values_stale_ = false;
+    bool zero_shifts_keep_geographic_ = true;
     double convergence_cache_;
     double scale_cache_[2];
     authorized_alias_item datum_item_;

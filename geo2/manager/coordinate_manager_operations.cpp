@@ -2,9 +2,12 @@
 // operations, the chains between datums and moving positions.
 #include "geo2/manager/coordinate_manager.h"
 
-#include "geo2/grids/transformation_grid.h"
 #include "geo2/grids/shift.h"
+#include "geo2/grids/transformation_grid.h"
 #include "geo2/grids/vertical_models.h"
+#include "geo2/operations/datum_operations.h"
+#include "geo2/operations/helmert_operation.h"
+#include "geo2/operations/transform.h"
 #include "geo2/projections/engineering_grid.h"
 #include "geo2/projections/map_projection.h"
 #include "geo2/projections/sphere.h"
@@ -35,6 +38,56 @@ operation* first_in(const std::vector<operation*>& list, F&& answer)
             if (operation* found = answer(op))
                 return found;
     return nullptr;
+}
+
+// A step that shifts nothing between ellipsoids that agree: one ellipsoid
+// (axes within 0.1 mm), or GRS 1980 and WGS 84, whose minor axes differ by
+// 0.105 mm; both on one prime meridian.
+bool shifts_nothing(const operation* op)
+{
+    const auto* matrix = dynamic_cast<const transformation_matrix_operation*>(op);
+    return dynamic_cast<const null_transformation_operation*>(op) ||
+           (matrix && !matrix->fixed_heights() &&
+            dynamic_cast<const identity*>(matrix->forward_transform()) &&
+            dynamic_cast<const identity*>(matrix->inverse_transform()));
+}
+
+bool keeps_geographic(const operation* op, const geodetic_datum& from, const geodetic_datum& to)
+{
+    if (!shifts_nothing(op) || !(from.meridian() == to.meridian()))
+        return false;
+    const datum_ellipsoid& a = from.ellipsoid();
+    const datum_ellipsoid& b = to.ellipsoid();
+    if (a.is_undefined() || b.is_undefined())
+        return false;
+    static const datum_ellipsoid grs80 = datum_ellipsoid::grs_1980();
+    static const datum_ellipsoid wgs84 = datum_ellipsoid::wgs_84();
+    return a == b || (a == grs80 && b == wgs84) || (a == wgs84 && b == grs80);
+}
+
+// A chain (datum, then transformation and datum per step) each of whose
+// steps keeps_geographic: a geographic position keeps its value, as the
+// reference implementations apply ETRS89 to WGS 84 (1) and its like (no
+// operation), instead of changing ellipsoid through geocentric
+// coordinates, which moves it by up to 0.1 mm.
+bool keeps_geographic(const datum_transformation& chain, const std::vector<geodetic_datum>& datums)
+{
+    const int n = chain.size();
+    if (n < 3 || n % 2 == 0)
+        return false;
+    const auto datum = [&](int i) -> const geodetic_datum* {
+        const operation* op = chain.at(i);
+        const int32_t code = op ? op->code() : -1;
+        return code >= 0 && static_cast<size_t>(code) < datums.size() ? &datums[static_cast<size_t>(code)]
+                                                                      : nullptr;
+    };
+    for (int k = 1; k + 1 < n; k += 2) {
+        const geodetic_datum* from = datum(k - 1);
+        const geodetic_datum* to = datum(k + 1);
+        if (!from || !to || !keeps_geographic(chain.at(k), *from, *to))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -100,10 +153,48 @@ void coordinate_manager::position_to(position_item& position, int32_t code, uint
             own->convert_to(position, kind);
         return;
     }
-    if (datum_transformation* chain = datum_transformations_.find(position.code(), code))
-        chain->apply(position, code, kind);
+    if (datum_transformation* chain = datum_transformations_.find(position.code(), code)) {
+        if (zero_shifts_keep_geographic_ && chain->to_datum() == code &&
+            position.kind() == geographic_radians_kind && !(kind & kind::geocentric) &&
+            keeps_geographic(*chain, datums_))
+            position.set_code(code);
+        else
+            chain->apply(position, code, kind);
+    }
     if (datum_conversion* target = operations_.find(code))
         target->convert_to(position, kind);
+}
+
+void coordinate_manager::set_zero_shifts_keep_geographic(bool keep)
+{
+    if (keep == zero_shifts_keep_geographic_)
+        return;
+    zero_shifts_keep_geographic_ = keep;
+    // Routes compiled under the other rule, and the output it gave.
+    forget_routes();
+    output_position_.invalidate();
+}
+
+bool coordinate_manager::zero_shifts_only(int32_t from, int32_t to)
+{
+    datum_transformation* chain =
+        from >= 0 && to >= 0 && from != to ? datum_transformations_.find(from, to) : nullptr;
+    return chain && chain->to_datum() == to && keeps_geographic(*chain, datums_);
+}
+
+bool coordinate_manager::shifts_by_helmert(int32_t from, int32_t to)
+{
+    if (from < 0 || to < 0 || from == to)
+        return false;
+    datum_transformation* chain = datum_transformations_.find(from, to);
+    if (!chain || chain->to_datum() != to)
+        return true;
+    for (int k = 1; k + 1 < chain->size(); k += 2) {
+        const operation* step = chain->at(k);
+        if (dynamic_cast<const transformation_matrix_operation*>(step) && !shifts_nothing(step))
+            return true;
+    }
+    return false;
 }
 
 void coordinate_manager::position_to(position_item& position, const std::string& name, uint16_t kind)

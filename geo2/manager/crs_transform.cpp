@@ -1276,6 +1276,9 @@ CrsEndpoint& CrsTransform::CompletedEndpoint(CrsEndpoint& built, completion_choi
             step.failed = true;
             return built;
         }
+        // The rebuilt manager keeps the built one's rule for zero shifts,
+        // which the other end's kind of shift decided.
+        end->manager->set_zero_shifts_keep_geographic(built.manager->zero_shifts_keep_geographic());
         step.end = std::move(end);
     }
     step.end->ResolveDatumCodes();
@@ -1313,6 +1316,37 @@ CrsEndpoint& CrsTransform::TargetEndpointAt(const vertex3& p)
     // transformation's area is no finer than the shift between the two.
     return CompletedEndpoint(*target, target_choice_, FirstHolding(target_choice_.steps, p.x, p.y, 0.0));
 }
+namespace
+{
+// Two ends on one geographic CRS (the same node, datum and ellipsoid with
+// it) completed with the same transformations: their steps to WGS 84 and
+// back cancel, so each manager goes no further than the shared datum.
+bool shares_datum(const CrsEndpoint& a, const CrsEndpoint& b)
+{
+    if (!a.wkt || !b.wkt || !a.manager || !b.manager || a.datum_name != b.datum_name ||
+        has_vertical_part(a) || has_vertical_part(b) || !a.manager->find_datum_by_name(a.datum_name))
+        return false;
+    const auto geographic = [](const wkt::wkt_object& tree) -> const wkt::wkt_object* {
+        const wkt::wkt_object* crs = tree.first_child();
+        return crs ? crs->find("GEOGCS") : nullptr;
+    };
+    const wkt::wkt_object* ga = geographic(*a.wkt);
+    const wkt::wkt_object* gb = geographic(*b.wkt);
+    if (!ga || !gb || *ga != *gb)
+        return false;
+    const auto transforms = [](const wkt::wkt_object& tree) {
+        std::vector<const wkt::wkt_object*> out;
+        for (const wkt::wkt_object& node : tree.children())
+            if (node.is_keyword("TRANSFORM"))
+                out.push_back(&node);
+        return out;
+    };
+    const auto ta = transforms(*a.wkt);
+    const auto tb = transforms(*b.wkt);
+    return std::equal(ta.begin(), ta.end(), tb.begin(), tb.end(),
+                      [](const wkt::wkt_object* x, const wkt::wkt_object* y) { return *x == *y; });
+}
+} // namespace
 
 bool CrsTransform::BuildFromManagers()
 {
@@ -1348,6 +1382,27 @@ bool CrsTransform::BuildFromManagers()
         if (is_geographic_kind(source->kind) && !has_vertical_part(*source) &&
             target->manager->find_datum_by_name(source->datum_name))
             make_pivot(*source, *target);
+        if (!source->is_wgs84 && !target->is_wgs84 && shares_datum(*source, *target)) {
+            source->wgs84_datum_name = source->datum_name;
+            target->wgs84_datum_name = target->datum_name;
+            source->pivot_kind = wgs84_pivot_kind;
+            target->pivot_kind = wgs84_pivot_kind;
+        }
+        // A zero shift at one end and a Helmert at the other are one
+        // concatenation: the zero shift changes ellipsoid, as PROJ ends the
+        // Helmert on the last ellipsoid (beside a grid it stays no change).
+        if (!source->is_wgs84 && !target->is_wgs84) {
+            source->ResolveDatumCodes();
+            target->ResolveDatumCodes();
+            coordinate_manager& from = *source->manager;
+            coordinate_manager& to = *target->manager;
+            const bool source_zero = from.zero_shifts_only(source->datum_code, source->wgs84_code);
+            const bool target_zero = to.zero_shifts_only(target->wgs84_code, target->datum_code);
+            from.set_zero_shifts_keep_geographic(
+                !(source_zero && to.shifts_by_helmert(target->wgs84_code, target->datum_code)));
+            to.set_zero_shifts_keep_geographic(
+                !(target_zero && from.shifts_by_helmert(source->datum_code, source->wgs84_code)));
+        }
         result = source->manager && target->manager && source->manager->initialized() &&
                  target->manager->initialized() && !ManagersHaveMissingGrids();
     }

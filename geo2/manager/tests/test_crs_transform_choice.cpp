@@ -14,6 +14,7 @@
 #include "geo2/grids/grid_shift_operations.h"
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/tests/cct_points.h"
+#include "geo2/manager/tests/crs_transform_fixture.h"
 #include "geo2/manager/tests/manager_registry_support.h"
 #include "geo2/operations/transform.h"
 #include "geo2/wkt/wkt_object.h"
@@ -30,24 +31,7 @@ namespace {
 
 namespace g = Hvl::geo2;
 
-class CrsTransformChoice : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        previous_ = g::install_settings_source(std::make_shared<hvl_test::proj_data_settings>());
-        MGRTEST_REQUIRE_DATASET();
-    }
-    void TearDown() override { g::install_settings_source(previous_); }
-
-    static std::unique_ptr<g::CrsEntry> epsg_entry(int code)
-    {
-        auto e = std::make_unique<g::CrsEntry>(mgrtest::guarded_registry());
-        e->SetUpFromEpsg(code);
-        return e;
-    }
-
-    std::shared_ptr<const g::settings_source> previous_;
-};
+class CrsTransformChoice : public mgrtest::crs_transform_fixture {};
 
 // 1 mm: in metres, or as degrees of latitude (the larger of the two).
 constexpr double tolerance_m = 1e-3;
@@ -85,17 +69,7 @@ void expect_completed_with(const g::CrsTransform& t, int source_code, int target
     }
 }
 
-// The same pair over the two coordinate managers: the EPSG path's steps
-// dropped and the managers' route built instead.
-void over_managers(g::CrsTransform& t)
-{
-    t.built = false;
-    t.source_projection_inverse.reset();
-    t.target_projection.reset();
-    t.datum_step.reset();
-    t.grid_step.reset();
-    t.valid = t.BuildFromManagers();
-}
+using mgrtest::over_managers;
 
 TEST_F(CrsTransformChoice, PairsAgainstProjOnTheOperationChosen)
 {

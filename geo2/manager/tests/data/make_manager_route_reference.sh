@@ -6,7 +6,10 @@
 # target, the height left at 0 between the two (as the route keeps a 2D
 # point's own height), the prime meridian and the projections. Each
 # transformation's steps are PROJ's own, `projinfo -k operation EPSG:<code>
-# -o PROJ` (axis swaps dropped: lon lat in and out).
+# -o PROJ` (axis swaps dropped: lon lat in and out). Then pairs whose steps
+# to WGS 84 cancel or change nothing, along the pipeline PROJ gives the pair
+# (`projinfo -s EPSG:<source> -t EPSG:<target> -o PROJ`), and pairs on one
+# datum name whose steps do not cancel, along both ends' transformations.
 # Line format: case<TAB>x y z -> x' y' z'
 set -eu
 out=manager_route_reference.txt
@@ -104,3 +107,45 @@ for c in "1311 4.8 56.8" "1275 2 47" "1612 5 70" "1633 1.5 41.5"; do
     run 23031_32631_$1 "+proj=pipeline +step +inv $utm31_ed50 $(steps $1) +step $utm31_wgs84" "$xy"
     proj_choice "EPSG:23031 EPSG:32631" "$xy"
 done
+gk3="+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel"
+gk4="+proj=tmerc +lat_0=0 +lon_0=12 +k=1 +x_0=4500000 +y_0=0 +ellps=bessel"
+utm32_grs80="+proj=utm +zone=32 +ellps=GRS80"
+utm32_wgs84="+proj=utm +zone=32 +ellps=WGS84"
+# DHDN / 3-degree Gauss-Kruger zones 3 and 4, both ends completed with the
+# BETA2007 grid: PROJ runs the two projections only.
+run 31467_31468 "+proj=pipeline +step +inv $gk3 +step $gk4" \
+    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")" "$(at 10.5 53.5 "$gk3")"
+run 31468_31467 "+proj=pipeline +step +inv $gk4 +step $gk3" \
+    "$(at 12.5 51.0 "$gk4")" "$(at 11.0 48.2 "$gk4")" "$(at 13.4 52.5 "$gk4")"
+# ETRS89 to WGS 84 (1), 1149, a geocentric translation of zero between GRS 1980
+# and WGS 84: PROJ runs no operation.
+run 4258_4326 "+proj=noop" "10.0 50.0" "-8.5 40.2" "25.3 65.1"
+run 25832_32632 "+proj=pipeline +step +inv $utm32_grs80 +step $utm32_wgs84" \
+    "$(at 9.5 50.0 "$utm32_grs80")" "$(at 6.2 47.8 "$utm32_grs80")" "$(at 11.0 54.2 "$utm32_grs80")"
+# A geographic CRS on the International 1924 ellipsoid with a zero TOWGS84 to
+# WGS 84: the ellipsoids differ, and PROJ changes ellipsoid through
+# geocentric coordinates.
+run intl_zero_4326 "+proj=pipeline $deg +step +proj=push +v_3 +step +proj=cart +ellps=intl +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 $todeg" \
+    "10.0 50.0" "-3.7 40.4" "24.9 60.2"
+# The two zones on one datum name, each end with a TOWGS84 of its own: the
+# translations of DHDN to WGS 84 (2), 1777, and of DHDN to WGS 84 (1), 1673
+# (translations only: the rotations' second-order terms differ between
+# Helmert implementations by about 1 mm): both shifts apply, the second in
+# reverse.
+t1777="+proj=helmert +x=598.1 +y=73.7 +z=418.2"
+t1673="+proj=helmert +x=582 +y=105 +z=414"
+run gk3_gk4_translations "+proj=pipeline +step +inv $gk3 +step +proj=push +v_3 +step +proj=cart +ellps=bessel +step $t1777 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=push +v_3 +step +proj=cart +ellps=WGS84 +step +inv $t1673 +step +inv +proj=cart +ellps=bessel +step +proj=pop +v_3 +step $gk4" \
+    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")"
+# The same zone with the first translations to ETRS89 / UTM zone 32N: ETRS89 to
+# WGS 84 (1) is then the partner of a real shift and changes ellipsoid through
+# geocentric coordinates, as PROJ concatenates it (projinfo -s EPSG:4277 -t
+# EPSG:4258 ends OSGB36 to WGS 84 (6) + Inverse of ETRS89 to WGS 84 (1) with
+# +inv +proj=cart +ellps=GRS80).
+run gk3_translations_25832 "+proj=pipeline +step +inv $gk3 +step +proj=push +v_3 +step +proj=cart +ellps=bessel +step $t1777 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=push +v_3 +step +proj=cart +ellps=WGS84 +step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3 +step $utm32_grs80" \
+    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")"
+# DHDN / 3-degree Gauss-Kruger zone 3 to ETRS89 / UTM zone 32N: beside the
+# BETA2007 grid (DHDN to WGS 84 (4), 15949, the grid of DHDN to ETRS89 (8),
+# 15948) the zero shift stays no change, as PROJ runs the grid to ETRS89
+# itself (projinfo -s EPSG:31467 -t EPSG:25832).
+run 31467_25832 "+proj=pipeline +step +inv $gk3 +step +proj=hgridshift +grids=BETA2007.gsb +step $utm32_grs80" \
+    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")"
