@@ -87,6 +87,12 @@ function(hvl_test_batches target)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
+# Replays given fewer seeded mutations than the replay driver's 3000 (each
+# corpus file is still replayed). Each run of catalogue_add_wkt resolves the
+# text over the EPSG dataset, about 8 ms of processor time under the
+# sanitizers: 3000 runs took 23 s, 1000 take 8.
+set(HVL_FUZZ_REPLAY_ROUNDS catalogue_add_wkt=1000)
+
 # hvl_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # One static library per folder from the .cpp files beside its CMakeLists.txt,
@@ -138,7 +144,13 @@ function(hvl_library name)
       add_executable(fuzz_replay_${entry} ${fuzzer})
       target_link_libraries(fuzz_replay_${entry} PRIVATE ${name} hvl_fuzz_replay)
       hvl_use_pch(fuzz_replay_${entry})
-      add_test(NAME fuzz_${entry} COMMAND fuzz_replay_${entry} ${corpus})
+      set(rounds)
+      foreach(setting IN LISTS HVL_FUZZ_REPLAY_ROUNDS)
+        if(setting MATCHES "^${entry}=([0-9]+)$")
+          set(rounds ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+      add_test(NAME fuzz_${entry} COMMAND fuzz_replay_${entry} ${corpus} ${rounds})
     endif()
   endforeach()
 endfunction()
