@@ -41,17 +41,14 @@ function(hvl_test_code target)
   endif()
 endfunction()
 
-# Test programs some of whose files give their own helpers the same names as
-# another file of the folder (Bytes, Point, St, group, Ed50Wgs84, ...):
-# batched eight at a time, the batches their files were written for.
-set(HVL_TESTS_BATCHED_BY_EIGHT foundation_tests geometry_tests cad_tests platform_win32_tests
-  projection_tests infrastructure_tests)
-
 # hvl_test_batches(<target>)
 #
 # A test program's files are compiled in as few units as HVL_TEST_BATCH_MAX
-# allows, of even size: each unit parses GoogleTest and the fixtures' headers
-# and emits their inline code once, which is most of a small unit's cost.
+# and HVL_TEST_BATCH_BYTES allow: each unit parses GoogleTest and the
+# fixtures' headers and emits their inline code once, which is most of a small
+# unit's cost. The files keep their order and are shared out by size, so
+# that the units of one program take about as long as each other and the
+# largest programs do not leave one long unit at the end of the build.
 function(hvl_test_batches target)
   if(NOT HVL_UNITY_TESTS)
     return()
@@ -62,16 +59,39 @@ function(hvl_test_batches target)
   if(count EQUAL 0)
     return()
   endif()
+  set(total 0)
+  set(sizes)
+  foreach(file IN LISTS files)
+    file(SIZE ${file} size)
+    list(APPEND sizes ${size})
+    math(EXPR total "${total} + ${size}")
+  endforeach()
   math(EXPR batches "(${count} + ${HVL_TEST_BATCH_MAX} - 1) / ${HVL_TEST_BATCH_MAX}")
-  math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
-  if(target IN_LIST HVL_TESTS_BATCHED_BY_EIGHT)
-    set(size 8)
+  math(EXPR by_size "(${total} + ${HVL_TEST_BATCH_BYTES} - 1) / ${HVL_TEST_BATCH_BYTES}")
+  if(by_size GREATER batches)
+    set(batches ${by_size})
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  # A file goes to the batch in which the middle of its bytes falls.
+  set(done 0)
+  set(index 0)
+  foreach(file IN LISTS files)
+    list(GET sizes ${index} size)
+    math(EXPR batch "(2 * ${done} + ${size}) * ${batches} / (2 * ${total} + 1)")
+    set_source_files_properties(${file} PROPERTIES UNITY_GROUP "batch_${batch}")
+    math(EXPR done "${done} + ${size}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # The test files of a batch are one unit, not headers shared between
   # units: their fixtures in anonymous namespaces are meant to be local.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
+
+# Replays given fewer seeded mutations than the replay driver's 3000 (each
+# corpus file is still replayed). Each run of catalogue_add_wkt resolves the
+# text over the EPSG dataset, about 8 ms of processor time under the
+# sanitizers: 3000 runs took 23 s, 1000 take 8.
+set(HVL_FUZZ_REPLAY_ROUNDS catalogue_add_wkt=1000)
 
 # hvl_library(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
@@ -124,7 +144,13 @@ function(hvl_library name)
       add_executable(fuzz_replay_${entry} ${fuzzer})
       target_link_libraries(fuzz_replay_${entry} PRIVATE ${name} hvl_fuzz_replay)
       hvl_use_pch(fuzz_replay_${entry})
-      add_test(NAME fuzz_${entry} COMMAND fuzz_replay_${entry} ${corpus})
+      set(rounds)
+      foreach(setting IN LISTS HVL_FUZZ_REPLAY_ROUNDS)
+        if(setting MATCHES "^${entry}=([0-9]+)$")
+          set(rounds ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+      add_test(NAME fuzz_${entry} COMMAND fuzz_replay_${entry} ${corpus} ${rounds})
     endif()
   endforeach()
 endfunction()

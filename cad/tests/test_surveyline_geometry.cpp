@@ -22,7 +22,7 @@ sSectionRecord section(P3 s, P3 e, double radius, double kp0, double kp1, double
     return {s.x, s.y, s.z, e.x, e.y, e.z, radius, kp0, kp1, v1, v2};
 }
 
-CSurveyLine line_of(std::vector<sSectionRecord> records)
+CSurveyLine survey_line_of(std::vector<sSectionRecord> records)
 {
     CSurveyLine l;
     l.SetSections(&records);
@@ -75,7 +75,7 @@ const double kB = 100, kC = kB + quarter50, kD = kC + 100, kE = kD + quarter40, 
 
 CSurveyLine mixed_route()
 {
-    return line_of({section(A, B, 0, 0, kB, 2.5, -1.25), section(B, C, 50, kB, kC, 2.5, -1.25),
+    return survey_line_of({section(A, B, 0, 0, kB, 2.5, -1.25), section(B, C, 50, kB, kC, 2.5, -1.25),
                     section(C, D, 0, kC, kD, 2.5, -1.25), section(D, E, -40, kD, kE, 2.5, -1.25),
                     section(E, F, 0, kE, kF, 2.5, -1.25)});
 }
@@ -84,7 +84,7 @@ CSurveyLine mixed_route()
 
 TEST(SurveyLineGeometry, StraightSectionsBecomeOnePolyline)
 {
-    const line l = line_from_survey_line(line_of({section(A, B, 0, 0, 100, 1, 2), section(B, P3(200, 0, 2), 0, 100, 200, 3, 4)}));
+    const line l = line_from_survey_line(survey_line_of({section(A, B, 0, 0, 100, 1, 2), section(B, P3(200, 0, 2), 0, 100, 200, 3, 4)}));
     EXPECT_EQ(0u, l.id);
     ASSERT_EQ(1u, l.size());
     const auto* pl = dynamic_cast<const geom::line_3d*>(l[0].get());
@@ -97,7 +97,7 @@ TEST(SurveyLineGeometry, StraightSectionsBecomeOnePolyline)
 
 TEST(SurveyLineGeometry, StraightThenArcHandsTheJointToTheArc)
 {
-    const CSurveyLine source = line_of({section(A, B, 0, 0, kB, 7, 8), section(B, C, 50, kB, kC, 7, 8)});
+    const CSurveyLine source = survey_line_of({section(A, B, 0, 0, kB, 7, 8), section(B, C, 50, kB, kC, 7, 8)});
     const line l = line_from_survey_line(source);
     ASSERT_EQ(2u, l.size());
     const auto* pl = dynamic_cast<const geom::line_3d*>(l[0].get());
@@ -120,7 +120,7 @@ TEST(SurveyLineGeometry, StraightThenArcHandsTheJointToTheArc)
 
 TEST(SurveyLineGeometry, ArcThenStraightStartsThePolylineAtItsEnd)
 {
-    const line l = line_from_survey_line(line_of({section(B, C, 50, kB, kC, 0, 0), section(C, D, 0, kC, kD, 0, 0)}));
+    const line l = line_from_survey_line(survey_line_of({section(B, C, 50, kB, kC, 0, 0), section(C, D, 0, kC, kD, 0, 0)}));
     ASSERT_EQ(2u, l.size());
     const auto* pl = dynamic_cast<const geom::line_3d*>(l[1].get());
     ASSERT_NE(nullptr, pl);
@@ -153,7 +153,7 @@ TEST(SurveyLineGeometry, MixedRouteComesBackUnchanged)
 TEST(SurveyLineGeometry, StraightAfterArcKeepsItsValues)
 {
     const CSurveyLine source =
-        line_of({section(B, C, 50, kB, kC, 2.5, -1.25), section(C, D, 0, kC, kD, 2.5, -1.25)});
+        survey_line_of({section(B, C, 50, kB, kC, 2.5, -1.25), section(C, D, 0, kC, kD, 2.5, -1.25)});
     const CSurveyLine result = back(line_from_survey_line(source));
     ASSERT_EQ(2, result.GetSectionCount());
     EXPECT_EQ(2.5, result.GetSections()[1].GetRecord().value1);

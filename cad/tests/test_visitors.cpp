@@ -23,7 +23,7 @@ std::string name_of(const primitive& p)
 }
 
 template <class T>
-T& add(group& g, const char* name, std::uint32_t id = 0)
+T& add_named(group& g, const char* name, std::uint32_t id = 0)
 {
     auto object = std::make_unique<T>();
     object->string_attributes[visited_name_code] = name;
@@ -38,14 +38,14 @@ group make_model()
 {
     group root;
     root.string_attributes[visited_name_code] = "root";
-    add<point_3d>(root, "P");
-    add<line>(root, "L");
-    add<area>(root, "A");
-    group& sub = add<group>(root, "sub");
-    add<point_cloud>(sub, "C");
-    add<triangle_mesh>(sub, "M");
-    add<group>(sub, "inner");
-    add<point_3d>(root, "P2");
+    add_named<point_3d>(root, "P");
+    add_named<line>(root, "L");
+    add_named<area>(root, "A");
+    group& sub = add_named<group>(root, "sub");
+    add_named<point_cloud>(sub, "C");
+    add_named<triangle_mesh>(sub, "M");
+    add_named<group>(sub, "inner");
+    add_named<point_3d>(root, "P2");
     return root;
 }
 
@@ -356,7 +356,7 @@ TEST(Ids, FixDuplicateIdsRenumbersLaterRepeats)
     // Root 0, lines 7, 7 and 0: the second 7 and the second 0 get fresh ids after the highest.
     group root;
     for (std::uint32_t id : {7u, 7u, 0u})
-        add<line>(root, "l", id);
+        add_named<line>(root, "l", id);
     find_highest_id h;
     static_cast<const group&>(root).accept(h);
     fix_duplicate_ids fix(h.highest);

@@ -45,7 +45,7 @@ inline bytes chunk(const bytes& tag_bytes, const bytes& payload, uint16_t flags 
     return tag_bytes + le(flags) + le(uint32_t(payload.size())) + payload;
 }
 
-inline bytes group(std::initializer_list<bytes> children)
+inline bytes group_chunk(std::initializer_list<bytes> children)
 {
     return chunk(tag("grup"), join(children), 1);
 }
@@ -65,7 +65,7 @@ inline bytes doubles(std::initializer_list<double> values)
 // A drawing: the signature and one root group.
 inline bytes drawing(std::initializer_list<bytes> children)
 {
-    return signature() + group(children);
+    return signature() + group_chunk(children);
 }
 
 } // namespace zmt_bytes

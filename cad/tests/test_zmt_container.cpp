@@ -86,7 +86,7 @@ TEST(ZmtIterator, SignatureAtStartOffsetAndRange)
 TEST(ZmtIterator, WalksSiblingsFixedTagsAndChildren)
 {
     const std::string body = join({tag("Styl"), "s", tag("Font"), "123456", tag("Scmn"), "12345678",
-                                   tag("Idnr"), le(uint32_t(9)), group({chunk(tag("name"), "ab")})});
+                                   tag("Idnr"), le(uint32_t(9)), group_chunk({chunk(tag("name"), "ab")})});
     std::istringstream in(signature() + body);
     file_iterator it(in, 0, 0);
     std::vector<std::pair<std::string, uint32_t>> seen;
@@ -110,7 +110,7 @@ TEST(ZmtIterator, WalksSiblingsFixedTagsAndChildren)
 
 TEST(ZmtIterator, DataRunsToEndOfParent)
 {
-    std::istringstream in(signature() + group({tag("Data"), "12345"}));
+    std::istringstream in(signature() + group_chunk({tag("Data"), "12345"}));
     file_iterator it(in, 0, 0);
     file_iterator child = it.children();
     EXPECT_EQ(child.header().tag, Hvl::zmt::tags::Data);

@@ -41,7 +41,7 @@ std::filesystem::path reader_scratch(const std::string& name)
     return folder / name;
 }
 
-cad::group read_bytes(const std::string& bytes)
+cad::group read_drawing_bytes(const std::string& bytes)
 {
     std::istringstream in(bytes);
     return cad::group(in, 0, 0);
@@ -322,17 +322,17 @@ TEST(ZmtReader, SmallEdgeCases)
 {
     // A string chunk of size 0 creates the attribute, and keeps one read before.
     cad::group root =
-        read_bytes(drawing({chunk(tag("text"), ""), chunk(tag("name"), "kept"), chunk(tag("name"), "")}));
+        read_drawing_bytes(drawing({chunk(tag("text"), ""), chunk(tag("name"), "kept"), chunk(tag("name"), "")}));
     EXPECT_EQ(root.string_attributes.at(make_tag("text")), "");
     EXPECT_EQ(root.string_attributes.at(make_tag("name")), "kept");
     // A 'pcld' with flags 3 and no children carries attribute 1021.
-    cad::group cloud = read_bytes(drawing({chunk(tag("pcld"), "", 3)}));
+    cad::group cloud = read_drawing_bytes(drawing({chunk(tag("pcld"), "", 3)}));
     EXPECT_EQ(cloud.children.at(0)->int_attributes.at(1021), 1);
     // A 4-byte 'fwgt' stays a 32-bit attribute.
-    cad::group weight = read_bytes(drawing({chunk(tag("fwgt"), le(int32_t(700)))}));
+    cad::group weight = read_drawing_bytes(drawing({chunk(tag("fwgt"), le(int32_t(700)))}));
     EXPECT_EQ(weight.int_attributes.at(make_tag("fwgt")), 700);
     // Numeric attribute tags.
-    cad::group numeric = read_bytes(drawing({chunk(tag(1401u), le(int32_t(-3)))}));
+    cad::group numeric = read_drawing_bytes(drawing({chunk(tag(1401u), le(int32_t(-3)))}));
     EXPECT_EQ(numeric.int_attributes.at(1401), -3);
 }
 
@@ -367,7 +367,7 @@ TEST(ZmtReader, DamagedStreamsAreRefused)
     const std::string gl3d = chunk(tag("gl3d"), doubles({0, 0, 0}));
     const damage_case cases[] = {
         {"no signature", std::string("\x01ZMT\r\n\x1a\n", 8), "file stream does not start with a zmt header"},
-        {"chunk cut short", (zmt_bytes::signature() + group({gl3d})).substr(0, 40), "file stream ends unexpectedly"},
+        {"chunk cut short", (zmt_bytes::signature() + group_chunk({gl3d})).substr(0, 40), "file stream ends unexpectedly"},
         {"child past its parent",
          zmt_bytes::signature() + chunk(tag("grup"), chunk(tag("name"), "abc").substr(0, 12), 1) + "bc",
          "file stream ends unexpectedly"},
@@ -419,7 +419,7 @@ TEST(ZmtReader, DamagedStreamsAreRefused)
     };
     for (const auto& c : cases) {
         try {
-            read_bytes(c.bytes);
+            read_drawing_bytes(c.bytes);
             ADD_FAILURE() << c.what << ": accepted";
         } catch (const std::exception& e) {
             EXPECT_STREQ(e.what(), c.message) << c.what;
@@ -430,7 +430,7 @@ TEST(ZmtReader, DamagedStreamsAreRefused)
 TEST(ZmtReader, NestingUpToTheLimitIsRead)
 {
     // The root's own group and max_group_depth - 1 levels below it.
-    cad::group root = read_bytes(nested_groups(Hvl::zmt::max_group_depth));
+    cad::group root = read_drawing_bytes(nested_groups(Hvl::zmt::max_group_depth));
     int depth = 0;
     const cad::group* g = &root;
     while (!g->children.empty()) {

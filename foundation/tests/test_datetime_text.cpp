@@ -12,7 +12,7 @@
 namespace
 {
 
-SYSTEMTIME Make(int y, int mo, int d, int h, int mi, int s, int ms)
+SYSTEMTIME DateTimeOf(int y, int mo, int d, int h, int mi, int s, int ms)
 {
     SYSTEMTIME t = {};
     t.wYear = static_cast<WORD>(y);
@@ -51,7 +51,7 @@ void ExpectClock(const SYSTEMTIME& t, int h, int m, int s, int ms, const char* t
 
 TEST_F(DateTimeTextLocale, LocaleTextsInEnglishUnitedStates)
 {
-    const SYSTEMTIME t = Make(2020, 10, 5, 14, 3, 9, 456);
+    const SYSTEMTIME t = DateTimeOf(2020, 10, 5, 14, 3, 9, 456);
     EXPECT_STREQ(FormatDateTimeText(&t, false), "10/5/2020");
     EXPECT_STREQ(FormatDateTimeText(&t, true), "10/5/2020 14:03:09");
     EXPECT_STREQ(FormatTimeDateText(&t, false), "14:03:09");
@@ -63,7 +63,7 @@ TEST_F(DateTimeTextLocale, LocaleTextsInEnglishUnitedStates)
 TEST_F(DateTimeTextLocale, LocaleTextsInGerman)
 {
     ASSERT_TRUE(HvlSetLocale(HVL_LOCALE_DE_DE));
-    const SYSTEMTIME t = Make(2020, 10, 5, 14, 3, 9, 456);
+    const SYSTEMTIME t = DateTimeOf(2020, 10, 5, 14, 3, 9, 456);
     EXPECT_STREQ(FormatDateTimeText(&t, true), "05.10.2020 14:03:09");
     EXPECT_STREQ(FormatTimeDateText(&t, true), "14:03:09 05.10.2020");
     EXPECT_STREQ(FormatDateClockText(t, 1, true), "05.10.2020 14:03:09.4");
@@ -77,8 +77,8 @@ TEST_F(DateTimeTextLocale, LocaleTextsInGerman)
 
 TEST_F(DateTimeTextLocale, ZeroRecordsAndNull)
 {
-    const SYSTEMTIME noDate = Make(0, 0, 0, 14, 3, 9, 0);
-    const SYSTEMTIME midnight = Make(2020, 10, 5, 0, 0, 0, 500);
+    const SYSTEMTIME noDate = DateTimeOf(0, 0, 0, 14, 3, 9, 0);
+    const SYSTEMTIME midnight = DateTimeOf(2020, 10, 5, 0, 0, 0, 500);
     EXPECT_STREQ(FormatDateTimeText(nullptr, true), "00:00:00");
     EXPECT_STREQ(FormatDateTimeText(&noDate, true), "00:00:00");
     EXPECT_STREQ(FormatDateClockText(noDate, 3, true), "00:00:00");
@@ -89,7 +89,7 @@ TEST_F(DateTimeTextLocale, ZeroRecordsAndNull)
 
 TEST_F(DateTimeTextLocale, FixedClockDecimals)
 {
-    const SYSTEMTIME t = Make(2020, 10, 5, 7, 8, 9, 987);
+    const SYSTEMTIME t = DateTimeOf(2020, 10, 5, 7, 8, 9, 987);
     const char* expected[] = {"10/5/2020 07:08:09", "10/5/2020 07:08:09.9", "10/5/2020 07:08:09.98",
                               "10/5/2020 07:08:09.987", "10/5/2020 "};
     for (int decimals = 0; decimals <= 4; ++decimals)
@@ -122,7 +122,7 @@ TEST(DateTimeText, ClockTimeOfNow)
 
 TEST(IsoDateTime, Writing)
 {
-    const SYSTEMTIME t = Make(2020, 10, 5, 12, 30, 45, 123);
+    const SYSTEMTIME t = DateTimeOf(2020, 10, 5, 12, 30, 45, 123);
     EXPECT_STREQ(FormatIsoDateTime(t, 0, 1), "2020-10-05T12:30:45.123+01:00");
     EXPECT_STREQ(FormatIsoDateTime(t, 1, 1), "2020-10-05");
     EXPECT_STREQ(FormatIsoDateTime(t, 2, 1), "12:30:45.123+01:00");
@@ -134,8 +134,8 @@ TEST(IsoDateTime, Writing)
 
 TEST(IsoDateTime, ReadsWhatItWrites)
 {
-    const SYSTEMTIME t = Make(2020, 10, 5, 12, 30, 45, 123);
-    SYSTEMTIME back = Make(1999, 1, 1, 1, 1, 1, 1);
+    const SYSTEMTIME t = DateTimeOf(2020, 10, 5, 12, 30, 45, 123);
+    SYSTEMTIME back = DateTimeOf(1999, 1, 1, 1, 1, 1, 1);
     back.wDayOfWeek = 4;
     double offset = 0.0;
     ASSERT_TRUE(ParseIsoDateTime(FormatIsoDateTime(t, 0, 1), back, &offset));
@@ -169,7 +169,7 @@ TEST(IsoDateTime, ReadingForms)
         {"", false, -1, -1, -1, -1, -1, -1, -1, 99},
     };
     for (const Case& c : cases) {
-        SYSTEMTIME t = Make(7, 7, 7, 7, 7, 7, 7);
+        SYSTEMTIME t = DateTimeOf(7, 7, 7, 7, 7, 7, 7);
         double offset = 99.0;
         EXPECT_EQ(ParseIsoDateTime(c.text, t, &offset), c.ok) << c.text;
         auto field = [](int expected) { return expected < 0 ? 7 : expected; };

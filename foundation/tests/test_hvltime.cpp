@@ -21,7 +21,7 @@ sHVLTime RecordOf(const CHVLTime& t)
     return r;
 }
 
-CHVLTime Make(int32_t day, double seconds)
+CHVLTime HvlTimeOf(int32_t day, double seconds)
 {
     return CHVLTime(sHVLTime(day, seconds));
 }
@@ -53,7 +53,7 @@ TEST(HVLTimeCalendar, DayNumberAnchors)
         EXPECT_EQ(d, c.d);
         int dow = -1, h = 0, mi = 0;
         double s = 0;
-        Make(c.mjd, 0.0).GetDateTime(y, m, d, dow, h, mi, s);
+        HvlTimeOf(c.mjd, 0.0).GetDateTime(y, m, d, dow, h, mi, s);
         EXPECT_EQ(dow, c.dayOfWeek);
     }
 }
@@ -75,7 +75,7 @@ TEST(HVLTimeCalendar, EveryDayMatchesStandardCalendar)
 
         int ry = 0, rm = 0, rd = 0;
         CHVLTime::MJDToDate(mjd, ry, rm, rd);
-        const CHVLTime t = Make(mjd, 43200.0);
+        const CHVLTime t = HvlTimeOf(mjd, 43200.0);
         const int dayOfYear = static_cast<int>((day - chr::sys_days{ymd.year() / 1 / 1}).count()) + 1;
         const unsigned monthLength = static_cast<unsigned>((ymd.year() / ymd.month() / chr::last).day());
         const int weekday = static_cast<int>(chr::weekday{day}.c_encoding());
@@ -158,10 +158,10 @@ TEST(HVLTimeCalendar, SetGpsTimeKeepsSignOfSecondsAndMarksInvalid)
     EXPECT_EQ(RecordOf(t).seconds, 3600.5);
 
     t.SetGpsTime(10, -3600.0); // negative seconds stay negative (not normalised)
-    EXPECT_EQ(t - Make(44244 + 70, 0.0), -3600.0);
+    EXPECT_EQ(t - HvlTimeOf(44244 + 70, 0.0), -3600.0);
     EXPECT_FALSE(t.IsValid());
     t.SetGpsTime(10, -90000.0);
-    EXPECT_EQ(t - Make(44244 + 69, 0.0), -3600.0);
+    EXPECT_EQ(t - HvlTimeOf(44244 + 69, 0.0), -3600.0);
 
     // The invalid value taken apart into weeks is this pair; it maps back to it.
     t.SetGpsTime(-6320, -345601.0);
@@ -244,25 +244,25 @@ TEST(HVLTimeValidity, ThresholdIsMinusOneSecond)
         {86400.0 * 3, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Make(51544, c.seconds).IsValid(), c.valid) << c.seconds;
+        EXPECT_EQ(HvlTimeOf(51544, c.seconds).IsValid(), c.valid) << c.seconds;
     }
 }
 
 TEST(HVLTimeValidity, CompareOrdersInvalidApart)
 {
     const CHVLTime invalid;
-    const CHVLTime a = Make(51544, 10.0);
-    const CHVLTime b = Make(51544, 20.0);
-    const CHVLTime c = Make(51545, 0.0);
+    const CHVLTime a = HvlTimeOf(51544, 10.0);
+    const CHVLTime b = HvlTimeOf(51544, 20.0);
+    const CHVLTime c = HvlTimeOf(51545, 0.0);
     EXPECT_EQ(invalid.Compare(a), -999);
     EXPECT_EQ(invalid.Compare(invalid), -999);
     EXPECT_EQ(a.Compare(invalid), 1);
     EXPECT_EQ(a.Compare(b), -1);
     EXPECT_EQ(b.Compare(a), 1);
     EXPECT_EQ(b.Compare(c), -1);
-    EXPECT_EQ(a.Compare(Make(51544, 10.0)), 0);
+    EXPECT_EQ(a.Compare(HvlTimeOf(51544, 10.0)), 0);
     // Day first: a later day with fewer seconds is later.
-    EXPECT_EQ(Make(51545, 0.0).Compare(Make(51544, 90000.0)), 1);
+    EXPECT_EQ(HvlTimeOf(51545, 0.0).Compare(HvlTimeOf(51544, 90000.0)), 1);
 }
 
 // ---------------------------------------------------------------- arithmetic
@@ -285,7 +285,7 @@ TEST(HVLTimeArithmetic, AddingNormalises)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.add);
-        const CHVLTime t = Make(c.day, c.seconds);
+        const CHVLTime t = HvlTimeOf(c.day, c.seconds);
         const sHVLTime plus = RecordOf(t + c.add);
         EXPECT_EQ(plus.day, c.expectDay);
         EXPECT_EQ(plus.seconds, c.expectSeconds);
@@ -305,12 +305,12 @@ TEST(HVLTimeArithmetic, AddingNormalises)
 
 TEST(HVLTimeArithmetic, DifferenceAndOrdering)
 {
-    const CHVLTime a = Make(51544, 100.0);
-    const CHVLTime b = Make(51540, 86000.0);
+    const CHVLTime a = HvlTimeOf(51544, 100.0);
+    const CHVLTime b = HvlTimeOf(51540, 86000.0);
     EXPECT_EQ(a - b, 4 * 86400.0 + 100.0 - 86000.0);
     EXPECT_EQ(b - a, -(a - b));
     // Far apart days must not overflow in the subtraction.
-    EXPECT_EQ(Make(2000000000, 0.0) - Make(-2000000000, 0.0), 4.0e9 * 86400.0);
+    EXPECT_EQ(HvlTimeOf(2000000000, 0.0) - HvlTimeOf(-2000000000, 0.0), 4.0e9 * 86400.0);
 
     EXPECT_TRUE(b < a);
     EXPECT_TRUE(b <= a);
@@ -320,8 +320,8 @@ TEST(HVLTimeArithmetic, DifferenceAndOrdering)
     EXPECT_TRUE(a <= a && a >= a && !(a < a) && !(a > a));
 
     // The same instant in two forms: not equal, yet neither earlier nor later.
-    const CHVLTime late = Make(51544, 86400.0);
-    const CHVLTime early = Make(51545, 0.0);
+    const CHVLTime late = HvlTimeOf(51544, 86400.0);
+    const CHVLTime early = HvlTimeOf(51545, 0.0);
     EXPECT_FALSE(late == early);
     EXPECT_TRUE(late != early);
     EXPECT_FALSE(late < early);
@@ -331,7 +331,7 @@ TEST(HVLTimeArithmetic, DifferenceAndOrdering)
 
 TEST(HVLTimeArithmetic, AddHoursAndTruncate)
 {
-    CHVLTime t = Make(51544, 3600.0);
+    CHVLTime t = HvlTimeOf(51544, 3600.0);
     t.AddHours(-2);
     EXPECT_EQ(RecordOf(t).day, 51543);
     EXPECT_EQ(RecordOf(t).seconds, 82800.0);
@@ -351,7 +351,7 @@ TEST(HVLTimeArithmetic, AddHoursAndTruncate)
     const Case cases[] = {
         {125.75, 1, 125.0}, {125.75, 60, 120.0}, {125.75, 0, 125.0}, {125.75, -5, 125.0}, {3599.9, 3600, 0.0}};
     for (const auto& c : cases) {
-        CHVLTime u = Make(51544, c.seconds);
+        CHVLTime u = HvlTimeOf(51544, c.seconds);
         u.TruncateSeconds(c.step);
         EXPECT_EQ(RecordOf(u).seconds, c.expect) << c.step;
     }
@@ -387,7 +387,7 @@ TEST(HVLTimeArithmetic, UnixAndTotalSeconds)
     EXPECT_EQ(t.GetTotalSeconds(), 51544 * 86400.0 + 7.0);
     EXPECT_EQ(t.GetTotalMinutes(), 51544 * 1440.0 + 7.0 / 60.0);
     EXPECT_EQ(t.GetTotalHours(), 51544 * 24.0 + 7.0 / 3600.0);
-    EXPECT_EQ(Make(51544, 43200.0).GetMJD(), 51544.5);
+    EXPECT_EQ(HvlTimeOf(51544, 43200.0).GetMJD(), 51544.5);
 }
 
 // ---------------------------------------------------------------- setters and near
@@ -489,26 +489,26 @@ TEST(HVLTimeSetting, DayNear)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeOfDay);
         CHVLTime t;
-        EXPECT_EQ(t.SetTimeOfDayNear(Make(D, c.referenceSeconds), c.timeOfDay), c.moved);
+        EXPECT_EQ(t.SetTimeOfDayNear(HvlTimeOf(D, c.referenceSeconds), c.timeOfDay), c.moved);
         EXPECT_EQ(RecordOf(t).day, D + c.moved);
         EXPECT_EQ(RecordOf(t).seconds, c.timeOfDay);
     }
     CHVLTime t;
-    EXPECT_EQ(t.SetTimeOfDayNear(Make(D, 3600.0), 23, 0, 0.0), -1);
+    EXPECT_EQ(t.SetTimeOfDayNear(HvlTimeOf(D, 3600.0), 23, 0, 0.0), -1);
 
     // A time of day alone takes the reference's date first.
     CHVLTime alone(12, 0, 0.0);
-    EXPECT_EQ(alone.ResolveDayNear(Make(D, 40000.0)), 0);
+    EXPECT_EQ(alone.ResolveDayNear(HvlTimeOf(D, 40000.0)), 0);
     EXPECT_EQ(RecordOf(alone).day, D);
 
     // Several days away: moved all the way, count returned.
-    CHVLTime far = Make(D + 5, 100.0);
-    EXPECT_EQ(far.ResolveDayNear(Make(D, 200.0)), -5);
+    CHVLTime far = HvlTimeOf(D + 5, 100.0);
+    EXPECT_EQ(far.ResolveDayNear(HvlTimeOf(D, 200.0)), -5);
     EXPECT_EQ(RecordOf(far).day, D);
 
     // A non-finite stored value cannot come near; it must not hang.
-    CHVLTime inf = Make(D, std::numeric_limits<double>::infinity());
-    EXPECT_EQ(inf.ResolveDayNear(Make(D, 0.0)), 0);
+    CHVLTime inf = HvlTimeOf(D, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(inf.ResolveDayNear(HvlTimeOf(D, 0.0)), 0);
 }
 
 TEST(HVLTimeSetting, GpsWeekNear)
@@ -540,12 +540,12 @@ TEST(HVLTimeSetting, GpsWeekNear)
 TEST(HVLTimeSplit, RoundsToMillisecondAcrossMidnight)
 {
     int y, mo, d, dow, h, mi, s, ms;
-    Make(51544, 86399.9996).Split(y, mo, d, dow, h, mi, s, ms);
+    HvlTimeOf(51544, 86399.9996).Split(y, mo, d, dow, h, mi, s, ms);
     EXPECT_EQ(y * 10000 + mo * 100 + d, 20000102);
     EXPECT_EQ(dow, 0); // Sunday
     EXPECT_EQ(h | mi | s | ms, 0);
 
-    Make(51544, 86399.9994).Split(y, mo, d, dow, h, mi, s, ms);
+    HvlTimeOf(51544, 86399.9994).Split(y, mo, d, dow, h, mi, s, ms);
     EXPECT_EQ(y * 10000 + mo * 100 + d, 20000101);
     EXPECT_EQ(dow, 6);
     EXPECT_EQ(h * 10000 + mi * 100 + s, 235959);
@@ -554,7 +554,7 @@ TEST(HVLTimeSplit, RoundsToMillisecondAcrossMidnight)
     // Every millisecond of a day splits into fields within range.
     int bad = 0;
     for (int k = 0; k < 86400000 && bad < 5; k += 7) {
-        Make(51544, k * 0.001).Split(y, mo, d, dow, h, mi, s, ms);
+        HvlTimeOf(51544, k * 0.001).Split(y, mo, d, dow, h, mi, s, ms);
         if (h * 3600000 + mi * 60000 + s * 1000 + ms != k || ms > 999 || s > 59 || mi > 59) {
             ADD_FAILURE() << k;
             ++bad;
@@ -562,15 +562,15 @@ TEST(HVLTimeSplit, RoundsToMillisecondAcrossMidnight)
     }
 
     int us;
-    Make(51544, 86399.9999999).SplitTimeOfDay(h, mi, s, us);
+    HvlTimeOf(51544, 86399.9999999).SplitTimeOfDay(h, mi, s, us);
     EXPECT_EQ(h * 10000 + mi * 100 + s, 235959);
     EXPECT_EQ(us, 999999); // never rounds into the next second
-    Make(51544, 45296.000001).SplitTimeOfDay(h, mi, s, us);
+    HvlTimeOf(51544, 45296.000001).SplitTimeOfDay(h, mi, s, us);
     EXPECT_EQ(h * 10000 + mi * 100 + s, 123456);
     EXPECT_EQ(us, 1);
 
     double sec;
-    Make(51544, 86399.9996).GetTimeOfDay(h, mi, sec);
+    HvlTimeOf(51544, 86399.9996).GetTimeOfDay(h, mi, sec);
     EXPECT_EQ(h * 100 + mi, 2359);
     EXPECT_NEAR(sec, 59.9996, 1e-9); // no rounding; 1 ns covers the subtraction's noise
 }
@@ -604,18 +604,18 @@ TEST(HVLTimeText, TimeOfDayForms)
         {5.0, 3, ' ', "00 00 05.000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Make(51544, c.seconds).TimeOfDayString(c.decimals, c.separator), c.text)
+        EXPECT_EQ(HvlTimeOf(51544, c.seconds).TimeOfDayString(c.decimals, c.separator), c.text)
             << c.seconds << " " << c.decimals;
     }
 }
 
 TEST(HVLTimeText, MjdAndLibraryForms)
 {
-    const CHVLTime t = Make(51544, 43200.0);
+    const CHVLTime t = HvlTimeOf(51544, 43200.0);
     EXPECT_EQ(t.MjdString(3), "51544 43200.000");
     EXPECT_EQ(t.MjdString(0), "51544 43200");
-    EXPECT_EQ(Make(5, 1.5).MjdString(2), "00005 01.50");
-    EXPECT_EQ(Make(5, 1.5).MjdString(-2), "00005 00002"); // a negative count prints no decimals
+    EXPECT_EQ(HvlTimeOf(5, 1.5).MjdString(2), "00005 01.50");
+    EXPECT_EQ(HvlTimeOf(5, 1.5).MjdString(-2), "00005 00002"); // a negative count prints no decimals
 
     struct Case {
         double seconds;
@@ -631,7 +631,7 @@ TEST(HVLTimeText, MjdAndLibraryForms)
         {1.0009, "2000-Jan-01 00:00:01", "20000101T000001", "2000-01-01T00:00:01", "00:00:01"},
     };
     for (const auto& c : cases) {
-        const CHVLTime u = Make(51544, c.seconds);
+        const CHVLTime u = HvlTimeOf(51544, c.seconds);
         EXPECT_EQ(u.ToSimpleString(), c.simple);
         EXPECT_EQ(u.ToIsoString(), c.iso);
         EXPECT_EQ(u.ToIsoExtendedString(), c.extended);
@@ -639,7 +639,7 @@ TEST(HVLTimeText, MjdAndLibraryForms)
     }
 
     // Truncated to whole milliseconds, also before the epoch.
-    EXPECT_EQ(Make(51544, 0.0019999).ToPtime(),
+    EXPECT_EQ(HvlTimeOf(51544, 0.0019999).ToPtime(),
               boost::posix_time::ptime(boost::gregorian::date(2000, 1, 1), boost::posix_time::milliseconds(1)));
     EXPECT_EQ(CHVLTime(2021, 3, 4, 5, 6, 7.0).FormatWithFacet("%d/%m/%Y"), "04/03/2021");
     EXPECT_EQ(CHVLTime(2021, 3, 4, 5, 6, 7.0).FormatWithFacet("%Y%m%d %H:%M:%S"), "20210304 05:06:07");
@@ -680,7 +680,7 @@ TEST(HVLTimeText, Parsing)
 
 TEST(HVLTimeSerialise, SixteenBytesAndRoundTrip)
 {
-    const CHVLTime t = Make(51544, 43200.25);
+    const CHVLTime t = HvlTimeOf(51544, 43200.25);
     Hvl::ByteVector bytes;
     Hvl::ByteVectorArchive out(bytes);
     t.serialize_to(out);
@@ -689,8 +689,8 @@ TEST(HVLTimeSerialise, SixteenBytesAndRoundTrip)
     EXPECT_EQ(bytes, expected);
 
     // Odd values come back bit for bit, the invalid one included.
-    const CHVLTime values[] = {t, CHVLTime(), Make(-5, -1.0), Make(0x7FFFFFFF, 1.0 / 3.0),
-                               Make(1, std::numeric_limits<double>::denorm_min())};
+    const CHVLTime values[] = {t, CHVLTime(), HvlTimeOf(-5, -1.0), HvlTimeOf(0x7FFFFFFF, 1.0 / 3.0),
+                               HvlTimeOf(1, std::numeric_limits<double>::denorm_min())};
     Hvl::ByteVector block;
     Hvl::ByteVectorArchive writer(block);
     for (const auto& v : values) {
@@ -719,7 +719,7 @@ TEST(HVLTimeSerialise, UnknownVersionRaisesCodeSevenAndKeepsValue)
         Hvl::ByteVectorArchive writer(block);
         writer << version << static_cast<int32_t>(51544) << 43200.0;
         Hvl::ByteVectorArchive reader(static_cast<const Hvl::ByteVector&>(block));
-        CHVLTime t = Make(40000, 5.0);
+        CHVLTime t = HvlTimeOf(40000, 5.0);
         try {
             t.serialize_from(reader);
             ADD_FAILURE() << "no exception for version " << version;
@@ -736,7 +736,7 @@ TEST(HVLTimeSerialise, ShortDataThrowsArchiveError)
 {
     Hvl::ByteVector block = {0x01, 0x00, 0x00, 0x00, 0x58, 0xC9, 0x00, 0x00, 0x00, 0x00};
     Hvl::ByteVectorArchive reader(static_cast<const Hvl::ByteVector&>(block));
-    CHVLTime t = Make(40000, 5.0);
+    CHVLTime t = HvlTimeOf(40000, 5.0);
     EXPECT_THROW(t.serialize_from(reader), Hvl::IArchiveException);
     EXPECT_EQ(RecordOf(t).day, 51544); // fields read so far stay written
 }

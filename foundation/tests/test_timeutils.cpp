@@ -29,7 +29,7 @@ SYSTEMTIME St(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
     return st;
 }
 
-std::string Fields(const SYSTEMTIME& st)
+std::string TimeFields(const SYSTEMTIME& st)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d(%d) %02d:%02d:%02d.%03d", st.wYear, st.wMonth, st.wDay,
@@ -120,7 +120,7 @@ TEST(TimeUtilsSystemTime, FromTimeValue)
         {CHVLTime(), "0000-00-00(0) 00:00:00.000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Fields(HVLTimeToSystemTime(c.time)), c.fields);
+        EXPECT_EQ(TimeFields(HVLTimeToSystemTime(c.time)), c.fields);
     }
     // Round trip through SYSTEMTIME keeps whole milliseconds exactly.
     const CHVLTime t = MakeTime(59277, 45296.789);
@@ -148,7 +148,7 @@ TEST(TimeUtilsSystemTime, DatesOutsideTheWordYearGiveNoTime)
         {MakeTime(std::numeric_limits<int32_t>::min(), 0.0), "0000-00-00(0) 00:00:00.000"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Fields(HVLTimeToSystemTime(c.time)), c.fields) << TimeRecordOf(c.time).day;
+        EXPECT_EQ(TimeFields(HVLTimeToSystemTime(c.time)), c.fields) << TimeRecordOf(c.time).day;
     }
 
     // The replay stream's round trip: fields read from a damaged file, written
@@ -166,34 +166,34 @@ TEST(TimeUtilsSystemTime, DatesOutsideTheWordYearGiveNoTime)
     for (const SYSTEMTIME& input : inputs) {
         const SYSTEMTIME first = HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(input)));
         const SYSTEMTIME again = HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(first)));
-        EXPECT_EQ(Fields(again), Fields(first)) << Fields(input);
+        EXPECT_EQ(TimeFields(again), TimeFields(first)) << TimeFields(input);
     }
-    EXPECT_EQ(Fields(HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(St(65535, 13, 1))))),
+    EXPECT_EQ(TimeFields(HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(St(65535, 13, 1))))),
               "0000-00-00(0) 00:00:00.000");
-    EXPECT_EQ(Fields(HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(St(59091, 12, 31))))),
+    EXPECT_EQ(TimeFields(HVLTimeToSystemTime(CHVLTime(SystemTimeToHVLTime(St(59091, 12, 31))))),
               "59091-12-31(4) 00:00:00.000");
 }
 
 TEST(TimeUtilsSystemTime, DifferenceAsDateAfter1601)
 {
-    EXPECT_EQ(Fields(SystemTimeDifference(St(2021, 3, 5, 10), St(2021, 3, 4, 10))), "1601-01-02(2) 00:00:00.000");
-    EXPECT_EQ(Fields(SystemTimeDifference(St(2021, 3, 4, 10, 0, 1, 500), St(2021, 3, 4, 9, 59, 59, 750))),
+    EXPECT_EQ(TimeFields(SystemTimeDifference(St(2021, 3, 5, 10), St(2021, 3, 4, 10))), "1601-01-02(2) 00:00:00.000");
+    EXPECT_EQ(TimeFields(SystemTimeDifference(St(2021, 3, 4, 10, 0, 1, 500), St(2021, 3, 4, 9, 59, 59, 750))),
               "1601-01-01(1) 00:00:01.750");
-    EXPECT_EQ(Fields(SystemTimeDifference(St(2021, 3, 4), St(2021, 3, 4))), "1601-01-01(1) 00:00:00.000");
+    EXPECT_EQ(TimeFields(SystemTimeDifference(St(2021, 3, 4), St(2021, 3, 4))), "1601-01-01(1) 00:00:00.000");
     // Leap day counted: 2020-02-28 to 2020-03-01 is two days.
-    EXPECT_EQ(Fields(SystemTimeDifference(St(2020, 3, 1), St(2020, 2, 28))), "1601-01-03(3) 00:00:00.000");
+    EXPECT_EQ(TimeFields(SystemTimeDifference(St(2020, 3, 1), St(2020, 2, 28))), "1601-01-03(3) 00:00:00.000");
     // a earlier than b has no such date.
-    EXPECT_EQ(Fields(SystemTimeDifference(St(2021, 3, 4), St(2021, 3, 5))), "0000-00-00(0) 00:00:00.000");
+    EXPECT_EQ(TimeFields(SystemTimeDifference(St(2021, 3, 4), St(2021, 3, 5))), "0000-00-00(0) 00:00:00.000");
 }
 
 TEST(TimeUtilsSystemTime, DayNearAndDayOfYear)
 {
     SYSTEMTIME t = St(2021, 3, 4, 23, 30);
     SystemTimeDayNear(t, St(2021, 3, 10, 1, 0));
-    EXPECT_EQ(Fields(t), "2021-03-09(2) 23:30:00.000");
+    EXPECT_EQ(TimeFields(t), "2021-03-09(2) 23:30:00.000");
     t = St(2021, 3, 4, 11, 0);
     SystemTimeDayNear(t, St(2021, 3, 4, 23, 0)); // exactly 12 h apart stays
-    EXPECT_EQ(Fields(t), "2021-03-04(4) 11:00:00.000");
+    EXPECT_EQ(TimeFields(t), "2021-03-04(4) 11:00:00.000");
 
     EXPECT_EQ(SystemTimeDayOfYear(St(2020, 12, 31)), 366);
     EXPECT_EQ(SystemTimeDayOfYear(St(2021, 3, 1)), 60);
@@ -391,13 +391,13 @@ TEST(TimeUtilsZone, KnownChanges)
     {
         ScopedTimeZone zone("Europe/Amsterdam");
         // Spring 2021: 01:59 UTC is 02:59 CET, 02:00 UTC is 04:00 CEST.
-        EXPECT_EQ(Fields(UtcToLocalSystemTime(St(2021, 3, 28, 0, 59))), "2021-03-28(0) 01:59:00.000");
-        EXPECT_EQ(Fields(UtcToLocalSystemTime(St(2021, 3, 28, 1, 0))), "2021-03-28(0) 03:00:00.000");
+        EXPECT_EQ(TimeFields(UtcToLocalSystemTime(St(2021, 3, 28, 0, 59))), "2021-03-28(0) 01:59:00.000");
+        EXPECT_EQ(TimeFields(UtcToLocalSystemTime(St(2021, 3, 28, 1, 0))), "2021-03-28(0) 03:00:00.000");
         // 02:30 local does not exist: taken as daylight time, 00:30 UTC.
-        EXPECT_EQ(Fields(LocalToUtcSystemTime(St(2021, 3, 28, 2, 30))), "2021-03-28(0) 00:30:00.000");
+        EXPECT_EQ(TimeFields(LocalToUtcSystemTime(St(2021, 3, 28, 2, 30))), "2021-03-28(0) 00:30:00.000");
         // Autumn: 02:30 local happens twice; the first (daylight) one is 00:30 UTC.
-        EXPECT_EQ(Fields(LocalToUtcSystemTime(St(2021, 10, 31, 2, 30))), "2021-10-31(0) 00:30:00.000");
-        EXPECT_EQ(Fields(UtcToLocalSystemTime(St(2021, 10, 31, 1, 30))), "2021-10-31(0) 02:30:00.000");
+        EXPECT_EQ(TimeFields(LocalToUtcSystemTime(St(2021, 10, 31, 2, 30))), "2021-10-31(0) 00:30:00.000");
+        EXPECT_EQ(TimeFields(UtcToLocalSystemTime(St(2021, 10, 31, 1, 30))), "2021-10-31(0) 02:30:00.000");
         // Milliseconds survive; an invalid value stays invalid.
         const CHVLTime t = CHVLTime::UtcToLocal(CHVLTime(2021, 7, 1, 10, 0, 0.123));
         EXPECT_EQ(TimeRecordOf(t).day, CHVLTime::DateToMJD(2021, 7, 1));
@@ -407,11 +407,11 @@ TEST(TimeUtilsZone, KnownChanges)
     }
     {
         ScopedTimeZone zone("America/New_York");
-        EXPECT_EQ(Fields(UtcToLocalSystemTime(St(2021, 3, 14, 7, 0))), "2021-03-14(0) 03:00:00.000");
-        EXPECT_EQ(Fields(UtcToLocalSystemTime(St(2021, 3, 14, 6, 59))), "2021-03-14(0) 01:59:00.000");
-        EXPECT_EQ(Fields(LocalToUtcSystemTime(St(2021, 11, 7, 1, 30))), "2021-11-07(0) 05:30:00.000");
+        EXPECT_EQ(TimeFields(UtcToLocalSystemTime(St(2021, 3, 14, 7, 0))), "2021-03-14(0) 03:00:00.000");
+        EXPECT_EQ(TimeFields(UtcToLocalSystemTime(St(2021, 3, 14, 6, 59))), "2021-03-14(0) 01:59:00.000");
+        EXPECT_EQ(TimeFields(LocalToUtcSystemTime(St(2021, 11, 7, 1, 30))), "2021-11-07(0) 05:30:00.000");
         // The date changes with the zone.
-        EXPECT_EQ(Fields(UtcToLocalSystemTime(St(2021, 1, 1, 2, 0))), "2020-12-31(4) 21:00:00.000");
+        EXPECT_EQ(TimeFields(UtcToLocalSystemTime(St(2021, 1, 1, 2, 0))), "2020-12-31(4) 21:00:00.000");
     }
 }
 

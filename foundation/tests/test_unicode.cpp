@@ -24,7 +24,7 @@ std::vector<std::string> ReadDataLines(const char* name)
     return lines;
 }
 
-std::string Bytes(std::initializer_list<int> values)
+std::string ByteString(std::initializer_list<int> values)
 {
     std::string s;
     for (int v : values)
@@ -166,20 +166,20 @@ TEST(Unicode, StrictUtf8ErrorKinds)
         bool plane; // unicode_plane_error, else utf_encoding_error
     };
     const Case cases[] = {
-        {Bytes({0xED, 0xA0, 0x80}), false},       // an encoded surrogate
-        {Bytes({0xC0, 0x80}), false},             // overlong NUL
-        {Bytes({0xE0, 0x80, 0x80}), false},       // overlong three bytes
-        {Bytes({0xF0, 0x80, 0x80, 0x80}), false}, // overlong four bytes
-        {Bytes({0x80}), false},                   // stray continuation
-        {Bytes({0xE2, 0x82}), false},             // cut short
-        {Bytes({0xE2, 0x41, 0xAC}), false},       // bad continuation
-        {Bytes({0xFE}), false},
-        {Bytes({0xFF, 0x80, 0x80, 0x80, 0x80, 0x80}), false},
-        {Bytes({0xF4, 0x90, 0x80, 0x80}), true}, // U+110000
-        {Bytes({0xF7, 0xBF, 0xBF, 0xBF}), true},
-        {Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), true},
-        {Bytes({0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}), true},
-        {Bytes({0xF8, 0x88, 0x80, 0x80}), false}, // five-byte lead cut short
+        {ByteString({0xED, 0xA0, 0x80}), false},       // an encoded surrogate
+        {ByteString({0xC0, 0x80}), false},             // overlong NUL
+        {ByteString({0xE0, 0x80, 0x80}), false},       // overlong three bytes
+        {ByteString({0xF0, 0x80, 0x80, 0x80}), false}, // overlong four bytes
+        {ByteString({0x80}), false},                   // stray continuation
+        {ByteString({0xE2, 0x82}), false},             // cut short
+        {ByteString({0xE2, 0x41, 0xAC}), false},       // bad continuation
+        {ByteString({0xFE}), false},
+        {ByteString({0xFF, 0x80, 0x80, 0x80, 0x80, 0x80}), false},
+        {ByteString({0xF4, 0x90, 0x80, 0x80}), true}, // U+110000
+        {ByteString({0xF7, 0xBF, 0xBF, 0xBF}), true},
+        {ByteString({0xF8, 0x88, 0x80, 0x80, 0x80}), true},
+        {ByteString({0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}), true},
+        {ByteString({0xF8, 0x88, 0x80, 0x80}), false}, // five-byte lead cut short
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -207,28 +207,28 @@ TEST(Unicode, LenientUtf8Decoding)
         std::u16string ucs2;  // of utf8_to_ucs2
     };
     const Case cases[] = {
-        {Bytes({0xED, 0xA0, 0x80}), U"\xD800", u"\xD800"},
-        {Bytes({0xE0, 0x81, 0x81}), U"A", u"A"}, // overlong taken at its value
-        {Bytes({0xC2, 0x80}), U"\x80", u"\x80"},
-        {Bytes({0xE0, 0x80, 0x80}), U"", u""},   // overlong NUL, dropped
-        {Bytes({0xF0, 0x9F, 0x98, 0x80}), U"\U0001F600", u"\uFFFD"},
-        {Bytes({0xF4, 0x90, 0x80, 0x80}), std::u32string(1, char32_t(0x110000)), u"\uFFFD"},
-        {Bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), std::u32string(1, char32_t(0x200000)), u"\uFFFD"},
-        {Bytes({0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}), std::u32string(1, char32_t(0x7FFFFFFF)), u"\uFFFD"},
-        {Bytes({'a', 0x00, 'b'}), U"ab", u"ab"},
+        {ByteString({0xED, 0xA0, 0x80}), U"\xD800", u"\xD800"},
+        {ByteString({0xE0, 0x81, 0x81}), U"A", u"A"}, // overlong taken at its value
+        {ByteString({0xC2, 0x80}), U"\x80", u"\x80"},
+        {ByteString({0xE0, 0x80, 0x80}), U"", u""},   // overlong NUL, dropped
+        {ByteString({0xF0, 0x9F, 0x98, 0x80}), U"\U0001F600", u"\uFFFD"},
+        {ByteString({0xF4, 0x90, 0x80, 0x80}), std::u32string(1, char32_t(0x110000)), u"\uFFFD"},
+        {ByteString({0xF8, 0x88, 0x80, 0x80, 0x80}), std::u32string(1, char32_t(0x200000)), u"\uFFFD"},
+        {ByteString({0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}), std::u32string(1, char32_t(0x7FFFFFFF)), u"\uFFFD"},
+        {ByteString({'a', 0x00, 'b'}), U"ab", u"ab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(Hvl::utf8_to_utf32(c.bytes), c.utf32);
         EXPECT_EQ(Hvl::utf8_to_ucs2(c.bytes), c.ucs2);
     }
-    for (const std::string& bad : {Bytes({0x80}), Bytes({0xC1, 0xBF}), Bytes({0xFE}), Bytes({0xFF}),
-                                   Bytes({0xE2, 0x82}), Bytes({0xF8, 0x88, 0x80, 0x80, 0x41})}) {
+    for (const std::string& bad : {ByteString({0x80}), ByteString({0xC1, 0xBF}), ByteString({0xFE}), ByteString({0xFF}),
+                                   ByteString({0xE2, 0x82}), ByteString({0xF8, 0x88, 0x80, 0x80, 0x41})}) {
         EXPECT_THROW(Hvl::utf8_to_utf32(bad), Hvl::utf_encoding_error);
         EXPECT_THROW(Hvl::utf8_to_ucs2(bad), Hvl::utf_encoding_error);
     }
     // UCS-2 units are encoded one by one, surrogates included.
-    EXPECT_EQ(Hvl::ucs2_to_utf8(u"\xD83D\xDE00"), Bytes({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
+    EXPECT_EQ(Hvl::ucs2_to_utf8(u"\xD83D\xDE00"), ByteString({0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
     EXPECT_EQ(Hvl::ucs2_to_utf16(u"\xD800x"), u"\xD800x");
     EXPECT_EQ(Hvl::utf16_to_ucs2(u"\xDC00"), u"\xDC00");
 }
@@ -263,15 +263,15 @@ TEST(Unicode, Utf16PairingAgreesWithPython)
 
 TEST(Unicode, Utf32Encoders)
 {
-    EXPECT_EQ(Hvl::utf32_to_utf8(U"\xD800"), Bytes({0xED, 0xA0, 0x80})); // no complaint
+    EXPECT_EQ(Hvl::utf32_to_utf8(U"\xD800"), ByteString({0xED, 0xA0, 0x80})); // no complaint
     EXPECT_THROW(Hvl::utf32_to_utf16(U"\xD800"), Hvl::unicode_plane_error);
     EXPECT_THROW(Hvl::utf32_to_utf16(U"\xDFFF"), Hvl::unicode_plane_error);
     const std::u32string tooBig(1, char32_t(0x110000));
     EXPECT_THROW(Hvl::utf32_to_utf16(tooBig), Hvl::unicode_plane_error);
     EXPECT_THROW(Hvl::utf32_to_utf8(tooBig), Hvl::unicode_plane_error);
     EXPECT_EQ(Hvl::utf32_to_utf16(U"\U0001F600"), u"\xD83D\xDE00");
-    EXPECT_EQ(Hvl::utf8_to_utf16(Bytes({0xF0, 0x9F, 0x98, 0x80})), u"\xD83D\xDE00");
-    EXPECT_EQ(Hvl::utf16_to_utf8(u"\xD83D\xDE00"), Bytes({0xF0, 0x9F, 0x98, 0x80}));
+    EXPECT_EQ(Hvl::utf8_to_utf16(ByteString({0xF0, 0x9F, 0x98, 0x80})), u"\xD83D\xDE00");
+    EXPECT_EQ(Hvl::utf16_to_utf8(u"\xD83D\xDE00"), ByteString({0xF0, 0x9F, 0x98, 0x80}));
     // A NUL unit survives encoding.
     EXPECT_EQ(Hvl::utf16_to_utf8(std::u16string(u"a\0b", 3)), std::string("a\0b", 3));
     EXPECT_EQ(Hvl::utf8_to_wide(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
@@ -298,15 +298,15 @@ TEST(Unicode, Cp1252MatchesTheWhatwgIndex)
 
 TEST(Unicode, SingleByteCodePages)
 {
-    EXPECT_EQ(Hvl::utf8_to_latin1(Bytes({0xC3, 0xA9})), Bytes({0xE9}));
-    EXPECT_THROW(Hvl::utf8_to_latin1(Bytes({0xE2, 0x82, 0xAC})), Hvl::utf_encoding_error);
-    EXPECT_EQ(Hvl::utf8_to_cp1252(Bytes({0xE2, 0x82, 0xAC})), Bytes({0x80}));
-    EXPECT_EQ(Hvl::cp1252_to_utf8(Bytes({0x80})), Bytes({0xE2, 0x82, 0xAC}));
-    EXPECT_EQ(Hvl::cp1252_to_utf8(Bytes({0x81})), Bytes({0xC2, 0x81}));
-    EXPECT_EQ(Hvl::latin1_to_utf8(Bytes({0xFF})), Bytes({0xC3, 0xBF}));
-    EXPECT_EQ(Hvl::latin1_to_utf8(Bytes({'A', 0x80, 0xBF, 0xC0})), Bytes({'A', 0xC2, 0x80, 0xC2, 0xBF, 0xC3, 0x80}));
+    EXPECT_EQ(Hvl::utf8_to_latin1(ByteString({0xC3, 0xA9})), ByteString({0xE9}));
+    EXPECT_THROW(Hvl::utf8_to_latin1(ByteString({0xE2, 0x82, 0xAC})), Hvl::utf_encoding_error);
+    EXPECT_EQ(Hvl::utf8_to_cp1252(ByteString({0xE2, 0x82, 0xAC})), ByteString({0x80}));
+    EXPECT_EQ(Hvl::cp1252_to_utf8(ByteString({0x80})), ByteString({0xE2, 0x82, 0xAC}));
+    EXPECT_EQ(Hvl::cp1252_to_utf8(ByteString({0x81})), ByteString({0xC2, 0x81}));
+    EXPECT_EQ(Hvl::latin1_to_utf8(ByteString({0xFF})), ByteString({0xC3, 0xBF}));
+    EXPECT_EQ(Hvl::latin1_to_utf8(ByteString({'A', 0x80, 0xBF, 0xC0})), ByteString({'A', 0xC2, 0x80, 0xC2, 0xBF, 0xC3, 0x80}));
     // Characters the code page lacks are dropped: U+0080, CJK, an emoji.
-    EXPECT_EQ(Hvl::utf8_to_cp1252(Bytes({'a', 0xC2, 0x80, 0xE4, 0xB8, 0xAD, 0xF0, 0x9F, 0x98, 0x80, 'b'})), "ab");
+    EXPECT_EQ(Hvl::utf8_to_cp1252(ByteString({'a', 0xC2, 0x80, 0xE4, 0xB8, 0xAD, 0xF0, 0x9F, 0x98, 0x80, 'b'})), "ab");
     // A latin-1 round trip keeps every byte but NUL.
     std::string all;
     for (int b = 1; b < 256; ++b)

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Point = CRealPolygon::sRealPoint;
+using PolyPoint = CRealPolygon::sRealPoint;
 
 CRealPolygon Make(std::initializer_list<std::pair<double, double>> xy)
 {
@@ -42,7 +42,7 @@ void ExpectVertices(const CRealPolygon& p, std::initializer_list<std::pair<doubl
 
 // --- serialisation --------------------------------------------------------------------
 
-Hvl::ByteVector Save(const CRealPolygon& p)
+Hvl::ByteVector SavePolygon(const CRealPolygon& p)
 {
     Hvl::ByteVector bytes;
     Hvl::ByteVectorArchive archive(bytes);
@@ -50,7 +50,7 @@ Hvl::ByteVector Save(const CRealPolygon& p)
     return bytes;
 }
 
-void Load(CRealPolygon& p, const Hvl::ByteVector& bytes)
+void LoadPolygon(CRealPolygon& p, const Hvl::ByteVector& bytes)
 {
     const Hvl::ByteVector& in = bytes;
     Hvl::ByteVectorArchive archive(in);
@@ -61,7 +61,7 @@ TEST(RealPolygonArchive, ExactBytesOfASmallPolygon)
 {
     CRealPolygon p;
     p.Add(1.0, -2.0, 0.5);
-    const Hvl::ByteVector bytes = Save(p);
+    const Hvl::ByteVector bytes = SavePolygon(p);
     ASSERT_EQ(bytes.size(), 4u + 2u + 24u);
     const uint8_t head[] = {1, 0, 0, 0, 1, 0};
     EXPECT_EQ(std::memcmp(bytes.data(), head, sizeof head), 0);
@@ -84,12 +84,12 @@ TEST(RealPolygonArchive, CountEncodingEdge)
         CRealPolygon p(c.n);
         for (uint32_t i = 0; i < c.n; ++i)
             p.SetPoint(i, i * 0.5, -1.0 * i, i % 7);
-        const Hvl::ByteVector bytes = Save(p);
+        const Hvl::ByteVector bytes = SavePolygon(p);
         ASSERT_EQ(bytes.size(), c.header + 24u * c.n) << c.n;
         EXPECT_EQ(std::memcmp(bytes.data() + 4, c.count.data(), c.count.size()), 0) << c.n;
         CRealPolygon back;
         back.Add(9, 9, 9);
-        Load(back, bytes);
+        LoadPolygon(back, bytes);
         ASSERT_EQ(back.GetSize(), static_cast<int32_t>(c.n));
         for (uint32_t i = 0; i < c.n; i += 997) {
             EXPECT_EQ(back.GetAt(i).x, i * 0.5);
@@ -106,7 +106,7 @@ void ExpectArchiveError(const Hvl::ByteVector& bytes, const char* text)
 {
     CRealPolygon p = UnitSquare();
     try {
-        Load(p, bytes);
+        LoadPolygon(p, bytes);
         ADD_FAILURE() << "no error for " << bytes.size() << " bytes";
     } catch (const Hvl::IArchiveException& e) {
         EXPECT_EQ(e.code(), 7);
@@ -120,7 +120,7 @@ void ExpectArchiveError(const Hvl::ByteVector& bytes, const char* text)
 
 TEST(RealPolygonArchive, BadVersionTruncatedAndCorruptBlobs)
 {
-    Hvl::ByteVector good = Save(Make({{1, 2}, {3, 4}, {5, 6}}));
+    Hvl::ByteVector good = SavePolygon(Make({{1, 2}, {3, 4}, {5, 6}}));
     Hvl::ByteVector v2 = good;
     v2[0] = 2;
     ExpectArchiveError(v2, "Real Polygon");
@@ -202,8 +202,8 @@ TEST(RealPolygonArea, SignAndOrientation)
 TEST(RealPolygonInside, InteriorExteriorAndEveryEdge)
 {
     const CRealPolygon square = UnitSquare();
-    EXPECT_TRUE(CRealPolygon::IsInside(square, Point(0.5, 0.5, 0), false));
-    EXPECT_FALSE(CRealPolygon::IsInside(square, Point(2, 0.5, 0), true));
+    EXPECT_TRUE(CRealPolygon::IsInside(square, PolyPoint(0.5, 0.5, 0), false));
+    EXPECT_FALSE(CRealPolygon::IsInside(square, PolyPoint(2, 0.5, 0), true));
     // A pentagon with slanted edges, both orientations.
     const CRealPolygon pentagon = Make({{0, 0}, {4, 0}, {6, 2}, {2, 6}, {-2, 2}});
     CRealPolygon reversed;
@@ -212,26 +212,26 @@ TEST(RealPolygonInside, InteriorExteriorAndEveryEdge)
     for (const CRealPolygon* poly : polygons) {
         const int n = poly->GetSize();
         for (int i = 0; i < n; ++i) {
-            const Point& a = poly->GetAt(i);
-            const Point& b = poly->GetAt((i + 1) % n);
+            const PolyPoint& a = poly->GetAt(i);
+            const PolyPoint& b = poly->GetAt((i + 1) % n);
             // The vertex, the edge's midpoint and its quarter point: all on the boundary.
             for (double t : {0.0, 0.5, 0.25}) {
-                const Point p(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0);
+                const PolyPoint p(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0);
                 EXPECT_TRUE(CRealPolygon::IsInside(*poly, p, true)) << i << " " << t;
                 EXPECT_FALSE(CRealPolygon::IsInside(*poly, p, false)) << i << " " << t;
             }
         }
     }
     // Straight below the vertex (2, 6): inside in both modes.
-    EXPECT_TRUE(CRealPolygon::IsInside(pentagon, Point(2, 2, 0), false));
-    EXPECT_TRUE(CRealPolygon::IsInside(pentagon, Point(2, 2, 0), true));
-    EXPECT_FALSE(CRealPolygon::IsInside(pentagon, Point(2, 7, 0), false));
-    EXPECT_FALSE(CRealPolygon::IsInside(pentagon, Point(2, -1, 0), true));
-    EXPECT_FALSE(CRealPolygon::IsInside(pentagon, Point(5.5, 5, 0), true));
-    EXPECT_FALSE(CRealPolygon::IsInside(Make({{0, 0}, {1, 1}}), Point(0.5, 0.5, 0), true));
-    EXPECT_TRUE(CRealPolygon::IsInsideWinding(pentagon, Point(2, 2, 0)));
-    EXPECT_TRUE(CRealPolygon::IsInsideWinding(reversed, Point(2, 2, 0)));
-    EXPECT_FALSE(CRealPolygon::IsInsideWinding(pentagon, Point(7, 2, 0)));
+    EXPECT_TRUE(CRealPolygon::IsInside(pentagon, PolyPoint(2, 2, 0), false));
+    EXPECT_TRUE(CRealPolygon::IsInside(pentagon, PolyPoint(2, 2, 0), true));
+    EXPECT_FALSE(CRealPolygon::IsInside(pentagon, PolyPoint(2, 7, 0), false));
+    EXPECT_FALSE(CRealPolygon::IsInside(pentagon, PolyPoint(2, -1, 0), true));
+    EXPECT_FALSE(CRealPolygon::IsInside(pentagon, PolyPoint(5.5, 5, 0), true));
+    EXPECT_FALSE(CRealPolygon::IsInside(Make({{0, 0}, {1, 1}}), PolyPoint(0.5, 0.5, 0), true));
+    EXPECT_TRUE(CRealPolygon::IsInsideWinding(pentagon, PolyPoint(2, 2, 0)));
+    EXPECT_TRUE(CRealPolygon::IsInsideWinding(reversed, PolyPoint(2, 2, 0)));
+    EXPECT_FALSE(CRealPolygon::IsInsideWinding(pentagon, PolyPoint(7, 2, 0)));
     CRealPolygon inner = Make({{1, 1}, {1.5, 1}, {1, 1.5}});
     EXPECT_TRUE(pentagon.ContainsAnyVertexOf(inner));
     EXPECT_FALSE(inner.ContainsAnyVertexOf(pentagon));
@@ -246,29 +246,29 @@ TEST(RealPolygonInside, InteriorExteriorAndEveryEdge)
 
 TEST(RealPolygonSegments, KindsAndCrossings)
 {
-    Point out;
-    const Point a(0, 0, 0), b(2, 2, 2), c(0, 2, 0), d(2, 0, 0);
+    PolyPoint out;
+    const PolyPoint a(0, 0, 0), b(2, 2, 2), c(0, 2, 0), d(2, 0, 0);
     EXPECT_EQ(CRealPolygon::SegmentIntersection(a, b, c, d, &out), 1);
     EXPECT_DOUBLE_EQ(out.x, 1);
     EXPECT_DOUBLE_EQ(out.z, 1);
     EXPECT_EQ(CRealPolygon::SegmentIntersection(a, b, a, d, &out), 4);
     EXPECT_EQ(CRealPolygon::SegmentIntersection(a, b, d, b, &out), 5);
-    EXPECT_EQ(CRealPolygon::SegmentIntersection(a, Point(1, 1, 0), Point(1, 1, 0) , Point(3, -1, 0), &out), 4);
-    EXPECT_EQ(CRealPolygon::SegmentIntersection(a, b, Point(0, 1, 0), Point(2, 3, 0), &out), 0);
+    EXPECT_EQ(CRealPolygon::SegmentIntersection(a, PolyPoint(1, 1, 0), PolyPoint(1, 1, 0) , PolyPoint(3, -1, 0), &out), 4);
+    EXPECT_EQ(CRealPolygon::SegmentIntersection(a, b, PolyPoint(0, 1, 0), PolyPoint(2, 3, 0), &out), 0);
     EXPECT_TRUE(CRealPolygon::SegmentsIntersect(0, 0, 2, 2, 0, 2, 2, 0));
     EXPECT_FALSE(CRealPolygon::SegmentsIntersect(0, 0, 1, 1, 3, 0, 2, 1));
-    std::vector<Point> hits;
+    std::vector<PolyPoint> hits;
     // A horizontal line through the square's middle crosses two edges.
-    EXPECT_EQ(CRealPolygon::IntersectSegmentWithPolygon(UnitSquare(), Point(-1, 0.5, 0),
-                                                        Point(2, 0.5, 0), hits),
+    EXPECT_EQ(CRealPolygon::IntersectSegmentWithPolygon(UnitSquare(), PolyPoint(-1, 0.5, 0),
+                                                        PolyPoint(2, 0.5, 0), hits),
               2u);
     // Through a vertex: listed once.
     hits.clear();
     CRealPolygon diamond = Make({{0, -1}, {1, 0}, {0, 1}, {-1, 0}});
-    CRealPolygon::IntersectSegmentWithPolygon(diamond, Point(0.5, -2, 0), Point(0.5, 2, 0), hits);
+    CRealPolygon::IntersectSegmentWithPolygon(diamond, PolyPoint(0.5, -2, 0), PolyPoint(0.5, 2, 0), hits);
     EXPECT_EQ(hits.size(), 2u);
     hits.clear();
-    CRealPolygon::IntersectSegmentWithPolygon(diamond, Point(1, -2, 0), Point(1, 2, 0), hits);
+    CRealPolygon::IntersectSegmentWithPolygon(diamond, PolyPoint(1, -2, 0), PolyPoint(1, 2, 0), hits);
     EXPECT_EQ(hits.size(), 1u);
     EXPECT_TRUE(UnitSquare().IntersectsSegment(0.5, -1, 0.5, 0.5));
     EXPECT_FALSE(UnitSquare().IntersectsSegment(-1, 0.5, -0.5, 0.5));
@@ -278,7 +278,7 @@ TEST(RealPolygonSegments, KindsAndCrossings)
         double x, y, angle;
     } angles[] = {{1, 0, 0}, {0, 1, 90}, {-1, 0, 180}, {0, -1, 270}, {1, 1, 45}, {1, -1, 315}};
     for (const auto& ac : angles)
-        EXPECT_DOUBLE_EQ(CRealPolygon::PseudoAngle(Point(0, 0, 0), Point(ac.x, ac.y, 0)), ac.angle);
+        EXPECT_DOUBLE_EQ(CRealPolygon::PseudoAngle(PolyPoint(0, 0, 0), PolyPoint(ac.x, ac.y, 0)), ac.angle);
 }
 
 TEST(RealPolygonHull, GrahamScan)

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double tol_m = 1e-9;   // metres; exact arithmetic on short sections
+constexpr double section_tol_m = 1e-9;   // metres; exact arithmetic on short sections
 constexpr double tol_ref = 0.01; // metres; values quoted to two decimals
 constexpr double tol_deg = 1e-9;
 
@@ -55,10 +55,10 @@ TEST(SectionGeometry, ChordOfHundredMetresNorth)
         const sSectionGeometry& g = s.GetGeometry();
         EXPECT_NEAR(g.startBearing, c.startBearing, 1e-9);
         EXPECT_NEAR(g.endBearing, c.endBearing, 1e-9);
-        EXPECT_NEAR(g.length, c.length, tol_m);
-        EXPECT_NEAR(g.sagitta, c.sagitta, tol_m);
-        EXPECT_NEAR(g.centreX, c.centreX, tol_m);
-        EXPECT_NEAR(g.centreY, c.centreY, tol_m);
+        EXPECT_NEAR(g.length, c.length, section_tol_m);
+        EXPECT_NEAR(g.sagitta, c.sagitta, section_tol_m);
+        EXPECT_NEAR(g.centreX, c.centreX, section_tol_m);
+        EXPECT_NEAR(g.centreY, c.centreY, section_tol_m);
         EXPECT_DOUBLE_EQ(g.chord, 100.0);
     }
     EXPECT_NEAR(North(0, 100, 100).GetGeometry().sagitta, 13.397, 0.001);
@@ -104,8 +104,8 @@ TEST(SectionReverse, PointSectionUnchangedArcKeepsItsCentre)
     EXPECT_DOUBLE_EQ(arc.GetRadius(), -100.0);
     EXPECT_FALSE(arc.IsStartExtended());
     EXPECT_TRUE(arc.IsEndExtended());
-    EXPECT_NEAR(arc.GetGeometry().centreX, std::sqrt(7500.0), tol_m);
-    EXPECT_NEAR(arc.GetGeometry().centreY, 50.0, tol_m);
+    EXPECT_NEAR(arc.GetGeometry().centreX, std::sqrt(7500.0), section_tol_m);
+    EXPECT_NEAR(arc.GetGeometry().centreY, 50.0, section_tol_m);
 }
 
 TEST(SectionSplit, PartsOfEqualLength)
@@ -171,10 +171,10 @@ TEST(SectionOffset, StraightAndArcSources)
         SCOPED_TRACE(c.legend);
         CSection s(1, 1, 1, 2, 2, 2, 7, 8, 0, 5, 6, true, false);
         s.SetToOffsetOf(source, c.a, c.b, c.reversed);
-        EXPECT_NEAR(s.GetStart().x, c.sx, tol_m);
-        EXPECT_NEAR(s.GetStart().y, c.sy, tol_m);
-        EXPECT_NEAR(s.GetEnd().x, c.ex, tol_m);
-        EXPECT_NEAR(s.GetEnd().y, c.ey, tol_m);
+        EXPECT_NEAR(s.GetStart().x, c.sx, section_tol_m);
+        EXPECT_NEAR(s.GetStart().y, c.sy, section_tol_m);
+        EXPECT_NEAR(s.GetEnd().x, c.ex, section_tol_m);
+        EXPECT_NEAR(s.GetEnd().y, c.ey, section_tol_m);
         EXPECT_DOUBLE_EQ(s.GetStart().z, 0.0);
         EXPECT_DOUBLE_EQ(s.GetStartKp(), 7.0); // KPs, values, flags stay
         EXPECT_DOUBLE_EQ(s.GetStart().value, 5.0);
@@ -185,15 +185,15 @@ TEST(SectionOffset, StraightAndArcSources)
     const CSection arc = North(0, 100, 100);
     CSection inner;
     inner.SetToOffsetOf(arc, 10, 0, false);
-    EXPECT_NEAR(inner.GetRadius(), 90.0, tol_m);
+    EXPECT_NEAR(inner.GetRadius(), 90.0, section_tol_m);
     const double cx = arc.GetGeometry().centreX, cy = arc.GetGeometry().centreY;
-    EXPECT_NEAR(std::hypot(inner.GetStart().x - cx, inner.GetStart().y - cy), 90.0, tol_m);
-    EXPECT_NEAR(std::hypot(inner.GetEnd().x - cx, inner.GetEnd().y - cy), 90.0, tol_m);
+    EXPECT_NEAR(std::hypot(inner.GetStart().x - cx, inner.GetStart().y - cy), 90.0, section_tol_m);
+    EXPECT_NEAR(std::hypot(inner.GetEnd().x - cx, inner.GetEnd().y - cy), 90.0, section_tol_m);
     EXPECT_NEAR(inner.GetGeometry().centreX, cx, 1e-6);
     // Reversed: the same offset lies outwards.
     CSection outer;
     outer.SetToOffsetOf(North(0, 100, -100), 10, 0, true);
-    EXPECT_NEAR(outer.GetRadius(), -90.0, tol_m);
+    EXPECT_NEAR(outer.GetRadius(), -90.0, section_tol_m);
 
     // A source without length keeps its point.
     CSection fromPoint;

@@ -14,7 +14,7 @@ constexpr double kDistTol = 1e-8; // nm (about 0.02 mm)
 constexpr double kAngleTol = 1e-9; // degrees
 
 // Rows of numbers of a reference file; '#' lines are comments.
-std::vector<std::vector<double>> ReadRows(const std::string& name)
+std::vector<std::vector<double>> ReadNumberRows(const std::string& name)
 {
     std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + name);
     EXPECT_TRUE(in.good()) << name;
@@ -45,7 +45,7 @@ double AngleGap(double a, double b)
 
 TEST(GreatCircle, InverseAgainstGeodSolve)
 {
-    const auto rows = ReadRows("geodesic_inverse.txt");
+    const auto rows = ReadNumberRows("geodesic_inverse.txt");
     ASSERT_GE(rows.size(), 6u);
     for (const auto& r : rows) {
         double d = -1, c = -1, fc = -1;
@@ -62,7 +62,7 @@ TEST(GreatCircle, InverseAgainstGeodSolve)
 
 TEST(GreatCircle, DirectAgainstGeodSolve)
 {
-    const auto rows = ReadRows("geodesic_direct.txt");
+    const auto rows = ReadNumberRows("geodesic_direct.txt");
     ASSERT_GE(rows.size(), 5u);
     for (const auto& r : rows) {
         double lat = 0, lon = 0, fc = 0;
@@ -159,7 +159,7 @@ TEST(GreatCircle, MidpointIntersectionVertex)
 
 TEST(RhumbLine, InverseAgainstRhumbSolve)
 {
-    const auto rows = ReadRows("rhumb_inverse.txt");
+    const auto rows = ReadNumberRows("rhumb_inverse.txt");
     ASSERT_GE(rows.size(), 5u);
     for (const auto& r : rows) {
         double d = 0, c = 0;
@@ -175,7 +175,7 @@ TEST(RhumbLine, InverseAgainstRhumbSolve)
 
 TEST(RhumbLine, DirectAgainstRhumbSolve)
 {
-    const auto rows = ReadRows("rhumb_direct.txt");
+    const auto rows = ReadNumberRows("rhumb_direct.txt");
     ASSERT_GE(rows.size(), 5u);
     for (const auto& r : rows) {
         double lat = 0, lon = 0;

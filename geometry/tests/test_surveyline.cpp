@@ -34,7 +34,7 @@ CSurveyLine NorthSections(int n, double length)
     return line;
 }
 
-Hvl::ByteVector Save(const CSurveyLine& line)
+Hvl::ByteVector SaveLine(const CSurveyLine& line)
 {
     Hvl::ByteVector bytes;
     Hvl::ByteVectorArchive ar(bytes);
@@ -271,7 +271,7 @@ TEST(SurveyLineStorage, VersionFiveRoundTrip)
     line.colour = 0x00FF8040;
     line.search_distance = 25.5;
     line.SetLineFlags(0x100, true);
-    const Hvl::ByteVector bytes = Save(line);
+    const Hvl::ByteVector bytes = SaveLine(line);
     ASSERT_EQ(bytes.size(), 4u + 1 + 15 + 1 + 6 + 16 + 4 + 2 * 96 + 8);
     EXPECT_EQ(bytes[0], 5);
     EXPECT_EQ(bytes[4], 15); // short text prefix
@@ -288,7 +288,7 @@ TEST(SurveyLineStorage, VersionFourKeepsTheSearchDistance)
 {
     CSurveyLine line = NorthThenEast();
     line.line_name = "old";
-    Hvl::ByteVector bytes = Save(line);
+    Hvl::ByteVector bytes = SaveLine(line);
     bytes[0] = 4;
     bytes.erase(bytes.end() - 8, bytes.end()); // no search distance in version 4
 
@@ -306,7 +306,7 @@ TEST(SurveyLineStorage, VersionFourKeepsTheSearchDistance)
 TEST(SurveyLineStorage, UnknownVersionTruncationAndCorruptCounts)
 {
     const CSurveyLine line = NorthThenEast();
-    const Hvl::ByteVector good = Save(line);
+    const Hvl::ByteVector good = SaveLine(line);
 
     Hvl::ByteVector v6 = good;
     v6[0] = 6;

@@ -19,7 +19,7 @@
 namespace
 {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kIndexPi = 3.14159265358979323846;
 
 bool SameBits(double a, double b)
 {
@@ -151,7 +151,7 @@ std::vector<Position> Positions(std::mt19937& rng, CSurveyLine& line, int count)
             break;
         default: { // sailing on from the last position
             const Position last = out.back();
-            out.push_back({last.x + 3.0 * std::sin(h * kPi / 180.0), last.y + 3.0 * std::cos(h * kPi / 180.0), h});
+            out.push_back({last.x + 3.0 * std::sin(h * kIndexPi / 180.0), last.y + 3.0 * std::cos(h * kIndexPi / 180.0), h});
             break;
         }
         }

@@ -17,7 +17,7 @@ namespace {
 // lines a few kilometres long.
 constexpr double reference_tol_m = 1e-6;
 
-struct Position {
+struct ReferencePosition {
     double x, y;
     int32_t section;
     double cross, along, toGo, kp;
@@ -27,7 +27,7 @@ struct ReferenceLine {
     std::string name;
     bool reverse = false;
     std::vector<sSectionRecord> records;
-    std::vector<Position> positions;
+    std::vector<ReferencePosition> positions;
 };
 
 std::vector<ReferenceLine> LoadLineReference()
@@ -52,7 +52,7 @@ std::vector<ReferenceLine> LoadLineReference()
             row >> r.startX >> r.startY >> r.endX >> r.endY >> r.radius >> r.startKp >> r.endKp;
             lines.back().records.push_back(r);
         } else if (tag == "p") {
-            Position p{};
+            ReferencePosition p{};
             row >> p.x >> p.y >> p.section >> p.cross >> p.along >> p.toGo >> p.kp;
             lines.back().positions.push_back(p);
         }
@@ -76,7 +76,7 @@ TEST(SurveyLineReference, SteeringValuesAgainstIndependentComputation)
         for (const bool searchAll : {true, false}) {
             line.SetLineFlags(CSurveyLine::eFlagSearchAll, searchAll);
             for (size_t i = 0; i < ref.positions.size(); ++i) {
-                const Position& p = ref.positions[i];
+                const ReferencePosition& p = ref.positions[i];
                 SCOPED_TRACE(testing::Message() << ref.name << " position " << i << " (" << p.x << ", " << p.y
                                                 << ")" << (searchAll ? " search all" : " around the active"));
                 EXPECT_EQ(line.FindSection(p.x, p.y), p.section);

@@ -12,7 +12,7 @@ namespace
 
 using Entry = HeightModelEntry;
 
-std::string Fixture()
+std::string CatalogueFixture()
 {
     return std::string(HVL_TEST_DATA_DIR) + "/geoid/GEOIDMODELS.xml";
 }
@@ -56,7 +56,7 @@ TEST(HeightModelCatalogue, FixtureEntries)
          {16, "m"}},
         {{27, "Height_Correction_Model"}, {0, "1998"}, {18, "project"}},
     };
-    EXPECT_EQ(LoadHeightModelEntries(Fixture()), expected);
+    EXPECT_EQ(LoadHeightModelEntries(CatalogueFixture()), expected);
 }
 
 TEST(HeightModelCatalogue, MissingEmptyAndForeignFiles)

@@ -15,7 +15,7 @@
 namespace
 {
 
-std::vector<BYTE> Fixture(const std::string& name)
+std::vector<BYTE> RecordFixture(const std::string& name)
 {
     std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/legacy_records/" + name, std::ios::binary);
     EXPECT_TRUE(in) << name;
@@ -55,11 +55,11 @@ uint32_t Word(const BYTE* bytes, size_t offset)
 
 TEST(LegacyRecords, Upgrade148ToCurrent)
 {
-    const auto old = FromBytes<sSysDefRecord148>(Fixture("sysdef148.bin"));
+    const auto old = FromBytes<sSysDefRecord148>(RecordFixture("sysdef148.bin"));
     sSysDef current;
     FillCC(current);
     EXPECT_EQ(&UpgradeSystemDefRecord148(old, current), &current);
-    ExpectBytes(current, Fixture("sysdef148_to_776.bin"));
+    ExpectBytes(current, RecordFixture("sysdef148_to_776.bin"));
     // The fixture's name has no terminator: it ends at 155 with a 0.
     EXPECT_EQ(current.szName[75], 0);
     EXPECT_EQ(current.GetName().size(), 75u);
@@ -67,11 +67,11 @@ TEST(LegacyRecords, Upgrade148ToCurrent)
 
 TEST(LegacyRecords, Upgrade512ToCurrent)
 {
-    const auto old = FromBytes<sSysDefRecord512>(Fixture("sysdef512.bin"));
+    const auto old = FromBytes<sSysDefRecord512>(RecordFixture("sysdef512.bin"));
     sSysDef current;
     FillCC(current);
     UpgradeSystemDefRecord512(old, current);
-    ExpectBytes(current, Fixture("sysdef512_to_776.bin"));
+    ExpectBytes(current, RecordFixture("sysdef512_to_776.bin"));
     EXPECT_EQ(current.GetName(), "Echosounder 1");
     EXPECT_EQ(current.szPath1[260], 0);
     EXPECT_EQ(current.szPath2[0], 0);
@@ -79,23 +79,23 @@ TEST(LegacyRecords, Upgrade512ToCurrent)
 
 TEST(LegacyRecords, DowngradeCurrentTo148And512)
 {
-    const auto current = FromBytes<sSysDef>(Fixture("sysdef776.bin"));
+    const auto current = FromBytes<sSysDef>(RecordFixture("sysdef776.bin"));
     sSysDefRecord148 a;
     FillCC(a);
     EXPECT_EQ(&DowngradeSystemDefRecord148(current, a), &a);
-    ExpectBytes(a, Fixture("sysdef776_to_148.bin"));
+    ExpectBytes(a, RecordFixture("sysdef776_to_148.bin"));
 
     sSysDefRecord512 b;
     FillCC(b);
     EXPECT_EQ(&DowngradeSystemDefRecord512(current, b), &b);
-    ExpectBytes(b, Fixture("sysdef776_to_512.bin"));
+    ExpectBytes(b, RecordFixture("sysdef776_to_512.bin"));
     EXPECT_EQ(b.nOne, 1);
 }
 
 // Old -> current -> old gives the old record back, terminators aside.
 TEST(LegacyRecords, RoundTripKeepsTheOldFields)
 {
-    const auto old = FromBytes<sSysDefRecord512>(Fixture("sysdef512.bin"));
+    const auto old = FromBytes<sSysDefRecord512>(RecordFixture("sysdef512.bin"));
     sSysDef current;
     UpgradeSystemDefRecord512(old, current);
     sSysDefRecord512 back;
@@ -110,11 +110,11 @@ TEST(LegacyRecords, RoundTripKeepsTheOldFields)
 
 TEST(LegacyRecords, EsDtmToFileRecord)
 {
-    const std::vector<BYTE> current = Fixture("esdtm768.bin");
+    const std::vector<BYTE> current = RecordFixture("esdtm768.bin");
     ASSERT_EQ(current.size(), ES_DTM_DEF_SIZE);
     std::vector<BYTE> file(ES_DTM_FILE_RECORD_SIZE, 0xCC);
     EXPECT_TRUE(ToEsDtmDefRecord568(current.data(), file.data()));
-    const std::vector<BYTE> expected = Fixture("esdtm768_to_568.bin");
+    const std::vector<BYTE> expected = RecordFixture("esdtm768_to_568.bin");
     ASSERT_EQ(file.size(), expected.size());
     for (size_t i = 0; i < file.size(); ++i)
         ASSERT_EQ(static_cast<int>(file[i]), static_cast<int>(expected[i])) << "at offset " << i;
@@ -141,7 +141,7 @@ TEST(LegacyRecords, EsDtmFlagWordUnpacked)
 TEST(LegacyRecords, EsDtmOtherVersionLeavesFileRecordUntouched)
 {
     for (uint16_t version : {0, 2, 0x0101}) {
-        std::vector<BYTE> current = Fixture("esdtm768.bin");
+        std::vector<BYTE> current = RecordFixture("esdtm768.bin");
         std::memcpy(current.data() + 4, &version, 2);
         std::vector<BYTE> file(ES_DTM_FILE_RECORD_SIZE, 0xCC);
         EXPECT_FALSE(ToEsDtmDefRecord568(current.data(), file.data())) << version;
@@ -154,7 +154,7 @@ TEST(LegacyRecords, EsDtmFromFileRecordAndBack)
     // The file record the landed fixture gives, back to a current definition
     // and to the file form again: the same bytes wherever the file form
     // carries a field (the bytes it does not write stay zero both times).
-    const std::vector<BYTE> file = Fixture("esdtm768_to_568.bin");
+    const std::vector<BYTE> file = RecordFixture("esdtm768_to_568.bin");
     ASSERT_EQ(file.size(), ES_DTM_FILE_RECORD_SIZE);
     std::vector<BYTE> current(ES_DTM_DEF_SIZE, 0xCC);
     FromEsDtmDefRecord568(file.data(), current.data());

@@ -35,13 +35,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& bytes)
+void WriteSettingsFile(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
-std::string Fixture(const char* name) { return scratch::ReadFile(fs::path(HVL_TEST_DATA_DIR) / name); }
+std::string SettingsFixture(const char* name) { return scratch::ReadFile(fs::path(HVL_TEST_DATA_DIR) / name); }
 
 void SetRegistryPath(int mode, const CString& path)
 {
@@ -68,7 +68,7 @@ protected:
     // The fixture as the project's settings file, named in the registry.
     void UseSettings(const char* fixture, int mode = 0)
     {
-        WriteFile(settings, Fixture(fixture));
+        WriteSettingsFile(settings, SettingsFixture(fixture));
         SetRegistryPath(mode, settings.c_str());
     }
 
@@ -171,7 +171,7 @@ TEST_F(ProjectSettingsTest, FailingLoadsRaiseTheirCauseAndChangeNothing)
         SCOPED_TRACE(c.fixture);
         fs::path other = project.parent_path() / "Other.prj";
         fs::create_directories(other);
-        WriteFile(other / "bad.kdt", Fixture(c.fixture));
+        WriteSettingsFile(other / "bad.kdt", SettingsFixture(c.fixture));
         int cause = -1;
         CString name;
         try {
@@ -204,7 +204,7 @@ TEST_F(ProjectSettingsTest, FailedLoadKeepsThePreviousProject)
     const CProjectSettingsData before = ps.GetData();
     fs::path other = project.parent_path() / "Other.prj";
     fs::create_directories(other);
-    WriteFile(other / "bad.kdt", Fixture("settings_decimals13.kdt"));
+    WriteSettingsFile(other / "bad.kdt", SettingsFixture("settings_decimals13.kdt"));
     EXPECT_FALSE(ps.LoadSettingsFile((other / "bad.kdt").c_str()));
     const CProjectSettingsData after = ps.GetData();
     EXPECT_EQ(after.m_strProjectFolder, before.m_strProjectFolder);
@@ -226,7 +226,7 @@ TEST_F(ProjectSettingsTest, ReportedErrorsNameTheirKind)
         {"settings_decimals13.kdt", "\nCorrupt KDT file detected.\n"},
     };
     for (const Case& c : cases) {
-        WriteFile(project / "bad.kdt", Fixture(c.fixture));
+        WriteSettingsFile(project / "bad.kdt", SettingsFixture(c.fixture));
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(ps.LoadSettingsFile((project / "bad.kdt").c_str()));
         std::string err = ::testing::internal::GetCapturedStderr();
@@ -294,7 +294,7 @@ TEST_F(ProjectSettingsTest, StoreWritesVersion11AndRoundTripsByteForByte)
         EXPECT_TRUE(ps.Close());
         EXPECT_FALSE(ps.Close());
         EXPECT_EQ(ps.GetData().m_nFileVersionState, c.stateAfter);
-        EXPECT_EQ(scratch::ReadFile(first), Fixture(c.stored));
+        EXPECT_EQ(scratch::ReadFile(first), SettingsFixture(c.stored));
 
         // Store, load, store again: the same bytes.
         CProjectSettings again(FALSE, 1);
@@ -353,7 +353,7 @@ TEST_F(ProjectSettingsTest, ExistingInformationFileIsTakenOverNotRewritten)
                              "<crs_wkt>GEOGCRS[\"WGS 84\"]</crs_wkt>\n"
                              "<other_app>kept</other_app>\n"
                              "<version>100</version>\n";
-    WriteFile(project / "hvl.project", info);
+    WriteSettingsFile(project / "hvl.project", info);
     CProjectSettings ps(FALSE, 0);
     const CProjectSettingsData d = ps.GetData();
     EXPECT_EQ(d.m_strUser, "J\xF8rgen");
@@ -378,7 +378,7 @@ TEST_F(ProjectSettingsTest, DistanceReferenceIsKeptInTheInformationFile)
         std::string info = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<version>100</version>\n";
         if (c.element)
             info += std::string("<distance_reference>") + c.element + "</distance_reference>\n";
-        WriteFile(project / "hvl.project", info);
+        WriteSettingsFile(project / "hvl.project", info);
         CProjectSettings ps(FALSE, 0);
         EXPECT_EQ(ps.GetDistanceReference(), c.reference) << (c.element ? c.element : "(none)");
         EXPECT_EQ(ps.GetData().m_nDistanceReference, c.reference);
@@ -399,7 +399,7 @@ TEST_F(ProjectSettingsTest, DistanceReferenceIsKeptInTheInformationFile)
     // Another project that never chose: grid again on the reload.
     const fs::path other = scratch::NewFolder("projset_other") / "Other.prj";
     fs::create_directories(other);
-    WriteFile(other / "project.kdt", Fixture("settings_v11.kdt"));
+    WriteSettingsFile(other / "project.kdt", SettingsFixture("settings_v11.kdt"));
     ASSERT_TRUE(ps.LoadSettingsFile((other / "project.kdt").c_str()));
     EXPECT_EQ(ps.GetDistanceReference(), 1);
 }
@@ -407,8 +407,8 @@ TEST_F(ProjectSettingsTest, DistanceReferenceIsKeptInTheInformationFile)
 TEST_F(ProjectSettingsTest, MalformedInformationFileIsReportedAndLeftAlone)
 {
     UseSettings("settings_v11.kdt");
-    const std::string broken = Fixture("hvl_project_malformed.xml");
-    WriteFile(project / "hvl.project", broken);
+    const std::string broken = SettingsFixture("hvl_project_malformed.xml");
+    WriteSettingsFile(project / "hvl.project", broken);
     CProjectSettings ps(FALSE, 0);
     EXPECT_TRUE(ps.ProjectInformationFailed());
     EXPECT_EQ(ps.GetData().m_strUser, "Surveyor \xE9"); // nothing taken over
@@ -507,8 +507,8 @@ TEST_F(ProjectSettingsTest, RegistersTheCrsThroughTheInstalledRegistration)
 // reserved block, a v11 file both.
 TEST_F(ProjectSettingsTest, ReadersSeeWholeLoadsOnly)
 {
-    WriteFile(project / "v8.kdt", Fixture("settings_v8.kdt"));
-    WriteFile(project / "v11.kdt", Fixture("settings_v11.kdt"));
+    WriteSettingsFile(project / "v8.kdt", SettingsFixture("settings_v8.kdt"));
+    WriteSettingsFile(project / "v11.kdt", SettingsFixture("settings_v11.kdt"));
     CProjectSettings ps(FALSE, 1); // mode 1: no project information file in between
     std::atomic<bool> stop{false};
     std::thread loader([&] {
@@ -543,7 +543,7 @@ TEST(ProjectSettingsChild, SetsGlobalSettingsEvent)
     CloseHandle(event);
 }
 
-int RunChild()
+int RunSettingsChild()
 {
     std::string program = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=ProjectSettingsChild.SetsGlobalSettingsEvent";
@@ -565,9 +565,9 @@ TEST_F(ProjectSettingsTest, SecondProcessTriggersReload)
     UseSettings("settings_v8.kdt");
     CProjectSettings ps(TRUE, 0);
     ASSERT_EQ(ps.GetData().m_nOptionK, 0);
-    WriteFile(settings, Fixture("settings_v11.kdt")); // the other process changed the settings
+    WriteSettingsFile(settings, SettingsFixture("settings_v11.kdt")); // the other process changed the settings
 
-    ASSERT_EQ(RunChild(), 0);
+    ASSERT_EQ(RunSettingsChild(), 0);
     const auto announced = Clock::now(); // the child set the event before it ended
     // Option K comes with version 9 (the job number would come from the
     // project information file, which the first load wrote).
@@ -597,7 +597,7 @@ TEST_F(ProjectSettingsTest, FailingReloadBacksOff)
 {
     UseSettings("settings_v11.kdt");
     auto ps = std::make_unique<CProjectSettings>(TRUE, 0);
-    WriteFile(settings, Fixture("settings_decimals13.kdt"));
+    WriteSettingsFile(settings, SettingsFixture("settings_decimals13.kdt"));
     ps->SetReportErrors(TRUE); // every failed reload then writes one line
 
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, "Console_Global_Settings");

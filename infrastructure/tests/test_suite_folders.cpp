@@ -29,13 +29,13 @@ namespace fs = std::filesystem;
 namespace
 {
 
-void Touch(const fs::path& file)
+void TouchFile(const fs::path& file)
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "x";
 }
 
-std::vector<std::string> Sorted(std::vector<std::string> list)
+std::vector<std::string> SortedNames(std::vector<std::string> list)
 {
     std::sort(list.begin(), list.end());
     return list;
@@ -154,7 +154,7 @@ TEST_F(SuiteFolders, CreateMakesMissingParents)
 TEST_F(SuiteFolders, UnobtainableRootFails)
 {
     // The common documents lie below a file: that folder can never be had.
-    Touch(m_base / "file");
+    TouchFile(m_base / "file");
     ::setenv("HVL_COMMON_DOCUMENTS", (m_base / "file" / "documents").c_str(), 1);
     CString root = "kept";
     EXPECT_FALSE(GetSuiteRootFolder(0, root));
@@ -217,9 +217,9 @@ TEST_F(SuiteFolders, CategoryPatternsMatchWholePaths)
 {
     const fs::path drivers = m_dataRoot / "Drivers";
     for (const char* name : {"DRIVERS.IO", "drivers.io.json", "MYDRIVERS.IO", "DRIVERS.IO.bak", "x.json"})
-        Touch(drivers / name);
+        TouchFile(drivers / name);
     fs::create_directories(drivers / "DRIVERS.IO.json"); // a folder is no file
-    Touch(drivers / "sub" / "DRIVERS.IO");               // not searched: no recursion
+    TouchFile(drivers / "sub" / "DRIVERS.IO");               // not searched: no recursion
 
     std::vector<std::string> files = {"replaced"};
     FindCategoryFiles(0, files, false);
@@ -228,10 +228,10 @@ TEST_F(SuiteFolders, CategoryPatternsMatchWholePaths)
 
     const fs::path output = m_dataRoot / "Drivers" / "Definitions" / "Output";
     for (const char* name : {"b.xml", "A.XML", "c.xmlx", "d.txt"})
-        Touch(output / name);
+        TouchFile(output / name);
     fs::create_directories(output / "e.XML");
     FindCategoryFiles(2, files, false);
-    EXPECT_EQ(Sorted(files),
+    EXPECT_EQ(SortedNames(files),
               (std::vector<std::string>{(output / "A.XML").string(), (output / "b.xml").string()}));
     FindCategoryFiles(2, files, true);
     EXPECT_EQ(files, (std::vector<std::string>{(output / "A.XML").string(), (output / "b.xml").string()}));
@@ -241,14 +241,14 @@ TEST_F(SuiteFolders, CategoryPatternsMatchWholePaths)
 
 TEST_F(SuiteFolders, FindFileByNameStopsAtTheFirstFolderThatHasIt)
 {
-    Touch(m_dataRoot / "Settings" / "Rgb.txt");
+    TouchFile(m_dataRoot / "Settings" / "Rgb.txt");
     std::string path = "kept";
     EXPECT_TRUE(FindFileInSuiteDataFolders(path, "RGB.TXT"));
     EXPECT_EQ(path, (m_dataRoot / "Settings" / "Rgb.txt").string());
 
     // Kinds in the caller's order: 18 before 0.
-    Touch(m_documents / "HVL" / "Shared" / "Drivers" / "Settings" / "a.ini");
-    Touch(m_dataRoot / "Drivers" / "Settings" / "a.ini");
+    TouchFile(m_documents / "HVL" / "Shared" / "Drivers" / "Settings" / "a.ini");
+    TouchFile(m_dataRoot / "Drivers" / "Settings" / "a.ini");
     EXPECT_TRUE(FindFileInSuiteFolders(path, {18, 0}, "a.ini"));
     EXPECT_EQ(path, (m_documents / "HVL" / "Shared" / "Drivers" / "Settings" / "a.ini").string());
     EXPECT_TRUE(FindFileInSuiteFolders(path, {0, 18}, "a.ini"));
@@ -295,11 +295,11 @@ TEST_F(SuiteFolders, ProgramFolderIsSearchedAndWorkingDirectoryIsNot)
 
     // Planted in the working directory: must never be found.
     for (const char* name : {"DRIVERS.IO", "Drivers/DRIVERS.IO", "drv.xml", "cwd-only.txt"})
-        Touch(work / name);
-    Touch(bin / "DRIVERS.IO");
-    Touch(bin / "Drivers" / "DRIVERS.IO");
-    Touch(bin / "XML" / "Driver" / "drv.xml");
-    Touch(m_dataRoot / "Drivers" / "DRIVERS.IO");
+        TouchFile(work / name);
+    TouchFile(bin / "DRIVERS.IO");
+    TouchFile(bin / "Drivers" / "DRIVERS.IO");
+    TouchFile(bin / "XML" / "Driver" / "drv.xml");
+    TouchFile(m_dataRoot / "Drivers" / "DRIVERS.IO");
 
     const fs::path report = m_base / "report.txt";
     ::setenv("HVL_SUITE_CHILD_OUT", report.c_str(), 1);

@@ -69,6 +69,11 @@ inline std::unique_ptr<CDatumEllipsoid> Airy1830()
     return std::make_unique<CDatumEllipsoid>("Airy 1830", 6377563.396, 0.0, 299.3249646, 1.0, 1.0); // EPSG:7001
 }
 
+inline std::unique_ptr<CDatumEllipsoid> Bessel1841()
+{
+    return std::make_unique<CDatumEllipsoid>("Bessel 1841", 6377397.155, 0.0, 299.1528128, 1.0, 1.0); // EPSG:7004
+}
+
 // A transverse Mercator through the factory: origin in degrees.
 inline std::unique_ptr<CProjection> MakeTM(int type, CDatumEllipsoid* ellipsoid, double lat0, double lon0,
                                            double falseEasting, double falseNorthing, double k0)

@@ -19,7 +19,7 @@ using projection_test::kDeg;
 
 constexpr double kMillimetre = 1e-3; // the tolerance for geocentric values
 
-CDatumEllipsoid Wgs84()
+CDatumEllipsoid Wgs84Ellipsoid()
 {
     return CDatumEllipsoid("WGS 84", 6378137.0, 0.0, 298.257223563, 1.0, 1.0); // EPSG:7030
 }
@@ -32,7 +32,7 @@ struct ScopedUnit {
 
 TEST(DatumEllipsoid, GeographicToGeocentricAgainstCs2cs)
 {
-    CDatumEllipsoid wgs84 = Wgs84();
+    CDatumEllipsoid wgs84 = Wgs84Ellipsoid();
     const auto rows = projection_test::ReadReferenceNumbers("wgs84_geocentric.txt");
     ASSERT_GE(rows.size(), 10u);
     for (const auto& r : rows) {
@@ -65,7 +65,7 @@ TEST(DatumEllipsoid, GeographicToGeocentricAgainstCs2cs)
 
 TEST(DatumEllipsoid, GuidanceNotePointToTheMillimetre)
 {
-    CDatumEllipsoid wgs84 = Wgs84();
+    CDatumEllipsoid wgs84 = Wgs84Ellipsoid();
     const double latitude = (53.0 + 48.0 / 60 + 33.820 / 3600) * kDeg;
     const double longitude = (2.0 + 7.0 / 60 + 46.380 / 3600) * kDeg;
     CGeographicCoord geographic(latitude, longitude, 73.0);
@@ -78,7 +78,7 @@ TEST(DatumEllipsoid, GuidanceNotePointToTheMillimetre)
 
 TEST(DatumEllipsoid, PoleAndCentreOnTheAxis)
 {
-    CDatumEllipsoid wgs84 = Wgs84();
+    CDatumEllipsoid wgs84 = Wgs84Ellipsoid();
     struct Case {
         double z, latitude, height;
     };
@@ -101,8 +101,8 @@ TEST(DatumEllipsoid, PoleAndCentreOnTheAxis)
 
 TEST(DatumEllipsoid, ParisMeridianRotatesLongitudesAndXY)
 {
-    CDatumEllipsoid greenwich = Wgs84();
-    CDatumEllipsoid paris = Wgs84();
+    CDatumEllipsoid greenwich = Wgs84Ellipsoid();
+    CDatumEllipsoid paris = Wgs84Ellipsoid();
     paris.SetPrimeMeridian(std::make_unique<CPrimeMeridian>("Paris", 2.33722917, 8900));
     const double parisLongitude = 2.33722917 * 0.017453292519943295;
 
@@ -193,7 +193,7 @@ TEST(DatumEllipsoid, ConstructorsAndValidation)
               "Invalid Second Eccentricity\n");
 
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(Wgs84().Validate());
+    EXPECT_TRUE(Wgs84Ellipsoid().Validate());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     // A damaged unit factor does not scale the axes to 0.
@@ -201,7 +201,7 @@ TEST(DatumEllipsoid, ConstructorsAndValidation)
     EXPECT_EQ(zeroUnit.m_dSemiMajorAxis, 6378137.0);
 
     std::ostringstream dump;
-    Wgs84().Dump(dump);
+    Wgs84Ellipsoid().Dump(dump);
     EXPECT_EQ(dump.str(), "Datum ellipsoid: WGS 84\nSemi-major axis: 6.37814e+06\nSemi-minor axis: 6.35675e+06\n");
 }
 
@@ -228,7 +228,7 @@ TEST(DatumEllipsoid, FromSetupDatumEntry)
 
 TEST(DatumEllipsoid, CopiesLeaveAttachedObjectsWithTheirOwner)
 {
-    CDatumEllipsoid paris = Wgs84();
+    CDatumEllipsoid paris = Wgs84Ellipsoid();
     paris.SetPrimeMeridian(std::make_unique<CPrimeMeridian>("Paris", 2.33722917, 8900));
     CDatumEllipsoid copy(paris);
     EXPECT_EQ(copy.GetPrimeMeridian(), nullptr);
@@ -280,7 +280,7 @@ TEST(DatumEllipsoid, MatcherScores)
 
 TEST(DatumEllipsoid, CurvatureRadii)
 {
-    CDatumEllipsoid wgs84 = Wgs84();
+    CDatumEllipsoid wgs84 = Wgs84Ellipsoid();
     const double s = std::sin(52.0 * kDeg);
     const double e2 = wgs84.m_dE2;
     EXPECT_NEAR(wgs84.PrimeVerticalRadius(s), 6378137.0 / std::sqrt(1 - e2 * s * s), 1e-8);
@@ -292,7 +292,7 @@ TEST(DatumEllipsoid, CurvatureRadii)
 
 TEST(DatumEllipsoid, NanInputGivesNan)
 {
-    CDatumEllipsoid wgs84 = Wgs84();
+    CDatumEllipsoid wgs84 = Wgs84Ellipsoid();
     CCartesianCoord cartesian(std::nan(""), 1.0, 2.0);
     cartesian.SetDatum(&wgs84);
     CGeographicCoord geographic(cartesian);

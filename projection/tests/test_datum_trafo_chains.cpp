@@ -30,7 +30,7 @@ constexpr double kSameDeg = 1e-11;
 constexpr double kThroughGeographic_m = 1e-4;
 
 // ED50 (first) and WGS 84 (second) on UTM 31 with a seven-parameter shift.
-CSetupRecordBuilder Ed50Wgs84(int rotationModel)
+CSetupRecordBuilder ChainEd50Wgs84(int rotationModel)
 {
     CSetupRecordBuilder b;
     b.Utm(31, true);
@@ -71,7 +71,7 @@ Triple Convert(CDatumTrafo& trafo, Triple p, int from, int to, int a, int b, dou
 
 TEST(DatumTrafoChains, LocalGridFormsAgainstTheBaseProjectionAndTheSimilarity)
 {
-    const sGeodeticSetup plainRecord = Ed50Wgs84(0).Record();
+    const sGeodeticSetup plainRecord = ChainEd50Wgs84(0).Record();
     const sGeodeticSetup localRecord = WithLocalGrid(plainRecord);
     CDatumTrafo plain(&plainRecord, -1, -1);
     CDatumTrafo local(&localRecord, -1, -1);
@@ -150,7 +150,7 @@ TEST(DatumTrafoChains, LocalGridFormsAgainstTheBaseProjectionAndTheSimilarity)
 
 TEST(DatumTrafoChains, FormRulesOnTwoDatums)
 {
-    const sGeodeticSetup record = Ed50Wgs84(0).Record();
+    const sGeodeticSetup record = ChainEd50Wgs84(0).Record();
     CDatumTrafo trafo(&record, -1, -1);
     // Near the centre X becomes the source semi-major axis only when the
     // target is the first datum.
@@ -205,7 +205,7 @@ TEST(DatumTrafoChains, RotationModelTwoInverseWithinItsSecondOrderBound)
     const Triple points[] = {{{52.0, 3.2, 40.0}}, {{-33.9, 18.4, 1200.0}}, {{71.0, -8.0, 0.0}}, {{0.5, 100.0, -50.0}}};
     for (int model : {0, 1, 2}) {
         SCOPED_TRACE(model);
-        const sGeodeticSetup record = Ed50Wgs84(model).Record();
+        const sGeodeticSetup record = ChainEd50Wgs84(model).Record();
         CDatumTrafo trafo(&record, -1, -1);
         const CDatumShift* shift = trafo.GetDatumShift();
         ASSERT_NE(shift, nullptr);

@@ -24,11 +24,11 @@ double AngleDifference(double a, double b)
     return std::remainder(a - b, 2 * kPi);
 }
 
-struct Ellipsoid {
+struct KernelEllipsoid {
     const char* file;
     double a, inverseFlattening;
 };
-const Ellipsoid kEllipsoids[] = {
+const KernelEllipsoid kEllipsoids[] = {
     {"wgs84", 6378137.0, 298.257223563},      // EPSG:7030
     {"intl1924", 6378388.0, 297.0},           // EPSG:7022
     {"clarke1866", 6378206.4, 294.9786982139}, // EPSG:7008
@@ -36,7 +36,7 @@ const Ellipsoid kEllipsoids[] = {
 
 TEST(Geodesics, InverseAgainstGeodSolve)
 {
-    for (const Ellipsoid& e : kEllipsoids) {
+    for (const KernelEllipsoid& e : kEllipsoids) {
         CDatumEllipsoid ellipsoid(e.file, e.a, 0.0, e.inverseFlattening, 1.0, 1.0);
         const auto rows = projection_test::ReadReferenceNumbers(std::string("geodesic_inverse_") + e.file + ".txt");
         ASSERT_GE(rows.size(), 10u) << e.file;
@@ -60,7 +60,7 @@ TEST(Geodesics, InverseAgainstGeodSolve)
 
 TEST(Geodesics, DirectAgainstGeodSolve)
 {
-    for (const Ellipsoid& e : kEllipsoids) {
+    for (const KernelEllipsoid& e : kEllipsoids) {
         CDatumEllipsoid ellipsoid(e.file, e.a, 0.0, e.inverseFlattening, 1.0, 1.0);
         const auto rows = projection_test::ReadReferenceNumbers(std::string("geodesic_direct_") + e.file + ".txt");
         ASSERT_GE(rows.size(), 6u) << e.file;

@@ -80,11 +80,6 @@ class Ntv2Folders
             HVL_SKIP_WITHOUT_REFERENCE("proj-data grids are absent (apt-get install proj-data)");                               \
     } while (0)
 
-std::unique_ptr<CDatumEllipsoid> Bessel1841()
-{
-    return std::make_unique<CDatumEllipsoid>("Bessel 1841", 6377397.155, 0.0, 299.1528128, 1.0, 1.0); // EPSG:7004
-}
-
 } // namespace
 
 TEST(NTv2Grid, ProjDataGridsMatchHgridshiftBothWays)
@@ -197,7 +192,7 @@ TEST(NTv2Shift, DhdnGaussKruegerToEtrs89MatchesCs2cs)
 TEST(NTv2Shift, WithoutGridObjectSevenParametersWithUnusableGridFails)
 {
     const Ntv2Folders folders;
-    auto bessel = Bessel1841();
+    auto bessel = projection_test::Bessel1841();
     auto grs80 = projection_test::Grs80();
     sDatumShiftRecord record{};
     record.dX = 598.1, record.dY = 73.7, record.dZ = 418.2;
@@ -229,7 +224,7 @@ TEST(RDNAPTRANS, GridInsideFixedHeightHelmertOutside)
 {
     const Ntv2Folders folders;
     auto grs80 = projection_test::Grs80();
-    auto bessel = Bessel1841();
+    auto bessel = projection_test::Bessel1841();
     sDatumShiftRecord record{};
     record.nRotationFlags = 1;
     record.dX = -565.04, record.dY = -49.91, record.dZ = -465.84;

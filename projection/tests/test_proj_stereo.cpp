@@ -24,11 +24,6 @@ using namespace projection_test;
 
 namespace {
 
-std::unique_ptr<CDatumEllipsoid> Bessel1841()
-{
-    return std::make_unique<CDatumEllipsoid>("Bessel 1841", 6377397.155, 0.0, 299.1528128, 1.0, 1.0); // EPSG:7004
-}
-
 // Degrees, the standard parallel in radians (0 for the oblique aspect).
 std::unique_ptr<CProjection> MakeStereo(int code, CDatumEllipsoid* ellipsoid, double lat0, double lon0, double fe,
                                         double fn, double k, double phicRad)

@@ -4,6 +4,8 @@
 // An entry whose every input goes through files may define
 // HvlFuzzReplayRounds to take fewer mutations than 3000, so that its test
 // stays cheap.
+#include "platform/win32/Process.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) const long HvlFuzzReplayRounds;
+// Present where the entry's code can beep (the same object as Beep).
+__attribute__((weak)) HvlBeepHook HvlSetBeepHook(HvlBeepHook hook);
 
 namespace {
 
@@ -95,6 +99,11 @@ int main(int argc, char** argv)
         }
     }
     corpus.emplace_back(); // the empty input is always worth one run
+
+    // A refused input may beep; the replay hears the tone without waiting out
+    // its duration (a tenth of a second for every damaged session stream).
+    if (&HvlSetBeepHook != nullptr)
+        HvlSetBeepHook([](DWORD, DWORD) {});
 
     const long rounds = argc > 2 ? std::strtol(argv[2], nullptr, 10) : &HvlFuzzReplayRounds ? HvlFuzzReplayRounds : 3000;
     for (const auto& input : corpus)

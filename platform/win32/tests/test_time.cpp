@@ -14,7 +14,7 @@
 
 namespace {
 
-SYSTEMTIME St(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD ms = 0)
+SYSTEMTIME SysTime(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD ms = 0)
 {
     SYSTEMTIME t{};
     t.wYear = y;
@@ -84,11 +84,11 @@ TEST(FileTime, KnownInstants)
         uint64_t ticks;
         WORD dayOfWeek;
     } const cases[] = {
-        {St(1601, 1, 1), 0, 1},                                  // Monday
-        {St(1970, 1, 1), 116444736000000000ull, 4},              // Thursday
-        {St(2000, 2, 29, 12, 34, 56, 789), 125963012967890000ull, 2}, // Tuesday
-        {St(9999, 12, 31, 23, 59, 59, 999), 2650467743999990000ull, 5},
-        {St(30827, 12, 31, 23, 59, 59, 999), 0x7FFF35F4F06C58F0ull, 5}, // the last valid record
+        {SysTime(1601, 1, 1), 0, 1},                                  // Monday
+        {SysTime(1970, 1, 1), 116444736000000000ull, 4},              // Thursday
+        {SysTime(2000, 2, 29, 12, 34, 56, 789), 125963012967890000ull, 2}, // Tuesday
+        {SysTime(9999, 12, 31, 23, 59, 59, 999), 2650467743999990000ull, 5},
+        {SysTime(30827, 12, 31, 23, 59, 59, 999), 0x7FFF35F4F06C58F0ull, 5}, // the last valid record
     };
     for (const Case& c : cases) {
         FILETIME f{};
@@ -108,7 +108,7 @@ TEST(FileTime, RoundTripsAgainstTimegm)
         const time_t t = static_cast<time_t>(unix);
         tm ref{};
         ASSERT_NE(gmtime_r(&t, &ref), nullptr);
-        const SYSTEMTIME st = St(static_cast<WORD>(ref.tm_year + 1900), static_cast<WORD>(ref.tm_mon + 1),
+        const SYSTEMTIME st = SysTime(static_cast<WORD>(ref.tm_year + 1900), static_cast<WORD>(ref.tm_mon + 1),
                                  static_cast<WORD>(ref.tm_mday), static_cast<WORD>(ref.tm_hour),
                                  static_cast<WORD>(ref.tm_min), static_cast<WORD>(ref.tm_sec), 123);
         FILETIME f{};
@@ -127,18 +127,18 @@ TEST(FileTime, InvalidFieldsAreRefused)
         const char* legend;
         SYSTEMTIME time;
     } const cases[] = {
-        {"year 1600", St(1600, 12, 31)},
-        {"year 30828", St(30828, 1, 1)},
-        {"month 0", St(2020, 0, 1)},
-        {"month 13", St(2020, 13, 1)},
-        {"day 0", St(2020, 1, 0)},
-        {"31 April", St(2021, 4, 31)},
-        {"29 February 2021", St(2021, 2, 29)},
-        {"29 February 1900", St(1900, 2, 29)},
-        {"hour 24", St(2020, 1, 1, 24)},
-        {"minute 60", St(2020, 1, 1, 0, 60)},
-        {"second 60", St(2020, 1, 1, 0, 0, 60)},
-        {"millisecond 1000", St(2020, 1, 1, 0, 0, 0, 1000)},
+        {"year 1600", SysTime(1600, 12, 31)},
+        {"year 30828", SysTime(30828, 1, 1)},
+        {"month 0", SysTime(2020, 0, 1)},
+        {"month 13", SysTime(2020, 13, 1)},
+        {"day 0", SysTime(2020, 1, 0)},
+        {"31 April", SysTime(2021, 4, 31)},
+        {"29 February 2021", SysTime(2021, 2, 29)},
+        {"29 February 1900", SysTime(1900, 2, 29)},
+        {"hour 24", SysTime(2020, 1, 1, 24)},
+        {"minute 60", SysTime(2020, 1, 1, 0, 60)},
+        {"second 60", SysTime(2020, 1, 1, 0, 0, 60)},
+        {"millisecond 1000", SysTime(2020, 1, 1, 0, 0, 0, 1000)},
     };
     for (const Case& c : cases) {
         FILETIME f{0xAAAAAAAA, 0xAAAAAAAA};
@@ -146,7 +146,7 @@ TEST(FileTime, InvalidFieldsAreRefused)
         EXPECT_FALSE(SystemTimeToFileTime(&c.time, &f)) << c.legend;
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << c.legend;
     }
-    SYSTEMTIME leap = St(2000, 2, 29);
+    SYSTEMTIME leap = SysTime(2000, 2, 29);
     FILETIME f{};
     EXPECT_TRUE(SystemTimeToFileTime(&leap, &f));
     leap.wDayOfWeek = 6; // wrong, and not read
@@ -234,7 +234,7 @@ SYSTEMTIME ReferenceLocal(int64_t unix)
     const time_t t = static_cast<time_t>(unix);
     tm ref{};
     localtime_r(&t, &ref);
-    return St(static_cast<WORD>(ref.tm_year + 1900), static_cast<WORD>(ref.tm_mon + 1),
+    return SysTime(static_cast<WORD>(ref.tm_year + 1900), static_cast<WORD>(ref.tm_mon + 1),
               static_cast<WORD>(ref.tm_mday), static_cast<WORD>(ref.tm_hour), static_cast<WORD>(ref.tm_min),
               static_cast<WORD>(ref.tm_sec));
 }
@@ -316,10 +316,10 @@ TEST(TimeZone, DocumentedGapAndOverlapExamples)
         SYSTEMTIME local;
         SYSTEMTIME utc;
     } const cases[] = {
-        {St(2021, 3, 28, 2, 30), St(2021, 3, 28, 0, 30)},   // skipped hour
-        {St(2021, 10, 31, 2, 30), St(2021, 10, 31, 0, 30)}, // repeated hour: first occurrence
-        {St(2021, 10, 31, 3, 0), St(2021, 10, 31, 2, 0)},
-        {St(2021, 3, 28, 3, 0), St(2021, 3, 28, 1, 0)},
+        {SysTime(2021, 3, 28, 2, 30), SysTime(2021, 3, 28, 0, 30)},   // skipped hour
+        {SysTime(2021, 10, 31, 2, 30), SysTime(2021, 10, 31, 0, 30)}, // repeated hour: first occurrence
+        {SysTime(2021, 10, 31, 3, 0), SysTime(2021, 10, 31, 2, 0)},
+        {SysTime(2021, 3, 28, 3, 0), SysTime(2021, 3, 28, 1, 0)},
     };
     for (const Case& c : cases) {
         SYSTEMTIME utc{};
@@ -387,8 +387,8 @@ TEST(TimeZone, ExplicitRuleAgreesWithTheDatabaseThisYear)
         GetTimeZoneInformation(&tzi);
         SYSTEMTIME now{};
         GetSystemTime(&now);
-        const int64_t start = UnixOf(St(now.wYear, 1, 2));
-        const int64_t end = UnixOf(St(now.wYear, 12, 30));
+        const int64_t start = UnixOf(SysTime(now.wYear, 1, 2));
+        const int64_t end = UnixOf(SysTime(now.wYear, 12, 30));
         for (int64_t u = start; u < end; u += 3600 * 7 + 1800) {
             const SYSTEMTIME utc = FromUnix(u);
             SYSTEMTIME byRule{}, byDatabase{};
@@ -410,8 +410,8 @@ TIME_ZONE_INFORMATION EuropeanRule()
     TIME_ZONE_INFORMATION z{};
     z.Bias = -60;
     z.DaylightBias = -60;
-    z.DaylightDate = St(0, 3, 5, 2);  // last Sunday of March, 02:00
-    z.StandardDate = St(0, 10, 5, 3); // last Sunday of October, 03:00
+    z.DaylightDate = SysTime(0, 3, 5, 2);  // last Sunday of March, 02:00
+    z.StandardDate = SysTime(0, 10, 5, 3); // last Sunday of October, 03:00
     return z;
 }
 
@@ -422,14 +422,14 @@ TEST(TimeZone, ExplicitRuleTransitionsAndWeekRules)
         SYSTEMTIME utc;
         SYSTEMTIME local;
     } const cases[] = {
-        {St(2021, 3, 28, 0, 59, 59, 999), St(2021, 3, 28, 1, 59, 59, 999)},
-        {St(2021, 3, 28, 1, 0), St(2021, 3, 28, 3, 0)},
-        {St(2021, 10, 31, 0, 59, 59), St(2021, 10, 31, 2, 59, 59)},
-        {St(2021, 10, 31, 1, 0), St(2021, 10, 31, 2, 0)},
-        {St(2020, 3, 29, 1, 0), St(2020, 3, 29, 3, 0)}, // the last Sunday is the 29th
-        {St(2027, 3, 28, 1, 0), St(2027, 3, 28, 3, 0)},
-        {St(2021, 7, 1, 12, 0), St(2021, 7, 1, 14, 0)},
-        {St(2021, 12, 31, 23, 30), St(2022, 1, 1, 0, 30)},
+        {SysTime(2021, 3, 28, 0, 59, 59, 999), SysTime(2021, 3, 28, 1, 59, 59, 999)},
+        {SysTime(2021, 3, 28, 1, 0), SysTime(2021, 3, 28, 3, 0)},
+        {SysTime(2021, 10, 31, 0, 59, 59), SysTime(2021, 10, 31, 2, 59, 59)},
+        {SysTime(2021, 10, 31, 1, 0), SysTime(2021, 10, 31, 2, 0)},
+        {SysTime(2020, 3, 29, 1, 0), SysTime(2020, 3, 29, 3, 0)}, // the last Sunday is the 29th
+        {SysTime(2027, 3, 28, 1, 0), SysTime(2027, 3, 28, 3, 0)},
+        {SysTime(2021, 7, 1, 12, 0), SysTime(2021, 7, 1, 14, 0)},
+        {SysTime(2021, 12, 31, 23, 30), SysTime(2022, 1, 1, 0, 30)},
     };
     for (const Case& c : cases) {
         SYSTEMTIME local{};
@@ -440,16 +440,16 @@ TEST(TimeZone, ExplicitRuleTransitionsAndWeekRules)
     TIME_ZONE_INFORMATION noDaylight{};
     noDaylight.Bias = 210; // 3.5 hours west
     SYSTEMTIME local{};
-    const SYSTEMTIME utc = St(2021, 7, 1, 12, 0);
+    const SYSTEMTIME utc = SysTime(2021, 7, 1, 12, 0);
     ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&noDaylight, &utc, &local));
-    EXPECT_TRUE(SameFields(local, St(2021, 7, 1, 8, 30))) << Text(local);
+    EXPECT_TRUE(SameFields(local, SysTime(2021, 7, 1, 8, 30))) << Text(local);
 }
 
 TEST(TimeZone, RefusesInvalidInput)
 {
     TIME_ZONE_INFORMATION z = EuropeanRule();
-    const SYSTEMTIME good = St(2021, 5, 1);
-    const SYSTEMTIME bad = St(2021, 2, 30);
+    const SYSTEMTIME good = SysTime(2021, 5, 1);
+    const SYSTEMTIME bad = SysTime(2021, 2, 30);
     SYSTEMTIME out{};
     EXPECT_FALSE(SystemTimeToTzSpecificLocalTime(&z, &bad, &out));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
