@@ -968,15 +968,6 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
     return built;
 }
 
-bool CrsTransform::area_step::holds_grown(double longitude, double latitude, double grown) const
-{
-    if (latitude < south - grown || latitude > north + grown)
-        return false;
-    const double w = west - grown;
-    const double e = east + grown;
-    return (longitude >= w && longitude <= e) || (longitude + 360.0 >= w && longitude + 360.0 <= e);
-}
-
 std::vector<CrsTransform::area_step> CrsTransform::RankedAreaSteps(int64_t from, int64_t to, int selection,
                                                                     int64_t chosen, int64_t area,
                                                                     const std::function<bool(area_step&)>& serves)

@@ -225,15 +225,16 @@ private:
         // made when a point first takes it; `failed` when it cannot be.
         std::unique_ptr<CrsEndpoint> end;
         bool failed = false;
-        bool holds(double longitude, double latitude) const
-        {
-            if (latitude < south || latitude > north)
-                return false;
-            return (longitude >= west && longitude <= east) ||
-                   (longitude + 360.0 >= west && longitude + 360.0 <= east);
-        }
+        bool holds(double longitude, double latitude) const { return holds_grown(longitude, latitude, 0.0); }
         // Its area grown by `grown` degrees on every side (shrunk when negative).
-        bool holds_grown(double longitude, double latitude, double grown) const;
+        bool holds_grown(double longitude, double latitude, double grown) const
+        {
+            if (latitude < south - grown || latitude > north + grown)
+                return false;
+            const double w = west - grown;
+            const double e = east + grown;
+            return (longitude >= w && longitude <= e) || (longitude + 360.0 >= w && longitude + 360.0 <= e);
+        }
     };
     std::vector<area_step> area_steps_;
     // The candidates from `from` to `to` for the area, best first, that can
