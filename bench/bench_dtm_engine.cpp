@@ -6,7 +6,7 @@
 #include "bench/ns_per_point_reporter.h"
 #include "cad/cg/delaunay.h"
 #include "geo2/grids/tin_shift.h"
-#include "platform/imports/dtm_engine/dtm_engine.h"
+#include "dtm/engine/dtm_engine.h"
 
 #include <geos_c.h>
 

@@ -167,7 +167,7 @@ endif()
 function(hvl_ship_dtm_attributes target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
-            ${CMAKE_SOURCE_DIR}/platform/imports/dtm_engine/data/attributes.adf
+            ${CMAKE_SOURCE_DIR}/dtm/engine/data/attributes.adf
             $<TARGET_FILE_DIR:${target}>/attributes.adf
     VERBATIM)
 endfunction()

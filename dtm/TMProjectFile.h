@@ -5,7 +5,7 @@
 #pragma once
 
 #include "dtm/TMRecords.h"
-#include "platform/imports/dtm_engine/dtm_engine.h"
+#include "dtm/engine/dtm_engine.h"
 #include "platform/mfc/Collections.h"
 #include "platform/mfc/Maps.h"
 #include "platform/mfc/Object.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "geometry/TMSegment.h"
-#include "platform/imports/dtm_engine/dtm_engine.h"
+#include "dtm/engine/dtm_engine.h"
 #include "platform/mfc/Collections.h"
 
 #include <cstddef>

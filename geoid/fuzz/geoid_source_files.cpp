@@ -7,7 +7,7 @@
 #include "geoid/GeoidLine.h"
 #include "geoid/GeoidModel.h"
 #include "geoid/GeoidTIN.h"
-#include "platform/imports/dtm_engine/fuzz/checked_project.h"
+#include "dtm/engine/fuzz/checked_project.h"
 #include "platform/mfc/MessageBox.h"
 #include "tools/fuzz_replay/fuzz_scratch.h"
 

@@ -5,7 +5,7 @@
 #include "dtm/pro_reader.h"
 #include "geo2/grids/drawing_loaders.h"
 #include "geo2/operations/transform.h"
-#include "platform/imports/dtm_engine/fuzz/checked_project.h"
+#include "dtm/engine/fuzz/checked_project.h"
 #include "tools/fuzz_replay/fuzz_scratch.h"
 
 #include <cstddef>

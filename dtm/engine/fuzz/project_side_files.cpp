@@ -3,8 +3,8 @@
 // whole with its settings, 1 the lock file of a project, 2 an attribute
 // definition file. In lock files the words @USER@, @HOST@ and @PID@ become
 // this process's, so that the owner's branches are reached.
-#include "platform/imports/dtm_engine/dtm_engine.h"
-#include "platform/imports/dtm_engine/fuzz/checked_project.h"
+#include "dtm/engine/dtm_engine.h"
+#include "dtm/engine/fuzz/checked_project.h"
 #include "tools/fuzz_replay/fuzz_scratch.h"
 
 #include <unistd.h>

@@ -9,7 +9,7 @@
 //                                       and writes it, again until the write lands, printing
 //                                       "w <round> <status>" for each write
 // Each prints "held" when its lock is held and "done <status> <lock> <records>" at the end.
-#include "platform/imports/dtm_engine/dtm_engine.h"
+#include "dtm/engine/dtm_engine.h"
 
 #include <cstdio>
 #include <cstdlib>

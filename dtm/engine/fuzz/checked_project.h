@@ -3,7 +3,7 @@
 // behind the check.
 #pragma once
 
-#include "platform/imports/dtm_engine/engine_model.h"
+#include "dtm/engine/engine_model.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // the shipped attribute definitions, and a scratch folder.
 #pragma once
 
-#include "platform/imports/dtm_engine/dtm_engine.h"
-#include "platform/imports/dtm_engine/engine_model.h"
+#include "dtm/engine/dtm_engine.h"
+#include "dtm/engine/engine_model.h"
 
 #include <gtest/gtest.h>
 

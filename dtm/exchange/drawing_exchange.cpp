@@ -1,10 +1,10 @@
 // The engine's drawing converters over GDAL (see drawing_exchange.h).
-#include "platform/imports/dtm_exchange/drawing_exchange.h"
+#include "dtm/exchange/drawing_exchange.h"
 
 #include "cad/colour_palette.h"
 #include "foundation/unicode.h"
 #include "infrastructure/HLog.h"
-#include "platform/imports/dtm_engine/dtm_engine.h"
+#include "dtm/engine/dtm_engine.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>

@@ -2,7 +2,7 @@
 // through GDAL's readers, as a DXF drawing when the first byte is even and a
 // DGN one when it is odd. Whatever the drivers make of the file must become
 // records or a format status; the records are then listed back.
-#include "platform/imports/dtm_engine/dtm_engine.h"
+#include "dtm/engine/dtm_engine.h"
 #include "tools/fuzz_replay/fuzz_scratch.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Fuzz entry: the bytes as a project file read by the engine's reader.
-#include "platform/imports/dtm_engine/dtm_engine.h"
-#include "platform/imports/dtm_engine/engine_model.h"
+#include "dtm/engine/dtm_engine.h"
+#include "dtm/engine/engine_model.h"
 
 #include <cstring>
 #include <vector>
