@@ -151,9 +151,13 @@ Hvl::color ColourOf(std::uint32_t rgb)
     return Hvl::color::from_bgra32(0xFF000000u | rgb);
 }
 
+// Record colour 0 means "the layer's": an own colour takes the nearest of
+// the EGA colours 1..15, never that one (so black becomes dark grey).
 int EgaOfRgb(std::uint32_t rgb)
 {
-    return static_cast<int>(Hvl::cad::nearest_ega_index(ColourOf(rgb)));
+    const auto k = Hvl::cad::nearest_palette_index(ColourOf(rgb), 15,
+                                                   [](std::uint32_t i) { return Hvl::cad::ega_color(i + 1); });
+    return static_cast<int>(k) + 1;
 }
 
 int EgaIndexOf(const char* style)
@@ -390,7 +394,9 @@ DxfOutline ScanDxf(const char* file)
 }
 
 // The EGA colour of a DXF colour number 1..255 (sign: layer off) or true
-// colour; 0 (the layer's) for by-layer and by-block.
+// colour; 0 (the layer's) for by-layer and by-block. Number 7 is drawn
+// white on dark and black on light backgrounds (GDAL gives it as black): it
+// takes the palette's white, which the project draws the same way.
 int EgaOfDxfColour(const DxfColour& colour)
 {
     if (colour.rgb)
@@ -398,6 +404,8 @@ int EgaOfDxfColour(const DxfColour& colour)
     const int aci = std::abs(colour.aci);
     if (aci < 1 || aci > 255)
         return 0;
+    if (aci == 7)
+        return 15;
     return EgaOfRgb(DxfColourTable()[static_cast<size_t>(aci)]);
 }
 
@@ -470,7 +478,7 @@ class Importer
                                      : std::map<std::string, DxfLayer>::const_iterator();
             if (m_outline && l != m_outline->layers.end()) {
                 const int own = EgaOfDxfColour(l->second.colour);
-                if (own > 0 || l->second.colour.rgb)
+                if (own > 0)
                     colour = own;
             }
             if (int st = TM_NewLayer(colour, colour, 0, 1, 0, 1, 0, name.c_str(), &index))

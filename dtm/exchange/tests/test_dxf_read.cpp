@@ -1,0 +1,83 @@
+// How the drawing import reads colours, planes, text styles and code pages,
+// checked against ezdxf's and ogrinfo's reading of the drawings
+// make_drawings.py wrote (tests/data/*_expected.txt, *_ogrinfo.txt).
+#include "exchange_test_support.h"
+
+namespace
+{
+
+using exchange_test::DumpEntity;
+using exchange_test::Entity;
+using exchange_test::ListEntities;
+using exchange_test::OfType;
+using DxfReadTest = exchange_test::DrawingFixture;
+
+const std::string kReadData = HVL_TEST_DATA_DIR;
+
+// The reference's rows of colours_expected.txt: per DXF colour number the
+// EGA colour it is to become (ezdxf's colour, GDAL's colour, EGA index).
+std::map<int, int> EgaByColourNumber(const std::vector<DumpEntity>& expected)
+{
+    std::map<int, int> out;
+    for (const DumpEntity& e : expected)
+        if (e.type == "ACI")
+            out[std::stoi(e.layer)] = std::stoi(e.text);
+    return out;
+}
+
+TEST_F(DxfReadTest, OwnColoursNeverBecomeTheLayersAndEveryColourNumberComesBackAsItsNearest)
+{
+    const auto expected = Expected("colours");
+    const auto ega = EgaByColourNumber(expected);
+    ASSERT_EQ(ega.size(), 255u);
+    CTMProjectFile pf(Copy("colours.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    // A layer of each colour number in its nearest colour, never 14 (none given).
+    for (const auto& [aci, colour] : ega) {
+        SCOPED_TRACE(aci);
+        EXPECT_EQ(pf.GetLayerColour(pf.FindLayer(("ACI" + std::to_string(aci)).c_str())), colour);
+    }
+    EXPECT_EQ(ega.at(7), 15);
+
+    // On the red layer: colour 7, true black and white, colour 18, by layer.
+    const auto all = ListEntities(pf);
+    const auto red = OfType(all, TM_PLINE, "RED");
+    ASSERT_EQ(red.size(), 5u);
+    auto rgbRow = [&](const std::string& rgb) {
+        return std::stoi(ExpectedOf(expected, "RGB", rgb).text);
+    };
+    EXPECT_EQ(red[0]->colour, 15);
+    EXPECT_EQ(red[1]->colour, rgbRow("#000000"));
+    EXPECT_EQ(red[1]->colour, 8);
+    EXPECT_EQ(red[2]->colour, rgbRow("#ffffff"));
+    EXPECT_EQ(red[3]->colour, ega.at(18));
+    EXPECT_EQ(red[4]->colour, 0);
+    EXPECT_EQ(pf.GetLayerColour(pf.FindLayer("RED")), ega.at(1));
+
+    // Written out (ezdxf's reading of the export: dump_dxf.py --aci), each
+    // line has a colour number that stands for the colour the project held
+    // (GDAL's writer gives white as 255, never as 7).
+    ASSERT_TRUE(pf.ExportDwg(1, Path("again.dxf").c_str(), 0, 1));
+    ASSERT_EQ(exchange_test::ReadAll(Path("again.dxf")), exchange_test::ReadAll(kReadData + "/colours_export.dxf"));
+    const auto dump = exchange_test::ParseDump(exchange_test::ReadLines(kReadData + "/colours_export_dump.txt"));
+    std::map<std::string, int> written;
+    for (const DumpEntity& e : dump)
+        if (e.layer.rfind("ACI", 0) == 0)
+            written[e.layer] = std::stoi(e.colour);
+    ASSERT_EQ(written.size(), 255u);
+    for (const auto& [aci, colour] : ega) {
+        SCOPED_TRACE(aci);
+        const int back = written.at("ACI" + std::to_string(aci));
+        EXPECT_EQ(ega.at(back), colour) << back;
+    }
+    EXPECT_EQ(written.at("ACI7"), 255);
+
+    // And read again, the same colours.
+    CTMProjectFile again(Path("again.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(again.GetStatus(), 0);
+    for (const Entity& e : ListEntities(again))
+        if (e.layer.rfind("ACI", 0) == 0)
+            EXPECT_EQ(e.colour, ega.at(std::stoi(e.layer.substr(3)))) << e.layer;
+}
+
+} // namespace
