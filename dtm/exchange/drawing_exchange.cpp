@@ -246,6 +246,9 @@ struct DxfEntity {
     DxfColour colour;
     int flags = 0;
     std::optional<double> elevation; // a POLYLINE's own height (its first 30)
+    std::array<double, 3> extrusion{0.0, 0.0, 1.0}; // the normal of its plane
+    // In the world's xy plane, where its own coordinates are the world's.
+    bool Plain() const { return extrusion == std::array<double, 3>{0.0, 0.0, 1.0}; }
 };
 
 struct DxfLayer {
@@ -388,6 +391,8 @@ DxfOutline ScanDxf(const char* file)
                 current.flags = std::atoi(v.c_str());
             else if (c == 30 && current.type == "POLYLINE" && !current.elevation)
                 current.elevation = std::strtod(v.c_str(), nullptr);
+            else if ((c == 210 || c == 220 || c == 230) && current.type == "POLYLINE")
+                current.extrusion[static_cast<size_t>(c - 210) / 10] = std::strtod(v.c_str(), nullptr);
         }
     }
     return out;
@@ -711,10 +716,12 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     bool as3D = dialect != Dialect::Dgn && subclasses.find("AcDb3dPolyline") != std::string::npos;
     if (entity && entity->type == "POLYLINE" && !(entity->flags & (16 | 64))) {
         // Files without subclass markers (R12) tell a 3D polyline by its
-        // flag only; a 2D one stands at its own elevation.
+        // flag only; a 2D one in the world's plane stands at its own
+        // elevation (GDAL's heights are its vertices'). In another plane
+        // GDAL's world coordinates stand.
         if (entity->flags & 8) {
             as3D = true;
-        } else if (entity->elevation) {
+        } else if (entity->elevation && entity->Plain()) {
             has3D = true;
             for (auto& line : lines)
                 for (Vertex& v : line)

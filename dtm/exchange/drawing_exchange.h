@@ -6,8 +6,10 @@
 //   DXF (OGR "DXF", blocks not expanded) and DWG of release 2000 (OGR "CAD",
 //   read only): points POINT records; LINE, LWPOLYLINE and 2D polylines
 //   PLINE records with the entity's elevation as header elevation (a line
-//   whose vertices differ in height a SET); 3D polylines SETs of new points
-//   (also flat ones, and those of R12 files, told by their flag); TEXT and
+//   whose vertices differ in height a SET; a 2D polyline in another plane
+//   than the world's xy plane keeps GDAL's world coordinates); 3D
+//   polylines SETs of new points (also flat ones, and those of R12 files,
+//   told by their flag); TEXT and
 //   MTEXT TEXT records with their height and rotation (degrees
 //   counter-clockwise, the engine's second text value); block inserts BLOCK
 //   inserts (name, insertion point, scale and angle) whose attribute values

@@ -80,4 +80,31 @@ TEST_F(DxfReadTest, OwnColoursNeverBecomeTheLayersAndEveryColourNumberComesBackA
             EXPECT_EQ(e.colour, ega.at(std::stoi(e.layer.substr(3)))) << e.layer;
 }
 
+// 2D polylines in the planes of other extrusions than (0, 0, 1) keep
+// GDAL's world coordinates (ogrinfo: tilted_ogrinfo.txt), which are ezdxf's:
+// a SET where the heights differ, else a PLINE at that height.
+TEST_F(DxfReadTest, TwoDimensionalPolylinesInOtherPlanesKeepTheirWorldCoordinates)
+{
+    CTMProjectFile pf(Copy("tilted.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    const auto all = ListEntities(pf);
+    const auto expected = Expected("tilted");
+    for (const std::string layer : {"TILTED", "FLIPPED", "OBLIQUE", "PLAIN"}) {
+        SCOPED_TRACE(layer);
+        const DumpEntity& want = ExpectedOf(expected, "POLYLINE", layer);
+        const bool flat = std::all_of(want.vertices.begin(), want.vertices.end(),
+                                      [&](const auto& v) { return v.z == want.vertices[0].z; });
+        const auto got = OfType(all, flat ? TM_PLINE : TM_SET, layer);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(got[0]->vertices.size(), want.vertices.size());
+        for (size_t k = 0; k < want.vertices.size(); ++k) {
+            EXPECT_NEAR(got[0]->vertices[k].x, want.vertices[k].x, 1e-9) << k;
+            EXPECT_NEAR(got[0]->vertices[k].y, want.vertices[k].y, 1e-9) << k;
+            EXPECT_NEAR(got[0]->vertices[k].z, want.vertices[k].z, 1e-9) << k;
+        }
+    }
+    EXPECT_EQ(OfType(all, TM_PLINE, "FLIPPED").at(0)->elevation, -5.0);
+    EXPECT_EQ(OfType(all, TM_PLINE, "PLAIN").at(0)->elevation, 7.5);
+}
+
 } // namespace
