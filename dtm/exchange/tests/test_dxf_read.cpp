@@ -107,4 +107,38 @@ TEST_F(DxfReadTest, TwoDimensionalPolylinesInOtherPlanesKeepTheirWorldCoordinate
     EXPECT_EQ(OfType(all, TM_PLINE, "PLAIN").at(0)->elevation, 7.5);
 }
 
+// Texts whose words look like style parameters ("s:", "a:", quotes): the
+// height and rotation are the style's, the words ezdxf's.
+TEST_F(DxfReadTest, TextHeightAndRotationAreTheStylesNotWhatItsWordsHold)
+{
+    CTMProjectFile pf(Copy("texts.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    const auto entities = ListEntities(pf);
+    const auto texts = OfType(entities, TM_TEXT, "T");
+    std::vector<const DumpEntity*> expected;
+    const auto all = Expected("texts");
+    for (const DumpEntity& e : all)
+        if (e.type == "TEXT" || e.type == "MTEXT")
+            expected.push_back(&e);
+    ASSERT_EQ(expected.size(), 5u);
+    ASSERT_EQ(texts.size(), expected.size());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const DumpEntity& want = *expected[k];
+        SCOPED_TRACE(want.text);
+        double rotation = 0, height = 0;
+        ASSERT_EQ(std::sscanf(want.extra.c_str(), "%lf,%lf", &rotation, &height), 2);
+        EXPECT_EQ(texts[k]->text, want.text);
+        EXPECT_EQ(texts[k]->rotation, rotation);
+        EXPECT_EQ(texts[k]->vertices[0].y, want.vertices[0].y);
+        CTMProjectFile::Guard guard(pf);
+        std::vector<char> text(256);
+        int i1, i2, i3, i4;
+        double x, y, z, h = 0, d2, d3, d4;
+        ASSERT_EQ(TM_GetTextRec(texts[k]->record, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &x,
+                                &y, &z, &h, &d2, &d3, &d4),
+                  TM_OK);
+        EXPECT_EQ(h, height);
+    }
+}
+
 } // namespace

@@ -2,7 +2,8 @@
 # Writes the small DXF drawings of the exchange tests and, read back with
 # ezdxf, the records each should give (*_expected.txt, one entity a line:
 # TYPE|layer|colour|x,y,z;...|text|extra; colour "#rrggbb" from the entity's
-# own colour number or true colour, "256" by layer):
+# own colour number or true colour, "256" by layer; the extra of a TEXT or
+# MTEXT its rotation and height):
 #   truncated.dxf   40 points cut off in the middle of the entities
 #   damaged.dxf     the same drawing with a blank line in its 21st point
 #   carried.dxf     R2000: arcs, a rotated text and coloured layers with
@@ -76,8 +77,8 @@ def dump(name, doc=None, extra=()):
             attribs = "; ".join("%s=%s" % (a.dxf.tag, a.dxf.text) for a in e.attribs)
             lines.append("%s|%s|%s|%s" % (head, xyz([e.dxf.insert]), e.dxf.name, attribs))
         elif t == "MTEXT":
-            lines.append("%s|%s|%s|%.9f,%.9f" % (head, xyz([e.dxf.insert]), e.plain_text(), e.dxf.char_height,
-                                                 e.dxf.get("rotation", 0.0)))
+            lines.append("%s|%s|%s|%.9f,%.9f" % (head, xyz([e.dxf.insert]), e.plain_text(),
+                                                 e.dxf.get("rotation", 0.0), e.dxf.char_height))
         elif t == "POLYLINE":
             kind = "3D" if e.is_3d_polyline else "2D"
             pts = [v.dxf.location for v in e.vertices]
