@@ -11,6 +11,7 @@
 #include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_api.h>
+#include <ogr_featurestyle.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -128,21 +130,69 @@ GDALDatasetH OpenVector(const char* path, const char* driver)
 
 // --- Colours ------------------------------------------------------------------------------
 
-// The "c:#RRGGBB" colour of a style string, or none.
+// What a feature's style string says, read by GDAL's own style parser
+// (which knows the quoting of a text's words): the colour of its first part
+// that has one, and the words, height and rotation (degrees
+// counter-clockwise) of its label.
+struct Style {
+    std::optional<std::uint32_t> rgb; // 0x00RRGGBB
+    bool label = false;
+    std::string text;
+    double height = 3.0;
+    double angle = 0.0;
+};
+
+Style ParseStyle(const char* style)
+{
+    Style out;
+    OGRStyleMgr manager;
+    if (!style || !manager.InitStyleString(style))
+        return out;
+    for (int k = 0, n = manager.GetPartCount(); k < n; ++k) {
+        std::unique_ptr<OGRStyleTool> tool(manager.GetPart(k));
+        if (!tool)
+            continue;
+        tool->SetUnit(OGRSTUGround, 1.0);
+        GBool none = TRUE;
+        const char* colour = nullptr;
+        switch (tool->GetType()) {
+        case OGRSTCPen:
+            colour = static_cast<OGRStylePen*>(tool.get())->Color(none);
+            break;
+        case OGRSTCBrush:
+            colour = static_cast<OGRStyleBrush*>(tool.get())->ForeColor(none);
+            break;
+        case OGRSTCSymbol:
+            colour = static_cast<OGRStyleSymbol*>(tool.get())->Color(none);
+            break;
+        case OGRSTCLabel: {
+            auto* label = static_cast<OGRStyleLabel*>(tool.get());
+            colour = label->ForeColor(none);
+            if (!out.label) {
+                out.label = true;
+                GBool unset = TRUE;
+                if (const char* text = label->TextString(unset); text && !unset)
+                    out.text = text;
+                if (const double height = label->Size(unset); !unset)
+                    out.height = height;
+                if (const double angle = label->Angle(unset); !unset)
+                    out.angle = angle;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        int r = 0, g = 0, b = 0, a = 0;
+        if (!out.rgb && colour && !none && tool->GetRGBFromString(colour, r, g, b, a))
+            out.rgb = static_cast<std::uint32_t>((r & 255) << 16 | (g & 255) << 8 | (b & 255));
+    }
+    return out;
+}
+
 std::optional<std::uint32_t> StyleColour(const char* style)
 {
-    if (!style)
-        return std::nullopt;
-    const char* c = std::strstr(style, "c:#");
-    if (!c)
-        return std::nullopt;
-    char hex[7] = {};
-    for (int k = 0; k < 6; ++k) {
-        if (!std::isxdigit(static_cast<unsigned char>(c[3 + k])))
-            return std::nullopt;
-        hex[k] = c[3 + k];
-    }
-    return static_cast<std::uint32_t>(std::strtoul(hex, nullptr, 16));
+    return ParseStyle(style).rgb;
 }
 
 // 0x00RRGGBB, opaque.
@@ -151,15 +201,13 @@ Hvl::color ColourOf(std::uint32_t rgb)
     return Hvl::color::from_bgra32(0xFF000000u | rgb);
 }
 
+// Record colour 0 means "the layer's": an own colour takes the nearest of
+// the EGA colours 1..15, never that one (so black becomes dark grey).
 int EgaOfRgb(std::uint32_t rgb)
 {
-    return static_cast<int>(Hvl::cad::nearest_ega_index(ColourOf(rgb)));
-}
-
-int EgaIndexOf(const char* style)
-{
-    const auto rgb = StyleColour(style);
-    return rgb ? EgaOfRgb(*rgb) : 0;
+    const auto k = Hvl::cad::nearest_palette_index(ColourOf(rgb), 15,
+                                                   [](std::uint32_t i) { return Hvl::cad::ega_color(i + 1); });
+    return static_cast<int>(k) + 1;
 }
 
 std::string HexColour(std::uint32_t rgb)
@@ -242,6 +290,9 @@ struct DxfEntity {
     DxfColour colour;
     int flags = 0;
     std::optional<double> elevation; // a POLYLINE's own height (its first 30)
+    std::array<double, 3> extrusion{0.0, 0.0, 1.0}; // the normal of its plane
+    // In the world's xy plane, where its own coordinates are the world's.
+    bool Plain() const { return extrusion == std::array<double, 3>{0.0, 0.0, 1.0}; }
 };
 
 struct DxfLayer {
@@ -384,13 +435,17 @@ DxfOutline ScanDxf(const char* file)
                 current.flags = std::atoi(v.c_str());
             else if (c == 30 && current.type == "POLYLINE" && !current.elevation)
                 current.elevation = std::strtod(v.c_str(), nullptr);
+            else if ((c == 210 || c == 220 || c == 230) && current.type == "POLYLINE")
+                current.extrusion[static_cast<size_t>(c - 210) / 10] = std::strtod(v.c_str(), nullptr);
         }
     }
     return out;
 }
 
 // The EGA colour of a DXF colour number 1..255 (sign: layer off) or true
-// colour; 0 (the layer's) for by-layer and by-block.
+// colour; 0 (the layer's) for by-layer and by-block. Number 7 is drawn
+// white on dark and black on light backgrounds (GDAL gives it as black): it
+// takes the palette's white, which the project draws the same way.
 int EgaOfDxfColour(const DxfColour& colour)
 {
     if (colour.rgb)
@@ -398,6 +453,8 @@ int EgaOfDxfColour(const DxfColour& colour)
     const int aci = std::abs(colour.aci);
     if (aci < 1 || aci > 255)
         return 0;
+    if (aci == 7)
+        return 15;
     return EgaOfRgb(DxfColourTable()[static_cast<size_t>(aci)]);
 }
 
@@ -407,36 +464,6 @@ struct Vertex {
     double x, y, z;
     bool operator==(const Vertex&) const = default;
 };
-
-// The style parameter of a style string ("s:2.5g" -> 2.5), or the default.
-double StyleNumber(const char* style, const char* key, double otherwise)
-{
-    if (!style)
-        return otherwise;
-    const char* p = std::strstr(style, key);
-    if (!p)
-        return otherwise;
-    char* end = nullptr;
-    const double v = std::strtod(p + std::strlen(key), &end);
-    return end == p + std::strlen(key) ? otherwise : v;
-}
-
-// The text of a LABEL style's t:"..." parameter.
-std::string StyleText(const char* style)
-{
-    std::string out;
-    if (!style)
-        return out;
-    const char* p = std::strstr(style, "t:\"");
-    if (!p)
-        return out;
-    for (p += 3; *p && *p != '"'; ++p) {
-        if (*p == '\\' && p[1])
-            ++p;
-        out += *p;
-    }
-    return out;
-}
 
 // The index of the context's attribute definition of that name, or -1.
 int DefinitionIndex(const char* wanted)
@@ -470,7 +497,7 @@ class Importer
                                      : std::map<std::string, DxfLayer>::const_iterator();
             if (m_outline && l != m_outline->layers.end()) {
                 const int own = EgaOfDxfColour(l->second.colour);
-                if (own > 0 || l->second.colour.rgb)
+                if (own > 0)
                     colour = own;
             }
             if (int st = TM_NewLayer(colour, colour, 0, 1, 0, 1, 0, name.c_str(), &index))
@@ -658,11 +685,11 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     OGRGeometryH g = OGR_F_GetGeometryRef(f);
     if (!g)
         return;
-    const char* style = OGR_F_GetStyleString(f);
+    const Style style = ParseStyle(OGR_F_GetStyleString(f));
     const DxfEntity* entity = EntityOf(outline, f);
     // GDAL's style has a by-layer entity in its layer's colour; the record
     // takes colour 0, which is the layer's.
-    const int colour = entity ? EgaOfDxfColour(entity->colour) : EgaIndexOf(style);
+    const int colour = entity ? EgaOfDxfColour(entity->colour) : style.rgb ? EgaOfRgb(*style.rgb) : 0;
     const int layer = in.Layer(layerName);
     bool has3D = OGR_G_Is3D(g) != 0;
     const auto type = wkbFlatten(OGR_G_GetGeometryType(g));
@@ -685,11 +712,10 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
             return;
         }
         std::string text = FieldText(f, "Text");
-        const bool label = style && std::strncmp(style, "LABEL", 5) == 0;
-        if (text.empty() && label)
-            text = StyleText(style);
-        if (!text.empty() || label) {
-            in.Text(v, text, StyleNumber(style, "s:", 3.0), StyleNumber(style, "a:", 0.0), layer, colour);
+        if (text.empty())
+            text = style.text;
+        if (!text.empty() || style.label) {
+            in.Text(v, text, style.height, style.angle, layer, colour);
             return;
         }
         in.Point(v, layer, colour);
@@ -703,10 +729,12 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     bool as3D = dialect != Dialect::Dgn && subclasses.find("AcDb3dPolyline") != std::string::npos;
     if (entity && entity->type == "POLYLINE" && !(entity->flags & (16 | 64))) {
         // Files without subclass markers (R12) tell a 3D polyline by its
-        // flag only; a 2D one stands at its own elevation.
+        // flag only; a 2D one in the world's plane stands at its own
+        // elevation (GDAL's heights are its vertices'). In another plane
+        // GDAL's world coordinates stand.
         if (entity->flags & 8) {
             as3D = true;
-        } else if (entity->elevation) {
+        } else if (entity->elevation && entity->Plain()) {
             has3D = true;
             for (auto& line : lines)
                 for (Vertex& v : line)

@@ -6,8 +6,10 @@
 //   DXF (OGR "DXF", blocks not expanded) and DWG of release 2000 (OGR "CAD",
 //   read only): points POINT records; LINE, LWPOLYLINE and 2D polylines
 //   PLINE records with the entity's elevation as header elevation (a line
-//   whose vertices differ in height a SET); 3D polylines SETs of new points
-//   (also flat ones, and those of R12 files, told by their flag); TEXT and
+//   whose vertices differ in height a SET; a 2D polyline in another plane
+//   than the world's xy plane keeps GDAL's world coordinates); 3D
+//   polylines SETs of new points (also flat ones, and those of R12 files,
+//   told by their flag); TEXT and
 //   MTEXT TEXT records with their height and rotation (degrees
 //   counter-clockwise, the engine's second text value); block inserts BLOCK
 //   inserts (name, insertion point, scale and angle) whose attribute values
@@ -19,9 +21,10 @@
 //   DGN version 7 (OGR "DGN"): a layer per level, named by the level's
 //   number; lines as above (a complex chain or shape one record), zero-length
 //   lines POINT records, texts TEXT records.
-//   Colours: the nearest of the 16 EGA colours to the entity's own colour; an
-//   entity without one (by layer, by block) gets record colour 0, its
-//   layer's.
+//   Colours: the nearest of the EGA colours 1..15 to the entity's own
+//   colour (0 means the layer's, so black becomes dark grey 8; DXF colour 7,
+//   white or black by the background, white 15); an entity without one (by
+//   layer, by block) gets record colour 0, its layer's. Layers likewise.
 //   Texts and names: ISO 8859-1 in the project (GDAL's UTF-8 converted, a
 //   character beyond it '?'); DGN texts that are no UTF-8 are taken as
 //   ISO 8859-1.

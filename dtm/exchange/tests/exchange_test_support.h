@@ -5,6 +5,7 @@
 
 #include "cad/colour_palette.h"
 #include "dtm/tests/dtm_test_support.h"
+#include "foundation/unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,41 @@ inline std::vector<DumpEntity> ParseDump(const std::vector<std::string>& lines)
         }
         out.push_back(std::move(e));
     }
+    return out;
+}
+
+// The drawings make_drawings.py wrote and ezdxf's reading of them
+// (<name>_expected.txt), copied into the fixture's folder to convert.
+class DrawingFixture : public dtm_test::ProjectFixture
+{
+  protected:
+    std::string Copy(const std::string& name)
+    {
+        std::filesystem::copy_file(std::string(HVL_TEST_DATA_DIR) + "/" + name, Path(name));
+        return Path(name);
+    }
+    static std::vector<DumpEntity> Expected(const std::string& drawing)
+    {
+        return ParseDump(ReadLines(std::string(HVL_TEST_DATA_DIR) + "/" + drawing + "_expected.txt"));
+    }
+    static const DumpEntity& ExpectedOf(const std::vector<DumpEntity>& all, const std::string& type,
+                                        const std::string& layer, size_t nth = 0)
+    {
+        for (const DumpEntity& e : all)
+            if (e.type == type && e.layer == layer && nth-- == 0)
+                return e;
+        throw std::runtime_error("no expected " + type + " on " + layer);
+    }
+    // Project texts are ISO 8859-1.
+    static std::string Latin1(const std::string& utf8) { return Hvl::utf8_to_latin1(utf8); }
+};
+
+inline std::vector<const Entity*> OfType(const std::vector<Entity>& all, int type, const std::string& layer)
+{
+    std::vector<const Entity*> out;
+    for (const Entity& e : all)
+        if (e.type == type && e.layer == layer)
+            out.push_back(&e);
     return out;
 }
 

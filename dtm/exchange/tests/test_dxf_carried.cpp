@@ -10,47 +10,16 @@
 namespace
 {
 
-using dtm_test::ProjectFixture;
 using exchange_test::DumpEntity;
 using exchange_test::EgaOfDumpColour;
 using exchange_test::EgaOfRgb;
 using exchange_test::Entity;
 using exchange_test::ListEntities;
 
+using DxfCarriedTest = exchange_test::DrawingFixture;
+using exchange_test::OfType;
+
 const std::string kDrawings = HVL_TEST_DATA_DIR;
-
-class DxfCarriedTest : public ProjectFixture
-{
-  protected:
-    std::string Copy(const std::string& name)
-    {
-        std::filesystem::copy_file(kDrawings + "/" + name, Path(name));
-        return Path(name);
-    }
-    static std::vector<DumpEntity> Expected(const std::string& drawing)
-    {
-        return exchange_test::ParseDump(exchange_test::ReadLines(kDrawings + "/" + drawing + "_expected.txt"));
-    }
-    static const DumpEntity& ExpectedOf(const std::vector<DumpEntity>& all, const std::string& type,
-                                        const std::string& layer, size_t nth = 0)
-    {
-        for (const DumpEntity& e : all)
-            if (e.type == type && e.layer == layer && nth-- == 0)
-                return e;
-        throw std::runtime_error("no expected " + type + " on " + layer);
-    }
-    // Project texts are ISO 8859-1.
-    static std::string Latin1(const std::string& utf8) { return Hvl::utf8_to_latin1(utf8); }
-};
-
-std::vector<const Entity*> OfType(const std::vector<Entity>& all, int type, const std::string& layer)
-{
-    std::vector<const Entity*> out;
-    for (const Entity& e : all)
-        if (e.type == type && e.layer == layer)
-            out.push_back(&e);
-    return out;
-}
 
 TEST_F(DxfCarriedTest, DrawingGdalCannotReadToItsEndIsRefusedWithGdalsMessageAndLeavesNoProject)
 {

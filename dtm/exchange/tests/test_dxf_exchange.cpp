@@ -141,11 +141,15 @@ TEST_F(DxfExchangeTest, DrawingReadConvertedAndWrittenAgainKeepsItsEntitiesPerLa
     CTMProjectFile second(Path("again.dxf").c_str(), 1, 0, 0);
     ASSERT_EQ(second.GetStatus(), 0);
     // The TEXT goes out as MTEXT and comes back a TEXT record. A record of
-    // colour 0 is drawn, and so written, in its layer's colour.
+    // colour 0 is drawn, and so written, in its layer's colour. GDAL's DXF
+    // writer writes block inserts without a colour (by layer, in a layer of
+    // colour 7): theirs is not compared.
     auto withLayerColours = [](CTMProjectFile& pf) {
         auto all = ListEntities(pf);
         for (Entity& e : all)
-            if (e.colour == 0)
+            if (e.type == TM_BLOCK)
+                e.colour = -1;
+            else if (e.colour == 0)
                 e.colour = pf.GetLayerColour(pf.FindLayer(e.layer.c_str()));
         return Summary(all, true);
     };

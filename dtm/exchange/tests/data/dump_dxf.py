@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 # Lists the entities of a DXF file as ezdxf reads them, one a line:
 # TYPE|layer|colour|x,y,z;...|text (LWPOLYLINE heights its elevation, MTEXT
-# its plain text, INSERT its block name). Run by hand:
+# its plain text, INSERT its block name); with --aci the colour as its DXF
+# colour number. Run by hand:
 #   /usr/bin/python3 dump_dxf.py export.dxf > export_dxf_dump.txt
 #   /usr/bin/python3 dump_dxf.py carried_export.dxf > carried_export_dump.txt
+#   /usr/bin/python3 dump_dxf.py --aci colours_export.dxf > colours_export_dump.txt
 import sys
 import ezdxf
 import ezdxf.colors
 
-doc = ezdxf.readfile(sys.argv[1])
+aci_only = sys.argv[1] == "--aci"
+doc = ezdxf.readfile(sys.argv[-1])
 for e in doc.modelspace():
     t = e.dxftype()
     text = ""
@@ -29,7 +32,9 @@ for e in doc.modelspace():
     else:
         pts = []
     aci = e.dxf.get("color", 256)
-    if e.rgb is not None:
+    if aci_only:
+        colour = str(aci)
+    elif e.rgb is not None:
         colour = "#%02x%02x%02x" % tuple(e.rgb)
     elif 1 <= aci <= 255:
         colour = "#%02x%02x%02x" % tuple(ezdxf.colors.aci2rgb(aci))

@@ -2,7 +2,8 @@
 # Writes the small DXF drawings of the exchange tests and, read back with
 # ezdxf, the records each should give (*_expected.txt, one entity a line:
 # TYPE|layer|colour|x,y,z;...|text|extra; colour "#rrggbb" from the entity's
-# own colour number or true colour, "256" by layer):
+# own colour number or true colour, "256" by layer; the extra of a TEXT or
+# MTEXT its rotation and height):
 #   truncated.dxf   40 points cut off in the middle of the entities
 #   damaged.dxf     the same drawing with a blank line in its 21st point
 #   carried.dxf     R2000: arcs, a rotated text and coloured layers with
@@ -10,9 +11,37 @@
 #                   spline GDAL reads and one it leaves out (fit points only)
 #   r12.dxf         R12 (no subclass markers): a flat and a rising 3D
 #                   polyline, a 2D polyline at an elevation
+#   colours.dxf     a layer of each DXF colour number 1..255 with a line by
+#                   layer, and on layer RED (1) lines of colour 7, true
+#                   colour black and white, colour 18 and by layer;
+#                   colours_expected.txt also holds, per colour number, the
+#                   colour GDAL gives it (ogrinfo) and the EGA colour it is
+#                   to become (squared RGB in single precision over EGA
+#                   1..15, 0 meaning "the layer's"; 7, white on dark and
+#                   black on light backgrounds, EGA 15), and that of
+#                   true colour black and white
+#   tilted.dxf      2D polylines in planes of other extrusions than
+#                   (0, 0, 1), at elevations; one in the plain plane
+#   texts.dxf       texts and MTEXTs whose words hold "s:" and "a:"
+#   encoding_r2018.dxf, encoding_r2000.dxf
+#                   a layer "Höhe" (1), a text "Maß 5°" and an MTEXT in
+#                   UTF-8 (R2018) and in Windows-1252 (R2000)
+#   binary.dxf      a binary DXF (which GDAL 3.6 does not read)
+#   no_eof.dxf      40 points, the file cut after its ENTITIES section
+#   nul_value.dxf   40 points, a NUL byte in a value of the 21st
+#   bad_code.dxf    40 points, group code -5 in the 40th
+#   comments.dxf    block inserts whose attribute values make comments of
+#                   255 and 256 bytes
+# Each *_ogrinfo.txt is GDAL's reading of the drawing (the command on its
+# first line), to compare with ezdxf's.
 # Run by hand in this folder: /usr/bin/python3 make_drawings.py
+import os
+import re
+import subprocess
+
 import ezdxf
 import ezdxf.colors
+import numpy
 
 
 def colour(e):
@@ -28,8 +57,8 @@ def xyz(points):
     return ";".join("%.9f,%.9f,%.9f" % (p[0], p[1], p[2] if len(p) > 2 else 0.0) for p in points)
 
 
-def dump(name):
-    doc = ezdxf.readfile(name)
+def dump(name, doc=None, extra=()):
+    doc = doc or ezdxf.readfile(name)
     lines = []
     for layer in doc.layers:
         aci = abs(layer.dxf.color)
@@ -42,15 +71,21 @@ def dump(name):
             c = e.dxf.center
             lines.append("%s|%s||%.9f" % (head, xyz([e.start_point, e.end_point, c]), e.dxf.radius))
         elif t == "TEXT":
-            lines.append("%s|%s|%s|%.9f" % (head, xyz([e.dxf.insert]), e.dxf.text, e.dxf.rotation))
+            lines.append("%s|%s|%s|%.9f,%.9f" % (head, xyz([e.dxf.insert]), e.dxf.text, e.dxf.rotation,
+                                                 e.dxf.height))
         elif t == "INSERT":
             attribs = "; ".join("%s=%s" % (a.dxf.tag, a.dxf.text) for a in e.attribs)
             lines.append("%s|%s|%s|%s" % (head, xyz([e.dxf.insert]), e.dxf.name, attribs))
+        elif t == "MTEXT":
+            lines.append("%s|%s|%s|%.9f,%.9f" % (head, xyz([e.dxf.insert]), e.plain_text(),
+                                                 e.dxf.get("rotation", 0.0), e.dxf.char_height))
         elif t == "POLYLINE":
             kind = "3D" if e.is_3d_polyline else "2D"
             pts = [v.dxf.location for v in e.vertices]
             if kind == "2D":
-                pts = [(p[0], p[1], e.dxf.elevation[2]) for p in pts]
+                # In the polyline's own plane at its elevation, to world coordinates.
+                ocs = e.ocs()
+                pts = [ocs.to_wcs((p[0], p[1], e.dxf.elevation[2])) for p in pts]
             lines.append("%s|%s|%s|" % (head, xyz(pts), kind))
         elif t == "SPLINE":
             kind = "control" if e.control_point_count() else "fit"
@@ -61,7 +96,16 @@ def dump(name):
             lines.append("%s|%s||" % (head, xyz([e.dxf.start, e.dxf.end])))
     with open(name.replace(".dxf", "_expected.txt"), "w", encoding="utf-8") as out:
         out.write("# %s read by ezdxf %s (make_drawings.py)\n" % (name, ezdxf.__version__))
-        out.write("\n".join(lines) + "\n")
+        out.write("\n".join(lines + list(extra)) + "\n")
+
+
+def ogrinfo(name, *config):
+    command = ["ogrinfo", "-ro", "-al", "-q"] + [a for c in config for a in ("--config",) + c] + [name]
+    run = subprocess.run(command, capture_output=True, text=True)
+    with open(name.replace(".dxf", "_ogrinfo.txt"), "w", encoding="utf-8") as out:
+        out.write("# " + " ".join(command) + " (make_drawings.py)\n")
+        out.write(run.stdout + run.stderr)
+    return run.stdout
 
 
 # Truncated and damaged: 40 points, as GDAL cannot read them to their end.
@@ -79,7 +123,21 @@ damaged = list(lines)
 damaged.insert(points[20] + 3, "")
 with open("damaged.dxf", "w", encoding="cp1252", newline="") as out:
     out.write("\n".join(damaged))
-import os
+# Cut after the ENTITIES section: what follows it and the end marker missing.
+entities_end = next(k for k in range(points[-1], len(lines)) if lines[k] == "ENDSEC")
+with open("no_eof.dxf", "w", encoding="cp1252", newline="") as out:
+    out.write("\n".join(lines[: entities_end + 1]) + "\n")
+# Whole, but a NUL byte in the x of the 21st point, and group code -5 in the 40th.
+nul = list(lines)
+x21 = next(k for k in range(points[20], len(lines)) if lines[k].strip() == "10") + 1
+nul[x21] = nul[x21][:1] + "\0" + nul[x21][1:]
+with open("nul_value.dxf", "w", encoding="cp1252", newline="") as out:
+    out.write("\n".join(nul))
+bad = list(lines)
+z40 = next(k for k in range(points[39], len(lines)) if lines[k].strip() == "30")
+bad[z40] = " -5"
+with open("bad_code.dxf", "w", encoding="cp1252", newline="") as out:
+    out.write("\n".join(bad))
 os.remove("whole.dxf")
 
 # What a DXF carries.
@@ -114,3 +172,115 @@ flat = msp.add_polyline2d([(0, 0), (20, 0), (20, 20)], dxfattribs={"layer": "L3"
 flat.dxf.elevation = (0, 0, 7.5)
 doc.saveas("r12.dxf")
 dump("r12.dxf")
+
+
+# Colours: a layer of every DXF colour number, and own colours on a coloured layer.
+def ega_of(rgb):
+    """The EGA index 1..15 nearest to rgb as the importer finds it: squared
+    distance of red, green and blue in single precision, in that order of
+    additions; a tie keeps the lower index."""
+    ega = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+    f = numpy.float32
+    channels = lambda v: [f((v >> s) & 255) / f(255) for s in (16, 8, 0)]
+    c = channels(rgb)
+    best, best_d = 0, f(numpy.finfo(numpy.float32).max)
+    for i in range(1, 16):
+        p = channels(ega[i])
+        dr, dg, db = p[0] - c[0], p[1] - c[1], p[2] - c[2]
+        d = (dr * dr + dg * dg) + db * db
+        if d == 0:
+            return i
+        if d < best_d:
+            best, best_d = i, d
+    return best
+
+
+doc = ezdxf.new("R2004")  # true colours since R2004
+msp = doc.modelspace()
+for aci in range(1, 256):
+    doc.layers.add("ACI%d" % aci, color=aci)
+    msp.add_line((0, aci), (10, aci), dxfattribs={"layer": "ACI%d" % aci})
+doc.layers.add("RED", color=1)
+msp.add_line((20, 0), (30, 0), dxfattribs={"layer": "RED", "color": 7})
+msp.add_line((20, 1), (30, 1), dxfattribs={"layer": "RED", "true_color": 0x000000})
+msp.add_line((20, 2), (30, 2), dxfattribs={"layer": "RED", "true_color": 0xFFFFFF})
+msp.add_line((20, 3), (30, 3), dxfattribs={"layer": "RED", "color": 18})
+msp.add_line((20, 4), (30, 4), dxfattribs={"layer": "RED"})
+doc.saveas("colours.dxf")
+gdal = {}
+handle = None
+for line in ogrinfo("colours.dxf").splitlines():
+    m = re.match(r"\s*Layer \(String\) = (\S+)", line)
+    if m:
+        handle = m.group(1)
+    m = re.match(r"\s*Style = PEN\(c:#([0-9a-f]{6})\)", line)
+    if m and handle:
+        gdal.setdefault(handle, int(m.group(1), 16))
+rows = []
+for aci in range(1, 256):
+    rgb = gdal["ACI%d" % aci]
+    rows.append("ACI|%d|#%02x%02x%02x|#%06x|%d" % (aci, *ezdxf.colors.aci2rgb(aci), rgb, 15 if aci == 7 else ega_of(rgb)))
+for rgb in (0x000000, 0xFFFFFF):
+    rows.append("RGB|#%06x|||%d" % (rgb, ega_of(rgb)))
+dump("colours.dxf", extra=rows)
+
+# 2D polylines in tilted planes: vertices in the polyline's own coordinates
+# at its elevation.
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+for layer, extrusion, elevation in (("TILTED", (0, 0.6, 0.8), 5.0), ("FLIPPED", (0, 0, -1), 5.0),
+                                    ("OBLIQUE", (1, 1, 1), 2.0), ("PLAIN", (0, 0, 1), 7.5)):
+    line = msp.add_polyline2d([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": layer, "extrusion": extrusion})
+    line.dxf.elevation = (0, 0, elevation)
+    for v in line.vertices:
+        v.dxf.location = (v.dxf.location[0], v.dxf.location[1], elevation)
+doc.saveas("tilted.dxf")
+dump("tilted.dxf")
+ogrinfo("tilted.dxf")
+
+# Texts whose words look like style parameters.
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+msp.add_text("Area: 25 m2", dxfattribs={"layer": "T", "height": 2.5, "insert": (0, 0)})
+msp.add_text("Points: 7", dxfattribs={"layer": "T", "height": 2.5, "insert": (0, 10)})
+msp.add_text("5 overlapping rectangles: lines", dxfattribs={"layer": "T", "height": 1.75, "rotation": 30,
+                                                            "insert": (0, 20)})
+msp.add_text('He said "a:5" \\ s:9', dxfattribs={"layer": "T", "height": 1.5, "rotation": 300, "insert": (0, 30)})
+msp.add_mtext("Pitch a: 45, spans: 3", dxfattribs={"layer": "T", "char_height": 4, "rotation": 12,
+                                                  "insert": (0, 40)})
+doc.saveas("texts.dxf")
+dump("texts.dxf")
+ogrinfo("texts.dxf")
+
+# One drawing in R2018 (UTF-8) and in R2000 (Windows-1252).
+for version in ("R2018", "R2000"):
+    doc = ezdxf.new(version)
+    doc.layers.add("Höhe", color=1)
+    msp = doc.modelspace()
+    msp.add_text("Maß 5°", dxfattribs={"layer": "Höhe", "height": 2, "insert": (1, 2)})
+    msp.add_mtext("Grüße 3°", dxfattribs={"layer": "Höhe", "char_height": 2, "insert": (1, 5)})
+    name = "encoding_%s.dxf" % version.lower()
+    doc.saveas(name)
+    dump(name)
+    ogrinfo(name, ("DXF_ENCODING", "UTF-8")) if version == "R2018" else ogrinfo(name)
+
+# A binary DXF.
+doc = ezdxf.new("R2000")
+doc.modelspace().add_point((1, 2, 3), dxfattribs={"layer": "P"})
+doc.saveas("binary.dxf", fmt="bin")
+dump("binary.dxf")
+ogrinfo("binary.dxf")
+
+# Block inserts whose attribute values make comments "TAG=value" of 255 and
+# 256 bytes.
+doc = ezdxf.new("R2000")
+block = doc.blocks.new(name="NOTE")
+block.add_point((0, 0))
+block.add_attdef("TEXT", (0, 0))
+msp = doc.modelspace()
+for k, size in enumerate((255, 256)):
+    insert = msp.add_blockref("NOTE", (k, 0), dxfattribs={"layer": "C"})
+    insert.add_auto_attribs({"TEXT": "x" * (size - len("TEXT="))})
+doc.saveas("comments.dxf")
+dump("comments.dxf")

@@ -1,0 +1,144 @@
+// How the drawing import reads colours, planes, text styles and code pages,
+// checked against ezdxf's and ogrinfo's reading of the drawings
+// make_drawings.py wrote (tests/data/*_expected.txt, *_ogrinfo.txt).
+#include "exchange_test_support.h"
+
+namespace
+{
+
+using exchange_test::DumpEntity;
+using exchange_test::Entity;
+using exchange_test::ListEntities;
+using exchange_test::OfType;
+using DxfReadTest = exchange_test::DrawingFixture;
+
+const std::string kReadData = HVL_TEST_DATA_DIR;
+
+// The reference's rows of colours_expected.txt: per DXF colour number the
+// EGA colour it is to become (ezdxf's colour, GDAL's colour, EGA index).
+std::map<int, int> EgaByColourNumber(const std::vector<DumpEntity>& expected)
+{
+    std::map<int, int> out;
+    for (const DumpEntity& e : expected)
+        if (e.type == "ACI")
+            out[std::stoi(e.layer)] = std::stoi(e.text);
+    return out;
+}
+
+TEST_F(DxfReadTest, OwnColoursNeverBecomeTheLayersAndEveryColourNumberComesBackAsItsNearest)
+{
+    const auto expected = Expected("colours");
+    const auto ega = EgaByColourNumber(expected);
+    ASSERT_EQ(ega.size(), 255u);
+    CTMProjectFile pf(Copy("colours.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    // A layer of each colour number in its nearest colour, never 14 (none given).
+    for (const auto& [aci, colour] : ega) {
+        SCOPED_TRACE(aci);
+        EXPECT_EQ(pf.GetLayerColour(pf.FindLayer(("ACI" + std::to_string(aci)).c_str())), colour);
+    }
+    EXPECT_EQ(ega.at(7), 15);
+
+    // On the red layer: colour 7, true black and white, colour 18, by layer.
+    const auto all = ListEntities(pf);
+    const auto red = OfType(all, TM_PLINE, "RED");
+    ASSERT_EQ(red.size(), 5u);
+    auto rgbRow = [&](const std::string& rgb) {
+        return std::stoi(ExpectedOf(expected, "RGB", rgb).text);
+    };
+    EXPECT_EQ(red[0]->colour, 15);
+    EXPECT_EQ(red[1]->colour, rgbRow("#000000"));
+    EXPECT_EQ(red[1]->colour, 8);
+    EXPECT_EQ(red[2]->colour, rgbRow("#ffffff"));
+    EXPECT_EQ(red[3]->colour, ega.at(18));
+    EXPECT_EQ(red[4]->colour, 0);
+    EXPECT_EQ(pf.GetLayerColour(pf.FindLayer("RED")), ega.at(1));
+
+    // Written out (ezdxf's reading of the export: dump_dxf.py --aci), each
+    // line has a colour number that stands for the colour the project held
+    // (GDAL's writer gives white as 255, never as 7).
+    ASSERT_TRUE(pf.ExportDwg(1, Path("again.dxf").c_str(), 0, 1));
+    ASSERT_EQ(exchange_test::ReadAll(Path("again.dxf")), exchange_test::ReadAll(kReadData + "/colours_export.dxf"));
+    const auto dump = exchange_test::ParseDump(exchange_test::ReadLines(kReadData + "/colours_export_dump.txt"));
+    std::map<std::string, int> written;
+    for (const DumpEntity& e : dump)
+        if (e.layer.rfind("ACI", 0) == 0)
+            written[e.layer] = std::stoi(e.colour);
+    ASSERT_EQ(written.size(), 255u);
+    for (const auto& [aci, colour] : ega) {
+        SCOPED_TRACE(aci);
+        const int back = written.at("ACI" + std::to_string(aci));
+        EXPECT_EQ(ega.at(back), colour) << back;
+    }
+    EXPECT_EQ(written.at("ACI7"), 255);
+
+    // And read again, the same colours.
+    CTMProjectFile again(Path("again.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(again.GetStatus(), 0);
+    for (const Entity& e : ListEntities(again))
+        if (e.layer.rfind("ACI", 0) == 0)
+            EXPECT_EQ(e.colour, ega.at(std::stoi(e.layer.substr(3)))) << e.layer;
+}
+
+// 2D polylines in the planes of other extrusions than (0, 0, 1) keep
+// GDAL's world coordinates (ogrinfo: tilted_ogrinfo.txt), which are ezdxf's:
+// a SET where the heights differ, else a PLINE at that height.
+TEST_F(DxfReadTest, TwoDimensionalPolylinesInOtherPlanesKeepTheirWorldCoordinates)
+{
+    CTMProjectFile pf(Copy("tilted.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    const auto all = ListEntities(pf);
+    const auto expected = Expected("tilted");
+    for (const std::string layer : {"TILTED", "FLIPPED", "OBLIQUE", "PLAIN"}) {
+        SCOPED_TRACE(layer);
+        const DumpEntity& want = ExpectedOf(expected, "POLYLINE", layer);
+        const bool flat = std::all_of(want.vertices.begin(), want.vertices.end(),
+                                      [&](const auto& v) { return v.z == want.vertices[0].z; });
+        const auto got = OfType(all, flat ? TM_PLINE : TM_SET, layer);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(got[0]->vertices.size(), want.vertices.size());
+        for (size_t k = 0; k < want.vertices.size(); ++k) {
+            EXPECT_NEAR(got[0]->vertices[k].x, want.vertices[k].x, 1e-9) << k;
+            EXPECT_NEAR(got[0]->vertices[k].y, want.vertices[k].y, 1e-9) << k;
+            EXPECT_NEAR(got[0]->vertices[k].z, want.vertices[k].z, 1e-9) << k;
+        }
+    }
+    EXPECT_EQ(OfType(all, TM_PLINE, "FLIPPED").at(0)->elevation, -5.0);
+    EXPECT_EQ(OfType(all, TM_PLINE, "PLAIN").at(0)->elevation, 7.5);
+}
+
+// Texts whose words look like style parameters ("s:", "a:", quotes): the
+// height and rotation are the style's, the words ezdxf's.
+TEST_F(DxfReadTest, TextHeightAndRotationAreTheStylesNotWhatItsWordsHold)
+{
+    CTMProjectFile pf(Copy("texts.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    const auto entities = ListEntities(pf);
+    const auto texts = OfType(entities, TM_TEXT, "T");
+    std::vector<const DumpEntity*> expected;
+    const auto all = Expected("texts");
+    for (const DumpEntity& e : all)
+        if (e.type == "TEXT" || e.type == "MTEXT")
+            expected.push_back(&e);
+    ASSERT_EQ(expected.size(), 5u);
+    ASSERT_EQ(texts.size(), expected.size());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const DumpEntity& want = *expected[k];
+        SCOPED_TRACE(want.text);
+        double rotation = 0, height = 0;
+        ASSERT_EQ(std::sscanf(want.extra.c_str(), "%lf,%lf", &rotation, &height), 2);
+        EXPECT_EQ(texts[k]->text, want.text);
+        EXPECT_EQ(texts[k]->rotation, rotation);
+        EXPECT_EQ(texts[k]->vertices[0].y, want.vertices[0].y);
+        CTMProjectFile::Guard guard(pf);
+        std::vector<char> text(256);
+        int i1, i2, i3, i4;
+        double x, y, z, h = 0, d2, d3, d4;
+        ASSERT_EQ(TM_GetTextRec(texts[k]->record, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &x,
+                                &y, &z, &h, &d2, &d3, &d4),
+                  TM_OK);
+        EXPECT_EQ(h, height);
+    }
+}
+
+} // namespace
