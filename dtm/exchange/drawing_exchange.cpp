@@ -308,6 +308,7 @@ struct DxfOutline {
     std::map<std::string, DxfEntity> entities;
     std::map<std::string, DxfLayer> layers; // by UTF-8 name
     int splines = 0;
+    bool utf8 = false; // AutoCAD 2007 (AC1021) and later: UTF-8 by the format
 };
 
 // Names as GDAL gives them: UTF-8 from Windows-1252 before AutoCAD 2007's
@@ -418,7 +419,7 @@ DxfOutline ScanDxf(const char* file)
             if (c == 9)
                 wantVersion = v == "$ACADVER";
             else if (wantVersion && c == 1) {
-                utf8 = v >= "AC1021";
+                out.utf8 = utf8 = v >= "AC1021";
                 wantVersion = false;
             }
         } else if (inLayer) {
@@ -786,6 +787,11 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
         return TM_FILE_ERROR;
     const DxfOutline outline = dialect == Dialect::Dxf ? ScanDxf(file) : DxfOutline{};
     DatasetCloser ds;
+    // GDAL 3.6 takes a drawing without a code page of its own as Windows-1252,
+    // also one of AutoCAD 2007 or later, which is UTF-8 by the format.
+    std::optional<ThreadOption> encoding;
+    if (outline.utf8)
+        encoding.emplace("DXF_ENCODING", "UTF-8");
     if (dialect == Dialect::Dxf) {
         // Inserts stay inserts: the block is not expanded into its entities.
         ThreadOption inline_blocks("DXF_INLINE_BLOCKS", "FALSE");

@@ -26,7 +26,8 @@
 //   white or black by the background, white 15); an entity without one (by
 //   layer, by block) gets record colour 0, its layer's. Layers likewise.
 //   Texts and names: ISO 8859-1 in the project (GDAL's UTF-8 converted, a
-//   character beyond it '?'); DGN texts that are no UTF-8 are taken as
+//   character beyond it '?'; DXF files of AutoCAD 2007 (AC1021) and later
+//   read as UTF-8, older ones in their code page); DGN texts that are no UTF-8 are taken as
 //   ISO 8859-1.
 //   Refused with TM_FILE_ERROR and GDAL's message as the converter message
 //   (TM_GetConverterMessage), before any record enters the project: a

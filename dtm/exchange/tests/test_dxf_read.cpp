@@ -3,6 +3,9 @@
 // make_drawings.py wrote (tests/data/*_expected.txt, *_ogrinfo.txt).
 #include "exchange_test_support.h"
 
+#include "dtm/pro_reader.h"
+#include "geo2/operations/transform.h"
+
 namespace
 {
 
@@ -138,6 +141,39 @@ TEST_F(DxfReadTest, TextHeightAndRotationAreTheStylesNotWhatItsWordsHold)
                                 &y, &z, &h, &d2, &d3, &d4),
                   TM_OK);
         EXPECT_EQ(h, height);
+    }
+}
+
+// One drawing in UTF-8 (R2018, read with GDAL's DXF_ENCODING UTF-8, as
+// encoding_r2018_ogrinfo.txt) and in Windows-1252 (R2000, as it always was
+// read): the same ISO 8859-1 names and texts, the layer in its colour, and
+// the PRO reader names the layer as ezdxf does.
+TEST_F(DxfReadTest, DrawingsOfAutoCad2007AndLaterAreReadAsUtf8AndOlderOnesInTheirCodePage)
+{
+    for (const std::string name : {"encoding_r2018", "encoding_r2000"}) {
+        SCOPED_TRACE(name);
+        const auto expected = Expected(name);
+        const std::string layer = "Höhe";
+        {
+            CTMProjectFile pf(Copy(name + ".dxf").c_str(), 1, 0, 0);
+            ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+            const int index = pf.FindLayer(Latin1(layer).c_str());
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(pf.GetLayerColour(index),
+                      exchange_test::EgaOfDumpColour(ExpectedOf(expected, "LAYER", layer).colour));
+            EXPECT_EQ(pf.GetLayerCount(), 2); // 0 and the drawing's
+            const auto entities = ListEntities(pf);
+            const auto texts = OfType(entities, TM_TEXT, Latin1(layer));
+            ASSERT_EQ(texts.size(), 2u);
+            EXPECT_EQ(texts[0]->text, Latin1(ExpectedOf(expected, "TEXT", layer).text));
+            EXPECT_EQ(texts[1]->text, Latin1(ExpectedOf(expected, "MTEXT", layer).text));
+            ASSERT_TRUE(pf.WriteProject(nullptr, 0, 0));
+        }
+        Hvl::cad::group target;
+        Hvl::cad::pro::reader reader;
+        reader.convert(Path(name + ".pro"), target, Hvl::geo2::identity(), {layer});
+        EXPECT_EQ(target.children.size(), 1u) << reader.log_text;
+        EXPECT_NE(reader.log_text.find("name: '" + layer + "'"), std::string::npos) << reader.log_text;
     }
 }
 
