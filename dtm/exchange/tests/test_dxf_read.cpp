@@ -257,4 +257,28 @@ TEST_F(DxfReadTest, FileThatIsNoDrawingGdalCanReadIsRefusedWithAMessageNamingIt)
     EXPECT_EQ(std::string(pf->GetMessage()), "Drawing " + Path("missing.dxf") + ": the file is missing or is no regular file");
 }
 
+// A block insert's attribute values become its comment where they fit its
+// 255 bytes; one of 256 is left out whole and told, never cut.
+TEST_F(DxfReadTest, AttributeCommentOfMoreThan255BytesIsLeftOutAndTold)
+{
+    CTMProjectFile pf(Copy("comments.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    const auto expected = Expected("comments");
+    const auto entities = ListEntities(pf);
+    const auto inserts = OfType(entities, TM_BLOCK, "C");
+    ASSERT_EQ(inserts.size(), 2u);
+    const std::string fits = ExpectedOf(expected, "INSERT", "C", 0).extra;
+    const std::string over = ExpectedOf(expected, "INSERT", "C", 1).extra;
+    ASSERT_EQ(fits.size(), 255u);
+    ASSERT_EQ(over.size(), 256u);
+    TMRecordInfo info{};
+    ASSERT_TRUE(pf.GetRecordInfo(inserts[0]->record, &info));
+    EXPECT_EQ(std::string(info.comment1), fits);
+    ASSERT_TRUE(pf.GetRecordInfo(inserts[1]->record, &info));
+    EXPECT_EQ(std::string(info.comment1), "");
+    EXPECT_NE(std::string(pf.GetMessage()).find("1 block inserts kept without their attribute values"),
+              std::string::npos)
+        << pf.GetMessage();
+}
+
 } // namespace
