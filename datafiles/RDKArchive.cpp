@@ -14,11 +14,25 @@ CString FileName(const CArchive& ar)
     return CString(s.c_str());
 }
 
-void ThrowBadVersion(const CArchive& ar, LPCSTR label)
+namespace {
+
+[[noreturn]] void ThrowNamed(const CArchive& ar, LPCSTR label, int cause)
 {
     CString name;
     name.Format("File %s: %s", static_cast<LPCSTR>(FileName(ar)), label);
-    AfxThrowArchiveException(CArchiveException::badSchema, name);
+    AfxThrowArchiveException(cause, name);
+}
+
+} // namespace
+
+void ThrowBadVersion(const CArchive& ar, LPCSTR label)
+{
+    ThrowNamed(ar, label, CArchiveException::badSchema);
+}
+
+void ThrowBadRecord(const CArchive& ar, LPCSTR label)
+{
+    ThrowNamed(ar, label, CArchiveException::badIndex);
 }
 
 void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest)

@@ -14,6 +14,9 @@ CString FileName(const CArchive& ar);
 // Raises the bad-schema archive error (cause 7) whose name is
 // "File <name>: <label>", label as the record spells it, e.g. "(Ping)".
 [[noreturn]] void ThrowBadVersion(const CArchive& ar, LPCSTR label);
+// The bad-format archive error (cause 5) under the same name: a record whose
+// version is known but whose content no reader can take.
+[[noreturn]] void ThrowBadRecord(const CArchive& ar, LPCSTR label);
 
 // A stored count of elements that take at least nSmallest bytes each must fit
 // in what the loading archive still holds; otherwise the end-of-file error

@@ -58,6 +58,19 @@ int64_t Unshifted(const LONG* corrected, const LONG* shift, int i)
 
 } // namespace
 
+bool CRDKNodeData::IsStorable(const LONG* corrected, const LONG* shift)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!FitsLong(Unshifted(corrected, shift, i)))
+            return false;
+    return true;
+}
+
+bool CRDKNodeData::IsStorable() const
+{
+    return IsStorable(m_CorrectedPosition, m_Shift);
+}
+
 CRDKNodeData::CRDKNodeData()
 {
     Reset();
@@ -107,18 +120,27 @@ void CRDKNodeData::SetPosition(UINT mask, double x, double y, double z)
     DWORD nOld = GetUnit();
     LONG v[3];
     DWORD nNew = EncodeScaledTriplet(x, y, z, nOld, RDKFlags::PingLimit, v[0], v[1], v[2]);
+    // Worked on copies: a corrected position whose shift could not be
+    // removed in 32 bits is one no reader takes back, so it changes nothing.
+    LONG raw[3], corrected[3], shift[3];
+    std::memcpy(raw, m_RawPosition, sizeof raw);
+    std::memcpy(corrected, m_CorrectedPosition, sizeof corrected);
+    std::memcpy(shift, m_Shift, sizeof shift);
     if (nNew != nOld) {
-        if (!(mask & 1))
-            RescaleLongs(m_RawPosition, nOld, nNew);
-        if (!(mask & 2))
-            RescaleLongs(m_CorrectedPosition, nOld, nNew);
-        RescaleLongs(m_Shift, nOld, nNew);
+        RescaleLongs(raw, nOld, nNew);
+        RescaleLongs(corrected, nOld, nNew);
+        RescaleLongs(shift, nOld, nNew);
     }
-    m_nFlags = RDKFlags::WithUnit(m_nFlags, nNew);
     if (mask & 1)
-        std::memcpy(m_RawPosition, v, sizeof v);
+        std::memcpy(raw, v, sizeof v);
     if (mask & 2)
-        std::memcpy(m_CorrectedPosition, v, sizeof v);
+        std::memcpy(corrected, v, sizeof v);
+    if (!IsStorable(corrected, shift))
+        return;
+    m_nFlags = RDKFlags::WithUnit(m_nFlags, nNew);
+    std::memcpy(m_RawPosition, raw, sizeof raw);
+    std::memcpy(m_CorrectedPosition, corrected, sizeof corrected);
+    std::memcpy(m_Shift, shift, sizeof shift);
 }
 
 void CRDKNodeData::DecodePosition(LONG a, LONG b, LONG c, double& x, double& y, double& z) const
@@ -249,6 +271,10 @@ CRDKNodeData CRDKNodeData::Interpolate(double t, const CRDKNodeData& a, const CR
 void CRDKNodeData::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
+        // Refused here rather than by the reader: a file that holds it could
+        // not be opened again.
+        if (!IsStorable())
+            RDKArchive::ThrowBadRecord(ar, "(RDKNodeData)");
         ar << Version << m_dTime;
         for (LONG v : m_RawPosition)
             ar << v;
@@ -274,9 +300,8 @@ void CRDKNodeData::Serialize(CArchive& ar)
         ar >> v;
     // A shift that puts the unshifted position outside 32 bits is damage:
     // removing it could only give a wrong position.
-    for (int i = 0; i < 3; ++i)
-        if (!FitsLong(Unshifted(m_CorrectedPosition, m_Shift, i)))
-            RDKArchive::ThrowBadVersion(ar, "(RDKNodeData)");
+    if (!IsStorable())
+        RDKArchive::ThrowBadRecord(ar, "(RDKNodeData)");
     ar >> m_nVerticalOffset >> m_fHeading >> m_fAux2 >> m_fAux1 >> m_fAux3;
     ar >> m_nFlags;
     if (nVersion >= 2)

@@ -23,7 +23,9 @@ public:
     DWORD GetUnit() const { return m_nFlags & RDKFlags::UnitMask; }
 
     // Metres; mask bit 0 raw, bit 1 corrected. A coarsened unit re-expresses
-    // the triplets not written; a NaN or an infinity changes nothing.
+    // the triplets not written; a NaN or an infinity changes nothing, and so
+    // does a corrected position whose shift could not be removed in 32 bits
+    // (a record no reader would take back).
     void SetPosition(UINT mask, double x, double y, double z);
     void DecodePosition(LONG a, LONG b, LONG c, double& x, double& y, double& z) const;
     // Moves the corrected position by metres and adds the change to the shift;
@@ -40,9 +42,15 @@ public:
     // land in [0, 360); records of two metric units meet in the coarser one.
     static CRDKNodeData Interpolate(double t, const CRDKNodeData& a, const CRDKNodeData& b);
 
+    // Whether the shift can be removed from the corrected position in 32
+    // bits: what Serialize writes and reads back.
+    bool IsStorable() const;
+
     // Writes version 3; reads 1 to 3. Any other version: "File %s:
-    // (RDKNodeData)", cause 7, with m_nAuxValue already 0; so is a shift
-    // whose removal would put a corrected coordinate outside 32 bits.
+    // (RDKNodeData)", cause 7, with m_nAuxValue already 0. A shift whose
+    // removal would put a corrected coordinate outside 32 bits is refused
+    // both ways as a record of bad format (cause 5, the same name): storing
+    // writes nothing of the record then.
     void Serialize(CArchive& ar) override;
 
     double m_dTime;
@@ -57,6 +65,9 @@ public:
     float m_fAux1;
     float m_fAux2;
     float m_fAux3;
+
+private:
+    static bool IsStorable(const LONG* corrected, const LONG* shift);
 };
 
 static_assert(CRDKNodeData::StoredSizeV1 == 67 && CRDKNodeData::StoredSizeV2 == 71 &&

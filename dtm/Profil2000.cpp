@@ -200,21 +200,24 @@ void CProfil2000::CountRecord(int kind)
 
 bool CProfil2000::ReadHeader(const CStringArray& fields)
 {
-    for (INT_PTR i = 0; i < fields.GetSize(); ++i)
+    for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
+        // Blanks and TABs a program left behind a name are no part of it.
+        CString name = fields[i];
+        name.TrimRight(" \t");
         for (int id = 1; id <= 13; ++id)
-            if (fields[i] == kColumnNames[id - 1])
+            if (name == kColumnNames[id - 1])
                 m_ColumnMap.SetAt(id, static_cast<int>(i));
+    }
     CountRecord(0);
     return true;
 }
 
 bool CProfil2000::ReadLine(CString line)
 {
-    // A line end, CR LF or LF, is no part of the last field ("Typ"), however
-    // the caller split the file: one that splits at LF hands the CR along.
-    if (line.Right(1) == "\n")
-        line.Delete(line.GetLength() - 1);
-    if (line.Right(1) == "\r")
+    // A line end is no part of the last field ("Typ"), however the caller
+    // split the file: one that splits at LF hands the CR along, and a CR LF
+    // file copied once more in text mode ends its lines in CR CR LF.
+    while (line.Right(1) == "\n" || line.Right(1) == "\r")
         line.Delete(line.GetLength() - 1);
     line.TrimLeft();
     line.Replace(',', '.');

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -58,6 +59,55 @@ void AppendZeroPadded(CString& text, int value, int width)
     char digits[16];
     const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
     AppendSignZeroPadded(text, digits, static_cast<int>(r.ptr - digits), width);
+}
+
+namespace {
+
+// A fixed form that shows only zeros ("-0.00", "-0000.000") loses its sign:
+// a zero in a sentence is neither north nor south of anything. Zero padding
+// takes the sign's place, so the width stays.
+void DropSignOfZero(CString& number, int width)
+{
+    if (number.GetLength() == 0 || number[0] != '-')
+        return;
+    for (int i = 1; i < number.GetLength(); ++i)
+        if (number[i] != '0' && number[i] != '.')
+            return;
+    if (width >= number.GetLength())
+        number.SetAt(0, '0');
+    else
+        number.Delete(0);
+}
+
+} // namespace
+
+void AppendNumberField(CString& text, double value, int decimals, int width)
+{
+    if (!std::isfinite(value))
+        return;
+    CString number;
+    AppendFixed(number, value, decimals, width);
+    DropSignOfZero(number, width);
+    text += number;
+}
+
+void AppendDegreesField(CString& text, double degrees, int decimals)
+{
+    if (!std::isfinite(degrees))
+        return;
+    double turn = std::fmod(degrees, 360.0);
+    if (turn < 0.0)
+        turn += 360.0;
+    // Rounded as printed: 359.96 and a tiny negative remainder print as
+    // 360.0, which is north again.
+    CString number;
+    AppendFixed(number, turn, decimals);
+    if (std::strtod(number.GetString(), nullptr) >= 360.0) {
+        number.Empty();
+        AppendFixed(number, 0.0, decimals);
+    }
+    DropSignOfZero(number, 0);
+    text += number;
 }
 
 namespace {
@@ -122,7 +172,7 @@ CString CNMEA::FormatFixed(double metres)
 {
     CString text;
     text.Preallocate(12);
-    AppendFixed(text, ClampHeight(metres), 3, 9);
+    AppendNumberField(text, ClampHeight(metres), 3, 9);
     text += ",M";
     return text;
 }
@@ -131,9 +181,43 @@ CString CNMEA::FormatEllipsoidHeight(double metres)
 {
     CString text("EHT");
     text.Preallocate(16);
-    AppendFixed(text, ClampHeight(metres), 3, 9);
+    AppendNumberField(text, ClampHeight(metres), 3, 9);
     text += ",M";
     return text;
+}
+
+namespace {
+
+bool IsLeapYear(unsigned year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+unsigned DaysInMonth(unsigned year, unsigned month)
+{
+    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+} // namespace
+
+SYSTEMTIME CNMEA::DateOfPrintedTime(const SYSTEMTIME& time)
+{
+    SYSTEMTIME date = time;
+    if (date.wMonth < 1 || date.wMonth > 12 || date.wDay < 1)
+        return date;
+    for (unsigned days = time.wHour / 24u; days > 0; --days) {
+        if (date.wDay < DaysInMonth(date.wYear, date.wMonth)) {
+            ++date.wDay;
+            continue;
+        }
+        date.wDay = 1;
+        if (++date.wMonth > 12) {
+            date.wMonth = 1;
+            ++date.wYear;
+        }
+    }
+    return date;
 }
 
 CString CNMEA::FormatDate(const SYSTEMTIME* time)

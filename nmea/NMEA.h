@@ -33,6 +33,15 @@ void AppendFixed(CString& text, double value, int decimals, int width = 0);
 // zeros after the sign.
 void AppendZeroPadded(CString& text, int value, int width);
 
+// The number fields of the sentences: "%0*.*f" of the value, but nothing for
+// a value that is not finite (the field is left empty: it has no valid
+// value), and no sign for a value that prints as zero ("-0.00" is "0.00").
+void AppendNumberField(CString& text, double value, int decimals, int width = 0);
+// A true course or heading field: degrees below 360 and not negative, as
+// NMEA 0183 writes them, normalised after rounding to the decimals (359.96
+// is "0.0", -1.5 is "358.5"); nothing for a value that is not finite.
+void AppendDegreesField(CString& text, double degrees, int decimals);
+
 struct sNodeResult;
 struct sNmeaPosition;   // PositionSentences.h
 struct sNmeaValue;      // ValueSentences.h
@@ -128,6 +137,12 @@ class CNMEA : public CObject
     double ParseLatitude(std::string_view text) const;
     // dddmm.mmm and "W"; 0.0 for fewer than 5 characters.
     double ParseLongitude(std::string_view text) const;
+    // Whether the field at the start of the rest is a position as NMEA 0183
+    // writes it: exactly degreeDigits whole degrees (2 for a latitude, 3 for
+    // a longitude), two whole minutes below 60, then nothing or a point and
+    // decimals. An empty field (no fix) is one too. Decimal degrees
+    // ("37.352387") or minutes of 60 and more are not.
+    BOOL IsPositionField(std::string_view rest, int degreeDigits) const;
     // The first non-zero number at any position of the field, for fields
     // with letters in front ("EHT00592.300"); 0.0 when there is none.
     double ScanNumber(std::string_view text) const;
@@ -150,8 +165,9 @@ class CNMEA : public CObject
     CString GetChecksum(std::string_view text) const;
     static INT ChecksumValue(std::string_view text);
     // The two characters behind the first "*" (blanks skipped) against the
-    // XOR from behind the first "$" up to that "*". A sentence without a
-    // complete checksum field is accepted, as senders without one exist.
+    // XOR from behind the first "$" up to that "*". A sentence without "*"
+    // is accepted, as senders without a checksum exist; a "*" without two
+    // characters behind it is a cut checksum and refused.
     BOOL CheckChecksum(std::string_view sentence) const;
 
     // The object that recognises the first sentence of the text: one whose
@@ -166,6 +182,12 @@ class CNMEA : public CObject
     // (so that the date beside it can follow); the hour is printed modulo
     // 24 but left as it is in the record (it may read 24). Empty for null.
     static CString FormatTime(SYSTEMTIME* time);
+    // The record's date moved on by the whole days its hour field holds
+    // (24 after FormatTime carried 23:59:59.995 over midnight), month and
+    // year ends and 29 February included, so that a date field names the
+    // day of the time printed beside it. A date that is no calendar date is
+    // left as it is.
+    static SYSTEMTIME DateOfPrintedTime(const SYSTEMTIME& time);
     // ddmm.mmmmmm,H and dddmm.mmmmmm,H. The decimal minutes are formed in
     // single precision, as the receivers of these texts expect; minutes that
     // reach 60 carry into the degrees, printed modulo 360. -0.0 gives N/E.
@@ -173,7 +195,8 @@ class CNMEA : public CObject
     static CString FormatLatitude(double degrees);
     static CString FormatLongitude(double degrees);
     // "%09.3lf,M" of the height clamped to -9999.999 .. 99999.999 (a NaN
-    // gives the lower limit), so the number always has nine characters.
+    // gives the lower limit), so the number always has nine characters; a
+    // height that prints as zero has no sign.
     static CString FormatFixed(double metres);
     // "EHT" and the same field.
     static CString FormatEllipsoidHeight(double metres);
@@ -192,10 +215,18 @@ class CNMEA : public CObject
     void SelectHeader(INT code, std::initializer_list<sHeaderCode> table);
 
     // The sentence's own line: up to and including its first CR LF (or lone
-    // CR or LF); the whole text when it has none. Empty when a control
-    // character (NUL included) stands before the line end: NMEA 0183 allows
-    // none inside a sentence, and the checksum would not see a NUL.
+    // CR or LF); the whole text when it has none. Empty when a byte NMEA
+    // 0183 does not allow in a sentence stands before the line end: a
+    // control character (NUL included: the checksum would not see it) or
+    // one of 0x80-0xFF (printable ASCII only). Empty as well for a sentence
+    // that may have been cut: a "*" not followed by two hex digits (blanks
+    // between allowed), or neither a "*" nor a line end behind the last
+    // field. Every parse starts here, so a refused line fills nothing.
     static std::string_view OwnLine(const CString& text);
+    // The position field at the start of the rest (ParseLatitude with
+    // latitude set, else ParseLongitude) into value: 0.0 for an empty field,
+    // and 0 (value untouched) for a field not in NMEA 0183's form.
+    BOOL ReadPosition(std::string_view rest, bool latitude, double& value) const;
     // count NextField steps; 0 as soon as one fails.
     BOOL NextFields(std::string_view& rest, int count) const;
     // The number at the start of the rest, or empty when the field is empty.

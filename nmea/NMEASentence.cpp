@@ -202,27 +202,55 @@ BOOL CNMEA::SkipHeader(std::string_view& rest) const
     return TRUE;
 }
 
+namespace
+{
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether the line (its line end not included) can be a whole sentence: a
+// "*" must have its two hex digits behind it, and a line without "*" must
+// have come with its line end; else it may have been cut anywhere.
+bool IsComplete(std::string_view body, bool lineEnd)
+{
+    const size_t asterisk = body.find('*');
+    if (asterisk == std::string_view::npos)
+        return lineEnd;
+    size_t digits = asterisk + 1;
+    while (digits < body.size() && body[digits] == ' ')
+        ++digits;
+    return digits + 2 <= body.size() && IsHexDigit(body[digits]) && IsHexDigit(body[digits + 1]);
+}
+
+} // namespace
+
 std::string_view CNMEA::OwnLine(const CString& text)
 {
     const std::string_view all(text.str());
-    // The first control character (below 0x20, or DEL): a CR or LF ends the
-    // line, any other refuses it. Eight bytes a word at a time: every parse
-    // starts here.
+    // The first byte outside printable ASCII (below 0x20, DEL or 0x80 and
+    // above): a CR or LF ends the line, any other refuses it. Eight bytes a
+    // word at a time: every parse starts here.
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     size_t end = 0;
     for (; end + 8 <= all.size(); end += 8) {
         uint64_t word;
         std::memcpy(&word, all.data() + end, sizeof word);
         const uint64_t del = word ^ (0x7F * ones);
-        if ((((word - 0x20 * ones) & ~word) | ((del - ones) & ~del)) & highs)
+        if ((((word - 0x20 * ones) & ~word) | ((del - ones) & ~del) | word) & highs)
             break;
     }
-    while (end < all.size() && static_cast<unsigned char>(all[end]) >= 0x20 && all[end] != '\x7f')
+    while (end < all.size() && static_cast<unsigned char>(all[end]) >= 0x20 &&
+           static_cast<unsigned char>(all[end]) < 0x7F)
         ++end;
-    if (end == all.size())
-        return all;
-    if (all[end] != '\r' && all[end] != '\n')
+    const bool lineEnd = end < all.size();
+    if (lineEnd && all[end] != '\r' && all[end] != '\n')
         return std::string_view();
+    if (!IsComplete(all.substr(0, end), lineEnd))
+        return std::string_view();
+    if (!lineEnd)
+        return all;
     const bool crlf = all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n';
     return all.substr(0, end + (crlf ? 2 : 1));
 }
@@ -315,6 +343,42 @@ double CNMEA::ParseLongitude(std::string_view text) const
     if (NextFieldHasData(hemisphere) && hemisphere[0] == 'W')
         return -value;
     return value;
+}
+
+BOOL CNMEA::IsPositionField(std::string_view rest, int degreeDigits) const
+{
+    const std::string_view field = LeadingField(rest);
+    if (field.empty() && IsFieldEmpty(rest, 0))
+        return TRUE;
+    const size_t whole = static_cast<size_t>(degreeDigits) + 2;
+    if (degreeDigits < 1 || field.size() < whole)
+        return FALSE;
+    for (size_t i = 0; i < whole; ++i)
+        if (field[i] < '0' || field[i] > '9')
+            return FALSE;
+    if ((field[whole - 2] - '0') * 10 + (field[whole - 1] - '0') >= 60)
+        return FALSE;
+    if (field.size() == whole)
+        return TRUE;
+    if (field[whole] != '.')
+        return FALSE;
+    for (size_t i = whole + 1; i < field.size(); ++i)
+        if (field[i] < '0' || field[i] > '9')
+            return FALSE;
+    return TRUE;
+}
+
+BOOL CNMEA::ReadPosition(std::string_view rest, bool latitude, double& value) const
+{
+    if (!IsPositionField(rest, latitude ? 2 : 3))
+        return FALSE;
+    // An empty field is read as no position; the reading below would take
+    // the hemisphere and the next field for its minutes.
+    if (IsFieldEmpty(rest, 0))
+        value = 0.0;
+    else
+        value = latitude ? ParseLatitude(rest) : ParseLongitude(rest);
+    return TRUE;
 }
 
 double CNMEA::ScanNumber(std::string_view text) const
@@ -460,8 +524,10 @@ BOOL CNMEA::CheckChecksum(std::string_view sentence) const
     if (!m_nCheckChecksum)
         return TRUE;
     const size_t asterisk = sentence.find('*');
-    if (asterisk == std::string_view::npos || asterisk + 2 >= sentence.size())
+    if (asterisk == std::string_view::npos)
         return TRUE;
+    if (asterisk + 2 >= sentence.size())
+        return FALSE; // cut inside its checksum
     size_t digits = asterisk + 1;
     while (digits < sentence.size() && (sentence[digits] == ' ' || sentence[digits] == '\t'))
         ++digits;

@@ -68,10 +68,12 @@ BOOL CGGA::Parse(const CString& sentence, sNmeaData* data)
         return FALSE;
     if (!NextField(rest))
         return FALSE;
-    position.dLatitude = ParseLatitude(rest);
+    if (!ReadPosition(rest, true, position.dLatitude))
+        return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
-    position.dLongitude = ParseLongitude(rest);
+    if (!ReadPosition(rest, false, position.dLongitude))
+        return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
     position.nQuality = -ParseInteger(rest);
@@ -128,7 +130,7 @@ CString CGGA::Format(sNmeaData* data)
     text += FormatFixed(data->dAmount);
     text += ',';
     if (data->fValue > kNotAvailable)
-        text.AppendFormat("%.2f", static_cast<double>(data->fValue));
+        AppendNumberField(text, data->fValue, 2); // empty for a NaN or an infinity too
     text += ','; // no reference station
     return Finish(text);
 }
@@ -149,10 +151,12 @@ BOOL CGLL::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextField(rest))
         return FALSE;
-    position.dLatitude = ParseLatitude(rest);
+    if (!ReadPosition(rest, true, position.dLatitude))
+        return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
-    position.dLongitude = ParseLongitude(rest);
+    if (!ReadPosition(rest, false, position.dLongitude))
+        return FALSE;
     if (!NextField(rest))
         return FALSE;
     data->nCode = 8;
@@ -270,15 +274,18 @@ CString CVTG::Format(sNmeaData* data)
         return CString();
     const sNodeResult& result = *data->pResult;
     CString text = GetHeader();
-    if (NmeaResult::Course(result) <= kNotAvailable || data->nCode != 11)
-        text += ",,T,,M";
-    else
-        text.AppendFormat(",%.1lf,%c,,M", static_cast<double>(NmeaResult::TrueCourse(result)), 'T');
+    text += ',';
+    if (NmeaResult::IsAvailable(NmeaResult::Course(result)) && data->nCode == 11)
+        AppendDegreesField(text, NmeaResult::TrueCourse(result), 1);
+    text += ",T,,M,";
     const float speed = NmeaResult::Speed(result);
-    if (speed <= kNotAvailable)
-        text += ",,N,,K";
-    else
-        text.AppendFormat(",%.2lf,%c,%.2lf,%c", UnitsToKnots(speed), 'N', UnitsToKph(speed), 'K');
+    const bool moving = NmeaResult::IsAvailable(speed);
+    if (moving)
+        AppendNumberField(text, UnitsToKnots(speed), 2);
+    text += ",N,";
+    if (moving)
+        AppendNumberField(text, UnitsToKph(speed), 2);
+    text += ",K";
     return Finish(text);
 }
 
@@ -322,7 +329,9 @@ CString CZDA::Format(sNmeaData* data)
     text += ',';
     text += FormatTime(data->pTime);
     text += ',';
-    text += FormatDateFields(data->pTime);
+    // The day of the time printed, which may have been carried over midnight.
+    const SYSTEMTIME date = DateOfPrintedTime(*data->pTime);
+    text += FormatDateFields(&date);
     // Whole minutes to the nearest, so that a zone this library read from
     // "hh,mm" is written as it came; hours within the field's +-13, the
     // minutes with the hours' sign (-0.5 h is "-00,30").
@@ -400,7 +409,9 @@ CString CTSS::Format(sNmeaData* data)
     for (INT i = 0; i < count; ++i)
         text.AppendFormat(",%02d", data->pList[i]);
     const float dop = NmeaResult::SecondDop(*data->pResult);
-    text.AppendFormat(",%.1f", static_cast<double>(dop > 999.0f ? 999.0f : dop));
+    text += ',';
+    if (std::isfinite(dop)) // an infinite dilution is none either
+        AppendNumberField(text, dop > 999.0f ? 999.0f : dop, 1);
     return Finish(text);
 }
 
@@ -425,10 +436,12 @@ BOOL CRMC::Parse(const CString& sentence, sNmeaData* data)
     position.nQuality = rest[0] == 'A' ? 7 : 0;
     if (!NextField(rest))
         return FALSE;
-    position.dLatitude = ParseLatitude(rest);
+    if (!ReadPosition(rest, true, position.dLatitude))
+        return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
-    position.dLongitude = ParseLongitude(rest);
+    if (!ReadPosition(rest, false, position.dLongitude))
+        return FALSE;
     position.nHeightFlag = 0;
     position.dHeight = 0.0;
     if (!NextFields(rest, 2))
@@ -461,18 +474,23 @@ CString CRMC::Format(sNmeaData* data)
     text += FormatLongitude(NmeaResult::Longitude(result));
     text += ',';
     const float speed = NmeaResult::Speed(result);
-    if (speed > kNotAvailable)
-        text.AppendFormat("%.2lf", UnitsToKnots(speed));
+    if (NmeaResult::IsAvailable(speed))
+        AppendNumberField(text, UnitsToKnots(speed), 2);
     text += ',';
-    if (NmeaResult::Course(result) > kNotAvailable)
-        text.AppendFormat("%.1lf", static_cast<double>(NmeaResult::TrueCourse(result)));
+    if (NmeaResult::IsAvailable(NmeaResult::Course(result)))
+        AppendDegreesField(text, NmeaResult::TrueCourse(result), 1);
     text += ',';
-    text += FormatDate(data->pTime);
-    if (data->fValue <= kNotAvailable)
+    // The day of the time printed, which may have been carried over midnight.
+    const SYSTEMTIME date = DateOfPrintedTime(*data->pTime);
+    text += FormatDate(&date);
+    const float variation = data->fValue;
+    if (!NmeaResult::IsAvailable(variation)) {
         text += ",,";
-    else
-        text.AppendFormat(",%.1lf,%c", std::fabs(static_cast<double>(data->fValue)),
-                          data->fValue < 0.0f ? 'W' : 'E');
+    } else {
+        text += ',';
+        AppendNumberField(text, std::fabs(static_cast<double>(variation)), 1);
+        text += variation < 0.0f ? ",W" : ",E";
+    }
     return Finish(text);
 }
 
@@ -494,10 +512,12 @@ BOOL CGGK::Parse(const CString& sentence, sNmeaData* data)
         return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
-    position.dLatitude = ParseLatitude(rest);
+    if (!ReadPosition(rest, true, position.dLatitude))
+        return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
-    position.dLongitude = ParseLongitude(rest);
+    if (!ReadPosition(rest, false, position.dLongitude))
+        return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
     position.nQuality = -ParseInteger(rest);
@@ -530,7 +550,8 @@ CString CGGK::Format(sNmeaData* data)
     text += ',';
     text += FormatTime(data->pTime);
     text += ',';
-    text += FormatDateUs(data->pTime);
+    const SYSTEMTIME date = DateOfPrintedTime(*data->pTime);
+    text += FormatDateUs(&date);
     text += ',';
     text += FormatLatitude(NmeaResult::Latitude(result));
     text += ',';
@@ -570,10 +591,12 @@ BOOL CAAS90::Parse(const CString& sentence, sNmeaData* data)
         return FALSE;
     if (!NextField(rest))
         return FALSE;
-    position.dLatitude = ParseLatitude(rest);
+    if (!ReadPosition(rest, true, position.dLatitude))
+        return FALSE;
     if (!NextField(rest))
         return FALSE;
-    position.dLongitude = ParseLongitude(rest);
+    if (!ReadPosition(rest, false, position.dLongitude))
+        return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
     position.dHeight = -ParseDouble(rest);
@@ -605,10 +628,12 @@ BOOL CPMVXG::Parse(const CString& sentence, sNmeaData* data)
     data->fValue = ToFloat(ParseDouble(rest));
     if (!NextField(rest))
         return FALSE;
-    position.dLatitude = ParseLatitude(rest);
+    if (!ReadPosition(rest, true, position.dLatitude))
+        return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
-    position.dLongitude = ParseLongitude(rest);
+    if (!ReadPosition(rest, false, position.dLongitude))
+        return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
     position.nHeightFlag = 0;

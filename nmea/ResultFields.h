@@ -46,12 +46,17 @@ inline float SecondDop(const sNodeResult& r)
 {
     return r.GetField<float>(NodeResultField::SecondDop);
 }
+// A speed or course the result holds: finite and above -999.0, the mark
+// of none. One rule for every sentence that prints them.
+inline bool IsAvailable(float value)
+{
+    return std::isfinite(value) && value > -999.0f;
+}
 // The course over ground with the grid convergence added, in single
-// precision, as the driver's own heading adds it; the fmod remainder keeps
-// its sign.
+// precision, as the driver's own heading adds it; AppendDegreesField brings
+// it into one turn as it is printed.
 inline float TrueCourse(const sNodeResult& r)
 {
-    const float sum = r.GetField<float>(NodeResultField::Convergence) + Course(r);
-    return static_cast<float>(std::fmod(static_cast<double>(sum), 360.0));
+    return r.GetField<float>(NodeResultField::Convergence) + Course(r);
 }
 } // namespace NmeaResult

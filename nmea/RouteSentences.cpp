@@ -68,9 +68,15 @@ CString CWPX::FormatWith(sNmeaData* data, BYTE option)
         text += ',';
         text += FormatLongitude(NmeaResult::Longitude(result));
     } else {
-        text.AppendFormat(",%.2lf,U,%.2lf,U", NmeaResult::Easting(result), NmeaResult::Northing(result));
+        text += ',';
+        AppendNumberField(text, NmeaResult::Easting(result), 2);
+        text += ",U,";
+        AppendNumberField(text, NmeaResult::Northing(result), 2);
+        text += ",U";
     }
-    text.AppendFormat(",%d,%.1lf,x,0.0", data->nId, data->dAmount);
+    text.AppendFormat(",%d,", data->nId);
+    AppendNumberField(text, data->dAmount, 1);
+    text += ",x,0.0";
     return Finish(text);
 }
 
@@ -89,7 +95,9 @@ CString CWCV::Format(sNmeaData* data)
     if (!data)
         return CString();
     CString text = GetHeader();
-    text.AppendFormat(",%.2lf,%c,%d", UnitsToKnots(data->dAmount), 'N', data->nId);
+    text += ',';
+    AppendNumberField(text, UnitsToKnots(data->dAmount), 2);
+    text.AppendFormat(",N,%d", data->nId);
     return Finish(text);
 }
 
@@ -103,7 +111,10 @@ CString CWNC::Format(sNmeaData* data)
     if (!data)
         return CString();
     CString text = GetHeader();
-    text.AppendFormat(",%.3lf,%c,%.3lf,%c,%d,%d", data->dAmount / 1852.0, 'N', data->dAmount / 1000.0, 'K',
-                      data->nId, data->nCode);
+    text += ',';
+    AppendNumberField(text, data->dAmount / 1852.0, 3);
+    text += ",N,";
+    AppendNumberField(text, data->dAmount / 1000.0, 3);
+    text.AppendFormat(",K,%d,%d", data->nId, data->nCode);
     return Finish(text);
 }

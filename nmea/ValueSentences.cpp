@@ -31,8 +31,9 @@ CString CHDT::Format(sNmeaData* data)
     if (!data || !data->pValue || data->nCode == 0)
         return CString();
     CString text = GetHeader();
-    // The signed remainder, as the driver's own HDT prints it.
-    text.AppendFormat(",%.1lf,%c", std::fmod(data->pValue->dValue, 360.0), 'T');
+    text += ',';
+    AppendDegreesField(text, data->pValue->dValue, 1); // below 360, empty for no valid heading
+    text += ",T";
     return Finish(text);
 }
 
@@ -61,7 +62,10 @@ CString CHRC::Format(sNmeaData* data)
         return CString();
     CString text = "$HE";
     text += GetHeader();
-    text.AppendFormat(",%.0lf,%.0lf", std::fmod(data->pValue->dValue, 360.0) * 100.0, data->dAmount * 100.0);
+    text += ',';
+    AppendNumberField(text, std::fmod(data->pValue->dValue, 360.0) * 100.0, 0);
+    text += ',';
+    AppendNumberField(text, data->dAmount * 100.0, 0);
     return Finish(text);
 }
 

@@ -126,8 +126,26 @@ TEST(RDKNodeData, ShiftBeyondWhatTheRecordHoldsIsRefused)
     ASSERT_EQ(b.size(), CRDKNodeData::StoredSizeV1);
     CRDKNodeData d;
     CString name;
-    EXPECT_EQ(Load(d, b, "/survey/line 7.rdk", &name), CArchiveException::badSchema);
+    // A record of a known version whose content is damaged: refused as a
+    // record of bad format, not as a version the reader does not know.
+    EXPECT_EQ(Load(d, b, "/survey/line 7.rdk", &name), CArchiveException::badIndex);
     EXPECT_STREQ(name, "File line 7.rdk: (RDKNodeData)");
+}
+
+// The archive cause with which storing the record is refused, 0 when it is
+// written.
+int StoreCause(CRDKNodeData& d, Bytes* stored = nullptr)
+{
+    try {
+        Bytes b = Store(d);
+        if (stored)
+            *stored = b;
+        return 0;
+    } catch (CArchiveException* e) {
+        const int cause = e->m_cause;
+        e->Delete();
+        return cause;
+    }
 }
 
 TEST(RDKNodeData, LargestAndSmallestShiftRoundTrip)
@@ -154,11 +172,14 @@ TEST(RDKNodeData, LargestAndSmallestShiftRoundTrip)
             d.m_CorrectedPosition[i] = c.corrected;
             d.m_Shift[i] = c.shift;
         }
-        Bytes stored = Store(d);
-        CRDKNodeData back;
-        ASSERT_EQ(Load(back, stored), c.held ? 0 : CArchiveException::badSchema) << c.corrected << " " << c.shift;
+        // What the reader would refuse is not written either.
+        Bytes stored;
+        ASSERT_EQ(StoreCause(d, &stored), c.held ? 0 : CArchiveException::badIndex)
+            << c.corrected << " " << c.shift;
         if (!c.held)
             continue;
+        CRDKNodeData back;
+        ASSERT_EQ(Load(back, stored), 0) << c.corrected << " " << c.shift;
         EXPECT_EQ(Store(back), stored);
         back.RemoveShift();
         for (int i = 0; i < 3; ++i) {
@@ -195,6 +216,45 @@ TEST(RDKNodeData, ShiftArithmeticDoesNotWrap)
     f.m_Shift[1] = std::numeric_limits<LONG>::min();
     f.RemoveShift();
     EXPECT_EQ(f.m_CorrectedPosition[1], std::numeric_limits<LONG>::max());
+}
+
+// The setters never leave a record the reader would refuse: a corrected
+// position whose shift cannot be removed in 32 bits is not set. Over shifts
+// and positions at and beyond the limits, each record that results is
+// written and read back the same.
+TEST(RDKNodeData, SettersLeaveOnlyRecordsTheReaderTakes)
+{
+    // The report: a shift accepted with its unit coarsened, then a corrected
+    // position at the other end of the range.
+    CRDKNodeData d;
+    d.SetPosition(3, 500000, 6000000, 0);
+    d.ShiftPosition(2e8, 2e8, 0);
+    EXPECT_EQ(d.GetUnit(), RDKFlags::Decimetres);
+    EXPECT_EQ(d.m_Shift[0], 2000000000);
+    CRDKNodeData before(d);
+    d.SetPosition(2, -2e8, -2e8, 0);
+    EXPECT_EQ(Store(d), Store(before)) << "refused: nothing changed";
+    d.SetPosition(1, -2e8, -2e8, 0); // the raw position has no shift
+    EXPECT_EQ(d.m_RawPosition[0], -2000000000);
+
+    const double metres[] = {-4.0e9, -2.2e9, -2.0e9, -2.0e8, -1.0, 0.0, 1.0, 2.0e8, 2.0e9, 2.2e9, 4.0e9};
+    for (double at : metres) {
+        for (double shift : metres) {
+            for (double to : metres) {
+                CRDKNodeData r;
+                r.m_nFlags = RDKFlags::Metres | RDKFlags::Valid; // as a read gives it back
+                r.SetPosition(3, at, at, 0);
+                r.ShiftPosition(shift, 0, 0);
+                r.SetPosition(2, to, 0, 0);
+                ASSERT_TRUE(r.IsStorable()) << at << " " << shift << " " << to;
+                Bytes stored;
+                ASSERT_EQ(StoreCause(r, &stored), 0);
+                CRDKNodeData back;
+                ASSERT_EQ(Load(back, stored), 0) << at << " " << shift << " " << to;
+                EXPECT_EQ(Store(back), stored);
+            }
+        }
+    }
 }
 
 TEST(RDKNodeData, CoarsenedUnitRescalesTheOtherTriplets)

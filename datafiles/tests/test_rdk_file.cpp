@@ -386,6 +386,47 @@ TEST_F(RdkFile, FailedSaveKeepsOldFileAndDocument)
     EXPECT_EQ(FilesInDir(), 1);
 }
 
+// A node record as the report built it (a position, a shift that coarsened
+// the unit, then a corrected position at the other end of the range) is
+// saved and read back; one set up field by field so that no reader could
+// take it is refused by the save, whose message names the record, and the
+// file on disk stays as it was.
+TEST_F(RdkFile, SavedNodeRecordsReadBack)
+{
+    CRDK r;
+    r.m_strPath = (dir + "/n.rdk").c_str();
+    CRDKNode node;
+    node.m_nNode = 3;
+    CRDKNodeData d;
+    d.m_dTime = 5.0e9;
+    d.SetPosition(3, 500000, 6000000, 0);
+    d.ShiftPosition(2e8, 2e8, 0);
+    d.SetPosition(2, -2e8, -2e8, 0);
+    node.AddNodeData(d);
+    r.m_Nodes.Add(node);
+    ASSERT_TRUE(r.Save(FALSE));
+    const Bytes saved = Contents(dir + "/n.rdk");
+    CRDK back;
+    ASSERT_TRUE(back.ReadAll((dir + "/n.rdk").c_str()));
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(back.m_Nodes.GetSize(), 1);
+    ASSERT_EQ(back.m_Nodes[0].m_Data.GetSize(), 1);
+    const CRDKNodeData& read = back.m_Nodes[0].m_Data[0];
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read.m_CorrectedPosition[i], d.m_CorrectedPosition[i]);
+        EXPECT_EQ(read.m_Shift[i], d.m_Shift[i]);
+    }
+
+    r.m_Nodes[0].m_Data[0].m_CorrectedPosition[0] = -2000000000;
+    r.m_Nodes[0].m_Data[0].m_Shift[0] = 2000000000;
+    EXPECT_FALSE(r.Save(FALSE));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "File n.rdk: (RDKNodeData) has a bad format.");
+    EXPECT_EQ(Contents(dir + "/n.rdk"), saved);
+    EXPECT_EQ(FilesInDir(), 1);
+    ASSERT_EQ(r.m_Nodes.GetSize(), 1) << "the document is kept";
+}
+
 TEST(RdkObject, CreatedByNameAndThroughWriteObject)
 {
     CRuntimeClass* pClass = CRuntimeClass::FromName("CRDK");

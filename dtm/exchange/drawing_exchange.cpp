@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -299,15 +300,20 @@ struct DxfLayer {
     DxfColour colour{7, std::nullopt};
 };
 
-// The group codes of an ASCII DXF file read once beside GDAL: whether the
-// file runs to its end marker, the layers' colours, and per entity handle
-// its type, colour, flags and elevation, which GDAL's features lack.
+// The group codes of an ASCII DXF file read once before GDAL opens it:
+// whether it starts as a drawing (0/SECTION after any comments) and runs in
+// whole groups to its end marker (else why not), the layers' colours, and
+// per entity handle its type, colour, flags, elevation and plane, which
+// GDAL's features lack.
 struct DxfOutline {
     bool scanned = false;
+    bool started = false;
     bool complete = false;
+    std::string problem;
     std::map<std::string, DxfEntity> entities;
     std::map<std::string, DxfLayer> layers; // by UTF-8 name
     int splines = 0;
+    bool utf8 = false; // AutoCAD 2007 (AC1021) and later: UTF-8 by the format
 };
 
 // Names as GDAL gives them: UTF-8 from Windows-1252 before AutoCAD 2007's
@@ -334,18 +340,55 @@ std::string DxfName(const std::string& raw, bool utf8)
     return out;
 }
 
+// The lines of a file as GDAL's DXF reader splits them: at CR, LF, CR LF
+// or LF CR.
+class DxfLines
+{
+  public:
+    explicit DxfLines(std::istream& in) : m_buffer(in.rdbuf()) {}
+    bool Next(std::string& line)
+    {
+        line.clear();
+        int c = m_buffer->sbumpc();
+        if (c == std::char_traits<char>::eof())
+            return false;
+        while (c != std::char_traits<char>::eof() && c != '\n' && c != '\r') {
+            line += static_cast<char>(c);
+            c = m_buffer->sbumpc();
+        }
+        const int next = m_buffer->sgetc();
+        if ((c == '\r' && next == '\n') || (c == '\n' && next == '\r'))
+            m_buffer->sbumpc();
+        ++m_number;
+        return true;
+    }
+    long Number() const { return m_number; }
+
+  private:
+    std::streambuf* m_buffer;
+    long m_number = 0;
+};
+
+bool SameLetters(const std::string& a, const char* b)
+{
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
 DxfOutline ScanDxf(const char* file)
 {
     DxfOutline out;
     std::ifstream in(file, std::ios::binary);
-    std::string code, value;
-    if (!in || !std::getline(in, code))
+    if (!in)
         return out;
-    if (code.rfind("AutoCAD Binary DXF", 0) == 0)
+    DxfLines lines(in);
+    std::string code, value;
+    const bool any = lines.Next(code);
+    if (any && code.rfind("AutoCAD Binary DXF", 0) == 0)
         return out; // binary files are GDAL's alone
     out.scanned = true;
+    auto line = [&](long number) { return "line " + std::to_string(number); };
     auto trimmed = [](std::string& s) {
-        while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
             s.pop_back();
         const size_t first = s.find_first_not_of(" \t");
         s.erase(0, first == std::string::npos ? s.size() : first);
@@ -372,24 +415,31 @@ DxfOutline ScanDxf(const char* file)
             out.entities[handle] = std::move(current);
         inEntity = false;
     };
-    bool first = true;
-    while (first || std::getline(in, code)) {
-        first = false;
-        if (!std::getline(in, value))
+    for (bool first = any; first || lines.Next(code); first = false) {
+        const long codeLine = lines.Number();
+        if (!lines.Next(value)) {
+            out.problem = "the drawing ends at " + line(codeLine) + " within a group, before its end marker (0/EOF)";
             break;
+        }
         trimmed(code);
-        if (!value.empty() && value.back() == '\r')
-            value.pop_back();
         char* end = nullptr;
         const long c = std::strtol(code.c_str(), &end, 10);
-        if (code.empty() || *end != '\0')
-            break; // the pairs are out of step: damaged
+        if (code.empty() || *end != '\0') {
+            // The pairs are out of step: damaged.
+            out.problem = line(codeLine) + " holds no group code: the drawing is damaged there";
+            break;
+        }
         std::string v = value;
         trimmed(v);
+        if (!out.started && c != 999) {
+            if (c != 0 || !SameLetters(v, "SECTION"))
+                break;
+            out.started = true;
+        }
         if (c == 0) {
             endLayer();
             endEntity();
-            if (v == "EOF") {
+            if (SameLetters(v, "EOF")) {
                 out.complete = true;
                 break;
             }
@@ -418,7 +468,7 @@ DxfOutline ScanDxf(const char* file)
             if (c == 9)
                 wantVersion = v == "$ACADVER";
             else if (wantVersion && c == 1) {
-                utf8 = v >= "AC1021";
+                out.utf8 = utf8 = v >= "AC1021";
                 wantVersion = false;
             }
         } else if (inLayer) {
@@ -439,6 +489,8 @@ DxfOutline ScanDxf(const char* file)
                 current.extrusion[static_cast<size_t>(c - 210) / 10] = std::strtod(v.c_str(), nullptr);
         }
     }
+    if (out.started && !out.complete && out.problem.empty())
+        out.problem = "the drawing ends at " + line(lines.Number()) + " before its end marker (0/EOF)";
     return out;
 }
 
@@ -777,15 +829,37 @@ std::string DgnTextAsUtf8(const std::string& text)
     }
 }
 
+// A drawing refused: the converter message names the file and why.
+int Refuse(const char* file, int status, const std::string& why)
+{
+    const std::string note = std::string("Drawing ") + file + ": " + why;
+    HLog::Log(HLog::Warning, "%s", note.c_str());
+    TM_SetConverterMessage(note.c_str());
+    return status;
+}
+
+const char* const kNoDrawing = "not a drawing GDAL can read";
+
 int ImportDrawing(const char* file, int view, Dialect dialect)
 {
     EnsureGdal();
     DxfColourTable();
     GdalErrors errors;
     if (!FileExists(file))
-        return TM_FILE_ERROR;
+        return Refuse(file, TM_FILE_ERROR, "the file is missing or is no regular file");
     const DxfOutline outline = dialect == Dialect::Dxf ? ScanDxf(file) : DxfOutline{};
+    // GDAL is not asked about a DXF file that does not run in whole groups to
+    // its end marker: a value line cut off by a lone CR at the end of the file
+    // sends GDAL 3.6's reader into an endless loop.
+    if (outline.scanned && !outline.complete)
+        return outline.started ? Refuse(file, TM_FILE_ERROR, outline.problem)
+                               : Refuse(file, TM_FORMAT_ERROR, kNoDrawing);
     DatasetCloser ds;
+    // GDAL 3.6 takes a drawing without a code page of its own as Windows-1252,
+    // also one of AutoCAD 2007 or later, which is UTF-8 by the format.
+    std::optional<ThreadOption> encoding;
+    if (outline.utf8)
+        encoding.emplace("DXF_ENCODING", "UTF-8");
     if (dialect == Dialect::Dxf) {
         // Inserts stay inserts: the block is not expanded into its entities.
         ThreadOption inline_blocks("DXF_INLINE_BLOCKS", "FALSE");
@@ -794,7 +868,7 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
         ds.ds = OpenVector(file, dialect == Dialect::Dgn ? "DGN" : "CAD");
     }
     if (!ds.ds)
-        return TM_FORMAT_ERROR;
+        return Refuse(file, TM_FORMAT_ERROR, errors.Failures() > 0 ? errors.LastMessage() : kNoDrawing);
     int before = 0;
     TM_GetObjectCount(&before);
     Importer in(view, outline.scanned ? &outline : nullptr);
@@ -826,16 +900,12 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     }
 
     // GDAL leaves out a SPLINE it cannot evaluate (one given by fit points
-    // only) with an error and reads on; any other failure, or a file that
-    // does not run to its end marker, means the drawing was not read whole:
-    // what entered the project goes again.
+    // only) with an error and reads on; any other failure means the drawing
+    // was not read whole: what entered the project goes again.
     const int splinesLeftOut = std::max(outline.splines - splinesRead, 0);
-    if (errors.Failures() > splinesLeftOut || (outline.scanned && !outline.complete)) {
+    if (errors.Failures() > splinesLeftOut) {
         in.Undo(before);
-        const std::string why = errors.Failures() > 0 ? errors.LastMessage()
-                                                      : std::string("the drawing ends before its end marker");
-        TM_SetConverterMessage(why.c_str());
-        return TM_FILE_ERROR;
+        return Refuse(file, TM_FILE_ERROR, errors.LastMessage());
     }
 
     std::string note;

@@ -26,13 +26,21 @@
 //   white or black by the background, white 15); an entity without one (by
 //   layer, by block) gets record colour 0, its layer's. Layers likewise.
 //   Texts and names: ISO 8859-1 in the project (GDAL's UTF-8 converted, a
-//   character beyond it '?'); DGN texts that are no UTF-8 are taken as
-//   ISO 8859-1.
-//   Refused with TM_FILE_ERROR and GDAL's message as the converter message
-//   (TM_GetConverterMessage), before any record enters the project: a
-//   drawing GDAL cannot read to its end (a failure it reports, or a DXF file
-//   without its end marker). A SPLINE GDAL leaves out (fit points only) is
-//   counted, logged and told in the converter message; the rest is read.
+//   character beyond it '?'; DXF files of AutoCAD 2007 (AC1021) and later
+//   read as UTF-8, older ones in their code page); DGN texts that are no
+//   UTF-8 are taken as ISO 8859-1.
+//   Refused before any record enters the project, with a converter message
+//   (TM_GetConverterMessage) "Drawing <file>: <why>": TM_FILE_ERROR for a
+//   drawing GDAL cannot read to its end (a failure it reports, GDAL's
+//   message the reason) and, before GDAL opens it, for a DXF file that
+//   starts as one but does not run in whole groups to its end marker 0/EOF
+//   (the line where it ends or turns damaged the reason); TM_FORMAT_ERROR
+//   for a file GDAL's driver cannot open (GDAL's message, or "not a drawing
+//   GDAL can read": also an ASCII file that does not start with 0/SECTION
+//   after its comments); TM_FILE_ERROR for a missing file. Lines end at CR,
+//   LF, CR LF or LF CR, as GDAL reads them. A SPLINE GDAL leaves out (fit
+//   points only) is counted, logged and told in the converter message; the
+//   rest is read.
 // Out (DXF: the selected live records; DGN: every live record of the view):
 //   DXF: POINT records as POINTs (those of SETs only as the SET's vertices),
 //   PLINEs as 2D lines (LWPOLYLINE, with the header elevation), SETs as 3D

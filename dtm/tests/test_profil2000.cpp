@@ -114,21 +114,49 @@ TEST_F(Profil2000Test, HeaderLinesAndNumbersWithDecimalCommas)
     EXPECT_EQ(fresh.m_nHeaderLines, 0);
 }
 
-// Lines of a CR LF file, handed with their line ends, whole or split at LF:
-// the last column "Typ" is found, and every point's type read.
-TEST_F(Profil2000Test, LineEndsAreNoPartOfTheLastField)
+// Lines handed with their line ends, whole or split at LF: LF, CR LF, a
+// lone CR, none, and CR CR LF (a CR LF file after one more text-mode copy).
+// Blanks and TABs left behind the header's names are no part of them. Every
+// ending reads the same file: two points, a route of three points.
+TEST_F(Profil2000Test, LineEndsAndTrailingBlanksAreNoPartOfTheFields)
 {
-    for (const char* end : {"\r\n", "\r", "\n", ""}) {
-        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    struct Case {
+        const char* legend;
+        std::string header, end;
+    };
+    const std::string header = kProfileHeader;
+    const Case cases[] = {
+        {"LF", header, "\n"},
+        {"CR LF", header, "\r\n"},
+        {"CR", header, "\r"},
+        {"none", header, ""},
+        {"CR CR LF", header, "\r\r\n"},
+        {"CR CR", header, "\r\r"},
+        {"blank before LF", header + " ", "\n"},
+        {"TAB before CR LF", header + "\t", "\r\n"},
+        {"blanks and TABs before CR CR LF", header + " \t \t", "\r\r\n"},
+        {"blanks behind inner names", "Datum ;Name\t;StromKm  ;Rechtsw;Hochw;Tiefe \t;Typ ", "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
         CProfil2000 import(project.get(), false);
-        const std::string e(end);
-        const auto results =
-            Feed(import, {kProfileHeader + e, "d;P1;1,0;12,5;20;0;1" + e, "d;P2;1,0;13,5;20;0;7" + e});
-        EXPECT_EQ(results, (std::vector<bool>{true, true, false})) << "type 7 refused, read as 7";
-        int position = -1;
-        ASSERT_TRUE(import.m_ColumnMap.Lookup(13, position)); // Typ
-        EXPECT_EQ(position, 6);
-        EXPECT_EQ(import.m_nPoints, 1);
+        const std::string& e = c.end;
+        // The data lines end as the header does; a type 7 is refused, read as 7.
+        const auto results = Feed(import, {c.header + e, "d;P1;1,0;12,5;20;0;1" + e, "d;P2;1,0;13,5;20;0;1" + e,
+                                           "d;P3;1,0;14,5;20;0;7" + e, "d;R;1,0;0;30;0;2" + e,
+                                           "d;R;1,1;10;30;0;3" + e, "d;R;1,2;20;30;0;4" + e});
+        EXPECT_EQ(results, (std::vector<bool>{true, true, true, false, true, true, true}));
+        EXPECT_EQ(import.m_nHeaderLines, 1);
+        const int expectedPositions[] = {0, 1, 2, 3, 4, 5, 6}; // Datum .. Tiefe, then Typ
+        const int ids[] = {1, 2, 3, 4, 5, 6, 13};
+        for (int k = 0; k < 7; ++k) {
+            int position = -1;
+            EXPECT_TRUE(import.m_ColumnMap.Lookup(ids[k], position)) << "column " << ids[k];
+            EXPECT_EQ(position, expectedPositions[k]) << "column " << ids[k];
+        }
+        EXPECT_EQ(import.m_nPoints, 2);
+        EXPECT_EQ(import.m_nSectionPoints, 3);
+        EXPECT_EQ(import.m_nRoutes, 1);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "nmea/RouteSentences.h"
 #include "nmea/ValueSentences.h"
 
+#include <cstring>
 #include <string>
 
 struct NmeaRecords {
@@ -161,23 +162,52 @@ inline void ExpectFormatNeeds(CNMEA& sentence, const std::function<void(NmeaReco
     }
 }
 
-// Every cut of a valid sentence: shorter than the shortest accepted prefix
-// it fails (a field it needs is cut off), except the optional tails listed;
-// from that prefix on to the whole sentence, without a complete checksum
-// field to test, it is accepted.
-inline void ExpectCuts(CNMEA& sentence, const std::string& text, const std::string& shortest,
-                       std::initializer_list<size_t> acceptedShorter = {},
+// A refused cut fills nothing: the records hold what the setup put there.
+inline void ExpectUntouched(const NmeaRecords& r, const std::function<void(NmeaRecords&)>& setup,
+                            const std::string& cut)
+{
+    NmeaRecords fresh;
+    if (setup)
+        setup(fresh);
+    EXPECT_EQ(std::memcmp(&r.time, &fresh.time, sizeof r.time), 0) << cut;
+    EXPECT_EQ(r.position.dLatitude, fresh.position.dLatitude) << cut;
+    EXPECT_EQ(r.position.dLongitude, fresh.position.dLongitude) << cut;
+    EXPECT_EQ(r.position.dHeight, fresh.position.dHeight) << cut;
+    EXPECT_EQ(r.position.nQuality, fresh.position.nQuality) << cut;
+    EXPECT_EQ(r.position.nRefStation, fresh.position.nRefStation) << cut;
+    EXPECT_EQ(r.value.dValue, fresh.value.dValue) << cut;
+    EXPECT_EQ(r.dgps.nStation, fresh.dgps.nStation) << cut;
+    EXPECT_EQ(r.data.nCode, fresh.data.nCode) << cut;
+    EXPECT_EQ(r.data.nId, fresh.data.nId) << cut;
+    EXPECT_EQ(r.data.fValue, fresh.data.fValue) << cut;
+    EXPECT_EQ(r.data.dAmount, fresh.data.dAmount) << cut;
+    EXPECT_EQ(r.data.nTimeValid, fresh.data.nTimeValid) << cut;
+}
+
+// Every cut of a valid sentence. Handed without a line end, a cut is
+// refused unless it holds the whole checksum field ("*" and two hex
+// digits): anything shorter may have lost fields or digits; a refused cut
+// fills nothing. Handed with CR LF, a cut inside the checksum field is
+// refused as well.
+inline void ExpectCuts(CNMEA& sentence, const std::string& text,
                        const std::function<void(NmeaRecords&)>& setup = nullptr)
 {
-    ASSERT_EQ(text.compare(0, shortest.size(), shortest), 0) << shortest;
+    const size_t asterisk = text.find('*');
+    const size_t complete = asterisk == std::string::npos ? std::string::npos : asterisk + 3;
     for (size_t length = 0; length <= text.size(); ++length) {
+        const std::string cut = text.substr(0, length);
+        const bool whole = complete != std::string::npos && length >= complete;
         NmeaRecords r;
         if (setup)
             setup(r);
-        const std::string cut = text.substr(0, length);
-        bool expected = length >= shortest.size();
-        for (size_t accepted : acceptedShorter)
-            expected = expected || accepted == length;
-        EXPECT_EQ(sentence.Parse(CString(cut), &r.data), expected ? TRUE : FALSE) << '"' << cut << '"';
+        EXPECT_EQ(sentence.Parse(CString(cut), &r.data), whole ? TRUE : FALSE) << '"' << cut << '"';
+        if (!whole)
+            ExpectUntouched(r, setup, cut);
+        if (whole || asterisk == std::string::npos || length <= asterisk)
+            continue;
+        NmeaRecords ended;
+        if (setup)
+            setup(ended);
+        EXPECT_FALSE(sentence.Parse(CString(cut + "\r\n"), &ended.data)) << '"' << cut << "\\r\\n\"";
     }
 }

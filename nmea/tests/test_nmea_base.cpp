@@ -294,8 +294,9 @@ TEST(NmeaBase, Checksum)
         {"good", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n", TRUE},
         {"wrong", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*48\r\n", FALSE},
         {"no asterisk", "$GPGGA,123519,4807.038,N", TRUE},
-        {"one character behind the asterisk", "$GPHDT,1,T*4", TRUE},
-        {"nothing behind the asterisk", "$GPHDT,1,T*", TRUE},
+        // A checksum cut short is no checksum to accept a sentence by.
+        {"one character behind the asterisk", "$GPHDT,1,T*4", FALSE},
+        {"nothing behind the asterisk", "$GPHDT,1,T*", FALSE},
         {"blanks before the digits", "$abc* 60\r\n", TRUE},
         {"lower-case digits", "$GPHDM,1,M*2a\r\n", FALSE},
         {"upper-case of the same", "$GPHDM,1,M*2A\r\n", TRUE},
@@ -358,7 +359,7 @@ TEST(NmeaBase, CodeOutsideTheTable)
     EXPECT_EQ(hdt.Format(&r.data), WithChecksum(",12.5,T"));
     r.value.dValue = 0.0;
     // The first field is the one after the first delimiter.
-    EXPECT_TRUE(hdt.Parse("x,98.5,T", &r.data));
+    EXPECT_TRUE(hdt.Parse("x,98.5,T\r\n", &r.data));
     EXPECT_EQ(r.value.dValue, 98.5);
 }
 

@@ -1,6 +1,7 @@
 // Where a sentence's fields end: the checksum is never a field and a left-out
-// last field reads as empty; a control character refuses the sentence; the
-// local zone's minutes take the sign of its hours. Each case against what
+// last field reads as empty; a byte outside printable ASCII, a position not
+// in ddmm.mm form and a cut checksum refuse the sentence; the local zone's
+// minutes take the sign of its hours. Each case against what
 // pynmea2 reads from the same sentence (tests/data/field_cases_pynmea2.txt,
 // made by tests/data/make_field_cases.py), where pynmea2 reads it right.
 #include "nmea/tests/nmea_fixture.h"
@@ -110,12 +111,13 @@ std::unique_ptr<CNMEA> Make(const std::string& legend)
     return std::make_unique<CZDA>(32);
 }
 
-// The sentence without its control characters, with the checksum of what is left.
+// The sentence without its bytes outside printable ASCII (control
+// characters, DEL, 0x80-0xFF), with the checksum of what is left.
 std::string WithoutControlCharacters(const std::string& sentence)
 {
     std::string body;
     for (char c : sentence.substr(0, sentence.find('*')))
-        if (static_cast<unsigned char>(c) >= 0x20 && c != '\x7f')
+        if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f)
             body += c;
     return WithChecksum(body);
 }
@@ -193,10 +195,31 @@ Check Zone(float hours, bool pynmea2Right)
     };
 }
 
+// Nothing of a refused position is taken, nor anything behind it.
+void NoPosition(const NmeaRecords& r, const Pynmea2Reading&)
+{
+    EXPECT_EQ(r.position.dLatitude, 0.0);
+    EXPECT_EQ(r.position.dLongitude, 0.0);
+    EXPECT_EQ(r.data.nTimeValid, 0);
+    EXPECT_EQ(r.position.fDilution, 0.0f);
+}
+
+// A sentence cut inside its checksum fills nothing.
+void NothingFilled(const NmeaRecords& r, const Pynmea2Reading&)
+{
+    EXPECT_EQ(r.value.dValue, 0.0);
+    EXPECT_EQ(r.time.wHour, 0);
+    EXPECT_EQ(r.position.dLatitude, 0.0);
+    EXPECT_EQ(r.data.nCode, 0);
+    EXPECT_EQ(r.data.nTimeValid, 0);
+}
+
 struct FieldCase {
     const char* legend; // the row of the data file
     BOOL result;
     Check check;
+    bool pynmea2Reads = true; // else pynmea2 refuses the sentence as well
+    bool lineEnd = true;      // handed with CR LF
 };
 
 TEST(NmeaFields, TableAgainstPynmea2)
@@ -279,6 +302,51 @@ TEST(NmeaFields, TableAgainstPynmea2)
         {"hdt with delete", FALSE,
          SameHeading},
 
+        // So do bytes 0x80-0xFF, which NMEA 0183 does not allow either.
+        {"gga with 0xB0 in time", FALSE, TimeAndFix(SameGgaFix)},
+        {"rmc with 0xFF in time", FALSE, TimeAndFix(SameRmcFix)},
+        {"hdt with 0x80 in heading", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading&) { EXPECT_EQ(r.value.dValue, 274.07); }},
+        {"gll with 0xE9 in latitude", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_NEAR(r.position.dLatitude, 49.0 + 16.45 / 60.0, 1e-12);
+             EXPECT_NEAR(r.position.dLongitude, p.Number("longitude"), 1e-12);
+         }},
+
+        // A position is ddmm.mm or dddmm.mm with minutes below 60. pynmea2
+        // gives no latitude for decimal degrees, as the library gives none.
+        {"gga decimal degrees", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             NoPosition(r, p);
+             EXPECT_EQ(p.Text("latitude"), "");
+         }},
+        {"gga minutes 75", FALSE, NoPosition},
+        {"gga power-up minutes 60", FALSE, NoPosition},
+        {"gga longitude minutes 60", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_NEAR(r.position.dLatitude, p.Number("latitude"), 1e-12); // read before the longitude
+             EXPECT_EQ(r.position.dLongitude, 0.0);
+             EXPECT_EQ(r.data.nTimeValid, 0);
+         }},
+        {"gll longitude of two degree digits", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_NEAR(r.position.dLatitude, p.Number("latitude"), 1e-12);
+             EXPECT_EQ(r.position.dLongitude, 0.0);
+         }},
+        {"rmc decimal degrees", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             NoPosition(r, p);
+             EXPECT_EQ(p.Text("latitude"), "");
+         }},
+        {"gga no fix, empty position", TRUE, SameGga},
+        {"gga minutes 59.9999", TRUE, SameGga},
+
+        // A "*" must have its two hex digits: a sentence cut inside its
+        // checksum is refused, as pynmea2 refuses it, and fills nothing.
+        {"hdt cut after one checksum digit", FALSE, NothingFilled, false, false},
+        {"hdt cut at the asterisk", FALSE, NothingFilled, false, false},
+        {"gga cut at the asterisk", FALSE, NothingFilled, false, false},
+
         // The local zone's minutes take the sign of its hours, "-00" included;
         // minutes with a sign of their own keep it.
         {"zda -05,30", TRUE, Zone(-5.5f, false)},
@@ -301,12 +369,14 @@ TEST(NmeaFields, TableAgainstPynmea2)
         const auto found = Readings().find(c.legend);
         ASSERT_NE(found, Readings().end());
         const Pynmea2Reading& reading = found->second;
-        EXPECT_FALSE(reading.values.empty()) << "pynmea2 read every sentence of the table";
+        EXPECT_EQ(reading.values.empty(), !c.pynmea2Reads) << "pynmea2 reads the sentence";
         const std::unique_ptr<CNMEA> sentence = Make(c.legend);
+        const std::string text =
+            c.lineEnd ? reading.sentence : reading.sentence.substr(0, reading.sentence.size() - 2);
         const std::string cleaned = WithoutControlCharacters(reading.sentence);
-        const bool controlled = cleaned != reading.sentence;
+        const bool controlled = c.lineEnd && cleaned != reading.sentence;
         NmeaRecords r;
-        EXPECT_EQ(sentence->Parse(CString(reading.sentence), &r.data), c.result) << reading.sentence;
+        EXPECT_EQ(sentence->Parse(CString(text), &r.data), c.result) << text;
         if (controlled) {
             // Nothing of the sentence was taken; without the byte it reads whole.
             EXPECT_EQ(r.data.nTimeValid, 0);

@@ -95,7 +95,7 @@ TEST(NmeaFieldFormatters, ExampleTable)
         {"fixed rounds to three decimals", fixed(12.3456), "00012.346,M"},
         {"fixed negative", fixed(-5.5), "-0005.500,M"},
         {"fixed zero", fixed(0.0), "00000.000,M"},
-        {"fixed tiny negative", fixed(-0.0004), "-0000.000,M"},
+        {"fixed tiny negative: a zero has no sign", fixed(-0.0004), "00000.000,M"},
         {"fixed at the upper limit", fixed(99999.999), "99999.999,M"},
         {"fixed just above the upper limit", fixed(99999.9995), "99999.999,M"},
         {"fixed far above", fixed(123456.0), "99999.999,M"},

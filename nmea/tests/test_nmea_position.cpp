@@ -788,7 +788,7 @@ TEST(NmeaAas90, ParseTable)
             {"missing fields", "AAS90,230394,12351950,4807.038", FALSE},
             {"followed by another", "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x\r\n" + good, FALSE},
         });
-    ExpectParseNeeds(aas, good, kNeedTime | kNeedPosition);
+    ExpectParseNeeds(aas, good + "\r\n", kNeedTime | kNeedPosition);
     NmeaRecords r;
     EXPECT_EQ(aas.Format(&r.data), "") << "parse only";
 }
@@ -839,35 +839,34 @@ TEST(NmeaPmvxg, ParseTable)
 
 // --- Every cut of a fixture -------------------------------------------------------------
 
-// The last field must be ended, by "*" at least (a checksum of fewer than
-// two digits is accepted).
-TEST(NmeaPositionCuts, EachCutFailsWhereANeededFieldIsCutOff)
+// A sentence handed without its line end is taken only with its whole
+// checksum field: any shorter cut is refused and fills nothing (the AAS90
+// fixture, without checksum, only with a line end).
+TEST(NmeaPositionCuts, CutSentencesAreRefusedAndFillNothing)
 {
     CGGA gga(1);
-    ExpectCuts(gga, kGgaExample, "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*");
+    ExpectCuts(gga, kGgaExample);
     CGLL gll(4);
-    ExpectCuts(gll, WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A"), "$GPGLL,4807.038,N,01131.000,E");
+    ExpectCuts(gll, WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A"));
     // Between the status letter "A" being cut and the time losing its
     // comma, the sentence reads as one without status.
     CVTG vtg(16);
-    ExpectCuts(vtg, "$IIVTG,210.43,T,210.43,M,5.65,N,,,A*67\r\n", "$IIVTG,210.43,T,210.43,M,5.65,N,,,");
+    ExpectCuts(vtg, "$IIVTG,210.43,T,210.43,M,5.65,N,,,A*67\r\n");
     CZDA zda(32);
-    ExpectCuts(zda, "$GPZDA,160012.71,11,03,2004,-1,00*7D\r\n", "$GPZDA,160012.71,11,03,2004,-1,00*");
+    ExpectCuts(zda, "$GPZDA,160012.71,11,03,2004,-1,00*7D\r\n");
     CTSS tss(64);
-    ExpectCuts(tss, WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), "$GPTSS,M,2,3,05,12,31,1.8*");
+    ExpectCuts(tss, WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"));
     CRMC rmc(256);
-    ExpectCuts(rmc, kRmcExample + "\r\n",
-               "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W");
+    ExpectCuts(rmc, kRmcExample + "\r\n");
     CGGK ggk(1024);
     const std::string ggkText =
         WithChecksum("$PTNL,GGK,102939.00,051910,5000.97323841,N,00827.62010742,E,5,09,1.9,EHT150.790,M");
-    ExpectCuts(ggk, ggkText, ggkText.substr(0, ggkText.find('*') + 1));
+    ExpectCuts(ggk, ggkText);
     CAAS90 aas(16384);
-    ExpectCuts(aas, "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x,y,4,end",
-               "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x,y,4,");
+    ExpectCuts(aas, "AAS90,230394,12351950,4807.038,01131.000,W,545.4,x,y,4,end");
     CPMVXG pmvxg(1);
     const std::string pmvxgText = WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,4");
-    ExpectCuts(pmvxg, pmvxgText, pmvxgText.substr(0, pmvxgText.find('*') + 1));
+    ExpectCuts(pmvxg, pmvxgText);
 }
 
 } // namespace

@@ -180,6 +180,13 @@ std::string Number(double value)
     return text;
 }
 
+// A true track as NMEA 0183 gives it: degrees in [0, 360).
+double TrueTrack(float sum)
+{
+    const double turn = std::fmod(static_cast<double>(sum), 360.0);
+    return turn < 0.0 ? turn + 360.0 : turn;
+}
+
 // One table of records, formatted by every kind the readers know.
 std::vector<PrintedSentence> FormatReferenceTable()
 {
@@ -253,7 +260,7 @@ std::vector<PrintedSentence> FormatReferenceTable()
         {
             record(r);
             r.data.nCode = 11;
-            const float course = static_cast<float>(std::fmod(f.convergence + f.course, 360.0));
+            const double course = TrueTrack(f.convergence + f.course);
             CVTG vtg(16);
             add(vtg, "vtg",
                 "true_track=" + Number(course) + ";spd_over_grnd_kts=" + Number(f.speedKnots) +
@@ -273,7 +280,7 @@ std::vector<PrintedSentence> FormatReferenceTable()
             record(r);
             r.data.fValue = f.variation;
             const std::string time = printedTime(r);
-            const float course = static_cast<float>(std::fmod(f.convergence + f.course, 360.0));
+            const double course = TrueTrack(f.convergence + f.course);
             char date[40];
             std::snprintf(date, sizeof date, "%04u-%02u-%02u", f.year, f.month, f.day);
             std::string expected = position + ";timestamp=" + time + ";datestamp=" + date +

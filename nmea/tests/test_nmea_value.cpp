@@ -28,7 +28,10 @@ TEST(NmeaHdt, ParseTable)
                  {"wrong checksum, value kept", "$IIHDT,234.2,T*26", FALSE, Value(234.2)},
                  {"empty heading", WithChecksum("$HEHDT,,T"), FALSE, Value(0.0)},
                  {"empty letter", WithChecksum("$HEHDT,234.2,"), FALSE, Value(234.2)},
-                 {"missing letter", "$HEHDT,234.2", FALSE, Value(234.2)},
+                 {"missing letter", "$HEHDT,234.2\r\n", FALSE, Value(234.2)},
+                 // Neither "*" nor a line end: the sentence may have been cut.
+                 {"cut after the letter", "$HEHDT,234.2,T", FALSE, Value(0.0)},
+                 {"cut in the checksum", "$IIHDT,234.2,T*2", FALSE, Value(0.0)},
                  {"over-long", WithChecksum("$HEHDT,234.2,T,x,y"), TRUE, Value(234.2)},
                  {"followed by another", "$HEHDT,234.2\r\n" + kFollowing, FALSE, Value(234.2)},
              });
@@ -45,9 +48,10 @@ TEST(NmeaHdt, FormatTable)
         {8, 12.34, "$HEHDT,12.3,T"},
         {128, 365.0, "$INHDT,5.0,T"},
         {8192, 359.5, "$GPHDT,359.5,T"},
-        // Kept as written: the signed remainder, as the driver's HDT prints it.
-        {8, -10.0, "$HEHDT,-10.0,T"},
-        {8, 359.97, "$HEHDT,360.0,T"},
+        // NMEA 0183's heading is unsigned and below 360, after rounding.
+        {8, -10.0, "$HEHDT,350.0,T"},
+        {8, 359.97, "$HEHDT,0.0,T"},
+        {8, -0.0, "$HEHDT,0.0,T"},
     };
     for (const auto& c : cases) {
         CHDT hdt(c.code);
@@ -368,25 +372,24 @@ TEST(NmeaHeaders, EveryCodeOfEveryTable)
     }
 }
 
-// Every cut of a fixture: 0 where a field the kind needs is cut off. The
-// deviation and variation of HDG are optional as a pair: a cut in front of
-// them reads the sensor heading alone.
-TEST(NmeaValueCuts, EachCutFailsWhereANeededFieldIsCutOff)
+// Every cut of a fixture handed without its line end: refused, filling
+// nothing, unless it holds the whole checksum field.
+TEST(NmeaValueCuts, CutSentencesAreRefusedAndFillNothing)
 {
     CHDT hdt(8);
-    ExpectCuts(hdt, "$IIHDT,234.2,T*25\r\n", "$IIHDT,234.2,T");
+    ExpectCuts(hdt, "$IIHDT,234.2,T*25\r\n");
     CHRC hrc(256);
-    ExpectCuts(hrc, WithChecksum("$HEHRC,12345,150"), "$HEHRC,1");
+    ExpectCuts(hrc, WithChecksum("$HEHRC,12345,150"));
     CHCD hdm(4);
-    ExpectCuts(hdm, "$IIHDM,201.5,M*24\r\n", "$IIHDM,201.5,M");
+    ExpectCuts(hdm, "$IIHDM,201.5,M*24\r\n");
     CHDG hdg(16);
-    ExpectCuts(hdg, "$HCHDG,98.3,0.0,E,12.6,W*57\r\n", "$HCHDG,98.3,0.0,E,12.6,W", {8, 9, 10, 11, 12});
+    ExpectCuts(hdg, "$HCHDG,98.3,0.0,E,12.6,W*57\r\n");
     CDBT dbt(1);
-    ExpectCuts(dbt, "$IIDBT,036.41,f,011.10,M,005.99,F*25\r\n", "$IIDBT,036.41,f,011.10,M");
+    ExpectCuts(dbt, "$IIDBT,036.41,f,011.10,M,005.99,F*25\r\n");
     CPRC prc(1);
-    ExpectCuts(prc, WithChecksum("$DGPRC,17,2,3.5,4,5.5,6.5,7,8.5"), "$DGPRC,17,2,3.5,4,5.5,6.5,7,8");
+    ExpectCuts(prc, WithChecksum("$DGPRC,17,2,3.5,4,5.5,6.5,7,8.5"));
     CREF ref(4);
-    ExpectCuts(ref, WithChecksum("$DGREF,9,2,3.5,4.5,5.5,6.5"), "$DGREF,9,2,3.5,4.5,5.5,6");
+    ExpectCuts(ref, WithChecksum("$DGREF,9,2,3.5,4.5,5.5,6.5"));
 }
 
 } // namespace

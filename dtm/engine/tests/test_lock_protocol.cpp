@@ -309,6 +309,41 @@ TEST_F(lock_test, a_second_context_and_a_file_made_since_a_new_project_are_not_o
     EXPECT_EQ(points_in(fresh), (std::vector<std::pair<double, double>>{{4, 4}}));
 }
 
+// Another program that heeds no lock file creates the project's file while
+// our write of a new project holds its lock: our file does not take its
+// place unseen, and the lost write is told.
+std::string g_made_meanwhile;
+
+void make_file_meanwhile(int phase)
+{
+    if (phase == 2 && !g_made_meanwhile.empty()) {
+        std::ofstream(g_made_meanwhile, std::ios::binary) << "theirs";
+        g_made_meanwhile.clear();
+    }
+}
+
+TEST_F(lock_test, a_file_created_during_our_write_of_a_new_project_is_not_replaced)
+{
+    const std::string fresh = path("fresh.pro");
+    int lock = 0;
+    ASSERT_EQ(TM_NewProject(fresh.c_str(), &lock), TM_OK);
+    new_point(4, 4, 4);
+    g_made_meanwhile = fresh;
+    TM_TestSetPauseHook(make_file_meanwhile);
+    const int status = TM_WriteProject(0, nullptr, &lock);
+    TM_TestSetPauseHook(nullptr);
+    EXPECT_EQ(status, TM_CHANGED);
+    EXPECT_TRUE(g_made_meanwhile.empty());  // the other file came while the write ran
+    const auto theirs = file_bytes(fresh);
+    EXPECT_EQ(std::string(theirs.begin(), theirs.end()), "theirs");
+    int dirty = 0;
+    TM_IsProjectDirty(&dirty);
+    EXPECT_EQ(dirty, 1);  // ours is still to be written
+    // Nothing of ours is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(path("")))
+        EXPECT_EQ(entry.path().filename().string().find("fresh.pro.tmp"), std::string::npos) << entry.path();
+}
+
 // Two processes each read the project, add a point and write it, again
 // until it lands, as fast as they can: every write lands or is refused with
 // its status, and the file holds the point of every write that landed.

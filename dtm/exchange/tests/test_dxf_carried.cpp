@@ -21,27 +21,68 @@ using exchange_test::OfType;
 
 const std::string kDrawings = HVL_TEST_DATA_DIR;
 
-TEST_F(DxfCarriedTest, DrawingGdalCannotReadToItsEndIsRefusedWithGdalsMessageAndLeavesNoProject)
+// GDAL's last message on reading a drawing, as ogrinfo gave it
+// (<name>_ogrinfo.txt): "error at line N of".
+std::string GdalsLastError(const std::string& name)
 {
-    for (const std::string name : {"truncated", "damaged"}) {
-        SCOPED_TRACE(name);
-        const std::string drawing = Copy(name + ".dxf");
+    std::string last;
+    for (const std::string& line : exchange_test::ReadLines(kDrawings + "/" + name + "_ogrinfo.txt")) {
+        const size_t at = line.find("error at line");
+        if (line.rfind("ERROR", 0) == 0 && at != std::string::npos)
+            last = line.substr(at, line.rfind(' ') + 1 - at);
+    }
+    return last;
+}
+
+// The number of lines of a file.
+long LineCount(const std::string& path)
+{
+    const std::string text = exchange_test::ReadAll(path);
+    return static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Cut or damaged DXF files, and whole ones GDAL fails on: refused with the
+// reason, before GDAL opens them where they do not run in whole groups to
+// their end marker, else with GDAL's message; no project is left, and an
+// open project takes back what entered it.
+TEST_F(DxfCarriedTest, DrawingNotReadableToItsEndIsRefusedWithItsReasonAndLeavesNoProject)
+{
+    struct Case {
+        std::string name;
+        std::string why; // the reason as the converter gives it, after "Drawing <file>: "
+    };
+    const std::string damaged = exchange_test::ReadAll(kDrawings + "/damaged.dxf");
+    const std::vector<Case> cases = {
+        // Cut in the middle of its entities, and after them.
+        {"truncated", "the drawing ends at line " + std::to_string(LineCount(kDrawings + "/truncated.dxf")) +
+                          " before its end marker (0/EOF)"},
+        {"no_eof", "the drawing ends at line " + std::to_string(LineCount(kDrawings + "/no_eof.dxf")) +
+                       " before its end marker (0/EOF)"},
+        // A blank line in the 21st point (blank values in the header are whole groups).
+        {"damaged", " holds no group code: the drawing is damaged there"},
+        // Whole, but a NUL byte in a value, and group code -5: GDAL's word.
+        {"nul_value", GdalsLastError("nul_value")},
+        {"bad_code", GdalsLastError("bad_code")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.why.empty());
+        const std::string drawing = Copy(c.name + ".dxf");
         boxes.clear();
         {
             CTMProjectFile pf(drawing.c_str(), 1, 1, 0);
             EXPECT_EQ(pf.GetStatus(), TM_FILE_ERROR);
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_NE(boxes[0].text.find("Could not open project file " + Path(name + ".pro")), std::string::npos);
-            // GDAL's own word: where in the drawing it stopped.
-            EXPECT_NE(boxes[0].text.find("error at line"), std::string::npos) << boxes[0].text;
-            EXPECT_NE(boxes[0].text.find(name + ".dxf"), std::string::npos);
+            EXPECT_NE(boxes[0].text.find("Could not open project file " + Path(c.name + ".pro")), std::string::npos);
+            EXPECT_NE(boxes[0].text.find("Drawing " + drawing + ": "), std::string::npos) << boxes[0].text;
+            EXPECT_NE(boxes[0].text.find(c.why), std::string::npos) << boxes[0].text;
             // Nothing of the drawing can be written as a project.
             EXPECT_FALSE(pf.WriteProject(nullptr, 0, 0));
         }
-        EXPECT_FALSE(std::filesystem::exists(Path(name + ".pro")));
+        EXPECT_FALSE(std::filesystem::exists(Path(c.name + ".pro")));
         CTMProjectFile silent(drawing.c_str(), 1, 0, 0);
         EXPECT_EQ(silent.GetStatus(), TM_FILE_ERROR);
-        EXPECT_NE(std::string(silent.GetMessage()).find("error at line"), std::string::npos);
+        EXPECT_NE(std::string(silent.GetMessage()).find(c.why), std::string::npos);
 
         // Into an open project: what entered it goes again, its layer too.
         auto pf = Open(Path("open.pro"));
@@ -52,6 +93,21 @@ TEST_F(DxfCarriedTest, DrawingGdalCannotReadToItsEndIsRefusedWithGdalsMessageAnd
         EXPECT_EQ(ListEntities(*pf).size(), 1u);
         EXPECT_EQ(pf->GetLayerCount(), layers);
         EXPECT_EQ(pf->FindLayer("P"), -1);
+    }
+    // The damaged line named is the blank one, in the entities.
+    {
+        CTMProjectFile pf(Path("damaged.dxf").c_str(), 1, 0, 0);
+        const std::string message(pf.GetMessage());
+        const size_t at = message.find(": line ");
+        ASSERT_NE(at, std::string::npos) << message;
+        const long number = std::stol(message.substr(at + 7));
+        std::vector<std::string> lines;
+        std::stringstream text(damaged);
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        ASSERT_LE(number, static_cast<long>(lines.size()));
+        EXPECT_EQ(lines[static_cast<size_t>(number - 1)], "");
+        EXPECT_GT(number, std::find(lines.begin(), lines.end(), "ENTITIES") - lines.begin());
     }
     // A drawing read whole enters the open project.
     auto pf = Open(Path("whole.pro"));

@@ -3,6 +3,9 @@
 // make_drawings.py wrote (tests/data/*_expected.txt, *_ogrinfo.txt).
 #include "exchange_test_support.h"
 
+#include "dtm/pro_reader.h"
+#include "geo2/operations/transform.h"
+
 namespace
 {
 
@@ -139,6 +142,143 @@ TEST_F(DxfReadTest, TextHeightAndRotationAreTheStylesNotWhatItsWordsHold)
                   TM_OK);
         EXPECT_EQ(h, height);
     }
+}
+
+// One drawing in UTF-8 (R2018, read with GDAL's DXF_ENCODING UTF-8, as
+// encoding_r2018_ogrinfo.txt) and in Windows-1252 (R2000, as it always was
+// read): the same ISO 8859-1 names and texts, the layer in its colour, and
+// the PRO reader names the layer as ezdxf does.
+TEST_F(DxfReadTest, DrawingsOfAutoCad2007AndLaterAreReadAsUtf8AndOlderOnesInTheirCodePage)
+{
+    for (const std::string name : {"encoding_r2018", "encoding_r2000"}) {
+        SCOPED_TRACE(name);
+        const auto expected = Expected(name);
+        const std::string layer = "Höhe";
+        {
+            CTMProjectFile pf(Copy(name + ".dxf").c_str(), 1, 0, 0);
+            ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+            const int index = pf.FindLayer(Latin1(layer).c_str());
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(pf.GetLayerColour(index),
+                      exchange_test::EgaOfDumpColour(ExpectedOf(expected, "LAYER", layer).colour));
+            EXPECT_EQ(pf.GetLayerCount(), 2); // 0 and the drawing's
+            const auto entities = ListEntities(pf);
+            const auto texts = OfType(entities, TM_TEXT, Latin1(layer));
+            ASSERT_EQ(texts.size(), 2u);
+            EXPECT_EQ(texts[0]->text, Latin1(ExpectedOf(expected, "TEXT", layer).text));
+            EXPECT_EQ(texts[1]->text, Latin1(ExpectedOf(expected, "MTEXT", layer).text));
+            ASSERT_TRUE(pf.WriteProject(nullptr, 0, 0));
+        }
+        Hvl::cad::group target;
+        Hvl::cad::pro::reader reader;
+        reader.convert(Path(name + ".pro"), target, Hvl::geo2::identity(), {layer});
+        EXPECT_EQ(target.children.size(), 1u) << reader.log_text;
+        EXPECT_NE(reader.log_text.find("name: '" + layer + "'"), std::string::npos) << reader.log_text;
+    }
+}
+
+// A DXF file cut off after a value line ended by a lone CR sends GDAL 3.6's
+// reader into an endless loop (ogrinfo hangs on each of these too): each is
+// refused before GDAL opens it. The time-out of the test "dtm_exchange_cut_dxf"
+// bounds this test.
+TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
+{
+    struct Case {
+        std::string bytes;
+        int status;
+        std::string why;
+    };
+    const std::string cut = "the drawing ends at line ";
+    const std::string end = " before its end marker (0/EOF)";
+    const std::vector<Case> cases = {
+        {"  0\nSECTION\r", TM_FILE_ERROR, cut + "2" + end},
+        {"0\nSECTION\r", TM_FILE_ERROR, cut + "2" + end},
+        {"0\r\nSECTION\r", TM_FILE_ERROR, cut + "2" + end},
+        {"0\nsection\r", TM_FILE_ERROR, cut + "2" + end},
+        {"999\ncomment\n0\nSECTION\r", TM_FILE_ERROR, cut + "4" + end},
+        {"  0\nSECTION\n  2\nENTITIES\r", TM_FILE_ERROR, cut + "4" + end},
+        {"0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n1\n20\n2\n30\n3\r", TM_FILE_ERROR, cut + "14" + end},
+        {"0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\r", TM_FILE_ERROR,
+         cut + "9 within a group, before its end marker (0/EOF)"},
+        {"0\nSECT\r", TM_FORMAT_ERROR, "not a drawing GDAL can read"},
+        {"999\nc\r", TM_FORMAT_ERROR, "not a drawing GDAL can read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string drawing = Path("cut.dxf");
+        std::ofstream(drawing, std::ios::binary) << c.bytes;
+        auto pf = Open(Path("open.pro"));
+        EXPECT_FALSE(pf->ImportDwg(1, drawing.c_str()));
+        EXPECT_EQ(pf->GetStatus(), c.status);
+        EXPECT_EQ(std::string(pf->GetMessage()), "Drawing " + drawing + ": " + c.why);
+        EXPECT_TRUE(ListEntities(*pf).empty());
+    }
+    EXPECT_EQ(cases[0].bytes.size(), 12u);
+
+    // Lines ended by CR alone, as GDAL reads them, make a drawing.
+    std::ofstream(Path("cr.dxf"), std::ios::binary)
+        << "0\rSECTION\r2\rENTITIES\r0\rPOINT\r8\rP\r10\r1\r20\r2\r30\r3\r0\rENDSEC\r0\rEOF\r";
+    auto pf = Open(Path("cr.pro"));
+    ASSERT_TRUE(pf->ImportDwg(1, Path("cr.dxf").c_str())) << pf->GetMessage();
+    const auto all = ListEntities(*pf);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].vertices[0].z, 3.0);
+}
+
+// Files GDAL cannot open as drawings: a binary DXF (ezdxf reads its point:
+// binary_expected.txt; ogrinfo fails: binary_ogrinfo.txt), random bytes, an
+// empty and a plain-text file. Each is refused with the format status and a
+// message naming it.
+TEST_F(DxfReadTest, FileThatIsNoDrawingGdalCanReadIsRefusedWithAMessageNamingIt)
+{
+    EXPECT_EQ(ExpectedOf(Expected("binary"), "POINT", "P").vertices.size(), 1u);
+    std::string random;
+    std::uint32_t state = 12345;
+    for (int k = 0; k < 4000; ++k) {
+        state = state * 1664525u + 1013904223u;
+        random += static_cast<char>(state >> 24);
+    }
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"random.dxf", random}, {"empty.dxf", ""}, {"plain.dxf", "A list of points\n1 2 3\n"}};
+    for (const auto& [name, bytes] : files)
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    Copy("binary.dxf");
+    for (const std::string name : {"binary.dxf", "random.dxf", "empty.dxf", "plain.dxf"}) {
+        SCOPED_TRACE(name);
+        auto pf = Open(Path("open.pro"));
+        EXPECT_FALSE(pf->ImportDwg(1, Path(name).c_str()));
+        EXPECT_EQ(pf->GetStatus(), TM_FORMAT_ERROR);
+        EXPECT_EQ(std::string(pf->GetMessage()), "Drawing " + Path(name) + ": not a drawing GDAL can read");
+    }
+    // A missing one names itself too.
+    auto pf = Open(Path("open.pro"));
+    EXPECT_FALSE(pf->ImportDwg(1, Path("missing.dxf").c_str()));
+    EXPECT_EQ(pf->GetStatus(), TM_FILE_ERROR);
+    EXPECT_EQ(std::string(pf->GetMessage()), "Drawing " + Path("missing.dxf") + ": the file is missing or is no regular file");
+}
+
+// A block insert's attribute values become its comment where they fit its
+// 255 bytes; one of 256 is left out whole and told, never cut.
+TEST_F(DxfReadTest, AttributeCommentOfMoreThan255BytesIsLeftOutAndTold)
+{
+    CTMProjectFile pf(Copy("comments.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    const auto expected = Expected("comments");
+    const auto entities = ListEntities(pf);
+    const auto inserts = OfType(entities, TM_BLOCK, "C");
+    ASSERT_EQ(inserts.size(), 2u);
+    const std::string fits = ExpectedOf(expected, "INSERT", "C", 0).extra;
+    const std::string over = ExpectedOf(expected, "INSERT", "C", 1).extra;
+    ASSERT_EQ(fits.size(), 255u);
+    ASSERT_EQ(over.size(), 256u);
+    TMRecordInfo info{};
+    ASSERT_TRUE(pf.GetRecordInfo(inserts[0]->record, &info));
+    EXPECT_EQ(std::string(info.comment1), fits);
+    ASSERT_TRUE(pf.GetRecordInfo(inserts[1]->record, &info));
+    EXPECT_EQ(std::string(info.comment1), "");
+    EXPECT_NE(std::string(pf.GetMessage()).find("1 block inserts kept without their attribute values"),
+              std::string::npos)
+        << pf.GetMessage();
 }
 
 } // namespace

@@ -6,8 +6,8 @@ them, for the library's table test (test_nmea_fields.cpp).
 Made with: /usr/bin/python3 nmea/tests/data/make_field_cases.py > nmea/tests/data/field_cases_pynmea2.txt
 
 Each output line: legend<TAB>sentence<TAB>key=value;... as pynmea2 reads it
-(empty when pynmea2 refuses the sentence). Bytes below 0x20 and 0x7F are
-written as \\xHH. Times are hh:mm:ss.ffffff, positions in degrees, empty
+(empty when pynmea2 refuses the sentence). Bytes below 0x20 and from 0x7F on
+are written as \\xHH. Times are hh:mm:ss.ffffff, positions in degrees, empty
 fields as "". For ZDA also pynmea2's UTC offset in minutes from its tzinfo.
 """
 import datetime
@@ -43,6 +43,29 @@ CASES = [
     ("gga with tab", sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,\t0.9,545.4,M,46.9,M,,")),
     ("hdt with unit separator", sentence("GPHDT,274.07,T\x1f")),
     ("hdt with delete", sentence("GPHDT,274.07\x7f,T")),
+    # NMEA 0183 allows printable ASCII only: bytes 0x80-0xFF refuse the
+    # sentence as control characters do (pynmea2 keeps them in the field).
+    ("gga with 0xB0 in time", sentence("GPGGA,12351\xb09,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")),
+    ("rmc with 0xFF in time", sentence("GPRMC,12350\xff19,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")),
+    ("hdt with 0x80 in heading", sentence("GPHDT,274\x80.07,T")),
+    ("gll with 0xE9 in latitude", sentence("GPGLL,4916\xe9.45,N,12311.12,W,225444,A")),
+    # Positions not in ddmm.mm / dddmm.mm form are refused: decimal degrees
+    # as one receiver writes them (pynmea2 gives no latitude for it), too few
+    # degree digits, and minutes of 60 or more (which pynmea2 takes as they
+    # stand: 4875.000 as 49.25, 8960.000000 as 90.0).
+    ("gga decimal degrees", "$GPGGA,161405.680,37.352387,N,121.953086,W,1,10,0.01,-110.342552,M,0.000000,M,,0000,*4E"),
+    ("gga minutes 75", sentence("GPGGA,123519,4875.000,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")),
+    ("gga power-up minutes 60", sentence("GPGGA,123519,8960.000000,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")),
+    ("gga longitude minutes 60", sentence("GPGGA,123519,4807.038,N,01160.000,E,1,08,0.9,545.4,M,46.9,M,,")),
+    ("gll longitude of two degree digits", sentence("GPGLL,4916.45,N,2311.12,W,225444,A")),
+    ("rmc decimal degrees", sentence("GPRMC,123519,A,48.1173,N,011.516667,E,022.4,084.4,230394,003.1,W")),
+    ("gga no fix, empty position", sentence("GPGGA,123519,,,,,0,00,,,M,,M,,")),
+    ("gga minutes 59.9999", sentence("GPGGA,123519,4859.9999,N,01159.9999,E,1,08,0.9,545.4,M,46.9,M,,")),
+    # A "*" must be followed by its two hex digits: pynmea2 refuses a cut
+    # checksum. These rows are handed without a line end.
+    ("hdt cut after one checksum digit", "$HEHDT,274.07,T*1"),
+    ("hdt cut at the asterisk", "$HEHDT,274.07,T*"),
+    ("gga cut at the asterisk", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*"),
     # Local zone minutes take the hours' sign unless they carry their own.
     ("zda -05,30", sentence("GPZDA,160012.71,11,03,2004,-05,30")),
     ("zda -00,30", sentence("GPZDA,160012.71,11,03,2004,-00,30")),
@@ -79,7 +102,7 @@ def text(value):
 
 
 def escaped(s):
-    return "".join(f"\\x{ord(c):02X}" if ord(c) < 0x20 or ord(c) == 0x7F else c for c in s)
+    return "".join(f"\\x{ord(c):02X}" if ord(c) < 0x20 or ord(c) >= 0x7F else c for c in s)
 
 
 print("# pynmea2 1.15 (Debian python3-nmea2) readings; see make_field_cases.py")

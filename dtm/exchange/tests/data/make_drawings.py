@@ -99,6 +99,8 @@ def dump(name, doc=None, extra=()):
         out.write("\n".join(lines + list(extra)) + "\n")
 
 
+
+
 def ogrinfo(name, *config):
     command = ["ogrinfo", "-ro", "-al", "-q"] + [a for c in config for a in ("--config",) + c] + [name]
     run = subprocess.run(command, capture_output=True, text=True)
@@ -138,6 +140,8 @@ z40 = next(k for k in range(points[39], len(lines)) if lines[k].strip() == "30")
 bad[z40] = " -5"
 with open("bad_code.dxf", "w", encoding="cp1252", newline="") as out:
     out.write("\n".join(bad))
+ogrinfo("nul_value.dxf")
+ogrinfo("bad_code.dxf")
 os.remove("whole.dxf")
 
 # What a DXF carries.
