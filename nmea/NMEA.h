@@ -6,8 +6,10 @@
 //
 // A sentence is the header, comma-separated fields, "*", two upper-case hex
 // digits of the 8-bit XOR of the characters after the first "$", and CR LF.
-// -999.0 marks a value that is not available and leaves its field empty. A
-// parse returns 1 or 0 and keeps whatever it filled before a failure.
+// -999.0 marks a value that is not available and leaves its field empty, as
+// a value that is not finite does. A parse returns 1 or 0 and keeps whatever
+// it filled before a failure; a line refused as a whole (a byte NMEA 0183
+// does not allow, a cut) fills nothing.
 //
 // The static field formatters (time, latitude, longitude, height, date) stand
 // on their own: the driver builds its GGA with them. Their widths, rounding

@@ -407,6 +407,36 @@ TEST(NmeaFields, ControlCharactersBehindTheLineEndDoNotCount)
     EXPECT_TRUE(hdt.Parse(CString(text), &r.data));
 }
 
+// Every byte of 0x80-0xFF at every place of a sentence, its checksum made
+// right: refused, and nothing of it taken.
+TEST(NmeaFields, BytesBeyondAsciiRefuseTheSentence)
+{
+    CGGA gga(1);
+    CRMC rmc(256);
+    CHDT hdt(8192);
+    CGLL gll(4);
+    const std::pair<CNMEA*, std::string> sentences[] = {
+        {&gga, "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"},
+        {&rmc, "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"},
+        {&hdt, "$GPHDT,274.07,T"},
+        {&gll, "$GPGLL,4916.45,N,12311.12,W,225444,A"},
+    };
+    for (const auto& [sentence, body] : sentences) {
+        NmeaRecords whole;
+        ASSERT_TRUE(sentence->Parse(CString(WithChecksum(body)), &whole.data)) << body;
+        int accepted = 0;
+        for (size_t at = 1; at <= body.size(); ++at) {
+            for (int byte = 0x80; byte <= 0xFF; ++byte) {
+                const std::string text = WithChecksum(body.substr(0, at) + static_cast<char>(byte) + body.substr(at));
+                NmeaRecords r;
+                accepted += sentence->Parse(CString(text), &r.data) ? 1 : 0;
+                ExpectUntouched(r, nullptr, body);
+            }
+        }
+        EXPECT_EQ(accepted, 0) << body;
+    }
+}
+
 // Every quarter-hour zone written and read back, and every whole minute of
 // the zones -13:59 to +13:59: format and parse are inverse.
 TEST(NmeaFields, LocalZoneRoundTrip)

@@ -198,6 +198,8 @@ std::vector<PrintedSentence> FormatReferenceTable()
         float hdop, dop2;
         INT quality, satellites;
         float variation, zone;
+        // The day the printed time names, where the time carries over midnight.
+        WORD printedYear = 0, printedMonth = 0, printedDay = 0;
     };
     const Fix fixes[] = {
         {"munich", 48.1173, 11.516666666666667,
@@ -211,6 +213,8 @@ std::vector<PrintedSentence> FormatReferenceTable()
          994,         0.25f,    359.5f,    0.25f, 2.5f, 3.5f, 2,  12, 4.5f, -5.5f},
         {"carry", 0.00000001, -0.5, 0.0,   2000, 1,    1, 0, 0,       59,
          995,     100.0f,     0.0f, -1.0f, 1.0f, 1.0f, 4, 3, -999.0f, 5.75f},
+        {"midnight", 59.5, 0.25, 10.0, 2024, 2, 29, 23, 59, 59, 996, 12.0f, 0.02f, -1.5f, 1.2f, 1.4f, 1, 9,
+         2.0f, 1.0f, 2024, 3, 1},
     };
     std::vector<PrintedSentence> out;
     for (const Fix& f : fixes) {
@@ -272,8 +276,9 @@ std::vector<PrintedSentence> FormatReferenceTable()
             const std::string time = printedTime(r);
             CZDA zda(32);
             add(zda, "zda",
-                "timestamp=" + time + ";day=" + Number(f.day) + ";month=" + Number(f.month) +
-                    ";year=" + Number(f.year) + ";zone_hours=" + Number(std::trunc(f.zone)) +
+                "timestamp=" + time + ";day=" + Number(f.printedYear ? f.printedDay : f.day) +
+                    ";month=" + Number(f.printedYear ? f.printedMonth : f.month) +
+                    ";year=" + Number(f.printedYear ? f.printedYear : f.year) + ";zone_hours=" + Number(std::trunc(f.zone)) +
                     ";zone_minutes=" + Number(std::fabs(std::fmod(f.zone, 1.0)) * 60.0));
         }
         {
@@ -282,7 +287,8 @@ std::vector<PrintedSentence> FormatReferenceTable()
             const std::string time = printedTime(r);
             const double course = TrueTrack(f.convergence + f.course);
             char date[40];
-            std::snprintf(date, sizeof date, "%04u-%02u-%02u", f.year, f.month, f.day);
+            std::snprintf(date, sizeof date, "%04u-%02u-%02u", f.printedYear ? f.printedYear : f.year,
+                          f.printedYear ? f.printedMonth : f.month, f.printedYear ? f.printedDay : f.day);
             std::string expected = position + ";timestamp=" + time + ";datestamp=" + date +
                                    ";spd_over_grnd=" + Number(f.speedKnots) +
                                    ";true_course=" + Number(course);
@@ -419,7 +425,7 @@ TEST(NmeaReferences, NpmDecodings)
         byId[p.id] = &p;
 
     const auto sentences = ReadRows("npm/sentences.txt");
-    ASSERT_EQ(sentences.size(), 18u);
+    ASSERT_EQ(sentences.size(), 24u);
     for (const auto& row : sentences) {
         ASSERT_EQ(row.size(), 2u);
         ASSERT_TRUE(byId.count(row[0])) << row[0];
@@ -450,7 +456,7 @@ TEST(NmeaReferences, NpmDecodings)
                     << key;
         }
     }
-    EXPECT_EQ(compared, 146u) << "every value the readers reported is compared";
+    EXPECT_EQ(compared, 196u) << "every value the readers reported is compared";
 }
 
 } // namespace
