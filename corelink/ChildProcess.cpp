@@ -220,6 +220,25 @@ HANDLE CChildProcess::OpenChildProcess()
     return HvlDuplicateProcessHandle(m_childHandle);
 }
 
+CString CChildProcess::FindMissingLinkObject(LPCSTR prefix)
+{
+    const CString base = prefix ? prefix : "";
+    // The settings buffer exists once its management record does.
+    const CString settings = base + "_SETTINGS";
+    if (HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, (settings + "_MNGT").GetString()))
+        CloseHandle(mapping);
+    else
+        return settings;
+    for (const char* suffix : kEventSuffixes) {
+        const CString name = base + suffix;
+        HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, name.GetString());
+        if (!event)
+            return name;
+        CloseHandle(event);
+    }
+    return CString();
+}
+
 CString CChildProcess::GetEventName(int index)
 {
     if (index < 0 || index >= EVT_COUNT)

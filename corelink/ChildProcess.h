@@ -105,6 +105,13 @@ public:
     // child side, without a display or when there is no such window.
     HWND FindChildMainWindow() const;
 
+    // Child side, before attaching: the name of the first of the prefix's
+    // link objects that no core has made (the settings buffer, then the six
+    // events in index order); empty when all exist. The child constructor
+    // would make a missing one itself and then wait for a core that is not
+    // there.
+    static CString FindMissingLinkObject(LPCSTR prefix);
+
     static CString GetEventName(int index);
     static CString GetCommandName(DWORD code);
     static CString MakeParentPrefix(DWORD processId, int number);

@@ -11,6 +11,8 @@
 namespace {
 
 std::atomic<bool> g_loopExitRequested{false};
+// Set from signal handlers too: only a lock-free atomic may be.
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 } // namespace
 

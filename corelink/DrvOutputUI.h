@@ -30,7 +30,8 @@ BYTE ApplyDriverWindowVisibility(CIpcBuffer* settings, IDriverWindow* window);
 
 // Asks the command-and-output loops of this process to end as on "CMD_EXIT"
 // (without an acknowledgement: there is no core to take it), at their next
-// pass. For a driver whose core has gone; safe from any thread.
+// pass. For a driver whose core has gone or that is asked to stop; safe
+// from any thread and from a signal handler.
 void RequestDriverLoopExit();
 bool IsDriverLoopExitRequested();
 

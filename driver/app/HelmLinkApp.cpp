@@ -3,6 +3,7 @@
 #include "corelink/DrvOutputUI.h"
 #include "driver/core/DrvOutHelmLink.h"
 #include "infrastructure/Environment.h"
+#include "infrastructure/HLog.h"
 #include "infrastructure/TextUtils.h"
 #include "platform/gtk/GtkDisplay.h"
 #include "platform/gtk/TextPango.h"
@@ -13,13 +14,74 @@
 #include "platform/win32/Process.h"
 #include "platform/win32/Time.h"
 
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <string>
+
+namespace
+{
+
+// The signals that ask a program to end: kill's default, the terminal's
+// interrupt and hang-up.
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Only sets the loop's exit request (a lock-free atomic). The handler goes
+// with the first signal: a second one ends the process as before.
+extern "C" void OnStopSignal(int)
+{
+    RequestDriverLoopExit();
+}
+
+// A start-up line for the person who started the program: on the standard
+// error stream and into the program's log.
+void SayAtStart(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SayAtStart(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    CString line;
+    line.FormatV(format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s\n", line.GetString());
+    std::fflush(stderr);
+    HLog::Log(HLog::Error, "%s", line.GetString());
+}
+
+} // namespace
 
 CHelmLinkApp::CHelmLinkApp() = default;
 
-CHelmLinkApp::~CHelmLinkApp() = default;
+CHelmLinkApp::~CHelmLinkApp()
+{
+    RestoreStopSignals();
+}
+
+void CHelmLinkApp::CatchStopSignals()
+{
+    if (m_stopSignalsCaught)
+        return;
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigaction(kStopSignals[i], &action, &m_previousStopActions[i]);
+    }
+    m_stopSignalsCaught = true;
+}
+
+void CHelmLinkApp::RestoreStopSignals()
+{
+    if (!m_stopSignalsCaught)
+        return;
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+        sigaction(kStopSignals[i], &m_previousStopActions[i], nullptr);
+    m_stopSignalsCaught = false;
+}
 
 DWORD CHelmLinkApp::GetShutdownWait()
 {
@@ -49,14 +111,32 @@ BOOL CHelmLinkApp::InitInstance()
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
     m_commandLineFile = cmdInfo.m_strFileName;
+    // An argument was given, an empty one too.
+    const bool formatArgumentGiven = cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen;
     // Never a document: the shell command is always a new, empty one.
     cmdInfo.m_nShellCommand = CCommandLineInfo::FileNew;
     if (!ProcessShellCommand(cmdInfo))
         return FALSE;
 
     const CString prefix = GetEnvironmentString("Prefix");
-    if (prefix.IsEmpty())
+    if (prefix.IsEmpty()) {
+        SayAtStart("HelmLink: \"Prefix\" is not set: the driver runs only when the core starts it; nothing was "
+                   "started");
         return FALSE;
+    }
+    // The core makes the link before it starts its driver: without it no
+    // command would ever come.
+    const CString missing = CChildProcess::FindMissingLinkObject(prefix.GetString());
+    if (!missing.IsEmpty()) {
+        SayAtStart("HelmLink: no core runs with the prefix \"%s\": its named object \"%s\" does not exist; the "
+                   "driver ends",
+                   prefix.GetString(), missing.GetString());
+        return FALSE;
+    }
+
+    // From here on the driver makes named objects: a stop by signal ends it
+    // as the exit command does, so that its exit removes them.
+    CatchStopSignals();
 
     try {
         m_coreLink = std::make_unique<CChildProcess>(prefix.GetString());
@@ -67,6 +147,12 @@ BOOL CHelmLinkApp::InitInstance()
         m_coreLink.reset();
         return FALSE;
     }
+
+    // Without a format word the operator chooses the format in the dialog.
+    if (formatArgumentGiven && CHelmLinkDlg::FormatFromCommandLine(m_commandLineFile) == 0)
+        SayAtStart("HelmLink: the command line's \"%s\" names no output format (the format words are %s); the "
+                   "format chosen in the dialog is used",
+                   m_commandLineFile.GetString(), CHelmLinkDlg::FormatWords().GetString());
 
     const std::string exitName = "CYCLE_EXIT_" + std::to_string(GetCurrentProcessId());
     m_cycleExitEvent = std::make_unique<CIpcEvent>(exitName.c_str());
@@ -106,6 +192,7 @@ int CHelmLinkApp::ExitInstance()
     m_coreLink.reset();
     // Only now, with the worker gone, may the dialog's records go.
     m_dialog.reset();
+    RestoreStopSignals();
     return CWinApp::ExitInstance();
 }
 

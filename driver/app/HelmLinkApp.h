@@ -10,7 +10,8 @@
 // The main dialog lives until shut-down has waited for the worker, because
 // the worker reads the records the dialog holds; a worker still running when
 // the wait runs out cannot be stopped safely, so the process ends then with
-// exit code 1, leaving the dialog in place for it.
+// exit code 1, leaving the dialog in place for it. SIGTERM, SIGINT and
+// SIGHUP end an attached driver as the exit command does.
 #pragma once
 
 #include "corelink/ChildProcess.h"
@@ -19,6 +20,8 @@
 #include "driver/ui/HelmLinkDlg.h"
 #include "platform/mfc/App.h"
 #include "platform/mfc/String.h"
+
+#include <signal.h>
 
 #include <memory>
 
@@ -50,6 +53,14 @@ class CHelmLinkApp : public CWinApp
     const CString& GetCommandLineFile() const { return m_commandLineFile; }
 
   private:
+    // SIGTERM, SIGINT and SIGHUP end the driver as the exit command does
+    // (the loop ends, the driver is deleted, the dialog closes, the exit
+    // removes the named objects); restored at shut-down.
+    void CatchStopSignals();
+    void RestoreStopSignals();
+
+    struct sigaction m_previousStopActions[3] = {};
+    bool m_stopSignalsCaught = false;
     // Ends the driver as the exit command would once the core that started
     // it has ended.
     CParentWatch m_coreWatch;

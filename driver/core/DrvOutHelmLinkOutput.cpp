@@ -22,6 +22,9 @@ namespace {
 constexpr DWORD kSendTimeLimitMs = 500;
 constexpr LPCSTR kNoConnection = "NO CONNECTION WITH TCP SERVER";
 constexpr LPCSTR kSendFailed = "Unable to output data string";
+// No format from the command line nor from the operator: nothing is ever
+// sent, and the status says why.
+constexpr LPCSTR kNoFormat = "NO OUTPUT FORMAT SELECTED";
 // Directions this close to a full turn print as 0.0.
 constexpr double kFullTurnPrint = 359.95;
 constexpr double kMetresPerNauticalMile = 1852.0;
@@ -57,7 +60,9 @@ void CDrvOutHelmLink::Output()
         displayedCrossTrack -= shared.TrackOffset.Get();
 
     CString status;
-    if (!shared.HoldYourHorses.Get() && !message.IsEmpty())
+    if (m_outputFormat == FORMAT_NONE)
+        status = kNoFormat;
+    else if (!shared.HoldYourHorses.Get() && !message.IsEmpty())
         status = SendToAutopilot(message);
 
     shared.VelocityAcross = m_steering.CrossSpeed;

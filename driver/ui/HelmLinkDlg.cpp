@@ -56,6 +56,14 @@ LONG CHelmLinkDlg::FormatFromCommandLine(const CString& fileArgument)
     return 0;
 }
 
+CString CHelmLinkDlg::FormatWords()
+{
+    CString words;
+    for (const FormatWord& w : kFormatWords)
+        words.AppendFormat("%s%s", words.IsEmpty() ? "" : ", ", w.word);
+    return words;
+}
+
 BOOL CHelmLinkDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();

@@ -66,6 +66,8 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     // "NMEA_TNT", "NMEA_RMB", "ROBTRACK" (tested in this order) found
     // anywhere in it; 0 when none is.
     static LONG FormatFromCommandLine(const CString& fileArgument);
+    // The format words in the order they are tested, separated by ", ".
+    static CString FormatWords();
 
     // The caption of resource 103 from the driver's system definition and,
     // when both numbers are 1 or more, " - Section %d / %d". Called by the

@@ -1,6 +1,7 @@
 // The main dialog's navigation and settings logs.
 #include "driver/ui/HelmLinkDlg.h"
 
+#include "driver/net/TCPControl.h"
 #include "infrastructure/Environment.h"
 #include "infrastructure/HLog.h"
 #include "platform/win32/Time.h"
@@ -78,6 +79,8 @@ void CHelmLinkDlg::WriteSettingsLog(int firstRow, int lastRow)
             if (const sSysDef* system = m_shared.Systems.FindById(id))
                 extras.Systems.push_back({system->GetName().c_str(), id, used});
     }
+    extras.Port = m_shared.SysDef.nPort;
+    extras.PortStatus = CTCPControl::InvalidPortStatus(extras.Port);
     SYSTEMTIME utc{};
     GetSystemTime(&utc);
     m_settingsLog.Write(FormatSettingsLogBlock(utc, SettingsLogRows(firstRow, lastRow), extras));

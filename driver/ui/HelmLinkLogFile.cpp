@@ -111,5 +111,8 @@ CString FormatSettingsLogBlock(const SYSTEMTIME& utc, const std::vector<sSetting
             block.AppendFormat("\tUse %s (%d):\t%s%s", system.Name.GetString(), static_cast<int>(system.Id),
                                yesNo(system.Used), kLineBreak);
     }
+    if (!extras.PortStatus.IsEmpty())
+        block.AppendFormat("\tTCP port:\t%d\t%s%s", static_cast<int>(extras.Port), extras.PortStatus.GetString(),
+                           kLineBreak);
     return block;
 }

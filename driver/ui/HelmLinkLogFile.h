@@ -62,6 +62,11 @@ struct sSettingsLogExtras {
         bool Used = false;
     };
     std::vector<System> Systems;
+    // The autopilot's TCP port and, when it is refused, the status the
+    // results grid shows for it every cycle; the line only goes with a
+    // status, so that a driver without a window leaves the reason too.
+    LONG Port = 0;
+    CString PortStatus;
 };
 
 struct sSettingsLogRow {

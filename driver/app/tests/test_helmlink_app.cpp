@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <atomic>
 #include <filesystem>
@@ -170,6 +171,20 @@ protected:
         return s;
     }
 
+    // The namespace's entries in /dev/shm, with the given text in the name.
+    std::vector<std::string> NamedObjects(const std::string& containing = "") const
+    {
+        const std::string prefix = "hvl." + std::to_string(getuid()) + "." + m_namespace.name() + ".";
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && name.find(containing) != std::string::npos)
+                names.push_back(name);
+        }
+        return names;
+    }
+
     ScopedKernelNamespace m_namespace{"hlkapp"};
     fs::path m_home;
     static inline int s_count = 0;
@@ -192,24 +207,142 @@ TEST_F(HelmLinkAppTest, WithoutPrefixNothingStartsAndTheProgramEndsWithZero)
     EXPECT_EQ(app.GetMainDialog(), nullptr); // freed by shut-down
 }
 
-TEST_F(HelmLinkAppTest, TheProgramWithoutPrefixEndsAtOnceWithZero)
-{
-    char program[] = HELMLINK_PROGRAM;
-    char* argv[] = {program, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
+// The program run on its own, its standard error stream read to its end:
+// how it ended, what it said, and how long it took.
+struct ProgramRun {
+    bool ended = false;
     int status = -1;
-    const auto end = std::chrono::steady_clock::now() + kBound;
-    pid_t done = 0;
-    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(5ms);
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the program did not end";
+    std::string said;
+    double seconds = 0.0;
+};
+
+ProgramRun RunProgram(std::vector<std::string> args, const char* prefix)
+{
+    ProgramRun run;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "Prefix=", 7) != 0)
+            env.emplace_back(*e);
+    if (prefix)
+        env.push_back(std::string("Prefix=") + prefix);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    args.insert(args.begin(), HELMLINK_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool spawned = posix_spawn(&pid, HELMLINK_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    if (!spawned) {
+        ::close(err[0]);
+        return run;
     }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto end = start + kBound;
+    for (char buffer[512];;) {
+        pollfd p{err[0], POLLIN, 0};
+        if (std::chrono::steady_clock::now() >= end)
+            break;
+        if (::poll(&p, 1, 50) != 1)
+            continue;
+        const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        run.said.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(err[0]);
+    pid_t done = 0;
+    while ((done = waitpid(pid, &run.status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ended = done == pid;
+    if (!run.ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &run.status, 0);
+    }
+    return run;
+}
+
+// A start that cannot work ends at once with 0 and a line that says why: no
+// "Prefix" at all, or a prefix whose core has not made its link (nothing,
+// or the settings buffer without the events). The program leaves no named
+// object behind.
+TEST_F(HelmLinkAppTest, AStartWithoutACoreEndsAtOnceWithZeroAndALineThatSaysWhy)
+{
+    // The settings buffer alone, as a core that died while making its link
+    // leaves it.
+    const std::unique_ptr<CIpcBuffer> halfLink = std::make_unique<CIpcBuffer>("HALFLINK_SETTINGS", 1);
+    const struct {
+        const char* legend;
+        const char* prefix;
+        const char* says;
+    } cases[] = {
+        {"no Prefix", nullptr,
+         "HelmLink: \"Prefix\" is not set: the driver runs only when the core starts it; nothing was started\n"},
+        {"a prefix no core made", "garbage",
+         "HelmLink: no core runs with the prefix \"garbage\": its named object \"garbage_SETTINGS\" does not "
+         "exist; the driver ends\n"},
+        {"a core's settings buffer without its events", "HALFLINK",
+         "HelmLink: no core runs with the prefix \"HALFLINK\": its named object \"HALFLINK_UPDATE_READY\" does not "
+         "exist; the driver ends\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = RunProgram({"NMEA_APB"}, c.prefix);
+        ASSERT_TRUE(run.ended) << c.legend << ": the program waited for a core";
+        ASSERT_TRUE(WIFEXITED(run.status)) << c.legend;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << c.legend;
+        // The line first; the sanitizers' reports may follow.
+        EXPECT_EQ(run.said.substr(0, std::strlen(c.says)), c.says) << c.legend;
+        EXPECT_EQ(run.said.find("HelmLink:", 1), std::string::npos) << c.legend << ": " << run.said;
+        std::printf("[ %s: ended after %.2f s ]\n", c.legend, run.seconds);
+        for (const std::string& name : NamedObjects())
+            EXPECT_TRUE(name.find("HALFLINK_SETTINGS") != std::string::npos || name.find("~wake") != std::string::npos)
+                << c.legend << ": " << name << " left behind";
+    }
+}
+
+// An argument without a format word leaves the format to the operator, as
+// a missing one does; the program says so, with the words it knows, and
+// runs on. A format word says nothing.
+TEST_F(HelmLinkAppTest, AnArgumentWithoutAFormatWordIsNamedWithTheFormatWordsAtStart)
+{
+    const std::string words = "EURO500, ROBNAV_AP9, NMEA_APA, NMEA_APB, NMEA_XTE, NMEA_TNT, NMEA_RMB, ROBTRACK";
+    const struct {
+        const char* word;
+        bool said;
+    } cases[] = {{"NMEA_XYZ", true}, {"nmea_apb", true}, {"", true}, {"NMEA_APB", false}, {"/x/EURO500.cfg", false}};
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr(); // the driver inherits the stream
+        int code = -1;
+        bool ran = false;
+        {
+            auto settings = SimSettings();
+            settings.child = {HELMLINK_PROGRAM, c.word};
+            Hvl::core_sim::core_simulator sim(settings);
+            ran = sim.child_started() && sim.send_command(CChildProcess::CMD_INIT) &&
+                  sim.send_command(CChildProcess::CMD_SETTINGS) && sim.send_command(CChildProcess::CMD_EXIT) &&
+                  sim.wait_child_exit(10000, code);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ran) << "\"" << c.word << "\": the driver did not run to its exit command";
+        EXPECT_EQ(code, 0) << c.word;
+        const std::string line = "HelmLink: the command line's \"" + std::string(c.word) +
+                                 "\" names no output format (the format words are " + words +
+                                 "); the format chosen in the dialog is used\n";
+        EXPECT_EQ(said.find(line) != std::string::npos, c.said) << "\"" << c.word << "\": " << said;
+        EXPECT_EQ(said.find("names no output format") != std::string::npos, c.said) << c.word;
+    }
 }
 
 TEST_F(HelmLinkAppTest, UnderTheCoreTheDialogTakesTheSettingsOnceAndEndsOnExit)
@@ -502,6 +635,95 @@ TEST_F(HelmLinkAppTest, TheHoldSwitchOfTheOutputRowStopsAndResumesTheSentences)
     EXPECT_EQ(run.get(), 0);
 }
 
+// Output that can never go out says why in the status of every cycle: a
+// port the autopilot cannot have, and no format from the command line nor
+// from the operator. A refused port also leaves its line in the settings
+// log, so that a driver without a window leaves the reason behind.
+TEST_F(HelmLinkAppTest, OutputThatCannotGoOutSaysWhyInTheStatusAndTheSettingsLog)
+{
+    namespace sim = Hvl::core_sim;
+    hvl_test::LoopbackListener server;
+    const struct {
+        const char* legend;
+        const char* word;
+        int port; // 0: the listener's
+        const char* status;
+        const char* logLine; // "" when none
+    } cases[] = {
+        {"refused port", "NMEA_APB", 70000, "INVALID TCP PORT 70000 (1-65535)",
+         "\tTCP port:\t70000\tINVALID TCP PORT 70000 (1-65535)\r\n"},
+        {"negative port", "NMEA_APB", -1, "INVALID TCP PORT -1 (1-65535)",
+         "\tTCP port:\t-1\tINVALID TCP PORT -1 (1-65535)\r\n"},
+        {"no format word", "NMEA_XYZ", 0, "NO OUTPUT FORMAT SELECTED", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        const fs::path project = m_home / (std::string("project_") + std::to_string(c.port));
+        // A registry of its own: the dialog saves the format it used.
+        setenv("HVL_REGISTRY_DIR", (m_home / ("registry_" + std::to_string(c.port))).c_str(), 1);
+        fs::create_directories(project / "LineData");
+        const std::string lineFile = (project / "LineData" / "demo.zmtline").string();
+        sim::write_line_file(lineFile, sim::demo_line());
+        auto settings = SimSettings();
+        settings.port = c.port != 0 ? c.port : server.Port();
+        settings.output_interval = 0.1f;
+        settings.node_result_name = "CORE_NODERES";
+        sim::add_vessel_definitions(settings, "GNSS antenna");
+        settings.project_folder = project.string();
+        settings.session_line_files = {lineFile};
+        sim::core_simulator core(settings);
+        setenv("Prefix", core.prefix().GetString(), 1);
+
+        ProbeApp app;
+        auto run = RunApp({"helmlink", c.word});
+        struct EndTheDriver {
+            sim::core_simulator& core;
+            std::future<int>& run;
+            ~EndTheDriver()
+            {
+                if (run.valid() && run.wait_for(0s) != std::future_status::ready) {
+                    core.send_command(CChildProcess::CMD_EXIT);
+                    run.wait_for(kBound);
+                }
+            }
+        } ender{core, run};
+        CHelmLinkDlg* dlg = WaitForDialog();
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(core.send_command(CChildProcess::CMD_INIT));
+        ASSERT_TRUE(core.send_command(CChildProcess::CMD_SETTINGS));
+
+        const sim::vessel boat(sim::demo_vessel(), sim::demo_setup_record());
+        const auto status = [dlg] {
+            CSingleLock lock(&dlg->Shared().Results, TRUE);
+            return std::string(dlg->Shared().Results.Status.GetString());
+        };
+        std::string seen;
+        for (int k = 0; k < 400 && seen != c.status; ++k) {
+            core.publish(boat.at(k * 0.05).record, settings.result_id1);
+            std::this_thread::sleep_for(25ms);
+            seen = status();
+        }
+        EXPECT_EQ(seen, c.status);
+
+        ASSERT_TRUE(core.send_command(CChildProcess::CMD_EXIT));
+        ASSERT_EQ(run.wait_for(kBound), std::future_status::ready);
+        EXPECT_EQ(run.get(), 0);
+
+        std::string log;
+        for (const auto& entry : fs::directory_iterator(project / "LogFiles"))
+            if (entry.path().filename().string().find(".SETTINGS.log") != std::string::npos) {
+                std::ifstream in(entry.path());
+                log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        ASSERT_FALSE(log.empty()) << "no settings log";
+        if (*c.logLine)
+            EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("TCP port:"), std::string::npos) << log;
+        unsetenv("Prefix");
+    }
+}
+
 // Bound of the driver's end once its core has gone: it notices at once and
 // ends within a second on a quiet machine; only a driver that never ends takes
 // the bound, which leaves room for a machine loaded with other builds.
@@ -639,22 +861,7 @@ void PrintTo(const CoreDeathCase& c, std::ostream* os)
 }
 
 class CoreDiesWhileTheDriverStarts : public HelmLinkAppTest,
-                                     public ::testing::WithParamInterface<CoreDeathCase> {
-protected:
-    // The namespace's entries in /dev/shm, with the given text in the name.
-    std::vector<std::string> NamedObjects(const std::string& containing = "") const
-    {
-        const std::string prefix = "hvl." + std::to_string(getuid()) + "." + m_namespace.name() + ".";
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator("/dev/shm", ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) == 0 && name.find(containing) != std::string::npos)
-                names.push_back(name);
-        }
-        return names;
-    }
-};
+                                     public ::testing::WithParamInterface<CoreDeathCase> {};
 
 TEST_P(CoreDiesWhileTheDriverStarts, LeavesNoDriverAndNoNamedObject)
 {
@@ -722,6 +929,55 @@ INSTANTIATE_TEST_SUITE_P(
                       CoreDeathCase{"stopped, then killed at once", true, false},
                       CoreDeathCase{"stopped until the driver has made its cycle-exit event, then killed", true, true}),
     CoreDeathCaseName);
+
+// A stop by signal ends an attached driver as the exit command does: the
+// loop ends, the driver goes, the dialog closes and the program ends with
+// 0, its exit removing the named objects it made; with the core's link gone
+// too, nothing of the namespace is left.
+TEST_F(HelmLinkAppTest, SigtermSigintAndSighupEndTheDriverAsTheExitCommandDoes)
+{
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    const auto withoutWakeWord = [this] {
+        std::vector<std::string> left;
+        for (std::string& name : NamedObjects())
+            if (name.find("~wake") == std::string::npos)
+                left.push_back(std::move(name));
+        return left;
+    };
+    for (const auto& c : cases) {
+        double seconds = 0.0;
+        {
+            auto settings = SimSettings();
+            settings.child = {HELMLINK_PROGRAM, "NMEA_APB"};
+            Hvl::core_sim::core_simulator sim(settings);
+            ASSERT_TRUE(sim.child_started()) << c.name;
+            ASSERT_TRUE(sim.send_command(CChildProcess::CMD_INIT)) << c.name;
+            ASSERT_TRUE(sim.send_command(CChildProcess::CMD_SETTINGS)) << c.name;
+            const std::string pid = std::to_string(sim.child_pid());
+            ASSERT_FALSE(NamedObjects("CYCLE_EXIT_" + pid).empty()) << c.name;
+            const auto sent = GoneClock::now();
+            ASSERT_EQ(::kill(static_cast<pid_t>(sim.child_pid()), c.signal), 0) << c.name;
+            int code = -1;
+            ASSERT_TRUE(sim.wait_child_exit(static_cast<DWORD>(kGoneBound / 1ms), code))
+                << c.name << ": the driver ran on";
+            seconds = std::chrono::duration<double>(GoneClock::now() - sent).count();
+            EXPECT_EQ(code, 0) << c.name << ": ended by the signal itself, not as on the exit command";
+            EXPECT_TRUE(NamedObjects("CYCLE_EXIT_" + pid).empty()) << c.name;
+            EXPECT_TRUE(NamedObjects("CYCLE_UI_" + pid).empty()) << c.name;
+        }
+        std::vector<std::string> left = withoutWakeWord();
+        for (const auto end = GoneClock::now() + kGoneBound; !left.empty() && GoneClock::now() < end;
+             left = withoutWakeWord())
+            ::usleep(2000);
+        EXPECT_TRUE(left.empty()) << c.name << ": " << left.size() << " named objects left, first "
+                                  << (left.empty() ? "" : left.front());
+        RecordProperty(std::string("seconds_to_end_after_") + c.name, std::to_string(seconds));
+        std::printf("[ %s: the driver ended %.2f s after the signal ]\n", c.name, seconds);
+    }
+}
 
 // The watch's verdicts: a core that is this process's parent is watched; one
 // in this very process needs no watch; any other process (init, a process

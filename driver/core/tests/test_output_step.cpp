@@ -75,11 +75,19 @@ TEST_F(OutputStepTest, ShowsMessageValuesAndRecordAndPostsTheTimer)
     driver->SetOutputFormat(FORMAT_EURO500);
     EXPECT_EQ(Cycle().message, "$1AO+01500.00\r\n");
     EXPECT_FLOAT_EQ(view.shared.CrossTrackError.Get(), 7.5);
-    // Format 0: an empty message, still shown.
+    // Format 0: an empty message, still shown, and a status that says why
+    // nothing goes out, held or not.
     driver->SetOutputFormat(FORMAT_NONE);
-    const cycle none = Cycle();
-    EXPECT_EQ(none.message, "");
-    EXPECT_EQ(none.timers, 1);
+    for (const LONG hold : {0, 1}) {
+        view.shared.HoldYourHorses = hold;
+        const cycle none = Cycle();
+        EXPECT_EQ(none.message, "") << "held " << hold;
+        EXPECT_EQ(none.status, "NO OUTPUT FORMAT SELECTED") << "held " << hold;
+        EXPECT_EQ(none.timers, 1) << "held " << hold;
+    }
+    view.shared.HoldYourHorses = 1;
+    driver->SetOutputFormat(FORMAT_EURO500);
+    EXPECT_EQ(Cycle().status, "");
 }
 
 TEST_F(OutputStepTest, NothingWithoutSelectionOrLine)

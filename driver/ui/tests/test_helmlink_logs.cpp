@@ -2,6 +2,7 @@
 // a run's first block, the settings block byte for byte, the exclusive hold
 // on a file, a failing write, and the dialog's opening and closing in the
 // current project's log folder.
+#include "driver/net/TCPControl.h"
 #include "driver/ui/HelmLinkDlg.h"
 #include "driver/ui/HelmLinkLogFile.h"
 #include "driver/ui/ResultsRows.h"
@@ -91,6 +92,29 @@ TEST(HelmLinkLogBlockTest, TheBlockByteForByte)
                  "\tSection Reducer:\t50\r\n"
                  "\tUse EM 710 (4):\tYes\r\n"
                  "\tUse EM 302 (9):\tNo\r\n");
+
+    // A refused port leaves its line with the results grid's status; a port
+    // that is taken none.
+    const struct {
+        LONG port;
+        const char* line;
+    } ports[] = {
+        {-1, "\tTCP port:\t-1\tINVALID TCP PORT -1 (1-65535)\r\n"},
+        {0, "\tTCP port:\t0\tINVALID TCP PORT 0 (1-65535)\r\n"},
+        {70000, "\tTCP port:\t70000\tINVALID TCP PORT 70000 (1-65535)\r\n"},
+        {99999, "\tTCP port:\t99999\tINVALID TCP PORT 99999 (1-65535)\r\n"},
+        {1, ""},
+        {65535, ""},
+    };
+    for (const auto& p : ports) {
+        sSettingsLogExtras extras;
+        extras.Port = p.port;
+        extras.PortStatus = CTCPControl::InvalidPortStatus(p.port);
+        const std::string header = "--- Settings at 08:05:09 UTC --------------------------------------------------\r\n";
+        EXPECT_EQ(std::string(FormatSettingsLogBlock(at, rows, extras).GetString()),
+                  header + "\tFormat:\tEuro500\r\n\tNode:\t[Steered Node]\r\n" + p.line)
+            << p.port;
+    }
 }
 
 TEST_F(HelmLinkLogTest, ALogThatHoldsTextGetsOneLineBreakFirst)
