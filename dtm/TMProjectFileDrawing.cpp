@@ -4,14 +4,18 @@
 
 #include "cad/colour_palette.h"
 #include "infrastructure/Environment.h"
+#include "infrastructure/HLog.h"
 #include "platform/mfc/File.h"
 #include "platform/ui/PaintDC.h"
 #include "platform/win32/Profile.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -34,6 +38,43 @@ std::array<COLORREF, 64> InitialPalette()
 // The drawing's device context while a drawing runs, and the palette.
 HDC g_drawDC = nullptr;
 std::array<COLORREF, 64> g_palette = InitialPalette();
+
+// A whole decimal integer of an INI value, blanks around it allowed.
+std::optional<int> IniInteger(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A palette entry "red green blue", each a whole number of 0 to 255; "0 0 0"
+// stands for white.
+std::optional<COLORREF> PaletteColour(std::string_view text)
+{
+    int rgb[3] = {};
+    for (int& component : rgb) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        const size_t length = std::min(text.find_first_of(" \t"), text.size());
+        const std::optional<int> value = IniInteger(text.substr(0, length));
+        if (!value || *value < 0 || *value > 255)
+            return std::nullopt;
+        component = *value;
+        text.remove_prefix(length);
+    }
+    if (text.find_first_not_of(" \t") != std::string_view::npos)
+        return std::nullopt; // a fourth component
+    if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0)
+        return RGB(255, 255, 255);
+    return RGB(static_cast<BYTE>(rgb[0]), static_cast<BYTE>(rgb[1]), static_cast<BYTE>(rgb[2]));
+}
 
 constexpr int kPointStyleIndex = 9; // the tenth integer of the display settings
 
@@ -383,44 +424,44 @@ void CTMProjectFile::LoadColorMaps()
     CString section;
     section.Format("Colormap.%s", name.GetString());
     GetIniValue(section, "ColormapSize", text, "");
-    const int n = std::atoi(text);
+    const int n = IniInteger(text.GetString()).value_or(0);
     if (n < 1)
         return;
     // The palette has 64 entries at most and entry j takes map entry j % n, so
     // no entry past the 64th is ever used: a huge size read from the file
     // costs no memory and no reads.
     const int used = std::min(n, 64);
-    std::vector<int> map(static_cast<size_t>(used));
+    std::vector<std::optional<int>> map(static_cast<size_t>(used));
     for (int k = 0; k < used; ++k) {
         CString key;
         key.Format("%d", k);
         GetIniValue(section, key, text, "");
-        map[static_cast<size_t>(k)] = std::atoi(text);
+        map[static_cast<size_t>(k)] = IniInteger(text.GetString());
+        if (!map[static_cast<size_t>(k)])
+            HLog::Log(HLog::Warning, "Colour map %s: entry %d \"%s\" is no palette index; skipped",
+                      name.GetString(), k, text.GetString());
     }
 
     GetIniValue("Palettes", "CurrentPalette", name, "");
     section.Format("Palette.%s", name.GetString());
     GetIniValue(section, "PaletteSize", text, "");
-    const int m = std::min(std::atoi(text), 64);
-    std::vector<COLORREF> colours;
+    const int m = std::clamp(IniInteger(text.GetString()).value_or(0), 0, 64);
+    std::vector<std::optional<COLORREF>> colours;
     for (int k = 0; k < m; ++k) {
         CString key;
         key.Format("%d", k);
         GetIniValue(section, key, text, "");
-        const char* p = text.GetString();
-        char* end = nullptr;
-        const long red = std::strtol(p, &end, 10);
-        const long green = std::strtol(end, &end, 10);
-        const long blue = std::strtol(end, &end, 10);
-        COLORREF c = static_cast<COLORREF>(red + 256 * green + 65536 * blue);
-        if (red == 0 && green == 0 && blue == 0)
-            c = RGB(255, 255, 255);
-        colours.push_back(c);
+        colours.push_back(PaletteColour(text.GetString()));
+        if (!colours.back())
+            HLog::Log(HLog::Warning,
+                      "Palette %s: entry %d \"%s\" is no colour of red, green and blue of 0 to 255; skipped",
+                      name.GetString(), k, text.GetString());
     }
-    // A map entry naming no colour of the palette leaves its palette entry as it was.
+    // A map entry naming no valid colour of the palette leaves its palette
+    // entry as it was.
     for (int j = 0; j < m; ++j) {
-        const int index = map[static_cast<size_t>(j % n)];
-        if (index >= 0 && index < m)
-            g_palette[static_cast<size_t>(j)] = colours[static_cast<size_t>(index)];
+        const std::optional<int> index = map[static_cast<size_t>(j % n)];
+        if (index && *index >= 0 && *index < m && colours[static_cast<size_t>(*index)])
+            g_palette[static_cast<size_t>(j)] = *colours[static_cast<size_t>(*index)];
     }
 }

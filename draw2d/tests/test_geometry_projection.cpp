@@ -375,6 +375,27 @@ TEST(GeometryProjection, SBendWithItsMiddleOnTheChordIsDrawnCurved)
     EXPECT_EQ(project_pieces({&r.spline}, 1e-12, false).size(), 2049u);
 }
 
+// A cubic straight on its first half bends 4.5 units at its third quarter
+// point: its middle and first quarter point lie on the chord, so only the
+// second quarter point tells that it is no straight line.
+TEST(GeometryProjection, ASplineBentOnlyOnItsSecondHalfIsDrawnCurved)
+{
+    const auto& r = load_reference().splines.at(4);
+    ASSERT_EQ(r.u.size(), 129u);
+    EXPECT_NEAR(r.values[64].y, 0.0, 1e-12) << "the middle on the chord";
+    EXPECT_NEAR(r.values[32].y, 0.0, 1e-12) << "the first quarter point on it";
+    EXPECT_NEAR(r.values[96].y, 4.5, 1e-12) << "the second quarter point off it";
+    for (const double tolerance : {1.0, 0.05}) {
+        SCOPED_TRACE(tolerance);
+        const gp_points drawn = project_pieces({&r.spline}, tolerance, false);
+        ASSERT_GT(drawn.size(), 2u) << "drawn as its chord";
+        double worst = 0.0;
+        for (const vertex<double>& sample : r.values)
+            worst = std::max(worst, gp_distance_to_polyline(sample, drawn));
+        EXPECT_LT(worst, tolerance) << "the curve strays from what is drawn";
+    }
+}
+
 TEST(GeometryProjection, SplinesThatCannotBeEvaluatedGiveNothing)
 {
     const auto& good = load_reference().splines.at(0).spline;

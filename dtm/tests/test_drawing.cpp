@@ -3,10 +3,12 @@
 #include "dtm_test_support.h"
 
 #include "infrastructure/Environment.h"
+#include "infrastructure/HLog.h"
 #include "platform/gtk/RecordedDrawing.h"
 #include "platform/gtk/tests/png_probe.h"
 #include "platform/ui/PaintDC.h"
 
+#include <array>
 #include <sstream>
 
 namespace
@@ -376,6 +378,131 @@ TEST_F(DrawingTest, AColourMapSizeBeyondThePaletteReadsOnlyTheEntriesUsed)
         ini << k << "=" << k << " 1 2\n";
     ini.close();
     EXPECT_EXIT(LoadHugeColourMapAndCheck((folder / "program").string()), ::testing::ExitedWithCode(0), "");
+}
+
+// Writes tmodwin.ini beside a program in the folder: a colour map and a
+// palette of the given entries, each "key=value" line as it stands.
+void WritePaletteIni(const std::filesystem::path& folder, int mapSize,
+                     const std::vector<std::string>& mapEntries, int paletteSize,
+                     const std::vector<std::string>& paletteEntries)
+{
+    std::filesystem::create_directories(folder);
+    std::ofstream ini(folder / CTMProjectFile::IniFileName);
+    ini << "[Colormaps]\nCurrentColormap=A\n[Colormap.A]\nColormapSize=" << mapSize << "\n";
+    for (size_t k = 0; k < mapEntries.size(); ++k)
+        ini << k << "=" << mapEntries[k] << "\n";
+    ini << "[Palettes]\nCurrentPalette=B\n[Palette.B]\nPaletteSize=" << paletteSize << "\n";
+    for (size_t k = 0; k < paletteEntries.size(); ++k)
+        ini << k << "=" << paletteEntries[k] << "\n";
+}
+
+// Loads the palette of the program folder's INI file in this (child) process
+// and exits 0 when the 64 entries are the expected ones and the warnings
+// logged are exactly those expected (each holding its text).
+[[noreturn]] void LoadPaletteAndExpect(const std::string& programFile, const std::array<COLORREF, 64>& want,
+                                       const std::vector<std::string>& warnings)
+{
+    HvlSetModulePathForTests(programFile.c_str());
+    HLog::SetLevel(2);
+    HLog::SetFlags(HLog::FlagSignal);
+    std::vector<std::string> logged;
+    HLog::Subscription subscription =
+        HLog::Subscribe([&](const CHVLTime&, HLog::eSeverity severity, const std::string& line) {
+            if (severity == HLog::Warning)
+                logged.push_back(line);
+        });
+    CTMProjectFile::LoadColorMaps();
+    subscription.Disconnect();
+    bool ok = true;
+    for (int j = 0; j < 64; ++j) {
+        if (CTMProjectFile::GetPaletteColor(static_cast<unsigned short>(j)) != want[static_cast<size_t>(j)]) {
+            std::fprintf(
+                stderr, "entry %d: %06x\n", j,
+                static_cast<unsigned>(CTMProjectFile::GetPaletteColor(static_cast<unsigned short>(j))));
+            ok = false;
+        }
+    }
+    if (logged.size() != warnings.size())
+        ok = false;
+    for (size_t k = 0; k < logged.size(); ++k) {
+        std::fprintf(stderr, "warning: %s\n", logged[k].c_str());
+        if (k < warnings.size() && logged[k].find(warnings[k]) == std::string::npos)
+            ok = false;
+    }
+    std::exit(ok ? 0 : 1);
+}
+
+std::array<COLORREF, 64> UntouchedPalette()
+{
+    std::array<COLORREF, 64> p{};
+    for (int j = 0; j < 64; ++j)
+        p[static_cast<size_t>(j)] = CTMProjectFile::EgaColor(j % 16);
+    return p;
+}
+
+// An entry with a component outside 0-255, not a whole number, or with two or
+// four components is no colour: it is skipped with a warning naming it, and
+// the palette entries that would take it keep their colour; the valid entry
+// beside them is taken.
+TEST_F(DrawingTest, APaletteEntryThatIsNoColourIsSkippedWithAWarning)
+{
+    const std::vector<std::string> entries = {"300 0 0", "0 -1 0",   "0 256 0", "0 0 99999999999999999",
+                                              "1 2",     "1 2 3 4",  "x 0 0",   "1.5 2 3",
+                                              "",        "0x10 0 0", "10 20 30"};
+    const int n = static_cast<int>(entries.size());
+    std::vector<std::string> map;
+    for (int k = 0; k < n; ++k)
+        map.push_back(std::to_string(k));
+    WritePaletteIni(dir / "program", n, map, n, entries);
+    std::array<COLORREF, 64> want = UntouchedPalette();
+    std::vector<std::string> warnings;
+    want[static_cast<size_t>(n - 1)] = RGB(10, 20, 30); // only the palette's own entries take a colour
+    for (int k = 0; k < n - 1; ++k)
+        warnings.push_back("Palette B: entry " + std::to_string(k) + " \"" + entries[static_cast<size_t>(k)] +
+                           "\"");
+    EXPECT_EXIT(LoadPaletteAndExpect((dir / "program" / "program").string(), want, warnings),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// The reported file: a green far beyond any integer leaves the palette as it
+// was, with one warning.
+TEST_F(DrawingTest, AGreenBeyondAnyIntegerLeavesThePaletteAsItWas)
+{
+    WritePaletteIni(dir / "program", 1, {"0"}, 1, {"0 99999999999999999 0"});
+    EXPECT_EXIT(LoadPaletteAndExpect((dir / "program" / "program").string(), UntouchedPalette(),
+                                     {"Palette B: entry 0 \"0 99999999999999999 0\" is no colour"}),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// A colour-map entry that is no whole number names no colour: skipped with a
+// warning; the other map entries are taken.
+TEST_F(DrawingTest, AColourMapEntryThatIsNoIndexIsSkippedWithAWarning)
+{
+    WritePaletteIni(dir / "program", 4, {"abc", "1", "", "0"}, 4, {"5 5 5", "6 6 6", "7 7 7", "8 8 8"});
+    std::array<COLORREF, 64> want = UntouchedPalette();
+    want[1] = RGB(6, 6, 6);
+    want[3] = RGB(5, 5, 5);
+    EXPECT_EXIT(LoadPaletteAndExpect((dir / "program" / "program").string(), want,
+                                     {"Colour map A: entry 0 \"abc\" is no palette index",
+                                      "Colour map A: entry 2 \"\" is no palette index"}),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// Only the colour-map entries the 64 palette entries take are read: entries
+// from the 65th on are never looked at, so their junk gives no warning.
+TEST_F(DrawingTest, NoColourMapEntryPastThePalettesSixtyFourIsRead)
+{
+    std::vector<std::string> map, palette;
+    for (int k = 0; k < 100; ++k)
+        map.push_back(k < 64 ? std::to_string(k) : "junk");
+    std::array<COLORREF, 64> want{};
+    for (int k = 0; k < 64; ++k) {
+        palette.push_back(std::to_string(k + 1) + " 7 9");
+        want[static_cast<size_t>(k)] = RGB(k + 1, 7, 9);
+    }
+    WritePaletteIni(dir / "program", 100, map, 64, palette);
+    EXPECT_EXIT(LoadPaletteAndExpect((dir / "program" / "program").string(), want, {}),
+                ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -146,23 +146,38 @@ void coordinate_manager::position_to(position_item& position, int32_t code, uint
 {
     if (code < 0)
         return;
-    if (datum_conversion* own = operations_.find(position.code()))
-        own->convert_to(position, position.code() != code ? geographic_radians_kind : kind);
-    if (position.code() == code && ((position.kind() & 15) == (kind & 15) || (position.kind() & 3) == 0)) {
-        if (datum_conversion* own = operations_.find(code))
-            own->convert_to(position, kind);
-        return;
+    const vertex3 from = position.value();
+    auto convert = [&] {
+        if (datum_conversion* own = operations_.find(position.code()))
+            own->convert_to(position, position.code() != code ? geographic_radians_kind : kind);
+        if (position.code() == code &&
+            ((position.kind() & 15) == (kind & 15) || (position.kind() & 3) == 0)) {
+            if (datum_conversion* own = operations_.find(code))
+                own->convert_to(position, kind);
+            return;
+        }
+        if (datum_transformation* chain = datum_transformations_.find(position.code(), code)) {
+            if (zero_shifts_keep_geographic_ && chain->to_datum() == code &&
+                position.kind() == geographic_radians_kind && !(kind & kind::geocentric) &&
+                keeps_geographic(*chain, datums_))
+                position.set_code(code);
+            else
+                chain->apply(position, code, kind);
+        }
+        if (datum_conversion* target = operations_.find(code))
+            target->convert_to(position, kind);
+    };
+    try {
+        convert();
+    } catch (const std::domain_error&) {
+        // A projection's math library refuses a value outside its domain (a
+        // latitude that an earlier step left no number among them), and its
+        // overflow: to the caller a point with no result, as the operations
+        // refuse theirs.
+        throw undefined_result(from, "geo2::error: result not defined");
+    } catch (const std::overflow_error&) {
+        throw undefined_result(from, "geo2::error: result not defined");
     }
-    if (datum_transformation* chain = datum_transformations_.find(position.code(), code)) {
-        if (zero_shifts_keep_geographic_ && chain->to_datum() == code &&
-            position.kind() == geographic_radians_kind && !(kind & kind::geocentric) &&
-            keeps_geographic(*chain, datums_))
-            position.set_code(code);
-        else
-            chain->apply(position, code, kind);
-    }
-    if (datum_conversion* target = operations_.find(code))
-        target->convert_to(position, kind);
 }
 
 void coordinate_manager::set_zero_shifts_keep_geographic(bool keep)

@@ -16,7 +16,10 @@
 // Errors: Hvl::geo2::geo_error with "hdb parser - could not open file
 // stream" and "hdb parser - no P2/94 record available";
 // Hvl::array_read_error for a header block larger than the rest of the
-// file; what the geo2 constructors raise passes on.
+// file; a geo_error naming the record for a datum record whose ellipsoid is
+// no ellipsoid and for a projection field that is no number or no latitude
+// (checked before any projection is set up from it); what the geo2
+// constructors raise passes on.
 #pragma once
 
 #include "geo2/manager/coordinate_manager.h"

@@ -3,6 +3,7 @@
 // that two of its cases carry.
 #include "geo2/manager/geodetic_database.h"
 #include "geo2/manager/hdb_text.h"
+#include "geo2/objects/geo_error.h"
 
 #include "geo2/grids/grid_model_settings.h"
 #include "geo2/grids/shift.h"
@@ -22,6 +23,7 @@
 #include "geo2/registry/predefined_store.h"
 
 #include <cmath>
+#include <sstream>
 
 namespace Hvl::geo2::db {
 
@@ -30,6 +32,11 @@ namespace {
 constexpr double smallest_value = 2.220446049250313e-16;
 constexpr double unit_tolerance = 1.5696105811844188e-11;
 constexpr double degrees_per_radian = 57.29577951308232;
+constexpr double pi = 3.141592653589793;
+constexpr double half_pi = pi / 2.0;
+// Degrees, minutes and float seconds of 90 degrees may come out a little
+// beyond the pole.
+constexpr double latitude_slack = 1e-9;
 
 constexpr uint32_t projection_record_size = 80;
 
@@ -53,6 +60,7 @@ struct projection_inputs {
     const datum_ellipsoid& ellipsoid;
     const header_record& p;
     double u; // the projection unit's factor
+    int32_t kind;
     size_t latitude_at;
     size_t longitude_at;
     size_t northing_at;
@@ -62,12 +70,54 @@ struct projection_inputs {
     plane_pair origin() const
     {
         const auto [lon, lat] = origin_from_dms(p, latitude_at, longitude_at);
-        return plane_pair(lon, lat);
+        return plane_pair(checked_longitude(lon, "longitude of origin"),
+                          checked_latitude(lat, "latitude of origin"));
     }
-    plane_pair false_origin() const { return plane_pair(p.get<double>(easting_at) * u, p.get<double>(northing_at) * u); }
-    double k0() const { return p.get<double>(k0_at); }
-    double angle(size_t offset) const { return p.dms_degrees(offset) / degrees_per_radian; }
-    double degrees_field(size_t offset) const { return p.get<double>(offset) / degrees_per_radian; }
+    plane_pair false_origin() const
+    {
+        return plane_pair(checked(p.get<double>(easting_at) * u, "false easting"),
+                          checked(p.get<double>(northing_at) * u, "false northing"));
+    }
+    double k0() const { return checked(p.get<double>(k0_at), "scale factor"); }
+    // A latitude field (a standard parallel) in radians.
+    double latitude(size_t offset, const char* what) const
+    {
+        return checked_latitude(p.dms_degrees(offset) / degrees_per_radian, what);
+    }
+    // An angle field of degrees (an azimuth, a grid angle) in radians.
+    double degrees_field(size_t offset, const char* what) const
+    {
+        return checked(p.get<double>(offset), what) / degrees_per_radian;
+    }
+    double length(size_t offset, const char* what) const { return checked(p.get<double>(offset) * u, what); }
+
+    // A damaged or forged record is refused here, naming its field, before
+    // a projection is set up from values no projection can take.
+    [[noreturn]] void refuse(const char* what, double value, const char* why) const
+    {
+        std::ostringstream text;
+        text.precision(17);
+        text << "hdb parser - projection of kind " << kind << ": " << what << " " << value << " " << why;
+        throw geo_error(text.str());
+    }
+    double checked(double value, const char* what) const
+    {
+        if (!std::isfinite(value))
+            refuse(what, value, "is no number");
+        return value;
+    }
+    double checked_latitude(double radians, const char* what) const
+    {
+        if (!(std::fabs(radians) <= half_pi + latitude_slack))
+            refuse(what, radians * degrees_per_radian, "is no latitude");
+        return radians;
+    }
+    double checked_longitude(double radians, const char* what) const
+    {
+        if (!(std::fabs(radians) <= 2.0 * pi))
+            refuse(what, radians * degrees_per_radian, "is no longitude");
+        return radians;
+    }
 };
 
 std::unique_ptr<map_projection> build_projection(int32_t kind, const record_index& index,
@@ -83,7 +133,7 @@ std::unique_ptr<map_projection> build_projection(int32_t kind, const record_inde
     case 23: {
         if (!(r = record(transverse_mercator_layout)))
             return nullptr;
-        const projection_inputs in{ellipsoid, *r, u, 4, 20, 40, 48, 56};
+        const projection_inputs in{ellipsoid, *r, u, kind, 4, 20, 40, 48, 56};
         if (kind == 23)
             return std::make_unique<transverse_mercator_south>(ellipsoid, in.origin(), in.false_origin(), in.k0());
         return std::make_unique<transverse_mercator>(ellipsoid, in.origin(), in.false_origin(), in.k0());
@@ -97,9 +147,9 @@ std::unique_ptr<map_projection> build_projection(int32_t kind, const record_inde
     case 22: {
         if (!(r = record(lambert_layout)))
             return nullptr;
-        const projection_inputs in{ellipsoid, *r, u, 32, 48, 64, 72, 80};
-        const double first = in.angle(0);
-        const double second = in.angle(16);
+        const projection_inputs in{ellipsoid, *r, u, kind, 32, 48, 64, 72, 80};
+        const double first = in.latitude(0, "first standard parallel");
+        const double second = in.latitude(16, "second standard parallel");
         switch (kind) {
         case 5:
             return std::make_unique<lambert_conic_conformal_1sp>(ellipsoid, in.origin(), in.false_origin(), in.k0());
@@ -127,7 +177,7 @@ std::unique_ptr<map_projection> build_projection(int32_t kind, const record_inde
     case 17: {
         if (!(r = record(mercator_layout)))
             return nullptr;
-        const projection_inputs in{ellipsoid, *r, u, 0, 16, 32, 40, 48};
+        const projection_inputs in{ellipsoid, *r, u, kind, 0, 16, 32, 40, 48};
         if (kind == 11)
             return std::make_unique<new_zealand_map_grid>(ellipsoid, in.origin(), in.false_origin(), in.k0());
         if (kind == 17)
@@ -141,9 +191,9 @@ std::unique_ptr<map_projection> build_projection(int32_t kind, const record_inde
     case 13: {
         if (!(r = record(oblique_mercator_layout)))
             return nullptr;
-        const projection_inputs in{ellipsoid, *r, u, 0, 16, 80, 88, 96};
-        const double azimuth = in.degrees_field(64);
-        const double grid_angle = in.degrees_field(72);
+        const projection_inputs in{ellipsoid, *r, u, kind, 0, 16, 80, 88, 96};
+        const double azimuth = in.degrees_field(64, "azimuth");
+        const double grid_angle = in.degrees_field(72, "rectified grid angle");
         if (kind == 9)
             return std::make_unique<hotine_oblique_mercator>(ellipsoid, in.origin(), in.false_origin().x,
                                                              in.false_origin().y, in.k0(), azimuth, grid_angle);
@@ -155,10 +205,10 @@ std::unique_ptr<map_projection> build_projection(int32_t kind, const record_inde
     case 18: {
         if (!(r = record(stereographic_layout)))
             return nullptr;
-        const projection_inputs in{ellipsoid, *r, u, 0, 16, 32, 40, 48};
+        const projection_inputs in{ellipsoid, *r, u, kind, 0, 16, 32, 40, 48};
         if (kind == 18)
             return std::make_unique<lambert_azimuthal_equal_area>(ellipsoid, in.origin(), in.false_origin(), in.k0());
-        const double standard_parallel = in.angle(56);
+        const double standard_parallel = in.latitude(56, "standard parallel");
         if (kind == 14 || standard_parallel == 0.0)
             return std::make_unique<stereographic>(ellipsoid, in.origin(), in.false_origin(), in.k0());
         if (is_one(in.k0()))
@@ -169,18 +219,19 @@ std::unique_ptr<map_projection> build_projection(int32_t kind, const record_inde
     case 12: {
         if (!(r = record(tangent_plane_layout)))
             return nullptr;
-        const projection_inputs in{ellipsoid, *r, u, 0, 16, 48, 56, 64};
+        const projection_inputs in{ellipsoid, *r, u, kind, 0, 16, 48, 56, 64};
         return std::make_unique<tangent_plane>(ellipsoid, in.origin(), in.false_origin(), in.k0(),
-                                               r->get<double>(32) * u, in.degrees_field(40));
+                                               in.length(32, "height of origin"),
+                                               in.degrees_field(40, "grid angle"));
     }
     case 15:
     case 16: {
         if (!(r = record(rectangular_layout)))
             return nullptr;
-        const projection_inputs in{ellipsoid, *r, u, 0, 16, 32, 40, 48};
-        auto projection = std::make_unique<equidistant_cylindrical_spherical>(ellipsoid, in.origin(), in.angle(56),
-                                                                              in.false_origin(), in.k0());
-        const double radius = r->get<double>(88) * u;
+        const projection_inputs in{ellipsoid, *r, u, kind, 0, 16, 32, 40, 48};
+        auto projection = std::make_unique<equidistant_cylindrical_spherical>(
+            ellipsoid, in.origin(), in.latitude(56, "standard parallel"), in.false_origin(), in.k0());
+        const double radius = in.length(88, "sphere radius");
         const bool same_sphere = ellipsoid.flattening() == 0.0 && ellipsoid.semi_major_axis() > 0.0 &&
                                  std::fabs(ellipsoid.semi_major_axis() - radius) <= 0.0001;
         if (!same_sphere)

@@ -6,6 +6,7 @@
 #include "geo2/manager/geodetic_database.h"
 #include "geo2/manager/hdb_text.h"
 #include "geo2/manager/unit_names.h"
+#include "geo2/objects/geo_error.h"
 
 #include "foundation/string_utils.h"
 #include "geo2/grids/engineering_datum.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 namespace Hvl::geo2::db {
 
@@ -147,10 +149,18 @@ void add_datums(const record_index& index, coordinate_manager* manager)
                                       std::fabs(d.axis * d.axis_factor - 6378137.0) >= 637813.7000000001;
         const unit_of_measure axis_unit = unit_as(d.axis_factor, linear, take_survey_unit);
 
+        const double axis = d.axis * axis_unit.factor();
+        if (!(std::isfinite(axis) && axis > 0.0) || !std::isfinite(d.inverse_flattening)) {
+            std::ostringstream text;
+            text.precision(17);
+            text << "hdb parser - datum record " << d.id << " (" << name << "): semi-major axis " << axis
+                 << " and inverse flattening " << d.inverse_flattening << " give no ellipsoid";
+            throw geo_error(text.str());
+        }
         double inverse_flattening = d.inverse_flattening;
         if (std::fabs(inverse_flattening - 298.257222101) >= 29.825722210100004)
             inverse_flattening = 0.0; // a sphere
-        datum_ellipsoid ellipsoid(d.ellipsoid_name, d.axis * axis_unit.factor(), inverse_flattening);
+        datum_ellipsoid ellipsoid(d.ellipsoid_name, axis, inverse_flattening);
         ellipsoid.set_unit(axis_unit);
 
         datum_meridian meridian;

@@ -8,8 +8,9 @@
 # tolerance 0.01 (degrees): each part is split at GeographicLib's geodesic midpoint while
 # that midpoint lies farther than the tolerance from the chord midpoint, to depth 6.
 # "spline" lines: degree, knots, control points x y, then u S(u).x S(u).y samples from
-# scipy.interpolate.BSpline(knots, points, degree, extrapolate=True). The last one is the
-# S-bend of cad_fixture.zmt, whose middle lies on its chord, sampled at u = k/128.
+# scipy.interpolate.BSpline(knots, points, degree, extrapolate=True). The fourth is the
+# S-bend of cad_fixture.zmt, whose middle lies on its chord, the fifth a cubic straight on
+# its first half and bent on its second; both sampled at u = k/128.
 import subprocess
 from scipy.interpolate import BSpline
 import numpy as np
@@ -46,7 +47,11 @@ cases = [
     (2, [2, 2, 2, 2.5, 3, 4, 5, 5, 5]),            # clamped on [2, 5]
 ]
 s_bend = [(325.0, -62.5), (350.0, -37.5), (375.0, -87.5), (400.0, -62.5)]
+# Straight on its first half (middle and first quarter point on the chord),
+# bent 4.5 units at its third quarter point.
+half_bend = [(0.0, 0.0), (60.0, 0.0), (150.0, 0.0), (270.0, 0.0), (330.0, 18.0), (360.0, 0.0)]
 cases = [(degree, knots, control, 13) for degree, knots in cases] + [(3, [0, 0, 0, 0, 1, 1, 1, 1], s_bend, 129)]
+cases += [(3, [0, 0, 0, 0, 0.5, 0.75, 1, 1, 1, 1], half_bend, 129)]
 for degree, knots, control, samples in cases:
     spline = BSpline(np.array(knots, float), np.array(control), degree, extrapolate=True)
     us = np.linspace(knots[0], knots[-1], samples)

@@ -50,10 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // no header block, or a refused definition
     } catch (const Hvl::end_of_buffer_read_error&) {
         // a header block larger than the file
-    } catch (const std::domain_error&) {
-        // The transverse Mercator's Boost asinh throws on the NaN latitude a
-        // forged record can give; known, as in the manager's own entry, and
-        // the projections' to settle.
     }
 
     {

@@ -36,10 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         (void)manager.get_output(to, out_kind);
                     } catch (const Hvl::geo2::geo_error&) {
                         // refused point
-                    } catch (const std::domain_error&) {
-                        // The transverse Mercator's Boost asinh throws on a
-                        // NaN latitude a mutated definition can give; known,
-                        // and the projections' to settle.
                     }
                 }
     (void)manager.transformation_to_wgs84();

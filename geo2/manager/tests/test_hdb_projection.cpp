@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <typeinfo>
@@ -419,3 +421,156 @@ TEST(HdbProjection, SphereRadiusOfTheRectangularKinds)
 }
 
 } // namespace
+
+// A forged or damaged record: a field that is no number, or a latitude beyond
+// the pole, refuses the database with a message naming the field, before any
+// projection is set up from it (the transverse Mercator's set-up would
+// otherwise stop in a math library error).
+TEST(HdbProjection, AFieldThatIsNoNumberRefusesTheDatabaseNamingIt)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // A field of the (one) record of its type overwritten with raw bytes.
+    auto patch = [](header_list& h, int32_t type, size_t offset, auto value) {
+        sHdrEntry* e = h.list.GetEntry(type, 1);
+        ASSERT_NE(e, nullptr);
+        ASSERT_LE(offset + sizeof value, static_cast<size_t>(e->nSize));
+        std::memcpy(e->pData + offset, &value, sizeof value);
+    };
+    auto nan_seconds = [&](bool latitude) {
+        sDms d = hdbtest::dms_of(10.0, latitude);
+        d.seconds = std::numeric_limits<float>::quiet_NaN();
+        return d;
+    };
+    auto degrees = [](int32_t whole) {
+        sDms d = hdbtest::dms_of(0.0, true);
+        d.degrees = whole;
+        return d;
+    };
+    struct damaged_case {
+        const char* legend;
+        std::function<void(header_list&)> make;
+        const char* message;
+    };
+    const auto tm = [](header_list& h, int32_t kind) {
+        h.projection(kind, "TM");
+        h.transverse_mercator(0, 3, 500000, 0, 0.9996);
+    };
+    const damaged_case cases[] = {
+        {"TM latitude of origin NaN",
+         [&](header_list& h) {
+             tm(h, 1);
+             patch(h, Hvl::geo2::db::record_type::transverse_mercator, 4, nan_seconds(true));
+         },
+         "projection of kind 1: latitude of origin nan is no latitude"},
+        {"TM latitude of origin 95",
+         [&](header_list& h) {
+             tm(h, 1);
+             patch(h, Hvl::geo2::db::record_type::transverse_mercator, 4, degrees(95));
+         },
+         "projection of kind 1: latitude of origin 95 is no latitude"},
+        {"TM south latitude of origin NaN",
+         [&](header_list& h) {
+             tm(h, 23);
+             patch(h, Hvl::geo2::db::record_type::transverse_mercator, 4, nan_seconds(true));
+         },
+         "projection of kind 23: latitude of origin nan is no latitude"},
+        {"TM longitude of origin NaN",
+         [&](header_list& h) {
+             tm(h, 1);
+             patch(h, Hvl::geo2::db::record_type::transverse_mercator, 20, nan_seconds(false));
+         },
+         "longitude of origin nan is no longitude"},
+        {"TM false easting infinite",
+         [&](header_list& h) {
+             tm(h, 2);
+             patch(h, Hvl::geo2::db::record_type::transverse_mercator, 48, inf);
+         },
+         "projection of kind 2: false easting inf is no number"},
+        {"TM false northing NaN",
+         [&](header_list& h) {
+             tm(h, 3);
+             patch(h, Hvl::geo2::db::record_type::transverse_mercator, 40, nan);
+         },
+         "false northing nan is no number"},
+        {"TM scale factor NaN",
+         [&](header_list& h) {
+             tm(h, 4);
+             patch(h, Hvl::geo2::db::record_type::transverse_mercator, 56, nan);
+         },
+         "projection of kind 4: scale factor nan is no number"},
+        {"LCC 2SP first parallel 100",
+         [&](header_list& h) {
+             h.projection(6, "LCC");
+             h.lambert(49, 44, 46.5, 3, 700000, 6600000, 1.0);
+             patch(h, Hvl::geo2::db::record_type::lambert, 0, degrees(100));
+         },
+         "projection of kind 6: first standard parallel 100 is no latitude"},
+        {"Albers second parallel NaN",
+         [&](header_list& h) {
+             h.projection(19, "Albers");
+             h.lambert(29.5, 45.5, 23, -96, 0, 0, 1.0);
+             patch(h, Hvl::geo2::db::record_type::lambert, 16, nan_seconds(true));
+         },
+         "second standard parallel nan is no latitude"},
+        {"Hotine azimuth NaN",
+         [&](header_list& h) {
+             h.projection(9, "Hotine");
+             h.oblique_mercator(4, 102.25, 323.0257905, 323.1301024, 804671, 0, 0.99984);
+             patch(h, Hvl::geo2::db::record_type::oblique_mercator, 64, nan);
+         },
+         "projection of kind 9: azimuth nan is no number"},
+        {"Polar stereographic parallel NaN",
+         [&](header_list& h) {
+             h.projection(10, "Polar");
+             h.stereographic(-90, 70, 6000000, 6000000, 1.0, -71);
+             patch(h, Hvl::geo2::db::record_type::stereographic, 56, nan_seconds(true));
+         },
+         "standard parallel nan is no latitude"},
+        {"Tangent plane height NaN",
+         [&](header_list& h) {
+             h.projection(12, "Plane");
+             h.tangent_plane(52, 4, 0, 0, 1000, 2000, 1.0);
+             patch(h, Hvl::geo2::db::record_type::tangent_plane, 32, nan);
+         },
+         "projection of kind 12: height of origin nan is no number"},
+        {"Rectangular radius infinite",
+         [&](header_list& h) {
+             h.projection(15, "Rectangular");
+             h.rectangular(0, 0, 0, 0, 1.0, 0, 6371007.0);
+             patch(h, Hvl::geo2::db::record_type::rectangular, 88, inf);
+         },
+         "sphere radius inf is no number"},
+        {"datum semi-major axis NaN",
+         [&](header_list& h) {
+             tm(h, 1);
+             patch(h, Hvl::geo2::db::record_type::datum_ellipsoid, 48, nan);
+         },
+         "datum record 1 (ED50): semi-major axis nan"},
+        {"datum inverse flattening NaN",
+         [&](header_list& h) {
+             tm(h, 1);
+             patch(h, Hvl::geo2::db::record_type::datum_ellipsoid, 64, nan);
+         },
+         "datum record 1 (ED50): semi-major axis 6378388 and inverse flattening nan give no ellipsoid"},
+        {"datum semi-major axis negative",
+         [&](header_list& h) {
+             tm(h, 1);
+             patch(h, Hvl::geo2::db::record_type::datum_ellipsoid, 48, -6378388.0);
+         },
+         "semi-major axis -6378388"},
+    };
+    for (const damaged_case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        header_list h;
+        ed50(h);
+        c.make(h);
+        try {
+            (void)manager_of(h);
+            ADD_FAILURE() << "accepted";
+        } catch (const Hvl::geo2::geo_error& e) {
+            EXPECT_NE(std::string(e.what()).find("hdb parser - "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}

@@ -11,6 +11,8 @@
 #include "geo2/manager/tests/catalogue_test_support.h"
 #include "geo2/manager/tests/ed50_manager_fixture.h"
 #include "geo2/manager/tests/manager_registry_support.h"
+#include "geo2/objects/geo_error.h"
+#include "geo2/wkt/object_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,17 +55,25 @@ TEST_F(RefusedInput, PointsThatAreNoPositionOnEveryPath)
         // WGS 84 to UTM 31N: the projection alone.
         {"latitude 91 to UTM", 4326, 32631, true, 3.0, 91.0, "on input: the latitude"},
         {"latitude -95 to UTM", 4326, 32631, true, 3.0, -95.0, "on input: the latitude"},
+        // Half a degree, and a tenth of a micro-degree, beyond the pole: the
+        // slack of the check is for a pole in a rounded unit factor only.
+        {"latitude 90.5 to UTM", 4326, 32631, true, 3.0, 90.5, "on input: the latitude"},
+        {"latitude -90.0000001 to UTM", 4326, 32631, true, 3.0, -90.0000001, "on input: the latitude"},
         {"NaN longitude to UTM", 4326, 32631, true, nan, 50.0, "on input: a coordinate"},
         {"infinite latitude to UTM", 4326, 32631, true, 3.0, inf, "on input: a coordinate"},
         {"the north pole to UTM", 4326, 32631, true, 3.0, 90.0, nullptr},
         // ED50 to WGS 84: a Helmert, which would wrap 91 over the pole.
         {"latitude 91 through a Helmert", 4230, 4326, true, 3.0, 91.0, "on input: the latitude"},
+        {"latitude 90.5 through a Helmert", 4230, 4326, true, 3.0, 90.5, "on input: the latitude"},
         {"NaN latitude through a Helmert", 4230, 4326, true, 3.0, nan, "on input: a coordinate"},
         {"infinite latitude through a Helmert", 4230, 4326, true, 3.0, -inf, "on input: a coordinate"},
         {"the south pole through a Helmert", 4230, 4326, true, 3.0, -90.0, nullptr},
         {"an infinite easting from UTM", 32631, 4326, true, inf, 5e6, "on input: a coordinate"},
         // Trinidad's Cassini goes over the coordinate managers.
         {"latitude 91 to the Cassini", 4326, 30200, false, -61.3, 91.0, "on input: the latitude"},
+        {"latitude 90.5 to the Cassini", 4326, 30200, false, -61.3, 90.5, "on input: the latitude"},
+        {"latitude -90.0000001 to the Cassini", 4326, 30200, false, -61.3, -90.0000001,
+         "on input: the latitude"},
         {"NaN easting from the Cassini", 30200, 4326, false, nan, 300000.0, "on input: a coordinate"},
         {"a point of Trinidad", 4326, 30200, false, -61.3, 10.5, nullptr},
     };
@@ -128,6 +138,9 @@ TEST(RefusedCoordinateTransform, LatitudesBeyondThePolesAndNonFiniteValues)
     const row rows[] = {
         {{3.0, 91.0, 0.0}, "the latitude is beyond 90 degrees"},
         {{3.0, -95.0, 0.0}, "the latitude is beyond 90 degrees"},
+        {{3.0, 90.5, 0.0}, "the latitude is beyond 90 degrees"},
+        {{3.0, -90.0000001, 0.0}, "the latitude is beyond 90 degrees"},
+        {{3.0, 90.0, 0.0}, ""},
         {{3.0, nan, 0.0}, "a coordinate is not a finite number"},
         {{inf, 50.0, 0.0}, "a coordinate is not a finite number"},
         {{3.0, 52.0, nan}, "a coordinate is not a finite number"},
@@ -226,3 +239,40 @@ TEST_F(RefusedDefinitions, AnEpsgCodeTheDatasetDoesNotHold)
 }
 
 } // namespace refused_test
+
+// A definition whose ellipsoid is 63 m across (a damaged semi-major axis)
+// leaves no latitude after the projection's inverse of a point 5,000 km
+// out; the projections of the next steps refuse what is no number. Every
+// conversion between its kinds gives a result or the library's own refusal,
+// never a math library's exception.
+TEST(RefusedCoordinateManager, AStepLeftWithNoNumberIsTheLibrarysRefusal)
+{
+    const std::string wkt =
+        R"(PROJCS["NZGD2000 / New Zealand Transverse Mercator 2000",GEOGCS["NZGD2000",)"
+        R"(DATUM["New_Zealand_Geodetic_Datum_2000",SPHEROID["GRS 1980",63,298.257222101]],)"
+        R"(PRIMEM["Greenwich",0],UNIT["degree",0.017453292]],PROJECTION["Transverse_Mercator"],)"
+        R"(PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",173],PARAMETER["scale_factor",0.9996],)"
+        R"(PARAMETER["false_easting",1600000],PARAMETER["false_northing",10000000],UNIT["metre",1]])";
+    g::coordinate_manager manager;
+    g::wkt::object_builder builder;
+    ASSERT_TRUE(builder.build_coordinate_manager_from_text(wkt, manager, true));
+    manager.prepare_if_needed();
+    const uint16_t kinds[] = {0x1212, 0x0112, 0x1011, 0x1014, 0x8014, 0x101C, 0x0222};
+    int refused = 0;
+    for (uint16_t in_kind : kinds)
+        for (uint16_t out_kind : kinds) {
+            SCOPED_TRACE(std::to_string(in_kind) + " to " + std::to_string(out_kind));
+            const bool projected = (in_kind & 0x04) != 0;
+            try {
+                manager.set_input(projected ? g::vertex3(500000.0, 5000000.0, 10.0)
+                                            : g::vertex3(3.0, 45.0, 10.0),
+                                  0, in_kind);
+                (void)manager.get_output(0, out_kind);
+            } catch (const g::geo_error&) {
+                ++refused;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "not the library's refusal: " << e.what();
+            }
+        }
+    EXPECT_GT(refused, 0);
+}
