@@ -512,4 +512,12 @@ private:
 // either way; null when it is one (asked for every point: no text made).
 const char* position_refusal(const vertex3& v, uint16_t kind);
 
+// Why a conversion that threw gave no position: the reason an operation
+// gave with its error (a projection's point beyond its domain, a
+// definition it refuses), else a general one. Never empty.
+std::string conversion_failure(const std::exception& error);
+// The general reason, for a conversion that ended without a position and
+// without a reason of its own.
+inline constexpr const char* no_value_reason = "the conversion gives no value for it";
+
 } // namespace Hvl::geo2

@@ -512,6 +512,13 @@ const char* position_refusal(const vertex3& v, uint16_t of_kind)
     return nullptr;
 }
 
+std::string conversion_failure(const std::exception& error)
+{
+    if (const auto* op = dynamic_cast<const operation_error*>(&error); op && !op->text().empty())
+        return op->text();
+    return no_value_reason;
+}
+
 void coordinate_manager::forget_routes()
 {
     routes_.clear();

@@ -8,6 +8,10 @@ namespace {
 
 const vertex3 zero_vertex(0.0, 0.0, 0.0);
 
+std::string reason_or_general(std::string why) { return why.empty() ? std::string(no_value_reason) : why; }
+
+constexpr const char* no_ends_reason = "the transform has no coordinate manager or no datum at an end";
+
 // Geographic kinds carry the 0x02 bit, projected and engineering ones 0x0C.
 bool is_geographic_kind(uint16_t kind) { return (kind & 0x02) != 0; }
 bool is_grid_kind(uint16_t kind) { return (kind & 0x0C) != 0; }
@@ -100,16 +104,22 @@ vertex3 coordinate_transform::through(const vertex3& v, const end_pair& pair) co
     last_refusal_.clear();
     if (pair_is_empty(pair))
         return unchanged(v, pair.first.kind());
-    if (pair.first.code() < 0 || pair.second.code() < 0 || !working_manager_)
+    if (pair.first.code() < 0 || pair.second.code() < 0 || !working_manager_) {
+        last_refusal_ = no_ends_reason;
         return zero_vertex;
+    }
     try {
         bool ok = false;
         const vertex3 out = working_manager_->transform_through(v, pair, ok);
         last_ok_ = ok;
         if (!ok)
-            last_refusal_ = working_manager_->refusal();
+            last_refusal_ = reason_or_general(working_manager_->refusal());
         return ok ? out : zero_vertex;
+    } catch (const std::exception& error) {
+        last_refusal_ = conversion_failure(error);
+        return zero_vertex;
     } catch (...) {
+        last_refusal_ = no_value_reason;
         return zero_vertex;
     }
 }
@@ -129,7 +139,7 @@ vertex3 checked_output(coordinate_manager& m, int32_t b, uint16_t kind_b, bool& 
     const vertex3 out = m.get_output(b, kind_b, state);
     ok = state != 0 && (state & 0xFF00) == 0 && m.output_position().code() == b;
     if (!ok)
-        refusal = m.refusal();
+        refusal = reason_or_general(m.refusal());
     return ok ? out : zero_vertex;
 }
 
@@ -139,20 +149,29 @@ vertex3 coordinate_transform::convert(const vertex3& v, int32_t a, uint16_t kind
 {
     last_ok_ = false;
     last_refusal_.clear();
-    if (!working_manager_)
+    if (!working_manager_) {
+        last_refusal_ = no_ends_reason;
         return zero_vertex;
+    }
     try {
         coordinate_manager& m = *working_manager_;
         a = m.resolve_datum_index(a);
         b = m.resolve_datum_index(b);
-        if (a < 0 || b < 0)
+        if (a < 0 || b < 0) {
+            last_refusal_ = no_ends_reason;
             return zero_vertex;
+        }
         if (a == b && kind_a == kind_b)
             return unchanged(v, kind_a);
         m.set_input(v, a, kind_a);
         return checked_output(m, b, kind_b, last_ok_, last_refusal_);
+    } catch (const std::exception& error) {
+        last_ok_ = false;
+        last_refusal_ = conversion_failure(error);
+        return zero_vertex;
     } catch (...) {
         last_ok_ = false;
+        last_refusal_ = no_value_reason;
         return zero_vertex;
     }
 }
@@ -162,20 +181,29 @@ vertex3 coordinate_transform::convert(const vertex3& v, const std::string& a, ui
 {
     last_ok_ = false;
     last_refusal_.clear();
-    if (!working_manager_)
+    if (!working_manager_) {
+        last_refusal_ = no_ends_reason;
         return zero_vertex;
+    }
     try {
         if (a == b && kind_a == kind_b)
             return unchanged(v, kind_a);
         coordinate_manager& m = *working_manager_;
         const int32_t ia = m.datum_index(a);
         const int32_t ib = m.datum_index(b);
-        if (ia < 0 || ib < 0)
+        if (ia < 0 || ib < 0) {
+            last_refusal_ = no_ends_reason;
             return zero_vertex;
+        }
         m.set_input(v, ia, kind_a);
         return checked_output(m, ib, kind_b, last_ok_, last_refusal_);
+    } catch (const std::exception& error) {
+        last_ok_ = false;
+        last_refusal_ = conversion_failure(error);
+        return zero_vertex;
     } catch (...) {
         last_ok_ = false;
+        last_refusal_ = no_value_reason;
         return zero_vertex;
     }
 }

@@ -59,8 +59,10 @@ public:
     vertex3 forward(const vertex3& v) const { return through(v, forward_pair_); }
     vertex3 reverse(const vertex3& v) const { return through(v, reverse_pair_); }
     bool last_succeeded() const { return last_ok_; }
-    // Why the last conversion failed when its input or result was no
-    // position (position_refusal); empty otherwise.
+    // Why the last conversion failed: its input or result was no position
+    // (position_refusal), an operation gave no value for it (its reason,
+    // conversion_failure) or the transform has no ends; empty when it
+    // succeeded.
     const std::string& last_refusal() const { return last_refusal_; }
 
     // Managers.

@@ -1408,6 +1408,14 @@ bool CrsTransform::BuildFromManagers()
 
 // ---- points --------------------------------------------------------------------------------
 
+void CrsTransform::RefuseFailedPoint(const char* stage, const std::string& why)
+{
+    status = 3;
+    // The first reason found stays.
+    if (point_message.empty())
+        point_message = std::string("Point refused ") + stage + ": " + why + ".";
+}
+
 bool CrsTransform::RefusePoint(const vertex3& p, uint16_t of_kind, const char* stage)
 {
     const char* why = position_refusal(p, of_kind);
@@ -1484,12 +1492,15 @@ void CrsTransform::Apply2D(double& x, double& y)
         return;
     if (source->id == target->id || same_definitions_)
         return;
+    const char* stage = built ? "by the datum transformation" : "by the coordinate managers";
     try {
         if (built) {
             if (source_projection_inverse) {
+                stage = "by the source projection's inverse";
                 p = source_projection_inverse->apply(vertex3(p.x, p.y, 0.0));
                 if (RefusePoint(p, kind::geographic_radians, "by the source projection's inverse"))
                     return;
+                stage = "by the datum transformation";
             }
             bool grid_done = false;
             if (grid_step && option != 2) {
@@ -1513,20 +1524,23 @@ void CrsTransform::Apply2D(double& x, double& y)
                 if (const transform* step = DatumStepAt(p))
                     p = step->apply(p);
             }
+            stage = "by the target projection";
             if (target_projection)
                 p = target_projection->apply(p);
         } else if (!ThroughManagers(p, false)) {
             return;
         }
+    } catch (const std::exception& error) {
+        RefuseFailedPoint(stage, conversion_failure(error));
     } catch (...) {
-        status = 3;
+        RefuseFailedPoint(stage, no_value_reason);
     }
     if (status == 0)
         RefusePoint(p, StepKind(*target), "on output");
     x = p.x / target->horizontal_unit_factor;
     y = p.y / target->horizontal_unit_factor;
     if (status != 0)
-        status = 3;
+        RefuseFailedPoint(stage, no_value_reason);
     if (crosses_antimeridian && x < 0.0)
         x += 360.0;
 }
@@ -1557,8 +1571,10 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
     try {
         if (!ThroughManagers(p, true))
             return;
+    } catch (const std::exception& error) {
+        RefuseFailedPoint("by the coordinate managers", conversion_failure(error));
     } catch (...) {
-        status = 3;
+        RefuseFailedPoint("by the coordinate managers", no_value_reason);
     }
     if (status == 0)
         RefusePoint(p, StepKind(*target), "on output");
@@ -1568,7 +1584,7 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
     if (crosses_antimeridian && x < 0.0)
         x += 360.0;
     if (status != 0)
-        status = 3;
+        RefuseFailedPoint("by the coordinate managers", no_value_reason);
 }
 
 void CrsTransform::Transform2D(double& x, double& y)

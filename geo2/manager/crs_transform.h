@@ -185,6 +185,9 @@ private:
     std::unique_ptr<transformation> BuildTransformation(const std::string& text, coordinate_manager& working);
     std::string TransformationText(int64_t code) const;
     bool ThroughManagers(vertex3& p, bool with_height);
+    // Status 3 and, unless one is given already, the point_message that
+    // the stage refused the point for the reason.
+    void RefuseFailedPoint(const char* stage, const std::string& why);
     // Status 3 and point_message when p is no position of the kind
     // (position_refusal); the stage names where it was found.
     bool RefusePoint(const vertex3& p, uint16_t of_kind, const char* stage);

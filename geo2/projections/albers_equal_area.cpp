@@ -53,7 +53,8 @@ void albers_equal_area::update_derived()
 void albers_equal_area::check_cone(const vertex3& v) const
 {
     if (!(std::fabs(n_) > cone_guard))
-        throw undefined_result(v, "geo2::error: result not defined");
+        throw operation_error(v, "geo2::error: result not defined",
+                              "the standard parallels give no cone: the Albers equal-area projection has no value");
 }
 
 vertex3 albers_equal_area::forward_map(const vertex3& geographic) const

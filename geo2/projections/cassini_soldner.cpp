@@ -103,7 +103,9 @@ vertex3 cassini_soldner::forward_map(const vertex3& geographic) const
 {
     const double dlon = normalize_longitude_pi(geographic.x - origin_.x);
     if (std::fabs(std::fabs(dlon) - pi / 2.0) <= quarter_turn_guard)
-        throw undefined_result(geographic, "geo2::error: result not defined");
+        throw operation_error(geographic, "geo2::error: result not defined",
+                              "the point is 90 degrees of longitude from the central meridian, where the "
+                              "Cassini-Soldner projection has no value");
     const plane_pair en = unit_forward(dlon, geographic.y);
     return apply_false_origin(scale_axes(vertex3(en.x, en.y, geographic.z), false), false);
 }

@@ -17,6 +17,8 @@ namespace Hvl::geo2 {
 
 namespace {
 constexpr double half_pi = 1.5707963267948966;
+// PROJ's: a centre within 1e-7 of a pole is at the pole.
+constexpr double centre_pole_guard = 1e-7;
 
 // Latitudes at or past a pole are computed a little short of it.
 double pulled_from_pole(double phi)
@@ -142,8 +144,17 @@ void hotine_oblique_mercator::update_derived()
         centre_u_ = -centre_u_;
 }
 
+std::string hotine_oblique_mercator::definition_fault() const
+{
+    // At a pole the initial line has no azimuth: every azimuth is a meridian.
+    if (!(std::fabs(origin_.y) < half_pi - centre_pole_guard))
+        return "the latitude of the projection centre is at or beyond a pole";
+    return map_projection::definition_fault();
+}
+
 vertex3 hotine_oblique_mercator::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     const double dl = normalize_longitude_pi(geographic.x - natural_longitude_);
     const double phi = pulled_from_pole(geographic.y);
     const double e = ellipsoid_.eccentricity();
@@ -160,6 +171,7 @@ vertex3 hotine_oblique_mercator::forward_map(const vertex3& geographic) const
 
 vertex3 hotine_oblique_mercator::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     const vertex3 p = scale_axes(apply_false_origin(grid, true), true);
     const double v = p.x * cos_gammac_ - p.y * sin_gammac_;
     const double u = p.x * sin_gammac_ + p.y * cos_gammac_ + centre_u_;

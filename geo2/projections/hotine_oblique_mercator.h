@@ -41,6 +41,8 @@ public:
     // The numeric (kx, ky) of the base, returned as their mean twice.
     scale_pair point_scale_factor(const vertex3& p) const override;
     bool is_conformal() const override { return true; }
+    // A centre at a pole, then the ellipsoid's faults.
+    std::string definition_fault() const override;
 
     void update_derived() override;
     bool uses_parameter(projection_parameter_id_t id) const override;

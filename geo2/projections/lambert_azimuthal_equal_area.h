@@ -30,6 +30,10 @@ public:
     std::string method_name() const override { return "Lambert Azimuthal Equal Area"; }
     uint32_t tag() const override { return make_tag("flea"); }
     bool is_conformal() const override { return false; }
+    // A latitude of origin beyond 90 degrees, then the ellipsoid's faults.
+    std::string definition_fault() const override;
+    // The numeric convergence; NaN at the antipode of the centre (no image).
+    double convergence(const vertex3& p) const override;
 
     void update_derived() override;
     bool uses_parameter(projection_parameter_id_t id) const override

@@ -69,7 +69,9 @@ void lambert_conic_conformal_base::compute_2sp()
 void lambert_conic_conformal_base::check_cone(const vertex3& v) const
 {
     if (!(std::fabs(n_) > cone_guard) || !std::isfinite(af_) || !std::isfinite(r0_) || af_ == 0.0)
-        throw undefined_result(v, "geo2::error: result not defined");
+        throw operation_error(v, "geo2::error: result not defined",
+                              "the standard parallels (or the latitude of origin) give no cone: the Lambert conic "
+                              "conformal projection has no value");
 }
 
 vertex3 lambert_conic_conformal_base::forward_map(const vertex3& geographic) const

@@ -1,5 +1,6 @@
 #include "geo2/projections/map_projection.h"
 
+#include "geo2/operations/operation.h"
 #include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/sphere.h"
 
@@ -17,6 +18,25 @@ constexpr double scale_step = 1.5696105811844187e-05;
 // Half the grid step of the non-conformal point scale, metres.
 constexpr double grid_step = 100.0;
 } // namespace
+
+std::string map_projection::definition_fault() const
+{
+    const double a = ellipsoid_.semi_major_axis(), b = ellipsoid_.semi_minor_axis();
+    if (!(std::isfinite(a) && a > 0.0))
+        return "the semi-major axis of the ellipsoid is not a positive length";
+    // An inverse flattening of at most 1 leaves no semi-minor axis (a
+    // negative one gives a sphere here: the readers of texts refuse it).
+    if (!(b > 0.0))
+        return "the inverse flattening of the ellipsoid leaves no positive semi-minor axis";
+    return std::string();
+}
+
+void map_projection::refuse_if_faulty(const vertex3& where) const
+{
+    std::string fault = definition_fault();
+    if (!fault.empty())
+        throw operation_error(where, "geo2::error: result not defined", std::move(fault));
+}
 
 map_projection::direction map_projection::kinds() const
 {

@@ -20,6 +20,7 @@
 #include "geo2/projections/projection_item.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace Hvl::geo2 {
@@ -43,6 +44,11 @@ public:
     virtual bool is_conformal() const = 0;
     virtual bool is_utm() const { return false; }
     virtual bool is_ups() const { return false; }
+    // Why the definition gives no projection, naming the parameter (a
+    // value beyond the method's range, an ellipsoid that is none); empty
+    // when it gives one. Such a projection refuses every point: the
+    // families that can meet one throw operation_error with this text.
+    virtual std::string definition_fault() const;
 
     // (sx x, sy y, sz z), or with undo the products with the reciprocals.
     vertex3 scale_axes(const vertex3& v, bool undo) const
@@ -67,6 +73,9 @@ public:
     }
 
 protected:
+    // Throws operation_error (the text: definition_fault) when there is a
+    // fault.
+    void refuse_if_faulty(const vertex3& where) const;
     map_projection() = default;
     // Axis scales (k0, k0, 1).
     map_projection(const datum_ellipsoid& ellipsoid, const plane_pair& origin, const plane_pair& false_origin,

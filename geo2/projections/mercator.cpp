@@ -61,7 +61,9 @@ double latitude_of_isometric(double psi, double e)
 void check_pole(double lat, const vertex3& v)
 {
     if (!(std::fabs(lat) < pole_limit))
-        throw undefined_result(v, "geo2::error: result not defined");
+        throw operation_error(v, "geo2::error: result not defined",
+                              "the latitude is at a pole (within 0.0012 degrees), where the Mercator projection has "
+                              "no value");
 }
 } // namespace
 

@@ -1,7 +1,10 @@
 // Source: EPSG Guidance Note 7-2, section 3.4.1 (oblique and equatorial
 // stereographic). The inverse takes the sphere longitude with the
 // two-argument arc tangent, so that grid points more than 90 degrees of
-// sphere longitude from the origin come back on their own side.
+// sphere longitude from the origin come back on their own side, and the
+// sphere latitude from its sine and cosine, exact near the poles. Origins
+// at or near a pole take the Gauss sphere of projection_formulas.cpp,
+// whose offset stays finite there.
 #include "geo2/projections/oblique_stereographic.h"
 
 #include <cmath>
@@ -59,8 +62,11 @@ vertex3 stereographic::inverse_map(const vertex3& grid) const
         return vertex3(origin_.x, origin_.y, p.z);
     const double c = 2.0 * std::atan(rho / sphere_diameter_);
     const double sin_c = std::sin(c), cos_c = std::cos(c);
-    const double chi = std::asin(cos_c * sin_chi0_ + p.y * sin_c * cos_chi0_ / rho);
-    const double lambda = std::atan2(p.x * sin_c, rho * cos_chi0_ * cos_c - p.y * sin_chi0_ * sin_c);
+    // sin chi, and cos chi from its parts cos chi sin L and cos chi cos L:
+    // asin of the sine alone keeps only 1e-8 of the latitude near a pole.
+    const double across = p.x * sin_c, along = rho * cos_chi0_ * cos_c - p.y * sin_chi0_ * sin_c;
+    const double chi = std::atan2(rho * cos_c * sin_chi0_ + p.y * sin_c * cos_chi0_, std::hypot(across, along));
+    const double lambda = std::atan2(across, along);
     const vertex3 g = sphere_.from_sphere(vertex3(lambda, chi, 0.0));
     return vertex3(normalize_longitude_pi_loose(origin_.x + g.x), g.y, p.z);
 }

@@ -210,24 +210,43 @@ double isometric_latitude_sphere(double phi) { return std::log(std::tan(phi / 2.
 
 double latitude_from_isometric_sphere(double psi) { return 2.0 * std::atan(std::exp(psi)) - pi / 2.0; }
 
+namespace {
+// w0 = psi(chi0) - n q(phi0), the difference of two isometric latitudes
+// that both grow without bound at the poles, taken with their infinite
+// parts cancelled: with s = |sin phi0|, c2 = cos^2 phi0 and
+// n^2 - s^2 = c2 (1 + e'^2 c2),
+//   atanh(s / n) - n atanh(s) = ln(1 + s/n) / 2 - n ln(1 + s)
+//       - (1 - n) ln(c2) / 2 - ln(1 + e'^2 c2) / 2 + ln(n (n + s)) / 2,
+// which is finite at the pole itself (there n = 1 and the term in ln(c2)
+// vanishes), and odd in phi0.
+double conformal_sphere_offset(double lat0, double n, double e, double second_e2)
+{
+    const double s = std::fabs(std::sin(lat0));
+    const double c = std::cos(lat0), c2 = c * c;
+    const double in_c2 = c2 > 0.0 ? (1.0 - n) * std::log(c2) : 0.0;
+    const double w = 0.5 * std::log1p(s / n) - n * std::log1p(s) - 0.5 * in_c2 - 0.5 * std::log1p(second_e2 * c2) +
+                     0.5 * std::log(n * (n + s)) + n * e * std::atanh(e * s);
+    return lat0 < 0.0 ? -w : w;
+}
+} // namespace
+
 conformal_sphere::conformal_sphere(const ellipsoid& shape, double lat0, double lon0)
 {
     const double s = std::sin(lat0);
     radius_ = std::sqrt(shape.meridian_radius(s) * shape.prime_vertical_radius(s));
     e_ = shape.eccentricity();
     n_ = std::sqrt(1.0 + shape.second_eccentricity_squared() * (1.0 - s * s) * (1.0 - s * s));
-    const double chi0 = std::asin(s / n_);
-    const double w_chi = std::fabs(chi0) < pole_limit ? std::log(std::tan(pi / 4.0 + chi0 / 2.0)) : chi0;
-    const double psi0 =
-        (std::fabs(lat0) >= pole_limit || std::fabs(lat0) <= small_angle) ? lat0 : isometric_latitude(lat0, e_);
-    w0_ = w_chi - n_ * psi0;
+    w0_ = conformal_sphere_offset(lat0, n_, e_, shape.second_eccentricity_squared());
     l0_ = lon0 - n_ * lon0;
 }
 
+// Only the poles themselves map to the poles: a latitude within 2e-5 of a
+// pole is no pole of the other surface (the conformal colatitude is about
+// e^2 larger, 0.9 m at that distance on the Earth).
 vertex3 conformal_sphere::to_sphere(const vertex3& v) const
 {
     vertex3 r = v;
-    if (std::fabs(v.y) < pole_limit) {
+    if (std::fabs(v.y) < pi / 2.0) {
         const double psi = std::fabs(v.y) <= small_angle ? v.y : isometric_latitude(v.y, e_);
         r.y = latitude_from_isometric_sphere(n_ * psi + w0_);
     }
@@ -238,7 +257,7 @@ vertex3 conformal_sphere::to_sphere(const vertex3& v) const
 vertex3 conformal_sphere::from_sphere(const vertex3& v) const
 {
     vertex3 r = v;
-    if (std::fabs(v.y) < pole_limit) {
+    if (std::fabs(v.y) < pi / 2.0) {
         const double psi = (std::log(std::tan(v.y / 2.0 + pi / 4.0)) - w0_) / n_;
         r.y = std::fabs(psi) > small_angle ? iterate_conformal(std::exp(psi), e_, 2.0 * std::atan(std::exp(psi)) - pi / 2.0)
                                            : psi;

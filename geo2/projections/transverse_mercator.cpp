@@ -37,6 +37,7 @@
 #include <boost/math/special_functions/atanh.hpp>
 
 #include <cmath>
+#include <string>
 
 namespace Hvl::geo2 {
 
@@ -45,6 +46,10 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double two_pi = 2.0 * pi;
 constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double fold_guard = 1e-8;
+constexpr double sixth_order_above_n = 0.005;
+// The sixth-order series holds to a millimetre within a UTM zone up to this
+// flattening (0.4 mm at it; 1.1 mm at 1/17, 4 cm at 1/10).
+constexpr double max_flattening = 1.0 / 20.0;
 
 double b_asinh(double x) { return boost::math::asinh(x); }
 double b_atanh(double x) { return boost::math::atanh(x); }
@@ -101,6 +106,22 @@ inline complex_pair clenshaw_sine(const double* c, complex_pair sin_theta, compl
     return mul(yk, sin_theta);
 }
 
+// The same sum over the first count (4 or more) coefficients.
+inline complex_pair clenshaw_sine(const double* c, int count, complex_pair sin_theta, complex_pair cos_theta)
+{
+    if (count == 4)
+        return clenshaw_sine(c, sin_theta, cos_theta);
+    const complex_pair a{2.0 * cos_theta.re, 2.0 * cos_theta.im};
+    complex_pair next{0.0, 0.0}, current{0.0, 0.0};
+    for (int k = count - 1; k >= 0; --k) {
+        const complex_pair t = mul(a, current);
+        const complex_pair y{c[k] + t.re - next.re, t.im - next.im};
+        next = current;
+        current = y;
+    }
+    return mul(current, sin_theta);
+}
+
 // The complex sine and cosine of 2 zeta from those of xi and of eta.
 inline void double_angle(double sx, double cx, double sh, double ch, complex_pair& s2, complex_pair& c2)
 {
@@ -147,16 +168,43 @@ void transverse_mercator_base::compute_series()
     e2m_ = 1.0 - e2_;
     second_e2_ = ellipsoid_.second_eccentricity_squared();
     const double n = f / (2.0 - f), n2 = n * n, n3 = n2 * n, n4 = n2 * n2;
-    rectifying_radius_ = a / (n + 1.0) * (((n2 + 16.0) * n2 + 64.0) * 0.015625);
+    // The fourth-order series leaves about n^5 of the radius: below 0.1 mm
+    // for Earth-like flattenings (n <= 0.005, f <= 1/100). Beyond, the sixth
+    // order (Karney, J. Geodesy 85 (2011), eqs. 35 and 36) leaves n^7.
+    series_terms_ = n <= sixth_order_above_n ? 4 : 6;
+    if (series_terms_ == 4) {
+        rectifying_radius_ = a / (n + 1.0) * (((n2 + 16.0) * n2 + 64.0) * 0.015625);
+        h_[0] = ((((164.0 * n + 225.0) * n - 480.0) * n + 360.0) * n) / 720.0;
+        h_[1] = (((557.0 * n - 864.0) * n + 390.0) * n2) / 1440.0;
+        h_[2] = ((427.0 - 1236.0 * n) * n3) / 1680.0;
+        h_[3] = n4 * 49561.0 / 161280.0;
+        hp_[0] = ((((555.0 - 4.0 * n) * n - 960.0) * n + 720.0) * n) / 1440.0;
+        hp_[1] = (((96.0 - 437.0 * n) * n + 30.0) * n2) / 1440.0;
+        hp_[2] = ((119.0 - 148.0 * n) * n3) / 3360.0;
+        hp_[3] = n4 * 4397.0 / 161280.0;
+        h_[4] = h_[5] = hp_[4] = hp_[5] = 0.0;
+    } else {
+        const double n5 = n4 * n, n6 = n3 * n3;
+        rectifying_radius_ = a / (n + 1.0) * (1.0 + n2 / 4.0 + n4 / 64.0 + n6 / 256.0);
+        h_[0] = n / 2.0 - 2.0 / 3.0 * n2 + 5.0 / 16.0 * n3 + 41.0 / 180.0 * n4 - 127.0 / 288.0 * n5 +
+                7891.0 / 37800.0 * n6;
+        h_[1] = 13.0 / 48.0 * n2 - 3.0 / 5.0 * n3 + 557.0 / 1440.0 * n4 + 281.0 / 630.0 * n5 -
+                1983433.0 / 1935360.0 * n6;
+        h_[2] = 61.0 / 240.0 * n3 - 103.0 / 140.0 * n4 + 15061.0 / 26880.0 * n5 + 167603.0 / 181440.0 * n6;
+        h_[3] = 49561.0 / 161280.0 * n4 - 179.0 / 168.0 * n5 + 6601661.0 / 7257600.0 * n6;
+        h_[4] = 34729.0 / 80640.0 * n5 - 3418889.0 / 1995840.0 * n6;
+        h_[5] = 212378941.0 / 319334400.0 * n6;
+        hp_[0] = n / 2.0 - 2.0 / 3.0 * n2 + 37.0 / 96.0 * n3 - 1.0 / 360.0 * n4 - 81.0 / 512.0 * n5 +
+                 96199.0 / 604800.0 * n6;
+        hp_[1] = 1.0 / 48.0 * n2 + 1.0 / 15.0 * n3 - 437.0 / 1440.0 * n4 + 46.0 / 105.0 * n5 -
+                 1118711.0 / 3870720.0 * n6;
+        hp_[2] = 17.0 / 480.0 * n3 - 37.0 / 840.0 * n4 - 209.0 / 4480.0 * n5 + 5569.0 / 90720.0 * n6;
+        hp_[3] = 4397.0 / 161280.0 * n4 - 11.0 / 504.0 * n5 - 830251.0 / 7257600.0 * n6;
+        hp_[4] = 4583.0 / 161280.0 * n5 - 108847.0 / 3991680.0 * n6;
+        hp_[5] = 20648693.0 / 638668800.0 * n6;
+    }
     inverse_radius_ = 1.0 / rectifying_radius_;
-    h_[0] = ((((164.0 * n + 225.0) * n - 480.0) * n + 360.0) * n) / 720.0;
-    h_[1] = (((557.0 * n - 864.0) * n + 390.0) * n2) / 1440.0;
-    h_[2] = ((427.0 - 1236.0 * n) * n3) / 1680.0;
-    h_[3] = n4 * 49561.0 / 161280.0;
-    hp_[0] = ((((555.0 - 4.0 * n) * n - 960.0) * n + 720.0) * n) / 1440.0;
-    hp_[1] = (((96.0 - 437.0 * n) * n + 30.0) * n2) / 1440.0;
-    hp_[2] = ((119.0 - 148.0 * n) * n3) / 3360.0;
-    hp_[3] = n4 * 4397.0 / 161280.0;
+    faulty_ = !transverse_mercator_base::definition_fault().empty();
     const double phi0 = origin_.y;
     if (std::fabs(phi0) <= 2e-5 || std::fabs(phi0) >= pole_limit) {
         origin_meridian_arc_ = rectifying_radius_ * phi0;
@@ -164,28 +212,42 @@ void transverse_mercator_base::compute_series()
         const double q0 = b_asinh(std::tan(phi0)) - e_ * b_atanh(e_ * std::sin(phi0));
         const double beta0 = std::atan(std::sinh(q0));
         double xi0 = beta0;
-        for (int k = 1; k <= 4; ++k)
+        for (int k = 1; k <= series_terms_; ++k)
             xi0 += h_[k - 1] * std::sin(2.0 * k * beta0);
         origin_meridian_arc_ = rectifying_radius_ * xi0;
     }
+}
+
+std::string transverse_mercator_base::definition_fault() const
+{
+    std::string fault = map_projection::definition_fault();
+    if (fault.empty() && !(ellipsoid_.flattening() <= max_flattening))
+        fault = "the flattening of the ellipsoid is beyond the accuracy of the transverse Mercator series (at most 1/" +
+                std::to_string(static_cast<int>(std::round(1.0 / max_flattening))) + ")";
+    return fault;
 }
 
 double transverse_mercator_base::longitude_difference(const vertex3& geographic, bool& beyond) const
 {
     double dl = normalize_longitude_pi(geographic.x - origin_.x);
     if (std::fabs(std::fabs(dl) - pi / 2.0) <= fold_guard)
-        throw undefined_result(geographic, "geo2::error: result not defined");
+        throw operation_error(geographic, "geo2::error: result not defined",
+                              "the point is 90 degrees of longitude from the central meridian, where the transverse "
+                              "Mercator projection has no value");
     beyond = std::fabs(dl) > pi / 2.0;
     if (beyond)
         dl = (dl >= 0.0 ? pi : -pi) - dl;
     return dl;
 }
 
+// A point beyond 90 degrees of longitude lies on the far half of its own
+// hemisphere's meridian: xi folds about the pole on the point's side,
+// whichever hemisphere the origin is in.
 double transverse_mercator_base::fold_xi(double xi) const
 {
     if (std::fabs(xi) >= pole_limit)
         return xi;
-    const double p = (northern_ || xi >= 0.0) ? pi : -pi;
+    const double p = xi >= 0.0 ? pi : -pi;
     return p - xi;
 }
 
@@ -200,7 +262,7 @@ plane_pair transverse_mercator_base::forward_by_terms(const vertex3& geographic)
     const double xi0 = std::asin(std::sin(beta) * std::cosh(eta0));
     double xi = xi0, eta = eta0;
     double two_k_xi = 0.0, two_k_eta = 0.0;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < series_terms_; ++k) {
         two_k_xi += 2.0 * xi0;
         two_k_eta += 2.0 * eta0;
         xi += h_[k] * std::sin(two_k_xi) * std::cosh(two_k_eta);
@@ -234,7 +296,7 @@ plane_pair transverse_mercator_base::forward_unscaled(const vertex3& geographic)
     const double eta0 = sh >= 0.0 ? std::log(sh + ch) : -std::log(ch - sh);
     complex_pair s2, c2;
     double_angle(sx, cx, sh, ch, s2, c2);
-    const complex_pair sum = clenshaw_sine(h_, s2, c2);
+    const complex_pair sum = clenshaw_sine(h_, series_terms_, s2, c2);
     double xi = xi0 + sum.re;
     const double eta = eta0 + sum.im;
     if (beyond)
@@ -251,7 +313,7 @@ vertex3 transverse_mercator_base::inverse_by_terms(const plane_pair& grid, doubl
         xip = fold_xi(xip);
     double xi0 = xip, eta0 = etap;
     double two_k_xi = 0.0, two_k_eta = 0.0;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < series_terms_; ++k) {
         two_k_xi += 2.0 * xip;
         two_k_eta += 2.0 * etap;
         xi0 -= hp_[k] * std::sin(two_k_xi) * std::cosh(two_k_eta);
@@ -288,7 +350,7 @@ vertex3 transverse_mercator_base::inverse_unscaled(const plane_pair& grid, doubl
     table_sincos(xip, sx, cx);
     complex_pair s2, c2;
     double_angle(sx, cx, sh, ch, s2, c2);
-    const complex_pair sum = clenshaw_sine(hp_, s2, c2);
+    const complex_pair sum = clenshaw_sine(hp_, series_terms_, s2, c2);
     // xi0' = xi' - d and eta0' = eta' - g with small d and g: their sine,
     // cosine and hyperbolic functions from those of xi' and eta' by short
     // series.
@@ -334,14 +396,19 @@ vertex3 transverse_mercator_base::inverse_unscaled(const plane_pair& grid, doubl
     // 1e-14 to correct.
     const double s2_est = taup * taup / (e2m_ * e2m_ + taup * taup);
     double tau = taup / (e2m_ + e2_ * e2_ * s2_est * (1.0 / 6));
-    for (int pass = 0; pass < 5; ++pass) {
+    // Far from the Earth's flattening the approximate slope leaves a larger
+    // part of each step: iterate to the last digits instead.
+    const bool earth_like = e2_ <= 0.01;
+    const double last_step = earth_like ? 1e-6 : 1e-15;
+    const int passes = earth_like ? 5 : 40;
+    for (int pass = 0; pass < passes; ++pass) {
         const double t1 = std::sqrt(1.0 + tau * tau);
         const double sigma = conformal_sigma(e_, e2_, tau / t1);
         const double taui = tau * sqrt_one_plus_small_square(sigma, e2_) - sigma * t1;
         // The slope needs only a few digits: that of the target tau' serves.
         const double step = (taup - taui) * (1.0 + e2m_ * tau * tau) / (e2m_ * t1 * taup_root);
         tau += step;
-        if (!(std::fabs(step) >= 1e-6 * std::max(1.0, std::fabs(tau))))
+        if (!(std::fabs(step) >= last_step * std::max(1.0, std::fabs(tau))))
             break;
     }
     if (beyond)
@@ -351,14 +418,38 @@ vertex3 transverse_mercator_base::inverse_unscaled(const plane_pair& grid, doubl
 
 vertex3 transverse_mercator_base::forward_map(const vertex3& geographic) const
 {
+    if (faulty_)
+        refuse_if_faulty(geographic);
     const plane_pair g = forward_unscaled(geographic);
     return apply_false_origin(scale_axes(vertex3(g.x, g.y, geographic.z), false), false);
 }
 
 vertex3 transverse_mercator_base::inverse_map(const vertex3& grid) const
 {
+    if (faulty_)
+        refuse_if_faulty(grid);
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
-    return inverse_unscaled({u.x, u.y}, u.z);
+    // The whole ellipsoid lies within half a meridian (pi B) of the
+    // equator's image; a northing beyond it has no position (the series
+    // would give one of a northing wrapped round the meridian). NaN passes
+    // on to the formulas.
+    if (std::fabs((u.y + origin_meridian_arc_) * inverse_radius_) > pi * (1.0 + 1e-12))
+        throw operation_error(grid, "geo2::error: result not defined",
+                              "the northing is more than half a meridian from the equator, beyond the transverse "
+                              "Mercator projection's domain");
+    try {
+        return inverse_unscaled({u.x, u.y}, u.z);
+    } catch (const geo_error&) {
+        throw;
+    } catch (const std::exception&) {
+        // Boost's inverse hyperbolic functions of the term-by-term path
+        // refuse what the series made of an easting far beyond the map;
+        // their own errors stay for input that is no number.
+        if (!(std::isfinite(u.x) && std::isfinite(u.y)))
+            throw;
+        throw operation_error(grid, "geo2::error: result not defined",
+                              "the easting is beyond the transverse Mercator projection's domain");
+    }
 }
 
 namespace {

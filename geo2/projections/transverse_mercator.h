@@ -32,6 +32,9 @@ public:
         return id == pp_ellipsoid || id == pp_latitude_of_origin;
     }
     bool is_conformal() const override { return true; }
+    // The ellipsoid's faults, then a flattening beyond the accuracy of the
+    // series (a millimetre within a UTM zone: at most 1/20).
+    std::string definition_fault() const override;
     // Redfearn's series at a geographic point (also in the reverse twins).
     double convergence(const vertex3& p) const override;
     scale_pair point_scale_factor(const vertex3& p) const override;
@@ -53,6 +56,7 @@ public:
     double origin_meridian_arc() const { return origin_meridian_arc_; }
     const double* forward_series() const { return h_; }
     const double* inverse_series() const { return hp_; }
+    int series_terms() const { return series_terms_; }
 
 protected:
     transverse_mercator_base();
@@ -76,8 +80,13 @@ protected:
     bool false_origin_negated_ = false;
     double rectifying_radius_ = 0.0;
     double origin_meridian_arc_ = 0.0;
-    double h_[4] = {0.0, 0.0, 0.0, 0.0};
-    double hp_[4] = {0.0, 0.0, 0.0, 0.0};
+    // Four terms to the fourth order in n; six to the sixth on an ellipsoid
+    // of larger flattening (series_terms_).
+    double h_[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double hp_[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    int series_terms_ = 4;
+    // definition_fault is not empty; the mapping refuses every point.
+    bool faulty_ = false;
     // Cached from the ellipsoid for the mapping.
     double inverse_radius_ = 0.0;
     double e_ = 0.0;

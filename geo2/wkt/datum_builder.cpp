@@ -122,6 +122,10 @@ bool object_builder::build_ellipsoid(const wkt_object& given, datum_ellipsoid& o
         return add_error("Semi-major axis of ellipsoid \"" + node.value(0) + "\" is not a positive length. ");
     if (!std::isfinite(v))
         return add_error("Inverse flattening of ellipsoid \"" + node.value(0) + "\" is not a number. ");
+    // 0 is a sphere; at most 1 leaves no semi-minor axis, below 0 a prolate one.
+    if (v < 0.0 || (v > 0.0 && v <= 1.0))
+        return add_error("Inverse flattening of ellipsoid \"" + node.value(0) + "\" is " +
+                         (v < 0.0 ? "negative" : "not above 1 (no positive semi-minor axis)") + ". ");
     // Above 1000 the third value is the semi-minor axis, in the SPHEROID's
     // unit, when it can be one (at least half the semi-major axis); below
     // that it is the inverse flattening of a small body (Mercury's 1075),

@@ -493,6 +493,11 @@ std::unique_ptr<map_projection> create_projection(const datum_ellipsoid& ellipso
         made = choose(context);
         if (!made)
             why = "Projection method " + method_name + " is not supported. ";
+        // A value beyond the method's range gives no projection.
+        if (const std::string fault = made ? made->definition_fault() : std::string(); !fault.empty()) {
+            why = "Projection method " + method_name + " refused its parameters: " + fault + ". ";
+            made.reset();
+        }
     } catch (const missing_parameter& missing) {
         why = "Projection method " + method_name + " needs the parameter " + missing.parameter + ". ";
     } catch (const std::exception&) {
