@@ -6,6 +6,8 @@
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/crs_entry.h"
 #include "geo2/manager/crs_transform.h"
+#include "geo2/manager/process_transform_manager.h"
+#include "geo2/manager/tests/catalogue_test_support.h"
 #include "geo2/manager/tests/cct_points.h"
 #include "geo2/manager/tests/manager_registry_support.h"
 #include "geo2/registry/epsg/epsg_registry.h"
@@ -115,6 +117,30 @@ TEST_F(GeocentricCrs, GeographicAndGeocentricPositionsMoveAsCctMovesThem)
         EXPECT_NE(to.point_message.find("geocentric"), std::string::npos);
         EXPECT_EQ(x, 12.0);
     }
+}
+
+TEST_F(GeocentricCrs, TheTransformManagerKeepsTheGeocentricCrsApart)
+{
+    cattest::temporary_folder folder;
+    const auto catalogue = cattest::make_catalogue(folder);
+    g::TransformManager manager(mgrtest::guarded_registry(), nullptr, catalogue.get());
+    const uint32_t geographic = manager.CrsIdFromWkt(registry_text(4979));
+    const uint32_t geocentric = manager.CrsIdFromWkt(registry_text(4978));
+    ASSERT_NE(geographic, 0u);
+    ASSERT_NE(geocentric, 0u);
+    EXPECT_NE(geographic, geocentric);
+    g::CrsTransform* t = manager.GetTransform(geographic, geocentric, 0);
+    ASSERT_NE(t, nullptr);
+    const auto points = mgrtest::cct_points("geocentric_reference.txt", "WGS84");
+    ASSERT_FALSE(points.empty());
+    double x = points[0].in[0], y = points[0].in[1], z = points[0].in[2];
+    t->Transform3D(x, y, z);
+    EXPECT_EQ(t->Status(), 0) << t->point_message;
+    EXPECT_NEAR(x, points[0].out[0], 1e-4);
+    EXPECT_NEAR(y, points[0].out[1], 1e-4);
+    EXPECT_NEAR(z, points[0].out[2], 1e-4);
+    // The empty text's CRS is registered, but no transform reaches it.
+    EXPECT_EQ(manager.GetTransform(manager.CrsIdFromWkt(""), geographic, 0), nullptr);
 }
 
 TEST_F(GeocentricCrs, TransformsToOrFromTheEmptyDefinitionAreRefused)
