@@ -155,6 +155,7 @@ void coordinate_manager::copy_header_from(const coordinate_manager& other)
     datum_item_ = other.datum_item_;
     crs_item_ = other.crs_item_;
     reference_code_ = other.reference_code_;
+    geocentric_ = other.geocentric_;
     second_policy_ = other.second_policy_;
     result_policy_ = other.result_policy_;
 }
@@ -198,6 +199,7 @@ void coordinate_manager::clear()
     second_policy_.set_mode(0);
     result_policy_.set_mode(0);
     grid_files_.clear();
+    geocentric_ = false;
     clear_datums();
     vertical_datums_.clear();
     clear_projection();
@@ -844,6 +846,8 @@ void coordinate_manager::set_engineering_datum_item(geo2::engineering_grid* item
 
 int32_t coordinate_manager::coordinate_kind(bool internal) const
 {
+    if (geocentric_)
+        return internal ? wkt::coordinate_kind_geocentric_internal : wkt::coordinate_kind_geocentric;
     int32_t kind = projection_.map_projection() ? (internal ? 0x1004 : 0x8004) : (internal ? 0x0102 : 0x0802);
     if (engineering_datum_.engineering_grid())
         kind |= 0x0008;

@@ -185,6 +185,9 @@ public:
     void set_engineering_datum(const geo2::engineering_datum& datum) override;
     void set_engineering_datum_item(geo2::engineering_grid* item, bool copy);
     int32_t coordinate_kind(bool internal) const override;
+    // A geocentric CRS: positions are X, Y, Z on the current datum.
+    void set_geocentric(bool geocentric) override { geocentric_ = geocentric; }
+    bool is_geocentric() const override { return geocentric_; }
 
     // Units.
     const unit_of_measure& linear_unit() const { return linear_unit_; }
@@ -501,6 +504,7 @@ private:
     int32_t current_index_ = -1;
     int32_t wgs84_index_ = -1;
     int32_t reference_code_ = -1;
+    bool geocentric_ = false;
     int32_t reference_index_ = -1;
     error_policy second_policy_;
     error_policy result_policy_;

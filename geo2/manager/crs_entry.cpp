@@ -211,7 +211,14 @@ bool CrsEntry::SetUp(const std::string& text, wkt::wkt_object parsed)
     epsg.identify_crs(wkt.get(), *identification);
 
     const int64_t hepsg = HepsgCode();
-    if (identification->valid && hepsg == 0) {
+    // The identification finds a GEOCCS's code but counts only GEOGCS and
+    // PROJCS as horizontal: the geocentric code is the entry's own.
+    const int64_t geocentric = IsGeocentric() && hepsg == 0 ? identification->geocentric : 0;
+    if (geocentric != 0) {
+        projected = false;
+        epsg_code = geocentric;
+        id = static_cast<uint64_t>(geocentric);
+    } else if (identification->valid && hepsg == 0) {
         compound = identification->compound != 0;
         if (identification->projected != 0)
             projected = true;
@@ -238,6 +245,8 @@ bool CrsEntry::SetUp(const std::string& text, wkt::wkt_object parsed)
         unit_of_measure vertical = horizontal;
         epsg.unit_by_code(vdatum_unit_code_, vertical);
         vertical_unit_factor = vertical.factor();
+    } else if (IsGeocentric()) {
+        vertical_unit_factor = horizontal_unit_factor;
     } else {
         vertical_unit_factor = VerticalUnit().factor();
     }
@@ -387,7 +396,19 @@ int64_t HorizontalEpsgCode(const epsg_crs_codes& codes)
 
 int64_t CrsEntry::EffectiveEpsgCode() const
 {
-    return identification ? Hvl::geo2::EffectiveEpsgCode(*identification) : 0;
+    if (!identification)
+        return 0;
+    // The identification names a geocentric CRS by its geographic 3D twin,
+    // whose coordinates are others.
+    if (IsGeocentric() && identification->geocentric != 0)
+        return identification->geocentric;
+    return Hvl::geo2::EffectiveEpsgCode(*identification);
+}
+
+bool CrsEntry::IsGeocentric() const
+{
+    const wkt::wkt_object* crs = CrsNode();
+    return crs && crs->keyword() == "GEOCCS";
 }
 
 bool CrsEntry::HasWgs84EquivalentBase() const
@@ -428,6 +449,9 @@ unit_of_measure CrsEntry::HorizontalUnit() const
 {
     if (!wkt || !identification)
         return unit_of_measure(1.0, 0);
+    // X, Y and Z are in the GEOCCS's unit, not its datum's angles.
+    if (IsGeocentric())
+        return ResolveUnit(0, CrsNode()->find_child("UNIT"));
     const int64_t code = identification->horizontal_unit;
     const wkt::wkt_object* node = nullptr;
     if (code == 0) {

@@ -66,8 +66,11 @@ public:
     int64_t HepsgCode() const;
     unit_of_measure HorizontalUnit() const;
     unit_of_measure VerticalUnit() const;
-    // Compound, else projected, else base geographic code; 0 unless identified.
+    // Compound, else projected, else base geographic code (a GEOCCS's own
+    // geocentric code); 0 unless identified.
     int64_t EffectiveEpsgCode() const;
+    // The CRS node is a GEOCCS: positions are X, Y, Z.
+    bool IsGeocentric() const;
     bool HasWgs84EquivalentBase() const;
     int64_t VdatumUnitCode() const { return vdatum_unit_code_; }
     // The last top-level TRANSFORM, else the CRS node's TOWGS84; single is

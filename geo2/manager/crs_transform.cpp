@@ -495,7 +495,7 @@ int64_t horizontal_code(const CrsEntry& e)
 
 bool plain_geographic(const CrsEntry& e)
 {
-    return e.ok && !e.projected && !has_vertical_part(e) && e.VdatumUnitCode() == 0 && !e.has_transformation;
+    return e.ok && !e.projected && !e.IsGeocentric() && !has_vertical_part(e) && e.VdatumUnitCode() == 0 && !e.has_transformation;
 }
 
 wkt::wkt_object without_base(const CrsEntry& e)
@@ -571,6 +571,10 @@ bool CrsTransform::EpsgPathAllowed(const coordinate_manager* manager)
 {
     if (!manager)
         return true;
+    // The EPSG path moves latitudes and longitudes; X, Y, Z take the
+    // managers' datum operations.
+    if (manager->is_geocentric())
+        return false;
     for (int32_t i = 0; i < manager->transformation_count(); ++i) {
         const transformation_definition* d = manager->transformation_at(i);
         const transformation* t = d ? d->get_transformation() : nullptr;
@@ -807,11 +811,13 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
     built = false;
     if (!source || !target || !source->ok || !target->ok || !registry)
         return false;
+    // The empty text's CRS defines no coordinates: moving a point into or
+    // out of it would hand on numbers of no CRS as a position.
     if (source->id == 1 || target->id == 1) {
-        source->is_wgs84 = target->is_wgs84 = true;
-        built = true;
-        grid_status = 4;
-        return true;
+        refused_ = true;
+        message = std::string("the ") + (source->id == 1 ? "source" : "target") +
+                  " CRS is the empty definition, which defines no coordinates";
+        return false;
     }
     if (source->has_transformation || target->has_transformation || has_vertical_part(*source) ||
         has_vertical_part(*target) || !EpsgPathAllowed(source->manager.get()) ||
@@ -1429,6 +1435,8 @@ bool CrsTransform::RefusePoint(const vertex3& p, uint16_t of_kind, const char* s
 uint16_t CrsTransform::StepKind(const CrsEndpoint& endpoint)
 {
     // Geographic coordinates times the angular unit's factor are radians.
+    if (endpoint.IsGeocentric())
+        return kind::geocentric_metres;
     return endpoint.projected || endpoint.engineering ? kind::projected_metres : kind::geographic_radians;
 }
 
@@ -1487,6 +1495,11 @@ void CrsTransform::Apply2D(double& x, double& y)
     }
     status = 0;
     point_message.clear();
+    if (source->id != target->id && (source->IsGeocentric() || target->IsGeocentric())) {
+        status = 3;
+        point_message = "Point refused: a geocentric position has three coordinates.";
+        return;
+    }
     vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, 0.0);
     if (RefusePoint(p, StepKind(*source), "on input"))
         return;
@@ -1580,7 +1593,8 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
         RefusePoint(p, StepKind(*target), "on output");
     x = p.x / target->horizontal_unit_factor;
     y = p.y / target->horizontal_unit_factor;
-    z = ((vertical || option == 1) ? p.z : scaled) / target->vertical_unit_factor;
+    const bool geocentric = source->IsGeocentric() || target->IsGeocentric();
+    z = ((vertical || option == 1 || geocentric) ? p.z : scaled) / target->vertical_unit_factor;
     if (crosses_antimeridian && x < 0.0)
         x += 360.0;
     if (status != 0)

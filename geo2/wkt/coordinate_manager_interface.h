@@ -43,6 +43,10 @@ inline constexpr int32_t coordinate_kind_projected_internal = 0x1004;
 inline constexpr int32_t coordinate_kind_projected = 0x8004;
 inline constexpr int32_t coordinate_kind_geographic_internal = 0x0102;
 inline constexpr int32_t coordinate_kind_geographic = 0x0802;
+// Geocentric X, Y, Z with the ellipsoidal height's bit, as the datum
+// operations give them (4113 internally).
+inline constexpr int32_t coordinate_kind_geocentric_internal = 0x1011;
+inline constexpr int32_t coordinate_kind_geocentric = 0x8011;
 inline constexpr int32_t coordinate_kind_engineering_bit = 0x0008;
 inline constexpr int32_t coordinate_kind_vertical_bit = 0x0020;
 
@@ -89,9 +93,13 @@ public:
     virtual const std::string& current_datum_name() const = 0;
     virtual int32_t find_current_datum_index() const = 0;
 
-    // Projected with a map projection, else geographic (internal or
-    // external form), plus the engineering and vertical bits.
+    // Geocentric for a geocentric CRS; else projected with a map
+    // projection, else geographic (internal or external form), plus the
+    // engineering and vertical bits.
     virtual int32_t coordinate_kind(bool internal) const = 0;
+    // A geocentric CRS holds its current datum's X, Y, Z.
+    virtual void set_geocentric(bool geocentric) = 0;
+    virtual bool is_geocentric() const = 0;
 
     // Names by selector (component_selector); other selectors do nothing
     // or answer an empty text. With fallback the name of a component's

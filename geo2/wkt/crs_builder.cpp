@@ -66,6 +66,9 @@ bool object_builder::build_coordinate_manager(const wkt_object& root, coordinate
             unit_of_measure angular_unit = nameless_angular_unit();
             if (!build_geographic_crs(child, datum_name, angular_unit, manager))
                 ok = add_error("Creation of Geographic Survey CRS failed. ");
+        } else if (keyword == "GEOCCS") {
+            if (!build_geocentric_crs(child, datum_name, manager))
+                ok = add_error("Creation of Geocentric CRS failed. ");
         } else if (keyword == "TRANSFORM") {
             if (child.find_child("VERT_CS")) {
                 if (build_vertical_transformation(child, vertical, manager))
@@ -287,6 +290,43 @@ bool object_builder::build_geographic_crs(const wkt_object& node, std::string& d
         const std::string wgs84_name = manager.datum_name(wgs84);
         manager.add_transformation_between(datum_name, wgs84_name, *to_wgs84);
     }
+    return true;
+}
+
+bool object_builder::build_geocentric_crs(const wkt_object& node, std::string& datum_name,
+                                          coordinate_manager_interface& manager)
+{
+    if (node.keyword() != "GEOCCS")
+        return add_error("Not of type geoc_cs. ");
+    // The datum and prime meridian as a GEOGCS holds them; the GEOCCS's
+    // UNIT is the unit of X, Y and Z, its axes are fixed by the keyword.
+    wkt_object geographic;
+    geographic.set_keyword("GEOGCS");
+    for (size_t i = 0; i < node.value_count(); ++i)
+        geographic.add_text_value(node.value(i));
+    for (const wkt_object& child : node.children())
+        if (!child.is_keyword("UNIT") && !child.is_keyword("AXIS"))
+            geographic.add_child(child);
+    if (!geographic.find_child("DATUM"))
+        return add_error("A geocentric CRS needs a DATUM. ");
+    unit_of_measure angular_unit = nameless_angular_unit();
+    if (!build_geographic_crs(geographic, datum_name, angular_unit, manager))
+        return false;
+
+    unit_of_measure linear_unit = unit_of_measure::meter();
+    if (const wkt_object* unit = node.find_child("UNIT")) {
+        unit_of_measure written;
+        unit_by_name(*unit, written);
+        linear_unit = resolve_unit_of_measure(written, unit_kind_length);
+        if (!(linear_unit.factor() > 0.0) || written.kind() == unit_kind_angle)
+            return add_error("The unit of a geocentric CRS must be a length. ");
+    }
+    manager.set_length_unit(linear_unit);
+    manager.set_geocentric(true);
+    manager.set_name(node.name());
+    authority code;
+    if (find_authority(node.children(), code))
+        manager.set_authority(code);
     return true;
 }
 

@@ -229,6 +229,9 @@ class object_builder
                               coordinate_manager_interface& manager);
     bool build_geographic_crs(const std::string& text, std::string& datum_name, unit_of_measure& angular_unit,
                               coordinate_manager_interface& manager);
+    // X, Y, Z on the datum of a GEOCCS: the manager becomes geocentric.
+    bool build_geocentric_crs(const wkt_object& node, std::string& datum_name,
+                              coordinate_manager_interface& manager);
     bool build_vertical_crs(const wkt_object& node, const std::string& datum_name,
                             coordinate_manager_interface& manager);
     bool build_vertical_crs(const std::string& text, const std::string& datum_name,

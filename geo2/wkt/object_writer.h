@@ -160,6 +160,9 @@ public:
     std::string prime_meridian_to_text(const datum_meridian& meridian) const;
     bool write_datum(const geodetic_datum& datum, const transformation* to_wgs84, wkt_object& node);
     std::string datum_to_text(const geodetic_datum& datum, const transformation* to_wgs84);
+    // The manager's current datum as a GEOCCS (a geocentric manager).
+    bool write_geocentric_crs(const coordinate_manager_interface& manager, const geodetic_datum& datum,
+                              const transformation* to_wgs84, wkt_object& node);
     bool write_geographic_crs(const geodetic_datum& datum, const transformation* to_wgs84, wkt_object& node,
                               bool full);
     std::string geographic_crs_to_text(const geodetic_datum& datum, const transformation* to_wgs84, bool full);

@@ -1,15 +1,18 @@
 // The writer of geographic coordinate reference systems and their parts:
-// SPHEROID, PRIMEM, DATUM and GEOGCS of a datum record.
+// SPHEROID, PRIMEM, DATUM and GEOGCS of a datum record, and the GEOCCS of
+// a geocentric manager's.
 #include "geo2/wkt/object_writer.h"
 
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/operations/geodetic_datum.h"
 #include "geo2/operations/transformation.h"
+#include "geo2/projections/equidistant_cylindrical.h"
 #include "geo2/projections/hotine_oblique_mercator.h"
 #include "geo2/projections/lambert_azimuthal_equal_area.h"
 #include "geo2/projections/lambert_conic_conformal.h"
 #include "geo2/projections/mercator.h"
 #include "geo2/projections/transverse_mercator.h"
+#include "geo2/wkt/coordinate_manager_interface.h"
 #include "geo2/wkt/object_writer_nodes.h"
 
 #include <cfloat>
@@ -110,6 +113,25 @@ bool object_writer::write_geographic_crs(const geodetic_datum& datum, const tran
     return true;
 }
 
+bool object_writer::write_geocentric_crs(const coordinate_manager_interface& manager, const geodetic_datum& datum,
+                                         const transformation* to_wgs84, wkt_object& node)
+{
+    // The GEOGCS's datum and prime meridian; X, Y and Z in the manager's
+    // length unit on WKT1's fixed axes.
+    node = named_node("GEOCCS", datum.name());
+    wkt_object child;
+    write_datum(datum, to_wgs84, child);
+    node.add_child(child);
+    write_prime_meridian(datum.meridian(), child);
+    node.add_child(child);
+    add_unit(node, identify_epsg_unit(manager.length_unit(), unit_kind_length));
+    add_axis(node, "Geocentric X", "OTHER");
+    add_axis(node, "Geocentric Y", "OTHER");
+    add_axis(node, "Geocentric Z", "NORTH");
+    add_authority(node, datum.get_authority());
+    return true;
+}
+
 std::string object_writer::geographic_crs_to_text(const geodetic_datum& datum, const transformation* to_wgs84,
                                                   bool full)
 {
@@ -135,9 +157,24 @@ bool object_writer::write_projection(const map_projection& p, wkt_object& node, 
                                   : authority("EPSG", formulas.method_code()));
         node.add_child(method);
     }
+    // The equidistant cylindrical forms are written as the reader takes
+    // them: the standard parallel always, and the sphere's radius, which
+    // the reader would otherwise derive from the ellipsoid again; the
+    // ellipsoidal form's northings start at the equator, so its latitude
+    // of origin is only its standard parallel.
+    const bool eqc = is_exactly<equidistant_cylindrical>(p);
+    const bool eqc_sphere = is_exactly<equidistant_cylindrical_spherical>(p);
     for (int32_t id = 0; id < pp_count; ++id) {
         const auto pid = static_cast<projection_parameter_id_t>(id);
-        if (p.is_parameter_set(pid) && p.parameter_unit_kind(pid) != 0)
+        if (eqc && pid == pp_latitude_of_origin)
+            continue;
+        if (eqc && pid == pp_standard_parallel_1) {
+            const double phi0 = p.parameter_value(pp_latitude_of_origin);
+            write_projection_parameter(p, id, phi0 != 0.0 ? phi0 : p.parameter_value(pid), node);
+            continue;
+        }
+        const bool always = eqc_sphere && (pid == pp_standard_parallel_1 || pid == pp_parameter_17);
+        if ((always || p.is_parameter_set(pid)) && p.parameter_unit_kind(pid) != 0)
             write_projection_parameter(p, id, p.parameter_value(pid), node);
     }
     return true;

@@ -306,7 +306,9 @@ bool object_writer::write_crs(coordinate_manager_interface& manager, const geode
     geodetic_datum record(datum);
     record.set_unit(identify_epsg_unit(manager.angle_unit(), unit_kind_angle));
     bool ok = false;
-    if (!p || !p->map_projection())
+    if (manager.is_geocentric() && datum.name() == manager.current_datum_name())
+        ok = write_geocentric_crs(manager, record, to_wgs84, node);
+    else if (!p || !p->map_projection())
         ok = vertical ? write_compound_geographic_crs(manager, *vertical, record, to_wgs84, node)
                       : write_geographic_crs(record, to_wgs84, node, true);
     else

@@ -22,6 +22,10 @@
 // - A Hotine form without a rectified grid angle takes the azimuth for it,
 //   from the centre too (ESRI writes none for Hotine_Oblique_Mercator_
 //   Azimuth_Center); ESRI's Rectified_Skew_Orthomorphic names are Hotine.
+// - The equidistant cylindrical forms read latitude_of_origin as where
+//   northings start, as WKT1 and PROJ mean it (lat_0), and no longer as
+//   their standard parallel; the ellipsoidal form, whose northings run
+//   from the equator, carries it in its false northing.
 // - Methods that the keywords would take for a supported one (Laborde as
 //   Hotine, the near-conformal Lambert as LCC 1SP, the zoned TM grid as one
 //   TM, ESRI's Stereographic and Gall_Stereographic as the double
@@ -43,6 +47,7 @@
 #include "geo2/projections/new_zealand_map_grid.h"
 #include "geo2/projections/oblique_stereographic.h"
 #include "geo2/projections/polar_stereographic.h"
+#include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/tangent_plane.h"
 #include "geo2/projections/transverse_mercator.h"
 
@@ -411,18 +416,20 @@ projection_ptr equidistant_family(const factory_context& c)
 {
     c.need({"central_meridian"});
     c.need_false_origin();
-    const bool parallel = c.has_parameter("standard_parallel_1");
+    // WKT1's latitude_of_origin is where northings start (PROJ's lat_0),
+    // not a standard parallel: without standard_parallel_1 the parallel of
+    // true scale is the equator.
+    const double parallel = c.angle("standard_parallel_1");
     if (!c.has("spherical")) {
-        if (parallel)
-            return make<equidistant_cylindrical>(c.ellipsoid, c.angle("central_meridian"),
-                                                 c.angle("standard_parallel_1"), c.false_origin());
-        return make<equidistant_cylindrical>(c.ellipsoid, c.origin(), c.false_origin(), 1.0);
+        // The ellipsoidal form measures northings from the equator: the
+        // origin's meridian arc moves into the false northing.
+        plane_pair false_origin = c.false_origin();
+        if (const double phi0 = c.angle("latitude_of_origin"); phi0 != 0.0)
+            false_origin.y -= meridian_arc(c.ellipsoid, phi0, 6);
+        return make<equidistant_cylindrical>(c.ellipsoid, c.angle("central_meridian"), parallel, false_origin);
     }
     const auto build = [&](const auto& surface) -> projection_ptr {
-        if (parallel)
-            return make<equidistant_cylindrical_spherical>(surface, c.origin(), c.angle("standard_parallel_1"),
-                                                           c.false_origin(), c.scale());
-        return make<equidistant_cylindrical_spherical>(surface, c.origin(), c.false_origin(), c.scale());
+        return make<equidistant_cylindrical_spherical>(surface, c.origin(), parallel, c.false_origin(), c.scale());
     };
     if (c.has_parameter("radius_of_auxiliary_sphere"))
         return build(datum_sphere("spherical", c.length("radius_of_auxiliary_sphere")));

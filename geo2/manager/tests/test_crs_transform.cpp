@@ -369,12 +369,11 @@ TEST_F(CrsTransformTest, StatusTextsScalesAndTexts)
     EXPECT_EQ(to_pivot.NonWgs84EndpointWkt(), to_pivot.source->WktText());
     EXPECT_GT(between.DatumRecordCount(), 0);
 
-    // The empty entry: both ends pivots, grid status 4.
+    // The empty entry defines no coordinates: refused (test_geocentric_crs.cpp).
     const g::CrsEntry empty(registry, "");
     g::CrsTransform with_empty(registry, nullptr, &empty, &ed50);
-    EXPECT_TRUE(with_empty.valid);
-    EXPECT_EQ(with_empty.grid_status, 4);
-    EXPECT_EQ(with_empty.GridStatusText(), "Unknown Error");
+    EXPECT_FALSE(with_empty.valid);
+    EXPECT_EQ(with_empty.Status(), 1);
 
     // Rebuild and SetOption keep the transform as it was.
     between.Rebuild();

@@ -132,11 +132,24 @@ std::string epsg_registry::crs_wkt(epsg_code code, bool with_towgs84, int naming
     return it->second.text;
 }
 
+std::string epsg_registry::transformation_end_crs_wkt(epsg_code code, int naming, std::string* err)
+{
+    {
+        const statement_lease row = crs_row(code);
+        if (row && column_text(row.get(), crs_kind_column) == "geocentric")
+            return geographic_3d_crs_wkt(code, 0, false, row.get(), err);
+    }
+    return crs_wkt(code, false, naming, err);
+}
+
 std::string epsg_registry::crs_text_of_kind(epsg_code code, bool with_towgs84, int naming, std::string* err)
 {
     const statement_lease row = crs_row(code);
-    if (!row)
+    if (!row) {
+        if (err != nullptr)
+            *err += "EPSG code " + std::to_string(code) + " is not a coordinate reference system of the dataset. ";
         return std::string();
+    }
     const std::string kind = column_text(row.get(), crs_kind_column);
     if (kind == "compound")
         return compound_crs_wkt(code, with_towgs84, naming, row.get(), err);
@@ -146,8 +159,14 @@ std::string epsg_registry::crs_text_of_kind(epsg_code code, bool with_towgs84, i
         return projected_crs_wkt(code, with_towgs84, naming, row.get(), err);
     if (kind == "geographic 2D")
         return geographic_crs_wkt(code, 0, with_towgs84, naming, row.get(), err);
-    if (kind == "geographic 3D" || kind == "geocentric")
+    if (kind == "geographic 3D")
         return geographic_3d_crs_wkt(code, 0, with_towgs84, row.get(), err);
+    // X, Y, Z are no latitude and longitude: a geocentric CRS is never
+    // written as a GEOGCS, which every reader would take for degrees.
+    if (kind == "geocentric")
+        return geocentric_crs_wkt(code, 0, with_towgs84, row.get(), err);
+    if (err != nullptr)
+        *err += "EPSG CRS " + std::to_string(code) + " is of the kind '" + kind + "', which has no WKT1 text. ";
     return std::string();
 }
 
@@ -215,7 +234,15 @@ std::string epsg_registry::geocentric_crs_wkt(epsg_code code, epsg_code area, bo
                                               std::string* err)
 {
     const std::string name = styled_name(naming_prefixes_.geographic, column_text(row, crs_name_column));
-    return geodetic_crs_text(code, area, with_towgs84, name, row, true, 0, metre_code, err);
+    // WKT1's GEOCCS: the datum, prime meridian and unit of a GEOGCS, then
+    // the three axes WKT1 gives every geocentric CRS (the dataset's axis
+    // names are descriptions, not names).
+    std::string text = geodetic_crs_text(code, area, with_towgs84, name, row, false, 0, metre_code, err);
+    text.replace(0, std::strlen("GEOGCS"), "GEOCCS");
+    if (text.find("DATUM[") != std::string::npos)
+        text.insert(text.rfind(authority_text(code)),
+                    "AXIS[\"Geocentric X\",OTHER],AXIS[\"Geocentric Y\",OTHER],AXIS[\"Geocentric Z\",NORTH],");
+    return text;
 }
 
 std::string epsg_registry::projected_crs_wkt(epsg_code code, bool with_towgs84, int naming, sqlite3_stmt* row,

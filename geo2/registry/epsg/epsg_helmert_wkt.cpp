@@ -75,8 +75,8 @@ std::string epsg_registry::transformation_chain_wkt(int mode, epsg_code source, 
     const std::string name = identifier_form(std::string(), crs_name(source) + "_TO_" + crs_name(target),
                                              naming_prefixes_.identifier_mode);
     std::string text = transformation_opening(mode, name);
-    text += crs_wkt(source, false, 1, err) + ",";
-    text += crs_wkt(target, false, 1, err) + ",";
+    text += transformation_end_crs_wkt(source, 1, err) + ",";
+    text += transformation_end_crs_wkt(target, 1, err) + ",";
     if (mode == 1) {
         text += "METHOD[" + quoted("Geocentric_Translation") + "]";
         for (const char* axis : {"X_Axis_Translation", "Y_Axis_Translation", "Z_Axis_Translation"})

@@ -373,6 +373,9 @@ public:
     // dataset is read-only, so a text and its messages are kept per code,
     // arguments and naming style until the connection closes.
     std::string crs_wkt(epsg_code code, bool with_towgs84, int naming, std::string* err);
+    // The CRS as the source or target of a transformation's text, which
+    // names datums: a geocentric CRS by the GEOGCS of its datum.
+    std::string transformation_end_crs_wkt(epsg_code code, int naming, std::string* err);
     std::string geographic_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, int naming,
                                    sqlite3_stmt* row, std::string* err);
     std::string geographic_3d_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, sqlite3_stmt* row,

@@ -162,8 +162,8 @@ bool read_transformation(epsg_registry& registry, epsg_code code, operation_row&
 std::string transformation_head(epsg_registry& registry, int mode, const std::string& name, epsg_code first,
                                 epsg_code second, const std::string& method_name, std::string* err)
 {
-    return transformation_opening(mode, name) + registry.crs_wkt(first, false, 0, err) + "," +
-           registry.crs_wkt(second, false, 0, err) + "," + method_element(mode, method_name);
+    return transformation_opening(mode, name) + registry.transformation_end_crs_wkt(first, 0, err) + "," +
+           registry.transformation_end_crs_wkt(second, 0, err) + "," + method_element(mode, method_name);
 }
 
 std::string parameters_and_method_end(epsg_registry& registry, const parameter_map& table, int mode,

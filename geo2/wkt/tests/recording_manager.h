@@ -40,7 +40,7 @@ public:
           current_index_(other.current_index_), current_name_(other.current_name_),
           wgs84_index_(other.wgs84_index_), crs_name_(other.crs_name_), projection_(other.projection_),
           verticals_(other.verticals_), prepare_calls_(other.prepare_calls_),
-          initialize_calls_(other.initialize_calls_)
+          initialize_calls_(other.initialize_calls_), geocentric_(other.geocentric_)
     {
         for (const auto& t : other.transformations_)
             transformations_.push_back(std::make_unique<transformation_definition>(*t));
@@ -134,9 +134,13 @@ public:
         return current_index_ >= 0 ? current_index_ : find_datum_index(current_name_);
     }
 
+    void set_geocentric(bool geocentric) override { geocentric_ = geocentric; }
+    bool is_geocentric() const override { return geocentric_; }
     int32_t coordinate_kind(bool internal) const override
     {
         namespace w = Hvl::geo2::wkt;
+        if (geocentric_)
+            return internal ? w::coordinate_kind_geocentric_internal : w::coordinate_kind_geocentric;
         int32_t kind = map_projection() ? (internal ? w::coordinate_kind_projected_internal
                                                     : w::coordinate_kind_projected)
                                         : (internal ? w::coordinate_kind_geographic_internal
@@ -382,6 +386,7 @@ private:
     std::vector<Hvl::geo2::vertical_datum> verticals_;
     int32_t prepare_calls_ = 0;
     int32_t initialize_calls_ = 0;
+    bool geocentric_ = false;
 };
 
 class recording_transform_manager : public Hvl::geo2::wkt::transform_manager_interface {

@@ -206,12 +206,14 @@ const factory_row factory_rows[] = {
     // The others.
     {"N1", "New_Zealand_Map_Grid", FACTORY_ORIGIN, &typeid(new_zealand_map_grid), -1, -1, 3, 40, 1000, 2000, 1, S, S,
      S, S},
+    // The ellipsoidal form carries the latitude of origin in its false
+    // northing (test_equidistant_origin.cpp checks the numbers).
     {"E1 scale fixed", "Equidistant_Cylindrical", FACTORY_ORIGIN FACTORY_SCALE, &typeid(equidistant_cylindrical), -1,
-     -1, 3, 40, 1000, 2000, 1, S, S, S, S},
+     -1, 3, 0, 1000, S, 1, 0, S, S, S},
     {"E1 parallel", "Equidistant_Cylindrical", FACTORY_ORIGIN "standard_parallel_1=41",
-     &typeid(equidistant_cylindrical), -1, -1, 3, 0, 1000, 2000, 1, 41, S, S, S},
-    {"E1 equirectangular", "Equirectangular", FACTORY_ORIGIN, &typeid(equidistant_cylindrical), -1, -1, 3, 40, 1000,
-     2000, 1, S, S, S, S},
+     &typeid(equidistant_cylindrical), -1, -1, 3, 0, 1000, S, 1, 41, S, S, S},
+    {"E1 equirectangular", "Equirectangular", FACTORY_ORIGIN, &typeid(equidistant_cylindrical), -1, -1, 3, 0, 1000,
+     S, 1, 0, S, S, S},
     {"E2", "Equidistant_Cylindrical_Spherical", FACTORY_ORIGIN FACTORY_SCALE,
      &typeid(equidistant_cylindrical_spherical), -1, -1, 3, 40, 1000, 2000, 0.9996, S, S, S, S},
     {"E2 parallel", "Equidistant Cylindrical (Spherical)", FACTORY_ORIGIN "standard_parallel_1=41",

@@ -255,8 +255,12 @@ TEST(EpsgCrsWkt, MessagesOnTheDataset)
     epsg_registry& registry = shared_registry();
     EPSG_REQUIRE_LOADED(registry);
     std::string err;
+    // A code the dataset lacks is named; so is a kind without a WKT1 text.
     EXPECT_EQ(registry.crs_wkt(1, true, 0, &err), "");
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, "EPSG code 1 is not a coordinate reference system of the dataset. ");
+    err.clear();
+    EXPECT_EQ(registry.crs_wkt(5800, false, 0, &err), "");
+    EXPECT_NE(err.find("5800"), std::string::npos) << err;
     // Tananarive / Laborde Grid: no projection of the library.
     for (const epsg_code code : {8441, 29701}) {
         err.clear();
@@ -275,16 +279,24 @@ TEST(EpsgCrsWkt, MessagesOnTheDataset)
               "PARAMETER[\"scale_factor\",0.9996],");
     // A null error text takes no message.
     EXPECT_EQ(registry.crs_wkt(8441, false, 0, nullptr), "");
-    // A geocentric CRS: GEOGCS with the axes' unit (crs_wkt writes degrees).
+    // A geocentric CRS: a GEOCCS in the axes' unit on WKT1's axes, as PROJ
+    // writes it (projinfo -o WKT1_GDAL EPSG:4978); as the end of a
+    // transformation, the GEOGCS of its datum.
     {
         const statement_handle row = registry.crs_row_by_code(4978);
         ASSERT_TRUE(row);
         const std::string geocentric = registry.geocentric_crs_wkt(4978, 0, false, row.get(), nullptr);
-        EXPECT_EQ(geocentric.compare(0, 16, "GEOGCS[\"WGS_84\","), 0) << geocentric;
-        EXPECT_NE(geocentric.find("UNIT[\"meter\",1,AUTHORITY[\"EPSG\",\"9001\"]],AUTHORITY[\"EPSG\",\"4978\"]]"),
+        EXPECT_EQ(geocentric.compare(0, 16, "GEOCCS[\"WGS_84\","), 0) << geocentric;
+        EXPECT_NE(geocentric.find("PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"meter\",1,AUTHORITY[\"EPSG\","
+                                  "\"9001\"]],AXIS[\"Geocentric X\",OTHER],AXIS[\"Geocentric Y\",OTHER],AXIS[\"Geocentric "
+                                  "Z\",NORTH],AUTHORITY[\"EPSG\",\"4978\"]]"),
                   std::string::npos)
             << geocentric;
-        EXPECT_NE(registry.crs_wkt(4978, false, 0, nullptr).find("UNIT[\"degree\""), std::string::npos);
+        EXPECT_EQ(registry.crs_wkt(4978, false, 0, nullptr), geocentric);
+        const std::string end = registry.transformation_end_crs_wkt(4978, 0, nullptr);
+        EXPECT_EQ(end.compare(0, 7, "GEOGCS["), 0) << end;
+        EXPECT_NE(end.find("UNIT[\"degree\""), std::string::npos) << end;
+        EXPECT_EQ(registry.transformation_end_crs_wkt(4326, 0, nullptr), registry.crs_wkt(4326, false, 0, nullptr));
     }
     // The naming argument: underscore projection names.
     const std::string utm = registry.crs_wkt(32631, false, 1, nullptr);
