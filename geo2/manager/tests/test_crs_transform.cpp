@@ -559,7 +559,18 @@ TEST_F(CrsTransformTest, SetEpochRewritesTheTimeDependentHelmert)
                 return m->epoch();
         return -1.0;
     };
+    // Its definition names no epoch: without one a point is refused.
+    double x = 3.0;
+    double y = 50.0;
+    t.Transform2D(x, y);
+    EXPECT_EQ(t.Status(), 3);
+    EXPECT_NE(t.point_message.find("no coordinate epoch"), std::string::npos) << t.point_message;
+    EXPECT_EQ(x, 3.0);
+    EXPECT_EQ(y, 50.0);
     t.SetEpoch(2020.5);
+    t.Transform2D(x, y);
+    EXPECT_EQ(t.Status(), 0) << t.point_message;
+    EXPECT_NE(x, 3.0);
     const w::wkt_object* param_mt = t.source->wkt->find_named("PARAM_MT", "time_dependent_position_vector");
     ASSERT_NE(param_mt, nullptr);
     const w::wkt_object* epoch = param_mt->find_child("PARAMETER", "t_trans");
@@ -571,6 +582,14 @@ TEST_F(CrsTransformTest, SetEpochRewritesTheTimeDependentHelmert)
     t.SetEpoch(2021.0);
     EXPECT_EQ(t.source->wkt->find_named("PARAM_MT", "time_dependent_position_vector")->children().size(), parameters);
     EXPECT_DOUBLE_EQ(epoch_of(*t.source), 2021.0);
+    // A rebuild keeps the epoch the points were given.
+    t.Rebuild();
+    ASSERT_TRUE(t.valid);
+    EXPECT_DOUBLE_EQ(epoch_of(*t.source), 2021.0);
+    x = 3.0;
+    y = 50.0;
+    t.Transform2D(x, y);
+    EXPECT_EQ(t.Status(), 0) << t.point_message;
     // The manager's entry is not touched.
     EXPECT_EQ(itrf.wkt->find_named("PARAM_MT", "time_dependent_position_vector")->find_child("PARAMETER", "t"),
               nullptr);

@@ -114,6 +114,10 @@ TEST_F(TransformSearch, ATimeDependentTransformationRunsAtThePointsEpoch)
         t.SetEpoch(r.epoch);
         // Horizontally within 0.1 mm; the EPSG path keeps the height it is given.
         expect_case(t, name.str(), true, 1e-4);
+        // A rebuild keeps the epoch.
+        t.Rebuild();
+        ASSERT_TRUE(t.valid);
+        expect_case(t, name.str(), true, 1e-4);
     }
 }
 
