@@ -335,6 +335,14 @@ void CrsTransform::Release()
     grid_cell = nullptr;
     grid_step.reset();
     area_steps_.clear();
+    chosen_box_ = area_step();
+    chosen_name_.clear();
+    timed_.reset();
+    timed_working_.reset();
+    timed_direction_ = true;
+    managers_need_epoch_ = false;
+    timed_name_.clear();
+    outside_of_.clear();
     source_choice_ = completion_choice();
     target_choice_ = completion_choice();
     transformation_wkt.reset();
@@ -376,6 +384,15 @@ void CrsTransform::Rebuild()
     option = kept_option;
     Build(0, kept_option, true);
     Finish();
+    // The epoch the points were given stays theirs.
+    if (epoch_given_) {
+        if (timed_)
+            BuildTimedStep();
+        if (time_dependent) {
+            source->SetEpoch(epoch_);
+            target->SetEpoch(epoch_);
+        }
+    }
 }
 
 void CrsTransform::SetOption(int value)
@@ -407,6 +424,8 @@ std::string CrsTransform::StatusText(int code)
         return "Transformation Failed";
     case 5:
         return "Bad EPSG Input";
+    case outside_area_status:
+        return "Outside Area of Use";
     default:
         return "Unknown Error";
     }
@@ -689,7 +708,99 @@ bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_mana
             source->pivot_kind = wgs84_pivot_kind;
         return true;
     }
+    // A time-dependent Helmert whose definition names no epoch holds at the
+    // points' epoch only: kept to be evaluated there.
+    const auto* timed = dynamic_cast<const transformation_matrix_epoch*>(t);
+    if (timed && t->family() == transformation_family::helmert && timed->epoch_mode() != 0 &&
+        timed->epoch_mode() != 3 && timed->reference_epoch() != 0.0 && timed->epoch() == 0.0) {
+        timed_ = t->clone();
+        timed_working_ = std::make_unique<coordinate_manager>(working);
+        timed_direction_ = direction;
+        if (epoch_given_)
+            return BuildTimedStep();
+    } else {
+        timed_.reset();
+        timed_working_.reset();
+    }
     return helmert_chain(t, working, direction, pm_source, pm_target, datum_step);
+}
+
+bool CrsTransform::BuildTimedStep()
+{
+    if (!timed_ || !timed_working_ || !source || !target)
+        return false;
+    std::unique_ptr<transformation> at = timed_->clone();
+    auto* timed = dynamic_cast<transformation_matrix_epoch*>(at.get());
+    if (!timed)
+        return false;
+    timed->set_epoch(epoch_);
+    timed->set_epoch_of_use(epoch_);
+    timed->update_derived();
+    return helmert_chain(at.get(), *timed_working_, timed_direction_, source->prime_meridian, target->prime_meridian,
+                         datum_step);
+}
+
+std::string CrsTransform::ChoiceName() const
+{
+    if (!chosen_name_.empty())
+        return chosen_name_;
+    if (!timed_name_.empty())
+        return timed_name_;
+    if (transformation_code != 0 && transformation_code != 100)
+        return "EPSG:" + std::to_string(transformation_code);
+    return "the datum transformation";
+}
+
+bool CrsTransform::RefuseWithoutEpoch(bool uses_timed_step)
+{
+    if (epoch_given_ || !uses_timed_step)
+        return false;
+    status = 3;
+    point_message = "Point refused: " + ChoiceName() +
+                    " is time-dependent and no coordinate epoch was given for the point (SetEpoch).";
+    return true;
+}
+
+void CrsTransform::MarkOutside()
+{
+    if (status != 0 || outside_of_.empty())
+        return;
+    status = outside_area_status;
+    point_message = "Point outside the area of use of " + outside_of_ +
+                    ", which moved it: no transformation of the dataset between the two CRS holds it.";
+}
+
+bool CrsTransform::LoadBox(int64_t code, area_step& box, std::string& name)
+{
+    box = area_step();
+    name.clear();
+    if (!registry || code == 0 || code == 100)
+        return false;
+    const registry_lock lock(*registry.mutex);
+    epsg_registry& epsg = *registry.registry;
+    int64_t area = 0;
+    std::string operation;
+    if (!epsg.operation_area_and_name(code, area, operation))
+        return false;
+    bool loaded = false;
+    const degree_area a = load_area_or_world(epsg, area, loaded);
+    if (!loaded)
+        return false;
+    box.west = a.west().value();
+    box.south = a.south().value();
+    box.east = a.east().value();
+    box.north = a.north().value();
+    box.code = code < 0 ? -code : code;
+    box.chosen = true;
+    name = "EPSG:" + std::to_string(box.code) + " (" + operation + ")";
+    return true;
+}
+
+bool CrsTransform::AnyHolds(const area_step& box, const std::vector<area_step>& steps, double east, double north)
+{
+    if (box.code == 0 || box.holds(east, north))
+        return true;
+    return std::any_of(steps.begin(), steps.end(), [&](const area_step& s) { return s.holds(east, north); });
 }
 
 bool CrsTransform::MissingGridRefused(const transformation* t)
@@ -806,6 +917,70 @@ bool CrsTransform::BuildReverse(int64_t area)
     return false;
 }
 
+bool CrsTransform::BuildBetweenDatums(int64_t reverse_area)
+{
+    const int64_t sb = base_code(*source);
+    const int64_t tb = base_code(*target);
+    int64_t code = 0;
+    int64_t from = 0;
+    int64_t to = 0;
+    bool forward = true;
+    std::string text;
+    {
+        const registry_lock lock(*registry.mutex);
+        epsg_registry& epsg = *registry.registry;
+        std::string version;
+        code = epsg.find_transformation_between_datums(sb, tb, area_, 0, version, from, to);
+        if (code == 0) {
+            forward = false;
+            code = epsg.find_transformation_between_datums(tb, sb, reverse_area, 0, version, from, to);
+        }
+        if (code == 0)
+            return false;
+        text = forward ? epsg.transformation_wkt_between(code, sb, tb) : epsg.transformation_wkt_between(code, tb, sb);
+    }
+    coordinate_manager working;
+    const std::unique_ptr<transformation> t = BuildTransformation(text, working);
+    if (!t || t->family() != transformation_family::helmert ||
+        !BuildDatumStep(t.get(), working, forward, source->prime_meridian, target->prime_meridian))
+        return false;
+    transformation_wkt = std::make_unique<wkt::wkt_object>(text);
+    transformation_code = code;
+    return true;
+}
+
+bool CrsTransform::BuildConcatenated()
+{
+    const int64_t sb = base_code(*source);
+    const int64_t tb = base_code(*target);
+    std::vector<int64_t> steps;
+    int64_t code = 0;
+    {
+        const registry_lock lock(*registry.mutex);
+        code = registry.registry->find_concatenated_operation(sb, tb, area_, steps);
+    }
+    // The steps between other prime meridians are not written through.
+    if (code == 0 || source->prime_meridian != 0.0 || target->prime_meridian != 0.0)
+        return false;
+    auto chain = std::make_unique<combine>();
+    std::string texts;
+    for (const int64_t step : steps) {
+        const std::string text = TransformationText(step < 0 ? -step : step);
+        coordinate_manager working;
+        const std::unique_ptr<transformation> t = BuildTransformation(text, working);
+        std::unique_ptr<transform> part;
+        if (!t || !helmert_chain(t.get(), working, step > 0, 0.0, 0.0, part))
+            return false;
+        if (part)
+            chain->push_back_owned(std::move(part));
+        texts += (texts.empty() ? "" : ",") + text;
+    }
+    datum_step = std::move(chain);
+    transformation_wkt = std::make_unique<wkt::wkt_object>(texts);
+    transformation_code = code;
+    return true;
+}
+
 bool CrsTransform::Build(int64_t code, int build_option, bool flag)
 {
     built = false;
@@ -920,7 +1095,7 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
                 if (have_step && !record)
                     CollectAreaSteps(sb, tb, true, 1, best, area_);
             } else {
-                have_step = BuildReverse(reverse_area);
+                have_step = BuildReverse(reverse_area) || BuildBetweenDatums(reverse_area) || BuildConcatenated();
                 if (have_step)
                     used = transformation_code;
             }
@@ -954,6 +1129,10 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
         return false;
     built = true;
     transformation_code = used;
+    // The area of use a point must lie in, unless a candidate holds it; a
+    // grid has its own bounds.
+    if (!grid_step && !record)
+        LoadBox(used, chosen_box_, chosen_name_);
     if (record) {
         int64_t best = 0;
         int64_t to = tb;
@@ -1077,8 +1256,13 @@ int CrsTransform::FirstHoldingClearly(const std::vector<area_step>& steps, doubl
     return -1;
 }
 
-const transform* CrsTransform::DatumStepAt(const vertex3& p) const
+const transform* CrsTransform::DatumStepAt(const vertex3& p)
 {
+    double east = 0.0;
+    double north = 0.0;
+    degrees_east(p.x, p.y, source->prime_meridian, east, north);
+    if (!AnyHolds(chosen_box_, area_steps_, east, north))
+        outside_of_ = chosen_name_;
     if (area_steps_.empty())
         return datum_step.get();
     const int i = FirstHolding(area_steps_, p.x, p.y, source->prime_meridian);
@@ -1149,6 +1333,8 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
     int64_t searched_to = 0;
     std::size_t searched_end = 0;
     int64_t greenwich = 0;
+    // The transformation whose area of use the points should lie in.
+    int64_t boxed = 0;
     if (!endpoint.wkt->find("TRANSFORM") && endpoint.EffectiveEpsgCode() != 0) {
         const auto legacy = applicable_legacy(registry, base, 4326, area);
         const registry_lock lock(*registry.mutex);
@@ -1183,7 +1369,23 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
                 join(epsg.transformation_wkt_by_code(onwards, 0, nullptr));
             else
                 join(epsg.transformation_chain_wkt(0, 4269, 4326, nullptr));
+        } else if (greenwich == 0) {
+            // Between other CRS of the two datums, else the dataset's
+            // concatenation of Helmert-type steps.
+            int64_t from = 0;
+            int64_t to = 0;
+            std::vector<int64_t> steps;
+            if (const int64_t between = epsg.find_transformation_between_datums(base, 4326, area, 0, version, from, to)) {
+                join(epsg.transformation_wkt_between(between, base, 4326));
+                boxed = between;
+            } else if (const int64_t concatenated = epsg.find_concatenated_operation(base, 4326, area, steps)) {
+                for (const int64_t step : steps)
+                    join(epsg.transformation_wkt_by_code(step, 0, nullptr));
+                boxed = concatenated;
+            }
         }
+        if (searched != 0)
+            boxed = searched;
         if (!text.empty())
             endpoint.wgs84_datum_name = "WGS_84";
     }
@@ -1219,6 +1421,7 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         return endpoint.manager->initialized();
     completion_choice& choice = ChoiceOf(endpoint);
     choice = completion_choice();
+    LoadBox(boxed, choice.box, choice.name);
     if (searched != 0) {
         // Where the search's choice does not hold the area, the points take
         // the candidates whose areas hold them: Helmert-type only, as on the
@@ -1316,8 +1519,9 @@ CrsEndpoint& CrsTransform::TargetEndpointAt(const vertex3& p)
 namespace
 {
 // Two ends on one geographic CRS (the same node, datum and ellipsoid with
-// it) completed with the same transformations: their steps to WGS 84 and
-// back cancel, so each manager goes no further than the shared datum.
+// it) completed with the same transformations, or with what each one's own
+// area chose where neither carries a transformation of its own: the points
+// need no datum step, so each manager goes no further than the shared datum.
 bool shares_datum(const CrsEndpoint& a, const CrsEndpoint& b)
 {
     if (!a.wkt || !b.wkt || !a.manager || !b.manager || a.datum_name != b.datum_name ||
@@ -1331,6 +1535,8 @@ bool shares_datum(const CrsEndpoint& a, const CrsEndpoint& b)
     const wkt::wkt_object* gb = geographic(*b.wkt);
     if (!ga || !gb || *ga != *gb)
         return false;
+    if (!a.has_transformation && !b.has_transformation)
+        return true;
     const auto transforms = [](const wkt::wkt_object& tree) {
         std::vector<const wkt::wkt_object*> out;
         for (const wkt::wkt_object& node : tree.children())
@@ -1350,6 +1556,7 @@ bool CrsTransform::BuildFromManagers()
     if (!source || !target)
         return false;
     bool result = false;
+    managers_need_epoch_ = false;
     source_choice_ = completion_choice();
     target_choice_ = completion_choice();
     if (source->manager && target->manager) {
@@ -1380,23 +1587,25 @@ bool CrsTransform::BuildFromManagers()
             target->manager->find_datum_by_name(source->datum_name))
             make_pivot(*source, *target);
         if (!source->is_wgs84 && !target->is_wgs84 && shares_datum(*source, *target)) {
+            source_choice_ = completion_choice();
+            target_choice_ = completion_choice();
             source->wgs84_datum_name = source->datum_name;
             target->wgs84_datum_name = target->datum_name;
             source->pivot_kind = wgs84_pivot_kind;
             target->pivot_kind = wgs84_pivot_kind;
         }
-        // A zero shift at one end and a Helmert at the other are one
-        // concatenation: the zero shift changes ellipsoid, as PROJ ends the
-        // Helmert on the last ellipsoid (beside a grid it stays no change).
+        // A zero shift at the target end after a Helmert at the source is
+        // one concatenation: the zero shift changes ellipsoid, as PROJ ends
+        // the Helmert on the last ellipsoid (beside a grid it stays no
+        // change). At the source end it leaves the geographic position as
+        // it is, as PROJ starts the other end's Helmert from it on WGS 84.
         if (!source->is_wgs84 && !target->is_wgs84) {
             source->ResolveDatumCodes();
             target->ResolveDatumCodes();
             coordinate_manager& from = *source->manager;
             coordinate_manager& to = *target->manager;
-            const bool source_zero = from.zero_shifts_only(source->datum_code, source->wgs84_code);
             const bool target_zero = to.zero_shifts_only(target->wgs84_code, target->datum_code);
-            from.set_zero_shifts_keep_geographic(
-                !(source_zero && to.shifts_by_helmert(target->wgs84_code, target->datum_code)));
+            from.set_zero_shifts_keep_geographic(true);
             to.set_zero_shifts_keep_geographic(
                 !(target_zero && from.shifts_by_helmert(source->datum_code, source->wgs84_code)));
         }
@@ -1404,10 +1613,19 @@ bool CrsTransform::BuildFromManagers()
                  target->manager->initialized() && !ManagersHaveMissingGrids();
     }
     for (const CrsEndpoint* e : {source.get(), target.get()})
-        if (!e->is_wgs84 && e->wkt && time_dependent_param_mt(*e->wkt)) {
+        if (!e->is_wgs84 && e->wkt) {
+            wkt::wkt_object* timed = time_dependent_param_mt(*e->wkt);
+            if (!timed)
+                continue;
             time_dependent = true;
             // The epoch is set on the built endpoints' trees only.
             ChoiceOf(*e) = completion_choice();
+            // A definition that gives no epoch holds at the points' epoch only.
+            if (!timed->find_child("PARAMETER", "t") && !timed->find_child("PARAMETER", "t_trans")) {
+                managers_need_epoch_ = true;
+                if (const wkt::wkt_object* node = e->wkt->find("TRANSFORM"))
+                    timed_name_ = node->name();
+            }
         }
     return result;
 }
@@ -1471,11 +1689,28 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
         SetGridStatusFromFlags(state);
         if (refused(*end->manager, "by the source CRS"))
             return false;
+        if (source_choice_.box.code != 0) {
+            // On the source base as it comes, else on WGS 84 after the step.
+            const bool geographic = is_geographic_kind(source->kind);
+            double east = 0.0;
+            double north = 0.0;
+            degrees_east(geographic ? p.x : out.x, geographic ? p.y : out.y,
+                         geographic ? source->prime_meridian : 0.0, east, north);
+            if (!AnyHolds(source_choice_.box, source_choice_.steps, east, north))
+                outside_of_ = source_choice_.name;
+        }
         p = vertex3(out.x, out.y, with_height ? out.z : p.z);
     }
     if (target->manager && !target->is_wgs84) {
         state = 0;
         target->ResolveDatumCodes();
+        if (target_choice_.box.code != 0) {
+            double east = 0.0;
+            double north = 0.0;
+            degrees_east(p.x, p.y, 0.0, east, north);
+            if (!AnyHolds(target_choice_.box, target_choice_.steps, east, north))
+                outside_of_ = target_choice_.name;
+        }
         const CrsEndpoint& end = TargetEndpointAt(p);
         const vertex3 out =
             end.manager->convert(p, end.wgs84_code, target->pivot_kind, end.datum_code, target->kind, state);
@@ -1500,10 +1735,13 @@ void CrsTransform::Apply2D(double& x, double& y)
         point_message = "Point refused: a geocentric position has three coordinates.";
         return;
     }
+    outside_of_.clear();
     vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, 0.0);
     if (RefusePoint(p, StepKind(*source), "on input"))
         return;
     if (source->id == target->id || same_definitions_)
+        return;
+    if (RefuseWithoutEpoch(built ? timed_ != nullptr && !grid_step : managers_need_epoch_))
         return;
     const char* stage = built ? "by the datum transformation" : "by the coordinate managers";
     try {
@@ -1536,6 +1774,8 @@ void CrsTransform::Apply2D(double& x, double& y)
             if (!grid_done) {
                 if (const transform* step = DatumStepAt(p))
                     p = step->apply(p);
+            } else {
+                outside_of_.clear();
             }
             stage = "by the target projection";
             if (target_projection)
@@ -1554,6 +1794,7 @@ void CrsTransform::Apply2D(double& x, double& y)
     y = p.y / target->horizontal_unit_factor;
     if (status != 0)
         RefuseFailedPoint(stage, no_value_reason);
+    MarkOutside();
     if (crosses_antimeridian && x < 0.0)
         x += 360.0;
 }
@@ -1566,6 +1807,7 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
     }
     status = 0;
     point_message.clear();
+    outside_of_.clear();
     vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, z * source->vertical_unit_factor);
     if (RefusePoint(p, StepKind(*source), "on input"))
         return;
@@ -1581,6 +1823,8 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
         return;
     }
     const double scaled = p.z;
+    if (RefuseWithoutEpoch(managers_need_epoch_))
+        return;
     try {
         if (!ThroughManagers(p, true))
             return;
@@ -1599,6 +1843,7 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
         x += 360.0;
     if (status != 0)
         RefuseFailedPoint("by the coordinate managers", no_value_reason);
+    MarkOutside();
 }
 
 void CrsTransform::Transform2D(double& x, double& y)
@@ -1705,6 +1950,10 @@ bool CrsTransform::TransformReferencePoint()
 void CrsTransform::SetEpoch(double epoch)
 {
     const std::lock_guard lock(transform_mutex());
+    epoch_given_ = true;
+    epoch_ = epoch;
+    if (timed_ && built)
+        BuildTimedStep();
     if (!time_dependent)
         return;
     if (source)

@@ -83,6 +83,11 @@ int32_t GeoidModelForVerticalCrs(predefined::guarded_registry registry, int64_t 
 
 class CrsTransform {
 public:
+    // The status of a point that the transformation used lies outside the
+    // area of use of (no candidate of the search holds it): the point is
+    // moved by it all the same and point_message names it.
+    static constexpr int32_t outside_area_status = 6;
+
     CrsTransform(predefined::guarded_registry registry, const predefined::geoid_model_store* geoid_store,
                  const CrsEntry* source, const CrsEntry* target, int build_option = 0);
     CrsTransform(predefined::guarded_registry registry, const predefined::geoid_model_store* geoid_store,
@@ -200,9 +205,41 @@ private:
     bool ManagersHaveMissingGrids();
     bool SameDefinitions() const;
 
+    // Where no transformation runs between the two bases themselves: one
+    // between other CRS of their datums (the dataset defines some only
+    // between geocentric CRS), else a concatenated operation of the dataset
+    // whose steps are all Helmert-type.
+    bool BuildBetweenDatums(int64_t reverse_area);
+    bool BuildConcatenated();
+    // The datum step of the time-dependent Helmert at the epoch given.
+    bool BuildTimedStep();
+    // "EPSG:<code> (<name>)" of the build's transformation, or the name of
+    // the TRANSFORM node that holds a time-dependent Helmert.
+    std::string ChoiceName() const;
+    // The points go through a time-dependent Helmert that has no epoch of its
+    // own: without one set (SetEpoch) they are refused.
+    bool RefuseWithoutEpoch(bool uses_timed_step);
+    // Status 6 and its point_message when the point moved and the last
+    // transformation it took lies outside every candidate's area of use.
+    void MarkOutside();
+
     int64_t area_ = 0;
     bool area_from_projected_ = false;
     bool refused_ = false;
+    // A time-dependent Helmert on the EPSG path whose definition gives no
+    // epoch, kept with its working datums to be evaluated at the points'
+    // epoch; over the managers, a completion's or attachment's one.
+    std::unique_ptr<transformation> timed_;
+    std::unique_ptr<coordinate_manager> timed_working_;
+    bool timed_direction_ = true;
+    bool managers_need_epoch_ = false;
+    std::string timed_name_;
+    bool epoch_given_ = false;
+    double epoch_ = 0.0;
+    // The transformation of the last point, when no candidate's area of use
+    // holds it; empty otherwise.
+    std::string outside_of_;
+
     // Both ends one definition on one datum with nothing between them: the
     // points stay where they are, without the inverse and forward projection.
     bool same_definitions_ = false;
@@ -240,6 +277,14 @@ private:
         }
     };
     std::vector<area_step> area_steps_;
+    // The area of use of the build's transformation (set: `code` not 0) and
+    // its "EPSG:<code> (<name>)"; a point it and no candidate holds is
+    // outside (status 6).
+    area_step chosen_box_;
+    std::string chosen_name_;
+    bool LoadBox(int64_t code, area_step& box, std::string& name);
+    // Whether the box or any of the steps holds a point in degrees east.
+    static bool AnyHolds(const area_step& box, const std::vector<area_step>& steps, double east, double north);
     // The candidates from `from` to `to` for the area, best first, that can
     // be the first to hold a point, where `chosen`'s area does not hold the
     // area; empty otherwise. A candidate other than the chosen one stays
@@ -261,8 +306,9 @@ private:
     // before it.
     static int FirstHoldingClearly(const std::vector<area_step>& steps, double longitude, double latitude,
                                    double margin, bool& near_edge);
-    // The datum step for a point on the source base (radians).
-    const transform* DatumStepAt(const vertex3& p) const;
+    // The datum step for a point on the source base (radians); outside_of_
+    // names the transformation when no candidate's area holds the point.
+    const transform* DatumStepAt(const vertex3& p);
 
     // The same choice over the managers, per endpoint: the candidates for
     // the transformation its completion starts with, the tree before the
@@ -273,6 +319,9 @@ private:
         std::string after;
         // The Greenwich twin the completion's text was written through.
         int64_t greenwich = 0;
+        // The area of use of the transformation the completion starts with.
+        area_step box;
+        std::string name;
     };
     completion_choice source_choice_;
     completion_choice target_choice_;

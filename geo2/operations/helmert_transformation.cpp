@@ -384,8 +384,10 @@ std::unique_ptr<transformation> transformation_matrix_epoch::clone() const
 
 void transformation_matrix_epoch::update_derived()
 {
+    // At the reference epoch itself the values are the reference ones again
+    // (a definition moved to another epoch and back).
     const double dt = epoch_of_use_ - reference_epoch_;
-    if (epoch_mode_ == 0 || reference_epoch_ == 0.0 || dt == 0.0)
+    if (epoch_mode_ == 0 || reference_epoch_ == 0.0)
         return;
     for (int i = 0; i < 3; ++i) {
         translations_[i] = reference_translations_[i] + rates_.translations[i] * dt;

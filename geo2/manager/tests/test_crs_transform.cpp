@@ -20,12 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -65,15 +67,19 @@ std::vector<cct_point> cct_points(const std::string& name)
     return mgrtest::cct_points("cct_reference.txt", name);
 }
 
-void expect_cct(g::CrsTransform& t, const std::string& name, double tolerance, bool degrees = false)
+// The status of each point in order (the last one for the rest); 0 for every point when empty.
+void expect_cct(g::CrsTransform& t, const std::string& name, double tolerance, bool degrees = false,
+                const std::vector<int>& statuses = {})
 {
     const auto points = cct_points(name);
     ASSERT_FALSE(points.empty()) << name;
-    for (const cct_point& p : points) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const cct_point& p = points[i];
         double x = p.in[0];
         double y = p.in[1];
         t.Transform2D(x, y);
-        EXPECT_EQ(t.Status(), 0) << name;
+        const int status = statuses.empty() ? 0 : statuses[std::min(i, statuses.size() - 1)];
+        EXPECT_EQ(t.Status(), status) << name << " " << p.in[0] << " " << p.in[1] << " " << t.point_message;
         // Degrees: 1e-8 degree is about a millimetre.
         const double scale = degrees ? 1e5 : 1.0;
         EXPECT_NEAR(x * scale, p.out[0] * scale, tolerance) << name << " " << p.in[0] << " " << p.in[1];
@@ -96,14 +102,17 @@ TEST_F(CrsTransformTest, Ed50UtmToWgs84UtmOnTheEpsgPath)
     // 1612's area (Norway offshore north of 62N) holds none of the points:
     // each takes the first candidate whose area holds it.
     expect_cct(picked, "23031_32631", 1e-3);
-    // Asked for by code, 1612 moves every point.
+    // Asked for by code, 1612 moves every point, and says that they lie
+    // outside its area of use.
     g::CrsTransform asked(mgrtest::guarded_registry(), nullptr, &ed50, &wgs84, 1612, true, 0);
-    expect_cct(asked, "1612", 1e-3);
+    expect_cct(asked, "1612", 1e-3, false, {g::CrsTransform::outside_area_status});
 
     g::CrsTransform explicit_code(mgrtest::guarded_registry(), nullptr, &ed50, &wgs84, 1311, true, 0);
     ASSERT_TRUE(explicit_code.valid);
     EXPECT_EQ(explicit_code.transformation_code, 1311);
-    expect_cct(explicit_code, "1311", 1e-3);
+    // 1311's box, Europe's common offshore, holds the last two points only.
+    constexpr int outside = g::CrsTransform::outside_area_status;
+    expect_cct(explicit_code, "1311", 1e-3, false, {outside, outside, 0});
 
     // The reverse direction of the explicit code goes back.
     g::CrsTransform back(mgrtest::guarded_registry(), nullptr, &wgs84, &ed50, 1311, false, 0);
@@ -549,7 +558,18 @@ TEST_F(CrsTransformTest, SetEpochRewritesTheTimeDependentHelmert)
                 return m->epoch();
         return -1.0;
     };
+    // Its definition names no epoch: without one a point is refused.
+    double x = 3.0;
+    double y = 50.0;
+    t.Transform2D(x, y);
+    EXPECT_EQ(t.Status(), 3);
+    EXPECT_NE(t.point_message.find("no coordinate epoch"), std::string::npos) << t.point_message;
+    EXPECT_EQ(x, 3.0);
+    EXPECT_EQ(y, 50.0);
     t.SetEpoch(2020.5);
+    t.Transform2D(x, y);
+    EXPECT_EQ(t.Status(), 0) << t.point_message;
+    EXPECT_NE(x, 3.0);
     const w::wkt_object* param_mt = t.source->wkt->find_named("PARAM_MT", "time_dependent_position_vector");
     ASSERT_NE(param_mt, nullptr);
     const w::wkt_object* epoch = param_mt->find_child("PARAMETER", "t_trans");
@@ -561,6 +581,14 @@ TEST_F(CrsTransformTest, SetEpochRewritesTheTimeDependentHelmert)
     t.SetEpoch(2021.0);
     EXPECT_EQ(t.source->wkt->find_named("PARAM_MT", "time_dependent_position_vector")->children().size(), parameters);
     EXPECT_DOUBLE_EQ(epoch_of(*t.source), 2021.0);
+    // A rebuild keeps the epoch the points were given.
+    t.Rebuild();
+    ASSERT_TRUE(t.valid);
+    EXPECT_DOUBLE_EQ(epoch_of(*t.source), 2021.0);
+    x = 3.0;
+    y = 50.0;
+    t.Transform2D(x, y);
+    EXPECT_EQ(t.Status(), 0) << t.point_message;
     // The manager's entry is not touched.
     EXPECT_EQ(itrf.wkt->find_named("PARAM_MT", "time_dependent_position_vector")->find_child("PARAMETER", "t"),
               nullptr);

@@ -38,7 +38,7 @@ constexpr double tolerance_m = 1e-3;
 constexpr double metres_per_degree = 111320.0;
 
 void expect_points(g::CrsTransform& t, const std::string& name, bool geographic_target, double tolerance = tolerance_m,
-                   const char* file = "transform_choice_reference.txt")
+                   const char* file = "transform_choice_reference.txt", int status = 0)
 {
     const auto points = mgrtest::cct_points(file, name);
     ASSERT_FALSE(points.empty()) << name;
@@ -47,7 +47,7 @@ void expect_points(g::CrsTransform& t, const std::string& name, bool geographic_
         double x = p.in[0];
         double y = p.in[1];
         t.Transform2D(x, y);
-        EXPECT_EQ(t.Status(), 0) << name << " " << t.point_message;
+        EXPECT_EQ(t.Status(), status) << name << " " << t.point_message;
         EXPECT_NEAR(x * scale, p.out[0] * scale, tolerance) << name << " at " << p.in[0] << " " << p.in[1];
         EXPECT_NEAR(y * scale, p.out[1] * scale, tolerance) << name << " at " << p.in[0] << " " << p.in[1];
     }
@@ -122,7 +122,8 @@ TEST_F(CrsTransformChoice, PairsAgainstProjOnTheOperationChosen)
 
 // Where the chosen transformation's area does not hold the area of
 // interest, each point takes the first of the search's candidates (best
-// first) whose area holds it; a point none holds takes the build's choice.
+// first) whose area holds it; a point none holds takes the build's choice,
+// with the status that says it lies outside its area of use.
 // PROJ's own choice (cs2cs, stored beside the cases) is the same operation
 // at each point but 9E 60N, where PROJ has none and shifts nothing.
 TEST_F(CrsTransformChoice, EachPointTakesTheFirstCandidateWhoseAreaHoldsIt)
@@ -133,6 +134,7 @@ TEST_F(CrsTransformChoice, EachPointTakesTheFirstCandidateWhoseAreaHoldsIt)
         int target;
         int chosen; // the build's choice, transformation_code
         const char* reference; // the case, named by the operation that moves its points
+        int status = 0;
     };
     const row rows[] = {
         {"ED50 in Austria: ED50 to WGS 84 (2)", 4230, 4326, 1612, "4230_4326_1134"},
@@ -141,7 +143,7 @@ TEST_F(CrsTransformChoice, EachPointTakesTheFirstCandidateWhoseAreaHoldsIt)
         {"ED50 / UTM 32N in Germany: France's, whose area holds the point", 23032, 25832, 1588, "23032_25832_1650"},
         {"ED50 / UTM 32N in Denmark", 23032, 25832, 1588, "23032_25832_1626"},
         {"ED50 / UTM 32N in Norway onshore: no candidate, the build's choice", 23032, 25832, 1588,
-         "23032_25832_1588"},
+         "23032_25832_1588", g::CrsTransform::outside_area_status},
         {"NAD27 west of the Mississippi (no NADCON grid installed)", 4267, 4326, 1172, "4267_4326_1175"},
         {"NAD27 east of the Mississippi: CONUS onshore", 4267, 4326, 1172, "4267_4326_1173"},
         {"PSAD56 in Peru", 4248, 4326, 1201, "4248_4326_1208"},
@@ -155,7 +157,7 @@ TEST_F(CrsTransformChoice, EachPointTakesTheFirstCandidateWhoseAreaHoldsIt)
         ASSERT_TRUE(t.valid) << t.message;
         EXPECT_TRUE(t.built);
         EXPECT_EQ(t.transformation_code, r.chosen);
-        expect_points(t, r.reference, !to->projected);
+        expect_points(t, r.reference, !to->projected, tolerance_m, "transform_choice_reference.txt", r.status);
     }
 }
 

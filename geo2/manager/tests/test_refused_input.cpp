@@ -35,6 +35,7 @@ struct point_case {
     bool epsg_path;
     double x, y;
     const char* why; // nullptr: the point converts
+    int status = 0; // of a point that converts
 };
 
 class RefusedInput : public ::testing::Test {
@@ -67,7 +68,9 @@ TEST_F(RefusedInput, PointsThatAreNoPositionOnEveryPath)
         {"latitude 90.5 through a Helmert", 4230, 4326, true, 3.0, 90.5, "on input: the latitude"},
         {"NaN latitude through a Helmert", 4230, 4326, true, 3.0, nan, "on input: a coordinate"},
         {"infinite latitude through a Helmert", 4230, 4326, true, 3.0, -inf, "on input: a coordinate"},
-        {"the south pole through a Helmert", 4230, 4326, true, 3.0, -90.0, nullptr},
+        // No ED50 transformation's area of use holds the pole: moved, and said so.
+        {"the south pole through a Helmert", 4230, 4326, true, 3.0, -90.0, nullptr,
+         g::CrsTransform::outside_area_status},
         {"an infinite easting from UTM", 32631, 4326, true, inf, 5e6, "on input: a coordinate"},
         // Trinidad's Cassini goes over the coordinate managers.
         {"latitude 91 to the Cassini", 4326, 30200, false, -61.3, 91.0, "on input: the latitude"},
@@ -94,8 +97,8 @@ TEST_F(RefusedInput, PointsThatAreNoPositionOnEveryPath)
             else
                 t.Transform2D(x, y);
             if (!c.why) {
-                EXPECT_EQ(t.Status(), 0) << t.point_message;
-                EXPECT_TRUE(t.point_message.empty());
+                EXPECT_EQ(t.Status(), c.status) << t.point_message;
+                EXPECT_EQ(t.point_message.empty(), c.status == 0);
                 EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
                 continue;
             }

@@ -50,6 +50,10 @@ std::string epsg_registry::helmert_transformation_wkt(epsg_code code, int mode, 
     operation_row row;
     std::vector<parameter_row> parameters;
     if (read_transformation(*this, positive, row, parameters)) {
+        if (written_source_ != 0) {
+            row.source = written_source_;
+            row.target = written_target_;
+        }
         text = transformation_head(*this, mode, row.name, sign < 0 ? row.target : row.source,
                                    sign < 0 ? row.source : row.target, transformation_method_keyword(row.method), err);
         parameter_map table;

@@ -361,6 +361,29 @@ public:
                                                                     double minimum_overlap);
     epsg_code find_transformation_either_way(epsg_code source, epsg_code target, epsg_code area, int selection,
                                              std::string& version);
+    // find_transformation between the two CRS themselves (from = source, to
+    // = target); where that finds none, the transformation the search
+    // chooses between any CRS of the source's datum and any of the target's
+    // (geographic 2D and 3D, geocentric: the dataset defines some only
+    // between the geocentric ones), with `from` and `to` the CRS it runs
+    // between. 0 when none.
+    epsg_code find_transformation_between_datums(epsg_code source, epsg_code target, epsg_code area,
+                                                 int selection, std::string& version, epsg_code& from,
+                                                 epsg_code& to);
+    // A concatenated operation of the dataset between the two CRS, either
+    // way, whose area meets the area of interest and whose steps are all
+    // transformations of selection 0's methods: its code, and its steps in
+    // order from source to target (a negative code runs in reverse). 0 when
+    // there is none.
+    epsg_code find_concatenated_operation(epsg_code source, epsg_code target, epsg_code area,
+                                          std::vector<epsg_code>& steps);
+    // The area of use and the name of an operation (a transformation or a
+    // concatenated one); false when the dataset has no such operation.
+    bool operation_area_and_name(epsg_code code, epsg_code& area, std::string& name);
+    // transformation_wkt_by_code (mode 0) with the two CRS written as the
+    // given ones, on the transformation's datums, in its direction (source
+    // first; a negative code is the reverse from source to target).
+    std::string transformation_wkt_between(epsg_code code, epsg_code source, epsg_code target);
     // Whether every grid file the transformation names is installed where the
     // grid loaders look (true for one that names none); the missing names in
     // `missing`, separated by ", ", when it is given.
@@ -564,6 +587,10 @@ private:
     epsg_code_set unsupported_method_codes_;
     std::map<epsg_code, epsg_code> conversion_method_table_;
     std::map<epsg_code, epsg_code> rotation_target_table_;
+    // The CRS the transformation writers put in place of a row's own
+    // (transformation_wkt_between); 0 for the row's.
+    epsg_code written_source_ = 0;
+    epsg_code written_target_ = 0;
     std::map<epsg_code, epsg_code> rotation_source_table_;
     std::map<epsg_code, std::string> method_name_table_;
     std::map<epsg_code, std::string> crs_name_table_;

@@ -59,6 +59,167 @@ epsg_code epsg_registry::find_transformation_either_way(epsg_code source, epsg_c
     return code != 0 ? code : find_transformation(target, source, area, selection, version);
 }
 
+namespace {
+
+// The CRS of the CRS's datum that a transformation may run between:
+// geographic 2D and 3D and geocentric, the CRS itself first.
+std::vector<epsg_code> datum_crs_codes(epsg_registry& registry, epsg_code crs)
+{
+    std::vector<epsg_code> codes{crs};
+    int result = 0;
+    const statement_handle statement = epsg_detail::prepare_on(
+        registry.connection(),
+        "SELECT coord_ref_sys_code FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_kind IN "
+        "('geographic 2D','geographic 3D','geocentric') AND deprecated=0 AND datum_code=(SELECT datum_code FROM "
+        "epsg_coordinatereferencesystem WHERE coord_ref_sys_code=" +
+        std::to_string(crs) + ") ORDER BY coord_ref_sys_code;",
+        result);
+    if (result != SQLITE_OK)
+        registry.report_error(result, nullptr, std::string());
+    while (statement && sqlite3_step(statement.get()) == SQLITE_ROW) {
+        const epsg_code code = code_column(statement.get(), 0);
+        if (code != crs)
+            codes.push_back(code);
+    }
+    return codes;
+}
+
+} // namespace
+
+epsg_code epsg_registry::find_transformation_between_datums(epsg_code source, epsg_code target, epsg_code area,
+                                                            int selection, std::string& version, epsg_code& from,
+                                                            epsg_code& to)
+{
+    from = source;
+    to = target;
+    if (const epsg_code code = find_transformation(source, target, area, selection, version))
+        return code;
+    if (source == 0 || target == 0 || source == target)
+        return 0;
+    const std::vector<epsg_code> sources = datum_crs_codes(*this, source);
+    const std::vector<epsg_code> targets = datum_crs_codes(*this, target);
+    // The passes of find_transformation; within one, the best score over
+    // every pair, the earlier pair on a tie.
+    for (const double minimum : {1.0, 0.75, 0.25, 0.0}) {
+        const transformation_candidate* best = nullptr;
+        std::vector<transformation_candidate> kept;
+        std::vector<std::pair<epsg_code, epsg_code>> pairs;
+        for (const epsg_code s : sources)
+            for (const epsg_code t : targets) {
+                if (s == source && t == target)
+                    continue;
+                std::vector<transformation_candidate> found =
+                    transformation_candidates(s, t, area, selection, minimum);
+                if (found.empty())
+                    continue;
+                kept.push_back(found.front());
+                pairs.emplace_back(s, t);
+            }
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (!best || kept[i].score < best->score) {
+                best = &kept[i];
+                from = pairs[i].first;
+                to = pairs[i].second;
+            }
+        if (best) {
+            version = best->version;
+            return best->code;
+        }
+    }
+    from = source;
+    to = target;
+    return 0;
+}
+
+epsg_code epsg_registry::find_concatenated_operation(epsg_code source, epsg_code target, epsg_code area,
+                                                     std::vector<epsg_code>& steps)
+{
+    steps.clear();
+    if (source == 0 || target == 0 || source == target)
+        return 0;
+    const std::string s = std::to_string(source);
+    const std::string t = std::to_string(target);
+    std::vector<std::pair<epsg_code, bool>> operations;
+    {
+        const statement_handle statement(prepare(
+            "SELECT coord_op_code,area_of_use_code,source_crs_code FROM epsg_coordoperation WHERE "
+            "coord_op_type='concatenated operation' AND deprecated=0 AND ((source_crs_code=" +
+            s + " AND target_crs_code=" + t + ") OR (source_crs_code=" + t + " AND target_crs_code=" + s + "));"));
+        while (statement && sqlite3_step(statement.get()) == SQLITE_ROW) {
+            sqlite3_stmt* row = statement.get();
+            if (area_overlap_ratio(area, code_column(row, 1)) > 0.0)
+                operations.emplace_back(code_column(row, 0), code_column(row, 2) == source);
+        }
+    }
+    const epsg_code_set& methods = parametric_method_codes();
+    for (const auto& [code, forward] : operations) {
+        std::vector<epsg_code> path;
+        {
+            const statement_handle statement(
+                prepare("SELECT single_operation_code FROM epsg_coordoperationpath WHERE concat_operation_code=" +
+                        std::to_string(code) + " ORDER BY op_path_step;"));
+            while (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
+                path.push_back(code_column(statement.get(), 0));
+        }
+        // Each step from the CRS the one before it reached, forward or in reverse.
+        epsg_code at = forward ? source : target;
+        bool usable = !path.empty();
+        for (epsg_code& step : path) {
+            epsg_detail::operation_row row;
+            if (!usable || !epsg_detail::read_operation(*this, step, row) || methods.count(row.method) == 0) {
+                usable = false;
+                break;
+            }
+            if (row.source == at) {
+                at = row.target;
+            } else if (row.target == at) {
+                at = row.source;
+                step = -step;
+            } else {
+                usable = false;
+            }
+        }
+        if (!usable || at != (forward ? target : source))
+            continue;
+        if (!forward) {
+            std::reverse(path.begin(), path.end());
+            for (epsg_code& step : path)
+                step = -step;
+        }
+        steps = std::move(path);
+        return code;
+    }
+    return 0;
+}
+
+bool epsg_registry::operation_area_and_name(epsg_code code, epsg_code& area, std::string& name)
+{
+    const statement_handle statement(
+        prepare("SELECT area_of_use_code,coord_op_name FROM epsg_coordoperation WHERE coord_op_code=" +
+                std::to_string(std::llabs(code)) + ";"));
+    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
+        return false;
+    area = code_column(statement.get(), 0);
+    name = column_text(statement.get(), 1);
+    return true;
+}
+
+std::string epsg_registry::transformation_wkt_between(epsg_code code, epsg_code source, epsg_code target)
+{
+    // The writers put the row's source first, its target first in reverse.
+    written_source_ = code < 0 ? target : source;
+    written_target_ = code < 0 ? source : target;
+    std::string text;
+    try {
+        text = transformation_wkt_by_code(code, 0, nullptr);
+    } catch (...) {
+        written_source_ = written_target_ = 0;
+        throw;
+    }
+    written_source_ = written_target_ = 0;
+    return text;
+}
+
 epsg_code epsg_registry::find_transformation_for_overlap(epsg_code source, epsg_code target, epsg_code area,
                                                          int selection, std::string& version,
                                                          double minimum_overlap)

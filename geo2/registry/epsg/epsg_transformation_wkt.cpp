@@ -256,6 +256,10 @@ std::string epsg_registry::transformation_wkt_by_code(epsg_code code, int mode, 
         };
         row.source = substituted(row.source);
         row.target = substituted(row.target);
+        if (written_source_ != 0) {
+            row.source = written_source_;
+            row.target = written_target_;
+        }
         if (molodensky_method_codes().count(row.method) != 0)
             return helmert_transformation_wkt(code, mode, err);
         std::vector<parameter_row> parameters;

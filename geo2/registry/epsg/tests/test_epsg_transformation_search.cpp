@@ -136,6 +136,66 @@ TEST(EpsgTransformationSearch, SelectionTwoNeverGivesAGridMethod)
     }
 }
 
+// Where the two CRS have no transformation of their own, the one between
+// other CRS of their datums, and the CRS it runs between: GDA2020 and
+// ITRF2014 only meet through their geocentric CRS (projinfo -s EPSG:7843
+// -t EPSG:7912 names "Inverse of ITRF2014 to GDA2020 (1)"). A pair with a
+// transformation of its own keeps it.
+TEST(EpsgTransformationSearch, BetweenOtherCrsOfTheTwoDatums)
+{
+    epsg_registry& registry = searching_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    std::string version;
+    epsg_code from = 0;
+    epsg_code to = 0;
+    EXPECT_EQ(registry.find_transformation_between_datums(7912, 7843, 0, 0, version, from, to), 8049);
+    EXPECT_EQ(from, 7789);
+    EXPECT_EQ(to, 7842);
+    EXPECT_EQ(registry.find_transformation_between_datums(7843, 7912, 0, 0, version, from, to), 0);
+    EXPECT_EQ(from, 7843);
+    EXPECT_EQ(to, 7912);
+    EXPECT_EQ(registry.find_transformation_between_datums(4277, 4326, 4390, 2, version, from, to), 1314);
+    EXPECT_EQ(from, 4277);
+    EXPECT_EQ(to, 4326);
+    // Its text names the CRS it is asked for, on the same datums; the
+    // reverse swaps them.
+    const std::string text = registry.transformation_wkt_between(8049, 7912, 7843);
+    EXPECT_NE(text.find("time_dependent"), std::string::npos) << text;
+    EXPECT_NE(text.find("AUTHORITY[\"EPSG\",\"7912\"]"), std::string::npos) << text;
+    EXPECT_LT(text.find("AUTHORITY[\"EPSG\",\"7912\"]"), text.find("AUTHORITY[\"EPSG\",\"7843\"]"));
+    EXPECT_EQ(text.find("AUTHORITY[\"EPSG\",\"7789\"]"), std::string::npos) << text;
+    const std::string reverse = registry.transformation_wkt_between(-8049, 7843, 7912);
+    EXPECT_LT(reverse.find("AUTHORITY[\"EPSG\",\"7843\"]"), reverse.find("AUTHORITY[\"EPSG\",\"7912\"]"));
+    // The writers go back to the rows' own CRS.
+    EXPECT_NE(registry.transformation_wkt_by_code(8049, 0, nullptr).find("AUTHORITY[\"EPSG\",\"7789\"]"),
+              std::string::npos);
+}
+
+// The dataset's concatenated operations, either way: Kertau (RSO) to WGS 84
+// (1), EPSG:8659, is Kertau (RSO) to Kertau 1968 (1) then Kertau 1968 to
+// WGS 84 (1) (projinfo -s EPSG:4326 -t EPSG:3168 --spatial-test intersects
+// runs it in reverse); an area it does not meet finds none.
+TEST(EpsgTransformationSearch, ConcatenatedOperationsEitherWay)
+{
+    epsg_registry& registry = searching_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    std::vector<epsg_code> steps;
+    EXPECT_EQ(registry.find_concatenated_operation(4751, 4326, 0, steps), 8659);
+    EXPECT_EQ(steps, (std::vector<epsg_code>{15896, 1158}));
+    EXPECT_EQ(registry.find_concatenated_operation(4326, 4751, 0, steps), 8659);
+    EXPECT_EQ(steps, (std::vector<epsg_code>{-1158, -15896}));
+    const epsg_code france = 1096;
+    EXPECT_EQ(registry.find_concatenated_operation(4751, 4326, france, steps), 0);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(registry.find_concatenated_operation(4751, 4751, 0, steps), 0);
+    epsg_code area = 0;
+    std::string name;
+    ASSERT_TRUE(registry.operation_area_and_name(8659, area, name));
+    EXPECT_EQ(area, 1309);
+    EXPECT_EQ(name, "Kertau (RSO) to WGS 84 (1)");
+    EXPECT_FALSE(registry.operation_area_and_name(999999, area, name));
+}
+
 TEST(EpsgTransformationSearch, TiesAndUnknownAccuracyOnAFixture)
 {
     epsg_test::crs_fixture_registry fixture;
