@@ -151,6 +151,10 @@ public:
     // its path: false.
     bool set_dataset_path(std::string path);
     const std::string& last_error() const { return last_error_; }
+    // The first table the registry reads that the open dataset lacks or
+    // holds no row in; empty when every one is there (the reason is in
+    // last_error when the table cannot be read).
+    std::string missing_table();
     // One read transaction over the statements run while it lives (below).
     class read_scope;
 
