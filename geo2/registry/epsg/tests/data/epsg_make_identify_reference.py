@@ -57,7 +57,7 @@ def main():
                 out.write("%d %d %.10f %.10f %s %s %.15g\n" % (code, base, lon, lat, x, y, factor))
     with open("epsg_cs2cs_korea_belts.txt", "w") as out:
         out.write("# code easting northing; echo \"37.5 127.0\" | cs2cs -f %.4f EPSG:5132 EPSG:<code>, "
-                  "PROJ 9.1.1 (axes northing, easting swapped)\n")
+                  "PROJ 9.1.1 (easting first whatever the CRS's axis order)\n")
         for code in (5169, 5170, 5171, 5172, 2096, 2097, 2098, 5167):
             a, b = run(["cs2cs", "-f", "%.4f", "EPSG:5132", "EPSG:%d" % code], "37.5 127.0\n").split()[:2]
             cs = db.execute("SELECT s.coord_sys_name FROM epsg_coordinatereferencesystem c JOIN "
