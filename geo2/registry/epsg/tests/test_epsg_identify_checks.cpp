@@ -171,6 +171,21 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
         EXPECT_NE(codes.geographic, c.wrong) << c.name;
         EXPECT_NE(codes.projected, c.wrong) << c.name;
     }
+    // A TOWGS84 must be one of the CRS's Helmert shifts to WGS 84: ED50's
+    // own text with the shift the registry chose, and with Amersfoort's
+    // shift to WGS 84 in its place.
+    std::string err;
+    const std::string ed50 = registry.crs_wkt(4230, true, 0, &err);
+    const std::string towgs84 = "TOWGS84[-89.5,-93.8,-123.1,0,0,-0.156,1.2]";
+    ASSERT_NE(ed50.find(towgs84), std::string::npos) << ed50;
+    const std::string other = ic_replaced(ed50, towgs84, "TOWGS84[565.2369,50.0087,465.658,-0.406857,0.350733,"
+                                                         "-1.87035,4.0812]");
+    for (const auto& [text, expected] : {std::pair<std::string, epsg_code>{ed50, 4230}, {other, 0}}) {
+        wkt::wkt_object tree = ic_anonymous_tree(text, false);
+        epsg_crs_codes codes;
+        EXPECT_EQ(registry.identify_crs(&tree, codes), expected != 0) << text;
+        EXPECT_EQ(codes.geographic, expected) << text;
+    }
     // The text's own definition still gives its code.
     for (const epsg_code code : {4326, 32631}) {
         wkt::wkt_object tree = ic_anonymous_tree(proj.at(code), false);
