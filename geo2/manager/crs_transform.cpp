@@ -104,6 +104,34 @@ std::string missing_grid_files(const transformation* t)
 
 std::mutex process_transform_mutex;
 
+// The completion's transformations name the base CRS as the registry writes
+// it in the plain style; the endpoint's own text may name it in another
+// style (HG_Trinidad_1903 for Trinidad 1903). The endpoint's GEOGCS of that
+// code takes the completion's name, so that its manager links the
+// transformations to its own datum and meets a plain-named other end on it,
+// as its plain text does. The new datum name, or empty for no change.
+std::string adopt_completion_name(wkt::wkt_object& endpoint_tree, const std::string& completion, int64_t base)
+{
+    wkt::wkt_object* crs = endpoint_tree.child_count() > 0 ? endpoint_tree.child(0) : nullptr;
+    wkt::wkt_object* own = crs ? crs->find("GEOGCS") : nullptr;
+    if (!own || base == 0 || wkt::authority_code(own) != base)
+        return {};
+    const wkt::wkt_object parsed(completion);
+    const auto named = [&](auto& self, const wkt::wkt_object& node) -> std::string {
+        if (node.is_keyword("GEOGCS") && wkt::authority_code(&node) == base)
+            return node.name();
+        for (const wkt::wkt_object& child : node.children())
+            if (std::string name = self(self, child); !name.empty())
+                return name;
+        return {};
+    };
+    const std::string name = named(named, parsed);
+    if (name.empty() || name == own->name())
+        return {};
+    own->set_text_value(0, name);
+    return name;
+}
+
 } // namespace
 
 std::mutex& transform_mutex() { return process_transform_mutex; }
@@ -1419,6 +1447,8 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
     }
     if (text.empty())
         return endpoint.manager->initialized();
+    if (const std::string name = adopt_completion_name(*endpoint.wkt, text, base); !name.empty())
+        endpoint.datum_name = name;
     completion_choice& choice = ChoiceOf(endpoint);
     choice = completion_choice();
     LoadBox(boxed, choice.box, choice.name);

@@ -13,7 +13,8 @@
 // reverse) and, on a second line, the messages of the writer.
 // identify prints the EPSG codes and flags found for the WKT CRS in FILE.
 // Every failure prints one line on standard error naming what failed and
-// why, and ends with status 1 (2 for a wrong command line).
+// why, and ends with status 1; a wrong command line prints its reason on
+// that line, then the usage, and ends with status 2.
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/settings.h"
 #include "geo2/registry/startup.h"
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +37,9 @@ using namespace Hvl::geo2;
 
 namespace {
 
-int usage()
+int usage(const std::string& reason)
 {
+    std::fprintf(stderr, "epsg_query: %s\n", reason.c_str());
     std::fprintf(stderr, "usage: epsg_query [--dataset PATH] crs CODE [--towgs84] [--style N]\n"
                          "       epsg_query [--dataset PATH] search SOURCE TARGET [--bbox W,S,E,N] [--selection N]\n"
                          "       epsg_query [--dataset PATH] transformation CODE [--mode 0|1]\n"
@@ -59,27 +62,79 @@ int failed(const std::string& what, const std::string& why)
 
 std::string code_text(epsg_code code) { return std::to_string(code); }
 
-bool to_code(const std::string& text, epsg_code& code)
+// The dataset's codes are 32-bit: a number beyond them is no code (and
+// its negation, the reverse direction, stays defined).
+constexpr long long largest_code = 2147483647;
+
+bool to_integer(const std::string& text, long long& value)
 {
     char* end = nullptr;
-    code = std::strtoll(text.c_str(), &end, 10);
-    return !text.empty() && end != nullptr && *end == '\0';
+    errno = 0;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && end != nullptr && *end == '\0' && errno == 0;
+}
+
+bool to_code(const std::string& text, epsg_code& code)
+{
+    long long value = 0;
+    if (!to_integer(text, value) || value < -largest_code || value > largest_code)
+        return false;
+    code = value;
+    return true;
+}
+
+std::string bad_code(const std::string& text) { return "code " + text + ": not an EPSG code"; }
+
+// The integer of an option's value when it is one of first..last.
+bool to_choice(const std::string& text, long long first, long long last, long long& value)
+{
+    return to_integer(text, value) && value >= first && value <= last;
+}
+
+// W,S,E,N in degrees: four finite numbers, latitudes from south to north
+// within +-90, longitudes within +-180 (a west bound east of the east bound
+// crosses the 180th meridian). Empty when right, else the reason.
+std::string read_box(const std::string& text, double box[4])
+{
+    const char* at = text.c_str();
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        box[i] = std::strtod(at, &end);
+        if (end == at || (i < 3 ? *end != ',' : *end != '\0'))
+            return "--bbox " + text + ": not four numbers W,S,E,N";
+        if (!std::isfinite(box[i]))
+            return "--bbox " + text + ": a bound is not a finite number";
+        at = end + 1;
+    }
+    if (std::fabs(box[0]) > 180.0 || std::fabs(box[2]) > 180.0)
+        return "--bbox " + text + ": a longitude beyond 180 degrees";
+    if (std::fabs(box[1]) > 90.0 || std::fabs(box[3]) > 90.0)
+        return "--bbox " + text + ": a latitude beyond 90 degrees";
+    if (box[1] > box[3])
+        return "--bbox " + text + ": the south bound lies north of the north bound";
+    return std::string();
 }
 
 int crs_command(epsg_registry& registry, const std::vector<std::string>& args)
 {
     epsg_code code = 0;
-    if (args.empty() || !to_code(args[0], code))
-        return usage();
+    if (args.empty())
+        return usage("crs: no code");
+    if (!to_code(args[0], code))
+        return usage("crs " + bad_code(args[0]));
     bool towgs84 = false;
-    epsg_code style = 0;
+    long long style = 0;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--towgs84")
             towgs84 = true;
-        else if (args[i] == "--style" && i + 1 < args.size() && to_code(args[i + 1], style))
+        else if (args[i] == "--style" && i + 1 == args.size())
+            return usage("--style: no value");
+        else if (args[i] == "--style" && !to_choice(args[i + 1], 0, 2, style))
+            return usage("--style " + args[i + 1] + ": the style is 0, 1 or 2");
+        else if (args[i] == "--style")
             ++i;
         else
-            return usage();
+            return usage("crs: unknown argument " + args[i]);
     }
     wkt_naming::set_style(registry, static_cast<int>(style));
     std::string messages;
@@ -97,22 +152,31 @@ int search_command(epsg_registry& registry, const std::vector<std::string>& args
 {
     epsg_code source = 0;
     epsg_code target = 0;
-    if (args.size() < 2 || !to_code(args[0], source) || !to_code(args[1], target))
-        return usage();
+    if (args.size() < 2)
+        return usage("search: two codes wanted, SOURCE and TARGET");
+    if (!to_code(args[0], source))
+        return usage("search " + bad_code(args[0]));
+    if (!to_code(args[1], target))
+        return usage("search " + bad_code(args[1]));
     epsg_code area = 0;
-    epsg_code selection = 1;
+    long long selection = 1;
     for (size_t i = 2; i < args.size(); ++i) {
-        double w = 0, s = 0, e = 0, n = 0;
-        if (args[i] == "--bbox" && i + 1 < args.size() &&
-            std::sscanf(args[i + 1].c_str(), "%lf,%lf,%lf,%lf", &w, &s, &e, &n) == 4) {
-            registry.set_user_defined_area(w, e, s, n);
+        const bool option = args[i] == "--bbox" || args[i] == "--selection";
+        if (!option)
+            return usage("search: unknown argument " + args[i]);
+        if (i + 1 == args.size())
+            return usage(args[i] + ": no value");
+        if (args[i] == "--bbox") {
+            double box[4] = {};
+            const std::string wrong = read_box(args[i + 1], box);
+            if (!wrong.empty())
+                return usage(wrong);
+            registry.set_user_defined_area(box[0], box[2], box[1], box[3]);
             area = user_defined_area_code;
-            ++i;
-        } else if (args[i] == "--selection" && i + 1 < args.size() && to_code(args[i + 1], selection)) {
-            ++i;
-        } else {
-            return usage();
+        } else if (!to_choice(args[i + 1], 0, 2, selection)) {
+            return usage("--selection " + args[i + 1] + ": the selection is 0, 1 or 2");
         }
+        ++i;
     }
     std::string version;
     const epsg_code code = registry.find_transformation(source, target, area, static_cast<int>(selection), version);
@@ -130,14 +194,19 @@ int search_command(epsg_registry& registry, const std::vector<std::string>& args
 int transformation_command(epsg_registry& registry, const std::vector<std::string>& args)
 {
     epsg_code code = 0;
-    if (args.empty() || !to_code(args[0], code))
-        return usage();
-    epsg_code mode = 0;
+    if (args.empty())
+        return usage("transformation: no code");
+    if (!to_code(args[0], code))
+        return usage("transformation " + bad_code(args[0]));
+    long long mode = 0;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--mode" && i + 1 < args.size() && to_code(args[i + 1], mode) && (mode == 0 || mode == 1))
-            ++i;
-        else
-            return usage();
+        if (args[i] != "--mode")
+            return usage("transformation: unknown argument " + args[i]);
+        if (i + 1 == args.size())
+            return usage("--mode: no value");
+        if (!to_choice(args[i + 1], 0, 1, mode))
+            return usage("--mode " + args[i + 1] + ": the mode is 0 or 1");
+        ++i;
     }
     std::string messages;
     const std::string text = registry.transformation_wkt_by_code(code, static_cast<int>(mode), &messages);
@@ -150,7 +219,7 @@ int transformation_command(epsg_registry& registry, const std::vector<std::strin
 int identify_command(epsg_registry& registry, const std::vector<std::string>& args)
 {
     if (args.size() != 1)
-        return usage();
+        return usage("identify: one file wanted");
     struct stat status {};
     if (::stat(args[0].c_str(), &status) != 0)
         return failed("identify " + args[0], std::strerror(errno));
@@ -205,7 +274,7 @@ int run(int argc, char** argv)
         args.erase(args.begin(), args.begin() + 2);
     }
     if (args.empty())
-        return usage();
+        return usage("no command");
     if (dataset.empty()) {
         try {
             start();
@@ -238,6 +307,14 @@ int run(int argc, char** argv)
             why += " (" + registry.last_error() + ")";
         return failed("dataset " + dataset, "not an EPSG dataset: " + why);
     }
+    // A dataset without one of the tables the registry reads answers
+    // queries with nothing, which the commands would print as a result.
+    if (const std::string table = registry.missing_table(); !table.empty()) {
+        std::string why = "its table " + table + " is missing or empty";
+        if (!registry.last_error().empty())
+            why += " (" + registry.last_error() + ")";
+        return failed("dataset " + dataset, "not an EPSG dataset: " + why);
+    }
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "crs")
@@ -248,14 +325,24 @@ int run(int argc, char** argv)
         return transformation_command(registry, args);
     if (command == "identify")
         return identify_command(registry, args);
-    return usage();
+    return usage("unknown command " + command);
 }
 
 int main(int argc, char** argv)
 {
+    int status = 0;
     try {
-        return run(argc, argv);
+        status = run(argc, argv);
     } catch (const std::exception& error) {
-        return failed("stopped", error.what());
+        status = failed("stopped", error.what());
     }
+    // What was printed reaches its file only here: a full disk or a closed
+    // pipe is a failure like any other.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        const std::string why = errno != 0 ? std::strerror(errno) : "write error";
+        const int failure = failed("standard output", why);
+        return status != 0 ? status : failure;
+    }
+    return status;
 }

@@ -102,9 +102,19 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
 {
     const std::string n = identifier_form(std::string(), name, 2);
     const auto has = [&n](const char* part) { return n.find(part) != std::string::npos; };
+    // Each list holds only methods that are one projection where their
+    // parameters compare equal: a method of the same parameters but other
+    // formulas (Laborde beside Hotine, a west orientated Lambert beside the
+    // plain one, spherical formulas on the ellipsoid) is no match.
+    if (has("laborde"))
+        return {9813};
     if (has("mercator")) {
-        if (has("hotine") || has("oblique"))
-            return {9812, 9813, 9814, 9815};
+        if (has("hotine") || has("oblique")) {
+            // Variant B states its false origin at the projection centre.
+            if (has("azimuth_center") || has("azimuth_centre") || has("variant_b") || n == "oblique_mercator")
+                return {9815};
+            return {9812};
+        }
         if (has("transverse")) {
             if (has("south") && has("orientated"))
                 return {9808};
@@ -112,27 +122,43 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
         }
         if (has("pseudo") || has("spherical") || has("auxiliary"))
             return {1024, 1026};
-        if (has("1sp") || has("variant"))
-            return {9804, 1024};
-        if (has("2sp"))
+        if (has("variant_c"))
+            return {1044};
+        if (has("variant_b") || has("2sp"))
             return {9805};
+        if (has("1sp") || has("variant"))
+            return {9804};
         return {9805, 9804, 1044};
     }
     // 9841 (Mercator (1SP) (Spherical)) is no Lambert method and stays out.
     if (has("lambert")) {
         if (has("azimuthal"))
             return {9820, 1027};
+        if (has("near_conformal"))
+            return {9817};
+        if (has("cylindrical") && has("equal_area"))
+            return {has("spherical") ? epsg_code{9834} : epsg_code{9835}};
         if (has("1sp"))
-            return {9801, 9826};
+            return {has("west") ? epsg_code{9826} : epsg_code{9801}};
         if (has("2sp"))
             return {has("belgium") ? epsg_code{9803} : epsg_code{9802}};
         if (has("conformal"))
-            return {9801, 9802, 9826, 9803};
+            return {9801, 9802, 9803};
         return {};
     }
     if (has("stereographic")) {
-        if (has("polar"))
+        // WKT1's plain name is variant A at a pole and variant B elsewhere
+        // (which of them the latitude of origin tells, see the
+        // identification); variant C is only ever named.
+        if (has("polar")) {
+            if (has("variant_a"))
+                return {9810};
+            if (has("variant_b"))
+                return {9829};
+            if (has("variant_c"))
+                return {9830};
             return {9810, 9829, 9830};
+        }
         return {9809};
     }
     // The identifier form of "New Zealand", so that a longer name of the
@@ -149,8 +175,10 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
         return {9602, 9836, 9621};
     if (has("albers"))
         return {9822};
-    // Only the equidistant cylindricals: Cylindrical_Equal_Area is another
-    // projection with the same parameters.
+    // Cylindrical_Equal_Area is no equidistant cylindrical, though of the
+    // same parameters; other readers take it for the ellipsoidal method.
+    if (has("cylindrical") && has("equal_area"))
+        return {has("spherical") ? epsg_code{9834} : epsg_code{9835}};
     if (has("cylindrical") && has("equidistant")) {
         if (has("spherical"))
             return {1029, 9823};

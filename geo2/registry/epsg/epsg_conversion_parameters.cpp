@@ -85,17 +85,26 @@ void epsg_registry::normalise_projection_parameters(const std::vector<epsg_code>
         const epsg_code m = methods.front();
         if ((m == 9801 || m == 9804))
             parameters.erase("standard_parallel_1");
+        const auto move = [&](const char* from, const char* to) {
+            const auto it = parameters.find(from);
+            if (it == parameters.end())
+                return;
+            const double value = it->second;
+            parameters.erase(it);
+            parameters[to] = value;
+        };
         if (m == 9820) {
-            const auto move = [&](const char* from, const char* to) {
-                const auto it = parameters.find(from);
-                if (it == parameters.end())
-                    return;
-                const double value = it->second;
-                parameters.erase(it);
-                parameters[to] = value;
-            };
             move("central_meridian", "longitude_of_center");
             move("latitude_of_origin", "latitude_of_center");
+        }
+        // WKT1 writes variant B's standard parallel as the latitude of
+        // origin, with no scale factor or one of 1.
+        if (m == 9829 && parameters.count("standard_parallel_1") == 0 &&
+            parameters.count("latitude_of_origin") != 0) {
+            move("latitude_of_origin", "standard_parallel_1");
+            const auto scale = parameters.find("scale_factor");
+            if (scale != parameters.end() && scale->second == 1.0)
+                parameters.erase(scale);
         }
         if (in(m, {9804, 9805, 1024})) {
             const bool neutral = std::all_of(parameters.begin(), parameters.end(), [](const auto& entry) {

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <locale>
 #include <vector>
@@ -372,40 +373,46 @@ std::string epsg_registry::datum_wkt(epsg_code datum, epsg_code crs, epsg_code a
     return text + authority_text(datum) + "]";
 }
 
+bool epsg_registry::towgs84_values(epsg_code transformation, double values[7])
+{
+    static constexpr const char sql[] = "SELECT coord_op_method_code,parameter_code,parameter_value,uom_code "
+                                        "FROM epsg_coordoperationparamvalue WHERE coord_op_code=?1;";
+    const statement_lease statement = reused_statement(sql, transformation);
+    if (statement.get() == nullptr)
+        return false;
+    // Metres, arc-seconds (position vector) and parts per million,
+    // whatever units the dataset keeps them in.
+    std::fill(values, values + 7, 0.0);
+    for (bool row = static_cast<bool>(statement); row; row = sqlite3_step(statement.get()) == SQLITE_ROW) {
+        const epsg_code method = code_column(statement.get(), 0);
+        const epsg_code parameter = code_column(statement.get(), 1);
+        const double value = sqlite3_column_double(statement.get(), 2);
+        const epsg_code uom = code_column(statement.get(), 3);
+        if (parameter >= 8605 && parameter <= 8607) {
+            values[parameter - 8605] = converted(*this, value, uom, metre_code, unit_kind_length);
+        } else if (parameter >= 8608 && parameter <= 8610) {
+            const double seconds = converted(*this, value, uom, arc_second_code, unit_kind_angle);
+            values[parameter - 8605] = method == 9607 ? -seconds : seconds;
+        } else if (parameter == 8611) {
+            values[6] = converted(*this, value, uom, ppm_code, unit_kind_scale);
+        }
+    }
+    return true;
+}
+
 std::string epsg_registry::towgs84_wkt(epsg_code crs, epsg_code area, std::string* err)
 {
     std::string text;
     std::string version;
     const epsg_code t = find_transformation(crs, 4326, area, 2, version);
-    if (t != 0) {
-        static constexpr const char sql[] = "SELECT coord_op_method_code,parameter_code,parameter_value,uom_code "
-                                            "FROM epsg_coordoperationparamvalue WHERE coord_op_code=?1;";
-        const statement_lease statement = reused_statement(sql, t);
-        if (statement.get() != nullptr) {
-            // Metres, arc-seconds (position vector) and parts per million,
-            // whatever units the dataset keeps them in.
-            double values[7] = {};
-            for (bool row = static_cast<bool>(statement); row; row = sqlite3_step(statement.get()) == SQLITE_ROW) {
-                const epsg_code method = code_column(statement.get(), 0);
-                const epsg_code parameter = code_column(statement.get(), 1);
-                const double value = sqlite3_column_double(statement.get(), 2);
-                const epsg_code uom = code_column(statement.get(), 3);
-                if (parameter >= 8605 && parameter <= 8607) {
-                    values[parameter - 8605] = converted(*this, value, uom, metre_code, unit_kind_length);
-                } else if (parameter >= 8608 && parameter <= 8610) {
-                    const double seconds = converted(*this, value, uom, arc_second_code, unit_kind_angle);
-                    values[parameter - 8605] = method == 9607 ? -seconds : seconds;
-                } else if (parameter == 8611) {
-                    values[6] = converted(*this, value, uom, ppm_code, unit_kind_scale);
-                }
-            }
-            // Every digit the writer's number rules keep: six significant
-            // digits lose millimetres on shifts of a kilometre.
-            text = "TOWGS84[";
-            for (size_t i = 0; i < 7; ++i)
-                text += (i == 0 ? "" : ",") + wkt_writer_->format_number(values[i], -1);
-            text += "]";
-        }
+    double values[7] = {};
+    if (t != 0 && towgs84_values(t, values)) {
+        // Every digit the writer's number rules keep: six significant
+        // digits lose millimetres on shifts of a kilometre.
+        text = "TOWGS84[";
+        for (size_t i = 0; i < 7; ++i)
+            text += (i == 0 ? "" : ",") + wkt_writer_->format_number(values[i], -1);
+        text += "]";
     }
     if (text.empty())
         append(err, "No TOWGS84 found. ");

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -311,6 +312,37 @@ struct definition_meridian {
     }
 };
 
+// The methods a plain WKT1 "Polar_Stereographic" stands for, told by its
+// parameters as other readers tell them: a latitude of origin at a pole is
+// variant A, elsewhere it is variant B's standard parallel; only the
+// registry's variant C states a standard parallel.
+std::vector<epsg_code> polar_stereographic_methods(std::vector<epsg_code> methods, const parameter_map& parameters)
+{
+    if (methods.size() < 2 || methods.front() != 9810)
+        return methods;
+    const auto origin = parameters.find("latitude_of_origin");
+    if (origin != parameters.end())
+        return {std::fabs(std::fabs(origin->second) - 90.0) < 1e-9 ? epsg_code{9810} : epsg_code{9829}};
+    if (parameters.count("standard_parallel_1") != 0)
+        return {9830};
+    return methods;
+}
+
+// A value written with the 15 significant digits of the texts.
+bool same_value(double a, double b, double absolute)
+{
+    return std::fabs(a - b) <= absolute + 1e-12 * std::fabs(b);
+}
+
+// The factor of a UNIT node; 0 when it has none.
+double unit_node_factor(const wkt::wkt_object* unit)
+{
+    if (unit == nullptr || unit->value_count() < 2)
+        return 0.0;
+    const double factor = unit->value_as_double(1);
+    return std::isfinite(factor) && factor > 0.0 ? factor : 0.0;
+}
+
 } // namespace
 
 bool epsg_registry::identify_crs_text(const std::string& text, epsg_crs_codes& codes)
@@ -358,6 +390,75 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         return !meridian.given || candidate == 0 || !crs_meridian_longitude(candidate, longitude) ||
                meridian.matches(longitude);
     };
+    // A CRS found by a name, its datum's name or its parameters is no match
+    // when its datum is on another ellipsoid than the text's, or (where the
+    // text is the geographic CRS itself) it states its angles in another
+    // unit: every position would differ.
+    const wkt::wkt_object* spheroid = geogcs != nullptr ? geogcs->find("SPHEROID") : nullptr;
+    const auto on_the_ellipsoid = [&](epsg_code candidate) {
+        if (spheroid == nullptr || spheroid->value_count() < 3 || candidate == 0)
+            return true;
+        const epsg_code ellipsoid_code =
+            select_code("datum_code", datum_code_of_crs(candidate), "ellipsoid_code", "epsg_datum", "");
+        datum_ellipsoid ellipsoid;
+        if (ellipsoid_code == 0 || !ellipsoid_by_code(ellipsoid_code, std::string(), ellipsoid))
+            return true;
+        return same_value(spheroid->value_as_double(1), ellipsoid.semi_major_axis(), 1e-3) &&
+               same_value(spheroid->value_as_double(2), ellipsoid.inverse_flattening(), 1e-6);
+    };
+    const wkt::wkt_object* projcs_node = crs->find("PROJCS");
+    const auto in_the_unit = [&](epsg_code candidate, const wkt::wkt_object* node, int32_t kind) {
+        const double factor = unit_node_factor(node != nullptr ? node->find_child("UNIT") : nullptr);
+        if (factor == 0.0 || candidate == 0)
+            return true;
+        const epsg_code cs = select_code(crs_code_column, candidate, "coord_sys_code", crs_table, "");
+        const epsg_code unit = select_code("coord_sys_code", cs, "uom_code", "epsg_coordinateaxis", "coord_axis_order=1");
+        const double expected = epsg_detail::unit_factor(*this, unit, kind);
+        return expected == 0.0 || same_value(factor, expected, 0.0);
+    };
+    // A text's TOWGS84 is the CRS's when it is one of the CRS's Helmert
+    // shifts to WGS 84 (of its Greenwich twin for another meridian), either
+    // way; a CRS with none carries no TOWGS84 to differ from.
+    const wkt::wkt_object* towgs84 = geogcs != nullptr ? geogcs->find("TOWGS84") : nullptr;
+    const auto with_the_shift = [&](epsg_code candidate) {
+        if (towgs84 == nullptr || towgs84->value_count() < 3 || candidate == 0)
+            return true;
+        double given[7] = {};
+        for (size_t i = 0; i < 7 && i < towgs84->value_count(); ++i)
+            given[i] = towgs84->value_as_double(i);
+        const auto twin = rotation_target_table_.find(candidate);
+        const std::string crs = std::to_string(twin != rotation_target_table_.end() ? twin->second : candidate);
+        std::string methods;
+        for (const epsg_code method : helmert_method_codes())
+            methods += (methods.empty() ? "" : ",") + std::to_string(method);
+        std::vector<std::pair<epsg_code, bool>> shifts;
+        {
+            const statement_handle statement(
+                prepare("SELECT coord_op_code,source_crs_code FROM epsg_coordoperation WHERE "
+                        "coord_op_type='transformation' AND coord_op_method_code IN (" +
+                        methods + ") AND ((source_crs_code=" + crs + " AND target_crs_code=4326) OR (source_crs_code=4326 "
+                        "AND target_crs_code=" + crs + "));"));
+            while (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
+                shifts.emplace_back(code_column(statement.get(), 0), code_column(statement.get(), 1) == 4326);
+        }
+        bool any = false;
+        for (const auto& [shift, reverse] : shifts) {
+            double values[7] = {};
+            if (!towgs84_values(shift, values))
+                continue;
+            any = true;
+            bool same = true;
+            for (size_t i = 0; i < 7 && same; ++i)
+                same = same_value(given[i], reverse ? -values[i] : values[i], i < 3 ? 1e-3 : 1e-6);
+            if (same)
+                return true;
+        }
+        return !any;
+    };
+    const auto fits = [&](epsg_code candidate) {
+        return on_the_meridian(candidate) && on_the_ellipsoid(candidate) && with_the_shift(candidate) &&
+               (projcs_node != nullptr || in_the_unit(candidate, geogcs, unit_kind_angle));
+    };
     // The geographic CRS whose datum is the datum's namesake on another
     // meridian ("Monte Mario (Rome)" beside "Monte Mario", on the same
     // ellipsoid) and the text's; 0 unless exactly one.
@@ -378,7 +479,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             const unsigned char* text = sqlite3_column_text(statement.get(), 1);
             const std::string_view other = text != nullptr ? reinterpret_cast<const char*>(text) : "";
             if (other.size() > name.size() + 2 && other.compare(0, name.size(), name) == 0 &&
-                other.compare(name.size(), 2, " (") == 0 && on_the_meridian(code)) {
+                other.compare(name.size(), 2, " (") == 0 && fits(code)) {
                 found = code;
                 ++count;
             }
@@ -391,14 +492,14 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         codes.geographic = wkt::authority_code(geogcs);
         if (codes.geographic == 0) {
             codes.geographic = code_by_name(geographic_crs_codes_, geogcs->name());
-            if (!on_the_meridian(codes.geographic))
+            if (!fits(codes.geographic))
                 codes.geographic = 0;
         }
         if (codes.geographic == 0) {
             codes.geocentric = code_by_name(geocentric_crs_codes_, geogcs->name());
             if (codes.geocentric != 0)
                 codes.geographic = geographic_3d_crs_of(codes.geocentric, "geocentric", chain);
-            if (!on_the_meridian(codes.geographic))
+            if (!fits(codes.geographic))
                 codes.geographic = codes.geocentric = 0;
         }
         const wkt::wkt_object* datum = geogcs->find("DATUM");
@@ -412,6 +513,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 // EPSG's MGI and MGI (Ferro)): its twin on the text's meridian.
                 codes.geographic = twin_on_the_meridian(codes.geodetic_datum);
                 codes.geodetic_datum = codes.geographic != 0 ? datum_code_of_crs(codes.geographic) : 0;
+            } else if (!fits(codes.geographic)) {
+                codes.geographic = 0;
             }
         }
         if (codes.geographic != 0 && codes.geocentric == 0) {
@@ -445,33 +548,59 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     // 3. Projected CRS.
     const wkt::wkt_object* projcs = crs->find("PROJCS");
     if (projcs != nullptr) {
+        std::vector<epsg_code> methods;
+        wkt::wkt_object definition_tree;
+        const wkt::wkt_object* projection = projcs->find("PROJECTION");
+        epsg_crs_codes units = codes;
+        if (projection != nullptr) {
+            parameter_map parameters = definition_parameters(*this, *projcs, units);
+            methods = polar_stereographic_methods(method_codes_of_projection_name(projection->name()), parameters);
+            normalise_projection_parameters(methods, parameters);
+            projection_parameters_tree(parameters, &definition_tree);
+        }
+        const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
+        candidate_tree_table& trees = candidate_trees(angular_unit, methods);
+        const auto same_definition = [&](epsg_code conversion) {
+            const wkt::wkt_object& candidate = candidate_tree(conversion, angular_unit, methods, trees);
+            return !certainly_unequal(definition_tree, candidate) && definition_tree.is_equal(candidate, true);
+        };
         codes.projected = wkt::authority_code(projcs);
-        if (codes.projected == 0)
+        if (codes.projected == 0) {
+            // A namesake on another datum or in another unit (a deprecated
+            // CRS's successor on a corrected ellipsoid) is none, and so is
+            // a deprecated namesake of other parameters (its current twin
+            // of the same name may be the text's).
             codes.projected = code_by_name(projected_crs_codes_, projcs->name());
-        if (codes.geographic != 0 && codes.projected == 0) {
-            std::vector<epsg_code> methods;
-            parameter_map parameters;
-            wkt::wkt_object definition_tree;
-            if (const wkt::wkt_object* projection = projcs->find("PROJECTION"); projection != nullptr) {
-                methods = method_codes_of_projection_name(projection->name());
-                parameters = definition_parameters(*this, *projcs, codes);
-                normalise_projection_parameters(methods, parameters);
-                projection_parameters_tree(parameters, &definition_tree);
+            const epsg_code base = select_code(crs_code_column, codes.projected, source_column, crs_table, "");
+            if (codes.projected != 0 && (!on_the_meridian(base) || !on_the_ellipsoid(base) || !with_the_shift(base) ||
+                                         !in_the_unit(codes.projected, projcs, unit_kind_length)))
+                codes.projected = 0;
+            const bool deprecated =
+                codes.projected != 0 && select_code(crs_code_column, codes.projected, "deprecated", crs_table, "") != 0;
+            if (deprecated && projection != nullptr) {
+                const epsg_code conversion =
+                    select_code(crs_code_column, codes.projected, "projection_conv_code", crs_table, "");
+                const auto method = conversion_method_table_.find(conversion);
+                const bool one_method = method != conversion_method_table_.end() &&
+                                        std::find(methods.begin(), methods.end(), method->second) != methods.end();
+                if (!one_method || !same_definition(conversion))
+                    codes.projected = 0;
             }
+        }
+        if (codes.geographic != 0 && codes.projected == 0) {
+            if (projection != nullptr)
+                codes.horizontal_unit = units.horizontal_unit;
             std::vector<std::pair<epsg_code, epsg_code>> candidates = candidate_list(codes.geographic, methods);
             if (const auto twin = rotation_target_table_.find(codes.geographic);
-                twin != rotation_target_table_.end() && on_the_meridian(twin->second)) {
+                twin != rotation_target_table_.end() && fits(twin->second)) {
                 const auto& more = candidate_list(twin->second, methods);
                 candidates.insert(candidates.end(), more.begin(), more.end());
             }
-            const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
             epsg_code best = 0;
             std::string_view best_name;
             bool any = false;
-            candidate_tree_table& trees = candidate_trees(angular_unit, methods);
             for (const auto& [candidate_crs, conversion] : candidates) {
-                const wkt::wkt_object& candidate = candidate_tree(conversion, angular_unit, methods, trees);
-                if (certainly_unequal(definition_tree, candidate) || !definition_tree.is_equal(candidate, true))
+                if (!same_definition(conversion))
                     continue;
                 const auto named = crs_name_table_.find(candidate_crs);
                 const std::string_view name =

@@ -192,6 +192,22 @@ void epsg_registry::load()
     loaded_ = true;
 }
 
+std::string epsg_registry::missing_table()
+{
+    static const char* const tables[] = {
+        "epsg_area",          "epsg_coordinateaxis",           "epsg_coordinatereferencesystem",
+        "epsg_coordinatesystem", "epsg_coordoperation",        "epsg_coordoperationmethod",
+        "epsg_coordoperationparam", "epsg_coordoperationparamusage", "epsg_coordoperationparamvalue",
+        "epsg_datum",         "epsg_ellipsoid",                "epsg_primemeridian",
+        "epsg_unitofmeasure", "epsg_versionhistory"};
+    for (const char* table : tables) {
+        const statement_handle statement(prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1;"));
+        if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
+            return table;
+    }
+    return std::string();
+}
+
 bool epsg_registry::set_dataset_path(std::string path)
 {
     if (loaded_)

@@ -151,6 +151,10 @@ public:
     // its path: false.
     bool set_dataset_path(std::string path);
     const std::string& last_error() const { return last_error_; }
+    // The first table the registry reads that the open dataset lacks or
+    // holds no row in; empty when every one is there (the reason is in
+    // last_error when the table cannot be read).
+    std::string missing_table();
     // One read transaction over the statements run while it lives (below).
     class read_scope;
 
@@ -414,6 +418,9 @@ public:
     std::string datum_wkt(epsg_code datum, epsg_code crs, epsg_code area, bool with_towgs84, sqlite3_stmt* row,
                           std::string* err);
     std::string towgs84_wkt(epsg_code crs, epsg_code area, std::string* err);
+    // The seven TOWGS84 values of a Helmert-family transformation: metres,
+    // arc-seconds of the position vector convention, parts per million.
+    bool towgs84_values(epsg_code transformation, double values[7]);
     std::string unit_wkt(epsg_code unit, std::string* err);
     std::string axes_wkt(const std::string& coordinate_system_name, epsg_code& unit, std::string* err);
     std::string parameters_wkt(const parameter_map& parameters, std::string* err, bool with_unit);

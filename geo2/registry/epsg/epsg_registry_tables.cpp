@@ -152,8 +152,16 @@ void epsg_registry::load_rotation_pairs()
 {
     if (db_handle_ == nullptr)
         return;
-    sqlite3_stmt* statement =
-        prepare("SELECT source_crs_code,target_crs_code FROM epsg_coordoperation WHERE coord_op_method_code=9601;");
+    // Only a change of prime meridian makes the two CRS twins: a rotation
+    // between two datums on one meridian (Tokyo 1892 to Korean 1985) is a
+    // datum shift of its own.
+    sqlite3_stmt* statement = prepare(
+        "SELECT O.source_crs_code,O.target_crs_code FROM epsg_coordoperation O "
+        "LEFT JOIN epsg_coordinatereferencesystem S ON S.coord_ref_sys_code=O.source_crs_code "
+        "LEFT JOIN epsg_coordinatereferencesystem T ON T.coord_ref_sys_code=O.target_crs_code "
+        "LEFT JOIN epsg_datum A ON A.datum_code=S.datum_code LEFT JOIN epsg_datum B ON B.datum_code=T.datum_code "
+        "WHERE O.coord_op_method_code=9601 AND "
+        "NOT (A.prime_meridian_code IS NOT NULL AND A.prime_meridian_code=B.prime_meridian_code);");
     if (statement == nullptr)
         return;
     while (sqlite3_step(statement) == SQLITE_ROW) {

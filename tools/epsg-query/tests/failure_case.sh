@@ -1,11 +1,13 @@
 #!/bin/sh
 # One failing run of epsg_query: sets the case up in a scratch folder, runs
 # the program and prints its standard error, the number of its lines and its
-# exit status, for the test's pattern to check.
+# exit status, for the test's pattern to check. The cases of a cut dataset
+# need the sqlite3 program.
 #   failure_case.sh EPSG_QUERY DATASET SCRATCH CASE
 query=$1 dataset=$2 scratch=$3 case=$4
 rm -rf "$scratch" && mkdir -p "$scratch" || exit 99
 cd "$scratch" || exit 99
+out=out.txt
 deep() { i=0; while [ $i -lt 100 ]; do printf 'A['; i=$((i + 1)); done; }
 case $case in
 missing_code) set -- --dataset "$dataset" crs 1 ;;
@@ -24,9 +26,26 @@ garbage_dataset) i=0; while [ $i -lt 200 ]; do echo "this is no database"; i=$((
 truncated_dataset) head -c 65536 "$dataset" > truncated.db && set -- --dataset truncated.db crs 4326 ;;
 dataset_directory) mkdir folder && set -- --dataset folder crs 4326 ;;
 missing_dataset) set -- --dataset none.db crs 4326 ;;
+no_parameter_values | no_areas)
+    table=epsg_coordoperationparamvalue && [ $case = no_areas ] && table=epsg_area
+    cp "$dataset" cut.db && chmod u+w cut.db && sqlite3 cut.db "DROP TABLE $table;" || exit 99
+    set -- --dataset cut.db crs 28992 --towgs84 ;;
+full_output) out=/dev/full && set -- --dataset "$dataset" crs 4326 ;;
+lowest_code) set -- --dataset "$dataset" transformation -9223372036854775808 ;;
+beyond_codes) set -- --dataset "$dataset" crs 4294967296 ;;
+style_99) set -- --dataset "$dataset" crs 4326 --style 99 ;;
+style_negative) set -- --dataset "$dataset" crs 4326 --style -5 ;;
+style_huge) set -- --dataset "$dataset" crs 4326 --style 1099511627776 ;;
+selection_3) set -- --dataset "$dataset" search 4277 4326 --selection 3 ;;
+mode_2) set -- --dataset "$dataset" transformation 1314 --mode 2 ;;
+bbox_nan) set -- --dataset "$dataset" search 4277 4326 --bbox nan,49.8,1.8,60.9 ;;
+bbox_inverted) set -- --dataset "$dataset" search 4277 4326 --bbox -8.8,60.9,1.8,49.8 ;;
+bbox_short) set -- --dataset "$dataset" search 4277 4326 --bbox -8.8,49.8,1.8 ;;
+bbox_trailing) set -- --dataset "$dataset" search 4277 4326 --bbox -8.8,49.8,1.8,60.9x ;;
+bbox_latitude) set -- --dataset "$dataset" search 4277 4326 --bbox -8.8,-91,1.8,60.9 ;;
 *) echo "unknown case $case"; exit 99 ;;
 esac
-"$query" "$@" > out.txt 2> err.txt
+"$query" "$@" > "$out" 2> err.txt
 status=$?
 cat err.txt
 echo "lines $(wc -l < err.txt) status $status"

@@ -85,8 +85,6 @@ const identify_exception identify_exceptions[] = {
     {4277, as_written, 0, "PROJ writes OSGB36 and Ordnance Survey of Great Britain 1936, names after v9.6"},
     {27700, as_written, 0, "PROJ writes OSGB36 and Ordnance Survey of Great Britain 1936, names after v9.6"},
     {2154, as_written, 0, "PROJ writes RGF93 v1, a name after v9.6"},
-    {3031, projected_renamed, 0, "WKT1 writes the standard parallel as latitude_of_origin"},
-    {3413, projected_renamed, 0, "WKT1 writes the standard parallel as latitude_of_origin"},
     {3083, projected_renamed, 0, "WKT1 writes latitude_of_center, the conversion latitude_of_origin"},
     {3395, projected_renamed, 0, "WKT1 leaves out the conversion's latitude_of_origin 0"},
     {3857, projected_renamed, 0, "WKT1 leaves out the conversion's latitude_of_origin 0"},
@@ -174,8 +172,10 @@ TEST(EpsgIdentify, ProjEsriTexts)
         {23031, 23031, 6230, ""},
         {32631, 32631, 6326, ""},
         {2100, 0, 0, "GGRS_1987 is in no name table"},
-        // Cylindrical_Equal_Area is no equidistant cylindrical: no method, no projected CRS.
-        {54034, 0, 6326, "no method for Cylindrical_Equal_Area"},
+        // Cylindrical_Equal_Area is no equidistant cylindrical: the
+        // ellipsoidal equal area method, whose one CRS on WGS 84 (6933)
+        // has another standard parallel.
+        {54034, 0, 6326, "no CRS of Cylindrical_Equal_Area at the equator"},
     };
     const std::map<epsg_code, std::string> texts =
         identify_texts(epsg_test::data_dir + "/epsg_identify_esri.txt");
@@ -194,7 +194,7 @@ TEST(EpsgIdentify, ProjEsriTexts)
     epsg_crs_codes codes;
     registry.identify_crs_text(texts.at(54034), codes);
     EXPECT_EQ(codes.geographic, 4326);
-    EXPECT_EQ(codes.projection_method, 0);
+    EXPECT_EQ(codes.projection_method, 9835);
 }
 
 // ESRI names the datum of a CRS on another prime meridian as its Greenwich
@@ -313,8 +313,12 @@ TEST(EpsgIdentify, RecordRulesOnSmallTrees)
         {"GEOGCS by name", "GEOGCS[\"WGS 84\"," WGS84_DATUM "," DEGREE_UNIT "]",
          record(4326, 0, 0, 0, 0, 0, 9102, 0, 0, 1262, 4978, false, true, true, false)},
         {"GEOGCS by datum code",
+         "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"6289\"]]," DEGREE_UNIT "]",
+         record(4289, 0, 0, 0, 6289, 0, 9102, 0, 0, 1275, 0, false, true, true, false)},
+        // 4289 states its angles in degrees: a text in grads is another CRS.
+        {"GEOGCS by datum code in another unit",
          "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"6289\"]],UNIT[\"grad\",0.015707963267949]]",
-         record(4289, 0, 0, 0, 6289, 0, 9105, 0, 0, 1275, 0, false, true, true, false)},
+         record(0, 0, 0, 0, 6289, 0, 9105, 0, 0, 0, 0, false, false, false, false)},
         // Datum 1036 has two non-deprecated geographic 2D CRS: no guess.
         {"GEOGCS on an ambiguous datum", "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"1036\"]]]",
          record(0, 0, 0, 0, 1036, 0, 0, 0, 0, 0, 0, false, false, false, false)},

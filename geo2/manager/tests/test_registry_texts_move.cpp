@@ -1,0 +1,80 @@
+// The registry's texts of Cassini-Soldner and American Polyconic CRS, which
+// go over the coordinate managers, move points from their base CRS as
+// cs2cs does in every naming style, as an entry set up from the code does.
+#include "geo2/manager/crs_entry.h"
+#include "geo2/manager/crs_transform.h"
+#include "geo2/manager/tests/manager_registry_support.h"
+#include "geo2/registry/epsg/epsg_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace texts_move_test {
+
+namespace g = Hvl::geo2;
+
+struct cs2cs_point {
+    int code, base;
+    double lon, lat, x, y, factor;
+};
+
+// echo "lat lon" | cs2cs -f %.6f EPSG:<base> EPSG:<code> (the registry's
+// test data, made by epsg_make_identify_reference.py there).
+std::vector<cs2cs_point> cs2cs_points()
+{
+    std::vector<cs2cs_point> points;
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) +
+                     "/../../../registry/epsg/tests/data/epsg_cs2cs_cassini_polyconic.txt");
+    EXPECT_TRUE(in.good());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream row(line);
+        cs2cs_point p{};
+        row >> p.code >> p.base >> p.lon >> p.lat >> p.x >> p.y >> p.factor;
+        points.push_back(p);
+    }
+    return points;
+}
+
+std::string styled_text(int64_t code, int style)
+{
+    const auto r = mgrtest::guarded_registry();
+    const std::lock_guard lock(*r.mutex);
+    g::wkt_naming::set_style(*r.registry, style);
+    std::string text = r.registry->crs_wkt(code, false, style != 0 ? 1 : 0, nullptr);
+    g::wkt_naming::set_style(*r.registry, 0);
+    return text;
+}
+
+TEST(RegistryTextsMove, CassiniAndPolyconicInEveryStyle)
+{
+    MGRTEST_REQUIRE_DATASET();
+    const std::vector<cs2cs_point> points = cs2cs_points();
+    ASSERT_EQ(points.size(), 57u);
+    for (const int style : {0, 1, 2}) {
+        for (const cs2cs_point& p : points) {
+            const std::string label = std::to_string(p.code) + " style " + std::to_string(style);
+            g::CrsEntry base(mgrtest::guarded_registry());
+            ASSERT_TRUE(base.SetUpFromEpsg(p.base)) << label;
+            const g::CrsEntry crs(mgrtest::guarded_registry(), styled_text(p.code, style));
+            ASSERT_TRUE(crs.ok) << label << ": " << crs.message;
+            g::CrsTransform t(mgrtest::guarded_registry(), nullptr, &base, &crs);
+            ASSERT_TRUE(t.valid) << label;
+            double x = p.lon;
+            double y = p.lat;
+            t.Transform2D(x, y);
+            EXPECT_EQ(t.Status(), 0) << label << ": " << t.StatusText() << " " << t.point_message;
+            EXPECT_NEAR(x * p.factor, p.x * p.factor, 1e-3) << label;
+            EXPECT_NEAR(y * p.factor, p.y * p.factor, 1e-3) << label;
+        }
+    }
+}
+
+} // namespace texts_move_test

@@ -1,0 +1,393 @@
+// Identification never answers a code whose definition differs from the
+// text's: the datum's ellipsoid, prime meridian and angular unit, the
+// projection method and its parameters must agree. The registry's own texts
+// in every naming style come back as their code or an equivalent one, and
+// its texts of Cassini-Soldner and American Polyconic CRS build and move as
+// cs2cs moves them in every style.
+#include "epsg_test_support.h"
+
+#include "geo2/registry/epsg/epsg_registry.h"
+#include "geo2/wkt/object_builder.h"
+#include "geo2/wkt/tests/recording_manager.h"
+#include "geo2/wkt/wkt_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Hvl::geo2;
+using epsg_test::shared_registry;
+
+namespace {
+
+constexpr double ic_degree = 0.017453292519943295;
+
+// code -> text of a "code<TAB>text" file; '#' lines are comments.
+std::map<epsg_code, std::string> ic_texts(const std::string& path)
+{
+    std::map<epsg_code, std::string> texts;
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos)
+            continue;
+        texts[std::stoll(line.substr(0, tab))] = line.substr(tab + 1);
+    }
+    return texts;
+}
+
+const std::string ic_wkt_data = epsg_test::data_dir + "/../../../../wkt/tests/data/";
+
+// The registry's text of the code in a naming style, the style set back to
+// the plain one afterwards.
+std::string ic_own_text(epsg_registry& registry, epsg_code code, int style)
+{
+    wkt_naming::set_style(registry, style);
+    std::string err;
+    std::string text = registry.crs_wkt(code, false, style != 0 ? 1 : 0, &err);
+    wkt_naming::set_style(registry, 0);
+    EXPECT_FALSE(text.empty()) << code << " style " << style << ": " << err;
+    return text;
+}
+
+// The text's tree without AUTHORITY elements, its PROJCS renamed when asked,
+// so that only the definition can tell the code.
+wkt::wkt_object ic_anonymous_tree(const std::string& text, bool renamed)
+{
+    wkt::wkt_object tree(text);
+    tree.remove_all("AUTHORITY");
+    if (wkt::wkt_object* projcs = tree.find("PROJCS"); projcs != nullptr && renamed)
+        projcs->set_text_value(0, "Renamed projected");
+    return tree;
+}
+
+epsg_code ic_most_specific(const epsg_crs_codes& codes)
+{
+    return codes.compound != 0 ? codes.compound : codes.projected != 0 ? codes.projected : codes.geographic;
+}
+
+std::string ic_replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// cs2cs moves a Tokyo 1892 point 256 m apart in the Tokyo 1892 and the
+// Korean 1985 belts: the Korean codes are another CRS, not a twin.
+TEST(EpsgIdentifyChecks, KoreanBeltsAreNoTwinsOfTheTokyoOnes)
+{
+    std::map<epsg_code, std::pair<double, double>> moved;
+    std::ifstream in(epsg_test::data_dir + "/epsg_cs2cs_korea_belts.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream row(line);
+        epsg_code code = 0;
+        double x = 0.0, y = 0.0;
+        row >> code >> x >> y;
+        moved[code] = {x, y};
+    }
+    ASSERT_EQ(moved.size(), 8u);
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    EXPECT_EQ(registry.rotation_target_table().count(5132), 0u); // Tokyo 1892, rotated to Korean 1985
+    EXPECT_EQ(registry.rotation_target_table().at(4807), 4275);  // NTF (Paris) stays NTF's twin
+    const std::pair<epsg_code, epsg_code> belts[] = {{5169, 2098}, {5170, 2097}, {5171, 2096}, {5172, 5167}};
+    for (const auto& [tokyo, korean] : belts) {
+        EXPECT_GT(std::hypot(moved[tokyo].first - moved[korean].first, moved[tokyo].second - moved[korean].second),
+                  200.0)
+            << tokyo;
+        for (const int style : {0, 1, 2}) {
+            for (const bool renamed : {false, true}) {
+                const std::string label = std::to_string(tokyo) + " style " + std::to_string(style);
+                wkt::wkt_object tree = ic_anonymous_tree(ic_own_text(registry, tokyo, style), renamed);
+                epsg_crs_codes codes;
+                EXPECT_TRUE(registry.identify_crs(&tree, codes)) << label;
+                EXPECT_EQ(codes.projected, tokyo) << label;
+                EXPECT_EQ(codes.geographic, 5132) << label;
+            }
+        }
+    }
+}
+
+// Texts whose code would be wrong: each gives no code or its own.
+TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    std::map<epsg_code, std::string> proj = ic_texts(ic_wkt_data + "proj_wkt1.txt");
+    ASSERT_EQ(proj.count(4326), 1u);
+    ASSERT_EQ(proj.count(32631), 1u);
+    const std::string international =
+        "SPHEROID[\"International 1924\",6378388,297,AUTHORITY[\"EPSG\",\"7022\"]]";
+    const std::string wgs84 = "SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]]";
+    const std::string larger = "SPHEROID[\"WGS 84\",6378237,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]]";
+    struct wrong_case {
+        const char* name;
+        std::string text;
+        bool renamed;    // PROJCS renamed: only the parameters can tell
+        epsg_code code;  // the answer, 0 for none
+        epsg_code wrong; // what a match that ignored the difference gave
+    };
+    const wrong_case cases[] = {
+        {"4326 in grads",
+         ic_replaced(proj.at(4326), "UNIT[\"degree\",0.0174532925199433", "UNIT[\"grad\",0.01570796326794897"), false,
+         0, 4326},
+        {"4326 on International 1924", ic_replaced(proj.at(4326), wgs84, international), false, 0, 4326},
+        {"32631 on International 1924", ic_replaced(proj.at(32631), wgs84, international), false, 0, 32631},
+        {"32631 renamed on International 1924", ic_replaced(proj.at(32631), wgs84, international), true, 0, 32631},
+        {"4326 100 m larger", ic_replaced(proj.at(4326), wgs84, larger), false, 0, 4326},
+        {"32631 100 m larger", ic_replaced(proj.at(32631), wgs84, larger), false, 0, 32631},
+        // Deprecated CRS on another ellipsoid than their successors'.
+        {"2983 ST87 Ouvea on International 1924", ic_own_text(registry, 2983, 0), false, 0, 3164},
+        {"29180 SAD69 on GRS 1967", ic_own_text(registry, 29180, 0), false, 0, 29190},
+        // Same parameters, another method.
+        {"22700 Lambert Conic Near-Conformal", ic_own_text(registry, 22700, 0), true, 22700, 22770},
+        {"22700 style 1", ic_own_text(registry, 22700, 1), true, 22700, 22770},
+        {"22700 style 2", ic_own_text(registry, 22700, 2), true, 22700, 22770},
+        {"29702 Hotine variant B", ic_own_text(registry, 29702, 0), true, 29702, 29701},
+        {"29702 style 1", ic_own_text(registry, 29702, 1), true, 29702, 29701},
+        // The text's own methods: a Mercator_1SP is no Pseudo-Mercator.
+        {"3857 as Mercator_1SP",
+         ic_replaced(ic_own_text(registry, 3857, 1), "Popular_Visualisation_Pseudo_Mercator", "Mercator_1SP"), true, 0,
+         3857},
+    };
+    for (const wrong_case& c : cases) {
+        wkt::wkt_object tree = ic_anonymous_tree(c.text, c.renamed);
+        epsg_crs_codes codes;
+        EXPECT_EQ(registry.identify_crs(&tree, codes), c.code != 0) << c.name;
+        EXPECT_EQ(c.code != 0 ? ic_most_specific(codes) : codes.projected, c.code) << c.name;
+        EXPECT_NE(codes.geographic, c.wrong) << c.name;
+        EXPECT_NE(codes.projected, c.wrong) << c.name;
+    }
+    // A TOWGS84 must be one of the CRS's Helmert shifts to WGS 84: ED50's
+    // own text with the shift the registry chose, and with Amersfoort's
+    // shift to WGS 84 in its place.
+    std::string err;
+    const std::string ed50 = registry.crs_wkt(4230, true, 0, &err);
+    const std::string towgs84 = "TOWGS84[-89.5,-93.8,-123.1,0,0,-0.156,1.2]";
+    ASSERT_NE(ed50.find(towgs84), std::string::npos) << ed50;
+    const std::string other = ic_replaced(ed50, towgs84, "TOWGS84[565.2369,50.0087,465.658,-0.406857,0.350733,"
+                                                         "-1.87035,4.0812]");
+    for (const auto& [text, expected] : {std::pair<std::string, epsg_code>{ed50, 4230}, {other, 0}}) {
+        wkt::wkt_object tree = ic_anonymous_tree(text, false);
+        epsg_crs_codes codes;
+        EXPECT_EQ(registry.identify_crs(&tree, codes), expected != 0) << text;
+        EXPECT_EQ(codes.geographic, expected) << text;
+    }
+    // The text's own definition still gives its code.
+    for (const epsg_code code : {4326, 32631}) {
+        wkt::wkt_object tree = ic_anonymous_tree(proj.at(code), false);
+        epsg_crs_codes codes;
+        EXPECT_TRUE(registry.identify_crs(&tree, codes)) << code;
+        EXPECT_EQ(ic_most_specific(codes), code);
+    }
+}
+
+// Every Polar Stereographic variant B CRS in the styles other programs
+// read (Polar_Stereographic with its standard parallel as
+// latitude_of_origin), and PROJ's own WKT1 of three of them.
+TEST(EpsgIdentifyChecks, PolarStereographicVariantBInEveryStyle)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    std::vector<epsg_code> polar;
+    epsg_test::dataset_reader reader;
+    EPSG_REQUIRE_READER(reader);
+    reader.rows("SELECT C.coord_ref_sys_code FROM epsg_coordinatereferencesystem C JOIN epsg_coordoperation O ON "
+                "O.coord_op_code=C.projection_conv_code WHERE O.coord_op_method_code=9829 AND C.deprecated=0 "
+                "ORDER BY 1;",
+                [&](sqlite3_stmt* row) { polar.push_back(sqlite3_column_int(row, 0)); });
+    ASSERT_EQ(polar.size(), 28u);
+    for (const epsg_code code : polar) {
+        for (const int style : {0, 1, 2}) {
+            for (const bool renamed : {false, true}) {
+                const std::string label =
+                    std::to_string(code) + " style " + std::to_string(style) + (renamed ? " renamed" : "");
+                wkt::wkt_object tree = ic_anonymous_tree(ic_own_text(registry, code, style), renamed);
+                epsg_crs_codes codes;
+                EXPECT_TRUE(registry.identify_crs(&tree, codes)) << label;
+                EXPECT_EQ(codes.projected, code) << label;
+                EXPECT_EQ(codes.projection_method, 9829) << label;
+            }
+        }
+    }
+    const std::map<epsg_code, std::string> proj = ic_texts(epsg_test::data_dir + "/epsg_proj_polar_wkt1.txt");
+    ASSERT_EQ(proj.size(), 3u);
+    for (const auto& [code, text] : proj) {
+        wkt::wkt_object tree = ic_anonymous_tree(text, true);
+        epsg_crs_codes codes;
+        EXPECT_TRUE(registry.identify_crs(&tree, codes)) << code;
+        EXPECT_EQ(codes.projected, code);
+    }
+    // A latitude of origin at the pole is variant A's: no variant B code.
+    wkt::wkt_object pole = ic_anonymous_tree(proj.at(3995), true);
+    pole.find_named("PARAMETER", "latitude_of_origin")->set_number(1, 90.0);
+    epsg_crs_codes codes;
+    EXPECT_FALSE(registry.identify_crs(&pole, codes));
+    EXPECT_EQ(codes.projected, 0);
+}
+
+struct ic_moved_point {
+    epsg_code code, base;
+    double lon, lat, x, y, factor;
+};
+
+std::vector<ic_moved_point> ic_cassini_polyconic_points()
+{
+    std::vector<ic_moved_point> points;
+    std::ifstream in(epsg_test::data_dir + "/epsg_cs2cs_cassini_polyconic.txt");
+    EXPECT_TRUE(in.good());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream row(line);
+        ic_moved_point p{};
+        row >> p.code >> p.base >> p.lon >> p.lat >> p.x >> p.y >> p.factor;
+        points.push_back(p);
+    }
+    return points;
+}
+
+// The Cassini-Soldner and American Polyconic CRS in every style: built by
+// the library's builder, the text's map projection moves the base CRS's
+// points where cs2cs moves them, and the text is identified as its code.
+TEST(EpsgIdentifyChecks, CassiniAndPolyconicTextsMoveInEveryStyle)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    const std::vector<ic_moved_point> points = ic_cassini_polyconic_points();
+    ASSERT_EQ(points.size(), 57u);
+    for (const int style : {0, 1, 2}) {
+        epsg_code previous = 0;
+        for (const ic_moved_point& p : points) {
+            const std::string label = std::to_string(p.code) + " style " + std::to_string(style);
+            const std::string text = ic_own_text(registry, p.code, style);
+            if (p.code != previous) {
+                previous = p.code;
+                for (const bool renamed : {false, true}) {
+                    wkt::wkt_object tree = ic_anonymous_tree(text, renamed);
+                    epsg_crs_codes codes;
+                    EXPECT_TRUE(registry.identify_crs(&tree, codes)) << label;
+                    EXPECT_EQ(codes.projected, p.code) << label << (renamed ? " renamed" : "");
+                    EXPECT_EQ(codes.geographic, p.base) << label;
+                }
+            }
+            wkt_test::recording_manager manager;
+            wkt::object_builder builder;
+            ASSERT_TRUE(builder.build_coordinate_manager_from_text(text, manager, true))
+                << label << ": " << builder.message_text();
+            const map_projection* projection = manager.map_projection();
+            ASSERT_NE(projection, nullptr) << label;
+            const vertex3 grid = projection->apply(vertex3(p.lon * ic_degree, p.lat * ic_degree, 0.0));
+            EXPECT_NEAR(grid.x, p.x * p.factor, 1e-3) << label;
+            EXPECT_NEAR(grid.y, p.y * p.factor, 1e-3) << label;
+        }
+    }
+}
+
+// Whether two projected CRS are one definition: on the same base CRS with
+// conversions of equal parameters, by one method or by its deprecated
+// form (9842 beside 1028).
+bool ic_equivalent(epsg_code a, epsg_code b)
+{
+    if (a == b)
+        return true;
+    epsg_test::dataset_reader reader;
+    std::vector<std::string> rows;
+    for (const epsg_code code : {a, b}) {
+        std::string row;
+        reader.rows("SELECT C.source_geogcrs_code,REPLACE(O.coord_op_method_code,9842,1028),V.parameter_code,"
+                    "V.parameter_value,"
+                    "V.uom_code FROM epsg_coordinatereferencesystem C JOIN epsg_coordoperation O ON "
+                    "O.coord_op_code=C.projection_conv_code JOIN epsg_coordoperationparamvalue V ON "
+                    "V.coord_op_code=O.coord_op_code WHERE C.coord_ref_sys_code=" +
+                        std::to_string(code) + " ORDER BY V.parameter_code;",
+                    [&](sqlite3_stmt* s) {
+                        for (int i = 0; i < 5; ++i)
+                            row += epsg_test::dataset_reader::text(s, i) + " ";
+                        row += "|";
+                    });
+        rows.push_back(row);
+    }
+    return !rows[0].empty() && rows[0] == rows[1];
+}
+
+// A sample of the current projected CRS of every method the registry
+// writes: the text in each style, without its AUTHORITY elements and with
+// its name or without it, is identified as its code or an equivalent one.
+TEST(EpsgIdentifyChecks, OwnTextsOfEveryMethodInEveryStyle)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    epsg_test::dataset_reader reader;
+    EPSG_REQUIRE_READER(reader);
+    std::map<epsg_code, std::vector<epsg_code>> by_method;
+    reader.rows("SELECT O.coord_op_method_code,C.coord_ref_sys_code FROM epsg_coordinatereferencesystem C JOIN "
+                "epsg_coordoperation O ON O.coord_op_code=C.projection_conv_code WHERE C.deprecated=0 AND "
+                "C.coord_ref_sys_kind='projected' AND C.coord_ref_sys_code<32767 ORDER BY 1,2;",
+                [&](sqlite3_stmt* row) {
+                    std::vector<epsg_code>& codes = by_method[sqlite3_column_int(row, 0)];
+                    // The first, the middle and the last of the method's.
+                    codes.push_back(sqlite3_column_int(row, 1));
+                });
+    // Methods the identification knows no WKT name of.
+    const std::map<epsg_code, const char*> unnamed = {
+        {1041, "Krovak (North Orientated): the name rules give Krovak, 9819"},
+        {1042, "Krovak Modified: the name rules give Krovak, 9819"},
+        {1043, "Krovak Modified (North Orientated): the name rules give Krovak, 9819"},
+        {1051, "Lambert Conic Conformal (2SP Michigan): the name rules give 2SP, 9802"},
+        {1052, "Colombia Urban: no name rule"},
+        {9813, "Laborde: the registry writes no text"},
+        {9833, "Hyperbolic Cassini-Soldner: no name rule"},
+        {9836, "Geocentric/topocentric conversions: no projection"},
+        {9837, "Geographic/topocentric conversions: no projection"},
+        {9838, "Vertical Perspective: no name rule, on a geographic 3D base"},
+    };
+    int written = 0;
+    for (const auto& [method, all] : by_method) {
+        if (unnamed.count(method) != 0)
+            continue;
+        const std::vector<epsg_code> sample = {all.front(), all[all.size() / 2], all.back()};
+        for (const epsg_code code : sample) {
+            for (const int style : {0, 1, 2}) {
+                wkt_naming::set_style(registry, style);
+                std::string err;
+                const std::string text = registry.crs_wkt(code, false, style != 0 ? 1 : 0, &err);
+                wkt_naming::set_style(registry, 0);
+                if (text.empty())
+                    continue;
+                ++written;
+                for (const bool renamed : {false, true}) {
+                    const std::string label = std::to_string(code) + " method " + std::to_string(method) +
+                                              " style " + std::to_string(style) + (renamed ? " renamed" : "");
+                    wkt::wkt_object tree = ic_anonymous_tree(text, renamed);
+                    epsg_crs_codes codes;
+                    registry.identify_crs(&tree, codes);
+                    // The underscore styles name 9834 Cylindrical_Equal_Area,
+                    // which other readers take for the ellipsoidal 9835: its
+                    // spherical formulas are no match for that name.
+                    if (method == 9834 && style != 0 && renamed)
+                        EXPECT_EQ(codes.projected, 0) << label;
+                    else
+                        EXPECT_TRUE(ic_equivalent(codes.projected, code)) << label << " gave " << codes.projected;
+                }
+            }
+        }
+    }
+    EXPECT_GT(written, 100);
+}
+
+} // namespace
