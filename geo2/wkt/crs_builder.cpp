@@ -182,6 +182,8 @@ bool object_builder::build_local_crs(const wkt_object& node, std::string& datum_
             grid_node = &child;
         } else if (keyword == "DATUM") {
             datum_node = &child;
+        } else if (keyword == "GEOCCS") {
+            ok = add_error("A local grid cannot stand on a geocentric CRS. ") && ok;
         }
     }
 
@@ -217,6 +219,9 @@ bool object_builder::build_compound_crs(const wkt_object& node, std::string& dat
         } else if (keyword == "VERT_CS") {
             if (!build_vertical_crs(child, datum_name, manager))
                 ok = add_error("Vertical CRS failure inside a Compound CRS. ");
+        } else if (keyword == "GEOCCS") {
+            // X, Y, Z hold their own height: WKT1 compounds none.
+            ok = add_error("A geocentric CRS cannot be part of a Compound CRS. ");
         }
     }
 

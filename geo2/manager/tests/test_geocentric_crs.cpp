@@ -129,6 +129,9 @@ TEST_F(GeocentricCrs, TheTransformManagerKeepsTheGeocentricCrsApart)
     ASSERT_NE(geographic, 0u);
     ASSERT_NE(geocentric, 0u);
     EXPECT_NE(geographic, geocentric);
+    // Written again as the geocentric CRS it is.
+    const std::string written = manager.FindCrs(geocentric).CrsWkt();
+    EXPECT_EQ(written.rfind("GEOCCS[", 0), 0u) << written;
     g::CrsTransform* t = manager.GetTransform(geographic, geocentric, 0);
     ASSERT_NE(t, nullptr);
     const auto points = mgrtest::cct_points("geocentric_reference.txt", "WGS84");
