@@ -189,6 +189,11 @@ TEST_F(ProjectionDomains, PointsBeyondTheDomainAreRefusedWithAReasonOnBothRoads)
         EXPECT_FALSE(c.last_succeeded());
         EXPECT_NE(c.last_refusal().find(r.why), std::string::npos) << c.last_refusal();
     }
+    // Nothing to convert with says so too.
+    g::coordinate_transform none;
+    none.convert(g::vertex3(3.0, 50.0, 0.0), 0, 0x8212, 0, 0x802C);
+    EXPECT_FALSE(none.last_succeeded());
+    EXPECT_EQ(none.last_refusal(), "the transform has no coordinate manager or no datum at an end");
 }
 
 } // namespace domain_test
