@@ -550,15 +550,44 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     if (projcs != nullptr) {
         std::vector<epsg_code> methods;
         wkt::wkt_object definition_tree;
+        parameter_map parameters;
         const wkt::wkt_object* projection = projcs->find("PROJECTION");
         epsg_crs_codes units = codes;
         if (projection != nullptr) {
-            parameter_map parameters = definition_parameters(*this, *projcs, units);
+            parameters = definition_parameters(*this, *projcs, units);
             methods = polar_stereographic_methods(method_codes_of_projection_name(projection->name()), parameters);
             normalise_projection_parameters(methods, parameters);
             projection_parameters_tree(parameters, &definition_tree);
         }
         const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
+        // A CRS found by name states the text's projection unless their
+        // methods differ or a parameter both state differs; a parameter only
+        // one states may be written otherwise (WKT1 leaves out a latitude of
+        // origin of 0, names a latitude of centre). PROJ's EXTENSION states
+        // the definition its WKT1 method cannot (Pseudo-Mercator).
+        const auto named_projection_agrees = [&](epsg_code crs) {
+            if (projection == nullptr || methods.empty())
+                return true;
+            const epsg_code conversion = select_code(crs_code_column, crs, "projection_conv_code", crs_table, "");
+            const auto method = conversion_method_table_.find(conversion);
+            if (method == conversion_method_table_.end())
+                return true;
+            // WKT1 writes every Krovak as "Krovak": its name tells no variant.
+            const auto krovak = [](epsg_code m) { return m == 9819 || (m >= 1041 && m <= 1043); };
+            const bool extension = projcs->find_child("EXTENSION") != nullptr;
+            if (!extension && std::find(methods.begin(), methods.end(), method->second) == methods.end() &&
+                !(krovak(method->second) && krovak(methods.front())))
+                return false;
+            parameter_map named = conversion_parameters(conversion, angular_unit);
+            normalise_projection_parameters(methods, named);
+            for (const auto& [key, value] : parameters) {
+                const auto other = named.find(key);
+                if (other != named.end() && !extension &&
+                    std::fabs(other->second - value) > 1e-9 + 1e-9 * std::fabs(value))
+                    return false;
+            }
+            return true;
+        };
         candidate_tree_table& trees = candidate_trees(angular_unit, methods);
         const auto same_definition = [&](epsg_code conversion) {
             const wkt::wkt_object& candidate = candidate_tree(conversion, angular_unit, methods, trees);
@@ -573,7 +602,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             codes.projected = code_by_name(projected_crs_codes_, projcs->name());
             const epsg_code base = select_code(crs_code_column, codes.projected, source_column, crs_table, "");
             if (codes.projected != 0 && (!on_the_meridian(base) || !on_the_ellipsoid(base) || !with_the_shift(base) ||
-                                         !in_the_unit(codes.projected, projcs, unit_kind_length)))
+                                         !in_the_unit(codes.projected, projcs, unit_kind_length) ||
+                                         !named_projection_agrees(codes.projected)))
                 codes.projected = 0;
             const bool deprecated =
                 codes.projected != 0 && select_code(crs_code_column, codes.projected, "deprecated", crs_table, "") != 0;

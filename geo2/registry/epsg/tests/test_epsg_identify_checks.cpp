@@ -174,8 +174,11 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
     // A TOWGS84 must be one of the CRS's Helmert shifts to WGS 84: ED50's
     // own text with the shift the registry chose, and with Amersfoort's
     // shift to WGS 84 in its place.
+    // A registry of its own: the TOWGS84 search loads the areas of use.
+    epsg_registry searching(epsg_test::dataset_path);
+    ASSERT_TRUE(searching.is_loaded());
     std::string err;
-    const std::string ed50 = registry.crs_wkt(4230, true, 0, &err);
+    const std::string ed50 = searching.crs_wkt(4230, true, 0, &err);
     const std::string towgs84 = "TOWGS84[-89.5,-93.8,-123.1,0,0,-0.156,1.2]";
     ASSERT_NE(ed50.find(towgs84), std::string::npos) << ed50;
     const std::string other = ic_replaced(ed50, towgs84, "TOWGS84[565.2369,50.0087,465.658,-0.406857,0.350733,"
@@ -183,7 +186,7 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
     for (const auto& [text, expected] : {std::pair<std::string, epsg_code>{ed50, 4230}, {other, 0}}) {
         wkt::wkt_object tree = ic_anonymous_tree(text, false);
         epsg_crs_codes codes;
-        EXPECT_EQ(registry.identify_crs(&tree, codes), expected != 0) << text;
+        EXPECT_EQ(searching.identify_crs(&tree, codes), expected != 0) << text;
         EXPECT_EQ(codes.geographic, expected) << text;
     }
     // The text's own definition still gives its code.
@@ -325,6 +328,35 @@ bool ic_equivalent(epsg_code a, epsg_code b)
     return !rows[0].empty() && rows[0] == rows[1];
 }
 
+// Whether two projected CRS say the same in a text without TOWGS84: bases on
+// one ellipsoid and prime meridian, conversions by one method (or its
+// deprecated form) of equal values (a scale factor's number whatever unit the
+// dataset coded it in; a 0 written or left out alike).
+bool ic_same_definition(epsg_code a, epsg_code b)
+{
+    if (a == b)
+        return true;
+    epsg_test::dataset_reader reader;
+    std::vector<std::string> rows;
+    for (const epsg_code code : {a, b}) {
+        std::string row;
+        reader.rows("SELECT D.ellipsoid_code,D.prime_meridian_code,REPLACE(REPLACE(O.coord_op_method_code,9842,1028),"
+                    "9823,1029),V.parameter_value FROM epsg_coordinatereferencesystem C JOIN "
+                    "epsg_coordinatereferencesystem B ON B.coord_ref_sys_code=C.source_geogcrs_code JOIN epsg_datum D "
+                    "ON D.datum_code=B.datum_code JOIN epsg_coordoperation O ON O.coord_op_code=C.projection_conv_code "
+                    "LEFT JOIN epsg_coordoperationparamvalue V ON V.coord_op_code=O.coord_op_code AND "
+                    "V.parameter_value<>0 WHERE C.coord_ref_sys_code=" +
+                        std::to_string(code) + " ORDER BY V.parameter_code;",
+                    [&](sqlite3_stmt* s) {
+                        for (int i = 0; i < 4; ++i)
+                            row += epsg_test::dataset_reader::text(s, i) + " ";
+                        row += "|";
+                    });
+        rows.push_back(row);
+    }
+    return !rows[0].empty() && rows[0] == rows[1];
+}
+
 // A sample of the current projected CRS of every method the registry
 // writes: the text in each style, without its AUTHORITY elements and with
 // its name or without it, is identified as its code or an equivalent one.
@@ -379,7 +411,7 @@ TEST(EpsgIdentifyChecks, OwnTextsOfEveryMethodInEveryStyle)
                     // The underscore styles name 9834 Cylindrical_Equal_Area,
                     // which other readers take for the ellipsoidal 9835: its
                     // spherical formulas are no match for that name.
-                    if (method == 9834 && style != 0 && renamed)
+                    if (method == 9834 && style != 0)
                         EXPECT_EQ(codes.projected, 0) << label;
                     else
                         EXPECT_TRUE(ic_equivalent(codes.projected, code)) << label << " gave " << codes.projected;
@@ -388,6 +420,38 @@ TEST(EpsgIdentifyChecks, OwnTextsOfEveryMethodInEveryStyle)
         }
     }
     EXPECT_GT(written, 100);
+}
+
+// The kind of the deprecated codes above: every deprecated projected CRS's
+// own text, named as it is, gives no code or one the text cannot tell from
+// it (a successor on a datum of another code), never a namesake of another
+// definition.
+TEST(EpsgIdentifyChecks, DeprecatedTextsGiveNoOtherDefinition)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    epsg_test::dataset_reader reader;
+    EPSG_REQUIRE_READER(reader);
+    std::vector<epsg_code> deprecated;
+    reader.rows("SELECT coord_ref_sys_code FROM epsg_coordinatereferencesystem WHERE deprecated=1 AND "
+                "coord_ref_sys_kind='projected' AND coord_ref_sys_code<32767 ORDER BY 1;",
+                [&](sqlite3_stmt* row) { deprecated.push_back(sqlite3_column_int(row, 0)); });
+    ASSERT_GT(deprecated.size(), 100u);
+    int answered = 0;
+    for (const epsg_code code : deprecated) {
+        std::string err;
+        const std::string text = registry.crs_wkt(code, false, 0, &err);
+        if (text.empty())
+            continue;
+        wkt::wkt_object tree = ic_anonymous_tree(text, false);
+        epsg_crs_codes codes;
+        registry.identify_crs(&tree, codes);
+        if (codes.projected == 0)
+            continue;
+        ++answered;
+        EXPECT_TRUE(ic_same_definition(codes.projected, code)) << code << " gave " << codes.projected;
+    }
+    EXPECT_GT(answered, 0);
 }
 
 } // namespace
