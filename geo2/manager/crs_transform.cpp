@@ -590,11 +590,18 @@ bool CrsTransform::SameDefinitions() const
     return comparison_key(*source) == comparison_key(*target);
 }
 
+bool CrsTransform::SameEntry() const
+{
+    // Id 0 is no catalogue id: two texts that no code identifies are two
+    // systems all the same, told apart by their definitions.
+    return source->id != 0 && source->id == target->id;
+}
+
 bool CrsTransform::IsIdentity(bool strict) const
 {
     if (!source || !target)
         return false;
-    if ((source->is_wgs84 && target->is_wgs84) || source->id == target->id)
+    if ((source->is_wgs84 && target->is_wgs84) || SameEntry())
         return true;
     if (strict) {
         const int64_t a = horizontal_code(*source);
@@ -1769,7 +1776,7 @@ void CrsTransform::Apply2D(double& x, double& y)
     vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, 0.0);
     if (RefusePoint(p, StepKind(*source), "on input"))
         return;
-    if (source->id == target->id || same_definitions_)
+    if (SameEntry() || same_definitions_)
         return;
     if (RefuseWithoutEpoch(built ? timed_ != nullptr && !grid_step : managers_need_epoch_))
         return;
@@ -1841,7 +1848,7 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
     vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, z * source->vertical_unit_factor);
     if (RefusePoint(p, StepKind(*source), "on input"))
         return;
-    if (source->id == target->id)
+    if (SameEntry())
         return;
     if (built) {
         Apply2D(x, y);

@@ -122,6 +122,8 @@ public:
     bool Towgs84Parameters(std::array<double, 7>& out) const;
     int32_t DatumRecordCount() const;
     bool NeedsDatumShift() const;
+    // Both ends are one catalogue entry (id 0 is none: no code identified it).
+    bool SameEntry() const;
     bool IsIdentity(bool strict) const;
 
     // ---- building ------------------------------------------------------------------

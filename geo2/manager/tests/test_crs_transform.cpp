@@ -647,3 +647,50 @@ TEST_F(CrsTransformTest, EightThreadsGetWhatOneGets)
 }
 
 } // namespace
+
+namespace
+{
+
+// Two texts that no code identifies (their entries carry no catalogue id)
+// are two systems all the same: the transform between them moves points
+// (cs2cs +proj=tmerc +lon_0=4.5 +k=1 +x_0=500000 +ellps=WGS84 +to
+//  +proj=tmerc +lon_0=5.5 +k=1 +x_0=500000 +ellps=WGS84:
+// 500000 5500000 -> 427760.1802 5500480.3384); two such texts of one
+// definition leave them as they are.
+TEST_F(CrsTransformTest, TextsWithoutACodeAreMovedBetweenAndNotTakenForOneSystem)
+{
+    auto custom = [](double central_meridian) {
+        return R"(PROJCS["Custom TM",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
+               R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
+               R"(PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",)" +
+               std::to_string(central_meridian) +
+               R"(],PARAMETER["scale_factor",1],PARAMETER["false_easting",500000],)"
+               R"(PARAMETER["false_northing",0],UNIT["metre",1]])";
+    };
+    const g::CrsEntry west(mgrtest::guarded_registry(), custom(4.5));
+    const g::CrsEntry east(mgrtest::guarded_registry(), custom(5.5));
+    const g::CrsEntry west_again(mgrtest::guarded_registry(), custom(4.5));
+    ASSERT_TRUE(west.ok && east.ok && west_again.ok);
+    ASSERT_EQ(west.id, east.id) << "both without a code";
+    g::CrsTransform t(mgrtest::guarded_registry(), nullptr, &west, &east);
+    ASSERT_TRUE(t.valid) << t.message;
+    for (bool three_d : {false, true}) {
+        double x = 500000.0, y = 5500000.0, z = 0.0;
+        if (three_d)
+            t.Transform3D(x, y, z);
+        else
+            t.Transform2D(x, y);
+        EXPECT_EQ(t.Status(), 0) << t.point_message;
+        EXPECT_NEAR(x, 427760.1802, 1e-3);
+        EXPECT_NEAR(y, 5500480.3384, 1e-3);
+    }
+    g::CrsTransform same(mgrtest::guarded_registry(), nullptr, &west, &west_again);
+    ASSERT_TRUE(same.valid) << same.message;
+    double x = 500000.0, y = 5500000.0;
+    same.Transform2D(x, y);
+    EXPECT_EQ(same.Status(), 0);
+    EXPECT_EQ(x, 500000.0);
+    EXPECT_EQ(y, 5500000.0);
+}
+
+} // namespace
