@@ -68,7 +68,7 @@ bool epsg_registry::describe_transformation(epsg_code code, std::string& descrip
                                             std::string& area_name, std::string& wkt,
                                             epsg_code substitute_crs, epsg_code& method)
 {
-    const epsg_code positive = std::llabs(code);
+    const epsg_code positive = epsg_detail::code_magnitude(code);
     const std::string sql = "SELECT coord_op_name,coord_tfm_version,area_of_use_code,coord_op_method_code,"
                             "coord_op_accuracy,remarks,deprecated FROM epsg_coordoperation WHERE "
                             "coord_op_type='transformation' AND coord_op_code=" +

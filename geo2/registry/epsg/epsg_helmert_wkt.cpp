@@ -45,7 +45,7 @@ std::string epsg_registry::helmert_transformation_wkt(epsg_code code, int mode, 
     // The reverse is the first-order one: the same parameters negated, which
     // is how the dataset's reversible Helmert transformations are reversed.
     const double sign = code < 0 ? -1.0 : 1.0;
-    const epsg_code positive = std::llabs(code);
+    const epsg_code positive = epsg_detail::code_magnitude(code);
     std::string text;
     operation_row row;
     std::vector<parameter_row> parameters;

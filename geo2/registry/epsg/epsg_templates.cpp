@@ -74,7 +74,7 @@ std::string epsg_registry::transformation_at_epoch_wkt(epsg_code code, int mode,
 {
     if (epoch < earliest_epoch)
         return std::string();
-    const epsg_code positive = std::llabs(code);
+    const epsg_code positive = epsg_detail::code_magnitude(code);
     std::string text;
     operation_row row;
     std::vector<parameter_row> parameters;

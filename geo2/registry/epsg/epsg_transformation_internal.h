@@ -5,11 +5,21 @@
 
 #include "geo2/registry/epsg/epsg_registry.h"
 
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace Hvl::geo2::epsg_detail
 {
+
+// The magnitude of a transformation code (a negative code names the reverse
+// of the positive one); 0, the code of nothing, for the one negative number
+// that has no positive counterpart.
+inline epsg_code code_magnitude(epsg_code code)
+{
+    return code == std::numeric_limits<epsg_code>::min() ? 0 : std::llabs(code);
+}
 
 inline constexpr const char no_transform_found[] = "No transform found. ";
 

@@ -196,7 +196,7 @@ bool epsg_registry::operation_area_and_name(epsg_code code, epsg_code& area, std
 {
     const statement_handle statement(
         prepare("SELECT area_of_use_code,coord_op_name FROM epsg_coordoperation WHERE coord_op_code=" +
-                std::to_string(std::llabs(code)) + ";"));
+                std::to_string(epsg_detail::code_magnitude(code)) + ";"));
     if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
         return false;
     area = code_column(statement.get(), 0);
@@ -294,7 +294,7 @@ epsg_registry::transformation_candidates(epsg_code source, epsg_code target, eps
 bool epsg_registry::transformation_grids_installed(epsg_code code, std::string* missing)
 {
     std::vector<epsg_detail::parameter_row> parameters;
-    if (!epsg_detail::read_parameters(*this, std::llabs(code), parameters))
+    if (!epsg_detail::read_parameters(*this, epsg_detail::code_magnitude(code), parameters))
         return false;
     bool installed = true;
     const auto settings = current_settings();
@@ -336,7 +336,7 @@ bool epsg_registry::vertical_offset_between(epsg_code source, epsg_code target, 
     bool read = false;
     const statement_handle statement(
         prepare("SELECT parameter_value,uom_code FROM epsg_coordoperationparamvalue WHERE coord_op_code=" +
-                std::to_string(std::llabs(code)) + ";"));
+                std::to_string(epsg_detail::code_magnitude(code)) + ";"));
     while (statement && sqlite3_step(statement.get()) == SQLITE_ROW) {
         double value = sqlite3_column_double(statement.get(), 0);
         const epsg_code unit_code = code_column(statement.get(), 1);

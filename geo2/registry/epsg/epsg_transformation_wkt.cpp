@@ -244,7 +244,7 @@ std::string epsg_registry::transformation_wkt_by_code(epsg_code code, int mode, 
                                                       epsg_code substitute_crs)
 {
     const double sign = code < 0 ? -1.0 : 1.0;
-    const epsg_code positive = std::llabs(code);
+    const epsg_code positive = epsg_detail::code_magnitude(code);
     std::string text;
     operation_row row;
     if (read_operation(*this, positive, row)) {

@@ -37,7 +37,7 @@ std::string epsg_registry::transformation_wkt_with_grid_files(epsg_code code, in
                                                               bool geographic_2d_source, std::string* err)
 {
     double sign = code < 0 ? -1.0 : 1.0;
-    const epsg_code positive = std::llabs(code);
+    const epsg_code positive = epsg_detail::code_magnitude(code);
     std::string text;
     operation_row row;
     std::vector<parameter_row> parameters;

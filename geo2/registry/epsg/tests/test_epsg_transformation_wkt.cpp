@@ -22,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 using namespace Hvl::geo2;
@@ -421,3 +422,21 @@ TEST(EpsgTransformationWkt, AClosedRegistryWritesNothing)
 }
 
 } // namespace
+
+// The one negative code without a positive counterpart names no
+// transformation: every writer that takes a code's magnitude refuses it as
+// it refuses any code the dataset lacks (no undefined negation).
+TEST(EpsgTransformationWkt, TheLowestSixtyFourBitCodeIsNoTransformation)
+{
+    auto& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    const epsg_code lowest = std::numeric_limits<epsg_code>::min();
+    std::string err;
+    EXPECT_EQ(registry.transformation_wkt_by_code(lowest, 0, &err), "");
+    EXPECT_EQ(registry.helmert_transformation_wkt(lowest, 0, &err), "");
+    EXPECT_EQ(registry.transformation_wkt_with_grid_files(lowest, 0, true, &err), "");
+    EXPECT_EQ(registry.transformation_at_epoch_wkt(lowest, 0, 2020.0, &err), "");
+    std::string description, accuracy, area, wkt;
+    epsg_code method = 0;
+    EXPECT_FALSE(registry.describe_transformation(lowest, description, accuracy, area, wkt, 0, method));
+}
