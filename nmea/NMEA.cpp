@@ -1,5 +1,6 @@
 #include "nmea/NMEA.h"
 
+#include "foundation/HVLTime.h"
 #include "foundation/LatLonText.h"
 
 #include <charconv>
@@ -186,37 +187,23 @@ CString CNMEA::FormatEllipsoidHeight(double metres)
     return text;
 }
 
-namespace {
-
-bool IsLeapYear(unsigned year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-unsigned DaysInMonth(unsigned year, unsigned month)
-{
-    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
-
-} // namespace
-
 SYSTEMTIME CNMEA::DateOfPrintedTime(const SYSTEMTIME& time)
 {
     SYSTEMTIME date = time;
-    if (date.wMonth < 1 || date.wMonth > 12 || date.wDay < 1)
+    const int days = time.wHour / 24;
+    // The calendar's day numbers hold from the year 1 on.
+    if (days == 0 || date.wYear < 1 || date.wMonth < 1 || date.wMonth > 12 || date.wDay < 1)
         return date;
-    for (unsigned days = time.wHour / 24u; days > 0; --days) {
-        if (date.wDay < DaysInMonth(date.wYear, date.wMonth)) {
-            ++date.wDay;
-            continue;
-        }
-        date.wDay = 1;
-        if (++date.wMonth > 12) {
-            date.wMonth = 1;
-            ++date.wYear;
-        }
-    }
+    const int first = CHVLTime::DateToMJD(date.wYear, date.wMonth, 1);
+    const int next = date.wMonth == 12 ? CHVLTime::DateToMJD(date.wYear + 1, 1, 1)
+                                       : CHVLTime::DateToMJD(date.wYear, date.wMonth + 1, 1);
+    if (date.wDay > next - first)
+        return date;
+    int year = 0, month = 0, day = 0;
+    CHVLTime::MJDToDate(first + date.wDay - 1 + days, year, month, day);
+    date.wYear = static_cast<WORD>(year);
+    date.wMonth = static_cast<WORD>(month);
+    date.wDay = static_cast<WORD>(day);
     return date;
 }
 

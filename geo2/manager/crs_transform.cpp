@@ -831,13 +831,6 @@ bool CrsTransform::LoadBox(int64_t code, area_step& box, std::string& name)
     return true;
 }
 
-bool CrsTransform::AnyHolds(const area_step& box, const std::vector<area_step>& steps, double east, double north)
-{
-    if (box.code == 0 || box.holds(east, north))
-        return true;
-    return std::any_of(steps.begin(), steps.end(), [&](const area_step& s) { return s.holds(east, north); });
-}
-
 bool CrsTransform::MissingGridRefused(const transformation* t)
 {
     const std::string missing = missing_grid_files(t);
@@ -1263,6 +1256,19 @@ void degrees_east(double longitude, double latitude, double prime_meridian, doub
 }
 } // namespace
 
+void CrsTransform::NoteIfOutside(const area_step& box, const std::vector<area_step>& steps, const std::string& name,
+                                 double longitude, double latitude, double prime_meridian)
+{
+    if (box.code == 0)
+        return;
+    double east = 0.0;
+    double north = 0.0;
+    degrees_east(longitude, latitude, prime_meridian, east, north);
+    if (!box.holds(east, north) &&
+        std::none_of(steps.begin(), steps.end(), [&](const area_step& s) { return s.holds(east, north); }))
+        outside_of_ = name;
+}
+
 int CrsTransform::FirstHolding(const std::vector<area_step>& steps, double longitude, double latitude,
                               double prime_meridian)
 {
@@ -1293,11 +1299,7 @@ int CrsTransform::FirstHoldingClearly(const std::vector<area_step>& steps, doubl
 
 const transform* CrsTransform::DatumStepAt(const vertex3& p)
 {
-    double east = 0.0;
-    double north = 0.0;
-    degrees_east(p.x, p.y, source->prime_meridian, east, north);
-    if (!AnyHolds(chosen_box_, area_steps_, east, north))
-        outside_of_ = chosen_name_;
+    NoteIfOutside(chosen_box_, area_steps_, chosen_name_, p.x, p.y, source->prime_meridian);
     if (area_steps_.empty())
         return datum_step.get();
     const int i = FirstHolding(area_steps_, p.x, p.y, source->prime_meridian);
@@ -1726,28 +1728,18 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
         SetGridStatusFromFlags(state);
         if (refused(*end->manager, "by the source CRS"))
             return false;
-        if (source_choice_.box.code != 0) {
-            // On the source base as it comes, else on WGS 84 after the step.
-            const bool geographic = is_geographic_kind(source->kind);
-            double east = 0.0;
-            double north = 0.0;
-            degrees_east(geographic ? p.x : out.x, geographic ? p.y : out.y,
-                         geographic ? source->prime_meridian : 0.0, east, north);
-            if (!AnyHolds(source_choice_.box, source_choice_.steps, east, north))
-                outside_of_ = source_choice_.name;
-        }
+        // On the source base as it comes, else on WGS 84 after the step.
+        if (is_geographic_kind(source->kind))
+            NoteIfOutside(source_choice_.box, source_choice_.steps, source_choice_.name, p.x, p.y,
+                          source->prime_meridian);
+        else
+            NoteIfOutside(source_choice_.box, source_choice_.steps, source_choice_.name, out.x, out.y, 0.0);
         p = vertex3(out.x, out.y, with_height ? out.z : p.z);
     }
     if (target->manager && !target->is_wgs84) {
         state = 0;
         target->ResolveDatumCodes();
-        if (target_choice_.box.code != 0) {
-            double east = 0.0;
-            double north = 0.0;
-            degrees_east(p.x, p.y, 0.0, east, north);
-            if (!AnyHolds(target_choice_.box, target_choice_.steps, east, north))
-                outside_of_ = target_choice_.name;
-        }
+        NoteIfOutside(target_choice_.box, target_choice_.steps, target_choice_.name, p.x, p.y, 0.0);
         const CrsEndpoint& end = TargetEndpointAt(p);
         const vertex3 out =
             end.manager->convert(p, end.wgs84_code, target->pivot_kind, end.datum_code, target->kind, state);
@@ -1767,7 +1759,7 @@ void CrsTransform::Apply2D(double& x, double& y)
     }
     status = 0;
     point_message.clear();
-    if (source->id != target->id && (source->IsGeocentric() || target->IsGeocentric())) {
+    if (!SameEntry() && (source->IsGeocentric() || target->IsGeocentric())) {
         status = 3;
         point_message = "Point refused: a geocentric position has three coordinates.";
         return;

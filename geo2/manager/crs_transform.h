@@ -285,8 +285,11 @@ private:
     area_step chosen_box_;
     std::string chosen_name_;
     bool LoadBox(int64_t code, area_step& box, std::string& name);
-    // Whether the box or any of the steps holds a point in degrees east.
-    static bool AnyHolds(const area_step& box, const std::vector<area_step>& steps, double east, double north);
+    // Names the box's transformation in outside_of_ when neither the box
+    // nor any of the steps holds the point (radians on a base with that
+    // prime meridian); a box of no code holds every point.
+    void NoteIfOutside(const area_step& box, const std::vector<area_step>& steps, const std::string& name,
+                       double longitude, double latitude, double prime_meridian);
     // The candidates from `from` to `to` for the area, best first, that can
     // be the first to hold a point, where `chosen`'s area does not hold the
     // area; empty otherwise. A candidate other than the chosen one stays
