@@ -40,6 +40,24 @@ constexpr size_t kCommentCapacity = sizeof(TMRecordInfo::comment1) - 1; // 255 b
 const char* const kColumnNames[13] = {"Datum",   "Name", "StromKm", "Rechtsw", "Hochw", "Tiefe", "Abschnitt",
                                       "Hoehe",   "RNW",  "Station", "Ufer",    "Code",  "Typ"};
 
+// A header field as a column name: blanks and TABs a program left around a
+// name are no part of it.
+CString ColumnName(CString field)
+{
+    field.Trim(" \t");
+    return field;
+}
+
+// The header line names the easting column and, right behind it, the
+// northing column ("Rechtsw;Hochw").
+bool IsHeader(const CStringArray& fields)
+{
+    for (INT_PTR i = 0; i + 1 < fields.GetSize(); ++i)
+        if (ColumnName(fields[i]) == "Rechtsw" && ColumnName(fields[i + 1]) == "Hochw")
+            return true;
+    return false;
+}
+
 enum Column {
     ColDate = 1,
     ColName,
@@ -201,9 +219,7 @@ void CProfil2000::CountRecord(int kind)
 bool CProfil2000::ReadHeader(const CStringArray& fields)
 {
     for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
-        // Blanks and TABs a program left behind a name are no part of it.
-        CString name = fields[i];
-        name.TrimRight(" \t");
+        const CString name = ColumnName(fields[i]);
         for (int id = 1; id <= 13; ++id)
             if (name == kColumnNames[id - 1])
                 m_ColumnMap.SetAt(id, static_cast<int>(i));
@@ -224,7 +240,7 @@ bool CProfil2000::ReadLine(CString line)
     CStringArray fields;
     if (SplitString(line, fields, ';', false) < 5)
         return false;
-    if (line.Find("Rechtsw;Hochw") >= 0)
+    if (IsHeader(fields))
         return ReadHeader(fields);
 
     sRecord record{};

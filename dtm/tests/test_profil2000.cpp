@@ -116,7 +116,7 @@ TEST_F(Profil2000Test, HeaderLinesAndNumbersWithDecimalCommas)
 
 // Lines handed with their line ends, whole or split at LF: LF, CR LF, a
 // lone CR, none, and CR CR LF (a CR LF file after one more text-mode copy).
-// Blanks and TABs left behind the header's names are no part of them. Every
+// Blanks and TABs left around the header's names are no part of them. Every
 // ending reads the same file: two points, a route of three points.
 TEST_F(Profil2000Test, LineEndsAndTrailingBlanksAreNoPartOfTheFields)
 {
@@ -136,6 +136,12 @@ TEST_F(Profil2000Test, LineEndsAndTrailingBlanksAreNoPartOfTheFields)
         {"TAB before CR LF", header + "\t", "\r\n"},
         {"blanks and TABs before CR CR LF", header + " \t \t", "\r\r\n"},
         {"blanks behind inner names", "Datum ;Name\t;StromKm  ;Rechtsw;Hochw;Tiefe \t;Typ ", "\r\n"},
+        {"blank behind Rechtsw", "Datum;Name;StromKm;Rechtsw ;Hochw;Tiefe;Typ", "\r\n"},
+        {"TAB behind Rechtsw", "Datum;Name;StromKm;Rechtsw\t;Hochw;Tiefe;Typ", "\n"},
+        {"blank and TAB behind Hochw", "Datum;Name;StromKm;Rechtsw;Hochw \t;Tiefe;Typ", "\r\n"},
+        {"blank behind every name", "Datum ;Name ;StromKm ;Rechtsw ;Hochw ;Tiefe ;Typ ", "\r\n"},
+        {"TAB behind every name", "Datum\t;Name\t;StromKm\t;Rechtsw\t;Hochw\t;Tiefe\t;Typ\t", "\n"},
+        {"blanks and TABs around every name", " Datum \t; Name\t;\tStromKm ; Rechtsw\t ;\t Hochw ;Tiefe  ;\tTyp\t", "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
