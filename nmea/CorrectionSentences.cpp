@@ -9,31 +9,22 @@ namespace
 BOOL ParseCorrections(const CNMEA& s, std::string_view& rest, sNmeaData& data, sNmeaDgpsBlock& block)
 {
     sNmeaDgps& dgps = *data.pDgps;
-    if (!s.NextField(rest))
+    if (!s.NextField(rest) || !s.ReadWhole(rest, 0, data.nId))
         return FALSE;
-    data.nId = dgps.nStation = CNMEA::ParseInteger(rest);
-    if (!s.NextField(rest))
+    dgps.nStation = data.nId;
+    if (!s.NextField(rest) || !s.ReadWhole(rest, 0, block.nF2))
         return FALSE;
-    block.nF2 = CNMEA::ParseInteger(rest);
-    if (!s.NextField(rest))
+    if (!s.NextField(rest) || !s.ReadNumber(rest, 0.0, block.dF3))
         return FALSE;
-    block.dF3 = CNMEA::ParseDouble(rest);
-    if (!s.NextField(rest))
+    if (!s.NextField(rest) || !s.ReadWhole(rest, 0, dgps.nCommon))
         return FALSE;
-    dgps.nCommon = CNMEA::ParseInteger(rest);
-    if (!s.NextField(rest))
+    if (!s.NextField(rest) || !s.ReadNumber(rest, 0.0, block.dF5))
         return FALSE;
-    block.dF5 = CNMEA::ParseDouble(rest);
-    if (!s.NextField(rest))
+    if (!s.NextField(rest) || !s.ReadNumber(rest, 0.0, block.dF6))
         return FALSE;
-    block.dF6 = CNMEA::ParseDouble(rest);
-    if (!s.NextField(rest))
+    if (!s.NextField(rest) || !s.ReadWhole(rest, 0, block.nF7))
         return FALSE;
-    block.nF7 = CNMEA::ParseInteger(rest);
-    if (!s.NextFieldOrEnd(rest))
-        return FALSE;
-    block.dF8 = CNMEA::ParseDouble(rest);
-    return TRUE;
+    return s.NextFieldOrEnd(rest) && s.ReadNumber(rest, 0.0, block.dF8) ? TRUE : FALSE;
 }
 
 } // namespace
@@ -82,20 +73,17 @@ BOOL CREF::Parse(const CString& sentence, sNmeaData* data)
     sNmeaRefStation& station = *data->pRefStation;
     const std::string_view line = OwnLine(sentence);
     std::string_view rest = line;
-    if (!SkipHeader(rest) || !NextField(rest))
+    if (!SkipHeader(rest) || !NextField(rest) || !ReadWhole(rest, 0, data->nId))
         return FALSE;
-    data->nId = station.nStation = ParseInteger(rest);
-    if (!NextField(rest))
+    station.nStation = data->nId;
+    if (!NextField(rest) || !ReadWhole(rest, 0, station.nF2))
         return FALSE;
-    station.nF2 = ParseInteger(rest);
-    if (!NextField(rest))
+    if (!NextField(rest) || !ReadNumber(rest, 0.0, station.dF3))
         return FALSE;
-    station.dF3 = ParseDouble(rest);
     double* const last[] = {&station.dF4, &station.dF5, &station.dF6};
     for (double* value : last) {
-        if (!(value == &station.dF6 ? NextFieldOrEnd(rest) : NextField(rest)))
+        if (!(value == &station.dF6 ? NextFieldOrEnd(rest) : NextField(rest)) || !ReadNumber(rest, 0.0, *value))
             return FALSE;
-        *value = ParseDouble(rest);
     }
     return CheckChecksum(line);
 }

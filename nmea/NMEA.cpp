@@ -115,6 +115,8 @@ namespace {
 
 CString FormatAngle(double degrees, bool latitude)
 {
+    if (!CNMEA::IsAngleAvailable(degrees))
+        return CString(","); // no position: the angle and its hemisphere empty
     sDms dms;
     const char hemisphere = DegreesToDmsRounded(degrees, latitude, &dms, CNMEA::SecondsRoundingLimit);
     // Single precision on purpose, each step stored through a float.
@@ -145,25 +147,44 @@ double ClampHeight(double metres)
 
 } // namespace
 
-CString CNMEA::FormatTime(SYSTEMTIME* time)
+namespace {
+
+// The seconds the time field prints, with 59.995 and more carried into the
+// minute and 60 minutes into the hour of the copy.
+double CarrySeconds(SYSTEMTIME& time)
+{
+    const double seconds = time.wMilliseconds / 1000.0 + time.wSecond;
+    if (seconds < 59.995)
+        return seconds;
+    time.wSecond = 0;
+    time.wMilliseconds = 0;
+    ++time.wMinute;
+    if (time.wMinute >= 60) {
+        ++time.wHour;
+        time.wMinute = 0;
+    }
+    return 0.0;
+}
+
+} // namespace
+
+CString CNMEA::FormatTime(const SYSTEMTIME* time)
 {
     CString text;
     if (!time)
         return text;
-    double seconds = time->wMilliseconds / 1000.0 + time->wSecond;
-    if (seconds >= 59.995) {
-        ++time->wMinute;
-        seconds = 0.0;
-        if (time->wMinute >= 60) {
-            ++time->wHour;
-            time->wMinute = 0;
-        }
-    }
+    SYSTEMTIME printed = *time;
+    const double seconds = CarrySeconds(printed);
     text.Preallocate(12);
-    AppendZeroPadded(text, time->wHour % 24, 2);
-    AppendZeroPadded(text, time->wMinute, 2);
+    AppendZeroPadded(text, printed.wHour % 24, 2);
+    AppendZeroPadded(text, printed.wMinute, 2);
     AppendFixed(text, seconds, 2, 5);
     return text;
+}
+
+bool CNMEA::IsAngleAvailable(double degrees)
+{
+    return std::isfinite(degrees) && degrees > -999.0;
 }
 
 CString CNMEA::FormatLatitude(double degrees) { return FormatAngle(degrees, true); }
@@ -173,13 +194,16 @@ CString CNMEA::FormatFixed(double metres)
 {
     CString text;
     text.Preallocate(12);
-    AppendNumberField(text, ClampHeight(metres), 3, 9);
+    if (std::isfinite(metres))
+        AppendNumberField(text, ClampHeight(metres), 3, 9);
     text += ",M";
     return text;
 }
 
 CString CNMEA::FormatEllipsoidHeight(double metres)
 {
+    if (!std::isfinite(metres))
+        return CString(",M");
     CString text("EHT");
     text.Preallocate(16);
     AppendNumberField(text, ClampHeight(metres), 3, 9);
@@ -187,10 +211,11 @@ CString CNMEA::FormatEllipsoidHeight(double metres)
     return text;
 }
 
-SYSTEMTIME CNMEA::DateOfPrintedTime(const SYSTEMTIME& time)
+SYSTEMTIME CNMEA::PrintedTime(const SYSTEMTIME& time)
 {
     SYSTEMTIME date = time;
-    const int days = time.wHour / 24;
+    CarrySeconds(date);
+    const int days = date.wHour / 24;
     // The calendar's day numbers hold from the year 1 on.
     if (days == 0 || date.wYear < 1 || date.wMonth < 1 || date.wMonth > 12 || date.wDay < 1)
         return date;
@@ -201,6 +226,7 @@ SYSTEMTIME CNMEA::DateOfPrintedTime(const SYSTEMTIME& time)
         return date;
     int year = 0, month = 0, day = 0;
     CHVLTime::MJDToDate(first + date.wDay - 1 + days, year, month, day);
+    date.wHour = static_cast<WORD>(date.wHour % 24);
     date.wYear = static_cast<WORD>(year);
     date.wMonth = static_cast<WORD>(month);
     date.wDay = static_cast<WORD>(day);

@@ -132,8 +132,11 @@ class CNMEA : public CObject
     BOOL SkipHeader(std::string_view& rest) const;
 
     // --- Field parsing ------------------------------------------------------------
-    // Numbers are read like atoi and atof (the leading number of the field,
-    // 0 when there is none), always with the decimal point ".".
+    // ParseDouble, ParseInteger, ParseLatitude and ParseLongitude read like
+    // atof and atoi (the leading number of the field, 0 when there is none),
+    // always with the decimal point "."; the sentences read their fields
+    // through the rules below (ReadNumber, ReadWhole, ReadPosition and the
+    // time and date parsers), which take a field only in its NMEA 0183 form.
     // ddmm.mmm followed by its hemisphere field; only "S" makes it negative.
     // 0.0 for fewer than 4 characters.
     double ParseLatitude(std::string_view text) const;
@@ -145,19 +148,32 @@ class CNMEA : public CObject
     // decimals. An empty field (no fix) is one too. Decimal degrees
     // ("37.352387") or minutes of 60 and more are not.
     BOOL IsPositionField(std::string_view rest, int degreeDigits) const;
+    // The number field at the start of the rest into value: empty for an
+    // empty field. A field that is not wholly a decimal number (an optional
+    // sign, digits, at most one point: "08x4.4", "1.0e11", "inf") gives 0
+    // and leaves value as it was.
+    BOOL ReadNumber(std::string_view rest, double empty, double& value) const;
+    // The same for a whole number (an optional sign and digits only),
+    // saturated at +-INT_MAX.
+    BOOL ReadWhole(std::string_view rest, INT empty, INT& value) const;
     // The first non-zero number at any position of the field, for fields
     // with letters in front ("EHT00592.300"); 0.0 when there is none.
     double ScanNumber(std::string_view text) const;
     static double ParseDouble(std::string_view text);
     // atoi of the field at the start of the text, saturated at +-INT_MAX.
     static INT ParseInteger(std::string_view text);
-    // hhmmss.sss (a comma at index 6 or later needed) and hhmmsscc (index 8
-    // or later) into hour, minute, second and milliseconds; the date fields
-    // are not touched.
+    // hhmmss or hhmmss.s... (a comma at index 6 or later needed) and
+    // hhmmsscc (index 8 or later) into hour, minute, second and
+    // milliseconds; the date fields are not touched. The field must be just
+    // that: digits where the form has them, hour 00-23, minute and second
+    // 00-59; any other gives 0 with the clock fields 0.
     static BOOL ParseTime(std::string_view text, SYSTEMTIME* time);
     static BOOL ParseTimeCompact(std::string_view text, SYSTEMTIME* time);
-    // ddmmyy, mmddyy and dd?mm?yyyy into year, month and day; a two-digit
-    // year is completed to the nearest century (CheckUtcDate).
+    // ddmmyy, mmddyy and dd?mm?yyyy (any one character between) into year,
+    // month and day; a two-digit year is completed to the nearest century
+    // (CheckUtcDate). Only digits where the form has them, the field ending
+    // behind the year, and a day of the calendar (30 February, 29 February
+    // of a common year and month 13 are none): else 0 with the date 0.
     static BOOL ParseDate(std::string_view text, SYSTEMTIME* time);
     static BOOL ParseDateUs(std::string_view text, SYSTEMTIME* time);
     static BOOL ParseDateLong(std::string_view text, SYSTEMTIME* time);
@@ -179,28 +195,33 @@ class CNMEA : public CObject
     static CNMEA* FindSentence(const CArray<CNMEA*, CNMEA*>& list, CString& text);
 
     // --- Field formatters ---------------------------------------------------------
-    // hhmmss.ss of the record. Seconds of 59.995 or more carry into the
-    // minute, and 60 minutes into the hour, in the caller's record itself
-    // (so that the date beside it can follow); the hour is printed modulo
-    // 24 but left as it is in the record (it may read 24). Empty for null.
-    static CString FormatTime(SYSTEMTIME* time);
-    // The record's date moved on by the whole days its hour field holds
-    // (24 after FormatTime carried 23:59:59.995 over midnight), month and
-    // year ends and 29 February included, so that a date field names the
-    // day of the time printed beside it. A date that is no calendar date is
-    // left as it is.
-    static SYSTEMTIME DateOfPrintedTime(const SYSTEMTIME& time);
+    // hhmmss.ss of the instant the record names as PrintedTime gives it
+    // (12:34:59.995 is 123500.00, 23:59:59.995 is 000000.00); the record is
+    // never changed, so every sentence of one record names one instant. The
+    // hour is printed modulo 24. Empty for null.
+    static CString FormatTime(const SYSTEMTIME* time);
+    // The record's instant as the time field prints it: seconds of 59.995
+    // or more carried into the minute (seconds and milliseconds 0), 60
+    // minutes into the hour, and whole days of the hour field (24 after
+    // such a carry at 23:59) into the date, month and year ends and 29
+    // February included, the hour then below 24; so a date field names the
+    // day of the time printed beside it. A date that is no calendar date
+    // is left as it is, and so is the hour then.
+    static SYSTEMTIME PrintedTime(const SYSTEMTIME& time);
     // ddmm.mmmmmm,H and dddmm.mmmmmm,H. The decimal minutes are formed in
     // single precision, as the receivers of these texts expect; minutes that
     // reach 60 carry into the degrees, printed modulo 360. -0.0 gives N/E.
-    // A non-finite angle gives zero degrees and minutes.
+    // An angle that is not finite or is the mark -999.0 (or less) of none
+    // gives "," (both fields empty).
     static CString FormatLatitude(double degrees);
     static CString FormatLongitude(double degrees);
-    // "%09.3lf,M" of the height clamped to -9999.999 .. 99999.999 (a NaN
-    // gives the lower limit), so the number always has nine characters; a
-    // height that prints as zero has no sign.
+    // Whether FormatLatitude or FormatLongitude writes the angle.
+    static bool IsAngleAvailable(double degrees);
+    // "%09.3lf,M" of the height clamped to -9999.999 .. 99999.999, so the
+    // number always has nine characters; a height that prints as zero has no
+    // sign; ",M" (the number empty) for a height that is not finite.
     static CString FormatFixed(double metres);
-    // "EHT" and the same field.
+    // "EHT" and the same number, ",M" for a height that is not finite.
     static CString FormatEllipsoidHeight(double metres);
     // ddmmyy, dd,mm,yyyy and mmddyy; empty for null.
     static CString FormatDate(const SYSTEMTIME* time);
@@ -226,13 +247,20 @@ class CNMEA : public CObject
     // field. Every parse starts here, so a refused line fills nothing.
     static std::string_view OwnLine(const CString& text);
     // The position field at the start of the rest (ParseLatitude with
-    // latitude set, else ParseLongitude) into value: 0.0 for an empty field,
-    // and 0 (value untouched) for a field not in NMEA 0183's form.
-    BOOL ReadPosition(std::string_view rest, bool latitude, double& value) const;
+    // latitude set, else ParseLongitude) into value: 0.0 for an empty field
+    // (empty is then set). 0 (value untouched) for a field not in NMEA
+    // 0183's form: not IsPositionField, a latitude above 90 or longitude
+    // above 180 degrees, or a hemisphere field other than "N"/"S" or
+    // "E"/"W" (an empty one only beside an empty position). Without a
+    // hemisphere field of its own (AAS90's latitude) only form and range
+    // count.
+    BOOL ReadPosition(std::string_view rest, bool latitude, double& value, bool& empty,
+                      bool hemisphereField = true) const;
+    // A position record that says it holds a fix (a quality code other than
+    // 0) must have its position: an empty one with a fix is refused.
+    static BOOL FixHasPosition(bool positionEmpty, INT quality);
     // count NextField steps; 0 as soon as one fails.
     BOOL NextFields(std::string_view& rest, int count) const;
-    // The number at the start of the rest, or empty when the field is empty.
-    double ValueOr(std::string_view rest, double empty) const;
     // The value as a float, infinite where it exceeds the float range.
     static float ToFloat(double value);
     // Truncated toward zero and saturated at the int range; NaN gives 0.

@@ -186,11 +186,6 @@ BOOL CNMEA::NextFields(std::string_view& rest, int count) const
     return TRUE;
 }
 
-double CNMEA::ValueOr(std::string_view rest, double empty) const
-{
-    return IsFieldEmpty(rest, 0) ? empty : ParseDouble(rest);
-}
-
 BOOL CNMEA::SkipHeader(std::string_view& rest) const
 {
     const std::string_view header(m_strHeader.str());
@@ -300,6 +295,76 @@ INT CNMEA::ParseInteger(std::string_view text)
     return static_cast<INT>(negative ? -value : value);
 }
 
+namespace
+{
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether the text from index on is digits only, at least one.
+bool AllDigits(std::string_view text, size_t from = 0)
+{
+    if (from >= text.size())
+        return false;
+    for (size_t i = from; i < text.size(); ++i)
+        if (!IsDigit(text[i]))
+            return false;
+    return true;
+}
+
+// NMEA 0183's number forms: "x" is an optional sign and digits, "x.x" the
+// same with at most one point among or behind the digits. No blank, no
+// exponent, no "inf" or "nan": what atof would stop at or read beyond them
+// is no part of the value.
+bool IsWholeForm(std::string_view field)
+{
+    const size_t sign = !field.empty() && (field[0] == '+' || field[0] == '-') ? 1 : 0;
+    return AllDigits(field, sign);
+}
+
+bool IsDecimalForm(std::string_view field)
+{
+    size_t i = !field.empty() && (field[0] == '+' || field[0] == '-') ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < field.size(); ++i) {
+        if (IsDigit(field[i]))
+            digits = true;
+        else if (field[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+} // namespace
+
+BOOL CNMEA::ReadNumber(std::string_view rest, double empty, double& value) const
+{
+    if (IsFieldEmpty(rest, 0)) {
+        value = empty;
+        return TRUE;
+    }
+    if (!IsDecimalForm(LeadingField(rest)))
+        return FALSE;
+    value = ParseDouble(rest);
+    return TRUE;
+}
+
+BOOL CNMEA::ReadWhole(std::string_view rest, INT empty, INT& value) const
+{
+    if (IsFieldEmpty(rest, 0)) {
+        value = empty;
+        return TRUE;
+    }
+    if (!IsWholeForm(LeadingField(rest)))
+        return FALSE;
+    value = ParseInteger(rest);
+    return TRUE;
+}
+
 float CNMEA::ToFloat(double value)
 {
     constexpr double largest = std::numeric_limits<float>::max();
@@ -368,17 +433,39 @@ BOOL CNMEA::IsPositionField(std::string_view rest, int degreeDigits) const
     return TRUE;
 }
 
-BOOL CNMEA::ReadPosition(std::string_view rest, bool latitude, double& value) const
+BOOL CNMEA::ReadPosition(std::string_view rest, bool latitude, double& value, bool& empty,
+                         bool hemisphereField) const
 {
     if (!IsPositionField(rest, latitude ? 2 : 3))
         return FALSE;
+    std::string_view hemisphere = rest;
+    if (!NextField(hemisphere))
+        return FALSE;
+    const std::string_view letter = LeadingField(hemisphere);
+    const char positive = latitude ? 'N' : 'E', negative = latitude ? 'S' : 'W';
+    const bool named =
+        !hemisphereField || (letter.size() == 1 && (letter[0] == positive || letter[0] == negative));
+    empty = IsFieldEmpty(rest, 0);
     // An empty field is read as no position; the reading below would take
     // the hemisphere and the next field for its minutes.
-    if (IsFieldEmpty(rest, 0))
+    if (empty) {
+        if (!named && !IsFieldEmpty(hemisphere, 0))
+            return FALSE;
         value = 0.0;
-    else
-        value = latitude ? ParseLatitude(rest) : ParseLongitude(rest);
+        return TRUE;
+    }
+    if (!named)
+        return FALSE;
+    const double read = latitude ? ParseLatitude(rest) : ParseLongitude(rest);
+    if (std::fabs(read) > (latitude ? 90.0 : 180.0))
+        return FALSE;
+    value = read;
     return TRUE;
+}
+
+BOOL CNMEA::FixHasPosition(bool positionEmpty, INT quality)
+{
+    return positionEmpty && quality != 0 ? FALSE : TRUE;
 }
 
 double CNMEA::ScanNumber(std::string_view text) const
@@ -432,6 +519,21 @@ bool HasCommaFrom(std::string_view text, size_t at)
     return text.size() >= at && comma != std::string_view::npos && comma >= at;
 }
 
+// Two digits at the index as a number below the limit, else -1.
+int TwoDigits(std::string_view field, size_t at, int limit)
+{
+    if (at + 2 > field.size() || !IsDigit(field[at]) || !IsDigit(field[at + 1]))
+        return -1;
+    const int value = (field[at] - '0') * 10 + (field[at + 1] - '0');
+    return value < limit ? value : -1;
+}
+
+// hh, mm and ss of a time field: hour 00-23, minute and second 00-59.
+bool IsClock(std::string_view field)
+{
+    return TwoDigits(field, 0, 24) >= 0 && TwoDigits(field, 2, 60) >= 0 && TwoDigits(field, 4, 60) >= 0;
+}
+
 } // namespace
 
 BOOL CNMEA::ParseTime(std::string_view text, SYSTEMTIME* time)
@@ -440,6 +542,10 @@ BOOL CNMEA::ParseTime(std::string_view text, SYSTEMTIME* time)
         return FALSE;
     ClearClock(time);
     if (!HasCommaFrom(text, 6))
+        return FALSE;
+    // hhmmss, then nothing or a point and its decimals.
+    const std::string_view field = LeadingField(text);
+    if (!IsClock(field) || (field.size() > 6 && (field[6] != '.' || !AllDigits(field, 7))))
         return FALSE;
     SetClock(time, ParseInteger(text.substr(0, 2)), ParseInteger(text.substr(2, 2)),
              ParseDouble(text.substr(4)));
@@ -453,6 +559,9 @@ BOOL CNMEA::ParseTimeCompact(std::string_view text, SYSTEMTIME* time)
     ClearClock(time);
     if (!HasCommaFrom(text, 8))
         return FALSE;
+    const std::string_view field = LeadingField(text);
+    if (field.size() != 8 || !IsClock(field) || !AllDigits(field.substr(6)))
+        return FALSE;
     time->wHour = ToWord(ParseInteger(text.substr(0, 2)));
     time->wMinute = ToWord(ParseInteger(text.substr(2, 2)));
     time->wSecond = ToWord(ParseInteger(text.substr(4, 2)));
@@ -463,18 +572,32 @@ BOOL CNMEA::ParseTimeCompact(std::string_view text, SYSTEMTIME* time)
 namespace
 {
 
+// Whether the date text has digits at the day, month and year places and
+// ends behind the year (at its end or at a field delimiter).
+bool IsDateForm(std::string_view text, size_t length, size_t day, size_t month, size_t year, size_t yearDigits)
+{
+    if (text.size() < length || (text.size() > length && !IsDelimiter(text[length])))
+        return false;
+    return AllDigits(text.substr(day, 2)) && AllDigits(text.substr(month, 2)) &&
+           AllDigits(text.substr(year, yearDigits));
+}
+
 BOOL ReadDate(std::string_view text, SYSTEMTIME* time, size_t length, size_t day, size_t month, size_t year,
-              size_t yearDigits, INT (*integer)(std::string_view))
+              size_t yearDigits)
 {
     if (!time)
         return FALSE;
     ClearDate(time);
-    if (text.size() < length)
+    if (!IsDateForm(text, length, day, month, year, yearDigits))
         return FALSE;
-    time->wDay = ToWord(integer(text.substr(day, 2)));
-    time->wMonth = ToWord(integer(text.substr(month, 2)));
-    time->wYear = ToWord(integer(text.substr(year, yearDigits)));
-    CheckUtcDate(time, PPS_DATE_COMPLETE_YEAR); // completes the year; the verdict is not needed
+    SYSTEMTIME date = *time;
+    date.wDay = ToWord(CNMEA::ParseInteger(text.substr(day, 2)));
+    date.wMonth = ToWord(CNMEA::ParseInteger(text.substr(month, 2)));
+    date.wYear = ToWord(CNMEA::ParseInteger(text.substr(year, yearDigits)));
+    // Completes a two-digit year; a day the calendar does not have is none.
+    if (!CheckUtcDate(&date, PPS_DATE_COMPLETE_YEAR))
+        return FALSE;
+    *time = date;
     return TRUE;
 }
 
@@ -482,17 +605,17 @@ BOOL ReadDate(std::string_view text, SYSTEMTIME* time, size_t length, size_t day
 
 BOOL CNMEA::ParseDate(std::string_view text, SYSTEMTIME* time)
 {
-    return ReadDate(text, time, 6, 0, 2, 4, 2, &CNMEA::ParseInteger);
+    return ReadDate(text, time, 6, 0, 2, 4, 2);
 }
 
 BOOL CNMEA::ParseDateUs(std::string_view text, SYSTEMTIME* time)
 {
-    return ReadDate(text, time, 6, 2, 0, 4, 2, &CNMEA::ParseInteger);
+    return ReadDate(text, time, 6, 2, 0, 4, 2);
 }
 
 BOOL CNMEA::ParseDateLong(std::string_view text, SYSTEMTIME* time)
 {
-    return ReadDate(text, time, 10, 0, 3, 6, 4, &CNMEA::ParseInteger);
+    return ReadDate(text, time, 10, 0, 3, 6, 4);
 }
 
 // --- Checksum ---------------------------------------------------------------------

@@ -13,6 +13,20 @@ namespace
 
 constexpr double kNotAvailable = -999.0;
 
+// A status of "A" needs a valid result with a position to print.
+bool HasFix(const sNodeResult& result)
+{
+    return IsResultValid(result.nStatus) && CNMEA::IsAngleAvailable(NmeaResult::Latitude(result)) &&
+           CNMEA::IsAngleAvailable(NmeaResult::Longitude(result));
+}
+
+// Whether a dilution field is written: not for a value that is not finite
+// (an infinite dilution is none either) or the mark -999.0 of none.
+bool IsDilutionPrinted(float dilution)
+{
+    return NmeaResult::IsAvailable(dilution);
+}
+
 void SetDopWords(sNmeaPosition& position)
 {
     std::memset(position.dwDopWords, 0xFF, sizeof position.dwDopWords);
@@ -66,40 +80,39 @@ BOOL CGGA::Parse(const CString& sentence, sNmeaData* data)
     position.nHeightFlag = data->nCode;
     if (!NextFieldHasData(rest) || !ParseTime(rest, data->pTime))
         return FALSE;
-    if (!NextField(rest))
+    bool noLatitude = false, noLongitude = false;
+    if (!NextField(rest) || !ReadPosition(rest, true, position.dLatitude, noLatitude))
         return FALSE;
-    if (!ReadPosition(rest, true, position.dLatitude))
+    if (!NextFields(rest, 2) || !ReadPosition(rest, false, position.dLongitude, noLongitude))
         return FALSE;
-    if (!NextFields(rest, 2))
+    INT quality = 0;
+    if (!NextFields(rest, 2) || !ReadWhole(rest, 0, quality))
         return FALSE;
-    if (!ReadPosition(rest, false, position.dLongitude))
+    position.nQuality = -quality;
+    if (!FixHasPosition(noLatitude || noLongitude, quality))
         return FALSE;
-    if (!NextFields(rest, 2))
+    if (!NextField(rest) || !ReadWhole(rest, 0, data->nCode))
         return FALSE;
-    position.nQuality = -ParseInteger(rest);
-    if (!NextField(rest))
-        return FALSE;
-    data->nCode = ParseInteger(rest);
-    if (!NextField(rest))
+    double number = 0.0;
+    if (!NextField(rest) || !ReadNumber(rest, kNotAvailable, number))
         return FALSE;
     position.nDilutionKind = 2;
-    position.fDilution = ToFloat(ValueOr(rest, kNotAvailable));
+    position.fDilution = ToFloat(number);
     SetDopWords(position);
-    if (!NextField(rest))
+    if (!NextField(rest) || !ReadNumber(rest, 0.0, position.dHeight))
         return FALSE;
-    position.dHeight = ParseDouble(rest);
-    if (!NextFields(rest, 2))
+    if (!NextFields(rest, 2) || !ReadNumber(rest, 0.0, data->dAmount))
         return FALSE;
-    data->dAmount = ParseDouble(rest);
     if (position.nHeightFlag == 1)
         position.dHeight += data->dAmount;
     position.nHeightFlag = 0;
-    if (!NextFields(rest, 2))
+    if (!NextFields(rest, 2) || !ReadNumber(rest, kNotAvailable, number))
         return FALSE;
-    data->fValue = position.fAge = ToFloat(ValueOr(rest, kNotAvailable));
-    if (!NextFieldOrEnd(rest))
+    data->fValue = position.fAge = ToFloat(number);
+    INT station = -1;
+    if (!NextFieldOrEnd(rest) || !ReadWhole(rest, -1, station))
         return FALSE;
-    data->nId = position.nRefStation = IsFieldEmpty(rest, 0) ? -1 : ParseInteger(rest);
+    data->nId = position.nRefStation = station;
     if (!IsFieldEnded(rest))
         return FALSE;
     data->nTimeValid = 1;
@@ -122,9 +135,12 @@ CString CGGA::Format(sNmeaData* data)
     text += FormatLongitude(NmeaResult::Longitude(result));
     const INT satellites = data->nCode > 12 ? 12 : (data->nCode < 1 ? 0 : data->nCode);
     text.AppendFormat(",%01d,%02d", data->nId, satellites);
+    // Between the best dilution there is and the field's bound.
     const float hdop = NmeaResult::Hdop(result);
-    const double dilution = hdop >= 1.0f ? (hdop <= 999.0f ? hdop : 999.0) : 1.0; // a NaN gives 1.0
-    text.AppendFormat(",%.1f,", dilution);
+    text += ',';
+    if (IsDilutionPrinted(hdop))
+        AppendFixed(text, hdop < 1.0f ? 1.0 : (hdop > 999.0f ? 999.0 : hdop), 1);
+    text += ',';
     text += FormatFixed(NmeaResult::Height(result) - data->dAmount);
     text += ',';
     text += FormatFixed(data->dAmount);
@@ -149,16 +165,14 @@ BOOL CGLL::Parse(const CString& sentence, sNmeaData* data)
     sNmeaPosition& position = *data->pPosition;
     const std::string_view line = OwnLine(sentence);
     std::string_view rest = line;
-    if (!SkipHeader(rest) || !NextField(rest))
+    bool noLatitude = false, noLongitude = false;
+    if (!SkipHeader(rest) || !NextField(rest) || !ReadPosition(rest, true, position.dLatitude, noLatitude))
         return FALSE;
-    if (!ReadPosition(rest, true, position.dLatitude))
-        return FALSE;
-    if (!NextFields(rest, 2))
-        return FALSE;
-    if (!ReadPosition(rest, false, position.dLongitude))
+    if (!NextFields(rest, 2) || !ReadPosition(rest, false, position.dLongitude, noLongitude))
         return FALSE;
     if (!NextField(rest))
         return FALSE;
+    const bool noPosition = noLatitude || noLongitude;
     data->nCode = 8;
     position.nQuality = 7;
     data->nTimeValid = 0;
@@ -176,19 +190,22 @@ BOOL CGLL::Parse(const CString& sentence, sNmeaData* data)
     };
     std::string_view f5, f6;
     if (!following(rest, f5) || !following(f5, f6) || f6.empty())
-        return CheckChecksum(line);
+        return FixHasPosition(noPosition, position.nQuality) ? CheckChecksum(line) : FALSE;
     if (f6[0] == 'M') {
         data->nCode = 2;
         position.nQuality = 1;
         position.nHeightFlag = 0;
-        position.dHeight = ParseDouble(f5);
+        if (!ReadNumber(f5, 0.0, position.dHeight))
+            return FALSE;
         data->nTimeValid = 0;
-        return CheckChecksum(line);
+        return FixHasPosition(noPosition, position.nQuality) ? CheckChecksum(line) : FALSE;
     }
     if (f6[0] != 'A' && f6[0] != 'V')
-        return CheckChecksum(line);
+        return FixHasPosition(noPosition, position.nQuality) ? CheckChecksum(line) : FALSE;
     data->nCode = 4;
     position.nQuality = f6[0] == 'A' ? 7 : 0;
+    if (!FixHasPosition(noPosition, position.nQuality))
+        return FALSE;
     if (IsFieldEmpty(f5, 0) || !ParseTime(f5, data->pTime))
         return FALSE;
     data->nTimeValid = 1;
@@ -213,7 +230,7 @@ CString CGLL::Format(sNmeaData* data)
     case 4:
         text += ',';
         text += FormatTime(data->pTime);
-        text += IsResultValid(result.nStatus) ? ",A" : ",V";
+        text += HasFix(result) ? ",A" : ",V";
         break;
     default:
         break;
@@ -236,32 +253,32 @@ BOOL CVTG::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextField(rest))
         return FALSE;
+    double number = 0.0;
     if (!IsFieldEmpty(rest, 0)) {
+        if (!ReadNumber(rest, kNotAvailable, number))
+            return FALSE;
         data->nCode = 11;
-        data->fValue = ToFloat(ParseDouble(rest));
+        data->fValue = ToFloat(number);
         if (!NextFields(rest, 2))
             return FALSE;
     } else {
-        if (!NextFields(rest, 2))
+        if (!NextFields(rest, 2) || !ReadNumber(rest, kNotAvailable, number))
             return FALSE;
-        if (IsFieldEmpty(rest, 0)) {
-            data->nCode = 0;
-            data->fValue = static_cast<float>(kNotAvailable);
-        } else {
-            data->nCode = 10;
-            data->fValue = ToFloat(ParseDouble(rest));
-        }
+        data->nCode = IsFieldEmpty(rest, 0) ? 0 : 10;
+        data->fValue = ToFloat(number);
     }
     if (!NextFields(rest, 2))
         return FALSE;
     if (!IsFieldEmpty(rest, 0)) {
-        data->dAmount = ToFloat(KnotsToUnits(ParseDouble(rest)));
+        if (!ReadNumber(rest, 0.0, number))
+            return FALSE;
+        data->dAmount = ToFloat(KnotsToUnits(number));
         if (!NextFields(rest, 2))
             return FALSE;
     } else {
-        if (!NextFields(rest, 2))
+        if (!NextFields(rest, 2) || !ReadNumber(rest, kNotAvailable, number))
             return FALSE;
-        data->dAmount = IsFieldEmpty(rest, 0) ? kNotAvailable : MetersToUnits(ParseDouble(rest) / 3.6);
+        data->dAmount = IsFieldEmpty(rest, 0) ? kNotAvailable : MetersToUnits(number / 3.6);
     }
     if (!NextFieldOrEnd(rest) || !IsFieldEnded(rest)) // F8
         return FALSE;
@@ -306,15 +323,29 @@ BOOL CZDA::Parse(const CString& sentence, sNmeaData* data)
         return FALSE;
     if (!NextField(rest))
         return FALSE;
-    ParseDateLong(rest, data->pTime); // a short rest leaves the date 0
+    // Day, month and year all empty: no date (0), no failure.
+    std::string_view date = rest;
+    const bool noDate = IsFieldEmpty(date, 0) && NextField(date) && IsFieldEmpty(date, 0) && NextField(date) &&
+                        IsFieldEmpty(date, 0);
+    if (noDate) {
+        data->pTime->wYear = data->pTime->wMonth = data->pTime->wDay = 0;
+    } else if (!ParseDateLong(rest, data->pTime)) {
+        return FALSE;
+    }
     if (!NextFields(rest, 3))
         return FALSE;
+    // The local zone: hours 00 to +-13 and minutes 00-59, whole numbers.
     const std::string_view hours = rest;
-    data->fValue = ToFloat(ValueOr(rest, kNotAvailable));
+    INT zoneHours = 0, zoneMinutes = 0;
+    if (!ReadWhole(rest, 0, zoneHours) || zoneHours < -13 || zoneHours > 13)
+        return FALSE;
+    data->fValue = IsFieldEmpty(hours, 0) ? static_cast<float>(kNotAvailable) : static_cast<float>(zoneHours);
     if (!NextFieldOrEnd(rest))
         return FALSE;
+    if (!ReadWhole(rest, 0, zoneMinutes) || zoneMinutes < -59 || zoneMinutes > 59)
+        return FALSE;
     if (data->fValue > kNotAvailable)
-        data->fValue += ZoneMinutesSign(hours, rest) * ToFloat(ParseDouble(rest)) / 60.0f;
+        data->fValue += ZoneMinutesSign(hours, rest) * static_cast<float>(zoneMinutes) / 60.0f;
     if (!IsFieldEnded(rest))
         return FALSE;
     data->nTimeValid = 1;
@@ -325,13 +356,13 @@ CString CZDA::Format(sNmeaData* data)
 {
     if (!data || !data->pTime)
         return CString();
+    // Time and date of one instant, which may have been carried over midnight.
+    const SYSTEMTIME instant = PrintedTime(*data->pTime);
     CString text = GetHeader();
     text += ',';
-    text += FormatTime(data->pTime);
+    text += FormatTime(&instant);
     text += ',';
-    // The day of the time printed, which may have been carried over midnight.
-    const SYSTEMTIME date = DateOfPrintedTime(*data->pTime);
-    text += FormatDateFields(&date);
+    text += FormatDateFields(&instant);
     // Whole minutes to the nearest, so that a zone this library read from
     // "hh,mm" is written as it came; hours within the field's +-13, the
     // minutes with the hours' sign (-0.5 h is "-00,30").
@@ -364,30 +395,31 @@ BOOL CTSS::Parse(const CString& sentence, sNmeaData* data)
     if (!SkipHeader(rest) || !NextField(rest))
         return FALSE;
     data->nCode = rest[0] == 'M' ? 1 : 0;
-    if (!NextField(rest))
+    INT quality = 0;
+    if (!NextField(rest) || !ReadWhole(rest, 0, quality))
         return FALSE;
-    const INT quality = ParseInteger(rest);
     data->nId = quality;
     position.nQuality = quality == 2 ? 7 : (quality == 3 ? 1 : 0);
-    if (!NextField(rest))
+    INT count = 0;
+    if (!NextField(rest) || !ReadWhole(rest, 0, count))
         return FALSE;
-    const INT count = ParseInteger(rest);
     position.nSatelliteCount = count;
     // A count beyond the fields fails at the line end: the walk never
     // leaves this sentence.
     for (INT i = 0; i < count; ++i) {
-        if (!NextField(rest))
+        INT satellite = 0;
+        if (!NextField(rest) || !ReadWhole(rest, 0, satellite))
             return FALSE;
-        const INT satellite = ParseInteger(rest);
         if (i < 12)
             position.nSatellites[i] = satellite;
     }
     for (INT i = count < 0 ? 0 : count; i < 12; ++i)
         position.nSatellites[i] = 0;
-    if (!NextFieldOrEnd(rest))
+    double dilution = 0.0;
+    if (!NextFieldOrEnd(rest) || !ReadNumber(rest, kNotAvailable, dilution))
         return FALSE;
     position.nDilutionKind = 1;
-    position.fDilution = ToFloat(ValueOr(rest, kNotAvailable));
+    position.fDilution = ToFloat(dilution);
     SetDopWords(position);
     if (!IsFieldEnded(rest))
         return FALSE;
@@ -410,7 +442,7 @@ CString CTSS::Format(sNmeaData* data)
         text.AppendFormat(",%02d", data->pList[i]);
     const float dop = NmeaResult::SecondDop(*data->pResult);
     text += ',';
-    if (std::isfinite(dop)) // an infinite dilution is none either
+    if (IsDilutionPrinted(dop))
         AppendNumberField(text, dop > 999.0f ? 999.0f : dop, 1);
     return Finish(text);
 }
@@ -434,26 +466,29 @@ BOOL CRMC::Parse(const CString& sentence, sNmeaData* data)
     if (!NextField(rest))
         return FALSE;
     position.nQuality = rest[0] == 'A' ? 7 : 0;
-    if (!NextField(rest))
+    bool noLatitude = false, noLongitude = false;
+    if (!NextField(rest) || !ReadPosition(rest, true, position.dLatitude, noLatitude))
         return FALSE;
-    if (!ReadPosition(rest, true, position.dLatitude))
+    if (!NextFields(rest, 2) || !ReadPosition(rest, false, position.dLongitude, noLongitude))
         return FALSE;
-    if (!NextFields(rest, 2))
-        return FALSE;
-    if (!ReadPosition(rest, false, position.dLongitude))
+    if (!FixHasPosition(noLatitude || noLongitude, position.nQuality))
         return FALSE;
     position.nHeightFlag = 0;
     position.dHeight = 0.0;
-    if (!NextFields(rest, 2))
+    double number = 0.0;
+    if (!NextFields(rest, 2) || !ReadNumber(rest, kNotAvailable, number))
         return FALSE;
-    data->dAmount = IsFieldEmpty(rest, 0) ? kNotAvailable : KnotsToUnits(ParseDouble(rest));
-    if (!NextField(rest))
+    data->dAmount = IsFieldEmpty(rest, 0) ? kNotAvailable : KnotsToUnits(number);
+    if (!NextField(rest) || !ReadNumber(rest, kNotAvailable, number))
         return FALSE;
-    data->fValue = ToFloat(ValueOr(rest, kNotAvailable));
+    data->fValue = ToFloat(number);
     if (!NextField(rest))
         return FALSE;
     data->nCode = 11;
-    ParseDate(rest, data->pTime); // a missing date is no failure
+    if (IsFieldEmpty(rest, 0)) // a missing date is no failure
+        data->pTime->wYear = data->pTime->wMonth = data->pTime->wDay = 0;
+    else if (!ParseDate(rest, data->pTime))
+        return FALSE;
     if (!NextField(rest) || !NextFieldOrEnd(rest)) // F10, F11
         return FALSE;
     data->nTimeValid = 1;
@@ -465,10 +500,11 @@ CString CRMC::Format(sNmeaData* data)
     if (!data || !data->pTime || !data->pResult)
         return CString();
     const sNodeResult& result = *data->pResult;
+    const SYSTEMTIME instant = PrintedTime(*data->pTime);
     CString text = GetHeader();
     text += ',';
-    text += FormatTime(data->pTime);
-    text += IsResultValid(result.nStatus) ? ",A," : ",V,";
+    text += FormatTime(&instant);
+    text += HasFix(result) ? ",A," : ",V,";
     text += FormatLatitude(NmeaResult::Latitude(result));
     text += ',';
     text += FormatLongitude(NmeaResult::Longitude(result));
@@ -480,9 +516,7 @@ CString CRMC::Format(sNmeaData* data)
     if (NmeaResult::IsAvailable(NmeaResult::Course(result)))
         AppendDegreesField(text, NmeaResult::TrueCourse(result), 1);
     text += ',';
-    // The day of the time printed, which may have been carried over midnight.
-    const SYSTEMTIME date = DateOfPrintedTime(*data->pTime);
-    text += FormatDate(&date);
+    text += FormatDate(&instant);
     const float variation = data->fValue;
     if (!NmeaResult::IsAvailable(variation)) {
         text += ",,";
@@ -510,28 +544,33 @@ BOOL CGGK::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest) || !ParseTime(rest, data->pTime))
         return FALSE;
-    if (!NextFields(rest, 2))
+    bool noLatitude = false, noLongitude = false;
+    if (!NextFields(rest, 2) || !ReadPosition(rest, true, position.dLatitude, noLatitude))
         return FALSE;
-    if (!ReadPosition(rest, true, position.dLatitude))
+    if (!NextFields(rest, 2) || !ReadPosition(rest, false, position.dLongitude, noLongitude))
         return FALSE;
-    if (!NextFields(rest, 2))
+    INT quality = 0;
+    if (!NextFields(rest, 2) || !ReadWhole(rest, 0, quality))
         return FALSE;
-    if (!ReadPosition(rest, false, position.dLongitude))
+    position.nQuality = -quality;
+    if (!FixHasPosition(noLatitude || noLongitude, quality))
         return FALSE;
-    if (!NextFields(rest, 2))
+    if (!NextField(rest) || !ReadWhole(rest, 0, position.nSatelliteCount))
         return FALSE;
-    position.nQuality = -ParseInteger(rest);
-    if (!NextField(rest))
-        return FALSE;
-    position.nSatelliteCount = ParseInteger(rest);
-    if (!NextField(rest))
+    double dilution = 0.0;
+    if (!NextField(rest) || !ReadNumber(rest, kNotAvailable, dilution))
         return FALSE;
     position.nDilutionKind = 1;
-    position.fDilution = ToFloat(ValueOr(rest, kNotAvailable));
+    position.fDilution = ToFloat(dilution);
     SetDopWords(position);
     if (!NextField(rest))
         return FALSE;
-    position.dHeight = IsFieldEmpty(rest, 0) ? 0.0 : ScanNumber(rest);
+    // The height behind its "EHT", a number as any other.
+    std::string_view height = rest;
+    if (height.substr(0, 3) == std::string_view("EHT"))
+        height.remove_prefix(3);
+    if (!ReadNumber(height, 0.0, position.dHeight))
+        return FALSE;
     position.nHeightFlag = 0;
     if (!NextFieldOrEnd(rest) || !IsFieldEnded(rest)) // F11
         return FALSE;
@@ -546,12 +585,12 @@ CString CGGK::Format(sNmeaData* data)
     if (!data || !data->pTime || !data->pResult)
         return CString();
     const sNodeResult& result = *data->pResult;
+    const SYSTEMTIME instant = PrintedTime(*data->pTime);
     CString text = GetHeader();
     text += ',';
-    text += FormatTime(data->pTime);
+    text += FormatTime(&instant);
     text += ',';
-    const SYSTEMTIME date = DateOfPrintedTime(*data->pTime);
-    text += FormatDateUs(&date);
+    text += FormatDateUs(&instant);
     text += ',';
     text += FormatLatitude(NmeaResult::Latitude(result));
     text += ',';
@@ -564,7 +603,7 @@ CString CGGK::Format(sNmeaData* data)
         text.AppendFormat("%02d", data->nCode);
     text += ',';
     const float dop = NmeaResult::SecondDop(result);
-    if (dop > 0.0f)
+    if (dop > 0.0f && IsDilutionPrinted(dop))
         text.AppendFormat("%.1f", static_cast<double>(dop > 999.0f ? 999.0f : dop));
     text += ',';
     text += FormatEllipsoidHeight(NmeaResult::Height(result));
@@ -589,21 +628,19 @@ BOOL CAAS90::Parse(const CString& sentence, sNmeaData* data)
         return FALSE;
     if (!NextField(rest) || !ParseTimeCompact(rest, data->pTime))
         return FALSE;
-    if (!NextField(rest))
+    bool noLatitude = false, noLongitude = false;
+    // The latitude has no hemisphere field; the longitude's follows it.
+    if (!NextField(rest) || !ReadPosition(rest, true, position.dLatitude, noLatitude, false))
         return FALSE;
-    if (!ReadPosition(rest, true, position.dLatitude))
+    if (!NextField(rest) || !ReadPosition(rest, false, position.dLongitude, noLongitude))
         return FALSE;
-    if (!NextField(rest))
+    double depth = 0.0;
+    if (!NextFields(rest, 2) || !ReadNumber(rest, 0.0, depth))
         return FALSE;
-    if (!ReadPosition(rest, false, position.dLongitude))
+    position.dHeight = -depth;
+    if (!NextFields(rest, 2) || !NextFieldOrEnd(rest) || !ReadWhole(rest, 0, position.nQuality)) // F9
         return FALSE;
-    if (!NextFields(rest, 2))
-        return FALSE;
-    position.dHeight = -ParseDouble(rest);
-    if (!NextFields(rest, 2) || !NextFieldOrEnd(rest)) // F9
-        return FALSE;
-    position.nQuality = ParseInteger(rest);
-    if (!IsFieldEnded(rest))
+    if (!FixHasPosition(noLatitude || noLongitude, position.nQuality) || !IsFieldEnded(rest))
         return FALSE;
     return TRUE;
 }
@@ -625,29 +662,30 @@ BOOL CPMVXG::Parse(const CString& sentence, sNmeaData* data)
     if (!SkipHeader(rest) || !NextField(rest))
         return FALSE;
     data->nTimeValid = 0;
-    data->fValue = ToFloat(ParseDouble(rest));
-    if (!NextField(rest))
+    double number = 0.0;
+    if (!ReadNumber(rest, 0.0, number))
         return FALSE;
-    if (!ReadPosition(rest, true, position.dLatitude))
+    data->fValue = ToFloat(number);
+    bool noLatitude = false, noLongitude = false;
+    if (!NextField(rest) || !ReadPosition(rest, true, position.dLatitude, noLatitude))
         return FALSE;
-    if (!NextFields(rest, 2))
-        return FALSE;
-    if (!ReadPosition(rest, false, position.dLongitude))
+    if (!NextFields(rest, 2) || !ReadPosition(rest, false, position.dLongitude, noLongitude))
         return FALSE;
     if (!NextFields(rest, 2))
         return FALSE;
     position.nHeightFlag = 0;
-    position.dHeight = ParseDouble(rest);
-    if (!NextField(rest))
+    if (!ReadNumber(rest, 0.0, position.dHeight))
         return FALSE;
-    data->dAmount = ParseDouble(rest);
+    if (!NextField(rest) || !ReadNumber(rest, 0.0, data->dAmount))
+        return FALSE;
     position.dHeight += data->dAmount;
-    if (!NextFields(rest, 2) || !NextFieldOrEnd(rest)) // F10
+    if (!NextFields(rest, 2) || !NextFieldOrEnd(rest) || !ReadWhole(rest, -1, data->nId)) // F10
         return FALSE;
-    data->nId = IsFieldEmpty(rest, 0) ? -1 : ParseInteger(rest);
     if (!IsFieldEnded(rest))
         return FALSE;
     const INT id = data->nId;
     position.nQuality = (id == 2 || id == 4) ? 7 : ((id == 3 || id == 5) ? 1 : 0);
+    if (!FixHasPosition(noLatitude || noLongitude, position.nQuality))
+        return FALSE;
     return CheckChecksum(line);
 }

@@ -5,6 +5,13 @@
 
 #include <cmath>
 
+namespace
+{
+
+constexpr double kNotAvailable = -999.0;
+
+} // namespace
+
 // --- HDT ------------------------------------------------------------------------------
 
 CHDT::CHDT(INT code)
@@ -20,7 +27,8 @@ BOOL CHDT::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    data->pValue->dValue = ParseDouble(rest);
+    if (!ReadNumber(rest, 0.0, data->pValue->dValue))
+        return FALSE;
     if (!NextFieldHasData(rest) || rest[0] != 'T')
         return FALSE;
     return CheckChecksum(line);
@@ -32,7 +40,9 @@ CString CHDT::Format(sNmeaData* data)
         return CString();
     CString text = GetHeader();
     text += ',';
-    AppendDegreesField(text, data->pValue->dValue, 1); // below 360, empty for no valid heading
+    // Below 360; empty for no valid heading (not finite, or the mark -999.0).
+    if (data->pValue->dValue > kNotAvailable)
+        AppendDegreesField(text, data->pValue->dValue, 1);
     text += ",T";
     return Finish(text);
 }
@@ -52,7 +62,10 @@ BOOL CHRC::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    data->pValue->dValue = ParseDouble(rest) / 100.0;
+    double hundredths = 0.0;
+    if (!ReadNumber(rest, 0.0, hundredths))
+        return FALSE;
+    data->pValue->dValue = hundredths / 100.0;
     return CheckChecksum(line);
 }
 
@@ -63,7 +76,8 @@ CString CHRC::Format(sNmeaData* data)
     CString text = "$HE";
     text += GetHeader();
     text += ',';
-    AppendNumberField(text, std::fmod(data->pValue->dValue, 360.0) * 100.0, 0);
+    if (data->pValue->dValue > kNotAvailable)
+        AppendNumberField(text, std::fmod(data->pValue->dValue, 360.0) * 100.0, 0);
     text += ',';
     AppendNumberField(text, data->dAmount * 100.0, 0);
     return Finish(text);
@@ -96,16 +110,21 @@ BOOL CHDG::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    value = ParseDouble(rest);
+    if (!ReadNumber(rest, 0.0, value))
+        return FALSE;
     if (!NextFieldHasData(rest))
         return CheckChecksum(line); // no deviation: the sensor heading
-    const double deviation = ParseDouble(rest);
+    double deviation = 0.0;
+    if (!ReadNumber(rest, 0.0, deviation))
+        return FALSE;
     if (!NextFieldHasData(rest) || !EastWest(rest[0]))
         return FALSE;
     value += EastWest(rest[0]) * deviation;
     if (!NextFieldHasData(rest))
         return FALSE;
-    const double variation = ParseDouble(rest);
+    double variation = 0.0;
+    if (!ReadNumber(rest, 0.0, variation))
+        return FALSE;
     if (!NextFieldHasData(rest) || !EastWest(rest[0]))
         return FALSE;
     if (data->nCode == 11)
@@ -128,7 +147,8 @@ BOOL CHCC::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    data->pValue->dValue = ParseDouble(rest);
+    if (!ReadNumber(rest, 0.0, data->pValue->dValue))
+        return FALSE;
     return CheckChecksum(line);
 }
 
@@ -145,7 +165,8 @@ BOOL CHCD::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    data->pValue->dValue = ParseDouble(rest);
+    if (!ReadNumber(rest, 0.0, data->pValue->dValue))
+        return FALSE;
     if (!NextFieldHasData(rest) || rest[0] != 'M')
         return FALSE;
     return CheckChecksum(line);
@@ -165,7 +186,8 @@ BOOL CHVD::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    value = ParseDouble(rest);
+    if (!ReadNumber(rest, 0.0, value))
+        return FALSE;
     if (!NextFieldHasData(rest) || !EastWest(rest[0]))
         return FALSE;
     value *= EastWest(rest[0]);
@@ -187,13 +209,16 @@ BOOL CDBT::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    const double feet = ParseDouble(rest);
+    double feet = 0.0;
+    if (!ReadNumber(rest, 0.0, feet))
+        return FALSE;
     if (!NextFieldHasData(rest))
         return FALSE;
     const char feetUnit = rest[0];
     if (!NextFieldHasData(rest))
         return FALSE;
-    data->pValue->dValue = ParseDouble(rest);
+    if (!ReadNumber(rest, 0.0, data->pValue->dValue))
+        return FALSE;
     if (!NextFieldHasData(rest))
         return FALSE;
     if (rest[0] != 'M' && feetUnit == 'f')

@@ -206,8 +206,7 @@ CString FormatNmeaMessage(int format, const CString& talker, const sAutopilotFie
 
 CString FormatExtraSentenceBlock(const sNodeResult& result)
 {
-    // The formatter carries a rounded time into this copy, not the record.
-    SYSTEMTIME time = result.GetField<SYSTEMTIME>(NodeResultField::Time);
+    const SYSTEMTIME time = result.GetField<SYSTEMTIME>(NodeResultField::Time);
     float hdop = result.GetField<float>(NodeResultField::Hdop);
     if (!(hdop > 1.0f))
         hdop = 1.0f;

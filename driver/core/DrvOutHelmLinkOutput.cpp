@@ -228,9 +228,9 @@ void CDrvOutHelmLink::FillAutopilotFields(const sNodeResult& result, int unit, s
     f.HeadingToSteer = PrintableDirection(f.HeadingToSteer);
     f.OutputBearing = PrintableDirection(f.OutputBearing);
 
-    // The time formatter carries a rounded second into this copy, so that
-    // the date follows it.
-    SYSTEMTIME time = result.GetField<SYSTEMTIME>(NodeResultField::Time);
+    // The instant the time field prints, a rounded second carried into it,
+    // so that the date follows it.
+    const SYSTEMTIME time = CNMEA::PrintedTime(result.GetField<SYSTEMTIME>(NodeResultField::Time));
     f.UtcTime = CNMEA::FormatTime(&time);
     // Hour 24 after a carry is the next day's midnight.
     CHVLTime hvlTime(SystemTimeToHVLTime(time));

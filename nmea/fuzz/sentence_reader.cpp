@@ -227,6 +227,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         base.ParseLatitude(rest);
         base.ParseLongitude(rest);
         base.ScanNumber(rest);
+        double number = 0.0;
+        base.ReadNumber(rest, 0.0, number);
+        INT whole = 0;
+        base.ReadWhole(rest, 0, whole);
         base.IsFieldEmpty(rest, 0);
         CNMEA::ParseTime(rest, &t);
         CNMEA::ParseTimeCompact(rest, &t);

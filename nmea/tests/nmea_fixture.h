@@ -8,8 +8,14 @@
 #include "nmea/RouteSentences.h"
 #include "nmea/ValueSentences.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 struct NmeaRecords {
     SYSTEMTIME time{};
@@ -79,7 +85,83 @@ inline std::string WithChecksum(const std::string& sentence)
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <vector>
+
+// The comma-separated fields of a sentence, its header first, without the
+// checksum and line end.
+inline std::vector<std::string> SentenceFields(const CString& sentence)
+{
+    std::string text(sentence.str());
+    EXPECT_GE(text.size(), 5u) << text;
+    const size_t asterisk = text.rfind('*');
+    EXPECT_NE(asterisk, std::string::npos) << text;
+    text = text.substr(0, asterisk);
+    std::vector<std::string> fields;
+    std::stringstream split(text);
+    std::string field;
+    while (std::getline(split, field, ','))
+        fields.push_back(field);
+    if (!text.empty() && text.back() == ',')
+        fields.push_back("");
+    return fields;
+}
+
+// "\xHH" escapes of a reference file back to their bytes.
+inline std::string UnescapedReference(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size()) {
+            out += static_cast<char>(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// One row of a reference file of tests/data: the sentence (with CR LF) and
+// what the reference read from it, key by key.
+struct ReferenceRow {
+    std::string sentence;
+    std::map<std::string, std::string> values;
+};
+
+// The rows "legend<TAB>sentence<TAB>key=value;..." of a reference file by
+// legend; lines starting with "#" are comments.
+inline std::map<std::string, ReferenceRow> ReadReferenceRows(const std::string& file)
+{
+    std::map<std::string, ReferenceRow> rows;
+    std::ifstream in(file);
+    EXPECT_TRUE(in) << file;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::stringstream split(line);
+        std::string legend, sentence, values;
+        std::getline(split, legend, '\t');
+        std::getline(split, sentence, '\t');
+        std::getline(split, values, '\t');
+        ReferenceRow& row = rows[legend];
+        row.sentence = UnescapedReference(sentence) + "\r\n";
+        std::stringstream pairs(values);
+        std::string pair;
+        while (std::getline(pairs, pair, ';')) {
+            const size_t equals = pair.find('=');
+            row.values[pair.substr(0, equals)] = UnescapedReference(pair.substr(equals + 1));
+        }
+    }
+    return rows;
+}
+
+// hh:mm:ss.ffffff of the record's clock, as Python's datetime.time prints it.
+inline std::string ClockText(const SYSTEMTIME& t)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u000", t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    return text;
+}
 
 // One row of a parse table: legend, sentence, the record's inputs, the
 // expected result and what the records must hold afterwards.

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -20,104 +21,111 @@ namespace
 namespace field_forms
 {
 
-// The comma-separated fields of a sentence behind its header, without the
-// checksum and line end.
-std::vector<std::string> Fields(const CString& sentence)
-{
-    std::string text(sentence.str());
-    EXPECT_GE(text.size(), 5u) << text;
-    const size_t asterisk = text.rfind('*');
-    EXPECT_NE(asterisk, std::string::npos) << text;
-    text = text.substr(0, asterisk);
-    std::vector<std::string> fields;
-    std::stringstream split(text);
-    std::string field;
-    while (std::getline(split, field, ','))
-        fields.push_back(field);
-    if (!text.empty() && text.back() == ',')
-        fields.push_back("");
-    return fields;
-}
+// --- One record, one instant ----------------------------------------------------------
 
-// --- The date of a time carried over midnight ---------------------------------------
-
-struct MidnightRow {
-    int year, month, day, ms; // 23:59:59 and ms
+struct InstantRow {
+    int year, month, day, hour, minute, second, ms;
     std::string time, rmcDate, zdaDate, ggkDate;
 };
 
-std::vector<MidnightRow> MidnightRows()
+std::vector<InstantRow> InstantRows()
 {
     std::ifstream in(HVL_TEST_DATA_DIR "/midnight_dates.txt");
     EXPECT_TRUE(in) << "midnight_dates.txt";
-    std::vector<MidnightRow> rows;
+    std::vector<InstantRow> rows;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
             continue;
         std::stringstream split(line);
-        MidnightRow row;
-        split >> row.year >> row.month >> row.day >> row.ms >> row.time >> row.rmcDate >> row.zdaDate >>
-            row.ggkDate;
+        InstantRow row;
+        split >> row.year >> row.month >> row.day >> row.hour >> row.minute >> row.second >> row.ms >> row.time >>
+            row.rmcDate >> row.zdaDate >> row.ggkDate;
         rows.push_back(row);
     }
     return rows;
 }
 
-// RMC, ZDA and GGK from 23:59:59.990 to .999 at month and year ends, 29
-// February of leap and common years included: the date is that of the
-// instant the time field names, as Python's datetime rounds it to the
-// hundredth of a second.
-TEST(NmeaFieldForms, DateFollowsTheTimeOverMidnight)
+// GGA, RMC, ZDA, RMC and GGK formatted one after the other from one record,
+// as a cycle formats them: every sentence names the instant Python's
+// datetime gives for the record rounded to the hundredth of a second
+// (x:59.995 into the next minute and hour, 23:59:59.990 to .999 at month
+// and year ends, 29 February of leap and common years), and the record is
+// left as it was.
+TEST(NmeaFieldForms, EverySentenceOfARecordNamesOneInstant)
 {
-    const auto rows = MidnightRows();
-    ASSERT_EQ(rows.size(), 90u);
+    const auto rows = InstantRows();
+    ASSERT_EQ(rows.size(), 97u);
+    CGGA gga(1);
     CRMC rmc(256);
     CZDA zda(32);
     CGGK ggk(1024);
-    for (const MidnightRow& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.year << "-" << row.month << "-" << row.day << " 23:59:59."
-                                        << row.ms);
+    for (const InstantRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.year << "-" << row.month << "-" << row.day << " " << row.hour << ":"
+                                        << row.minute << ":" << row.second << "." << row.ms);
         NmeaRecords r;
         r.SetPosition(48.1173, 11.516666666666667, 0.0);
         r.SetMotion(10.0f, 45.0f);
         r.data.fValue = -999.0f;
-        const auto format = [&](CNMEA& sentence) {
-            r.SetTime(static_cast<WORD>(row.year), static_cast<WORD>(row.month), static_cast<WORD>(row.day), 23,
-                      59, 59, static_cast<WORD>(row.ms));
-            return Fields(sentence.Format(&r.data));
-        };
-        const auto rmcFields = format(rmc);
-        ASSERT_EQ(rmcFields.size(), 12u);
-        EXPECT_EQ(rmcFields[1], row.time);
-        EXPECT_EQ(rmcFields[9], row.rmcDate);
-        const auto zdaFields = format(zda);
-        ASSERT_EQ(zdaFields.size(), 7u);
-        EXPECT_EQ(zdaFields[1], row.time);
-        EXPECT_EQ(zdaFields[2] + "," + zdaFields[3] + "," + zdaFields[4], row.zdaDate);
-        const auto ggkFields = format(ggk);
+        r.SetTime(static_cast<WORD>(row.year), static_cast<WORD>(row.month), static_cast<WORD>(row.day),
+                  static_cast<WORD>(row.hour), static_cast<WORD>(row.minute), static_cast<WORD>(row.second),
+                  static_cast<WORD>(row.ms));
+        const SYSTEMTIME before = r.time;
+        const auto ggaFields = SentenceFields(gga.Format(&r.data));
+        ASSERT_GE(ggaFields.size(), 2u);
+        EXPECT_EQ(ggaFields[1], row.time);
+        for (int pass = 0; pass < 2; ++pass) {
+            const auto rmcFields = SentenceFields(rmc.Format(&r.data));
+            ASSERT_EQ(rmcFields.size(), 12u);
+            EXPECT_EQ(rmcFields[1], row.time) << "RMC " << pass;
+            EXPECT_EQ(rmcFields[9], row.rmcDate) << "RMC " << pass;
+            if (pass == 0) {
+                const auto zdaFields = SentenceFields(zda.Format(&r.data));
+                ASSERT_EQ(zdaFields.size(), 7u);
+                EXPECT_EQ(zdaFields[1], row.time);
+                EXPECT_EQ(zdaFields[2] + "," + zdaFields[3] + "," + zdaFields[4], row.zdaDate);
+            }
+        }
+        const auto ggkFields = SentenceFields(ggk.Format(&r.data));
         ASSERT_GE(ggkFields.size(), 4u);
         EXPECT_EQ(ggkFields[2], row.time);
         EXPECT_EQ(ggkFields[3], row.ggkDate);
-        // The record keeps the carry the time formatter gave it.
-        EXPECT_EQ(r.time.wHour, row.time == "000000.00" ? 24 : 23);
-        EXPECT_EQ(r.time.wDay, row.day);
+        EXPECT_EQ(std::memcmp(&r.time, &before, sizeof before), 0) << "the record was changed";
     }
 }
 
-// A time record formatted twice (GGA, then RMC, as a cycle does) still gives
-// the next day; a record that is no calendar date is printed as it stands.
-TEST(NmeaFieldForms, DateOfARecordCarriedBefore)
+// A record that holds hour 24 (a caller's own carry) is midnight of the next
+// day; a record that is no calendar date is printed as it stands, its day
+// past its month's end not moved into the next month.
+TEST(NmeaFieldForms, DateOfARecordOutsideTheDay)
 {
     CRMC rmc(256);
-    NmeaRecords r;
-    r.SetTime(2023, 12, 31, 23, 59, 59, 997);
-    r.data.fValue = -999.0f;
-    CGGA gga(1);
-    EXPECT_NE(std::string(gga.Format(&r.data).str()).find(",000000.00,"), std::string::npos);
-    EXPECT_EQ(Fields(rmc.Format(&r.data))[9], "010124");
-    r.SetTime(2024, 13, 40, 24, 0, 0, 0);
-    EXPECT_EQ(Fields(rmc.Format(&r.data))[9], "401324");
+    struct Row {
+        WORD year, month, day, hour, minute, second, ms;
+        const char* time;
+        const char* date;
+    };
+    const Row rows[] = {
+        {2023, 12, 31, 24, 0, 0, 0, "000000.00", "010124"},
+        {2024, 2, 28, 24, 0, 59, 997, "000100.00", "290224"},
+        {2024, 13, 40, 24, 0, 0, 0, "000000.00", "401324"},
+        {2024, 4, 31, 23, 59, 59, 995, "000000.00", "310424"},
+        {2024, 4, 31, 24, 0, 0, 0, "000000.00", "310424"},
+        {2023, 2, 29, 23, 59, 59, 999, "000000.00", "290223"},
+        {2024, 2, 30, 23, 59, 59, 995, "000000.00", "300224"},
+        {2024, 1, 32, 23, 59, 59, 995, "000000.00", "320124"},
+        {2024, 6, 0, 23, 59, 59, 995, "000000.00", "000624"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.year << "-" << row.month << "-" << row.day << " " << row.hour);
+        NmeaRecords r;
+        r.data.fValue = -999.0f;
+        r.SetTime(row.year, row.month, row.day, row.hour, row.minute, row.second, row.ms);
+        const auto fields = SentenceFields(rmc.Format(&r.data));
+        ASSERT_EQ(fields.size(), 12u);
+        EXPECT_EQ(fields[1], row.time);
+        EXPECT_EQ(fields[9], row.date);
+    }
 }
 
 // --- Courses and headings -----------------------------------------------------------
@@ -166,10 +174,10 @@ TEST(NmeaFieldForms, CoursesAndHeadingsAreBelow360)
             r.data.nCode = 11;
             r.data.fValue = -999.0f;
             const double angle = static_cast<double>(convergence + course);
-            const std::string track = Fields(vtg.Format(&r.data))[1];
+            const std::string track = SentenceFields(vtg.Format(&r.data))[1];
             ExpectDegreesForm(track, 1);
             EXPECT_LE(AngleApart(std::atof(track.c_str()), angle), 0.05 + 1e-6) << track;
-            const std::string rmcCourse = Fields(rmc.Format(&r.data))[8];
+            const std::string rmcCourse = SentenceFields(rmc.Format(&r.data))[8];
             EXPECT_EQ(rmcCourse, track);
         }
     }
@@ -180,7 +188,7 @@ TEST(NmeaFieldForms, CoursesAndHeadingsAreBelow360)
         NmeaRecords r;
         r.data.nCode = 1;
         r.value.dValue = heading;
-        const auto fields = Fields(hdt.Format(&r.data));
+        const auto fields = SentenceFields(hdt.Format(&r.data));
         ASSERT_EQ(fields.size(), 3u);
         ExpectDegreesForm(fields[1], 1);
         EXPECT_LE(AngleApart(std::atof(fields[1].c_str()), heading), 0.05 + 1e-9) << fields[1];
@@ -342,7 +350,7 @@ TEST(NmeaFieldForms, NonFiniteValuesLeaveTheirFieldEmpty)
     const double inf = std::numeric_limits<double>::infinity();
     for (const FormattedField& f : ValueFields()) {
         SCOPED_TRACE(f.legend);
-        const auto normal = Fields(f.format(12.5));
+        const auto normal = SentenceFields(f.format(12.5));
         ASSERT_GT(normal.size(), f.field);
         EXPECT_FALSE(normal[f.field].empty()) << "a finite value is printed";
         for (double value : {nan, inf, -inf}) {
@@ -352,7 +360,7 @@ TEST(NmeaFieldForms, NonFiniteValuesLeaveTheirFieldEmpty)
             EXPECT_EQ(text.find("nan"), std::string::npos) << text;
             EXPECT_EQ(text.find("inf"), std::string::npos) << text;
             EXPECT_TRUE(base.CheckChecksum(text)) << text;
-            const auto fields = Fields(sentence);
+            const auto fields = SentenceFields(sentence);
             ASSERT_EQ(fields.size(), normal.size()) << text;
             EXPECT_EQ(fields[f.field], "") << text;
         }
@@ -366,7 +374,7 @@ TEST(NmeaFieldForms, ZeroHasNoSign)
         SCOPED_TRACE(f.legend);
         for (double value : {-0.0, -1e-9, -0.0004, -0.004}) {
             const CString sentence = f.format(value);
-            for (const std::string& field : Fields(sentence)) {
+            for (const std::string& field : SentenceFields(sentence)) {
                 const bool negativeZero =
                     field.size() > 1 && field[0] == '-' && field.find_first_not_of("0.", 1) == std::string::npos;
                 EXPECT_FALSE(negativeZero) << value << ": " << sentence;

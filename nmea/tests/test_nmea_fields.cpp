@@ -24,21 +24,6 @@ namespace
 namespace field_cases
 {
 
-// "\xHH" escapes of the data file back to their bytes.
-std::string Unescaped(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\\x") == 0 && i + 4 <= text.size()) {
-            out += static_cast<char>(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 struct Pynmea2Reading {
     std::string sentence;
     std::map<std::string, std::string> values;
@@ -62,37 +47,11 @@ const std::map<std::string, Pynmea2Reading>& Readings()
 {
     static const std::map<std::string, Pynmea2Reading> readings = [] {
         std::map<std::string, Pynmea2Reading> out;
-        std::ifstream in(HVL_TEST_DATA_DIR "/field_cases_pynmea2.txt");
-        EXPECT_TRUE(in) << "field_cases_pynmea2.txt";
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#')
-                continue;
-            std::stringstream split(line);
-            std::string legend, sentence, values;
-            std::getline(split, legend, '\t');
-            std::getline(split, sentence, '\t');
-            std::getline(split, values, '\t');
-            Pynmea2Reading& reading = out[legend];
-            reading.sentence = Unescaped(sentence) + "\r\n";
-            std::stringstream pairs(values);
-            std::string pair;
-            while (std::getline(pairs, pair, ';')) {
-                const size_t equals = pair.find('=');
-                reading.values[pair.substr(0, equals)] = Unescaped(pair.substr(equals + 1));
-            }
-        }
+        for (const auto& [legend, row] : ReadReferenceRows(HVL_TEST_DATA_DIR "/field_cases_pynmea2.txt"))
+            out[legend] = Pynmea2Reading{row.sentence, row.values};
         return out;
     }();
     return readings;
-}
-
-std::string TimeText(const SYSTEMTIME& t)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u000", t.wHour, t.wMinute, t.wSecond,
-                  t.wMilliseconds);
-    return text;
 }
 
 std::unique_ptr<CNMEA> Make(const std::string& legend)
@@ -140,7 +99,7 @@ void SameGgaFix(const NmeaRecords& r, const Pynmea2Reading& p)
 
 void SameGga(const NmeaRecords& r, const Pynmea2Reading& p)
 {
-    EXPECT_EQ(TimeText(r.time), p.Text("timestamp"));
+    EXPECT_EQ(ClockText(r.time), p.Text("timestamp"));
     SameGgaFix(r, p);
 }
 
@@ -157,7 +116,7 @@ void SameRmcFix(const NmeaRecords& r, const Pynmea2Reading& p)
 
 void SameRmc(const NmeaRecords& r, const Pynmea2Reading& p)
 {
-    EXPECT_EQ(TimeText(r.time), p.Text("timestamp"));
+    EXPECT_EQ(ClockText(r.time), p.Text("timestamp"));
     SameRmcFix(r, p);
 }
 
@@ -165,7 +124,7 @@ void SameRmc(const NmeaRecords& r, const Pynmea2Reading& p)
 Check TimeAndFix(void (*fix)(const NmeaRecords&, const Pynmea2Reading&))
 {
     return [fix](const NmeaRecords& r, const Pynmea2Reading& p) {
-        EXPECT_EQ(TimeText(r.time), "12:35:19.000000");
+        EXPECT_EQ(ClockText(r.time), "12:35:19.000000");
         fix(r, p);
     };
 }
@@ -188,7 +147,7 @@ Check Zone(float hours, bool pynmea2Right)
 {
     return [=](const NmeaRecords& r, const Pynmea2Reading& p) {
         EXPECT_EQ(r.data.fValue, hours);
-        EXPECT_EQ(TimeText(r.time), p.Text("timestamp"));
+        EXPECT_EQ(ClockText(r.time), p.Text("timestamp"));
         if (pynmea2Right) {
             EXPECT_FLOAT_EQ(r.data.fValue * 60.0f, static_cast<float>(p.Number("utc_offset_minutes")));
         }
@@ -269,7 +228,7 @@ TEST(NmeaFields, TableAgainstPynmea2)
              SamePosition(r, p);
              EXPECT_EQ(r.data.nCode, 4);
              EXPECT_EQ(r.position.nQuality, 7);
-             EXPECT_EQ(TimeText(r.time), p.Text("timestamp"));
+             EXPECT_EQ(ClockText(r.time), p.Text("timestamp"));
          }},
         // The heading is read; an empty "T" field fails the sentence.
         {"hdt without T", FALSE,

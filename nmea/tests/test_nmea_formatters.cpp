@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -31,28 +32,34 @@ SYSTEMTIME Time(WORD hour, WORD minute, WORD second, WORD ms)
 struct TimeCase {
     const char* legend;
     SYSTEMTIME in;
-    WORD hourAfter;
-    WORD minuteAfter;
+    WORD day, hour, minute, second, ms; // of the printed instant
 };
 
-// The texts of these records are rows of the table below.
-TEST(NmeaFormatTime, CarryIsWrittenBackIntoTheRecord)
+// The texts of these records are rows of the table below. Formatting leaves
+// the record as it is, however often; the instant it prints carries the
+// rounded second, over midnight into the next day.
+TEST(NmeaFormatTime, RecordIsNeverChanged)
 {
     const TimeCase cases[] = {
-        {"no carry, two decimals rounded", Time(12, 34, 56, 789), 12, 34},
-        {"just below the carry", Time(12, 34, 59, 994), 12, 34},
-        {"carry into the minute", Time(12, 34, 59, 995), 12, 35},
-        {"carry into the hour", Time(12, 59, 59, 996), 13, 0},
-        {"carry past midnight leaves hour 24", Time(23, 59, 59, 999), 24, 0},
-        {"five milliseconds", Time(0, 0, 0, 5), 0, 0},
+        {"no carry, two decimals rounded", Time(12, 34, 56, 789), 7, 12, 34, 56, 789},
+        {"just below the carry", Time(12, 34, 59, 994), 7, 12, 34, 59, 994},
+        {"carry into the minute", Time(12, 34, 59, 995), 7, 12, 35, 0, 0},
+        {"carry into the hour", Time(12, 59, 59, 996), 7, 13, 0, 0, 0},
+        {"carry past midnight", Time(23, 59, 59, 999), 8, 0, 0, 0, 0},
+        {"five milliseconds", Time(0, 0, 0, 5), 7, 0, 0, 0, 5},
     };
     for (const TimeCase& c : cases) {
         SYSTEMTIME t = c.in;
-        CNMEA::FormatTime(&t);
-        EXPECT_EQ(t.wHour, c.hourAfter) << c.legend;
-        EXPECT_EQ(t.wMinute, c.minuteAfter) << c.legend;
-        EXPECT_EQ(t.wDay, 7) << c.legend << ": the day is never touched";
-        EXPECT_EQ(t.wSecond, c.in.wSecond) << c.legend;
+        const CString first = CNMEA::FormatTime(&t);
+        EXPECT_EQ(CNMEA::FormatTime(&t), first) << c.legend;
+        EXPECT_EQ(std::memcmp(&t, &c.in, sizeof t), 0) << c.legend;
+        const SYSTEMTIME printed = CNMEA::PrintedTime(t);
+        EXPECT_EQ(CNMEA::FormatTime(&printed), first) << c.legend;
+        EXPECT_EQ(printed.wDay, c.day) << c.legend;
+        EXPECT_EQ(printed.wHour, c.hour) << c.legend;
+        EXPECT_EQ(printed.wMinute, c.minute) << c.legend;
+        EXPECT_EQ(printed.wSecond, c.second) << c.legend;
+        EXPECT_EQ(printed.wMilliseconds, c.ms) << c.legend;
     }
 }
 
@@ -92,6 +99,11 @@ TEST(NmeaFieldFormatters, ExampleTable)
         {"lon carry to 180 west", lon(-179.99999999), "18000.000000,W"},
         {"lon carry to 360 printed modulo 360", lon(359.99999999), "00000.000000,E"},
         {"lon negative zero is east", lon(-0.0), "00000.000000,E"},
+        {"lat NaN: no position", lat(nan), ","},
+        {"lon NaN: no position", lon(nan), ","},
+        {"lat infinite: no position", lat(INFINITY), ","},
+        {"lon not available", lon(-999.0), ","},
+        {"lat below the mark of none", lat(-1000.0), ","},
         {"fixed rounds to three decimals", fixed(12.3456), "00012.346,M"},
         {"fixed negative", fixed(-5.5), "-0005.500,M"},
         {"fixed zero", fixed(0.0), "00000.000,M"},
@@ -102,9 +114,10 @@ TEST(NmeaFieldFormatters, ExampleTable)
         {"fixed at the lower limit", fixed(-9999.999), "-9999.999,M"},
         {"fixed just below the lower limit", fixed(-9999.9995), "-9999.999,M"},
         {"fixed far below", fixed(-12345.6), "-9999.999,M"},
-        {"fixed NaN", fixed(nan), "-9999.999,M"},
+        {"fixed NaN: no height", fixed(nan), ",M"},
+        {"fixed infinite: no height", fixed(-INFINITY), ",M"},
         {"ellipsoid height", [] { return CNMEA::FormatEllipsoidHeight(12.3456); }, "EHT00012.346,M"},
-        {"ellipsoid height NaN", [=] { return CNMEA::FormatEllipsoidHeight(nan); }, "EHT-9999.999,M"},
+        {"ellipsoid height NaN: no height", [=] { return CNMEA::FormatEllipsoidHeight(nan); }, ",M"},
         {"date ddmmyy", [] { return CNMEA::FormatDate(&date); }, "070324"},
         {"date fields", [] { return CNMEA::FormatDateFields(&date); }, "07,03,2024"},
         {"date US", [] { return CNMEA::FormatDateUs(&date); }, "030724"},
@@ -115,13 +128,6 @@ TEST(NmeaFieldFormatters, ExampleTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::string(c.call()), c.text) << c.legend;
-}
-
-TEST(NmeaFormatPosition, NonFiniteAngleGivesAFixedWidthField)
-{
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(CNMEA::FormatLatitude(nan).GetLength(), 13);
-    EXPECT_EQ(CNMEA::FormatLongitude(std::numeric_limits<double>::infinity()).GetLength(), 14);
 }
 
 std::string MessageText(const CString& s) { return std::string(s.GetString(), s.GetLength()); }

@@ -180,8 +180,8 @@ TEST(NmeaGga, FormatTable)
              "$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,08,1.0,00545.400,M,00046.900,M,1.50,")},
         {"dilution above the limit", [](NmeaRecords& r) { r.SetDops(1234.0f, 0.0f); },
          WithChecksum("$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,08,999.0,00545.400,M,00046.900,M,,")},
-        {"dilution NaN", [](NmeaRecords& r) { r.SetDops(std::numeric_limits<float>::quiet_NaN(), 0.0f); },
-         WithChecksum("$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,08,1.0,00545.400,M,00046.900,M,,")},
+        {"dilution NaN: none", [](NmeaRecords& r) { r.SetDops(std::numeric_limits<float>::quiet_NaN(), 0.0f); },
+         WithChecksum("$GPGGA,123519.00,4807.038000,N,01131.000000,E,1,08,,00545.400,M,00046.900,M,,")},
         {"talker IN", [](NmeaRecords&) {}, ""},
     };
     for (const auto& c : cases) {
@@ -260,7 +260,9 @@ TEST(NmeaGll, ParseTable)
             {"a time too short", WithChecksum("$GPGLL,4807.038,N,01131.000,E,1235,A"), FALSE, codes(4, 7, 0)},
             {"wrong checksum", "$GPGLL,4807.038,N,01131.000,E,123519,A*00\r\n", FALSE, codes(4, 7, 1)},
             {"missing fields", WithChecksum("$GPGLL,4807.038"), FALSE},
-            {"empty fields", WithChecksum("$GPGLL,,,,,,"), TRUE, codes(8, 7, 0)},
+            // No status says the fix is valid (code 7): an empty position is refused.
+            {"empty fields", WithChecksum("$GPGLL,,,,,,"), FALSE, codes(8, 7, 0)},
+            {"empty position, status V", WithChecksum("$GPGLL,,,,,225444,V"), TRUE, codes(4, 0, 1)},
             {"over-long", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,D,x,y,z"), TRUE,
              codes(4, 7, 1)},
             {"followed by a GGA", WithChecksum("$GPGLL,4807.038,N,01131.000,E") + kGgaExample, TRUE,

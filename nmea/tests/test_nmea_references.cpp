@@ -231,8 +231,7 @@ std::vector<PrintedSentence> FormatReferenceTable()
         };
         // The time as printed, after the formatter's carry.
         const auto printedTime = [&](NmeaRecords& r) {
-            SYSTEMTIME t = r.time;
-            CNMEA::FormatTime(&t);
+            const SYSTEMTIME t = CNMEA::PrintedTime(r.time);
             const double seconds = std::round((t.wSecond + t.wMilliseconds / 1000.0) * 100.0) / 100.0;
             char text[32];
             std::snprintf(text, sizeof text, "%02u:%02u:%09.6f", t.wHour % 24, t.wMinute,

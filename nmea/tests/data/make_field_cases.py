@@ -37,7 +37,7 @@ CASES = [
     # A control character before the line end refuses the sentence (the
     # XOR checksum does not change for a NUL).
     ("gga with nul in time", sentence("GPGGA,12351\x009,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")),
-    ("rmc with nul in time", sentence("GPRMC,12350\x0019,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")),
+    ("rmc with nul in time", sentence("GPRMC,12351\x009,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")),
     ("hdt with nul in heading", sentence("GPHDT,274\x00.07,T")),
     ("gll with nul in latitude", sentence("GPGLL,4916\x00.45,N,12311.12,W,225444,A")),
     ("gga with tab", sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,\t0.9,545.4,M,46.9,M,,")),
@@ -46,7 +46,7 @@ CASES = [
     # NMEA 0183 allows printable ASCII only: bytes 0x80-0xFF refuse the
     # sentence as control characters do (pynmea2 keeps them in the field).
     ("gga with 0xB0 in time", sentence("GPGGA,12351\xb09,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")),
-    ("rmc with 0xFF in time", sentence("GPRMC,12350\xff19,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")),
+    ("rmc with 0xFF in time", sentence("GPRMC,12351\xff9,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")),
     ("hdt with 0x80 in heading", sentence("GPHDT,274\x80.07,T")),
     ("gll with 0xE9 in latitude", sentence("GPGLL,4916\xe9.45,N,12311.12,W,225444,A")),
     # Positions not in ddmm.mm / dddmm.mm form are refused: decimal degrees
