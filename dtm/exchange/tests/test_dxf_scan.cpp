@@ -236,8 +236,9 @@ TEST_F(DxfScanTest, MessageAfterTheConstructorIsTheAdaptersTextOrEmpty)
         SCOPED_TRACE(name);
         const std::string drawing = Copy(name + ".dxf");
         CTMProjectFile pf(drawing.c_str(), 1, 0, 0);
+        // As a program prints it.
         char printed[512] = {};
-        std::snprintf(printed, sizeof printed, "%s", static_cast<const char*>(pf.GetMessage()));
+        std::snprintf(printed, sizeof printed, "%s", pf.GetMessage());
         const std::string message(pf.GetMessage());
         EXPECT_EQ(std::string(printed), message.substr(0, sizeof printed - 1));
         if (pf.GetStatus() == 0 && name == "r12_handles") {
