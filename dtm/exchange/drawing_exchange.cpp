@@ -349,6 +349,7 @@ struct DxfDetail {
     std::optional<double> rotation;                  // a text's 50, degrees
     std::optional<double> directionX, directionY;    // an MTEXT's 11 and 21
     int columns = 1, rows = 1;                       // an INSERT's array (70, 71)
+    std::optional<double> x, y;                      // its first 10 and 20 (a POLYLINE's first vertex's)
 };
 
 // An array's count of columns or rows: 1 where it gives none.
@@ -545,7 +546,7 @@ DxfOutline ScanDxf(const char* file)
     bool inEntity = false, layerGiven = false;
     // A POLYLINE's vertices and an INSERT's attributes, up to their SEQEND,
     // belong to it.
-    bool inParts = false, inPart = false;
+    bool inParts = false, inPart = false, firstVertex = false;
     auto endEntity = [&] {
         if (inEntity) {
             if (!layerGiven)
@@ -592,10 +593,11 @@ DxfOutline ScanDxf(const char* file)
             if (inParts && (name == "VERTEX" || name == "ATTRIB" || name == "SEQEND")) {
                 inParts = name != "SEQEND";
                 inPart = true;
+                firstVertex = name == "VERTEX" && current.type == "POLYLINE" && !current.detail.x;
                 continue;
             }
             endEntity();
-            inParts = inPart = false;
+            inParts = inPart = firstVertex = false;
             if (name == "SECTION" || name == "ENDSEC") {
                 section = name == "SECTION" ? "?" : "";
                 continue;
@@ -634,6 +636,11 @@ DxfOutline ScanDxf(const char* file)
                 layerName = value;
             else
                 layer.colour.Take(c, v);
+        } else if (inEntity && inPart && firstVertex && (c == 10 || c == 20)) {
+            // A POLYLINE's place is its first vertex's.
+            auto& at = c == 10 ? current.detail.x : current.detail.y;
+            if (!at)
+                at = std::strtod(v.c_str(), nullptr);
         } else if (inEntity && !inPart) {
             DxfDetail& d = current.detail;
             const bool text = current.type == "TEXT" || current.type == "MTEXT";
@@ -652,8 +659,12 @@ DxfOutline ScanDxf(const char* file)
                 d.flags = static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
             else if (c == 30 && current.type == "POLYLINE" && !d.elevation)
                 d.elevation = std::strtod(v.c_str(), nullptr);
-            else if ((c == 210 || c == 220 || c == 230) && current.type == "POLYLINE")
+            else if (c == 210 || c == 220 || c == 230)
                 d.extrusion[static_cast<size_t>(c - 210) / 10] = std::strtod(v.c_str(), nullptr);
+            else if (c == 10 && !d.x && current.type != "POLYLINE")
+                d.x = std::strtod(v.c_str(), nullptr);
+            else if (c == 20 && !d.y && current.type != "POLYLINE")
+                d.y = std::strtod(v.c_str(), nullptr);
             else if (c == 40 && text)
                 d.height = std::strtod(v.c_str(), nullptr);
             else if (c == 50 && text)
@@ -716,8 +727,11 @@ class EntityMatcher
         return Kind::Shape;
     }
 
-    const DxfEntity* Match(const std::string& handle, const std::string& layer, Kind kind)
+    // at: the feature's first vertex, where it has one.
+    const DxfEntity* Match(const std::string& handle, const std::string& layer, Kind kind,
+                           const std::optional<std::array<double, 2>>& at)
     {
+        m_at = at;
         if (!m_outline)
             return nullptr;
         const auto& all = m_outline->entities;
@@ -758,7 +772,29 @@ class EntityMatcher
     {
         if (!GdalReads(e.type) || m_outline->names[e.layer] != (layer.empty() ? std::string("0") : layer))
             return false;
-        return KindOf(e.type) == kind || Parts(e.type);
+        // A polyline without vertices and a SPLINE of fit points only, without
+        // control points, GDAL makes no feature of.
+        if ((e.type == "SPLINE" || e.type == "POLYLINE" || e.type == "LWPOLYLINE") && !e.detail.x)
+            return false;
+        // A line of one vertex is a point of GDAL's.
+        const Kind own = KindOf(e.type);
+        return (own == kind || (own == Kind::Shape && kind == Kind::Point) || Parts(e.type)) && InPlace(e);
+    }
+    // Where GDAL's first vertex is the entity's own first place (in the
+    // world's plane), the two must meet: an entity GDAL left out is passed
+    // over even where the next one is of its kind and layer.
+    bool InPlace(const DxfEntity& e) const
+    {
+        static const std::set<std::string> placed = {"POINT", "LINE", "LWPOLYLINE", "POLYLINE", "SPLINE",
+                                                     "3DFACE", "INSERT"};
+        const DxfDetail& d = e.detail;
+        // Not a spline-fit or mesh polyline, a closed or periodic spline, an array insert.
+        if (!m_at || !d.x || !d.y || !e.Plain() || !placed.count(e.type) ||
+            (e.type == "POLYLINE" && (d.flags & (4 | 16 | 64))) || (e.type == "SPLINE" && (d.flags & 3)) ||
+            d.columns * static_cast<long long>(d.rows) > 1)
+            return true;
+        auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+        return near((*m_at)[0], *d.x) && near((*m_at)[1], *d.y);
     }
     const DxfEntity* Take(size_t k)
     {
@@ -773,6 +809,7 @@ class EntityMatcher
     const DxfOutline* m_outline;
     size_t m_next = 0;
     long long m_copies = 0;
+    std::optional<std::array<double, 2>> m_at;
     std::unordered_map<std::string, size_t> m_byHandle;
 };
 
@@ -1050,6 +1087,16 @@ void CollectParts(OGRGeometryH g, std::vector<std::vector<Vertex>>& lines, std::
 
 enum class Dialect { Dxf, Dwg, Dgn };
 
+// The first vertex of a geometry (of its first part), where it has one.
+std::optional<std::array<double, 2>> FirstVertex(OGRGeometryH g)
+{
+    if (!g || OGR_G_IsEmpty(g))
+        return std::nullopt;
+    if (OGR_G_GetPointCount(g) > 0)
+        return std::array<double, 2>{OGR_G_GetX(g, 0), OGR_G_GetY(g, 0)};
+    return OGR_G_GetGeometryCount(g) > 0 ? FirstVertex(OGR_G_GetGeometryRef(g, 0)) : std::nullopt;
+}
+
 // The kind of entity a feature stands for, as the matcher tells them.
 EntityMatcher::Kind KindOf(OGRFeatureH f, const Style& style)
 {
@@ -1245,7 +1292,8 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
                     name = layerName;
             }
             const Style style = ParseStyle(OGR_F_GetStyleString(raw));
-            const DxfEntity* e = matcher.Match(FieldText(raw, "EntityHandle"), name, KindOf(raw, style));
+            const DxfEntity* e =
+                matcher.Match(FieldText(raw, "EntityHandle"), name, KindOf(raw, style), FirstVertex(OGR_F_GetGeometryRef(raw)));
             splinesRead += e ? e->type == "SPLINE" : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
             ImportFeature(in, raw, name, dialect, style, e);
         }

@@ -128,19 +128,11 @@ TEST_F(DxfReadTest, TextHeightAndRotationAreTheStylesNotWhatItsWordsHold)
     for (size_t k = 0; k < texts.size(); ++k) {
         const DumpEntity& want = *expected[k];
         SCOPED_TRACE(want.text);
-        double rotation = 0, height = 0;
-        ASSERT_EQ(std::sscanf(want.extra.c_str(), "%lf,%lf", &rotation, &height), 2);
+        const auto [rotation, height] = exchange_test::RotationAndHeight(want);
         EXPECT_EQ(texts[k]->text, want.text);
         EXPECT_EQ(texts[k]->rotation, rotation);
         EXPECT_EQ(texts[k]->vertices[0].y, want.vertices[0].y);
-        CTMProjectFile::Guard guard(pf);
-        std::vector<char> text(256);
-        int i1, i2, i3, i4;
-        double x, y, z, h = 0, d2, d3, d4;
-        ASSERT_EQ(TM_GetTextRec(texts[k]->record, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &x,
-                                &y, &z, &h, &d2, &d3, &d4),
-                  TM_OK);
-        EXPECT_EQ(h, height);
+        EXPECT_EQ(exchange_test::TextHeight(pf, texts[k]->record), height);
     }
 }
 

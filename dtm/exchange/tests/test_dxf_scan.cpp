@@ -15,28 +15,9 @@ using exchange_test::EgaOfDumpColour;
 using exchange_test::Entity;
 using exchange_test::ListEntities;
 using exchange_test::OfType;
+using exchange_test::RotationAndHeight;
+using exchange_test::TextHeight;
 using DxfScanTest = exchange_test::DrawingFixture;
-
-// A text record's height (the engine's first text value).
-double TextHeight(CTMProjectFile& pf, int record)
-{
-    CTMProjectFile::Guard guard(pf);
-    std::vector<char> text(256);
-    int i1, i2, i3, i4;
-    double x, y, z, h = 0, d2, d3, d4;
-    TM_GetTextRec(record, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &x, &y, &z, &h, &d2, &d3,
-                  &d4);
-    return h;
-}
-
-// rotation,height of a dump's TEXT or MTEXT.
-std::pair<double, double> RotationAndHeight(const DumpEntity& e)
-{
-    double rotation = 0, height = 0;
-    if (std::sscanf(e.extra.c_str(), "%lf,%lf", &rotation, &height) != 2)
-        throw std::runtime_error("no rotation and height in " + e.extra);
-    return {rotation, height};
-}
 
 // Heights and rotations of five significant digits come in as the file
 // gives them (GDAL's style string, LABEL(a:123,s:0.123g), holds three: see
@@ -132,6 +113,46 @@ TEST_F(DxfScanTest, EveryShapeOfOneDrawingGivesTheSameRecords)
             first = records;
         EXPECT_EQ(records, first);
     }
+}
+
+// Without handles, an entity GDAL makes no feature of (a SPLINE of fit
+// points only or without knots, a POLYLINE without vertices:
+// left_out_ogrinfo.txt) is passed over: each feature takes the colour of
+// its own entity (left_out_expected.txt).
+TEST_F(DxfScanTest, EntitiesGdalLeavesOutArePassedOverWithoutHandles)
+{
+    const auto expected = Expected("left_out");
+    CTMProjectFile pf(Copy("left_out.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    const auto all = ListEntities(pf);
+    const auto lines = OfType(all, TM_PLINE, "L");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->colour, EgaOfDumpColour(ExpectedOf(expected, "LINE", "L", 0).colour));
+    EXPECT_EQ(lines[0]->colour, 2);
+    EXPECT_EQ(lines[1]->colour, 0);
+    const auto points = OfType(all, TM_POINT, "L");
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0]->colour, EgaOfDumpColour(ExpectedOf(expected, "POINT", "L").colour));
+    const auto m = OfType(all, TM_PLINE, "M");
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0]->colour, EgaOfDumpColour(ExpectedOf(expected, "LINE", "M").colour));
+    // A SPLINE of control points GDAL cannot read: the next line, not at its
+    // place, takes its own colour.
+    const auto k = OfType(all, TM_PLINE, "K");
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0]->colour, EgaOfDumpColour(ExpectedOf(expected, "LINE", "K").colour));
+    EXPECT_EQ(k[0]->colour, 2);
+    // A line of one vertex, GDAL's point, takes its own colour, and the next
+    // line, not at its place, its own.
+    const auto n = OfType(all, TM_PLINE, "N");
+    const auto single = OfType(all, TM_POINT, "N");
+    ASSERT_EQ(n.size(), 1u);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0]->colour, 4);
+    EXPECT_EQ(n[0]->colour, EgaOfDumpColour(ExpectedOf(expected, "LINE", "N").colour));
+    EXPECT_NE(std::string(pf.GetMessage()).find("2 SPLINE entities GDAL could not read were left out"),
+              std::string::npos)
+        << pf.GetMessage();
 }
 
 // An R2000 drawing of code page 1251 (ezdxf: cp1251_expected.txt; ogrinfo

@@ -441,3 +441,37 @@ if make("layer0"):
     doc.saveas("layer0.dxf")
     dump("layer0.dxf")
     ogrinfo("layer0.dxf")
+
+# Written by hand, without handles: on layer K a SPLINE of two control
+# points and no knots (colour 1), which GDAL leaves out, before a LINE of
+# colour 3 elsewhere; a SPLINE of fit points only (colour 1),
+# which GDAL leaves out, before a LINE of colour 3 on the same layer; a
+# POINT of colour 5 and a LINE by layer; and a LINE of colour 6 after a
+# POLYLINE without vertices (no feature of GDAL's either), both on layer M;
+# an LWPOLYLINE of one vertex (colour 1, a point of GDAL's) before a LINE of
+# colour 3 on layer N.
+if make("left_out"):
+    groups = ["0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC",
+              "0", "SECTION", "2", "BLOCKS",
+              "0", "BLOCK", "8", "0", "2", "B", "70", "0", "10", "0", "20", "0", "30", "0", "3", "B",
+              "0", "POINT", "8", "0", "10", "0", "20", "0", "30", "0", "0", "ENDBLK", "8", "0",
+              "0", "ENDSEC",
+              "0", "SECTION", "2", "ENTITIES",
+              "0", "SPLINE", "100", "AcDbEntity", "8", "K", "62", "1", "100", "AcDbSpline", "70", "8", "71", "3",
+              "72", "0", "73", "2", "74", "0", "10", "5", "20", "5", "30", "0", "10", "6", "20", "7", "30", "0",
+              "0", "LINE", "8", "K", "62", "3", "10", "0", "20", "0", "30", "0", "11", "10", "21", "0", "31", "0",
+              "0", "SPLINE", "100", "AcDbEntity", "8", "L", "62", "1", "100", "AcDbSpline", "70", "8", "71", "3", "72", "0", "73", "0", "74", "3",
+              "11", "0", "21", "0", "31", "0", "11", "5", "21", "5", "31", "0", "11", "10", "21", "0", "31", "0",
+              "0", "LINE", "8", "L", "62", "3", "10", "0", "20", "0", "30", "0", "11", "10", "21", "0", "31", "0",
+              "0", "POINT", "8", "L", "62", "5", "10", "1", "20", "2", "30", "3",
+              "0", "LINE", "8", "L", "10", "0", "20", "5", "30", "0", "11", "10", "21", "5", "31", "0",
+              "0", "POLYLINE", "8", "M", "62", "1", "66", "1", "10", "0", "20", "0", "30", "0", "0", "SEQEND",
+              "0", "LINE", "8", "M", "62", "6", "10", "0", "20", "9", "30", "0", "11", "10", "21", "9", "31", "0",
+              "0", "LWPOLYLINE", "100", "AcDbEntity", "8", "N", "62", "1", "100", "AcDbPolyline", "90", "1",
+              "10", "5", "20", "5",
+              "0", "LINE", "8", "N", "62", "3", "10", "0", "20", "0", "30", "0", "11", "10", "21", "0", "31", "0",
+              "0", "ENDSEC", "0", "EOF"]
+    with open("left_out.dxf", "w", newline="") as out:
+        out.write("\n".join(groups) + "\n")
+    dump("left_out.dxf")
+    ogrinfo("left_out.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
