@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -340,16 +341,29 @@ struct DxfColour {
     }
 };
 
-// What a TEXT, MTEXT or POLYLINE says beyond its colour.
+// A number the file may give: NaN where it gives none (half the room of an
+// optional, for drawings of millions of entities).
+struct Given {
+    double value = std::numeric_limits<double>::quiet_NaN();
+    explicit operator bool() const { return !std::isnan(value); }
+    double operator*() const { return value; }
+    Given& operator=(double v)
+    {
+        value = v;
+        return *this;
+    }
+};
+
+// What an entity says beyond its colour.
 struct DxfDetail {
     int flags = 0;
-    std::optional<double> elevation;                  // a POLYLINE's own height (its first 30)
+    Given elevation;                                 // a POLYLINE's own height (its first 30)
     std::array<double, 3> extrusion{0.0, 0.0, 1.0};  // the normal of its plane
-    std::optional<double> height;                    // a text's 40
-    std::optional<double> rotation;                  // a text's 50, degrees
-    std::optional<double> directionX, directionY;    // an MTEXT's 11 and 21
+    Given height;                                    // a text's 40
+    Given rotation;                                  // a text's 50, degrees
+    Given directionX, directionY;                    // an MTEXT's 11 and 21
     int columns = 1, rows = 1;                       // an INSERT's array (70, 71)
-    std::optional<double> x, y;                      // its first 10 and 20 (a POLYLINE's first vertex's)
+    Given x, y;                                      // its first 10 and 20 (a POLYLINE's first vertex's)
 };
 
 // An array's count of columns or rows: 1 where it gives none.
@@ -363,7 +377,7 @@ int Count(const std::string& value)
 struct DxfEntity {
     std::string type; // upper case
     std::uint32_t layer = 0; // in DxfOutline::names
-    std::optional<std::string> handle;
+    std::string handle; // empty: none
     DxfColour colour;
     DxfDetail detail;
     // In the world's xy plane, where its own coordinates are the world's.
@@ -373,7 +387,7 @@ struct DxfEntity {
     {
         if (type == "MTEXT" && detail.directionX && detail.directionY)
             return std::atan2(*detail.directionY, *detail.directionX) * 180.0 / M_PI;
-        return detail.rotation;
+        return detail.rotation ? std::optional<double>(*detail.rotation) : std::nullopt;
     }
 };
 
@@ -738,8 +752,8 @@ class EntityMatcher
         if (!handle.empty()) {
             if (m_byHandle.empty() && !all.empty())
                 for (size_t k = all.size(); k-- > 0;)
-                    if (all[k].handle)
-                        m_byHandle[*all[k].handle] = k;
+                    if (!all[k].handle.empty())
+                        m_byHandle[all[k].handle] = k;
             const auto it = m_byHandle.find(handle);
             if (it != m_byHandle.end() && Fits(all[it->second], layer, kind))
                 return Take(it->second);

@@ -78,9 +78,11 @@ TEST_F(DxfReadTest, OwnColoursNeverBecomeTheLayersAndEveryColourNumberComesBackA
     // And read again, the same colours.
     CTMProjectFile again(Path("again.dxf").c_str(), 1, 0, 0);
     ASSERT_EQ(again.GetStatus(), 0);
-    for (const Entity& e : ListEntities(again))
-        if (e.layer.rfind("ACI", 0) == 0)
+    for (const Entity& e : ListEntities(again)) {
+        if (e.layer.rfind("ACI", 0) == 0) {
             EXPECT_EQ(e.colour, ega.at(std::stoi(e.layer.substr(3)))) << e.layer;
+        }
+    }
 }
 
 // 2D polylines in the planes of other extrusions than (0, 0, 1) keep
