@@ -406,7 +406,6 @@ struct DxfOutline {
     bool started = false;
     bool complete = false;
     std::string problem;
-    long lines = 0; // read before the scan stopped
     std::vector<DxfEntity> entities;
     std::vector<std::string> names; // the entities' layer names, UTF-8 as GDAL gives them
     std::map<std::string, DxfLayer> layers; // by UTF-8 name
@@ -689,7 +688,6 @@ DxfOutline ScanDxf(const char* file)
                 d.directionY = std::strtod(v.c_str(), nullptr);
         }
     }
-    out.lines = lines.Number();
     if (out.started && !out.complete && out.problem.empty())
         out.problem = "the drawing ends at " + line(lines.Number()) + " before its end marker (0/EOF)";
     else if (!out.started && out.problem.empty())
