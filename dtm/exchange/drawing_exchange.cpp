@@ -372,12 +372,18 @@ int Count(const std::string& value)
     return static_cast<int>(std::clamp<long long>(WholeNumber(value).value_or(1), 1, 1 << 20));
 }
 
+// The kinds of feature GDAL makes of entities, as the match of features to
+// entities tells them apart.
+enum class DxfKind : std::uint8_t { Point, Text, Insert, Shape };
+
 // An entity of the ENTITIES section in the order of the file (a POLYLINE's
 // vertices and an INSERT's attributes are part of it).
 struct DxfEntity {
     std::string type; // upper case
-    std::uint32_t layer = 0; // in DxfOutline::names
+    std::uint32_t layer = 0; // DxfOutline::layerIds
     std::string handle; // empty: none
+    bool read = false;  // GDAL makes features of its type
+    DxfKind kind = DxfKind::Shape;
     DxfColour colour;
     DxfDetail detail;
     // In the world's xy plane, where its own coordinates are the world's.
@@ -407,7 +413,9 @@ struct DxfOutline {
     bool complete = false;
     std::string problem;
     std::vector<DxfEntity> entities;
-    std::vector<std::string> names; // the entities' layer names, UTF-8 as GDAL gives them
+    // The entities' layers by their names, UTF-8 as GDAL gives them (names
+    // the file spells apart but that decode alike are one).
+    std::unordered_map<std::string, std::uint32_t> layerIds;
     std::map<std::string, DxfLayer> layers; // by UTF-8 name
     int splines = 0;
     int unreadableColours = 0;
@@ -510,6 +518,17 @@ bool GdalReads(const std::string& type)
     return read.count(type) != 0;
 }
 
+DxfKind KindOfType(const std::string& type)
+{
+    if (type == "POINT")
+        return DxfKind::Point;
+    if (type == "TEXT" || type == "MTEXT" || type == "ATTDEF")
+        return DxfKind::Text;
+    if (type == "INSERT")
+        return DxfKind::Insert;
+    return DxfKind::Shape;
+}
+
 DxfOutline ScanDxf(const char* file)
 {
     DxfOutline out;
@@ -565,6 +584,8 @@ DxfOutline ScanDxf(const char* file)
             if (!layerGiven)
                 current.layer = nameOf("0");
             out.unreadableColours += current.colour.unreadable;
+            current.read = GdalReads(current.type);
+            current.kind = KindOfType(current.type);
             out.entities.push_back(std::move(current));
         }
         inEntity = false;
@@ -693,8 +714,11 @@ DxfOutline ScanDxf(const char* file)
     else if (!out.started && out.problem.empty())
         out.problem = "the file ends at " + line(lines.Number()) + " before a section starts (0/SECTION)";
     const std::string encoding = GdalEncoding(out);
+    std::vector<std::uint32_t> ids;
     for (const std::string& raw : rawNames)
-        out.names.push_back(DxfName(raw, encoding));
+        ids.push_back(out.layerIds.emplace(DxfName(raw, encoding), static_cast<std::uint32_t>(ids.size())).first->second);
+    for (DxfEntity& e : out.entities)
+        e.layer = ids[e.layer];
     for (auto& [raw, l] : rawLayers) {
         out.unreadableColours += l.colour.unreadable;
         out.layers[DxfName(raw, encoding)] = l;
@@ -725,27 +749,20 @@ int EgaOfDxfColour(const DxfColour& colour)
 class EntityMatcher
 {
   public:
-    enum class Kind { Point, Text, Insert, Shape };
+    using Kind = DxfKind;
     explicit EntityMatcher(const DxfOutline* outline) : m_outline(outline) {}
-
-    static Kind KindOf(const std::string& type)
-    {
-        if (type == "POINT")
-            return Kind::Point;
-        if (type == "TEXT" || type == "MTEXT" || type == "ATTDEF")
-            return Kind::Text;
-        if (type == "INSERT")
-            return Kind::Insert;
-        return Kind::Shape;
-    }
 
     // at: the feature's first vertex, where it has one.
     const DxfEntity* Match(const std::string& handle, const std::string& layer, Kind kind,
                            const std::optional<std::array<double, 2>>& at)
     {
-        m_at = at;
         if (!m_outline)
             return nullptr;
+        m_at = at;
+        const auto id = m_outline->layerIds.find(layer.empty() ? std::string("0") : layer);
+        if (id == m_outline->layerIds.end())
+            return nullptr;
+        m_layer = id->second;
         const auto& all = m_outline->entities;
         if (!handle.empty()) {
             if (m_byHandle.empty() && !all.empty())
@@ -753,22 +770,22 @@ class EntityMatcher
                     if (!all[k].handle.empty())
                         m_byHandle[all[k].handle] = k;
             const auto it = m_byHandle.find(handle);
-            if (it != m_byHandle.end() && Fits(all[it->second], layer, kind))
+            if (it != m_byHandle.end() && Fits(all[it->second], kind, false))
                 return Take(it->second);
         }
         // An array insert's copies are features of one entity.
-        if (m_copies > 0 && Fits(all[m_next - 1], layer, kind)) {
+        if (m_copies > 0 && Fits(all[m_next - 1], kind)) {
             --m_copies;
             return &all[m_next - 1];
         }
         // Entities GDAL makes no feature of, or one it leaves out, are passed over.
         const size_t last = std::min(all.size(), m_next + kLookAhead);
         for (size_t k = m_next; k < last; ++k)
-            if (Fits(all[k], layer, kind))
+            if (Fits(all[k], kind))
                 return Take(k);
         // The parts GDAL makes of a dimension or leader (lines, arrow
         // heads, texts) share it.
-        if (m_next > 0 && Parts(all[m_next - 1].type) && Fits(all[m_next - 1], layer, kind))
+        if (m_next > 0 && Parts(all[m_next - 1].type) && Fits(all[m_next - 1], kind))
             return &all[m_next - 1];
         return nullptr;
     }
@@ -780,17 +797,18 @@ class EntityMatcher
         return type == "LEADER" || type == "MLEADER" || type == "MULTILEADER" || type == "DIMENSION" ||
                type == "ARC_DIMENSION";
     }
-    bool Fits(const DxfEntity& e, const std::string& layer, Kind kind) const
+    // place: the feature must stand at the entity's place (not where a handle tells them one).
+    bool Fits(const DxfEntity& e, Kind kind, bool place = true) const
     {
-        if (!GdalReads(e.type) || m_outline->names[e.layer] != (layer.empty() ? std::string("0") : layer))
+        if (e.layer != m_layer || !e.read)
             return false;
         // A polyline without vertices and a SPLINE of fit points only, without
         // control points, GDAL makes no feature of.
         if ((e.type == "SPLINE" || e.type == "POLYLINE" || e.type == "LWPOLYLINE") && !e.detail.x)
             return false;
         // A line of one vertex is a point of GDAL's.
-        const Kind own = KindOf(e.type);
-        return (own == kind || (own == Kind::Shape && kind == Kind::Point) || Parts(e.type)) && InPlace(e);
+        const Kind own = e.kind;
+        return (own == kind || (own == Kind::Shape && kind == Kind::Point) || Parts(e.type)) && (!place || InPlace(e));
     }
     // Where GDAL's first vertex is the entity's own first place (in the
     // world's plane), the two must meet: an entity GDAL left out is passed
@@ -821,6 +839,7 @@ class EntityMatcher
     const DxfOutline* m_outline;
     size_t m_next = 0;
     long long m_copies = 0;
+    std::uint32_t m_layer = 0;
     std::optional<std::array<double, 2>> m_at;
     std::unordered_map<std::string, size_t> m_byHandle;
 };
