@@ -20,16 +20,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <limits>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
@@ -357,13 +357,13 @@ struct Given {
 // What an entity says beyond its colour.
 struct DxfDetail {
     int flags = 0;
-    Given elevation;                                 // a POLYLINE's own height (its first 30)
-    std::array<double, 3> extrusion{0.0, 0.0, 1.0};  // the normal of its plane
-    Given height;                                    // a text's 40
-    Given rotation;                                  // a text's 50, degrees
-    Given directionX, directionY;                    // an MTEXT's 11 and 21
-    int columns = 1, rows = 1;                       // an INSERT's array (70, 71)
-    Given x, y;                                      // its first 10 and 20 (a POLYLINE's first vertex's)
+    Given elevation;                                // a POLYLINE's own height (its first 30)
+    std::array<double, 3> extrusion{0.0, 0.0, 1.0}; // the normal of its plane
+    Given height;                                   // a text's 40
+    Given rotation;                                 // a text's 50, degrees
+    Given directionX, directionY;                   // an MTEXT's 11 and 21
+    int columns = 1, rows = 1;                      // an INSERT's array (70, 71)
+    Given x, y;                                     // its first 10 and 20 (a POLYLINE's first vertex's)
 };
 
 // An array's count of columns or rows: 1 where it gives none.
@@ -379,10 +379,10 @@ enum class DxfKind : std::uint8_t { Point, Text, Insert, Shape };
 // An entity of the ENTITIES section in the order of the file (a POLYLINE's
 // vertices and an INSERT's attributes are part of it).
 struct DxfEntity {
-    std::string type; // upper case
+    std::string type;        // upper case
     std::uint32_t layer = 0; // DxfOutline::layerIds
-    std::string handle; // empty: none
-    bool read = false;  // GDAL makes features of its type
+    std::string handle;      // empty: none
+    bool read = false;       // GDAL makes features of its type
     DxfKind kind = DxfKind::Shape;
     DxfColour colour;
     DxfDetail detail;
@@ -512,9 +512,10 @@ std::string UpperCase(std::string s)
 bool GdalReads(const std::string& type)
 {
     static const std::set<std::string> read = {
-        "POINT", "MTEXT", "TEXT", "ATTDEF", "LINE", "POLYLINE", "LWPOLYLINE", "MLINE", "CIRCLE", "ELLIPSE",
-        "ARC", "SPLINE", "HELIX", "3DFACE", "SOLID", "TRACE", "HATCH", "DIMENSION", "ARC_DIMENSION",
-        "LEADER", "MLEADER", "MULTILEADER", "INSERT", "3DSOLID", "REGION", "BODY"};
+        "POINT",       "MTEXT",  "TEXT",    "ATTDEF",    "LINE",          "POLYLINE", "LWPOLYLINE",
+        "MLINE",       "CIRCLE", "ELLIPSE", "ARC",       "SPLINE",        "HELIX",    "3DFACE",
+        "SOLID",       "TRACE",  "HATCH",   "DIMENSION", "ARC_DIMENSION", "LEADER",   "MLEADER",
+        "MULTILEADER", "INSERT", "3DSOLID", "REGION",    "BODY"};
     return read.count(type) != 0;
 }
 
@@ -690,7 +691,8 @@ DxfOutline ScanDxf(const char* file)
             else if (c == 71 && current.type == "INSERT")
                 d.rows = Count(v);
             else if (c == 70 && d.flags == 0)
-                d.flags = static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
+                d.flags =
+                    static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
             else if (c == 30 && current.type == "POLYLINE" && !d.elevation)
                 d.elevation = std::strtod(v.c_str(), nullptr);
             else if (c == 210 || c == 220 || c == 230)
@@ -716,7 +718,8 @@ DxfOutline ScanDxf(const char* file)
     const std::string encoding = GdalEncoding(out);
     std::vector<std::uint32_t> ids;
     for (const std::string& raw : rawNames)
-        ids.push_back(out.layerIds.emplace(DxfName(raw, encoding), static_cast<std::uint32_t>(ids.size())).first->second);
+        ids.push_back(out.layerIds.emplace(DxfName(raw, encoding), static_cast<std::uint32_t>(ids.size()))
+                          .first->second);
     for (DxfEntity& e : out.entities)
         e.layer = ids[e.layer];
     for (auto& [raw, l] : rawLayers) {
@@ -808,15 +811,16 @@ class EntityMatcher
             return false;
         // A line of one vertex is a point of GDAL's.
         const Kind own = e.kind;
-        return (own == kind || (own == Kind::Shape && kind == Kind::Point) || Parts(e.type)) && (!place || InPlace(e));
+        return (own == kind || (own == Kind::Shape && kind == Kind::Point) || Parts(e.type)) &&
+               (!place || InPlace(e));
     }
     // Where GDAL's first vertex is the entity's own first place (in the
     // world's plane), the two must meet: an entity GDAL left out is passed
     // over even where the next one is of its kind and layer.
     bool InPlace(const DxfEntity& e) const
     {
-        static const std::set<std::string> placed = {"POINT", "LINE", "LWPOLYLINE", "POLYLINE", "SPLINE",
-                                                     "3DFACE", "INSERT"};
+        static const std::set<std::string> placed = {"POINT",  "LINE",   "LWPOLYLINE", "POLYLINE",
+                                                     "SPLINE", "3DFACE", "INSERT"};
         const DxfDetail& d = e.detail;
         // Not a spline-fit or mesh polyline, a closed or periodic spline, an array insert.
         if (!m_at || !d.x || !d.y || !e.Plain() || !placed.count(e.type) ||
@@ -914,7 +918,8 @@ class Importer
             // drawing's colour like a layer made for it, where it holds nothing yet.
             double d1 = 0, d2 = 0;
             int v[9] = {};
-            if (TM_GetLayerInfo(0, &d1, &d2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]) == TM_OK) {
+            if (TM_GetLayerInfo(0, &d1, &d2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]) ==
+                TM_OK) {
                 m_layerZero = std::array<int, 2>{v[0], v[1]};
                 Fail(TM_SetLayerInfo(0, d1, d2, own, own, v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
             }
@@ -1023,9 +1028,10 @@ class Importer
         if (m_layerZero) {
             double d1 = 0, d2 = 0;
             int v[9] = {};
-            if (TM_GetLayerInfo(0, &d1, &d2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]) == TM_OK)
-                TM_SetLayerInfo(0, d1, d2, (*m_layerZero)[0], (*m_layerZero)[1], v[2], v[3], v[4], v[5], v[6], v[7],
-                                v[8]);
+            if (TM_GetLayerInfo(0, &d1, &d2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]) ==
+                TM_OK)
+                TM_SetLayerInfo(0, d1, d2, (*m_layerZero)[0], (*m_layerZero)[1], v[2], v[3], v[4], v[5], v[6],
+                                v[7], v[8]);
         }
         m_layerZero.reset();
         m_created.clear();
@@ -1051,7 +1057,8 @@ class Importer
         TM_GetObjectCount(&count);
         for (int rec = 1; rec <= count; ++rec) {
             int type = 0, on = -1, colour = 0, v5 = 0, link = 0, v7 = 0, v8 = 0, status = 0, n = 0;
-            if (TM_GetRecInfo(rec, &type, &on, &colour, &v5, &link, &v7, &v8, &status, &n) == TM_OK && on == layer)
+            if (TM_GetRecInfo(rec, &type, &on, &colour, &v5, &link, &v7, &v8, &status, &n) == TM_OK &&
+                on == layer)
                 return false;
         }
         return true;
@@ -1142,8 +1149,8 @@ EntityMatcher::Kind KindOf(OGRFeatureH f, const Style& style)
 }
 
 // entity: what the DXF file says of the feature's entity, where known.
-void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Dialect dialect, const Style& style,
-                   const DxfEntity* entity)
+void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Dialect dialect,
+                   const Style& style, const DxfEntity* entity)
 {
     OGRGeometryH g = OGR_F_GetGeometryRef(f);
     if (!g)
@@ -1323,8 +1330,8 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
                     name = layerName;
             }
             const Style style = ParseStyle(OGR_F_GetStyleString(raw));
-            const DxfEntity* e =
-                matcher.Match(FieldText(raw, "EntityHandle"), name, KindOf(raw, style), FirstVertex(OGR_F_GetGeometryRef(raw)));
+            const DxfEntity* e = matcher.Match(FieldText(raw, "EntityHandle"), name, KindOf(raw, style),
+                                               FirstVertex(OGR_F_GetGeometryRef(raw)));
             splinesRead += e ? e->type == "SPLINE" : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
             ImportFeature(in, raw, name, dialect, style, e);
         }
@@ -1344,8 +1351,9 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
         note += std::to_string(splinesLeftOut) + " SPLINE entities GDAL could not read were left out (" +
                 errors.LastMessage() + ")";
     if (outline.unreadableColours > 0)
-        note += std::string(note.empty() ? "" : "; ") + std::to_string(outline.unreadableColours) +
-                " colours that are no colour number (-257..257) or true colour (32 bits) were read as by layer";
+        note +=
+            std::string(note.empty() ? "" : "; ") + std::to_string(outline.unreadableColours) +
+            " colours that are no colour number (-257..257) or true colour (32 bits) were read as by layer";
     if (!in.KeptApart().empty()) {
         note += std::string(note.empty() ? "" : "; ") + std::to_string(in.KeptApart().size()) +
                 " layers whose names the project's names (16 ISO 8859-1 characters) cannot tell apart were "

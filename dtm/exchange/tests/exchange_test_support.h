@@ -273,8 +273,8 @@ inline double TextHeight(CTMProjectFile& pf, int record)
     std::vector<char> text(256);
     int i1, i2, i3, i4;
     double x, y, z, h = 0, d2, d3, d4;
-    TM_GetTextRec(record, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &x, &y, &z, &h, &d2, &d3,
-                  &d4);
+    TM_GetTextRec(record, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &x, &y, &z, &h, &d2,
+                  &d3, &d4);
     return h;
 }
 

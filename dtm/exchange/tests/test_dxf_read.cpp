@@ -189,7 +189,8 @@ TEST_F(DxfReadTest, CutDxfFilesEndedByLineFeedAreRefusedBeforeGdalReadsThem)
         auto pf = Open(Path("open.pro"));
         EXPECT_FALSE(pf->ImportDwg(1, Path("cut.dxf").c_str()));
         EXPECT_EQ(pf->GetStatus(), TM_FILE_ERROR);
-        EXPECT_EQ(std::string(pf->GetMessage()), "Drawing " + Path("cut.dxf") + ": the drawing ends at line " + why);
+        EXPECT_EQ(std::string(pf->GetMessage()),
+                  "Drawing " + Path("cut.dxf") + ": the drawing ends at line " + why);
     }
 }
 
@@ -205,7 +206,8 @@ TEST_F(DxfReadTest, CodeLineThatIsNoNumberStopsTheScanAndIsNamed)
         EXPECT_FALSE(pf->ImportDwg(1, Path("code.dxf").c_str()));
         EXPECT_EQ(pf->GetStatus(), TM_FILE_ERROR);
         EXPECT_EQ(std::string(pf->GetMessage()),
-                  "Drawing " + Path("code.dxf") + ": line 9 holds no group code: the drawing is damaged there");
+                  "Drawing " + Path("code.dxf") +
+                      ": line 9 holds no group code: the drawing is damaged there");
     }
 }
 
@@ -233,7 +235,8 @@ TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
         {"0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\r", TM_FILE_ERROR,
          cut + "9 within a group, before its end marker (0/EOF)"},
         // No drawing starts in these, and GDAL, which would hang on them too, is not asked.
-        {"0\nSECT\r", TM_FORMAT_ERROR, "line 1 holds no section start (0/SECTION): no DXF drawing starts there"},
+        {"0\nSECT\r", TM_FORMAT_ERROR,
+         "line 1 holds no section start (0/SECTION): no DXF drawing starts there"},
         {"999\nc\r", TM_FORMAT_ERROR, "the file ends at line 2 before a section starts (0/SECTION)"},
     };
     for (const Case& c : cases) {
@@ -253,8 +256,8 @@ TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
     for (const std::string ends : {"\r", "\n", "\r\n", "\n\r"}) {
         SCOPED_TRACE(ends == "\n\r" ? "LF CR" : ends == "\r\n" ? "CR LF" : ends == "\r" ? "CR" : "LF");
         std::string dxf;
-        for (const char* line : {"0", "SECTION", "2", "ENTITIES", "0", "POINT", "8", "P", "10", "1", "20", "2", "30",
-                                 "3", "0", "ENDSEC", "0", "EOF"})
+        for (const char* line : {"0", "SECTION", "2", "ENTITIES", "0", "POINT", "8", "P", "10", "1", "20",
+                                 "2", "30", "3", "0", "ENDSEC", "0", "EOF"})
             dxf += line + ends;
         std::ofstream(Path("ends.dxf"), std::ios::binary) << dxf;
         auto pf = Open(Path("ends.pro"));

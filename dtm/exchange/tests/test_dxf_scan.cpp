@@ -57,8 +57,9 @@ TEST_F(DxfScanTest, TextHeightsAndAnglesAreTheFilesToFullPrecision)
 TEST_F(DxfScanTest, EveryShapeOfOneDrawingGivesTheSameRecords)
 {
     const auto expected = Expected("r12_handles");
-    ASSERT_EQ(exchange_test::ReadLines(std::string(HVL_TEST_DATA_DIR) + "/r12_no_handles_expected.txt").size(),
-              exchange_test::ReadLines(std::string(HVL_TEST_DATA_DIR) + "/r12_handles_expected.txt").size());
+    ASSERT_EQ(
+        exchange_test::ReadLines(std::string(HVL_TEST_DATA_DIR) + "/r12_no_handles_expected.txt").size(),
+        exchange_test::ReadLines(std::string(HVL_TEST_DATA_DIR) + "/r12_handles_expected.txt").size());
     const std::vector<std::string> shapes = {
         "r12_handles",
         "r12_no_handles",
@@ -166,7 +167,8 @@ TEST_F(DxfScanTest, NamesOfTheDrawingsCodePageKeepTheirColoursAndStayApart)
     CTMProjectFile pf(drawing.c_str(), 1, 0, 0);
     ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
     const auto all = ListEntities(pf);
-    for (const auto& [layer, project] : {std::pair<std::string, std::string>{"Дома", "????"}, {"Реки", "????~2"}}) {
+    for (const auto& [layer, project] :
+         {std::pair<std::string, std::string>{"Дома", "????"}, {"Реки", "????~2"}}) {
         SCOPED_TRACE(layer);
         const int index = pf.FindLayer(project.c_str());
         ASSERT_GE(index, 0);
@@ -177,10 +179,10 @@ TEST_F(DxfScanTest, NamesOfTheDrawingsCodePageKeepTheirColoursAndStayApart)
     }
     EXPECT_EQ(pf.GetLayerColour(pf.FindLayer("????")), 4);
     EXPECT_EQ(pf.GetLayerColour(pf.FindLayer("????~2")), 1);
-    EXPECT_EQ(std::string(pf.GetMessage()),
-              "Drawing " + drawing +
-                  ": 1 layers whose names the project's names (16 ISO 8859-1 characters) cannot tell apart were kept "
-                  "apart: \\U+0420\\U+0435\\U+043A\\U+0438 as '????~2'");
+    EXPECT_EQ(std::string(pf.GetMessage()), "Drawing " + drawing +
+                                                ": 1 layers whose names the project's names (16 ISO 8859-1 "
+                                                "characters) cannot tell apart were kept "
+                                                "apart: \\U+0420\\U+0435\\U+043A\\U+0438 as '????~2'");
 }
 
 // Names cut to the project's 16 characters come apart the same way; names
@@ -198,7 +200,8 @@ TEST_F(DxfScanTest, LongNamesKeptApartAndNamesOfOtherCaseOneLayer)
     EXPECT_EQ(OfType(all, TM_POINT, "SOUNDINGS_2023_N").size(), 1u);
     EXPECT_EQ(OfType(all, TM_POINT, "SOUNDINGS_2023~2").size(), 1u);
     EXPECT_EQ(OfType(all, TM_POINT, "Road").size(), 2u);
-    EXPECT_NE(std::string(pf.GetMessage()).find("SOUNDINGS_2023_NORTHEAST as 'SOUNDINGS_2023~2'"), std::string::npos)
+    EXPECT_NE(std::string(pf.GetMessage()).find("SOUNDINGS_2023_NORTHEAST as 'SOUNDINGS_2023~2'"),
+              std::string::npos)
         << pf.GetMessage();
 }
 
@@ -230,9 +233,10 @@ TEST_F(DxfScanTest, ColourThatIsNoColourNumberIsByLayerAndTold)
 {
     for (const std::string value : {"2147483648", "-2147483648", "258", "7.5", "1e3", "x"}) {
         SCOPED_TRACE(value);
-        const std::string dxf = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nL\n62\n" + value +
-                                "\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\nL\n62\n" + value +
-                                "\n10\n1\n20\n2\n30\n3\n0\nPOINT\n8\nL\n62\n  -257\n10\n1\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n";
+        const std::string dxf =
+            "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nL\n62\n" + value +
+            "\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\nL\n62\n" + value +
+            "\n10\n1\n20\n2\n30\n3\n0\nPOINT\n8\nL\n62\n  -257\n10\n1\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n";
         std::ofstream(Path("colour.dxf"), std::ios::binary) << dxf;
         auto pf = Open(Path("open.pro"));
         ASSERT_TRUE(pf->ImportDwg(1, Path("colour.dxf").c_str())) << pf->GetMessage();
@@ -241,10 +245,11 @@ TEST_F(DxfScanTest, ColourThatIsNoColourNumberIsByLayerAndTold)
         EXPECT_EQ(all[0].colour, 0);
         EXPECT_EQ(all[1].colour, 0); // by entity (-257): the layer's
         EXPECT_EQ(pf->GetLayerColour(pf->FindLayer("L")), 14);
-        EXPECT_EQ(std::string(pf->GetMessage()),
-                  "Drawing " + Path("colour.dxf") +
-                      ": 2 colours that are no colour number (-257..257) or true colour (32 bits) were read as by "
-                      "layer");
+        EXPECT_EQ(
+            std::string(pf->GetMessage()),
+            "Drawing " + Path("colour.dxf") +
+                ": 2 colours that are no colour number (-257..257) or true colour (32 bits) were read as by "
+                "layer");
     }
 }
 
@@ -267,9 +272,9 @@ TEST_F(DxfScanTest, MessageAfterTheConstructorIsTheAdaptersTextOrEmpty)
         } else {
             EXPECT_NE(message.find("Drawing " + drawing + ": "), std::string::npos) << message;
         }
-        EXPECT_TRUE(std::all_of(message.begin(), message.end(),
-                                [](char c) { return c == '\n' || static_cast<unsigned char>(c) >= 0x20; }))
-            << message;
+        EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](char c) {
+            return c == '\n' || static_cast<unsigned char>(c) >= 0x20;
+        })) << message;
     }
 }
 
