@@ -32,9 +32,26 @@
 #   bad_code.dxf    40 points, group code -5 in the 40th
 #   comments.dxf    block inserts whose attribute values make comments of
 #                   255 and 256 bytes
+#   text_sizes.dxf  TEXT and MTEXT heights and angles of five significant
+#                   digits (MTEXT by rotation and by direction 11/21), a
+#                   text whose words begin with a quote
+#   r12_handles.dxf, r12_no_handles.dxf
+#                   one R12 drawing with entity handles and without
+#                   ($HANDLING 0), layers RED, WHITE7 and 0 (colour 3)
+#   shape_*.dxf     the same drawing, handles or none, names in lower case,
+#                   a UTF-8 byte order mark (ezdxf reads none of these:
+#                   ogrinfo's reading only)
+#   cp1251.dxf      R2000 in code page 1251, layers 'Дома' (1) and 'Реки' (5)
+#   encoding_r2007.dxf  as encoding_r2018.dxf, of AC1021 itself
+#   layer0.dxf      the drawing's layer 0 of colour 1
+#   left_out.dxf    by hand, without handles: entities GDAL makes no feature
+#                   of before others of their kind and layer
 # Each *_ogrinfo.txt is GDAL's reading of the drawing (the command on its
 # first line), to compare with ezdxf's.
-# Run by hand in this folder: /usr/bin/python3 make_drawings.py
+# Run by hand in this folder: /usr/bin/python3 make_drawings.py [name ...]
+# (only the named fixtures: cut, carried, r12, colours, tilted, texts,
+# encoding, binary, comments, text_sizes, r12_shapes, cp1251,
+# encoding_r2007, layer0, left_out)
 import math
 import os
 import re
