@@ -47,7 +47,9 @@ class CTMProjectFile : public CObject
     CTMProjectFile& operator=(const CTMProjectFile&) = delete;
 
     int GetStatus() const { return m_status; }
-    const CString& GetMessage() const { return m_message; }
+    // The latest message, or "": a C string, so that it prints as text also
+    // where it is handed to printf-style functions as MFC code hands a CString.
+    LPCSTR GetMessage() const { return m_message.GetString(); }
     int GetContext() const { return m_context; }
     int GetLockState() const { return m_lockState; }
     int GetViewNumber() const { return m_view; }

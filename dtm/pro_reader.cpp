@@ -122,8 +122,8 @@ std::unique_ptr<CTMProjectFile> open_project(reader& r, const std::filesystem::p
     if (!project || project->GetStatus() != 0) {
         r.log("CTMProjectFile " + text + " cannot be read");
         // What the silent open found out (a corrupted file), on one line.
-        if (project && !project->GetMessage().IsEmpty()) {
-            std::string why = project->GetMessage().GetString();
+        if (project && *project->GetMessage()) {
+            std::string why = project->GetMessage();
             std::replace(why.begin(), why.end(), '\n', ' ');
             r.log(why);
         }

@@ -15,18 +15,23 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -251,13 +256,19 @@ const std::array<std::uint32_t, 256>& DxfColourTable()
 // --- Texts ---------------------------------------------------------------------------------
 
 // Project texts are ISO 8859-1, GDAL's UTF-8: a character beyond that code
-// page becomes '?'; a text that is no UTF-8 is taken as it is.
-std::string ProjectText(const std::string& utf8)
+// page becomes '?' (whole, when given, tells whether none did); a text that
+// is no UTF-8 is taken as it is.
+std::string ProjectText(const std::string& utf8, bool* whole = nullptr)
 {
+    if (whole)
+        *whole = true;
     try {
         std::string out;
-        for (char32_t c : Hvl::utf8_to_utf32(utf8))
+        for (char32_t c : Hvl::utf8_to_utf32(utf8)) {
             out += c <= 0xFF ? static_cast<char>(c) : '?';
+            if (whole && c > 0xFF)
+                *whole = false;
+        }
         return out;
     } catch (const std::exception&) {
         return utf8;
@@ -269,58 +280,174 @@ std::string DrawingText(const std::string& latin1)
     return Hvl::latin1_to_utf8(latin1);
 }
 
+// A drawing's name in a message of the project's ISO 8859-1 texts: a
+// character beyond it as DXF writes one, \U+XXXX.
+std::string EscapedName(const std::string& utf8)
+{
+    try {
+        std::string out;
+        for (char32_t c : Hvl::utf8_to_utf32(utf8)) {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\U+%04X", static_cast<unsigned>(c));
+            out += c <= 0xFF ? std::string(1, static_cast<char>(c)) : std::string(escape);
+        }
+        return out;
+    } catch (const std::exception&) {
+        return utf8;
+    }
+}
+
 // --- What GDAL does not pass on from a DXF file ------------------------------------------
 
-// A colour number (62: 256 by layer, 0 by block, negative for a layer that
-// is off) or true colour (420).
+// A group value that must be a whole number: blanks around it, nothing else.
+std::optional<long long> WholeNumber(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A colour number (62: 256 by layer, 0 by block, 257 by entity, negative
+// for a layer that is off) or true colour (420, 32 bits). A value that is
+// no such number is no colour: by layer, counted as unreadable.
 struct DxfColour {
-    int aci = 256;
+    std::int16_t aci = 256;
+    bool unreadable = false;
     std::optional<std::uint32_t> rgb;
     bool Take(long code, const std::string& value)
     {
-        if (code == 62)
-            aci = std::atoi(value.c_str());
-        else if (code == 420)
-            rgb = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10)) & 0xFFFFFFu;
-        return code == 62 || code == 420;
+        if (code != 62 && code != 420)
+            return false;
+        const auto n = WholeNumber(value);
+        if (code == 62) {
+            const bool ok = n && *n >= -257 && *n <= 257;
+            aci = static_cast<std::int16_t>(ok ? *n : 256);
+            unreadable = unreadable || !ok;
+        } else if (n && *n >= INT32_MIN && *n <= UINT32_MAX) {
+            rgb = static_cast<std::uint32_t>(*n) & 0xFFFFFFu;
+        } else {
+            rgb.reset();
+            unreadable = true;
+        }
+        return true;
     }
 };
 
-struct DxfEntity {
-    std::string type;
-    DxfColour colour;
+// A number the file may give: NaN where it gives none (half the room of an
+// optional, for drawings of millions of entities).
+struct Given {
+    double value = std::numeric_limits<double>::quiet_NaN();
+    explicit operator bool() const { return !std::isnan(value); }
+    double operator*() const { return value; }
+    Given& operator=(double v)
+    {
+        value = v;
+        return *this;
+    }
+};
+
+// What an entity says beyond its colour.
+struct DxfDetail {
     int flags = 0;
-    std::optional<double> elevation; // a POLYLINE's own height (its first 30)
+    Given elevation;                                // a POLYLINE's own height (its first 30)
     std::array<double, 3> extrusion{0.0, 0.0, 1.0}; // the normal of its plane
+    Given height;                                   // a text's 40
+    Given rotation;                                 // a text's 50, degrees
+    Given directionX, directionY;                   // an MTEXT's 11 and 21
+    int columns = 1, rows = 1;                      // an INSERT's array (70, 71)
+    Given x, y;                                     // its first 10 and 20 (a POLYLINE's first vertex's)
+};
+
+// An array's count of columns or rows: 1 where it gives none.
+int Count(const std::string& value)
+{
+    return static_cast<int>(std::clamp<long long>(WholeNumber(value).value_or(1), 1, 1 << 20));
+}
+
+// The kinds of feature GDAL makes of entities, as the match of features to
+// entities tells them apart.
+enum class DxfKind : std::uint8_t { Point, Text, Insert, Shape };
+
+// An entity of the ENTITIES section in the order of the file (a POLYLINE's
+// vertices and an INSERT's attributes are part of it).
+struct DxfEntity {
+    std::string type;        // upper case
+    std::uint32_t layer = 0; // DxfOutline::layerIds
+    std::string handle;      // empty: none
+    bool read = false;       // GDAL makes features of its type
+    DxfKind kind = DxfKind::Shape;
+    DxfColour colour;
+    DxfDetail detail;
     // In the world's xy plane, where its own coordinates are the world's.
-    bool Plain() const { return extrusion == std::array<double, 3>{0.0, 0.0, 1.0}; }
+    bool Plain() const { return detail.extrusion == std::array<double, 3>{0.0, 0.0, 1.0}; }
+    // The text's angle: an MTEXT's direction where it gives one, as GDAL reads it.
+    std::optional<double> TextAngle() const
+    {
+        if (type == "MTEXT" && detail.directionX && detail.directionY)
+            return std::atan2(*detail.directionY, *detail.directionX) * 180.0 / M_PI;
+        return detail.rotation ? std::optional<double>(*detail.rotation) : std::nullopt;
+    }
 };
 
 struct DxfLayer {
-    DxfColour colour{7, std::nullopt};
+    DxfColour colour{7, false, std::nullopt};
 };
 
 // The group codes of an ASCII DXF file read once before GDAL opens it:
-// whether it starts as a drawing (0/SECTION after any comments) and runs in
-// whole groups to its end marker (else why not), the layers' colours, and
-// per entity handle its type, colour, flags, elevation and plane, which
-// GDAL's features lack.
+// whether it starts as a drawing (0/SECTION after a byte order mark and
+// any comments) and runs in whole groups to its end marker (else why not),
+// the layers' colours, and every entity of the ENTITIES section with its
+// type, layer, colour, flags, elevation, plane and text height and angle,
+// which GDAL's features lack or round.
 struct DxfOutline {
     bool scanned = false;
     bool started = false;
     bool complete = false;
     std::string problem;
-    std::map<std::string, DxfEntity> entities;
+    std::vector<DxfEntity> entities;
+    // The entities' layers by their names, UTF-8 as GDAL gives them (names
+    // the file spells apart but that decode alike are one).
+    std::unordered_map<std::string, std::uint32_t> layerIds;
     std::map<std::string, DxfLayer> layers; // by UTF-8 name
     int splines = 0;
+    int unreadableColours = 0;
     bool utf8 = false; // AutoCAD 2007 (AC1021) and later: UTF-8 by the format
+    std::string codePage; // $DWGCODEPAGE
 };
 
-// Names as GDAL gives them: UTF-8 from Windows-1252 before AutoCAD 2007's
-// files (AC1021), with the \U+XXXX escapes decoded.
-std::string DxfName(const std::string& raw, bool utf8)
+// The encoding GDAL 3.6 reads a drawing's names in: UTF-8 where it is told
+// so, else by $DWGCODEPAGE: "ANSI_<n>" is code page <n>, except 1252 and
+// anything else, which it reads as ISO 8859-1.
+std::string GdalEncoding(const DxfOutline& outline)
 {
-    std::string text = utf8 ? raw : Hvl::cp1252_to_utf8(raw);
+    if (outline.utf8)
+        return CPL_ENC_UTF8;
+    const std::string& page = outline.codePage;
+    if (page.size() > 5 && strncasecmp(page.c_str(), "ANSI_", 5) == 0 && page.substr(5) != "1252")
+        return "CP" + page.substr(5);
+    return CPL_ENC_ISO8859_1;
+}
+
+// Names as GDAL gives them: UTF-8 from the drawing's encoding, with the
+// \U+XXXX escapes decoded.
+std::string DxfName(const std::string& raw, const std::string& encoding)
+{
+    std::string text;
+    if (encoding == CPL_ENC_UTF8) {
+        text = raw;
+    } else {
+        char* recoded = CPLRecode(raw.c_str(), encoding.c_str(), CPL_ENC_UTF8);
+        text = recoded ? recoded : "";
+        CPLFree(recoded);
+    }
     std::string out;
     for (size_t k = 0; k < text.size(); ++k) {
         if (text.compare(k, 3, "\\U+") == 0 && k + 7 <= text.size() &&
@@ -374,12 +501,47 @@ bool SameLetters(const std::string& a, const char* b)
     return strcasecmp(a.c_str(), b) == 0;
 }
 
+std::string UpperCase(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The entities GDAL 3.6's DXF reader makes features of.
+bool GdalReads(const std::string& type)
+{
+    static const std::set<std::string> read = {
+        "POINT",       "MTEXT",  "TEXT",    "ATTDEF",    "LINE",          "POLYLINE", "LWPOLYLINE",
+        "MLINE",       "CIRCLE", "ELLIPSE", "ARC",       "SPLINE",        "HELIX",    "3DFACE",
+        "SOLID",       "TRACE",  "HATCH",   "DIMENSION", "ARC_DIMENSION", "LEADER",   "MLEADER",
+        "MULTILEADER", "INSERT", "3DSOLID", "REGION",    "BODY"};
+    return read.count(type) != 0;
+}
+
+DxfKind KindOfType(const std::string& type)
+{
+    if (type == "POINT")
+        return DxfKind::Point;
+    if (type == "TEXT" || type == "MTEXT" || type == "ATTDEF")
+        return DxfKind::Text;
+    if (type == "INSERT")
+        return DxfKind::Insert;
+    return DxfKind::Shape;
+}
+
 DxfOutline ScanDxf(const char* file)
 {
     DxfOutline out;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return out;
+    // A UTF-8 byte order mark before the first line is no part of it, as GDAL reads it.
+    char bom[3] = {};
+    if (!in.read(bom, 3) || std::memcmp(bom, "\xEF\xBB\xBF", 3) != 0) {
+        in.clear();
+        in.seekg(0);
+    }
     DxfLines lines(in);
     std::string code, value;
     const bool any = lines.Next(code);
@@ -394,27 +556,42 @@ DxfOutline ScanDxf(const char* file)
         s.erase(0, first == std::string::npos ? s.size() : first);
     };
     std::string section;
-    bool utf8 = false, wantVersion = false;
+    bool wantVersion = false, wantCodePage = false;
+    // Layer names as they stand in the file, decoded once the header is known.
+    std::vector<std::string> rawNames;
+    std::map<std::string, std::uint32_t> nameIndex;
+    auto nameOf = [&](const std::string& raw) {
+        const auto [it, added] = nameIndex.emplace(raw, static_cast<std::uint32_t>(rawNames.size()));
+        if (added)
+            rawNames.push_back(raw);
+        return it->second;
+    };
+    std::vector<std::pair<std::string, DxfLayer>> rawLayers;
     std::string layerName;
     DxfLayer layer;
     bool inLayer = false;
     auto endLayer = [&] {
         if (inLayer)
-            out.layers[DxfName(layerName, utf8)] = layer;
+            rawLayers.emplace_back(layerName, layer);
         inLayer = false;
     };
     DxfEntity current;
-    std::string handle;
-    bool inEntity = false;
-    // Only what GDAL's features lack is kept: an entity of its own colour,
-    // or a polyline, arc or spline (a drawing may hold millions of others).
+    bool inEntity = false, layerGiven = false;
+    // A POLYLINE's vertices and an INSERT's attributes, up to their SEQEND,
+    // belong to it.
+    bool inParts = false, inPart = false, firstVertex = false;
     auto endEntity = [&] {
-        if (inEntity && !handle.empty() &&
-            (current.colour.aci != 256 || current.colour.rgb || current.type == "POLYLINE" ||
-             current.type == "ARC" || current.type == "SPLINE"))
-            out.entities[handle] = std::move(current);
+        if (inEntity) {
+            if (!layerGiven)
+                current.layer = nameOf("0");
+            out.unreadableColours += current.colour.unreadable;
+            current.read = GdalReads(current.type);
+            current.kind = KindOfType(current.type);
+            out.entities.push_back(std::move(current));
+        }
         inEntity = false;
     };
+    const char* const noStart = ": no DXF drawing starts there";
     for (bool first = any; first || lines.Next(code); first = false) {
         const long codeLine = lines.Number();
         if (!lines.Next(value)) {
@@ -426,89 +603,250 @@ DxfOutline ScanDxf(const char* file)
         const long c = std::strtol(code.c_str(), &end, 10);
         if (code.empty() || *end != '\0') {
             // The pairs are out of step: damaged.
-            out.problem = line(codeLine) + " holds no group code: the drawing is damaged there";
+            out.problem = line(codeLine) + " holds no group code" +
+                          (out.started ? ": the drawing is damaged there" : noStart);
             break;
         }
         std::string v = value;
         trimmed(v);
         if (!out.started && c != 999) {
-            if (c != 0 || !SameLetters(v, "SECTION"))
+            if (c != 0 || !SameLetters(v, "SECTION")) {
+                out.problem = line(codeLine) + " holds no section start (0/SECTION)" + noStart;
                 break;
+            }
             out.started = true;
         }
         if (c == 0) {
+            // GDAL compares every name it tracks without regard to case.
+            const std::string name = UpperCase(v);
             endLayer();
-            endEntity();
-            if (SameLetters(v, "EOF")) {
+            if (name == "EOF") {
+                endEntity();
                 out.complete = true;
                 break;
             }
-            if (v == "SECTION" || v == "ENDSEC") {
-                section = v == "SECTION" ? "?" : "";
+            if (inParts && (name == "VERTEX" || name == "ATTRIB" || name == "SEQEND")) {
+                inParts = name != "SEQEND";
+                inPart = true;
+                firstVertex = name == "VERTEX" && current.type == "POLYLINE" && !current.detail.x;
                 continue;
             }
-            if (section == "TABLES" && v == "LAYER") {
+            endEntity();
+            inParts = inPart = firstVertex = false;
+            if (name == "SECTION" || name == "ENDSEC") {
+                section = name == "SECTION" ? "?" : "";
+                continue;
+            }
+            if (section == "TABLES" && name == "LAYER") {
                 inLayer = true;
                 layerName.clear();
                 layer = DxfLayer{};
             } else if (section == "ENTITIES") {
                 inEntity = true;
+                layerGiven = false;
                 current = DxfEntity{};
-                current.type = v;
-                handle.clear();
-                out.splines += v == "SPLINE";
+                current.type = name;
+                inParts = name == "POLYLINE" || name == "INSERT";
+                out.splines += name == "SPLINE";
             }
             continue;
         }
         if (section == "?" && c == 2) {
-            section = v;
+            section = UpperCase(v);
             continue;
         }
         if (section == "HEADER") {
-            if (c == 9)
-                wantVersion = v == "$ACADVER";
-            else if (wantVersion && c == 1) {
-                out.utf8 = utf8 = v >= "AC1021";
+            if (c == 9) {
+                wantVersion = SameLetters(v, "$ACADVER");
+                wantCodePage = SameLetters(v, "$DWGCODEPAGE");
+            } else if (wantVersion && c == 1) {
+                out.utf8 = UpperCase(v) >= "AC1021";
                 wantVersion = false;
+            } else if (wantCodePage && c == 3) {
+                out.codePage = v;
+                wantCodePage = false;
             }
         } else if (inLayer) {
             if (c == 2)
                 layerName = value;
             else
                 layer.colour.Take(c, v);
-        } else if (inEntity) {
+        } else if (inEntity && inPart && firstVertex && (c == 10 || c == 20)) {
+            // A POLYLINE's place is its first vertex's.
+            auto& at = c == 10 ? current.detail.x : current.detail.y;
+            if (!at)
+                at = std::strtod(v.c_str(), nullptr);
+        } else if (inEntity && !inPart) {
+            DxfDetail& d = current.detail;
+            const bool text = current.type == "TEXT" || current.type == "MTEXT";
             if (c == 5)
-                handle = v;
-            else if (current.colour.Take(c, v))
+                current.handle = v;
+            else if (c == 8) {
+                current.layer = nameOf(value);
+                layerGiven = true;
+            } else if (current.colour.Take(c, v))
                 continue;
-            else if (c == 70 && current.flags == 0)
-                current.flags = std::atoi(v.c_str());
-            else if (c == 30 && current.type == "POLYLINE" && !current.elevation)
-                current.elevation = std::strtod(v.c_str(), nullptr);
-            else if ((c == 210 || c == 220 || c == 230) && current.type == "POLYLINE")
-                current.extrusion[static_cast<size_t>(c - 210) / 10] = std::strtod(v.c_str(), nullptr);
+            else if (c == 70 && current.type == "INSERT")
+                d.columns = Count(v);
+            else if (c == 71 && current.type == "INSERT")
+                d.rows = Count(v);
+            else if (c == 70 && d.flags == 0)
+                d.flags =
+                    static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
+            else if (c == 30 && current.type == "POLYLINE" && !d.elevation)
+                d.elevation = std::strtod(v.c_str(), nullptr);
+            else if (c == 210 || c == 220 || c == 230)
+                d.extrusion[static_cast<size_t>(c - 210) / 10] = std::strtod(v.c_str(), nullptr);
+            else if (c == 10 && !d.x && current.type != "POLYLINE")
+                d.x = std::strtod(v.c_str(), nullptr);
+            else if (c == 20 && !d.y && current.type != "POLYLINE")
+                d.y = std::strtod(v.c_str(), nullptr);
+            else if (c == 40 && text)
+                d.height = std::strtod(v.c_str(), nullptr);
+            else if (c == 50 && text)
+                d.rotation = std::strtod(v.c_str(), nullptr);
+            else if (c == 11 && current.type == "MTEXT")
+                d.directionX = std::strtod(v.c_str(), nullptr);
+            else if (c == 21 && current.type == "MTEXT")
+                d.directionY = std::strtod(v.c_str(), nullptr);
         }
     }
     if (out.started && !out.complete && out.problem.empty())
         out.problem = "the drawing ends at " + line(lines.Number()) + " before its end marker (0/EOF)";
+    else if (!out.started && out.problem.empty())
+        out.problem = "the file ends at " + line(lines.Number()) + " before a section starts (0/SECTION)";
+    const std::string encoding = GdalEncoding(out);
+    std::vector<std::uint32_t> ids;
+    for (const std::string& raw : rawNames)
+        ids.push_back(out.layerIds.emplace(DxfName(raw, encoding), static_cast<std::uint32_t>(ids.size()))
+                          .first->second);
+    for (DxfEntity& e : out.entities)
+        e.layer = ids[e.layer];
+    for (auto& [raw, l] : rawLayers) {
+        out.unreadableColours += l.colour.unreadable;
+        out.layers[DxfName(raw, encoding)] = l;
+    }
     return out;
 }
 
 // The EGA colour of a DXF colour number 1..255 (sign: layer off) or true
-// colour; 0 (the layer's) for by-layer and by-block. Number 7 is drawn
-// white on dark and black on light backgrounds (GDAL gives it as black): it
-// takes the palette's white, which the project draws the same way.
+// colour; 0 (the layer's) for by-layer, by-block and by-entity. Number 7 is
+// drawn white on dark and black on light backgrounds (GDAL gives it as
+// black): it takes the palette's white, which the project draws the same way.
 int EgaOfDxfColour(const DxfColour& colour)
 {
     if (colour.rgb)
         return EgaOfRgb(*colour.rgb);
-    const int aci = std::abs(colour.aci);
+    const int aci = std::abs(static_cast<int>(colour.aci));
     if (aci < 1 || aci > 255)
         return 0;
     if (aci == 7)
         return 15;
     return EgaOfRgb(DxfColourTable()[static_cast<size_t>(aci)]);
 }
+
+// What the DXF file says of each of GDAL's features, found by the entity's
+// handle where both have one, else by the order in which GDAL reads the
+// ENTITIES section: the next entity on the feature's layer whose kind
+// (point, text, insert or any other shape) makes that feature.
+class EntityMatcher
+{
+  public:
+    using Kind = DxfKind;
+    explicit EntityMatcher(const DxfOutline* outline) : m_outline(outline) {}
+
+    // at: the feature's first vertex, where it has one.
+    const DxfEntity* Match(const std::string& handle, const std::string& layer, Kind kind,
+                           const std::optional<std::array<double, 2>>& at)
+    {
+        if (!m_outline)
+            return nullptr;
+        m_at = at;
+        const auto id = m_outline->layerIds.find(layer.empty() ? std::string("0") : layer);
+        if (id == m_outline->layerIds.end())
+            return nullptr;
+        m_layer = id->second;
+        const auto& all = m_outline->entities;
+        if (!handle.empty()) {
+            if (m_byHandle.empty() && !all.empty())
+                for (size_t k = all.size(); k-- > 0;)
+                    if (!all[k].handle.empty())
+                        m_byHandle[all[k].handle] = k;
+            const auto it = m_byHandle.find(handle);
+            if (it != m_byHandle.end() && Fits(all[it->second], kind, false))
+                return Take(it->second);
+        }
+        // An array insert's copies are features of one entity.
+        if (m_copies > 0 && Fits(all[m_next - 1], kind)) {
+            --m_copies;
+            return &all[m_next - 1];
+        }
+        // Entities GDAL makes no feature of, or one it leaves out, are passed over.
+        const size_t last = std::min(all.size(), m_next + kLookAhead);
+        for (size_t k = m_next; k < last; ++k)
+            if (Fits(all[k], kind))
+                return Take(k);
+        // The parts GDAL makes of a dimension or leader (lines, arrow
+        // heads, texts) share it.
+        if (m_next > 0 && Parts(all[m_next - 1].type) && Fits(all[m_next - 1], kind))
+            return &all[m_next - 1];
+        return nullptr;
+    }
+
+  private:
+    static constexpr size_t kLookAhead = 4096;
+    static bool Parts(const std::string& type)
+    {
+        return type == "LEADER" || type == "MLEADER" || type == "MULTILEADER" || type == "DIMENSION" ||
+               type == "ARC_DIMENSION";
+    }
+    // place: the feature must stand at the entity's place (not where a handle tells them one).
+    bool Fits(const DxfEntity& e, Kind kind, bool place = true) const
+    {
+        if (e.layer != m_layer || !e.read)
+            return false;
+        // A polyline without vertices and a SPLINE of fit points only, without
+        // control points, GDAL makes no feature of.
+        if ((e.type == "SPLINE" || e.type == "POLYLINE" || e.type == "LWPOLYLINE") && !e.detail.x)
+            return false;
+        // A line of one vertex is a point of GDAL's.
+        const Kind own = e.kind;
+        return (own == kind || (own == Kind::Shape && kind == Kind::Point) || Parts(e.type)) &&
+               (!place || InPlace(e));
+    }
+    // Where GDAL's first vertex is the entity's own first place (in the
+    // world's plane), the two must meet: an entity GDAL left out is passed
+    // over even where the next one is of its kind and layer.
+    bool InPlace(const DxfEntity& e) const
+    {
+        static const std::set<std::string> placed = {"POINT",  "LINE",   "LWPOLYLINE", "POLYLINE",
+                                                     "SPLINE", "3DFACE", "INSERT"};
+        const DxfDetail& d = e.detail;
+        // Not a spline-fit or mesh polyline, a closed or periodic spline, an array insert.
+        if (!m_at || !d.x || !d.y || !e.Plain() || !placed.count(e.type) ||
+            (e.type == "POLYLINE" && (d.flags & (4 | 16 | 64))) || (e.type == "SPLINE" && (d.flags & 3)) ||
+            d.columns * static_cast<long long>(d.rows) > 1)
+            return true;
+        auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+        return near((*m_at)[0], *d.x) && near((*m_at)[1], *d.y);
+    }
+    const DxfEntity* Take(size_t k)
+    {
+        const DxfEntity& e = m_outline->entities[k];
+        if (k + 1 > m_next) {
+            m_next = k + 1;
+            m_copies = e.type == "INSERT" ? static_cast<long long>(e.detail.columns) * e.detail.rows - 1 : 0;
+        }
+        return &e;
+    }
+
+    const DxfOutline* m_outline;
+    size_t m_next = 0;
+    long long m_copies = 0;
+    std::uint32_t m_layer = 0;
+    std::optional<std::array<double, 2>> m_at;
+    std::unordered_map<std::string, size_t> m_byHandle;
+};
 
 // --- Reading into the project ------------------------------------------------------------
 
@@ -535,30 +873,64 @@ class Importer
   public:
     Importer(int view, const DxfOutline* outline) : m_view(view), m_outline(outline) {}
 
+    // The project layer of a drawing's layer, created where missing. The
+    // project's names hold 16 ISO 8859-1 characters and the engine tells
+    // them apart without regard to case: a drawing's layers that would come
+    // to one name are kept apart by a suffix ("~2", ...).
     int Layer(const std::string& wanted)
     {
-        const std::string name = wanted.empty() ? std::string("0") : ProjectText(wanted).substr(0, 16);
-        auto it = m_layers.find(name);
+        const std::string drawing = wanted.empty() ? std::string("0") : wanted;
+        auto it = m_layers.find(drawing);
         if (it != m_layers.end())
             return it->second;
+        bool whole = true;
+        const std::string full = ProjectText(drawing, &whole);
+        whole = whole && full.size() <= 16;
+        std::string name = full.substr(0, 16);
         int index = 0;
-        if (TM_GetLayerIndex(name.c_str(), &index) != TM_OK) {
-            // A layer the drawing describes takes its colour; 14 where it gives none.
-            int colour = 14;
-            const auto l = m_outline ? m_outline->layers.find(wanted.empty() ? std::string("0") : wanted)
-                                     : std::map<std::string, DxfLayer>::const_iterator();
-            if (m_outline && l != m_outline->layers.end()) {
-                const int own = EgaOfDxfColour(l->second.colour);
-                if (own > 0)
-                    colour = own;
+        bool found = TM_GetLayerIndex(name.c_str(), &index) == TM_OK;
+        if (found) {
+            const auto owner = m_owners.find(index);
+            if (owner != m_owners.end() && !SameLayer(owner->second, drawing, whole)) {
+                for (int n = 2; found; ++n) {
+                    const std::string suffix = "~" + std::to_string(n);
+                    name = full.substr(0, 16 - suffix.size()) + suffix;
+                    found = TM_GetLayerIndex(name.c_str(), &index) == TM_OK;
+                }
+                m_keptApart.emplace_back(drawing, name);
             }
+        }
+        const DxfLayer* described = nullptr;
+        if (m_outline) {
+            const auto l = m_outline->layers.find(drawing);
+            if (l != m_outline->layers.end())
+                described = &l->second;
+        }
+        const int own = described ? EgaOfDxfColour(described->colour) : 0;
+        if (!found) {
+            // A layer the drawing describes takes its colour; 14 where it gives none.
+            const int colour = own > 0 ? own : 14;
             if (int st = TM_NewLayer(colour, colour, 0, 1, 0, 1, 0, name.c_str(), &index))
                 return Fail(st), 0;
             m_created.push_back(index);
+        } else if (index == 0 && own > 0 && LayerIsEmpty(0)) {
+            // The project's layer 0, which every project has, takes the
+            // drawing's colour like a layer made for it, where it holds nothing yet.
+            double d1 = 0, d2 = 0;
+            int v[9] = {};
+            if (TM_GetLayerInfo(0, &d1, &d2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]) ==
+                TM_OK) {
+                m_layerZero = std::array<int, 2>{v[0], v[1]};
+                Fail(TM_SetLayerInfo(0, d1, d2, own, own, v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
+            }
         }
-        m_layers.emplace(name, index);
+        m_layers.emplace(drawing, index);
+        m_owners.emplace(index, Owner{drawing, whole});
         return index;
     }
+
+    // The drawing's layers kept apart: the drawing's name (UTF-8) and the project's.
+    const std::vector<std::pair<std::string, std::string>>& KeptApart() const { return m_keptApart; }
 
     void Point(const Vertex& v, int layer, int colour)
     {
@@ -653,11 +1025,44 @@ class Importer
         std::sort(m_created.rbegin(), m_created.rend());
         for (int index : m_created)
             TM_DeleteLayer(index);
+        if (m_layerZero) {
+            double d1 = 0, d2 = 0;
+            int v[9] = {};
+            if (TM_GetLayerInfo(0, &d1, &d2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]) ==
+                TM_OK)
+                TM_SetLayerInfo(0, d1, d2, (*m_layerZero)[0], (*m_layerZero)[1], v[2], v[3], v[4], v[5], v[6],
+                                v[7], v[8]);
+        }
+        m_layerZero.reset();
         m_created.clear();
         m_layers.clear();
+        m_owners.clear();
     }
 
   private:
+    struct Owner {
+        std::string drawing; // the drawing's name of the layer
+        bool whole;          // the project's name holds it as it is
+    };
+    // Two names of the drawing are one layer where they differ only in the
+    // case of ASCII letters, or where the project holds both whole (the
+    // engine then compares them as the drawing means them).
+    static bool SameLayer(const Owner& owner, const std::string& drawing, bool whole)
+    {
+        return strcasecmp(owner.drawing.c_str(), drawing.c_str()) == 0 || (owner.whole && whole);
+    }
+    static bool LayerIsEmpty(int layer)
+    {
+        int count = 0;
+        TM_GetObjectCount(&count);
+        for (int rec = 1; rec <= count; ++rec) {
+            int type = 0, on = -1, colour = 0, v5 = 0, link = 0, v7 = 0, v8 = 0, status = 0, n = 0;
+            if (TM_GetRecInfo(rec, &type, &on, &colour, &v5, &link, &v7, &v8, &status, &n) == TM_OK &&
+                on == layer)
+                return false;
+        }
+        return true;
+    }
     // The engine gives a new record its layer's colour; a by-layer one keeps 0.
     void Colour(int rec, int colour) { Fail(TM_SetRecInfo(rec, 1, std::max(colour, 0))); }
     bool Fail(int status)
@@ -672,8 +1077,11 @@ class Importer
     int m_status = TM_OK;
     int m_comments = -1;
     int m_attributesLeftOut = 0;
-    std::map<std::string, int> m_layers;
+    std::map<std::string, int> m_layers; // by the drawing's name
+    std::map<int, Owner> m_owners;       // the layers this import reached
     std::vector<int> m_created;
+    std::optional<std::array<int, 2>> m_layerZero; // layer 0's colours before the import
+    std::vector<std::pair<std::string, std::string>> m_keptApart;
 };
 
 std::string FieldText(OGRFeatureH f, const char* name)
@@ -717,28 +1125,36 @@ void CollectParts(OGRGeometryH g, std::vector<std::vector<Vertex>>& lines, std::
 
 enum class Dialect { Dxf, Dwg, Dgn };
 
-// What the DXF file says of the feature's entity, found by its handle: an
-// entity the outline does not keep is one of no colour of its own.
-const DxfEntity* EntityOf(const DxfOutline* outline, OGRFeatureH f)
+// The first vertex of a geometry (of its first part), where it has one.
+std::optional<std::array<double, 2>> FirstVertex(OGRGeometryH g)
 {
-    static const DxfEntity byLayer;
-    if (!outline)
-        return nullptr;
-    const std::string handle = FieldText(f, "EntityHandle");
-    if (handle.empty())
-        return nullptr;
-    const auto it = outline->entities.find(handle);
-    return it == outline->entities.end() ? &byLayer : &it->second;
+    if (!g || OGR_G_IsEmpty(g))
+        return std::nullopt;
+    if (OGR_G_GetPointCount(g) > 0)
+        return std::array<double, 2>{OGR_G_GetX(g, 0), OGR_G_GetY(g, 0)};
+    return OGR_G_GetGeometryCount(g) > 0 ? FirstVertex(OGR_G_GetGeometryRef(g, 0)) : std::nullopt;
 }
 
+// The kind of entity a feature stands for, as the matcher tells them.
+EntityMatcher::Kind KindOf(OGRFeatureH f, const Style& style)
+{
+    OGRGeometryH g = OGR_F_GetGeometryRef(f);
+    if (!g || wkbFlatten(OGR_G_GetGeometryType(g)) != wkbPoint)
+        return EntityMatcher::Kind::Shape;
+    if (!FieldText(f, "BlockName").empty())
+        return EntityMatcher::Kind::Insert;
+    if (!FieldText(f, "Text").empty() || style.label)
+        return EntityMatcher::Kind::Text;
+    return EntityMatcher::Kind::Point;
+}
+
+// entity: what the DXF file says of the feature's entity, where known.
 void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Dialect dialect,
-                   const DxfOutline* outline)
+                   const Style& style, const DxfEntity* entity)
 {
     OGRGeometryH g = OGR_F_GetGeometryRef(f);
     if (!g)
         return;
-    const Style style = ParseStyle(OGR_F_GetStyleString(f));
-    const DxfEntity* entity = EntityOf(outline, f);
     // GDAL's style has a by-layer entity in its layer's colour; the record
     // takes colour 0, which is the layer's.
     const int colour = entity ? EgaOfDxfColour(entity->colour) : style.rgb ? EgaOfRgb(*style.rgb) : 0;
@@ -767,7 +1183,11 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
         if (text.empty())
             text = style.text;
         if (!text.empty() || style.label) {
-            in.Text(v, text, style.height, style.angle, layer, colour);
+            // The style's height and angle have three significant digits:
+            // the entity's own groups where the file gives them.
+            const auto angle = entity ? entity->TextAngle() : std::nullopt;
+            const double height = entity && entity->detail.height ? *entity->detail.height : style.height;
+            in.Text(v, text, height, angle ? *angle : style.angle, layer, colour);
             return;
         }
         in.Point(v, layer, colour);
@@ -779,18 +1199,18 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     CollectParts(g, lines, points);
     const std::string subclasses = FieldText(f, "SubClasses");
     bool as3D = dialect != Dialect::Dgn && subclasses.find("AcDb3dPolyline") != std::string::npos;
-    if (entity && entity->type == "POLYLINE" && !(entity->flags & (16 | 64))) {
+    if (entity && entity->type == "POLYLINE" && !(entity->detail.flags & (16 | 64))) {
         // Files without subclass markers (R12) tell a 3D polyline by its
         // flag only; a 2D one in the world's plane stands at its own
         // elevation (GDAL's heights are its vertices'). In another plane
         // GDAL's world coordinates stand.
-        if (entity->flags & 8) {
+        if (entity->detail.flags & 8) {
             as3D = true;
-        } else if (entity->elevation && entity->Plain()) {
+        } else if (entity->detail.elevation && entity->Plain()) {
             has3D = true;
             for (auto& line : lines)
                 for (Vertex& v : line)
-                    v.z = *entity->elevation;
+                    v.z = *entity->detail.elevation;
         }
     }
     // GDAL's chords of an arc run from its end back to its start.
@@ -840,6 +1260,15 @@ int Refuse(const char* file, int status, const std::string& why)
 
 const char* const kNoDrawing = "not a drawing GDAL can read";
 
+bool EndsWithCr(const char* file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0)
+        return false;
+    in.seekg(-1, std::ios::end);
+    return in.get() == '\r';
+}
+
 int ImportDrawing(const char* file, int view, Dialect dialect)
 {
     EnsureGdal();
@@ -851,9 +1280,15 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     // GDAL is not asked about a DXF file that does not run in whole groups to
     // its end marker: a value line cut off by a lone CR at the end of the file
     // sends GDAL 3.6's reader into an endless loop.
-    if (outline.scanned && !outline.complete)
-        return outline.started ? Refuse(file, TM_FILE_ERROR, outline.problem)
-                               : Refuse(file, TM_FORMAT_ERROR, kNoDrawing);
+    if (outline.scanned && !outline.complete) {
+        if (outline.started)
+            return Refuse(file, TM_FILE_ERROR, outline.problem);
+        // A file that starts as no drawing goes to GDAL, whose word it is,
+        // unless it ends in a CR, on which GDAL 3.6's reader may hang: then
+        // the scan's own word.
+        if (EndsWithCr(file))
+            return Refuse(file, TM_FORMAT_ERROR, outline.problem);
+    }
     DatasetCloser ds;
     // GDAL 3.6 takes a drawing without a code page of its own as Windows-1252,
     // also one of AutoCAD 2007 or later, which is UTF-8 by the format.
@@ -872,6 +1307,7 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     int before = 0;
     TM_GetObjectCount(&before);
     Importer in(view, outline.scanned ? &outline : nullptr);
+    EntityMatcher matcher(outline.scanned ? &outline : nullptr);
     int splinesRead = 0;
     for (int l = 0, nl = GDALDatasetGetLayerCount(ds.ds); l < nl; ++l) {
         OGRLayerH layer = GDALDatasetGetLayer(ds.ds, l);
@@ -893,9 +1329,11 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
                 if (name.empty() && dialect == Dialect::Dwg)
                     name = layerName;
             }
-            const DxfEntity* e = EntityOf(outline.scanned ? &outline : nullptr, raw);
+            const Style style = ParseStyle(OGR_F_GetStyleString(raw));
+            const DxfEntity* e = matcher.Match(FieldText(raw, "EntityHandle"), name, KindOf(raw, style),
+                                               FirstVertex(OGR_F_GetGeometryRef(raw)));
             splinesRead += e ? e->type == "SPLINE" : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
-            ImportFeature(in, raw, name, dialect, outline.scanned ? &outline : nullptr);
+            ImportFeature(in, raw, name, dialect, style, e);
         }
     }
 
@@ -912,6 +1350,18 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     if (splinesLeftOut > 0)
         note += std::to_string(splinesLeftOut) + " SPLINE entities GDAL could not read were left out (" +
                 errors.LastMessage() + ")";
+    if (outline.unreadableColours > 0)
+        note +=
+            std::string(note.empty() ? "" : "; ") + std::to_string(outline.unreadableColours) +
+            " colours that are no colour number (-257..257) or true colour (32 bits) were read as by layer";
+    if (!in.KeptApart().empty()) {
+        note += std::string(note.empty() ? "" : "; ") + std::to_string(in.KeptApart().size()) +
+                " layers whose names the project's names (16 ISO 8859-1 characters) cannot tell apart were "
+                "kept apart:";
+        for (const auto& [drawing, project] : in.KeptApart())
+            note += " " + EscapedName(drawing) + " as '" + project + "'" +
+                    (&project == &in.KeptApart().back().second ? "" : ",");
+    }
     if (in.AttributesLeftOut() > 0)
         note += std::string(note.empty() ? "" : "; ") + std::to_string(in.AttributesLeftOut()) +
                 " block inserts kept without their attribute values (no comment definition, or longer than 255 "

@@ -11,13 +11,17 @@
 //   polylines SETs of new points (also flat ones, and those of R12 files,
 //   told by their flag); TEXT and
 //   MTEXT TEXT records with their height and rotation (degrees
-//   counter-clockwise, the engine's second text value); block inserts BLOCK
+//   counter-clockwise, the engine's second text value) as the file's own
+//   groups give them (40, 50, an MTEXT's direction 11/21); block inserts BLOCK
 //   inserts (name, insertion point, scale and angle) whose attribute values
 //   become the record's comment ("TAG=value; ...", where the project's
 //   attribute definitions hold "Comments" and the text fits 255 bytes); arcs
 //   and bulges as OGR's chords, an ARC's from its start angle to its end
 //   angle. Layers by name, created where missing, in the drawing's layer
-//   colour (14 where it gives none).
+//   colour (14 where it gives none; layer 0 takes it where it holds no
+//   record yet); two layers the project's names cannot tell apart (16 ISO
+//   8859-1 characters, any case) are kept apart by a suffix "~2", ..., told
+//   in the converter message.
 //   DGN version 7 (OGR "DGN"): a layer per level, named by the level's
 //   number; lines as above (a complex chain or shape one record), zero-length
 //   lines POINT records, texts TEXT records.
@@ -27,8 +31,14 @@
 //   layer, by block) gets record colour 0, its layer's. Layers likewise.
 //   Texts and names: ISO 8859-1 in the project (GDAL's UTF-8 converted, a
 //   character beyond it '?'; DXF files of AutoCAD 2007 (AC1021) and later
-//   read as UTF-8, older ones in their code page); DGN texts that are no
-//   UTF-8 are taken as ISO 8859-1.
+//   read as UTF-8, older ones in their code page, $DWGCODEPAGE); DGN texts
+//   that are no UTF-8 are taken as ISO 8859-1.
+//   What GDAL's DXF features lack (colour numbers, flags, elevations,
+//   planes, text heights and angles) comes from a scan of the file's groups,
+//   its entities matched to the features by handle or, without one, by
+//   their order; a UTF-8 byte order mark and names in any case are read as
+//   GDAL reads them. A colour value that is no colour number -257..257 or
+//   32-bit true colour is by layer, counted in the converter message.
 //   Refused before any record enters the project, with a converter message
 //   (TM_GetConverterMessage) "Drawing <file>: <why>": TM_FILE_ERROR for a
 //   drawing GDAL cannot read to its end (a failure it reports, GDAL's
@@ -36,8 +46,9 @@
 //   starts as one but does not run in whole groups to its end marker 0/EOF
 //   (the line where it ends or turns damaged the reason); TM_FORMAT_ERROR
 //   for a file GDAL's driver cannot open (GDAL's message, or "not a drawing
-//   GDAL can read": also an ASCII file that does not start with 0/SECTION
-//   after its comments); TM_FILE_ERROR for a missing file. Lines end at CR,
+//   GDAL can read"), and for an ASCII file that does not start with
+//   0/SECTION after its comments and ends in a CR, on which GDAL may hang
+//   (the scan's reason); TM_FILE_ERROR for a missing file. Lines end at CR,
 //   LF, CR LF or LF CR, as GDAL reads them. A SPLINE GDAL leaves out (fit
 //   points only) is counted, logged and told in the converter message; the
 //   rest is read.

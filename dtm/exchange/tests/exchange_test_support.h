@@ -266,4 +266,25 @@ inline std::vector<const Entity*> OfType(const std::vector<Entity>& all, int typ
     return out;
 }
 
+// A text record's height (the engine's first text value).
+inline double TextHeight(CTMProjectFile& pf, int record)
+{
+    CTMProjectFile::Guard guard(pf);
+    std::vector<char> text(256);
+    int i1, i2, i3, i4;
+    double x, y, z, h = 0, d2, d3, d4;
+    TM_GetTextRec(record, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &x, &y, &z, &h, &d2,
+                  &d3, &d4);
+    return h;
+}
+
+// rotation,height of a dump's TEXT or MTEXT.
+inline std::pair<double, double> RotationAndHeight(const DumpEntity& e)
+{
+    double rotation = 0, height = 0;
+    if (std::sscanf(e.extra.c_str(), "%lf,%lf", &rotation, &height) != 2)
+        throw std::runtime_error("no rotation and height in " + e.extra);
+    return {rotation, height};
+}
+
 } // namespace exchange_test

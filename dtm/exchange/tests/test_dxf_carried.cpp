@@ -269,8 +269,9 @@ TEST_F(DxfCarriedTest, UmlautOfTheDrawingReachesTheReaderAndTheExportAsUtf8)
     int umlautLayer = 0;
     for (const DumpEntity& e : dump) {
         umlautLayer += e.layer == "Höhe";
-        if (e.type == "MTEXT")
+        if (e.type == "MTEXT") {
             EXPECT_EQ(e.text, "Straße");
+        }
     }
     EXPECT_EQ(umlautLayer, 3); // the arc, the text and the spline
 

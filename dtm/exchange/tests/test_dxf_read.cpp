@@ -78,9 +78,11 @@ TEST_F(DxfReadTest, OwnColoursNeverBecomeTheLayersAndEveryColourNumberComesBackA
     // And read again, the same colours.
     CTMProjectFile again(Path("again.dxf").c_str(), 1, 0, 0);
     ASSERT_EQ(again.GetStatus(), 0);
-    for (const Entity& e : ListEntities(again))
-        if (e.layer.rfind("ACI", 0) == 0)
+    for (const Entity& e : ListEntities(again)) {
+        if (e.layer.rfind("ACI", 0) == 0) {
             EXPECT_EQ(e.colour, ega.at(std::stoi(e.layer.substr(3)))) << e.layer;
+        }
+    }
 }
 
 // 2D polylines in the planes of other extrusions than (0, 0, 1) keep
@@ -128,29 +130,22 @@ TEST_F(DxfReadTest, TextHeightAndRotationAreTheStylesNotWhatItsWordsHold)
     for (size_t k = 0; k < texts.size(); ++k) {
         const DumpEntity& want = *expected[k];
         SCOPED_TRACE(want.text);
-        double rotation = 0, height = 0;
-        ASSERT_EQ(std::sscanf(want.extra.c_str(), "%lf,%lf", &rotation, &height), 2);
+        const auto [rotation, height] = exchange_test::RotationAndHeight(want);
         EXPECT_EQ(texts[k]->text, want.text);
         EXPECT_EQ(texts[k]->rotation, rotation);
         EXPECT_EQ(texts[k]->vertices[0].y, want.vertices[0].y);
-        CTMProjectFile::Guard guard(pf);
-        std::vector<char> text(256);
-        int i1, i2, i3, i4;
-        double x, y, z, h = 0, d2, d3, d4;
-        ASSERT_EQ(TM_GetTextRec(texts[k]->record, static_cast<int>(text.size()), text.data(), &i1, &i2, &i3, &i4, &x,
-                                &y, &z, &h, &d2, &d3, &d4),
-                  TM_OK);
-        EXPECT_EQ(h, height);
+        EXPECT_EQ(exchange_test::TextHeight(pf, texts[k]->record), height);
     }
 }
 
-// One drawing in UTF-8 (R2018, read with GDAL's DXF_ENCODING UTF-8, as
-// encoding_r2018_ogrinfo.txt) and in Windows-1252 (R2000, as it always was
-// read): the same ISO 8859-1 names and texts, the layer in its colour, and
-// the PRO reader names the layer as ezdxf does.
+// One drawing in UTF-8 (R2018 and R2007, AC1021 itself, read with GDAL's
+// DXF_ENCODING UTF-8, as encoding_r2018_ogrinfo.txt and
+// encoding_r2007_ogrinfo.txt) and in Windows-1252 (R2000): the same ISO
+// 8859-1 names and texts, the layer in its colour, and the PRO reader names
+// the layer as ezdxf does.
 TEST_F(DxfReadTest, DrawingsOfAutoCad2007AndLaterAreReadAsUtf8AndOlderOnesInTheirCodePage)
 {
-    for (const std::string name : {"encoding_r2018", "encoding_r2000"}) {
+    for (const std::string name : {"encoding_r2018", "encoding_r2007", "encoding_r2000"}) {
         SCOPED_TRACE(name);
         const auto expected = Expected(name);
         const std::string layer = "Höhe";
@@ -177,6 +172,45 @@ TEST_F(DxfReadTest, DrawingsOfAutoCad2007AndLaterAreReadAsUtf8AndOlderOnesInThei
     }
 }
 
+// The same cut files ended by LF, on which GDAL does not hang: refused by
+// the same rule before GDAL is asked, so that a rule that lets cut files
+// through fails here at once, not at the time-out of the lone-CR cases below.
+TEST_F(DxfReadTest, CutDxfFilesEndedByLineFeedAreRefusedBeforeGdalReadsThem)
+{
+    const std::string end = " before its end marker (0/EOF)";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n1\n20\n2\n30\n3\n", "14" + end},
+        {"0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n1\n20\n2\n30\n3\n0\nENDSEC\n", "16" + end},
+        {"0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n", "9 within a group," + end},
+    };
+    for (const auto& [bytes, why] : cases) {
+        SCOPED_TRACE(bytes);
+        std::ofstream(Path("cut.dxf"), std::ios::binary) << bytes;
+        auto pf = Open(Path("open.pro"));
+        EXPECT_FALSE(pf->ImportDwg(1, Path("cut.dxf").c_str()));
+        EXPECT_EQ(pf->GetStatus(), TM_FILE_ERROR);
+        EXPECT_EQ(std::string(pf->GetMessage()),
+                  "Drawing " + Path("cut.dxf") + ": the drawing ends at line " + why);
+    }
+}
+
+// A code line that is no whole number puts the pairs out of step: the scan
+// stops there and names it.
+TEST_F(DxfReadTest, CodeLineThatIsNoNumberStopsTheScanAndIsNamed)
+{
+    for (const std::string code : {"1O", "x", "10 20", "8.5"}) {
+        SCOPED_TRACE(code);
+        std::ofstream(Path("code.dxf"), std::ios::binary)
+            << "0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\nP\n" + code + "\n1\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n";
+        auto pf = Open(Path("open.pro"));
+        EXPECT_FALSE(pf->ImportDwg(1, Path("code.dxf").c_str()));
+        EXPECT_EQ(pf->GetStatus(), TM_FILE_ERROR);
+        EXPECT_EQ(std::string(pf->GetMessage()),
+                  "Drawing " + Path("code.dxf") +
+                      ": line 9 holds no group code: the drawing is damaged there");
+    }
+}
+
 // A DXF file cut off after a value line ended by a lone CR sends GDAL 3.6's
 // reader into an endless loop (ogrinfo hangs on each of these too): each is
 // refused before GDAL opens it. The time-out of the test "dtm_exchange_cut_dxf"
@@ -200,8 +234,10 @@ TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
         {"0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\n1\n20\n2\n30\n3\r", TM_FILE_ERROR, cut + "14" + end},
         {"0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\n0\n10\r", TM_FILE_ERROR,
          cut + "9 within a group, before its end marker (0/EOF)"},
-        {"0\nSECT\r", TM_FORMAT_ERROR, "not a drawing GDAL can read"},
-        {"999\nc\r", TM_FORMAT_ERROR, "not a drawing GDAL can read"},
+        // No drawing starts in these, and GDAL, which would hang on them too, is not asked.
+        {"0\nSECT\r", TM_FORMAT_ERROR,
+         "line 1 holds no section start (0/SECTION): no DXF drawing starts there"},
+        {"999\nc\r", TM_FORMAT_ERROR, "the file ends at line 2 before a section starts (0/SECTION)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -215,14 +251,22 @@ TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
     }
     EXPECT_EQ(cases[0].bytes.size(), 12u);
 
-    // Lines ended by CR alone, as GDAL reads them, make a drawing.
-    std::ofstream(Path("cr.dxf"), std::ios::binary)
-        << "0\rSECTION\r2\rENTITIES\r0\rPOINT\r8\rP\r10\r1\r20\r2\r30\r3\r0\rENDSEC\r0\rEOF\r";
-    auto pf = Open(Path("cr.pro"));
-    ASSERT_TRUE(pf->ImportDwg(1, Path("cr.dxf").c_str())) << pf->GetMessage();
-    const auto all = ListEntities(*pf);
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].vertices[0].z, 3.0);
+    // Lines ended by CR, LF, CR LF or LF CR, each one line as GDAL reads
+    // them, make a drawing.
+    for (const std::string ends : {"\r", "\n", "\r\n", "\n\r"}) {
+        SCOPED_TRACE(ends == "\n\r" ? "LF CR" : ends == "\r\n" ? "CR LF" : ends == "\r" ? "CR" : "LF");
+        std::string dxf;
+        for (const char* line : {"0", "SECTION", "2", "ENTITIES", "0", "POINT", "8", "P", "10", "1", "20",
+                                 "2", "30", "3", "0", "ENDSEC", "0", "EOF"})
+            dxf += line + ends;
+        std::ofstream(Path("ends.dxf"), std::ios::binary) << dxf;
+        auto pf = Open(Path("ends.pro"));
+        ASSERT_TRUE(pf->ImportDwg(1, Path("ends.dxf").c_str())) << pf->GetMessage();
+        const auto all = ListEntities(*pf);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].vertices[0].z, 3.0);
+        std::filesystem::remove(Path("ends.pro"));
+    }
 }
 
 // Files GDAL cannot open as drawings: a binary DXF (ezdxf reads its point:

@@ -32,16 +32,43 @@
 #   bad_code.dxf    40 points, group code -5 in the 40th
 #   comments.dxf    block inserts whose attribute values make comments of
 #                   255 and 256 bytes
+#   text_sizes.dxf  TEXT and MTEXT heights and angles of five significant
+#                   digits (MTEXT by rotation and by direction 11/21), a
+#                   text whose words begin with a quote
+#   r12_handles.dxf, r12_no_handles.dxf
+#                   one R12 drawing with entity handles and without
+#                   ($HANDLING 0), layers RED, WHITE7 and 0 (colour 3)
+#   shape_*.dxf     the same drawing, handles or none, names in lower case,
+#                   a UTF-8 byte order mark (ezdxf reads none of these:
+#                   ogrinfo's reading only)
+#   cp1251.dxf      R2000 in code page 1251, layers 'Дома' (1) and 'Реки' (5)
+#   encoding_r2007.dxf  as encoding_r2018.dxf, of AC1021 itself
+#   layer0.dxf      the drawing's layer 0 of colour 1
+#   left_out.dxf    by hand, without handles: entities GDAL makes no feature
+#                   of before others of their kind and layer
 # Each *_ogrinfo.txt is GDAL's reading of the drawing (the command on its
 # first line), to compare with ezdxf's.
-# Run by hand in this folder: /usr/bin/python3 make_drawings.py
+# Run by hand in this folder: /usr/bin/python3 make_drawings.py [name ...]
+# (only the named fixtures: cut, carried, r12, colours, tilted, texts,
+# encoding, binary, comments, text_sizes, r12_shapes, cp1251,
+# encoding_r2007, layer0, left_out)
+import math
 import os
 import re
 import subprocess
+import sys
 
 import ezdxf
 import ezdxf.colors
 import numpy
+
+
+# Named on the command line, only those fixtures are made again.
+WANTED = set(sys.argv[1:])
+
+
+def make(name):
+    return not WANTED or name in WANTED
 
 
 def colour(e):
@@ -57,8 +84,8 @@ def xyz(points):
     return ";".join("%.9f,%.9f,%.9f" % (p[0], p[1], p[2] if len(p) > 2 else 0.0) for p in points)
 
 
-def dump(name, doc=None, extra=()):
-    doc = doc or ezdxf.readfile(name)
+def dump(name, doc=None, extra=(), encoding=None):
+    doc = doc or ezdxf.readfile(name, encoding=encoding)
     lines = []
     for layer in doc.layers:
         aci = abs(layer.dxf.color)
@@ -78,7 +105,7 @@ def dump(name, doc=None, extra=()):
             lines.append("%s|%s|%s|%s" % (head, xyz([e.dxf.insert]), e.dxf.name, attribs))
         elif t == "MTEXT":
             lines.append("%s|%s|%s|%.9f,%.9f" % (head, xyz([e.dxf.insert]), e.plain_text(),
-                                                 e.dxf.get("rotation", 0.0), e.dxf.char_height))
+                                                 e.get_rotation(), e.dxf.char_height))
         elif t == "POLYLINE":
             kind = "3D" if e.is_3d_polyline else "2D"
             pts = [v.dxf.location for v in e.vertices]
@@ -94,6 +121,10 @@ def dump(name, doc=None, extra=()):
             lines.append("%s|%s||" % (head, xyz([e.dxf.location])))
         elif t == "LINE":
             lines.append("%s|%s||" % (head, xyz([e.dxf.start, e.dxf.end])))
+        elif t == "CIRCLE":
+            lines.append("%s|%s||%.9f" % (head, xyz([e.dxf.center]), e.dxf.radius))
+        elif t in ("SOLID", "3DFACE"):
+            lines.append("%s|%s||" % (head, xyz([e.dxf.get("vtx%d" % k) for k in range(4) if e.dxf.hasattr("vtx%d" % k)])))
     with open(name.replace(".dxf", "_expected.txt"), "w", encoding="utf-8") as out:
         out.write("# %s read by ezdxf %s (make_drawings.py)\n" % (name, ezdxf.__version__))
         out.write("\n".join(lines + list(extra)) + "\n")
@@ -111,180 +142,353 @@ def ogrinfo(name, *config):
 
 
 # Truncated and damaged: 40 points, as GDAL cannot read them to their end.
-doc = ezdxf.new("R2000")
-msp = doc.modelspace()
-for i in range(40):
-    msp.add_point((i, 2.0 * i, 0.5 * i), dxfattribs={"layer": "P"})
-doc.saveas("whole.dxf")
-text = open("whole.dxf", encoding="cp1252").read()
-lines = text.split("\n")
-points = [k for k, line in enumerate(lines) if line == "POINT"]
-with open("truncated.dxf", "w", encoding="cp1252", newline="") as out:
-    out.write("\n".join(lines[: points[20] + 7]) + "\n")
-damaged = list(lines)
-damaged.insert(points[20] + 3, "")
-with open("damaged.dxf", "w", encoding="cp1252", newline="") as out:
-    out.write("\n".join(damaged))
-# Cut after the ENTITIES section: what follows it and the end marker missing.
-entities_end = next(k for k in range(points[-1], len(lines)) if lines[k] == "ENDSEC")
-with open("no_eof.dxf", "w", encoding="cp1252", newline="") as out:
-    out.write("\n".join(lines[: entities_end + 1]) + "\n")
-# Whole, but a NUL byte in the x of the 21st point, and group code -5 in the 40th.
-nul = list(lines)
-x21 = next(k for k in range(points[20], len(lines)) if lines[k].strip() == "10") + 1
-nul[x21] = nul[x21][:1] + "\0" + nul[x21][1:]
-with open("nul_value.dxf", "w", encoding="cp1252", newline="") as out:
-    out.write("\n".join(nul))
-bad = list(lines)
-z40 = next(k for k in range(points[39], len(lines)) if lines[k].strip() == "30")
-bad[z40] = " -5"
-with open("bad_code.dxf", "w", encoding="cp1252", newline="") as out:
-    out.write("\n".join(bad))
-ogrinfo("nul_value.dxf")
-ogrinfo("bad_code.dxf")
-os.remove("whole.dxf")
+if make("cut"):
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    for i in range(40):
+        msp.add_point((i, 2.0 * i, 0.5 * i), dxfattribs={"layer": "P"})
+    doc.saveas("whole.dxf")
+    text = open("whole.dxf", encoding="cp1252").read()
+    lines = text.split("\n")
+    points = [k for k, line in enumerate(lines) if line == "POINT"]
+    with open("truncated.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write("\n".join(lines[: points[20] + 7]) + "\n")
+    damaged = list(lines)
+    damaged.insert(points[20] + 3, "")
+    with open("damaged.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write("\n".join(damaged))
+    # Cut after the ENTITIES section: what follows it and the end marker missing.
+    entities_end = next(k for k in range(points[-1], len(lines)) if lines[k] == "ENDSEC")
+    with open("no_eof.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write("\n".join(lines[: entities_end + 1]) + "\n")
+    # Whole, but a NUL byte in the x of the 21st point, and group code -5 in the 40th.
+    nul = list(lines)
+    x21 = next(k for k in range(points[20], len(lines)) if lines[k].strip() == "10") + 1
+    nul[x21] = nul[x21][:1] + "\0" + nul[x21][1:]
+    with open("nul_value.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write("\n".join(nul))
+    bad = list(lines)
+    z40 = next(k for k in range(points[39], len(lines)) if lines[k].strip() == "30")
+    bad[z40] = " -5"
+    with open("bad_code.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write("\n".join(bad))
+    ogrinfo("nul_value.dxf")
+    ogrinfo("bad_code.dxf")
+    os.remove("whole.dxf")
 
 # What a DXF carries.
-doc = ezdxf.new("R2000")
-doc.layers.add("Höhe", color=3)
-doc.layers.add("BLK", color=5)
-doc.layers.add("LINES", color=30)
-block = doc.blocks.new(name="MARK")
-block.add_circle((0, 0), radius=0.5)
-block.add_attdef("PNO", (0.5, 0.5), dxfattribs={"height": 0.3})
-block.add_attdef("DEPTH", (0.5, -0.5), dxfattribs={"height": 0.3})
-msp = doc.modelspace()
-msp.add_arc((0, 0, 2.5), 10, 10, 80, dxfattribs={"layer": "Höhe"})
-msp.add_arc((50, 0), 5, 350, 20, dxfattribs={"layer": "LINES", "color": 6})
-msp.add_text("Straße", dxfattribs={"layer": "Höhe", "height": 2, "rotation": 45, "insert": (5, 6)})
-marked = msp.add_blockref("MARK", (10, 20, 1), dxfattribs={"layer": "BLK", "color": 1, "rotation": 30})
-marked.add_auto_attribs({"PNO": "P17", "DEPTH": "4.25 m"})
-msp.add_blockref("MARK", (30, 40, 0), dxfattribs={"layer": "BLK"})
-msp.add_line((0, 0), (5, 5), dxfattribs={"layer": "LINES"})
-msp.add_spline(fit_points=[(0, 0), (10, 5), (20, 0), (30, 5)], dxfattribs={"layer": "BLK"})
-spline = msp.add_spline(dxfattribs={"layer": "Höhe"})
-spline.set_open_uniform([(0, 0), (10, 10), (20, 0), (30, 10)], degree=3)
-doc.saveas("carried.dxf")
-dump("carried.dxf")
+if make("carried"):
+    doc = ezdxf.new("R2000")
+    doc.layers.add("Höhe", color=3)
+    doc.layers.add("BLK", color=5)
+    doc.layers.add("LINES", color=30)
+    block = doc.blocks.new(name="MARK")
+    block.add_circle((0, 0), radius=0.5)
+    block.add_attdef("PNO", (0.5, 0.5), dxfattribs={"height": 0.3})
+    block.add_attdef("DEPTH", (0.5, -0.5), dxfattribs={"height": 0.3})
+    msp = doc.modelspace()
+    msp.add_arc((0, 0, 2.5), 10, 10, 80, dxfattribs={"layer": "Höhe"})
+    msp.add_arc((50, 0), 5, 350, 20, dxfattribs={"layer": "LINES", "color": 6})
+    msp.add_text("Straße", dxfattribs={"layer": "Höhe", "height": 2, "rotation": 45, "insert": (5, 6)})
+    marked = msp.add_blockref("MARK", (10, 20, 1), dxfattribs={"layer": "BLK", "color": 1, "rotation": 30})
+    marked.add_auto_attribs({"PNO": "P17", "DEPTH": "4.25 m"})
+    msp.add_blockref("MARK", (30, 40, 0), dxfattribs={"layer": "BLK"})
+    msp.add_line((0, 0), (5, 5), dxfattribs={"layer": "LINES"})
+    msp.add_spline(fit_points=[(0, 0), (10, 5), (20, 0), (30, 5)], dxfattribs={"layer": "BLK"})
+    spline = msp.add_spline(dxfattribs={"layer": "Höhe"})
+    spline.set_open_uniform([(0, 0), (10, 10), (20, 0), (30, 10)], degree=3)
+    doc.saveas("carried.dxf")
+    dump("carried.dxf")
 
-doc = ezdxf.new("R12")
-doc.layers.add("L3", color=2)
-msp = doc.modelspace()
-msp.add_polyline3d([(0, 0, 5), (10, 0, 5), (10, 10, 5)], dxfattribs={"layer": "L3"})
-msp.add_polyline3d([(0, 0, 1), (10, 0, 2)], dxfattribs={"layer": "L3"})
-flat = msp.add_polyline2d([(0, 0), (20, 0), (20, 20)], dxfattribs={"layer": "L3", "color": 4})
-flat.dxf.elevation = (0, 0, 7.5)
-doc.saveas("r12.dxf")
-dump("r12.dxf")
+if make("r12"):
+    doc = ezdxf.new("R12")
+    doc.layers.add("L3", color=2)
+    msp = doc.modelspace()
+    msp.add_polyline3d([(0, 0, 5), (10, 0, 5), (10, 10, 5)], dxfattribs={"layer": "L3"})
+    msp.add_polyline3d([(0, 0, 1), (10, 0, 2)], dxfattribs={"layer": "L3"})
+    flat = msp.add_polyline2d([(0, 0), (20, 0), (20, 20)], dxfattribs={"layer": "L3", "color": 4})
+    flat.dxf.elevation = (0, 0, 7.5)
+    doc.saveas("r12.dxf")
+    dump("r12.dxf")
 
 
 # Colours: a layer of every DXF colour number, and own colours on a coloured layer.
-def ega_of(rgb):
-    """The EGA index 1..15 nearest to rgb as the importer finds it: squared
-    distance of red, green and blue in single precision, in that order of
-    additions; a tie keeps the lower index."""
-    ega = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
-    f = numpy.float32
-    channels = lambda v: [f((v >> s) & 255) / f(255) for s in (16, 8, 0)]
-    c = channels(rgb)
-    best, best_d = 0, f(numpy.finfo(numpy.float32).max)
-    for i in range(1, 16):
-        p = channels(ega[i])
-        dr, dg, db = p[0] - c[0], p[1] - c[1], p[2] - c[2]
-        d = (dr * dr + dg * dg) + db * db
-        if d == 0:
-            return i
-        if d < best_d:
-            best, best_d = i, d
-    return best
+if make("colours"):
+    def ega_of(rgb):
+        """The EGA index 1..15 nearest to rgb as the importer finds it: squared
+        distance of red, green and blue in single precision, in that order of
+        additions; a tie keeps the lower index."""
+        ega = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+        f = numpy.float32
+        channels = lambda v: [f((v >> s) & 255) / f(255) for s in (16, 8, 0)]
+        c = channels(rgb)
+        best, best_d = 0, f(numpy.finfo(numpy.float32).max)
+        for i in range(1, 16):
+            p = channels(ega[i])
+            dr, dg, db = p[0] - c[0], p[1] - c[1], p[2] - c[2]
+            d = (dr * dr + dg * dg) + db * db
+            if d == 0:
+                return i
+            if d < best_d:
+                best, best_d = i, d
+        return best
 
 
-doc = ezdxf.new("R2004")  # true colours since R2004
-msp = doc.modelspace()
-for aci in range(1, 256):
-    doc.layers.add("ACI%d" % aci, color=aci)
-    msp.add_line((0, aci), (10, aci), dxfattribs={"layer": "ACI%d" % aci})
-doc.layers.add("RED", color=1)
-msp.add_line((20, 0), (30, 0), dxfattribs={"layer": "RED", "color": 7})
-msp.add_line((20, 1), (30, 1), dxfattribs={"layer": "RED", "true_color": 0x000000})
-msp.add_line((20, 2), (30, 2), dxfattribs={"layer": "RED", "true_color": 0xFFFFFF})
-msp.add_line((20, 3), (30, 3), dxfattribs={"layer": "RED", "color": 18})
-msp.add_line((20, 4), (30, 4), dxfattribs={"layer": "RED"})
-doc.saveas("colours.dxf")
-gdal = {}
-handle = None
-for line in ogrinfo("colours.dxf").splitlines():
-    m = re.match(r"\s*Layer \(String\) = (\S+)", line)
-    if m:
-        handle = m.group(1)
-    m = re.match(r"\s*Style = PEN\(c:#([0-9a-f]{6})\)", line)
-    if m and handle:
-        gdal.setdefault(handle, int(m.group(1), 16))
-rows = []
-for aci in range(1, 256):
-    rgb = gdal["ACI%d" % aci]
-    rows.append("ACI|%d|#%02x%02x%02x|#%06x|%d" % (aci, *ezdxf.colors.aci2rgb(aci), rgb, 15 if aci == 7 else ega_of(rgb)))
-for rgb in (0x000000, 0xFFFFFF):
-    rows.append("RGB|#%06x|||%d" % (rgb, ega_of(rgb)))
-dump("colours.dxf", extra=rows)
+    doc = ezdxf.new("R2004")  # true colours since R2004
+    msp = doc.modelspace()
+    for aci in range(1, 256):
+        doc.layers.add("ACI%d" % aci, color=aci)
+        msp.add_line((0, aci), (10, aci), dxfattribs={"layer": "ACI%d" % aci})
+    doc.layers.add("RED", color=1)
+    msp.add_line((20, 0), (30, 0), dxfattribs={"layer": "RED", "color": 7})
+    msp.add_line((20, 1), (30, 1), dxfattribs={"layer": "RED", "true_color": 0x000000})
+    msp.add_line((20, 2), (30, 2), dxfattribs={"layer": "RED", "true_color": 0xFFFFFF})
+    msp.add_line((20, 3), (30, 3), dxfattribs={"layer": "RED", "color": 18})
+    msp.add_line((20, 4), (30, 4), dxfattribs={"layer": "RED"})
+    doc.saveas("colours.dxf")
+    gdal = {}
+    handle = None
+    for line in ogrinfo("colours.dxf").splitlines():
+        m = re.match(r"\s*Layer \(String\) = (\S+)", line)
+        if m:
+            handle = m.group(1)
+        m = re.match(r"\s*Style = PEN\(c:#([0-9a-f]{6})\)", line)
+        if m and handle:
+            gdal.setdefault(handle, int(m.group(1), 16))
+    rows = []
+    for aci in range(1, 256):
+        rgb = gdal["ACI%d" % aci]
+        rows.append("ACI|%d|#%02x%02x%02x|#%06x|%d" % (aci, *ezdxf.colors.aci2rgb(aci), rgb, 15 if aci == 7 else ega_of(rgb)))
+    for rgb in (0x000000, 0xFFFFFF):
+        rows.append("RGB|#%06x|||%d" % (rgb, ega_of(rgb)))
+    dump("colours.dxf", extra=rows)
 
 # 2D polylines in tilted planes: vertices in the polyline's own coordinates
 # at its elevation.
-doc = ezdxf.new("R2000")
-msp = doc.modelspace()
-for layer, extrusion, elevation in (("TILTED", (0, 0.6, 0.8), 5.0), ("FLIPPED", (0, 0, -1), 5.0),
-                                    ("OBLIQUE", (1, 1, 1), 2.0), ("PLAIN", (0, 0, 1), 7.5)):
-    line = msp.add_polyline2d([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": layer, "extrusion": extrusion})
-    line.dxf.elevation = (0, 0, elevation)
-    for v in line.vertices:
-        v.dxf.location = (v.dxf.location[0], v.dxf.location[1], elevation)
-doc.saveas("tilted.dxf")
-dump("tilted.dxf")
-ogrinfo("tilted.dxf")
+if make("tilted"):
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    for layer, extrusion, elevation in (("TILTED", (0, 0.6, 0.8), 5.0), ("FLIPPED", (0, 0, -1), 5.0),
+                                        ("OBLIQUE", (1, 1, 1), 2.0), ("PLAIN", (0, 0, 1), 7.5)):
+        line = msp.add_polyline2d([(0, 0), (10, 0), (10, 10)], dxfattribs={"layer": layer, "extrusion": extrusion})
+        line.dxf.elevation = (0, 0, elevation)
+        for v in line.vertices:
+            v.dxf.location = (v.dxf.location[0], v.dxf.location[1], elevation)
+    doc.saveas("tilted.dxf")
+    dump("tilted.dxf")
+    ogrinfo("tilted.dxf")
 
 # Texts whose words look like style parameters.
-doc = ezdxf.new("R2000")
-msp = doc.modelspace()
-msp.add_text("Area: 25 m2", dxfattribs={"layer": "T", "height": 2.5, "insert": (0, 0)})
-msp.add_text("Points: 7", dxfattribs={"layer": "T", "height": 2.5, "insert": (0, 10)})
-msp.add_text("5 overlapping rectangles: lines", dxfattribs={"layer": "T", "height": 1.75, "rotation": 30,
-                                                            "insert": (0, 20)})
-msp.add_text('He said "a:5" \\ s:9', dxfattribs={"layer": "T", "height": 1.5, "rotation": 300, "insert": (0, 30)})
-msp.add_mtext("Pitch a: 45, spans: 3", dxfattribs={"layer": "T", "char_height": 4, "rotation": 12,
-                                                  "insert": (0, 40)})
-doc.saveas("texts.dxf")
-dump("texts.dxf")
-ogrinfo("texts.dxf")
+if make("texts"):
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    msp.add_text("Area: 25 m2", dxfattribs={"layer": "T", "height": 2.5, "insert": (0, 0)})
+    msp.add_text("Points: 7", dxfattribs={"layer": "T", "height": 2.5, "insert": (0, 10)})
+    msp.add_text("5 overlapping rectangles: lines", dxfattribs={"layer": "T", "height": 1.75, "rotation": 30,
+                                                                "insert": (0, 20)})
+    msp.add_text('He said "a:5" \\ s:9', dxfattribs={"layer": "T", "height": 1.5, "rotation": 300, "insert": (0, 30)})
+    msp.add_mtext("Pitch a: 45, spans: 3", dxfattribs={"layer": "T", "char_height": 4, "rotation": 12,
+                                                      "insert": (0, 40)})
+    doc.saveas("texts.dxf")
+    dump("texts.dxf")
+    ogrinfo("texts.dxf")
 
 # One drawing in R2018 (UTF-8) and in R2000 (Windows-1252).
-for version in ("R2018", "R2000"):
-    doc = ezdxf.new(version)
+if make("encoding"):
+    for version in ("R2018", "R2000"):
+        doc = ezdxf.new(version)
+        doc.layers.add("Höhe", color=1)
+        msp = doc.modelspace()
+        msp.add_text("Maß 5°", dxfattribs={"layer": "Höhe", "height": 2, "insert": (1, 2)})
+        msp.add_mtext("Grüße 3°", dxfattribs={"layer": "Höhe", "char_height": 2, "insert": (1, 5)})
+        name = "encoding_%s.dxf" % version.lower()
+        doc.saveas(name)
+        dump(name)
+        ogrinfo(name, ("DXF_ENCODING", "UTF-8")) if version == "R2018" else ogrinfo(name)
+
+# A binary DXF.
+if make("binary"):
+    doc = ezdxf.new("R2000")
+    doc.modelspace().add_point((1, 2, 3), dxfattribs={"layer": "P"})
+    doc.saveas("binary.dxf", fmt="bin")
+    dump("binary.dxf")
+    ogrinfo("binary.dxf")
+
+# Block inserts whose attribute values make comments "TAG=value" of 255 and
+# 256 bytes.
+if make("comments"):
+    doc = ezdxf.new("R2000")
+    block = doc.blocks.new(name="NOTE")
+    block.add_point((0, 0))
+    block.add_attdef("TEXT", (0, 0))
+    msp = doc.modelspace()
+    for k, size in enumerate((255, 256)):
+        insert = msp.add_blockref("NOTE", (k, 0), dxfattribs={"layer": "C"})
+        insert.add_auto_attribs({"TEXT": "x" * (size - len("TEXT="))})
+    doc.saveas("comments.dxf")
+    dump("comments.dxf")
+
+
+# Text heights and angles of five significant digits, which GDAL's style
+# string rounds to three: TEXTs, MTEXTs by rotation (50) and by direction
+# (11/21), and a text whose words begin with a quote.
+if make("text_sizes"):
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    for k, (height, rotation) in enumerate(((1.2345, 1.2345), (12.345, 12.345), (0.12345, 123.45),
+                                            (2.5, 359.99), (2.5, 271.75))):
+        msp.add_text("T%d" % k, dxfattribs={"layer": "T", "height": height, "rotation": rotation,
+                                            "insert": (0, 10 * k)})
+    msp.add_mtext("M rotated", dxfattribs={"layer": "T", "char_height": 2.3456, "rotation": 41.4589,
+                                           "insert": (50, 0)})
+    angle = math.radians(314.4436)
+    msp.add_mtext("M directed", dxfattribs={"layer": "T", "char_height": 0.98765, "insert": (50, 10),
+                                            "text_direction": (math.cos(angle), math.sin(angle), 0)})
+    msp.add_text('"s:8" quoted', dxfattribs={"layer": "T", "height": 2, "insert": (50, 20)})
+    doc.saveas("text_sizes.dxf")
+    dump("text_sizes.dxf")
+    ogrinfo("text_sizes.dxf")
+
+
+def without_handles(text):
+    """The drawing as R12 writers without entity handles write it: no group
+    5 or 105, no $HANDSEED, $HANDLING 0."""
+    pairs = text.split("\n")
+    pairs = [pairs[k:k + 2] for k in range(0, len(pairs) - 1, 2)]
+    out = []
+    skip = False
+    for code, value in pairs:
+        if code.strip() == "9":
+            skip = value == "$HANDSEED"
+        if skip or code.strip() in ("5", "105"):
+            continue
+        out.append([code, value])
+    for k in range(len(out) - 1):
+        if out[k][1] == "$HANDLING":
+            out[k + 1][1] = "     0"
+    return "\n".join(c + "\n" + v for c, v in out) + "\n"
+
+
+NAMES = ("SECTION", "ENDSEC", "HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS", "TABLE",
+         "ENDTAB", "LAYER", "EOF")
+
+
+def lower_case(text):
+    """Section, table and layer-entry names in lower case (GDAL compares them
+    without regard to case)."""
+    lines = text.split("\n")
+    for k in range(1, len(lines), 2):
+        if lines[k - 1].strip() in ("0", "2") and lines[k] in NAMES:
+            lines[k] = lines[k].lower()
+    return "\n".join(lines)
+
+
+# R12 without subclass markers, with handles and without ($HANDLING 0, as
+# many R12 writers write it), and the same drawing in every shape: handles
+# or none, names in upper or lower case, with or without a UTF-8 byte order
+# mark. Layers RED (1), WHITE7 (7) and 0 (3); on them a LINE of colour 7, a
+# CIRCLE, SOLID and 3DFACE (colour 3) as GDAL's circle.dxf, solid.dxf and
+# 3dface.dxf hold them, a POINT, a 2D polyline at an elevation and a text.
+if make("r12_shapes"):
+    doc = ezdxf.new("R12")
+    doc.layers.add("RED", color=1)
+    doc.layers.add("WHITE7", color=7)
+    doc.layers.get("0").color = 3
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "RED", "color": 7})
+    msp.add_circle((5, 5), 2, dxfattribs={"layer": "RED"})
+    msp.add_solid([(0, 0), (1, 0), (0, 1), (1, 1)], dxfattribs={"layer": "WHITE7"})
+    msp.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1)], dxfattribs={"layer": "WHITE7", "color": 3})
+    msp.add_point((3, 3, 1), dxfattribs={"layer": "0"})
+    flat = msp.add_polyline2d([(0, 0), (20, 0), (20, 20)], dxfattribs={"layer": "RED"})
+    flat.dxf.elevation = (0, 0, 7.5)
+    msp.add_text("Level 1.2345", dxfattribs={"layer": "WHITE7", "height": 1.2345, "rotation": 271.75,
+                                             "insert": (4, 4)})
+    doc.saveas("r12_handles.dxf")
+    base = open("r12_handles.dxf", encoding="cp1252").read()
+    with open("r12_no_handles.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write(without_handles(base))
+    dump("r12_handles.dxf")
+    dump("r12_no_handles.dxf")
+    ogrinfo("r12_handles.dxf")
+    ogrinfo("r12_no_handles.dxf")
+    for handles in ("handles", "no_handles"):
+        text = open("r12_%s.dxf" % handles, encoding="cp1252").read()
+        for case in ("upper", "lower"):
+            for bom in ("", "_bom"):
+                if case == "upper" and not bom:
+                    continue
+                name = "shape_%s_%s%s.dxf" % (handles, case, bom)
+                shaped = lower_case(text) if case == "lower" else text
+                with open(name, "wb") as out:
+                    out.write((b"\xef\xbb\xbf" if bom else b"") + shaped.encode("cp1252"))
+                ogrinfo(name)
+
+# An R2000 drawing in code page 1251 with two Cyrillic layers, which the
+# project's ISO 8859-1 names cannot hold: 'Дома' red (1) and 'Реки' blue (5).
+if make("cp1251"):
+    doc = ezdxf.new("R2000")
+    doc.encoding = "cp1251"
+    doc.layers.add("Дома", color=1)
+    doc.layers.add("Реки", color=5)
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "Дома"})
+    msp.add_line((0, 5), (10, 5), dxfattribs={"layer": "Реки"})
+    doc.saveas("cp1251.dxf")
+    dump("cp1251.dxf")
+    ogrinfo("cp1251.dxf")
+
+# A drawing of AutoCAD 2007 (AC1021) itself, UTF-8 by the format.
+if make("encoding_r2007"):
+    doc = ezdxf.new("R2007")
     doc.layers.add("Höhe", color=1)
     msp = doc.modelspace()
     msp.add_text("Maß 5°", dxfattribs={"layer": "Höhe", "height": 2, "insert": (1, 2)})
     msp.add_mtext("Grüße 3°", dxfattribs={"layer": "Höhe", "char_height": 2, "insert": (1, 5)})
-    name = "encoding_%s.dxf" % version.lower()
-    doc.saveas(name)
-    dump(name)
-    ogrinfo(name, ("DXF_ENCODING", "UTF-8")) if version == "R2018" else ogrinfo(name)
+    doc.saveas("encoding_r2007.dxf")
+    dump("encoding_r2007.dxf")
+    ogrinfo("encoding_r2007.dxf", ("DXF_ENCODING", "UTF-8"))
 
-# A binary DXF.
-doc = ezdxf.new("R2000")
-doc.modelspace().add_point((1, 2, 3), dxfattribs={"layer": "P"})
-doc.saveas("binary.dxf", fmt="bin")
-dump("binary.dxf")
-ogrinfo("binary.dxf")
+# The drawing's own layer 0 of colour number 1, with a line on it by layer.
+if make("layer0"):
+    doc = ezdxf.new("R2000")
+    doc.layers.get("0").color = 1
+    doc.modelspace().add_line((0, 0), (10, 0), dxfattribs={"layer": "0"})
+    doc.saveas("layer0.dxf")
+    dump("layer0.dxf")
+    ogrinfo("layer0.dxf")
 
-# Block inserts whose attribute values make comments "TAG=value" of 255 and
-# 256 bytes.
-doc = ezdxf.new("R2000")
-block = doc.blocks.new(name="NOTE")
-block.add_point((0, 0))
-block.add_attdef("TEXT", (0, 0))
-msp = doc.modelspace()
-for k, size in enumerate((255, 256)):
-    insert = msp.add_blockref("NOTE", (k, 0), dxfattribs={"layer": "C"})
-    insert.add_auto_attribs({"TEXT": "x" * (size - len("TEXT="))})
-doc.saveas("comments.dxf")
-dump("comments.dxf")
+# Written by hand, without handles: on layer K a SPLINE of two control
+# points and no knots (colour 1), which GDAL leaves out, before a LINE of
+# colour 3 elsewhere; a SPLINE of fit points only (colour 1),
+# which GDAL leaves out, before a LINE of colour 3 on the same layer; a
+# POINT of colour 5 and a LINE by layer; and a LINE of colour 6 after a
+# POLYLINE without vertices (no feature of GDAL's either), both on layer M;
+# an LWPOLYLINE of one vertex (colour 1, a point of GDAL's) before a LINE of
+# colour 3 on layer N.
+if make("left_out"):
+    groups = ["0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC",
+              "0", "SECTION", "2", "BLOCKS",
+              "0", "BLOCK", "8", "0", "2", "B", "70", "0", "10", "0", "20", "0", "30", "0", "3", "B",
+              "0", "POINT", "8", "0", "10", "0", "20", "0", "30", "0", "0", "ENDBLK", "8", "0",
+              "0", "ENDSEC",
+              "0", "SECTION", "2", "ENTITIES",
+              "0", "SPLINE", "100", "AcDbEntity", "8", "K", "62", "1", "100", "AcDbSpline", "70", "8", "71", "3",
+              "72", "0", "73", "2", "74", "0", "10", "5", "20", "5", "30", "0", "10", "6", "20", "7", "30", "0",
+              "0", "LINE", "8", "K", "62", "3", "10", "0", "20", "0", "30", "0", "11", "10", "21", "0", "31", "0",
+              "0", "SPLINE", "100", "AcDbEntity", "8", "L", "62", "1", "100", "AcDbSpline", "70", "8", "71", "3", "72", "0", "73", "0", "74", "3",
+              "11", "0", "21", "0", "31", "0", "11", "5", "21", "5", "31", "0", "11", "10", "21", "0", "31", "0",
+              "0", "LINE", "8", "L", "62", "3", "10", "0", "20", "0", "30", "0", "11", "10", "21", "0", "31", "0",
+              "0", "POINT", "8", "L", "62", "5", "10", "1", "20", "2", "30", "3",
+              "0", "LINE", "8", "L", "10", "0", "20", "5", "30", "0", "11", "10", "21", "5", "31", "0",
+              "0", "POLYLINE", "8", "M", "62", "1", "66", "1", "10", "0", "20", "0", "30", "0", "0", "SEQEND",
+              "0", "LINE", "8", "M", "62", "6", "10", "0", "20", "9", "30", "0", "11", "10", "21", "9", "31", "0",
+              "0", "LWPOLYLINE", "100", "AcDbEntity", "8", "N", "62", "1", "100", "AcDbPolyline", "90", "1",
+              "10", "5", "20", "5",
+              "0", "LINE", "8", "N", "62", "3", "10", "0", "20", "0", "30", "0", "11", "10", "21", "0", "31", "0",
+              "0", "ENDSEC", "0", "EOF"]
+    with open("left_out.dxf", "w", newline="") as out:
+        out.write("\n".join(groups) + "\n")
+    dump("left_out.dxf")
+    ogrinfo("left_out.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
