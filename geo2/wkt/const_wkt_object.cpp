@@ -235,6 +235,12 @@ void const_wkt_object::swap_with(const_wkt_object& other) noexcept
     text_.swap(other.text_);
     tokens_.swap(other.tokens_);
     pool_.swap(other.pool_);
+    not_finite_.swap(other.not_finite_);
+}
+
+std::string const_wkt_object::refusal() const
+{
+    return not_finite_.empty() ? refusal_reason(status_) : not_finite_;
 }
 
 const std::string& const_wkt_object::text() const
@@ -267,7 +273,27 @@ void const_wkt_object::build_tree()
         return;
     pool_.reserve(size_t(keyword_count_));
     const token* position = tokens_.data();
+    not_finite_.clear();
     parse_tokens(*this, position, tokens_.data() + tokens_.size(), true);
+    // Every reader takes a bare value by atof: a tree with one that reads
+    // as an infinity or NaN is refused whole, as the mutable tree refuses it.
+    if (!not_finite_.empty()) {
+        children_.clear();
+        pool_.clear();
+        first_value_ = last_value_ = tokens_.data();
+    }
+}
+
+void const_wkt_object::check_finite(const const_wkt_object_node& node, const token& value)
+{
+    if (!not_finite_.empty() || value.kind == kind_string || reads_as_finite(token_view(value)))
+        return;
+    // The node's value range may still be open: its first token, when it
+    // came before this one, is the name.
+    const token* name = node.first_value_;
+    const bool named = name != &value && name->kind == kind_string;
+    not_finite_ = not_finite_reason(token_view(node.keyword_), named ? token_view(*name) : std::string_view(),
+                                    token_view(value));
 }
 
 void const_wkt_object::parse_tokens(const_wkt_object_node& node, const token*& position, const token* end,
@@ -275,7 +301,7 @@ void const_wkt_object::parse_tokens(const_wkt_object_node& node, const token*& p
 {
     node.first_value_ = position;
     while (position != end && position->kind != kind_keyword && position->kind != kind_close)
-        ++position;
+        check_finite(node, *position++);
     node.last_value_ = position;
     for (; position != end; ++position) {
         if (position->kind == kind_close) {
@@ -285,8 +311,10 @@ void const_wkt_object::parse_tokens(const_wkt_object_node& node, const token*& p
                 continue;
             return;
         }
-        if (position->kind != kind_keyword)
+        if (position->kind != kind_keyword) {
+            check_finite(node, *position); // a value after a child, which no reader sees
             continue;
+        }
         if (pool_.size() == pool_.capacity())
             return; // cannot happen: one node per keyword
         pool_.emplace_back(*position);

@@ -110,9 +110,10 @@ protected:
 };
 
 // The tree and its root: a keyword-less collection of the text's top-level
-// nodes. A text that ends inside brackets, or nests deeper than
-// max_nesting_depth, gives a tree without nodes (refusal_reason of its
-// status says which).
+// nodes. A text that ends inside brackets, nests deeper than
+// max_nesting_depth, or holds a bare value that reads as no finite number
+// (beyond double's range, inf, nan) gives a tree without nodes (refusal
+// says why).
 class const_wkt_object : public const_wkt_object_node {
 public:
     explicit const_wkt_object(const std::string& text = std::string());
@@ -128,6 +129,8 @@ public:
     bool is_collection() const override { return true; }
 
     int32_t status() const { return status_; }
+    // Why the tree has no nodes; empty for a text that was read.
+    std::string refusal() const;
     int32_t keyword_count() const { return keyword_count_; }
     int32_t max_depth() const { return max_depth_; }
     const std::string& text() const;
@@ -142,6 +145,8 @@ public:
 private:
     void build_tree();
     void parse_tokens(const_wkt_object_node& node, const token*& position, const token* end, bool top_level);
+    // Notes the first bare token of the node that reads as no finite number.
+    void check_finite(const const_wkt_object_node& node, const token& value);
     void swap_with(const_wkt_object& other) noexcept;
 
     int32_t status_ = status_ok;
@@ -151,6 +156,7 @@ private:
     std::unique_ptr<std::string> text_;
     std::vector<token> tokens_;
     std::vector<const_wkt_object_node> pool_;
+    std::string not_finite_;
 };
 
 } // namespace Hvl::geo2::wkt

@@ -124,13 +124,21 @@ bool object_builder::build_coordinate_manager(const wkt_object& root, coordinate
     return ok;
 }
 
+bool object_builder::read_definition_text(const std::string& text, wkt_object& root)
+{
+    std::string reason;
+    if (root.parse(text, reason))
+        return true;
+    root.clear();
+    message_.clear();
+    return add_error(reason.empty() ? "WKT object is empty." : "WKT object is empty: " + reason + ".");
+}
+
 bool object_builder::build_coordinate_manager_from_text(const std::string& text,
                                                         coordinate_manager_interface& manager, bool prepare)
 {
-    // A text that does not parse leaves the root empty, which the build
-    // reports as an empty definition.
-    const wkt_object root(text);
-    return build_coordinate_manager(root, manager, prepare);
+    wkt_object root;
+    return read_definition_text(text, root) && build_coordinate_manager(root, manager, prepare);
 }
 
 bool object_builder::try_build_coordinate_manager(const wkt_object& root, transform_manager_interface& transforms,
@@ -151,8 +159,8 @@ bool object_builder::try_build_coordinate_manager_from_text(const std::string& t
                                                             transform_manager_interface& transforms,
                                                             bool prepare)
 {
-    const wkt_object root(text);
-    return try_build_coordinate_manager(root, transforms, prepare);
+    wkt_object root;
+    return read_definition_text(text, root) && try_build_coordinate_manager(root, transforms, prepare);
 }
 
 bool object_builder::build_local_crs(const wkt_object& node, std::string& datum_name,

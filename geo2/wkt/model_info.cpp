@@ -164,7 +164,7 @@ std::optional<double> optional_number(const const_wkt_object_node& node, std::st
     const const_wkt_object_node* p = parameter(node, name);
     if (!p)
         return std::nullopt;
-    return std::atof(p->value(1).c_str());
+    return p->value_as_double(1);
 }
 
 // A decimal signed 32-bit number as the whole text.

@@ -239,6 +239,10 @@ class object_builder
     // --- end of whole definitions
 
   private:
+    // Parses a whole definition's text; a refused text is an empty
+    // definition whose message says why (message emptied first).
+    bool read_definition_text(const std::string& text, wkt_object& root);
+
     std::string message_;
     wkt_metadata metadata_;
 };

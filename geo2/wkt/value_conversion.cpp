@@ -1,5 +1,6 @@
 #include "geo2/wkt/value_conversion.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -41,6 +42,37 @@ bool read_whole_double(std::string_view text, double& value)
     char* end = nullptr;
     value = std::strtod(copy.c_str(), &end);
     return end == copy.c_str() + copy.size() && end != copy.c_str();
+}
+
+bool reads_as_finite(std::string_view text)
+{
+    // Fewer digits than double's range has, with no exponent and no word,
+    // always read as a finite number: most values need no conversion.
+    if (text.size() < 300 && text.find_first_not_of("0123456789.+- \t") == std::string_view::npos)
+        return true;
+    return std::isfinite(atof_text(text));
+}
+
+std::string not_finite_reason(std::string_view keyword, std::string_view name, std::string_view value)
+{
+    constexpr size_t shown = 40; // a value of thousands of digits is named by its start
+    std::string text = "the value ";
+    text.append(value.substr(0, shown));
+    if (value.size() > shown)
+        text += "...";
+    if (keyword.empty()) {
+        text += " at the top level of the WKT text";
+    } else {
+        text += " of ";
+        text.append(keyword);
+        if (!name.empty()) {
+            text += "[\"";
+            text.append(name);
+            text += "\"]";
+        }
+    }
+    text += " is no finite number";
+    return text;
 }
 
 } // namespace Hvl::geo2::wkt

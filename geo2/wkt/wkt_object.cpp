@@ -15,6 +15,12 @@ namespace Hvl::geo2::wkt {
 
 namespace {
 
+// The token kinds that parse_node keeps as bare (kind-2) values.
+bool is_bare_value(int32_t kind)
+{
+    return kind >= kind_integer && kind <= kind_identifier;
+}
+
 bool ends_with(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -71,18 +77,25 @@ bool wkt_object::parse(const std::string& text, std::string& reason)
         return false;
     }
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind != kind_keyword)
+        if (tokens[i].kind != kind_keyword) {
+            if (is_bare_value(tokens[i].kind) && !reads_as_finite(token_view(tokens[i]))) {
+                reason = not_finite_reason({}, {}, token_view(tokens[i]));
+                return false;
+            }
             continue;
-        i = parse_node(*this, tokens, i);
+        }
+        i = parse_node(*this, tokens, i, reason);
         if (i == tokens.size()) {
-            reason = "a WKT node is not closed";
+            if (reason.empty())
+                reason = "a WKT node is not closed";
             return false;
         }
     }
     return true;
 }
 
-size_t wkt_object::parse_node(wkt_object& parent, const std::vector<token>& tokens, size_t keyword)
+size_t wkt_object::parse_node(wkt_object& parent, const std::vector<token>& tokens, size_t keyword,
+                              std::string& reason)
 {
     parent.children_.emplace_back();
     wkt_object& node = parent.children_.back();
@@ -93,7 +106,7 @@ size_t wkt_object::parse_node(wkt_object& parent, const std::vector<token>& toke
         case kind_close:
             return i;
         case kind_keyword:
-            i = parse_node(node, tokens, i);
+            i = parse_node(node, tokens, i, reason);
             if (i == tokens.size())
                 return i;
             break;
@@ -104,6 +117,13 @@ size_t wkt_object::parse_node(wkt_object& parent, const std::vector<token>& toke
         case kind_fraction:
         case kind_exponent:
         case kind_identifier:
+            // Every reader takes a bare value by atof; one that reads as
+            // no finite number would reach it as an infinity or NaN.
+            if (!reads_as_finite(token_view(t))) {
+                const bool named = !node.values_.empty() && node.values_[0].type == value_text;
+                reason = not_finite_reason(node.keyword_, named ? node.values_[0].text : "", token_view(t));
+                return tokens.size();
+            }
             node.values_.push_back(wkt_value{token_text(t), value_number});
             break;
         default:
@@ -412,13 +432,20 @@ bool wkt_object::operator==(const wkt_object& other) const
 namespace {
 
 // Two number values are the same number within 1e-6 when both read as
-// numbers completely; bare words (EAST, NORTH) compare as texts.
+// numbers completely; bare words (EAST, NORTH) compare as texts. A value
+// equals itself whatever it holds: a tree read from text holds only finite
+// numbers, but values set by hand may be infinities or NaN.
 bool number_values_equal(const std::string& a, const std::string& b)
 {
+    if (a == b)
+        return true;
     double x = 0.0, y = 0.0;
-    if (read_whole_double(a, x) && read_whole_double(b, y))
-        return std::fabs(x - y) < 1e-6;
-    return a == b;
+    if (read_whole_double(a, x) && read_whole_double(b, y)) {
+        if (std::isnan(x) || std::isnan(y))
+            return std::isnan(x) && std::isnan(y);
+        return x == y || std::fabs(x - y) < 1e-6;
+    }
+    return false;
 }
 
 } // namespace

@@ -60,9 +60,11 @@ public:
 
     // Appends the text's top-level nodes as children (nothing is removed);
     // false when the text ends inside brackets, nests deeper than
-    // max_nesting_depth, or a node is not closed (what was appended stays).
+    // max_nesting_depth, a node is not closed, or a bare value reads as no
+    // finite number (beyond double's range, inf, nan); what was appended
+    // stays.
     bool parse(const std::string& text);
-    // As parse; a refused text also gives the reason (refusal_reason).
+    // As parse; a refused text also gives the reason.
     bool parse(const std::string& text, std::string& reason);
     void clear();
 
@@ -150,12 +152,16 @@ public:
     std::string to_wkt(bool indented) const;
 
 private:
-    static size_t parse_node(wkt_object& parent, const std::vector<token>& tokens, size_t keyword);
-    void append_tokens(std::vector<token>& out) const;
+  // The closing bracket's position, or the end of the tokens when the node
+  // is not closed or holds a bare value that is no finite number (reason
+  // says which value).
+  static size_t parse_node(wkt_object& parent, const std::vector<token>& tokens, size_t keyword,
+                           std::string& reason);
+  void append_tokens(std::vector<token>& out) const;
 
-    std::string keyword_;
-    boost::container::small_vector<wkt_value, 2> values_;
-    std::vector<wkt_object> children_;
+  std::string keyword_;
+  boost::container::small_vector<wkt_value, 2> values_;
+  std::vector<wkt_object> children_;
 };
 
 // Keyword classes, all through is_keyword.

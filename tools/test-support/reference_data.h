@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace hvl_test {
 
@@ -28,4 +29,16 @@ inline bool ReferenceDataRequired()
             GTEST_FAIL() << message << " (HVL_REQUIRE_REFERENCE_DATA is set: reference data must be present)";        \
         else                                                                                                           \
             GTEST_SKIP() << message;                                                                                   \
+    } while (0)
+
+// The form for one of several references a test goes through in a loop: the
+// caller passes this one by and goes on; under the switch the test fails
+// (without returning), otherwise the message is printed.
+#define HVL_NOTE_WITHOUT_REFERENCE(message)                                                                  \
+    do {                                                                                                     \
+        if (::hvl_test::ReferenceDataRequired())                                                             \
+            ADD_FAILURE() << message                                                                         \
+                          << " (HVL_REQUIRE_REFERENCE_DATA is set: reference data must be present)";         \
+        else                                                                                                 \
+            std::cout << message << "\n";                                                                    \
     } while (0)

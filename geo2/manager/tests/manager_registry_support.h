@@ -6,6 +6,7 @@
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/registry_instance.h"
 #include "geo2/registry/tests/dataset_registry.h"
+#include "tools/test-support/reference_data.h"
 
 #include <gtest/gtest.h>
 

@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         if (!mgrtest::dataset_registry().is_loaded())
-            GTEST_SKIP() << "EPSG dataset cannot be opened: " << HVL_EPSG_DATASET;
+            HVL_SKIP_WITHOUT_REFERENCE("EPSG dataset cannot be opened: " << HVL_EPSG_DATASET);
         catalogue = cattest::make_catalogue(folder);
         catalogue->LoadUserCatalogue();
     }

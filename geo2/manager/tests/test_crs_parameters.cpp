@@ -119,7 +119,13 @@ TEST(CrsParameters, Towgs84ToTransform)
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "invalid stod argument");
     }
-    bad.wkt = std::make_unique<w::wkt_object>(head + "TOWGS84[1,2,1e999,0,0,0,0]" + tail);
+    // A tree read from text holds no number beyond double's range; values
+    // set by hand may.
+    bad.wkt = std::make_unique<w::wkt_object>(head + "TOWGS84[1,2,3,0,0,0,0]" + tail);
+    w::wkt_object* towgs84 = bad.wkt->find("TOWGS84");
+    towgs84->clear();
+    for (const char* text : {"1", "2", "1e999", "0", "0", "0", "0"})
+        towgs84->add_number_text(text);
     EXPECT_THROW(g::ConvertTowgs84ToTransform(bad), std::out_of_range);
 
     g::CrsEntry treeless = parameter_entry("");

@@ -128,7 +128,7 @@ TEST_F(CrsTransformTest, Ed50UtmToWgs84UtmOnTheEpsgPath)
 TEST_F(CrsTransformTest, DhdnToEtrs89OverTheBeta2007Grid)
 {
     if (!std::filesystem::exists(mgrtest::proj_grid("BETA2007.gsb")))
-        GTEST_SKIP() << "proj-data's BETA2007.gsb is not installed";
+        HVL_SKIP_WITHOUT_REFERENCE("proj-data's BETA2007.gsb is not installed");
     const g::CrsEntry dhdn = entry(31467);
     const g::CrsEntry etrs89 = entry(25832);
     g::CrsTransform grid(mgrtest::guarded_registry(), nullptr, &dhdn, &etrs89, 15948, true, 0);
@@ -312,7 +312,7 @@ struct egm96_store {
 TEST_F(CrsTransformTest, CompoundWithEgm96HeightCompletedWithTheGeoidModel)
 {
     if (!std::filesystem::exists(mgrtest::proj_grid("egm96_15.gtx")))
-        GTEST_SKIP() << "proj-data's egm96_15.gtx is not installed";
+        HVL_SKIP_WITHOUT_REFERENCE("proj-data's egm96_15.gtx is not installed");
     const auto registry = mgrtest::guarded_registry();
     const egm96_store models;
     const std::string compound = "COMPD_CS[\"WGS 84 + EGM96 height\"," + mgrtest::crs_wkt(4326) + "," +

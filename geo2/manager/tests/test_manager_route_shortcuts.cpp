@@ -74,7 +74,7 @@ std::string gauss_kruger(int zone, const char* towgs84)
 TEST_F(ManagerRouteShortcuts, EndsOnOneGeographicCrsMoveThroughTheirProjectionsOnly)
 {
     if (!std::filesystem::exists(mgrtest::proj_grid("BETA2007.gsb")))
-        GTEST_SKIP() << "proj-data's BETA2007.gsb is not installed";
+        HVL_SKIP_WITHOUT_REFERENCE("proj-data's BETA2007.gsb is not installed");
     for (const auto& [source, target] : {std::pair{31467, 31468}, std::pair{31468, 31467}}) {
         const std::string name = std::to_string(source) + "_" + std::to_string(target);
         SCOPED_TRACE(name);
@@ -132,7 +132,7 @@ TEST_F(ManagerRouteShortcuts, AZeroShiftBesideAHelmertChangesEllipsoid)
     expect_reference(t, "gk3_translations_25832", false, 1e-5);
 
     if (!std::filesystem::exists(mgrtest::proj_grid("BETA2007.gsb")))
-        GTEST_SKIP() << "proj-data's BETA2007.gsb is not installed";
+        HVL_SKIP_WITHOUT_REFERENCE("proj-data's BETA2007.gsb is not installed");
     const auto dhdn = epsg_entry(31467);
     g::CrsTransform grid(mgrtest::guarded_registry(), nullptr, dhdn.get(), utm_etrs89.get());
     over_managers(grid);

@@ -12,6 +12,7 @@
 
 #ifndef GEO_TREE_NO_ENVIRONMENT
 #include "infrastructure/tests/scratch_folders.h"
+#include "tools/test-support/reference_data.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -76,8 +77,9 @@ inline void DeleteUserValue(const char* name)
 #define GEO_TREE_REQUIRE_GRID(folder, name)                                                                          \
     do {                                                                                                             \
         if (!std::filesystem::exists(geo_tree::PublicFolder() / folder / name))                                      \
-            GTEST_SKIP() << "the proj-data grid " << name                                                            \
-                         << " is not installed (Debian package proj-data; scripts/install-deps installs it)";        \
+            HVL_SKIP_WITHOUT_REFERENCE("the proj-data grid " << name                                                 \
+                                       << " is not installed (Debian package proj-data; scripts/install-deps "       \
+                                          "installs it)");                                                           \
     } while (0)
 
 } // namespace geo_tree

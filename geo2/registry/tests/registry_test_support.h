@@ -5,6 +5,7 @@
 #include "geo2/registry/settings.h"
 #include "geo2/wkt/wkt_object.h"
 #include "infrastructure/HLog.h"
+#include "tools/test-support/reference_data.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ inline std::string proj_grid(const std::string& name) { return std::string(HVL_P
 #define REGTEST_REQUIRE_PROJ_GRID(name)                                                                              \
     do {                                                                                                             \
         if (!std::filesystem::exists(regtest::proj_grid(name)))                                                      \
-            GTEST_SKIP() << "proj-data grid " << regtest::proj_grid(name)                                            \
-                         << " is not installed (Debian package proj-data)";                                          \
+            HVL_SKIP_WITHOUT_REFERENCE("proj-data grid " << regtest::proj_grid(name)                                 \
+                                                         << " is not installed (Debian package proj-data)");         \
     } while (0)
 
 // The settings of the process in a known state: no file read, no folders,

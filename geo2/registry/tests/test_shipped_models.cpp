@@ -369,7 +369,8 @@ TEST(ShippedModels, ShiftsBuildThroughTheWktBuilderAndMatchHgridshift)
         const std::string file = grid->shift()->x_file();
         EXPECT_EQ(grid->method_authority().code(), 9615);
         if (!std::filesystem::exists(regtest::proj_grid(file))) {
-            std::cout << "proj-data grid " << regtest::proj_grid(file) << " is not installed: its shifts are not checked\n";
+            HVL_NOTE_WITHOUT_REFERENCE("proj-data grid " << regtest::proj_grid(file)
+                                                         << " is not installed: its shifts are not checked");
             continue;
         }
         const double factors[3] = {1.0, 1.0, 1.0};
@@ -426,7 +427,8 @@ TEST(ShippedModels, GridHeadersReadAsGdalinfoReportsThem)
     for (const auto& [file, g] : grids) {
         SCOPED_TRACE(file);
         if (!std::filesystem::exists(regtest::proj_grid(file))) {
-            std::cout << "proj-data grid " << regtest::proj_grid(file) << " is not installed: its header is not checked\n";
+            HVL_NOTE_WITHOUT_REFERENCE("proj-data grid " << regtest::proj_grid(file)
+                                                         << " is not installed: its header is not checked");
             continue;
         }
         std::unique_ptr<Hvl::geo2::grid_loader> loader;

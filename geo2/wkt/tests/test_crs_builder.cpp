@@ -79,18 +79,28 @@ void crs_expect_untouched(const recording_manager& m)
 
 TEST(WktCrsBuilderEntry, EmptyOrUnreadableTextsLeaveTheManagerUntouched)
 {
-    const char* const texts[] = {
-        "",                                 // nothing at all
-        "   \n\t ",                         // white space only
-        R"(GEOGCS["WGS 84",DATUM["WGS_1984")", // a node that never closes
-        "]]]",                              // closing brackets alone
+    // A text the tree refuses says why.
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", "WKT object is empty."},         // nothing at all
+        {"   \n\t ", "WKT object is empty."}, // white space only
+        {R"(GEOGCS["WGS 84",DATUM["WGS_1984")", "WKT object is empty: the WKT text ends inside brackets."},
+        {"]]]", "WKT object is empty."}, // closing brackets alone
+        {R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,1e999]],UNIT["degree",0.01745]])",
+         R"(WKT object is empty: the value 1e999 of SPHEROID["WGS 84"] is no finite number.)"},
+        {R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",nan,298.257223563]],UNIT["degree",0.01745]])",
+         R"(WKT object is empty: the value nan of SPHEROID["WGS 84"] is no finite number.)"},
+        {crs_wgs84 + R"(,TRANSFORM["t",PARAM_MT["Geocentric_Translation",PARAMETER["dx",-inf]]])",
+         R"(WKT object is empty: the value inf of PARAMETER["dx"] is no finite number.)"},
     };
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         recording_manager m;
-        const crs_build b = crs_build_text(text, m);
+        const crs_build b = crs_build_text(c.text, m);
         EXPECT_FALSE(b.ok);
-        EXPECT_EQ(b.message, "WKT object is empty.");
+        EXPECT_EQ(b.message, c.message);
         crs_expect_untouched(m);
     }
 }
@@ -592,6 +602,8 @@ TEST(WktCrsBuilderTry, AddsACopyOnlyWhenTheWholeDefinitionWasBuilt)
         "",
         crs_ed50 + "," + crs_bad_transform,
         R"(PROJCS["p",)" + crs_utm31_body + "]",
+        R"(GEOGCS["ED50",DATUM["European_Datum_1950",SPHEROID["International 1924",6378388,297]],)"
+        R"(PRIMEM["Greenwich",5e308],UNIT["degree",0.0174532925199433]])",
     };
     for (const std::string& text : failing) {
         SCOPED_TRACE(text);

@@ -141,6 +141,65 @@ TEST(WktTrees, NestingBeyondTheLimitIsRefused)
     EXPECT_EQ(reason, "the WKT text ends inside brackets");
 }
 
+// Every reader takes a bare value by atof: a number beyond double's range,
+// or a word strtod takes for an infinity or NaN, would reach it as one.
+// Both trees refuse the whole text and name the element.
+TEST(WktTrees, BareValuesThatAreNoFiniteNumberAreRefused)
+{
+    const std::string digits400 = "1" + std::string(399, '0');
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"A[5e308]", "the value 5e308 of A is no finite number"},
+        {"A[1e309]", "the value 1e309 of A is no finite number"},
+        {"A[-5e308]", "the value -5e308 of A is no finite number"},
+        {"A[inf]", "the value inf of A is no finite number"},
+        {"A[-INFINITY]", "the value INFINITY of A is no finite number"}, // the sign is a token of its own
+        {"A[nan]", "the value nan of A is no finite number"},
+        {"A[\"x\",inf]", "the value inf of A[\"x\"] is no finite number"},
+        {"A[" + digits400 + "]", "the value " + digits400.substr(0, 40) + "... of A is no finite number"},
+        {"A[" + digits400 + ".5]", "the value " + digits400.substr(0, 40) + "... of A is no finite number"},
+        {R"(GEOGCS["g",DATUM["d",SPHEROID["WGS 84",6378137e302,298.257223563]],UNIT["degree",0.01745]])",
+         R"(the value 6378137e302 of SPHEROID["WGS 84"] is no finite number)"},
+        {"A[B[1],1e999]", "the value 1e999 of A is no finite number"}, // a value after a child
+        {"1e999,A[1]", "the value 1e999 at the top level of the WKT text is no finite number"},
+        {"A[1] B[C[\"c\",2,-1e400]]", "the value -1e400 of C[\"c\"] is no finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const const_wkt_object tree(c.text);
+        EXPECT_EQ(tree.child_count(), 0u);
+        EXPECT_EQ(tree.value_count(), 0u);
+        EXPECT_EQ(tree.refusal(), c.reason);
+        EXPECT_EQ(const_wkt_object(tree).refusal(), c.reason); // a copy reads the text again
+        const_wkt_object moved(const_wkt_object(c.text));
+        EXPECT_EQ(moved.refusal(), c.reason);
+        EXPECT_EQ(moved.child_count(), 0u);
+        EXPECT_EQ(wkt_object(c.text).child_count(), 0u);
+        std::string reason;
+        EXPECT_FALSE(wkt_object().parse(c.text, reason));
+        EXPECT_EQ(reason, c.reason);
+    }
+    // Numbers within double's range are read, the ones that underflow to
+    // zero or a subnormal among them; quoted texts are names, not numbers.
+    for (const char* text :
+         {"A[1.7976931348623157e308]", "A[-1.7976931348623157e308]", "A[1e-400]", "A[4.9e-324]",
+          "AXIS[\"E\",EAST]", "A[\"inf\",\"nan\",\"1e999\"]", "DATUM[\"Nanjing\",1]"}) {
+        SCOPED_TRACE(text);
+        const const_wkt_object tree(text);
+        EXPECT_EQ(tree.refusal(), "");
+        EXPECT_EQ(tree.child_count(), 1u);
+        std::string reason = "stale";
+        wkt_object read;
+        EXPECT_TRUE(read.parse(text, reason));
+        EXPECT_EQ(reason, "");
+        EXPECT_TRUE(read.is_equal(wkt_object(read.to_wkt(false)), true));
+    }
+    EXPECT_EQ(const_wkt_object("A[1]").refusal(), "");
+    EXPECT_EQ(const_wkt_object("A[1").refusal(), "the WKT text ends inside brackets");
+}
+
 // Ten megabytes of opening brackets: the lexer stops at the first bracket
 // beyond the limit instead of cutting the whole text into tokens.
 TEST(WktTrees, ABracketFloodStopsTheLexerAtTheLimit)

@@ -38,6 +38,23 @@ const value_comparison_case value_comparison_cases[] = {
     {"another kind compares exactly", {"abc", 11}, {"abc", 11}, true, true, true, true, true},
     {"another kind, other text", {"abc", 11}, {"abd", 11}, false, false, false, false, false},
     {"two unset values", {}, {}, true, true, true, true, true},
+    // Values set by hand may hold what no read tree keeps; each still
+    // equals itself, and only itself.
+    {"infinity against itself", {"inf", 2}, {"inf", 2}, true, true, true, true, true},
+    {"two texts beyond double's range", {"1e309", 2}, {"5e308", 2}, true, true, true, true, false},
+    {"the two infinities", {"1e309", 2}, {"-1e309", 2}, false, false, false, false, false},
+    {"infinity and the largest double",
+     {"inf", 2},
+     {"1.7976931348623157e308", 2},
+     false,
+     false,
+     false,
+     false,
+     false},
+    {"nan against itself", {"nan", 2}, {"nan", 2}, true, true, true, true, true},
+    {"nan written in two cases", {"nan", 2}, {"NAN", 2}, true, true, true, true, false},
+    {"nan against zero", {"nan", 2}, {"0", 2}, false, false, false, false, false},
+    {"nan against infinity", {"nan", 2}, {"inf", 2}, false, false, false, false, false},
 };
 
 } // namespace

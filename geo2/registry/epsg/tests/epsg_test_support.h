@@ -5,6 +5,7 @@
 #pragma once
 
 #include "geo2/registry/epsg/epsg_registry.h"
+#include "tools/test-support/reference_data.h"
 
 #include <sqlite3.h>
 

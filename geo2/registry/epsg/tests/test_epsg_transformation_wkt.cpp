@@ -278,7 +278,7 @@ TEST(EpsgTransformationWkt, NtvTwoTextBuildsTheGridShiftOfHgridshift)
     // points as PROJ's hgridshift does.
     const std::string file = std::string(HVL_PROJ_DATA_DIR) + "/" + ntv2->x_file();
     if (!std::filesystem::exists(file))
-        GTEST_SKIP() << file << " is absent (apt-get install proj-data)";
+        HVL_SKIP_WITHOUT_REFERENCE(file << " is absent (apt-get install proj-data)");
     auto on_file = ntv2->clone();
     on_file->set_file(file);
     operation* op = on_file->get_operation();
