@@ -565,7 +565,7 @@ BOOL CGeoidModel::LoadGeoidDll(int fileType)
         fileType = m_Info.m_nFileOption;
     if (fileType >= 0)
         m_pDll->m_nFileType = fileType;
-    // The catalogue no longer asks the library for its extent, so the model
+    // The catalogue does not ask the library for its extent, so the model
     // does, and the range test of the evaluation applies to it.
     if (m_pDll->CallExtentFunction(m_Info.m_strMinMaxFunction)) {
         m_pDll->RoundExtent();

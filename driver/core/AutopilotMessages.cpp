@@ -238,7 +238,8 @@ CString FormatExtraSentenceBlock(const sNodeResult& result)
 
     const float heading = result.GetField<float>(NodeResultField::Heading);
     float h = heading > -1.0f ? heading : result.GetField<float>(NodeResultField::Course) + result.GetField<float>(NodeResultField::Convergence);
-    // The remainder keeps its sign, as the navigation log has always shown it.
+    // The remainder keeps its sign (a heading below zero stays negative): the
+    // form the navigation log's readers know.
     const double hdt = std::fmod(static_cast<double>(h), 360.0);
     CString hdtSentence("$GPHDT,");
     AppendFixed(hdtSentence, hdt, 1);

@@ -2,9 +2,9 @@
 // keyword-less root of a WKT text, dispatched over the root's children, and
 // the builders of the five kinds of coordinate reference system.
 //
-// Departure from the builder as first written: a PROJCS whose correction
-// grid PARAM_MT is present but cannot be built fails (after its message),
-// where it used to succeed and leave positions without the correction.
+// A PROJCS whose correction grid PARAM_MT is present but cannot be built
+// fails (after its message): built without the grid it would give every
+// position without the correction, and nobody would know.
 #include "geo2/grids/engineering_datum.h"
 #include "geo2/grids/projection_holder.h"
 #include "geo2/grids/shift.h"

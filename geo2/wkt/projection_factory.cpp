@@ -1,5 +1,5 @@
-// The projection factory by method name. Departures from the plain keyword
-// dispatch, each because a common WKT1 export was otherwise misread:
+// The projection factory by method name. Rules beyond the plain keyword
+// dispatch, each because a common WKT1 export would otherwise be misread:
 // - "Mercator_1SP" is always variant A; the pseudo-Mercator comes only from
 //   its own words in the name (PROJ writes EPSG:3395 World Mercator with a
 //   zero central meridian and false origin and no latitude of origin).
@@ -23,8 +23,8 @@
 //   from the centre too (ESRI writes none for Hotine_Oblique_Mercator_
 //   Azimuth_Center); ESRI's Rectified_Skew_Orthomorphic names are Hotine.
 // - The equidistant cylindrical forms read latitude_of_origin as where
-//   northings start, as WKT1 and PROJ mean it (lat_0), and no longer as
-//   their standard parallel; the ellipsoidal form, whose northings run
+//   northings start, as WKT1 and PROJ mean it (lat_0), not as their
+//   standard parallel; the ellipsoidal form, whose northings run
 //   from the equator, carries it in its false northing.
 // - Methods that the keywords would take for a supported one (Laborde as
 //   Hotine, the near-conformal Lambert as LCC 1SP, the zoned TM grid as one

@@ -4,10 +4,9 @@
 // geographic offsets, the Molodensky family and the Norway offshore
 // transformation are built here; the others by their own builders.
 //
-// Departure from the dispatch as first written: a PARAM_MT that reaches the
-// Molodensky row by its EPSG code alone builds the standard form for 9604
-// (Molodensky) and the abridged form for 9605 (Abridged Molodensky); both
-// codes used to give the abridged form.
+// A PARAM_MT that reaches the Molodensky row by its EPSG code alone builds
+// the form the code names: the standard form for 9604 (Molodensky), the
+// abridged form for 9605 (Abridged Molodensky).
 #include "foundation/string_format.h"
 #include "foundation/string_utils.h"
 #include "geo2/operations/geodetic_datum.h"

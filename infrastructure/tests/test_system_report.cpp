@@ -87,6 +87,18 @@ TEST_F(ReportTest, JoinsBothReportsAndExploresTheFolder)
     EXPECT_EQ(calls[0].path, folder.string());
 }
 
+TEST_F(ReportTest, TheRunningProgramsFolderHoldsBothTools)
+{
+    // The build puts both tools beside its programs, this one among them.
+    ASSERT_TRUE(WriteSystemReport(folder.c_str()));
+    std::string dx, info;
+    const std::string report = scratch::ReadFile(folder / "SystemReport.txt");
+    ASSERT_TRUE(Sections(report, dx, info)) << report;
+    EXPECT_NE(dx.find("Display Devices"), std::string::npos) << dx;
+    EXPECT_NE(info.find("[Network Adapters]"), std::string::npos) << info;
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"SystemReport.txt"});
+}
+
 TEST_F(ReportTest, AMissingToolIsNotFoundAndTheOtherComplete)
 {
     const fs::path tools = scratch::NewFolder("sysreport_tools");
