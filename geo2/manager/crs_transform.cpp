@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <sstream>
 
 namespace Hvl::geo2 {
 
@@ -371,6 +372,12 @@ void CrsTransform::Release()
     managers_need_epoch_ = false;
     timed_name_.clear();
     outside_of_.clear();
+    outside_pair_ = false;
+    unlinked_datum_.clear();
+    ballpark_ = false;
+    pair_box_ = area_step();
+    pair_steps_.clear();
+    pair_name_.clear();
     source_choice_ = completion_choice();
     target_choice_ = completion_choice();
     transformation_wkt.reset();
@@ -454,6 +461,8 @@ std::string CrsTransform::StatusText(int code)
         return "Bad EPSG Input";
     case outside_area_status:
         return "Outside Area of Use";
+    case ballpark_status:
+        return "Ballpark Transformation";
     default:
         return "Unknown Error";
     }
@@ -791,9 +800,22 @@ bool CrsTransform::RefuseWithoutEpoch(bool uses_timed_step)
     if (epoch_given_ || !uses_timed_step)
         return false;
     status = 3;
-    point_message = "Point refused: " + ChoiceName() +
-                    " is time-dependent and no coordinate epoch was given for the point (SetEpoch).";
+    if (!epoch_refusal_.empty())
+        point_message = "Point refused: " + ChoiceName() + " is time-dependent and " + epoch_refusal_ +
+                        " (SetEpoch).";
+    else
+        point_message = "Point refused: " + ChoiceName() +
+                        " is time-dependent and no coordinate epoch was given for the point (SetEpoch).";
     return true;
+}
+
+void CrsTransform::MarkBallpark()
+{
+    if (status != 0 || !ballpark_)
+        return;
+    status = ballpark_status;
+    point_message = "Point moved by a ballpark: no transformation of the dataset or the definition joins " +
+                    unlinked_datum_ + " to WGS 84 or to the other CRS's datum; a zero shift stands for it.";
 }
 
 void CrsTransform::MarkOutside()
@@ -801,8 +823,13 @@ void CrsTransform::MarkOutside()
     if (status != 0 || outside_of_.empty())
         return;
     status = outside_area_status;
-    point_message = "Point outside the area of use of " + outside_of_ +
-                    ", which moved it: no transformation of the dataset between the two CRS holds it.";
+    if (outside_pair_)
+        point_message = "Point outside the area of use of " + outside_of_ +
+                        " and of every other transformation of the dataset between the two CRS: moved through "
+                        "WGS 84 by the coordinate managers.";
+    else
+        point_message = "Point outside the area of use of " + outside_of_ +
+                        ", which moved it: no transformation of the dataset between the two CRS holds it.";
 }
 
 bool CrsTransform::LoadBox(int64_t code, area_step& box, std::string& name)
@@ -945,27 +972,41 @@ bool CrsTransform::BuildReverse(int64_t area)
     return false;
 }
 
+namespace
+{
+// The transformation the search chooses between any CRS of the two bases'
+// datums, either way (forward false: from tb to sb), and its text written
+// between the two bases; 0 when there is none. The caller holds the lock.
+int64_t between_datums(epsg_registry& epsg, int64_t sb, int64_t tb, int64_t area, int64_t reverse_area,
+                       bool& forward, std::string& text)
+{
+    int64_t from = 0;
+    int64_t to = 0;
+    std::string version;
+    forward = true;
+    int64_t code = epsg.find_transformation_between_datums(sb, tb, area, 0, version, from, to);
+    if (code == 0) {
+        forward = false;
+        code = epsg.find_transformation_between_datums(tb, sb, reverse_area, 0, version, from, to);
+    }
+    if (code != 0)
+        text = forward ? epsg.transformation_wkt_between(code, sb, tb) : epsg.transformation_wkt_between(code, tb, sb);
+    return code;
+}
+} // namespace
+
 bool CrsTransform::BuildBetweenDatums(int64_t reverse_area)
 {
     const int64_t sb = base_code(*source);
     const int64_t tb = base_code(*target);
     int64_t code = 0;
-    int64_t from = 0;
-    int64_t to = 0;
     bool forward = true;
     std::string text;
     {
         const registry_lock lock(*registry.mutex);
-        epsg_registry& epsg = *registry.registry;
-        std::string version;
-        code = epsg.find_transformation_between_datums(sb, tb, area_, 0, version, from, to);
-        if (code == 0) {
-            forward = false;
-            code = epsg.find_transformation_between_datums(tb, sb, reverse_area, 0, version, from, to);
-        }
+        code = between_datums(*registry.registry, sb, tb, area_, reverse_area, forward, text);
         if (code == 0)
             return false;
-        text = forward ? epsg.transformation_wkt_between(code, sb, tb) : epsg.transformation_wkt_between(code, tb, sb);
     }
     coordinate_manager working;
     const std::unique_ptr<transformation> t = BuildTransformation(text, working);
@@ -1150,8 +1191,12 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             have_step = BuildFromNode(zero.child(0), target.get(), done, false);
         else if (target->is_wgs84)
             have_step = BuildFromNode(zero.child(0), source.get(), done, true);
-        if (have_step)
+        if (have_step) {
             used = 100;
+            // No transformation of the dataset: the zero shift is a ballpark.
+            ballpark_ = true;
+            unlinked_datum_ = (source->is_wgs84 ? target : source)->datum_name;
+        }
     }
     if (!have_step)
         return false;
@@ -1454,8 +1499,14 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
             }
         }
     }
-    if (text.empty())
+    if (text.empty()) {
+        // Nothing in the dataset or the definition links the datum to WGS
+        // 84: the manager's zero shift stands for it.
+        if (base != 4326 && !IsWgs84EquivalentCode(base) && !endpoint.wkt->find("TRANSFORM") &&
+            !endpoint.wkt->find("TOWGS84") && endpoint.EffectiveEpsgCode() != 0)
+            unlinked_datum_ = endpoint.datum_name;
         return endpoint.manager->initialized();
+    }
     if (const std::string name = adopt_completion_name(*endpoint.wkt, text, base); !name.empty())
         endpoint.datum_name = name;
     completion_choice& choice = ChoiceOf(endpoint);
@@ -1590,22 +1641,122 @@ bool shares_datum(const CrsEndpoint& a, const CrsEndpoint& b)
 }
 } // namespace
 
+bool CrsTransform::JoinPairOverManagers()
+{
+    pair_box_ = area_step();
+    pair_steps_.clear();
+    pair_name_.clear();
+    if (!registry || source->has_transformation || target->has_transformation || has_vertical_part(*source) ||
+        has_vertical_part(*target))
+        return false;
+    const int64_t sb = base_code(*source);
+    const int64_t tb = base_code(*target);
+    // An end on WGS 84 itself: the other end's completion is the pair's
+    // transformation, with its own areas.
+    if (sb == 0 || tb == 0 || sb == tb || sb == 4326 || tb == 4326 ||
+        (IsWgs84EquivalentCode(sb) && IsWgs84EquivalentCode(tb)))
+        return false;
+    int64_t area = area_;
+    if (area == 0)
+        area = target->projected || !source->projected ? area_code(*target) : area_code(*source);
+    if (area == 0 || area == world_area)
+        area = area_code(*source);
+    int64_t best = 0;
+    bool forward = true;
+    std::string between;
+    {
+        const registry_lock lock(*registry.mutex);
+        epsg_registry& epsg = *registry.registry;
+        std::string version;
+        best = epsg.find_transformation(sb, tb, area, 1, version);
+        if (best == 0) {
+            forward = false;
+            best = epsg.find_transformation(tb, sb, area, 1, version);
+        }
+        if (best == 0)
+            best = between_datums(epsg, sb, tb, area, area, forward, between);
+    }
+    if (best == 0)
+        return false;
+    LoadBox(best, pair_box_, pair_name_);
+    // Any candidate's area holds the point for the dataset: none is applied here.
+    const auto any = [](area_step&) { return true; };
+    pair_steps_ = forward ? RankedAreaSteps(sb, tb, 1, best, area, any) : RankedAreaSteps(tb, sb, 1, best, area, any);
+    if (between.empty())
+        return false;
+
+    // A time-dependent Helmert that gives no epoch: the ends completed to
+    // WGS 84 would take the zero shifts of the two datums and never it.
+    coordinate_manager working;
+    const std::unique_ptr<transformation> t = BuildTransformation(between, working);
+    const auto* timed = dynamic_cast<const transformation_matrix_epoch*>(t.get());
+    if (!timed || t->family() != transformation_family::helmert || timed->epoch_mode() == 0 ||
+        timed->epoch_mode() == 3 || timed->reference_epoch() == 0.0 || timed->epoch() != 0.0)
+        return false;
+    // The end that is not the pivot (an end on a datum taken for WGS 84 is)
+    // links the two datums; the points meet on the other end's datum.
+    CrsEndpoint& worker = source->is_wgs84 ? *target : *source;
+    CrsEndpoint& other = source->is_wgs84 ? *source : *target;
+    if (worker.is_wgs84 || !worker.wkt)
+        return false;
+    const wkt::wkt_object kept = *worker.wkt;
+    const wkt::wkt_object parsed(between);
+    for (const wkt::wkt_object& node : parsed.children())
+        worker.wkt->add_child(node);
+    if (!worker.InitCoordinateManager(false) || !worker.manager || !worker.manager->initialized() ||
+        !worker.manager->find_datum_by_name(other.datum_name)) {
+        *worker.wkt = kept;
+        worker.InitCoordinateManager(false);
+        return false;
+    }
+    worker.wgs84_datum_name = other.datum_name;
+    worker.pivot_kind = wgs84_pivot_kind;
+    if (!other.is_wgs84) {
+        other.wgs84_datum_name = other.datum_name;
+        other.pivot_kind = wgs84_pivot_kind;
+    }
+    return true;
+}
+
+void CrsTransform::NoteIfOutsidePair(const vertex3& p)
+{
+    if (pair_box_.code == 0 || !source->manager)
+        return;
+    vertex3 on_base = p;
+    if (!is_geographic_kind(source->kind)) {
+        uint16_t state = 0;
+        on_base =
+            source->manager->convert(p, source->datum_code, source->kind, source->datum_code, wgs84_pivot_kind, state);
+        if (state & geo2::state::invalid_input)
+            return;
+    }
+    const std::string before = outside_of_;
+    NoteIfOutside(pair_box_, pair_steps_, pair_name_, on_base.x, on_base.y, source->prime_meridian);
+    if (outside_of_ != before)
+        outside_pair_ = true;
+}
+
 bool CrsTransform::BuildFromManagers()
 {
     if (!source || !target)
         return false;
     bool result = false;
     managers_need_epoch_ = false;
+    unlinked_datum_.clear();
+    ballpark_ = false;
     source_choice_ = completion_choice();
     target_choice_ = completion_choice();
-    if (source->manager && target->manager) {
+    if (source->manager && target->manager && !JoinPairOverManagers()) {
         const bool source_wgs84 = source->is_wgs84 || IsWgs84EquivalentCode(base_code(*source));
         const bool target_wgs84 = target->is_wgs84 || IsWgs84EquivalentCode(base_code(*target));
         if (!source->is_wgs84)
             CompleteEndpoint(*source, geoid_store, target_wgs84);
         if (!target->is_wgs84)
             CompleteEndpoint(*target, geoid_store, source_wgs84);
-        const auto make_pivot = [this](CrsEndpoint& pivot, CrsEndpoint& other) {
+        bool pivot_made = false;
+        bool shared = false;
+        const auto make_pivot = [this, &pivot_made](CrsEndpoint& pivot, CrsEndpoint& other) {
+            pivot_made = true;
             // The points meet on the pivot's own datum: the other end's
             // transformation to WGS 84 moves them only when that is WGS 84.
             if (!pivot.is_wgs84 && other.wgs84_datum_name != pivot.datum_name)
@@ -1626,6 +1777,7 @@ bool CrsTransform::BuildFromManagers()
             target->manager->find_datum_by_name(source->datum_name))
             make_pivot(*source, *target);
         if (!source->is_wgs84 && !target->is_wgs84 && shares_datum(*source, *target)) {
+            shared = true;
             source_choice_ = completion_choice();
             target_choice_ = completion_choice();
             source->wgs84_datum_name = source->datum_name;
@@ -1648,9 +1800,13 @@ bool CrsTransform::BuildFromManagers()
             to.set_zero_shifts_keep_geographic(
                 !(target_zero && from.shifts_by_helmert(source->datum_code, source->wgs84_code)));
         }
-        result = source->manager && target->manager && source->manager->initialized() &&
-                 target->manager->initialized() && !ManagersHaveMissingGrids();
+        // An end the dataset joins to nothing moves by the zero shift that
+        // stands for the missing transformation: a ballpark, unless the
+        // points meet on one datum without it.
+        ballpark_ = !unlinked_datum_.empty() && !pivot_made && !shared && source->datum_name != target->datum_name;
     }
+    result = source->manager && target->manager && source->manager->initialized() &&
+             target->manager->initialized() && !ManagersHaveMissingGrids();
     for (const CrsEndpoint* e : {source.get(), target.get()})
         if (!e->is_wgs84 && e->wkt) {
             wkt::wkt_object* timed = time_dependent_param_mt(*e->wkt);
@@ -1710,6 +1866,7 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
     };
     if (source->manager && !source->is_wgs84) {
         source->ResolveDatumCodes();
+        NoteIfOutsidePair(p);
         const CrsEndpoint* end = source.get();
         const bool choose = !source_choice_.steps.empty();
         // A geographic point is on the source base as it comes.
@@ -1765,6 +1922,7 @@ void CrsTransform::Apply2D(double& x, double& y)
         return;
     }
     outside_of_.clear();
+    outside_pair_ = false;
     vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, 0.0);
     if (RefusePoint(p, StepKind(*source), "on input"))
         return;
@@ -1824,6 +1982,7 @@ void CrsTransform::Apply2D(double& x, double& y)
     if (status != 0)
         RefuseFailedPoint(stage, no_value_reason);
     MarkOutside();
+    MarkBallpark();
     if (crosses_antimeridian && x < 0.0)
         x += 360.0;
 }
@@ -1837,6 +1996,7 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
     status = 0;
     point_message.clear();
     outside_of_.clear();
+    outside_pair_ = false;
     vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, z * source->vertical_unit_factor);
     if (RefusePoint(p, StepKind(*source), "on input"))
         return;
@@ -1873,6 +2033,7 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
     if (status != 0)
         RefuseFailedPoint("by the coordinate managers", no_value_reason);
     MarkOutside();
+    MarkBallpark();
 }
 
 void CrsTransform::Transform2D(double& x, double& y)
@@ -1979,6 +2140,18 @@ bool CrsTransform::TransformReferencePoint()
 void CrsTransform::SetEpoch(double epoch)
 {
     const std::lock_guard lock(transform_mutex());
+    // The rates of a time-dependent transformation hold for years near its
+    // reference epoch; an epoch of no calendar would move points by
+    // kilometres with status 0.
+    if (!std::isfinite(epoch) || epoch < first_epoch_year || epoch > last_epoch_year) {
+        std::ostringstream why;
+        why << "the coordinate epoch " << epoch << " lies outside " << first_epoch_year << "-" << last_epoch_year
+            << ", the years a time-dependent transformation can mean";
+        epoch_refusal_ = why.str();
+        epoch_given_ = false;
+        return;
+    }
+    epoch_refusal_.clear();
     epoch_given_ = true;
     epoch_ = epoch;
     if (timed_ && built)

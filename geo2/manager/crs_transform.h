@@ -87,6 +87,10 @@ public:
     // area of use of (no candidate of the search holds it): the point is
     // moved by it all the same and point_message names it.
     static constexpr int32_t outside_area_status = 6;
+    // Moved where one end's datum has no transformation to WGS 84 or to the
+    // other end's datum in the dataset or its definition: the zero shift
+    // that stands for the missing one is a ballpark (PROJ's word).
+    static constexpr int32_t ballpark_status = 7;
 
     CrsTransform(predefined::guarded_registry registry, const predefined::geoid_model_store* geoid_store,
                  const CrsEntry* source, const CrsEntry* target, int build_option = 0);
@@ -146,7 +150,12 @@ public:
     bool CheckAntimeridian(double x1, double x2, double y);
     bool ReferencePoint(double& x, double& y, double& z);
     bool TransformReferencePoint();
+    // An epoch that is no number or lies outside the years a time-dependent
+    // transformation can mean (first_epoch_year to last_epoch_year) is
+    // refused: the points that need one are refused until one is taken.
     void SetEpoch(double epoch);
+    static constexpr double first_epoch_year = 1900.0;
+    static constexpr double last_epoch_year = 2200.0;
     // The working steps, without the lock.
     void Apply2D(double& x, double& y);
     void Apply3D(double& x, double& y, double& z);
@@ -238,6 +247,8 @@ private:
     std::string timed_name_;
     bool epoch_given_ = false;
     double epoch_ = 0.0;
+    // Why SetEpoch refused the last epoch it was given; empty when it took it.
+    std::string epoch_refusal_;
     // The transformation of the last point, when no candidate's area of use
     // holds it; empty otherwise.
     std::string outside_of_;
@@ -284,6 +295,26 @@ private:
     // outside (status 6).
     area_step chosen_box_;
     std::string chosen_name_;
+    // Over the managers: the best of the dataset's transformations between
+    // the two bases themselves and the candidates beside it, whose areas
+    // a point must lie in as on the EPSG path (code 0: none, nothing asked).
+    area_step pair_box_;
+    std::vector<area_step> pair_steps_;
+    std::string pair_name_;
+    // outside_of_ names pair_box_'s transformation, which moved no point.
+    bool outside_pair_ = false;
+    // The datum of an end completed with nothing (no transformation to WGS
+    // 84 found for it), or given the zero TOWGS84 (code 100); ballpark_ when
+    // the points do not meet on one datum: every point takes ballpark_status.
+    std::string unlinked_datum_;
+    bool ballpark_ = false;
+    void MarkBallpark();
+    // Looks the pair's transformations up for the route over the managers;
+    // a time-dependent Helmert without an epoch among them joins the two
+    // datums in the source's manager itself, evaluated at SetEpoch's epoch
+    // (true then: the ends need no completion to WGS 84).
+    bool JoinPairOverManagers();
+    void NoteIfOutsidePair(const vertex3& p);
     bool LoadBox(int64_t code, area_step& box, std::string& name);
     // Names the box's transformation in outside_of_ when neither the box
     // nor any of the steps holds the point (radians on a base with that

@@ -324,12 +324,13 @@ vertex3 geocentric_to_geographic::to_geographic(const vertex3& v) const
         return last.geographic;
     const double p = norm2(v.x, v.y);
 
-    // Within a millimetre of the equatorial plane (tested first).
+    // Within a millimetre of the polar axis, the centre included: there the
+    // latitude is +-pi/2 by the sign of Z, + for 0, as PROJ's cart answers.
+    if (p < 0.001)
+        return {0.0, v.z < 0.0 ? -std::numbers::pi / 2.0 : std::numbers::pi / 2.0, std::fabs(v.z) - b};
+    // Within a millimetre of the equatorial plane.
     if (std::fabs(v.z) < 0.001)
         return {std::atan2(v.y, v.x), 0.0, p - a};
-    // Within a millimetre of the polar axis.
-    if (p < 0.001)
-        return {0.0, v.z > 0.0 ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0, std::fabs(v.z) - b};
 
     // Solved in the northern half; the sign of Z goes back on the latitude.
     double phi = 0.0, h = 0.0;

@@ -122,8 +122,9 @@ protected:
 
 // Geocentric (X, Y, Z) in metres to (longitude, latitude in radians,
 // ellipsoidal height in metres), through the nearest foot point on the
-// ellipsoid. Within 1 mm of the equatorial plane the latitude is 0, within
-// 1 mm of the polar axis +-pi/2 and the longitude 0, by design. A NaN
+// ellipsoid. Within 1 mm of the polar axis (the centre included) the
+// latitude is +-pi/2 by the sign of Z (+ for 0) and the longitude 0, within
+// 1 mm of the equatorial plane elsewhere the latitude is 0, by design. A NaN
 // coordinate gives NaN.
 class geocentric_to_geographic : public geographic_to_geocentric {
 public:

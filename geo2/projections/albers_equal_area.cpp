@@ -59,6 +59,7 @@ void albers_equal_area::check_cone(const vertex3& v) const
 
 vertex3 albers_equal_area::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     check_cone(geographic);
     const double dlon = normalize_longitude_pi(geographic.x - origin_.x);
     const double q = authalic_q(geographic.y, ellipsoid_.eccentricity());
@@ -70,6 +71,7 @@ vertex3 albers_equal_area::forward_map(const vertex3& geographic) const
 
 vertex3 albers_equal_area::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     check_cone(grid);
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
     double x = u.x, yp = rho0_ - u.y;

@@ -55,6 +55,7 @@ void american_polyconic::arc_and_derivative(double phi, double sin_phi, double c
 
 vertex3 american_polyconic::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     const double a = ellipsoid_.semi_major_axis(), e2 = ellipsoid_.eccentricity_squared();
     const double l = normalize_longitude_pi(geographic.x - origin_.x), phi = geographic.y;
     vertex3 xy(0.0, 0.0, geographic.z);
@@ -75,6 +76,7 @@ vertex3 american_polyconic::forward_map(const vertex3& geographic) const
 
 vertex3 american_polyconic::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     const double a = ellipsoid_.semi_major_axis(), e2 = ellipsoid_.eccentricity_squared();
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
     const double y_arc = m0_ + u.y;

@@ -101,6 +101,7 @@ plane_pair cassini_soldner::unit_inverse_series(double east, double north) const
 
 vertex3 cassini_soldner::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     const double dlon = normalize_longitude_pi(geographic.x - origin_.x);
     if (std::fabs(std::fabs(dlon) - pi / 2.0) <= quarter_turn_guard)
         throw operation_error(geographic, "geo2::error: result not defined",
@@ -112,6 +113,7 @@ vertex3 cassini_soldner::forward_map(const vertex3& geographic) const
 
 vertex3 cassini_soldner::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
     // The series inverts the forward series only to its truncation (5e-9
     // rad at 60 km from the meridian, EPSG:28191). Its own error changes

@@ -46,6 +46,7 @@ void equidistant_cylindrical::update_derived()
 
 vertex3 equidistant_cylindrical::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     const vertex3 xy(standard_parallel_radius_ * normalize_longitude_pi(geographic.x - origin_.x),
                      Hvl::geo2::meridian_arc(ellipsoid_, geographic.y, arc_order), geographic.z);
     return apply_false_origin(scale_axes(xy, false), false);
@@ -53,6 +54,7 @@ vertex3 equidistant_cylindrical::forward_map(const vertex3& geographic) const
 
 vertex3 equidistant_cylindrical::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
     return vertex3(normalize_longitude_pi_loose(origin_.x + u.x / standard_parallel_radius_),
                    footpoint_latitude(ellipsoid_, u.y, arc_order), u.z);
@@ -135,6 +137,7 @@ void equidistant_cylindrical_spherical::update_derived()
 
 vertex3 equidistant_cylindrical_spherical::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     const double r = radius();
     const vertex3 xy(r * normalize_longitude_pi(geographic.x - origin_.x), r * (geographic.y - origin_.y),
                      geographic.z);
@@ -143,6 +146,7 @@ vertex3 equidistant_cylindrical_spherical::forward_map(const vertex3& geographic
 
 vertex3 equidistant_cylindrical_spherical::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
     const double r = radius();
     return vertex3(normalize_longitude_pi_loose(origin_.x + u.x / r), origin_.y + u.y / r, u.z);

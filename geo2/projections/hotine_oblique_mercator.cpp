@@ -149,7 +149,10 @@ std::string hotine_oblique_mercator::definition_fault() const
     // At a pole the initial line has no azimuth: every azimuth is a meridian.
     if (!(std::fabs(origin_.y) < half_pi - centre_pole_guard))
         return "the latitude of the projection centre is at or beyond a pole";
-    return map_projection::definition_fault();
+    std::string fault = map_projection::definition_fault();
+    if (fault.empty())
+        fault = flattening_fault(ellipsoid_, conformal_inverse_max_flattening, "the Hotine oblique Mercator's inverse");
+    return fault;
 }
 
 vertex3 hotine_oblique_mercator::forward_map(const vertex3& geographic) const

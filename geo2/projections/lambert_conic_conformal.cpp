@@ -74,8 +74,17 @@ void lambert_conic_conformal_base::check_cone(const vertex3& v) const
                               "conformal projection has no value");
 }
 
+std::string lambert_conic_conformal_base::definition_fault() const
+{
+    std::string fault = map_projection::definition_fault();
+    if (fault.empty())
+        fault = flattening_fault(ellipsoid_, conformal_inverse_max_flattening, "the Lambert conic conformal's inverse");
+    return fault;
+}
+
 vertex3 lambert_conic_conformal_base::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     check_cone(geographic);
     const double e = ellipsoid_.eccentricity();
     const double r = std::pow(conformal_t(geographic.y, e), n_) * af_;
@@ -86,6 +95,7 @@ vertex3 lambert_conic_conformal_base::forward_map(const vertex3& geographic) con
 
 vertex3 lambert_conic_conformal_base::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     check_cone(grid);
     const double e = ellipsoid_.eccentricity();
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);

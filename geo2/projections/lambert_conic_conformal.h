@@ -21,6 +21,9 @@ public:
 
     bool is_conformal() const override { return true; }
     double convergence(const vertex3& p) const override;
+    // The base's faults, and a flattening beyond what the inverse holds
+    // (conformal_inverse_max_flattening).
+    std::string definition_fault() const override;
 
     double r0() const { return r0_; }
     double n() const { return n_; }

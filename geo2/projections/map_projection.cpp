@@ -28,6 +28,11 @@ std::string map_projection::definition_fault() const
     // negative one gives a sphere here: the readers of texts refuse it).
     if (!(b > 0.0))
         return "the inverse flattening of the ellipsoid leaves no positive semi-minor axis";
+    // The axis scales take a zero factor for 1; a method that reads k0
+    // would convert with a scale the definition does not give.
+    const bool reads_scale = uses_parameter(pp_scale_factor) || is_parameter_set(pp_scale_factor);
+    if (reads_scale && !(std::isfinite(scale_factor_) && scale_factor_ > 0.0))
+        return "the scale factor is not a positive number";
     return std::string();
 }
 

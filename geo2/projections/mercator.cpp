@@ -159,6 +159,7 @@ void mercator::update_derived()
 
 vertex3 mercator::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     check_pole(geographic.y, geographic);
     const double a = ellipsoid_.semi_major_axis();
     const vertex3 xy(a * normalize_longitude_pi(geographic.x - origin_.x),
@@ -171,6 +172,7 @@ vertex3 mercator::forward_map(const vertex3& geographic) const
 
 vertex3 mercator::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     vertex3 g = grid;
     if (variant_ == 3)
         g.y += northing_offset_;
@@ -233,6 +235,7 @@ void pseudo_mercator::update_derived() { further_[further_index(pp_parameter_17)
 
 vertex3 pseudo_mercator::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     const double dlat = geographic.y - origin_.y;
     check_pole(dlat, geographic);
     const double r = radius();
@@ -243,6 +246,7 @@ vertex3 pseudo_mercator::forward_map(const vertex3& geographic) const
 
 vertex3 pseudo_mercator::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
     const double r = radius();
     return vertex3(normalize_longitude_pi_loose(origin_.x + u.x / r),

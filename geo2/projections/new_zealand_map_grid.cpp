@@ -100,6 +100,7 @@ double new_zealand_map_grid::standard_parameter_value(projection_parameter_id_t 
 
 vertex3 new_zealand_map_grid::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     const double dphi = (geographic.y - origin_.y) * degrees_per_radian * latitude_unit;
     const double dpsi = horner(series_a, dphi);
     const cplx w = horner(series_b, cplx{dpsi, geographic.x - origin_.x});
@@ -109,6 +110,7 @@ vertex3 new_zealand_map_grid::forward_map(const vertex3& geographic) const
 
 vertex3 new_zealand_map_grid::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     const vertex3 p = scale_axes(apply_false_origin(grid, true), true);
     const double a = ellipsoid_.semi_major_axis();
     const cplx z{p.y / a, p.x / a};

@@ -17,6 +17,14 @@ constexpr double two_pi = 2.0 * pi;
 constexpr double origin_radius = 0.0001;
 } // namespace
 
+std::string stereographic::definition_fault() const
+{
+    std::string fault = map_projection::definition_fault();
+    if (fault.empty())
+        fault = flattening_fault(ellipsoid_, conformal_inverse_max_flattening, "the oblique stereographic's inverse");
+    return fault;
+}
+
 stereographic::stereographic() : sphere_(default_datum_ellipsoid(), 0.0, 0.0) { stereographic::update_derived(); }
 
 stereographic::stereographic(const datum_ellipsoid& ellipsoid, const plane_pair& origin,
@@ -43,6 +51,7 @@ void stereographic::update_derived()
 
 vertex3 stereographic::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     const double dl = normalize_longitude_pi(geographic.x - origin_.x);
     const vertex3 s = sphere_.to_sphere(vertex3(dl, geographic.y, 0.0));
     const double sin_chi = std::sin(s.y), cos_chi = std::cos(s.y);
@@ -56,6 +65,7 @@ vertex3 stereographic::forward_map(const vertex3& geographic) const
 
 vertex3 stereographic::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     const vertex3 p = scale_axes(apply_false_origin(grid, true), true);
     const double rho = std::hypot(p.x, p.y);
     if (rho < origin_radius)

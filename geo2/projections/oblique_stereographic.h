@@ -6,8 +6,8 @@
 //
 // Parameters: origin (7, 8), false origin (9, 10), k0 (11, the axis scales).
 // Input: geographic (longitude, latitude in radians, height); output: grid.
-// No input is refused; grid points within 0.0001 of the false origin
-// return the origin exactly.
+// No point of a sound definition is refused; grid points within 0.0001 of
+// the false origin return the origin exactly.
 #pragma once
 
 #include "geo2/projections/map_projection.h"
@@ -43,6 +43,9 @@ public:
     {
         return id == pp_ellipsoid || id == pp_latitude_of_origin || id == pp_longitude_of_origin;
     }
+    // The base's faults, and a flattening beyond what the inverse holds
+    // (conformal_inverse_max_flattening).
+    std::string definition_fault() const override;
 
     const conformal_sphere& gauss_sphere() const { return sphere_; }
 

@@ -125,8 +125,17 @@ void polar_stereographic::update_derived()
     }
 }
 
+std::string polar_stereographic::definition_fault() const
+{
+    std::string fault = map_projection::definition_fault();
+    if (fault.empty())
+        fault = flattening_fault(ellipsoid_, conformal_inverse_max_flattening, "the polar stereographic's inverse");
+    return fault;
+}
+
 vertex3 polar_stereographic::forward_map(const vertex3& geographic) const
 {
+    refuse_if_faulty(geographic);
     const double dl = normalize_longitude_pi(geographic.x - origin_.x);
     const double rho = rho_factor_ * lambert_t(pole_sign_ * geographic.y, ellipsoid_.eccentricity());
     const vertex3 grid(rho * std::sin(dl), -pole_sign_ * rho * std::cos(dl), geographic.z);
@@ -137,6 +146,7 @@ vertex3 polar_stereographic::forward_map(const vertex3& geographic) const
 
 vertex3 polar_stereographic::inverse_map(const vertex3& grid) const
 {
+    refuse_if_faulty(grid);
     const vertex3 shifted(grid.x, grid.y - northing_offset_, grid.z);
     const vertex3 p = scale_axes(apply_false_origin(shifted, true), true);
     const double rho = std::hypot(p.x, p.y);

@@ -49,6 +49,9 @@ public:
     bool is_ups_south() const;
 
     void update_derived() override;
+    // The base's faults, and a flattening beyond what the inverse holds
+    // (conformal_inverse_max_flattening).
+    std::string definition_fault() const override;
     bool uses_parameter(projection_parameter_id_t id) const override;
 
     // 7: 90 or -90 (degrees), 9 and 10: 2000000, 11: 0.994, others 0.

@@ -243,6 +243,14 @@ conformal_sphere::conformal_sphere(const ellipsoid& shape, double lat0, double l
 // Only the poles themselves map to the poles: a latitude within 2e-5 of a
 // pole is no pole of the other surface (the conformal colatitude is about
 // e^2 larger, 0.9 m at that distance on the Earth).
+std::string flattening_fault(const ellipsoid& shape, double max_flattening, const char* formulas)
+{
+    if (shape.flattening() <= max_flattening)
+        return std::string();
+    return std::string("the flattening of the ellipsoid is beyond the accuracy of ") + formulas + " (at most 1/" +
+           std::to_string(static_cast<int>(std::round(1.0 / max_flattening))) + ")";
+}
+
 vertex3 conformal_sphere::to_sphere(const vertex3& v) const
 {
     vertex3 r = v;

@@ -18,6 +18,7 @@
 #include "geo2/operations/coordinate_kind.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace Hvl::geo2 {
@@ -53,6 +54,17 @@ double latitude_of_scale(double k, double e);
 double latitude_of_scale(double k, double e, double s);
 double isometric_latitude_sphere(double phi);
 double latitude_from_isometric_sphere(double psi);
+
+// The fault text of an ellipsoid whose flattening is above what a method's
+// formulas hold (max_flattening, named as 1/N in the text), naming them
+// ("the transverse Mercator series"); empty within the limit.
+std::string flattening_fault(const ellipsoid& shape, double max_flattening, const char* formulas);
+// The largest flattening at which the inverse of the conformal latitude
+// (the series, then at most 20 passes) brings a forward point back within
+// 0.1 mm: 4e-5 m at 1/6, 0.4 mm at 1/5, 2 cm at 1/4, metres at 1/3 (the
+// Lambert conformal conics, the polar and oblique stereographic and the
+// Hotine oblique Mercator, whose forwards are PROJ's to 0.1 mm there).
+inline constexpr double conformal_inverse_max_flattening = 1.0 / 6.0;
 
 // The Gauss conformal sphere of the double stereographic projection.
 class conformal_sphere {

@@ -31,6 +31,7 @@
 
 #include "geo2/operations/operation.h"
 #include "geo2/operations/sine_table.h"
+#include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/sphere.h"
 
 #include <boost/math/special_functions/asinh.hpp>
@@ -221,9 +222,8 @@ void transverse_mercator_base::compute_series()
 std::string transverse_mercator_base::definition_fault() const
 {
     std::string fault = map_projection::definition_fault();
-    if (fault.empty() && !(ellipsoid_.flattening() <= max_flattening))
-        fault = "the flattening of the ellipsoid is beyond the accuracy of the transverse Mercator series (at most 1/" +
-                std::to_string(static_cast<int>(std::round(1.0 / max_flattening))) + ")";
+    if (fault.empty())
+        fault = flattening_fault(ellipsoid_, max_flattening, "the transverse Mercator series");
     return fault;
 }
 

@@ -65,12 +65,18 @@ bool marks_pseudo_mercator(const wkt_object& projcs)
     return false;
 }
 
-// The PROJCS's own AUTHORITY is of the ESRI catalogue.
+// The PROJCS's own AUTHORITY is of the ESRI catalogue, or the text is in
+// ESRI's dialect (WKT1_ESRI writes no AUTHORITY): its datum is named "D_...",
+// as only ESRI names them.
 bool is_esri_crs(const wkt_object& projcs)
 {
     const wkt_object* own = projcs.find_child("AUTHORITY");
     authority code;
-    return own && parse_authority(*own, code) && Hvl::equals(code.name(), "ESRI", true);
+    if (own && parse_authority(*own, code) && Hvl::equals(code.name(), "ESRI", true))
+        return true;
+    const wkt_object* geogcs = projcs.find_child("GEOGCS");
+    const wkt_object* datum = geogcs ? geogcs->find_child("DATUM") : nullptr;
+    return datum && !own && datum->name().rfind("D_", 0) == 0;
 }
 
 // A named parameter's value text as a double; 0.0 when missing or not a number.

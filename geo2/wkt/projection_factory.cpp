@@ -26,6 +26,9 @@
 //   northings start, as WKT1 and PROJ mean it (lat_0), not as their
 //   standard parallel; the ellipsoidal form, whose northings run
 //   from the equator, carries it in its false northing.
+// - ESRI's Plate_Carree is the spherical equidistant cylindrical, as PROJ
+//   reads it, and only EPSG's Pseudo Plate Carree the identity: a
+//   projected CRS answers in its linear unit, never in radians.
 // - Methods that the keywords would take for a supported one (Laborde as
 //   Hotine, the near-conformal Lambert as LCC 1SP, the zoned TM grid as one
 //   TM, ESRI's Stereographic and Gall_Stereographic as the double
@@ -436,6 +439,19 @@ projection_ptr equidistant_family(const factory_context& c)
     return build(c.ellipsoid);
 }
 
+// EPSG's Pseudo Plate Carree hands the geographic coordinates on as they
+// are; ESRI's Plate_Carree (ESRI:54001) is PROJ's eqc, the equidistant
+// cylindrical of the semi-major axis' sphere, in the PROJCS's linear unit.
+projection_ptr carree(const factory_context& c)
+{
+    if (c.has("pseudo"))
+        return make<plate_carree>(c.ellipsoid);
+    c.need({"central_meridian"});
+    c.need_false_origin();
+    const datum_ellipsoid sphere(c.ellipsoid.name(), c.ellipsoid.semi_major_axis(), 0.0);
+    return make<equidistant_cylindrical_spherical>(sphere, c.origin(), 0.0, c.false_origin(), c.scale());
+}
+
 projection_ptr choose(const factory_context& c)
 {
     if (is_unsupported(c))
@@ -468,7 +484,7 @@ projection_ptr choose(const factory_context& c)
     if (c.has("polyconic"))
         return at_origin<american_polyconic>(c);
     if (c.has("carree"))
-        return make<plate_carree>(c.ellipsoid);
+        return carree(c);
     if (c.has("tangent")) {
         c.need_origin();
         return make<tangent_plane>(c.ellipsoid, c.origin(), c.false_origin(), c.scale(), c.length("vertical_offset"),

@@ -76,8 +76,10 @@ void expect_case(g::CrsTransform& t, const std::string& name, bool geographic_ta
 
 // GDA2020 and ITRF2014 have no transformation of their own: the dataset's
 // is between their geocentric CRS, EPSG:8049, time-dependent (6 cm a year
-// in Sydney). Each point runs at its epoch, both ways; at the reference
-// epoch 2020.0 nothing moves. Without an epoch the point is refused.
+// in Sydney). Each point runs at its epoch, both ways, on the EPSG path and
+// over the coordinate managers (whose completions to WGS 84 are zero shifts
+// on both datums); at the reference epoch 2020.0 nothing moves. Without an
+// epoch the point is refused.
 TEST_F(TransformSearch, ATimeDependentTransformationRunsAtThePointsEpoch)
 {
     struct row {
@@ -95,29 +97,71 @@ TEST_F(TransformSearch, ATimeDependentTransformationRunsAtThePointsEpoch)
         name.precision(1);
         name << r.epoch;
         SCOPED_TRACE(name.str());
-        const auto from = epsg_entry(r.source);
-        const auto to = epsg_entry(r.target);
+        for (int route = 0; route < 2; ++route) {
+            SCOPED_TRACE(route == 0 ? "EPSG path" : "over the managers");
+            const auto from = epsg_entry(r.source);
+            const auto to = epsg_entry(r.target);
+            g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
+            ASSERT_TRUE(t.valid) << t.message;
+            ASSERT_TRUE(t.built);
+            EXPECT_EQ(t.transformation_code, 8049);
+            if (route == 1) {
+                over_managers(t);
+                ASSERT_TRUE(t.valid);
+            }
+
+            double x = 151.2077;
+            double y = -33.8623;
+            t.Transform2D(x, y);
+            EXPECT_EQ(t.Status(), 3);
+            EXPECT_NE(t.point_message.find("8049"), std::string::npos) << t.point_message;
+            EXPECT_NE(t.point_message.find("no coordinate epoch"), std::string::npos) << t.point_message;
+            EXPECT_EQ(x, 151.2077);
+            EXPECT_EQ(y, -33.8623);
+
+            t.SetEpoch(r.epoch);
+            // Horizontally within 0.1 mm; the EPSG path keeps the height it is given.
+            expect_case(t, name.str(), true, 1e-4);
+            if (route == 1)
+                continue;
+            // A rebuild keeps the epoch.
+            t.Rebuild();
+            ASSERT_TRUE(t.valid);
+            expect_case(t, name.str(), true, 1e-4);
+        }
+    }
+}
+
+// An epoch that is no number or lies outside 1900-2200 is refused, on both
+// routes: the points that need one are refused with status 3 and a message
+// naming the range (1e30 and -1e9 moved Sydney by thousands of kilometres),
+// until an epoch in the range is given, which moves them as cs2cs does.
+TEST_F(TransformSearch, AnEpochNoTransformationCanMeanIsRefused)
+{
+    const double refused[] = {1e30, -1e9, 1899.99, 2200.01, std::nan(""), INFINITY, -INFINITY};
+    for (int route = 0; route < 2; ++route) {
+        SCOPED_TRACE(route == 0 ? "EPSG path" : "over the managers");
+        const auto from = epsg_entry(7843);
+        const auto to = epsg_entry(7912);
         g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
         ASSERT_TRUE(t.valid) << t.message;
-        ASSERT_TRUE(t.built);
-        EXPECT_EQ(t.transformation_code, 8049);
-
-        double x = 151.2077;
-        double y = -33.8623;
-        t.Transform2D(x, y);
-        EXPECT_EQ(t.Status(), 3);
-        EXPECT_NE(t.point_message.find("EPSG:8049"), std::string::npos) << t.point_message;
-        EXPECT_NE(t.point_message.find("no coordinate epoch"), std::string::npos) << t.point_message;
-        EXPECT_EQ(x, 151.2077);
-        EXPECT_EQ(y, -33.8623);
-
-        t.SetEpoch(r.epoch);
-        // Horizontally within 0.1 mm; the EPSG path keeps the height it is given.
-        expect_case(t, name.str(), true, 1e-4);
-        // A rebuild keeps the epoch.
-        t.Rebuild();
-        ASSERT_TRUE(t.valid);
-        expect_case(t, name.str(), true, 1e-4);
+        if (route == 1)
+            over_managers(t);
+        for (const double epoch : refused) {
+            SCOPED_TRACE(epoch);
+            t.SetEpoch(epoch);
+            double x = 151.2077;
+            double y = -33.8623;
+            double z = 0.0;
+            t.Transform3D(x, y, z);
+            EXPECT_EQ(t.Status(), 3);
+            EXPECT_NE(t.point_message.find("1900-2200"), std::string::npos) << t.point_message;
+            EXPECT_EQ(x, 151.2077);
+            EXPECT_EQ(y, -33.8623);
+            // After a good epoch, a bad one takes it away again.
+            t.SetEpoch(2026.0);
+            expect_case(t, "7843_7912_2026.0", true, 1e-4);
+        }
     }
 }
 
@@ -213,9 +257,11 @@ TEST_F(TransformSearch, APointOutsideEveryCandidatesAreaSaysSo)
         const char* name;
         int code; // the transformation that moves the point
         double inside[2]; // a point a candidate's area holds, on the source
-        bool outside_over_managers; // no candidate to WGS 84 holds it either
+        bool moved_by_it_over_managers; // the managers' completion is that transformation too
     };
-    // Over the managers ED50 reaches WGS 84, whose candidates hold Czechia.
+    // Over the managers ED50 reaches WGS 84, whose candidates hold Czechia,
+    // but none of the dataset's transformations between ED50 and ETRS89
+    // does: flagged as on the EPSG path.
     const row rows[] = {
         {"PSAD56 15 degrees south of the Amazon cone shelf", 4248, 32722, "4248_32722_1811", 1811, {-49.0, 2.0},
          true},
@@ -238,17 +284,15 @@ TEST_F(TransformSearch, APointOutsideEveryCandidatesAreaSaysSo)
             double x = points[0].in[0];
             double y = points[0].in[1];
             t.Transform2D(x, y);
-            if (route == 1 && !r.outside_over_managers) {
-                EXPECT_EQ(t.Status(), 0) << t.point_message;
-                continue;
-            }
             EXPECT_EQ(t.Status(), g::CrsTransform::outside_area_status);
             EXPECT_EQ(t.StatusText(), "Outside Area of Use");
             EXPECT_NE(t.point_message.find("outside the area of use of EPSG:" + std::to_string(r.code)),
                       std::string::npos)
                 << t.point_message;
-            EXPECT_NEAR(x, points[0].out[0], 1e-3);
-            EXPECT_NEAR(y, points[0].out[1], 1e-3);
+            if (route == 0 || r.moved_by_it_over_managers) {
+                EXPECT_NEAR(x, points[0].out[0], 1e-3);
+                EXPECT_NEAR(y, points[0].out[1], 1e-3);
+            }
 
             x = r.inside[0];
             y = r.inside[1];

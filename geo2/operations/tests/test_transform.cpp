@@ -143,10 +143,32 @@ TEST(GeographicGeocentric, BranchesGiveTheirFixedLatitudes)
     EXPECT_EQ(south.x, 0.0);
     EXPECT_EQ(south.y, -std::numbers::pi / 2.0);
     EXPECT_DOUBLE_EQ(south.z, 6356800.0 - wgs.semi_minor_axis());
-    const vertex3 origin = backward.apply({0.0, 0.0, 0.0});
-    EXPECT_EQ(origin.x, 0.0);
-    EXPECT_EQ(origin.y, 0.0);
-    EXPECT_EQ(origin.z, -6378137.0);
+}
+
+// At and near the centre the polar axis decides, as PROJ's cart does: the
+// latitude is +-90 by the sign of Z, 90 for 0 (tests/data/
+// make_cart_centre_reference.sh). The longitude on the axis is 0 by design.
+TEST(GeographicGeocentric, CentreTakesPolesLatitude)
+{
+    const geocentric_to_geographic backward(datum_ellipsoid::wgs_84());
+    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/cart_centre_reference.txt");
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        vertex3 xyz;
+        double lon = 0.0, lat = 0.0, h = 0.0;
+        fields >> xyz.x >> xyz.y >> xyz.z >> lon >> lat >> h;
+        SCOPED_TRACE(line);
+        const vertex3 g = backward.apply(xyz);
+        EXPECT_EQ(g.x, 0.0);
+        EXPECT_DOUBLE_EQ(g.y, lat * transform_degree);
+        EXPECT_NEAR(g.z, h, 1e-6);
+        ++rows;
+    }
+    EXPECT_GE(rows, 5);
 }
 
 TEST(GeographicGeocentric, NanInputEndsWithNan)

@@ -108,3 +108,33 @@ TEST(ObliqueStereographic, NotifiedOriginChangeAndBadInput)
     // never a crash.
     (void)p.apply(vertex3(0.1 + kPi, 0.6, 0.0));
 }
+
+// Points within a few metres of a pole come back where they were, within
+// 0.1 mm on the ground: the sphere latitude of the inverse is taken from
+// its sine and cosine (the arc sine alone is off by up to 1 cm within 1 m
+// of the pole), and the forward's conformal latitude holds right up to the
+// pole (in the last 2e-5 rad as well).
+TEST(ObliqueStereographic, RoundTripNearAPoleIsExact)
+{
+    const stereographic origins[] = {
+        rd_new(),
+        stereographic(datum_ellipsoid::grs_1980(), {10.0 * kDeg, 89.999 * kDeg}, {2e6, 2e6}, 0.994),
+        stereographic(datum_ellipsoid::grs_1980(), {-40.0 * kDeg, -75.0 * kDeg}, {0.0, 0.0}, 1.0),
+    };
+    const double earth_radius = 6371000.0;
+    for (const stereographic& p : origins) {
+        const auto rev = p.inverse();
+        const double pole = p.origin().y >= 0.0 ? 1.0 : -1.0;
+        for (const double metres : {0.3, 0.6, 1.0, 5.0, 40.0, 110.0}) {
+            for (const double lon : {-170.0, -60.0, 5.0, 95.0, 150.0}) {
+                const double lat = pole * (kPi / 2.0 - metres / earth_radius);
+                const vertex3 grid = p.apply(vertex3(lon * kDeg, lat, 0.0));
+                const vertex3 g = rev->apply(grid);
+                const double along = (g.y - lat) * earth_radius;
+                const double across = projtest::AngleDiff(g.x, lon * kDeg) * std::cos(lat) * earth_radius;
+                EXPECT_LT(std::hypot(along, across), 1e-4)
+                    << "origin " << p.origin().y / kDeg << ", " << metres << " m from the pole at " << lon;
+            }
+        }
+    }
+}

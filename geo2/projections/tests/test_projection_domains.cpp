@@ -10,8 +10,10 @@
 #include "geo2/operations/operation.h"
 #include "geo2/projections/hotine_oblique_mercator.h"
 #include "geo2/projections/lambert_azimuthal_equal_area.h"
+#include "geo2/projections/lambert_conic_conformal.h"
 #include "geo2/projections/mercator.h"
 #include "geo2/projections/oblique_stereographic.h"
+#include "geo2/projections/polar_stereographic.h"
 #include "geo2/projections/transverse_mercator.h"
 #include "projections_test_support.h"
 
@@ -28,6 +30,7 @@
 using namespace Hvl::geo2;
 using projtest::Geo;
 using projtest::kDeg;
+using projtest::kPi;
 
 // Named: the tests are built in unity batches.
 namespace domain_cases {
@@ -182,6 +185,60 @@ TEST(ProjectionDomains, DefinitionsBeyondTheMethodsRangeAreRefusedNamingTheParam
                                                               plane_pair(0.0, 0.0), 1.0, 0.0, 0.0);
          },
          "the latitude of the projection centre is at or beyond a pole"},
+        // PROJ refuses lat_0 within 1e-7 rad of a pole ("|lat_0| should be < 90").
+        {"a Hotine centre 1e-8 rad from the pole",
+         [] {
+             return std::make_unique<hotine_oblique_mercator>(grs80(), plane_pair(10 * kDeg, kPi / 2.0 - 1e-8),
+                                                              plane_pair(0.0, 0.0), 1.0, 0.0, 0.0);
+         },
+         "the latitude of the projection centre is at or beyond a pole"},
+        {"a Hotine centre 1e-8 rad from the south pole",
+         [] {
+             return std::make_unique<hotine_oblique_mercator>(grs80(), plane_pair(10 * kDeg, -kPi / 2.0 + 1e-8),
+                                                              plane_pair(0.0, 0.0), 1.0, 0.0, 0.0);
+         },
+         "the latitude of the projection centre is at or beyond a pole"},
+        // gie's faulty definitions, which PROJ refuses: +proj=sterea +a=9999
+        // +b=.9, +proj=omerc +a=6400000 +b=.4, +proj=tmerc +k=0 ("Invalid
+        // value for k/k_0: it should be > 0").
+        {"gie: sterea a = 9999 m, b = 0.9 m", [] { return sterea(semi_axes(9999.0, 0.9), 0, 0); },
+         "the flattening of the ellipsoid is beyond the accuracy of the oblique stereographic's inverse (at most 1/6)"},
+        {"gie: omerc a = 6400000 m, b = 0.4 m",
+         [] {
+             return std::make_unique<hotine_oblique_mercator>(semi_axes(6400000.0, 0.4), plane_pair(0.0, 0.0),
+                                                              plane_pair(0.0, 0.0), 1.0, 30 * kDeg, 30 * kDeg);
+         },
+         "the flattening of the ellipsoid is beyond the accuracy of the Hotine oblique Mercator's inverse (at most 1/6)"},
+        // The conformal latitude's inverse closes within 0.1 mm up to 1/6
+        // and is 0.4 mm off at 1/5: the methods that take it stop at 1/6.
+        {"flattening 1/5.9 under a Lambert conic conformal",
+         [] {
+             return std::make_unique<lambert_conic_conformal_1sp>(inverse_flattening(6378137.0, 5.9),
+                                                                  plane_pair(0.0, 0.7), plane_pair(0.0, 0.0), 1.0);
+         },
+         "the Lambert conic conformal's inverse (at most 1/6)"},
+        {"flattening 1/5.9 under a polar stereographic",
+         [] {
+             return std::make_unique<polar_stereographic>(inverse_flattening(6378137.0, 5.9),
+                                                          plane_pair(0.0, kPi / 2.0), plane_pair(0.0, 0.0), 1.0);
+         },
+         "the polar stereographic's inverse (at most 1/6)"},
+        {"flattening 1/6 under an oblique stereographic",
+         [] { return sterea(inverse_flattening(6378137.0, 6.0), 5, 40); }, nullptr},
+        {"gie: tmerc k = 0", [] { return tmerc(grs80(), 9, 0, 0.0); }, "the scale factor is not a positive number"},
+        {"tmerc k = -1", [] { return tmerc(grs80(), 9, 0, -1.0); }, "the scale factor is not a positive number"},
+        {"sterea k = 0", [] { return sterea(grs80(), 9, 45, 0.0); }, "the scale factor is not a positive number"},
+        {"Mercator k = 0",
+         [] {
+             return std::make_unique<mercator>(grs80(), plane_pair(0.0, 0.0), plane_pair(0.0, 0.0), 0.0);
+         },
+         "the scale factor is not a positive number"},
+        {"LAEA k = NaN",
+         [] {
+             return std::make_unique<lambert_azimuthal_equal_area>(grs80(), plane_pair(0.0, 0.5),
+                                                                   plane_pair(0.0, 0.0), std::nan(""));
+         },
+         "the scale factor is not a positive number"},
         {"a Hotine centre at latitude 89.9, azimuth 0",
          [] {
              return std::make_unique<hotine_oblique_mercator>(grs80(), plane_pair(10 * kDeg, 89.9 * kDeg),

@@ -141,7 +141,8 @@ TEST(WktProjectionFactoryNames, NeededParametersAndTheirMessages)
         {"Lambert_Azimuthal_Equal_Area", "central_meridian=10;latitude_of_origin=52;false_easting=0",
          "false_northing"},
         {"Equidistant_Cylindrical", "standard_parallel_1=0;false_easting=0;false_northing=0", "central_meridian"},
-        {"Plate_Carree", "", nullptr},
+        {"Pseudo_Plate_Carree", "", nullptr},
+        {"Plate_Carree", "false_easting=0;false_northing=0", "central_meridian"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + ": " + c.parameters);
@@ -155,6 +156,34 @@ TEST(WktProjectionFactoryNames, NeededParametersAndTheirMessages)
         EXPECT_EQ(p, nullptr);
         EXPECT_EQ(message, "Projection method " + std::string(c.method) + " needs the parameter " + c.missing + ". ");
     }
+}
+
+// A scale factor of 0 or below, or no number, is refused by every method
+// that reads one (PROJ: "Invalid value for k/k_0: it should be > 0"), never
+// taken for 1.
+TEST(WktProjectionFactoryNames, ScaleFactorsOfZeroOrBelowAreRefused)
+{
+    const char* const origin = "central_meridian=9;latitude_of_origin=45;false_easting=500000;false_northing=0;";
+    const char* const centre = "longitude_of_center=9;latitude_of_center=45;azimuth=30;false_easting=0;"
+                               "false_northing=0;";
+    const struct {
+        const char* method;
+        const char* place;
+    } methods[] = {
+        {"Transverse_Mercator", origin},    {"Oblique_Stereographic", origin}, {"Lambert_Conformal_Conic_1SP", origin},
+        {"Mercator_1SP", origin},           {"Cassini_Soldner", origin},       {"Polyconic", origin},
+        {"Lambert_Azimuthal_Equal_Area", origin}, {"Hotine_Oblique_Mercator", centre},
+    };
+    for (const auto& m : methods)
+        for (const char* k : {"0", "-0.9996", "nan"}) {
+            SCOPED_TRACE(std::string(m.method) + " k=" + k);
+            std::string message;
+            const auto p = fn_build(m.method, std::string(m.place) + "scale_factor=" + k, message);
+            EXPECT_EQ(p, nullptr);
+            EXPECT_NE(message.find("the scale factor is not a positive number"), std::string::npos) << message;
+            // The same definition of scale 0.9996 is a projection.
+            EXPECT_NE(fn_build(m.method, std::string(m.place) + "scale_factor=0.9996", message), nullptr) << message;
+        }
 }
 
 // Issue 59, item 4: names the keyword tests would take for a supported
