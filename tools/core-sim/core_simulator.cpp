@@ -75,8 +75,12 @@ block_plan records_of(const std::vector<T>& list)
 // default action; the driver unblocks them once it handles them.
 class stop_signals_held {
 public:
-    stop_signals_held()
+    explicit stop_signals_held(bool hold)
     {
+        if (!hold) {
+            pthread_sigmask(SIG_SETMASK, nullptr, &m_before);
+            return;
+        }
         sigset_t stops;
         sigemptyset(&stops);
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
@@ -108,7 +112,7 @@ core_simulator::core_simulator(simulator_settings settings) : m_settings(std::mo
     if (!m_settings.session_line_files.empty())
         write_session();
     {
-        const stop_signals_held held;
+        const stop_signals_held held(m_settings.hold_stop_signals);
         m_link = std::make_unique<CChildProcess>(m_settings.child, GetCurrentProcessId(), m_settings.number, 1);
     }
     write_settings();

@@ -38,6 +38,10 @@ struct simulator_settings {
     std::vector<std::string> child;
     // The number in the prefix "%08X_%04d" (our process id, this number).
     int number = 1;
+    // Whether the driver starts with SIGTERM, SIGINT and SIGHUP blocked, so
+    // that one sent before its handler is in waits for it; false plays a
+    // core that does not.
+    bool hold_stop_signals = true;
     // How long a command waits for the driver's acknowledgement: a bound on
     // a hang, at the test support's scale.
     DWORD ack_timeout_ms = hvl_test::BoundMs(60000);

@@ -4,7 +4,11 @@
 // a random time in its first 0.3 s, as its first named object appears, as
 // its link is made, at its first message to the autopilot and while it
 // runs. Each run ends with exit code 0 and leaves nothing in the kernel
-// namespace once its core has gone too.
+// namespace once its core has gone too. For the first two moments the core
+// starts the driver with the three signals blocked, as the simulator does,
+// since before the driver's first code runs nothing can catch them; from its
+// first named object on the driver catches them on its own, and the core
+// holds nothing back.
 //
 // The table runs in a few shards, each a process of this program with a
 // namespace and folders of its own, so that each run counts exactly the
@@ -178,6 +182,7 @@ std::string RunStopCase(const StopCase& c, const fs::path& home)
     sim::add_vessel_definitions(settings, "GNSS antenna");
     settings.project_folder = project.string();
     settings.session_line_files = {lineFile};
+    settings.hold_stop_signals = c.moment == Moment::Appears || c.moment == Moment::Random;
 
     std::string failure;
     {
