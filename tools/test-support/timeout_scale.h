@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace hvl_test {
+namespace hvl_test
+{
 
 inline constexpr const char* kTimeoutScaleVariable = "HVL_TEST_TIMEOUT_SCALE";
 
@@ -33,7 +34,8 @@ inline double TimeoutScale()
 // A bound at the current scale.
 inline std::chrono::milliseconds Bound(std::chrono::milliseconds base)
 {
-    return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(static_cast<double>(base.count()) * TimeoutScale())));
+    return std::chrono::milliseconds(
+        static_cast<std::int64_t>(std::ceil(static_cast<double>(base.count()) * TimeoutScale())));
 }
 
 // The same in milliseconds, for the waits that take a count (DWORD, int).

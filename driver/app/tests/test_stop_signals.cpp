@@ -45,7 +45,8 @@
 extern char** environ;
 
 // A namespace of its own: the test programs are built as one unit.
-namespace stop_signal_table {
+namespace stop_signal_table
+{
 
 namespace fs = std::filesystem;
 namespace sim = Hvl::core_sim;
@@ -71,12 +72,18 @@ struct StopCase {
 const char* MomentText(Moment m)
 {
     switch (m) {
-    case Moment::Appears: return "as the process appears";
-    case Moment::Random: return "at random in its first 0.3 s";
-    case Moment::FirstObject: return "as its first named object appears";
-    case Moment::Link: return "as its link is made";
-    case Moment::FirstMessage: return "at its first message";
-    case Moment::Running: return "while it runs";
+    case Moment::Appears:
+        return "as the process appears";
+    case Moment::Random:
+        return "at random in its first 0.3 s";
+    case Moment::FirstObject:
+        return "as its first named object appears";
+    case Moment::Link:
+        return "as its link is made";
+    case Moment::FirstMessage:
+        return "at its first message";
+    case Moment::Running:
+        return "while it runs";
     }
     return "";
 }
@@ -95,8 +102,8 @@ std::vector<StopCase> AllCases()
 {
     std::vector<StopCase> cases;
     unsigned seed = 1;
-    for (const Moment m : {Moment::Appears, Moment::Random, Moment::FirstObject, Moment::Link, Moment::FirstMessage,
-                           Moment::Running})
+    for (const Moment m : {Moment::Appears, Moment::Random, Moment::FirstObject, Moment::Link,
+                           Moment::FirstMessage, Moment::Running})
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
             for (const int second : {-1, 0, 5, 50})
                 cases.push_back({m, signal, second, seed++});
@@ -192,10 +199,12 @@ std::string RunStopCase(const StopCase& c, const fs::path& home)
         const pid_t driver = static_cast<pid_t>(core.child_pid());
         const std::string exitEvent = "CYCLE_EXIT_" + std::to_string(driver);
         switch (c.moment) {
-        case Moment::Appears: break;
+        case Moment::Appears:
+            break;
         case Moment::Random: {
             std::mt19937 random(c.seed);
-            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300000)(random)));
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300000)(random)));
             break;
         }
         case Moment::FirstObject:
@@ -208,8 +217,12 @@ std::string RunStopCase(const StopCase& c, const fs::path& home)
             if (!WaitFor([&] { return !NamedObjects(exitEvent).empty(); }))
                 failure = "the driver made no cycle-exit event";
             break;
-        case Moment::FirstMessage: failure = SailToTheFirstMessage(core, autopilot, settings.result_id1, 0ms); break;
-        case Moment::Running: failure = SailToTheFirstMessage(core, autopilot, settings.result_id1, 500ms); break;
+        case Moment::FirstMessage:
+            failure = SailToTheFirstMessage(core, autopilot, settings.result_id1, 0ms);
+            break;
+        case Moment::Running:
+            failure = SailToTheFirstMessage(core, autopilot, settings.result_id1, 500ms);
+            break;
         }
         ::kill(driver, c.signal);
         if (c.secondAfterMs >= 0) {
@@ -243,7 +256,8 @@ TEST(StopSignalShard, RunsItsCases)
     const char* shard = std::getenv(kShardVariable);
     const char* root = std::getenv("HVL_TEST_TMP");
     if (!shard)
-        GTEST_SKIP() << "runs only as a shard of StopSignals.EverySignalAtEveryMomentEndsTheDriverAsTheExitCommandDoes";
+        GTEST_SKIP() << "runs only as a shard of "
+                        "StopSignals.EverySignalAtEveryMomentEndsTheDriverAsTheExitCommandDoes";
     int index = 0, count = 0;
     ASSERT_EQ(std::sscanf(shard, "%d/%d", &index, &count), 2);
     const fs::path home = fs::path(root ? root : fs::temp_directory_path().string()) /
@@ -282,8 +296,9 @@ TEST(StopSignals, EverySignalAtEveryMomentEndsTheDriverAsTheExitCommandDoes)
         const fs::path home = base / ("shard" + std::to_string(k));
         fs::create_directories(home);
         std::vector<std::string> env;
-        const char* replaced[] = {"HVL_KERNEL_NAMESPACE=", "HVL_REGISTRY_DIR=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-                                  "HVL_COMMON_DATA=", "HVL_TEST_TMP=", "Prefix=", kShardVariable};
+        const char* replaced[] = {
+            "HVL_KERNEL_NAMESPACE=", "HVL_REGISTRY_DIR=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
+            "HVL_COMMON_DATA=",      "HVL_TEST_TMP=",     "Prefix=",          kShardVariable};
         for (char** e = environ; *e; ++e)
             if (std::none_of(std::begin(replaced), std::end(replaced),
                              [&](const char* r) { return std::strncmp(*e, r, std::strlen(r)) == 0; }))
@@ -308,8 +323,8 @@ TEST(StopSignals, EverySignalAtEveryMomentEndsTheDriverAsTheExitCommandDoes)
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-        const int spawned = posix_spawn(&shards[static_cast<size_t>(k)].pid, self.c_str(), &actions, nullptr, argv,
-                                        envp.data());
+        const int spawned = posix_spawn(&shards[static_cast<size_t>(k)].pid, self.c_str(), &actions, nullptr,
+                                        argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ASSERT_EQ(spawned, 0);
@@ -351,7 +366,8 @@ TEST(StopSignals, EverySignalAtEveryMomentEndsTheDriverAsTheExitCommandDoes)
         ::waitpid(s.pid, &s.status, 0);
         EXPECT_TRUE(WIFEXITED(s.status) && WEXITSTATUS(s.status) == 0) << s.said;
         // The runs' lines, for the record.
-        for (size_t at = s.said.find("\n[ SIG"); at != std::string::npos; at = s.said.find("\n[ SIG", at + 1)) {
+        for (size_t at = s.said.find("\n[ SIG"); at != std::string::npos;
+             at = s.said.find("\n[ SIG", at + 1)) {
             const size_t stop = s.said.find('\n', at + 1);
             std::printf("%s\n", s.said.substr(at + 1, stop - at - 1).c_str());
             ++runs;
