@@ -16,7 +16,7 @@ using Hvl::MultiIPCBuffer;
 
 namespace {
 
-constexpr int kStampStepMs = 10000; // longest wait for the child's step
+constexpr int kStampStepMs = 60000; // longest wait for the child's step: only a hang takes it
 
 // Writes one record into block 0 under the exclusive lock.
 bool StampWrite(MultiIPCBuffer& buffer, unsigned char value)

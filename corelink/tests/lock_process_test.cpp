@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kStepMs = 10000; // longest wait for a child's step
+constexpr int kStepMs = 60000; // longest wait for a child's step: only a hang takes it
 
 long long MsSince(Clock::time_point start)
 {

@@ -2,6 +2,7 @@
 
 #include "corelink/multi_ipc_buffer.h"
 #include "platform/win32/Kernel.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ bool Child::ReadLine(std::string& line, int timeout_ms)
 
 bool Child::Expect(const std::string& expected, int timeout_ms)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::milliseconds(timeout_ms));
     std::string line;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -210,7 +211,7 @@ int Child::Wait(int timeout_ms)
 {
     if (m_pid <= 0)
         return -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::milliseconds(timeout_ms));
     for (;;) {
         int status = 0;
         const pid_t r = waitpid(m_pid, &status, WNOHANG);
@@ -244,7 +245,7 @@ void Report(const std::string& line)
 
 bool Receive(std::string& line, int timeout_ms)
 {
-    return ReadLineFrom(kCommandFd, child_pending, line, timeout_ms);
+    return ReadLineFrom(kCommandFd, child_pending, line, static_cast<int>(hvl_test::BoundMs(static_cast<uint32_t>(timeout_ms))));
 }
 
 } // namespace corelink_test

@@ -1,6 +1,8 @@
 // Helpers for tests that run real processes: the test program starts itself
 // again with the role of a child (CorelinkChild.Run) and talks to it through
-// two pipes. Every wait has a time-out.
+// two pipes. Every wait has a time-out; those that wait for a child to do
+// something (Expect, Wait, Receive) take it at the test support's scale, a
+// bound on a hang (Silent, which waits for nothing to come, does not).
 #pragma once
 
 #include <sys/types.h>

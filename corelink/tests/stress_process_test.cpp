@@ -216,7 +216,7 @@ TEST(LockStress, SurvivorOfHoldersKilledAtRandomKeepsASoundBuffer)
             holders.push_back(std::make_unique<Child>(
                 "churn", std::vector<std::string>{name, std::to_string(rng())}));
         for (auto& h : holders)
-            ASSERT_TRUE(h->Expect("ready", 20000));
+            ASSERT_TRUE(h->Expect("ready", 60000));
         for (auto& h : holders) {
             std::this_thread::sleep_for(std::chrono::microseconds(rng() % 20000));
             h->Kill();

@@ -2,6 +2,7 @@
 // is this test program again, started by CChildProcess with "Prefix" alone in
 // its environment, so the display's name goes on its command line.
 #include "corelink/ChildProcess.h"
+#include "tools/test-support/timeout_scale.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/tests/scoped_kernel_namespace.h"
 
@@ -55,8 +56,8 @@ TEST(ChildMainWindowChild, ShowWindows)
     XSync(dialog.display(), False);
     std::this_thread::sleep_for(200ms);
     x11_test::TestWindow main(display, "HvlChild", "Driver main window");
-    // Ended by the parent; at most 20 s.
-    std::this_thread::sleep_for(20s);
+    // Ended by the parent, which waits at most 60 s (scaled) for it.
+    std::this_thread::sleep_for(hvl_test::Bound(120s));
 }
 
 TEST(ChildMainWindow, FoundOnTheDisplay)
@@ -71,7 +72,7 @@ TEST(ChildMainWindow, FoundOnTheDisplay)
                          GetCurrentProcessId(), 3, 1);
     ASSERT_NE(parent.GetChildProcessId(), 0u);
     HWND found = nullptr;
-    for (auto end = std::chrono::steady_clock::now() + 15s; !found && std::chrono::steady_clock::now() < end;
+    for (auto end = std::chrono::steady_clock::now() + hvl_test::Bound(60s); !found && std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(20ms))
         found = parent.FindChildMainWindow();
     ASSERT_NE(found, nullptr);

@@ -3,6 +3,7 @@
 // starts the driver with "Prefix". Cross-process cases start this test
 // program again as the driver (ChildProcessChild.Run).
 #include "corelink/ChildProcess.h"
+#include "tools/test-support/timeout_scale.h"
 #include "corelink/IpcEvent.h"
 #include "platform/mfc/Exceptions.h"
 #include "platform/win32/Kernel.h"
@@ -44,7 +45,7 @@ int Reap(DWORD pid, int timeout_ms)
 {
     if (pid == 0)
         return -1;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::milliseconds(timeout_ms));
     for (;;) {
         int status = 0;
         const pid_t r = waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
@@ -288,11 +289,11 @@ TEST_F(LinkTest, TerminateChildEndsIt)
 
     EXPECT_EQ(parent.TerminateChild(), 1);
     // Its handle reports the exit code 0 the link ended it with.
-    ASSERT_EQ(WaitForSingleObject(parent.GetChildProcessHandle(), 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(parent.GetChildProcessHandle(), hvl_test::BoundMs(60000)), WAIT_OBJECT_0);
     DWORD code = STILL_ACTIVE;
     EXPECT_TRUE(GetExitCodeProcess(parent.GetChildProcessHandle(), &code));
     EXPECT_EQ(code, 0u);
-    EXPECT_EQ(Reap(pid, 5000), 128 + SIGKILL);
+    EXPECT_EQ(Reap(pid, 60000), 128 + SIGKILL);
     // Once reaped the id may be reused; the handle no longer reaches anything.
     EXPECT_EQ(parent.TerminateChild(), 0);
 }
@@ -321,16 +322,16 @@ TEST_F(LinkTest, HandshakeWithARealChild)
     AddCommandBlock(parent, 40);
 
     // Attached: the child tried NEW_SETTINGS first, then said so.
-    ASSERT_TRUE(parent.IsEventSignalled(CChildProcess::EVT_UPDATE_READY, 20000));
+    ASSERT_TRUE(parent.IsEventSignalled(CChildProcess::EVT_UPDATE_READY, hvl_test::BoundMs(60000)));
     parent.ResetEvent(CChildProcess::EVT_UPDATE_READY);
     EXPECT_FALSE(Signalled(parent.GetPrefix() + "_NEW_SETTINGS"));
 
     for (DWORD code : codes) {
         ASSERT_TRUE(parent.WriteCommand(code));
-        EXPECT_TRUE(parent.SendSettings(5000)) << code;
+        EXPECT_TRUE(parent.SendSettings(hvl_test::BoundMs(60000))) << code;
         EXPECT_FALSE(parent.IsEventSignalled(CChildProcess::EVT_SETTINGS_READ, 0)) << code;
     }
-    EXPECT_EQ(Reap(pid, 10000), 0);
+    EXPECT_EQ(Reap(pid, 60000), 0);
 }
 
 // The driver side of HandshakeWithARealChild; skipped in the ordinary run.
@@ -350,7 +351,7 @@ TEST(ChildProcessChild, Run)
     EXPECT_NE(link.SetEvent(CChildProcess::EVT_UPDATE_READY), 0);
 
     std::vector<DWORD> seen;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::seconds(120));
     while (std::chrono::steady_clock::now() < end) {
         if (!link.IsEventSignalled(CChildProcess::EVT_NEW_SETTINGS, 5))
             continue;

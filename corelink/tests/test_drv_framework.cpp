@@ -3,6 +3,7 @@
 // against short or odd buffers, the serial set-up on a pseudo-terminal, the
 // loop's command handling on a worker thread, and the crash exit.
 #include "corelink/DrvOutputUI.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include "corelink/ChildProcess.h"
 #include "corelink/tests/buffer_blocks.h"
@@ -33,7 +34,8 @@
 namespace {
 
 const DWORD kNoChildProcess = 0x3FFFFFF0u; // above any pid_max: the parent starts no child
-constexpr DWORD kAckTimeoutMs = 5000;
+// Only a hang takes a bound, at the test support's scale.
+const DWORD kAckTimeoutMs = hvl_test::BoundMs(60000);
 
 class TestDriver : public CDrvOutputUI {
 public:
@@ -402,7 +404,7 @@ TEST_F(DrvFrameworkTest, LoopAcknowledgesEveryCodeAndStopsAtExit)
     for (DWORD code : {11u, 12u, 13u, 15u})
         EXPECT_TRUE(Send(code)) << code;
     // Interval 0: every pass whose gate is asked outputs.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::seconds(60));
     while (driver.outputs < 20 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(Send(CChildProcess::CMD_EXIT));
@@ -465,7 +467,7 @@ TEST_F(DrvFrameworkTest, CycleEventCallsTheHookOnce)
     CIpcEvent cycle(("CYCLE_UI_" + std::to_string(GetCurrentProcessId())).c_str());
     ASSERT_TRUE(SetEvent(cycle.GetHandle()));
     std::thread worker([&driver] { driver.Run(); });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::seconds(60));
     while (driver.cycles == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

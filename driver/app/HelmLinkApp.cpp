@@ -1,5 +1,7 @@
 #include "driver/app/HelmLinkApp.h"
 
+#include "driver/app/HelmLinkMainDlg.h"
+
 #include "corelink/DrvOutputUI.h"
 #include "driver/core/DrvOutHelmLink.h"
 #include "infrastructure/Environment.h"
@@ -29,15 +31,16 @@ namespace
 // interrupt and hang-up.
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Only sets the loop's exit request (a lock-free atomic). The handler goes
-// with the first signal: a second one ends the process as before.
+// Sets only the loop's exit request (a lock-free atomic store, which leaves
+// errno alone); it stays in place for every later signal, so that none ends
+// the process by its default action past the clean-up.
 extern "C" void OnStopSignal(int)
 {
     RequestDriverLoopExit();
 }
 
-// A start-up line for the person who started the program: on the standard
-// error stream and into the program's log.
+// A line for the person who started the program, on the standard error
+// stream (and to the log facility, which the driver leaves at level 0).
 void SayAtStart(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SayAtStart(const char* format, ...)
 {
@@ -53,34 +56,28 @@ void SayAtStart(const char* format, ...)
 
 } // namespace
 
+void CatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : kStopSignals) {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&stops, signal);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
 CHelmLinkApp::CHelmLinkApp() = default;
 
-CHelmLinkApp::~CHelmLinkApp()
-{
-    RestoreStopSignals();
-}
+CHelmLinkApp::~CHelmLinkApp() = default;
 
-void CHelmLinkApp::CatchStopSignals()
+bool CHelmLinkApp::StopAsked()
 {
-    if (m_stopSignalsCaught)
-        return;
-    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART | SA_RESETHAND;
-        sigaction(kStopSignals[i], &action, &m_previousStopActions[i]);
-    }
-    m_stopSignalsCaught = true;
-}
-
-void CHelmLinkApp::RestoreStopSignals()
-{
-    if (!m_stopSignalsCaught)
-        return;
-    for (size_t i = 0; i < std::size(kStopSignals); ++i)
-        sigaction(kStopSignals[i], &m_previousStopActions[i], nullptr);
-    m_stopSignalsCaught = false;
+    return IsDriverLoopExitRequested();
 }
 
 DWORD CHelmLinkApp::GetShutdownWait()
@@ -99,11 +96,16 @@ BOOL CHelmLinkApp::InitInstance()
     // Text is measured in the project's own font, with a display or without,
     // so that the dialogs have the same sizes everywhere.
     static const Hvl::ui::ScopedTextMetrics s_metrics(Hvl::gtk::TheTextMetrics());
+    if (StopAsked())
+        return FALSE;
     // With a display the dialogs show in windows on this thread; without
     // one they run headless.
     Hvl::gtk::StartDisplay();
-    m_dialog = std::make_unique<CHelmLinkDlg>(nullptr);
+    // The dialog's project settings make the first named object.
+    m_dialog = std::make_unique<CHelmLinkMainDlg>();
     m_pMainWnd = m_dialog.get();
+    if (StopAsked())
+        return FALSE;
 
     EnableHtmlHelp();
     SetHelpFilePath(GetLocalizedHelpFilePath(CString(m_pszHelpFilePath ? m_pszHelpFilePath : "")).GetString());
@@ -134,9 +136,15 @@ BOOL CHelmLinkApp::InitInstance()
         return FALSE;
     }
 
-    // From here on the driver makes named objects: a stop by signal ends it
-    // as the exit command does, so that its exit removes them.
-    CatchStopSignals();
+    // Another process's driver: a core starts its drivers itself, and its own
+    // driver must not lose its commands to this one.
+    const unsigned core = CParentWatch::CoreOfPrefix(prefix.GetString());
+    if (CParentWatch::IsForeignCore(core)) {
+        SayAtStart("HelmLink: the core of the prefix \"%s\" (process %u) did not start this program: a driver runs "
+                   "only as its core's child; the driver ends",
+                   prefix.GetString(), core);
+        return FALSE;
+    }
 
     try {
         m_coreLink = std::make_unique<CChildProcess>(prefix.GetString());
@@ -147,6 +155,8 @@ BOOL CHelmLinkApp::InitInstance()
         m_coreLink.reset();
         return FALSE;
     }
+    if (StopAsked())
+        return FALSE;
 
     // Without a format word the operator chooses the format in the dialog.
     if (formatArgumentGiven && CHelmLinkDlg::FormatFromCommandLine(m_commandLineFile) == 0)
@@ -161,7 +171,7 @@ BOOL CHelmLinkApp::InitInstance()
     // that died before this program ran, or one that cannot be watched ends
     // the worker's first pass as the exit command would, so that the driver
     // ends and its named objects go with it.
-    if (!m_coreWatch.Start(CParentWatch::CoreOfPrefix(prefix.GetString()), [] { RequestDriverLoopExit(); }))
+    if (!m_coreWatch.Start(core, [] { RequestDriverLoopExit(); }))
         RequestDriverLoopExit();
     m_workerThread.reset(AfxBeginThread(DriverThreadProc, m_dialog.get()));
     if (!m_workerThread)
@@ -192,7 +202,6 @@ int CHelmLinkApp::ExitInstance()
     m_coreLink.reset();
     // Only now, with the worker gone, may the dialog's records go.
     m_dialog.reset();
-    RestoreStopSignals();
     return CWinApp::ExitInstance();
 }
 

@@ -11,7 +11,7 @@
 // the worker reads the records the dialog holds; a worker still running when
 // the wait runs out cannot be stopped safely, so the process ends then with
 // exit code 1, leaving the dialog in place for it. SIGTERM, SIGINT and
-// SIGHUP end an attached driver as the exit command does.
+// SIGHUP end the driver as the exit command does (CatchStopSignals).
 #pragma once
 
 #include "corelink/ChildProcess.h"
@@ -20,8 +20,6 @@
 #include "driver/ui/HelmLinkDlg.h"
 #include "platform/mfc/App.h"
 #include "platform/mfc/String.h"
-
-#include <signal.h>
 
 #include <memory>
 
@@ -53,14 +51,10 @@ class CHelmLinkApp : public CWinApp
     const CString& GetCommandLineFile() const { return m_commandLineFile; }
 
   private:
-    // SIGTERM, SIGINT and SIGHUP end the driver as the exit command does
-    // (the loop ends, the driver is deleted, the dialog closes, the exit
-    // removes the named objects); restored at shut-down.
-    void CatchStopSignals();
-    void RestoreStopSignals();
+    // True, and the start ends here, once a stop was asked for: what start-up
+    // made so far goes in shut-down.
+    static bool StopAsked();
 
-    struct sigaction m_previousStopActions[3] = {};
-    bool m_stopSignalsCaught = false;
     // Ends the driver as the exit command would once the core that started
     // it has ended.
     CParentWatch m_coreWatch;
@@ -70,6 +64,16 @@ class CHelmLinkApp : public CWinApp
     CString m_commandLineFile;
     std::unique_ptr<CHelmLinkDlg> m_dialog;
 };
+
+// From this call to the process's end, SIGTERM, SIGINT and SIGHUP, a second
+// and later one too, ask the driver to end as on the core's exit command
+// (RequestDriverLoopExit): a start stops at its next step, a running loop
+// ends, the dialog closes and shut-down removes the named objects, exit code
+// 0. The handler only sets a lock-free flag, so that a signal at any moment
+// is safe. The three are unblocked, so that one that came while the core
+// held them blocked for its start of the driver is taken now. The program
+// calls it before any other code of its own runs; it is never undone.
+void CatchStopSignals();
 
 // The worker: runs the driver core on the dialog (not owned) until the
 // core's exit command, then closes the main window. When there is none any

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cctype>
+#include <cstdint>
 
 namespace
 {
@@ -42,6 +43,25 @@ unsigned CParentWatch::CoreOfPrefix(const char* prefix)
                                                                                         : std::toupper(c) - 'A' + 10);
     }
     return prefix[8] == '_' ? id : 0;
+}
+
+bool CParentWatch::IsForeignCore(unsigned core)
+{
+    if (core == 0 || core > static_cast<unsigned>(INT32_MAX))
+        return false;
+    const pid_t id = static_cast<pid_t>(core);
+    if (id == ::getpid() || id == g_parentAtLoad || id == ::getppid())
+        return false;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, id, 0));
+    if (pidfd < 0)
+        return false; // no such process (or not ours to ask about)
+    // A pidfd is readable once its process has ended.
+    pollfd p{pidfd, POLLIN, 0};
+    int rc = 0;
+    while ((rc = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    ::close(pidfd);
+    return rc == 0;
 }
 
 bool CParentWatch::Start(unsigned core, std::function<void()> onEnd)

@@ -24,6 +24,12 @@ class CParentWatch
     // Ends the watch without calling onEnd; waits for its thread.
     void Stop();
 
+    // Whether core (a prefix's process id, 0 for none) is a live process
+    // that did not start this one: neither this process nor its parent, now
+    // or when the program was loaded. A core that has ended (a zombie too)
+    // is not: its driver ends as on the exit command.
+    static bool IsForeignCore(unsigned core);
+
     // The core's process id of a link prefix "%08X_%04d"; 0 for another form.
     static unsigned CoreOfPrefix(const char* prefix);
 

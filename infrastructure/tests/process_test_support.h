@@ -4,6 +4,7 @@
 
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Pipe.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include <chrono>
 #include <functional>
@@ -15,12 +16,15 @@
 namespace proctest {
 
 inline const char* const kChild = HVL_TEST_CHILD_PATH;
-inline constexpr DWORD kWaitMs = 10000; // generous for a child under the sanitizers
+// The wait for a child: only a hang takes it, at the test support's scale.
+inline constexpr DWORD kBaseWaitMs = 60000;
+inline const DWORD kWaitMs = hvl_test::BoundMs(kBaseWaitMs);
 
-// Polls the condition until it holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms = kWaitMs)
+// Polls the condition until it holds or the time (ms at the test support's
+// scale) is up.
+inline bool WaitUntil(const std::function<bool()>& condition, DWORD ms = kBaseWaitMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::milliseconds(ms));
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;

@@ -7,6 +7,8 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Time.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +69,32 @@ block_plan records_of(const std::vector<T>& list)
     return {static_cast<DWORD>(sizeof(T)), static_cast<DWORD>(list.size()), list.empty() ? nullptr : list.data()};
 }
 
+// SIGTERM, SIGINT and SIGHUP blocked on this thread while it lives. A child
+// started meanwhile inherits the mask: a stop signal sent before the
+// driver's handler is in waits for it instead of killing the driver by its
+// default action; the driver unblocks them once it handles them.
+class stop_signals_held {
+public:
+    explicit stop_signals_held(bool hold)
+    {
+        if (!hold) {
+            pthread_sigmask(SIG_SETMASK, nullptr, &m_before);
+            return;
+        }
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&stops, signal);
+        pthread_sigmask(SIG_BLOCK, &stops, &m_before);
+    }
+    ~stop_signals_held() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    stop_signals_held(const stop_signals_held&) = delete;
+    stop_signals_held& operator=(const stop_signals_held&) = delete;
+
+private:
+    sigset_t m_before{};
+};
+
 } // namespace
 
 std::string remote_command::text() const
@@ -83,7 +111,10 @@ core_simulator::core_simulator(simulator_settings settings) : m_settings(std::mo
         make_project();
     if (!m_settings.session_line_files.empty())
         write_session();
-    m_link = std::make_unique<CChildProcess>(m_settings.child, GetCurrentProcessId(), m_settings.number, 1);
+    {
+        const stop_signals_held held(m_settings.hold_stop_signals);
+        m_link = std::make_unique<CChildProcess>(m_settings.child, GetCurrentProcessId(), m_settings.number, 1);
+    }
     write_settings();
     m_remote = std::make_unique<CRemoteCmd>();
     if (!child_started())
@@ -438,7 +469,7 @@ void core_simulator::kill_child()
         return;
     m_link->TerminateChild();
     int exit_code = 0;
-    wait_child_exit(5000, exit_code);
+    wait_child_exit(hvl_test::BoundMs(30000), exit_code);
 }
 
 } // namespace Hvl::core_sim

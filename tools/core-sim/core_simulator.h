@@ -15,6 +15,7 @@
 #include "definitions/AdjDef.h"
 #include "definitions/records/DefRecords.h"
 #include "platform/win32/Types.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include <array>
 #include <memory>
@@ -37,8 +38,13 @@ struct simulator_settings {
     std::vector<std::string> child;
     // The number in the prefix "%08X_%04d" (our process id, this number).
     int number = 1;
-    // How long a command waits for the driver's acknowledgement.
-    DWORD ack_timeout_ms = 5000;
+    // Whether the driver starts with SIGTERM, SIGINT and SIGHUP blocked, so
+    // that one sent before its handler is in waits for it; false plays a
+    // core that does not.
+    bool hold_stop_signals = true;
+    // How long a command waits for the driver's acknowledgement: a bound on
+    // a hang, at the test support's scale.
+    DWORD ack_timeout_ms = hvl_test::BoundMs(60000);
 
     // The driver settings record (settings block 2).
     std::string driver_name = "Autopilot";

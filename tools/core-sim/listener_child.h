@@ -5,6 +5,7 @@
 
 #include "tools/autopilot-listener/listener.h"
 #include "tools/core-sim/scenario.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -61,7 +62,7 @@ public:
     int wait_port()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_port != 0 || m_ended; });
+        m_changed.wait_for(lock, hvl_test::Bound(std::chrono::seconds(60)), [this] { return m_port != 0 || m_ended; });
         return m_port;
     }
     size_t messages()
@@ -81,7 +82,7 @@ public:
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             int status = 0;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::seconds(30));
             while (waitpid(m_pid, &status, WNOHANG) == 0) {
                 if (std::chrono::steady_clock::now() >= end) {
                     kill(m_pid, SIGKILL);

@@ -9,13 +9,17 @@
 // the last --command, and waits for the driver to end (or ends it). Everything after --child belongs to the
 // driver's command line; it is passed as it stands, never through a shell.
 //
-//   core_simulator --demo --listener LISTENER --folder DIR [--format WORD]
-//                  [--seconds S] [--interval S] [--lock-step] --child DRIVER
+//   core_simulator --demo (--listener LISTENER | --autopilot HOST:PORT)
+//                  --folder DIR [--format WORD] [--seconds S] [--interval S]
+//                  [--lock-step] --child DRIVER
 //
 // runs the demo's scenario instead: the listener on loopback, the driver with
 // the format word as its file argument, the project and line in DIR, the
 // vessel crossing the line for S seconds, then "CMD_EXIT". It prints the
-// listener's lines as they come, then the driver's exit code.
+// listener's lines as they come, then the driver's exit code. With
+// --autopilot the driver sends to that TCP server (a real autopilot, a chart
+// plotter) instead, and no listener of ours runs; --lock-step needs the
+// listener.
 //
 //   core_simulator --line-file PATH
 //
@@ -42,8 +46,8 @@ void usage(const char* program)
                  "usage: %s [--number K] [--command N]... [--timeout MS] [--listen MS]\n"
                  "          [--address A.B.C.D] [--port N] [--interval SECONDS]\n"
                  "          --child PROGRAM [ARGUMENT ...]\n"
-                 "       %s --demo --listener LISTENER --folder DIR [--format WORD]\n"
-                 "          [--seconds S] [--interval S] [--lock-step] --child DRIVER\n"
+                 "       %s --demo (--listener LISTENER | --autopilot HOST:PORT) --folder DIR\n"
+                 "          [--format WORD] [--seconds S] [--interval S] [--lock-step] --child DRIVER\n"
                  "       %s --line-file PATH\n"
                  "Commands are codes 0 to 16 (1 CMD_INIT, 5 CMD_SETTINGS, 8 CMD_EXIT ...);\n"
                  "without --command it sends 1, 5 and 8.\n",
@@ -124,6 +128,14 @@ int main(int argc, char** argv)
         }
         if (arg == "--listener" && has_value) {
             scenario.listener = argv[i + 1];
+        } else if (arg == "--autopilot" && has_value) {
+            const std::string why =
+                Hvl::core_sim::parse_autopilot(argv[i + 1], scenario.autopilot_address, scenario.autopilot_port);
+            if (!why.empty()) {
+                std::fprintf(stderr, "--autopilot: %s\n", why.c_str());
+                usage(argv[0]);
+                return 2;
+            }
         } else if (arg == "--folder" && has_value) {
             scenario.folder = argv[i + 1];
         } else if (arg == "--format" && has_value) {
@@ -155,13 +167,22 @@ int main(int argc, char** argv)
         }
         ++i;
     }
-    if (settings.child.empty() || (demo && (scenario.listener.empty() || scenario.folder.empty()))) {
+    const bool own_listener = scenario.autopilot_port == 0;
+    if (settings.child.empty() ||
+        (demo && (scenario.listener.empty() != !own_listener || scenario.folder.empty() ||
+                  (scenario.lock_step && !own_listener)))) {
         usage(argv[0]);
         return 2;
     }
     if (demo) {
         scenario.driver = settings.child.front();
         scenario.output_interval = settings.output_interval;
+        if (!own_listener) {
+            const auto& a = scenario.autopilot_address;
+            std::printf("demo: the driver sends to the autopilot at %u.%u.%u.%u:%d\n", a[0], a[1], a[2], a[3],
+                        scenario.autopilot_port);
+            std::fflush(stdout);
+        }
         return run_demo(scenario);
     }
     if (commands.empty())

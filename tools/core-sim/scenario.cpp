@@ -9,7 +9,11 @@
 #include "tools/core-sim/core_simulator.h"
 #include "tools/core-sim/listener_child.h"
 #include "tools/setup-record/SetupRecordBuilder.h"
+#include "tools/test-support/timeout_scale.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,9 +22,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -42,8 +48,8 @@ constexpr LONG kObservationId = 1;
 constexpr LONG kPositionObservationType = 50;
 constexpr uint32_t kLineRecordId = 10;
 // Bounds of the waits on the children: only a fault takes them.
-constexpr auto kFirstMessageBound = std::chrono::seconds(15);
-constexpr DWORD kExitBoundMs = 10000;
+const auto kFirstMessageBound = hvl_test::Bound(std::chrono::seconds(60));
+const DWORD kExitBoundMs = hvl_test::BoundMs(60000);
 // 2024-03-07 12:00:00 UTC.
 constexpr double kStartTime = 1709812800.0;
 
@@ -68,12 +74,13 @@ void write_line_file(const std::string& path, const scenario_line& line)
 
 namespace {
 
-simulator_settings scenario_settings(const scenario_options& options, int port, const std::string& line_file)
+simulator_settings scenario_settings(const scenario_options& options, const std::array<BYTE, 4>& address, int port,
+                                      const std::string& line_file)
 {
     simulator_settings s;
     s.child = {options.driver, options.format_word};
-    s.ack_timeout_ms = 10000;
     s.driver_name = "Autopilot";
+    s.address = address;
     s.port = port;
     s.output_interval = options.output_interval;
     s.node_result_name = "CORE_NODERES";
@@ -166,6 +173,31 @@ double monotonic_seconds()
 
 } // namespace
 
+std::string parse_autopilot(const std::string& text, std::array<BYTE, 4>& address, int& port)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        return "\"" + text + "\" is not HOST:PORT";
+    const std::string host = text.substr(0, colon);
+    const std::string digits = text.substr(colon + 1);
+    char* end = nullptr;
+    const long value = std::strtol(digits.c_str(), &end, 10);
+    if (*end != '\0' || digits.find_first_not_of("0123456789") != std::string::npos || value < 1 || value > 65535)
+        return "the port \"" + digits + "\" is not one of 1-65535";
+    addrinfo hints{};
+    hints.ai_family = AF_INET; // the driver's settings hold an IPv4 address
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return "\"" + host + "\" names no IPv4 address";
+    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const uint32_t a = ntohl(in->sin_addr.s_addr);
+    freeaddrinfo(found);
+    address = {static_cast<BYTE>(a >> 24), static_cast<BYTE>(a >> 16), static_cast<BYTE>(a >> 8), static_cast<BYTE>(a)};
+    port = static_cast<int>(value);
+    return std::string();
+}
+
 bool is_message_line(const std::string& line)
 {
     return !line.empty() && line.rfind("listening on", 0) != 0 && line.rfind("connection ", 0) != 0 &&
@@ -181,15 +213,24 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
     const scenario_line line = demo_line();
     write_line_file(line_file, line);
 
-    listener_child listener(options.listener, echo, options.stamp_arrivals);
-    run.listener_started = listener.started();
-    const int port = run.listener_started ? listener.wait_port() : 0;
+    if (options.autopilot_port != 0 && options.lock_step) {
+        run.failure = "lock-step needs the listener: a real autopilot reports nothing back";
+        return run;
+    }
+    // With a real autopilot there is no listener of our own.
+    std::unique_ptr<listener_child> own;
+    if (options.autopilot_port == 0)
+        own = std::make_unique<listener_child>(options.listener, echo, options.stamp_arrivals);
+    run.listener_started = own && own->started();
+    const int port = options.autopilot_port != 0 ? options.autopilot_port : run.listener_started ? own->wait_port() : 0;
     if (port == 0) {
         run.failure = "the listener did not start";
         return run;
     }
+    const std::array<BYTE, 4> loopback = {127, 0, 0, 1};
 
-    core_simulator simulator(scenario_settings(options, port, line_file));
+    core_simulator simulator(
+        scenario_settings(options, own ? loopback : options.autopilot_address, port, line_file));
     run.driver_started = simulator.child_started();
     if (!run.driver_started) {
         run.failure = "the driver did not start";
@@ -201,6 +242,7 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
     const vessel boat(options.vessel, demo_setup_record());
     const int steps = static_cast<int>(options.duration / options.step + 0.5);
     if (run.failure.empty() && options.lock_step) {
+        listener_child& listener = *own;
         // Until the driver has taken its settings and the line it sends
         // nothing: the first position goes out with new times until the
         // first message comes.
@@ -228,7 +270,7 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
             const double published_monotonic = monotonic_seconds();
             simulator.publish(fix.record, kSetupId);
             run.published.push_back(fix);
-            if (!listener.wait_messages_above(before, milliseconds(options.message_timeout_ms))) {
+            if (!listener.wait_messages_above(before, milliseconds(hvl_test::BoundMs(options.message_timeout_ms)))) {
                 run.failure = "no message came for position " + std::to_string(k);
             } else if (options.stamp_arrivals) {
                 const double arrived = listener.message_arrival(before);
@@ -260,11 +302,13 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
         if (run.failure.empty())
             run.failure = "the driver did not end on CMD_EXIT";
     }
-    // The listener prints "connection closed" once the driver is gone.
-    std::this_thread::sleep_for(milliseconds(100));
-    listener.stop();
-    run.listener_lines = listener.lines();
-    run.line_times = listener.times();
+    if (own) {
+        // The listener prints "connection closed" once the driver is gone.
+        std::this_thread::sleep_for(milliseconds(100));
+        own->stop();
+        run.listener_lines = own->lines();
+        run.line_times = own->times();
+    }
     return run;
 }
 

@@ -8,6 +8,7 @@
 
 #include "tools/core-sim/vessel.h"
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ void add_vessel_definitions(simulator_settings& settings, const char* node_name)
 struct scenario_options {
     std::string driver;   // the driver program
     std::string listener; // the autopilot listener program
+    // A real autopilot (or any TCP server) to sail to instead: its IPv4
+    // address and port. Port 0: the listener on loopback takes the driver's
+    // messages and prints them.
+    std::array<BYTE, 4> autopilot_address = {127, 0, 0, 1};
+    int autopilot_port = 0;
     std::string format_word = "NMEA_APB";
     // Made if missing: the project folder and the line file go here.
     std::string folder;
@@ -50,8 +56,9 @@ struct scenario_options {
     // printed a message after the previous one, and the simulated time runs
     // apart from the clock, so that a run prints the same on every machine.
     bool lock_step = false;
-    // The longest wait for one message in lock-step.
-    unsigned message_timeout_ms = 3000;
+    // The longest wait for one message in lock-step, at the test support's
+    // scale: a bound on a hang.
+    unsigned message_timeout_ms = 30000;
     // Lock-step latencies end at the message's arrival at the listener (its
     // CLOCK_MONOTONIC stamp) instead of at its line reaching the simulator
     // through the listener's output pipe.
@@ -84,6 +91,10 @@ struct scenario_run {
 // Runs the scenario; every listener line is also written to `echo` when it
 // is given, as it arrives.
 scenario_run run_scenario(const scenario_options& options, std::ostream* echo);
+
+// "HOST:PORT" of an autopilot: HOST an IPv4 address or a name that resolves
+// to one, PORT 1-65535. Empty when it worked, else why not.
+std::string parse_autopilot(const std::string& text, std::array<BYTE, 4>& address, int& port);
 
 // A message line of the listener (not a connection, listening or bad-frame
 // report).

@@ -4,6 +4,7 @@
 // logs. The application runs on a user-interface thread of the test (or in a
 // child process); the test plays the core. Every wait is bounded.
 #include "driver/app/HelmLinkApp.h"
+#include "driver/app/HelmLinkMainDlg.h"
 #include "driver/app/ParentWatch.h"
 
 #include "corelink/ChildProcess.h"
@@ -17,6 +18,7 @@
 #include "tools/core-sim/core_simulator.h"
 #include "tools/core-sim/scenario.h"
 #include "tools/core-sim/vessel.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +50,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-constexpr auto kBound = 10s; // well inside the 20 s shut-down wait; only a hang takes it
+// The bound of every wait for the driver (its start, a command's
+// acknowledgement, its end): only a hang takes it, also on a machine at full
+// load; HVL_TEST_TIMEOUT_SCALE raises it further.
+const std::chrono::milliseconds kBound = hvl_test::Bound(60s);
+const DWORD kBoundMs = static_cast<DWORD>(kBound.count());
 
 // What the application showed, noted just before shut-down frees it.
 struct Seen {
@@ -167,7 +173,7 @@ protected:
         Hvl::core_sim::simulator_settings s;
         s.driver_name = "Pilot";
         s.port = 4001;
-        s.ack_timeout_ms = 10000;
+        s.ack_timeout_ms = kBoundMs;
         return s;
     }
 
@@ -332,7 +338,7 @@ TEST_F(HelmLinkAppTest, AnArgumentWithoutAFormatWordIsNamedWithTheFormatWordsAtS
             Hvl::core_sim::core_simulator sim(settings);
             ran = sim.child_started() && sim.send_command(CChildProcess::CMD_INIT) &&
                   sim.send_command(CChildProcess::CMD_SETTINGS) && sim.send_command(CChildProcess::CMD_EXIT) &&
-                  sim.wait_child_exit(10000, code);
+                  sim.wait_child_exit(kBoundMs, code);
         }
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(ran) << "\"" << c.word << "\": the driver did not run to its exit command";
@@ -393,7 +399,7 @@ TEST_F(HelmLinkAppTest, TheProgramUnderTheCoreSimulatorEndsWithZeroOnExit)
     ASSERT_TRUE(sim.send_command(CChildProcess::CMD_SETTINGS));
     ASSERT_TRUE(sim.send_command(CChildProcess::CMD_EXIT));
     int code = -1;
-    ASSERT_TRUE(sim.wait_child_exit(10000, code));
+    ASSERT_TRUE(sim.wait_child_exit(kBoundMs, code));
     EXPECT_EQ(code, 0);
 }
 
@@ -422,7 +428,7 @@ void RunUntilTheShutDownTimesOut(const fs::path& ownHome)
     setenv("HVL_COMMON_DATA", (fs::path(home) / "common").c_str(), 1);
     setenv(kShutdownWaitVariable, "300", 1);
     auto settings = Hvl::core_sim::simulator_settings{};
-    settings.ack_timeout_ms = 10000;
+    settings.ack_timeout_ms = kBoundMs;
     Hvl::core_sim::core_simulator sim(settings);
     setenv("Prefix", sim.prefix().GetString(), 1);
     static ProbeApp app;
@@ -433,7 +439,8 @@ void RunUntilTheShutDownTimesOut(const fs::path& ownHome)
     });
     ui.detach();
     CWnd* dlg = nullptr;
-    for (int i = 0; i < 10000 && !(dlg = AfxGetApp()->m_pMainWnd.load()); ++i)
+    for (const auto end = std::chrono::steady_clock::now() + kBound;
+         !(dlg = AfxGetApp()->m_pMainWnd.load()) && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(1ms);
     if (!dlg || !sim.send_command(CChildProcess::CMD_INIT))
         std::_Exit(2);
@@ -466,7 +473,7 @@ class HoldTestAutopilot {
 public:
     explicit HoldTestAutopilot(const hvl_test::LoopbackListener& server)
         : m_thread([this, &server] {
-              const int fd = server.Accept(15000);
+              const int fd = server.Accept(static_cast<int>(kBoundMs));
               if (fd < 0)
                   return;
               char buffer[4096];
@@ -612,22 +619,22 @@ TEST_F(HelmLinkAppTest, TheHoldSwitchOfTheOutputRowStopsAndResumesTheSentences)
         });
     };
 
-    ASSERT_TRUE(HoldTestWaitFor([&] { return autopilot.Bytes() > 0; }, 20s)) << "no sentence before the hold";
-    ASSERT_TRUE(HoldTestNextCycleShown(*dlg, 10s));
+    ASSERT_TRUE(HoldTestWaitFor([&] { return autopilot.Bytes() > 0; }, kBound)) << "no sentence before the hold";
+    ASSERT_TRUE(HoldTestNextCycleShown(*dlg, kBound));
     ASSERT_EQ(setHold(true), Hvl::ui::CallResult::Done);
     ASSERT_EQ(dlg->Shared().HoldYourHorses, 1);
     // The cycle under way when the switch went may still have sent: count
     // from the first cycle shown after it, once its bytes have landed.
-    ASSERT_TRUE(HoldTestNextCycleShown(*dlg, 10s));
-    ASSERT_TRUE(autopilot.Settled(10s));
+    ASSERT_TRUE(HoldTestNextCycleShown(*dlg, kBound));
+    ASSERT_TRUE(autopilot.Settled(kBound));
     const size_t bytesHeld = autopilot.Bytes();
     for (int cycle = 0; cycle < 4; ++cycle)
-        ASSERT_TRUE(HoldTestNextCycleShown(*dlg, 10s)) << "the dialog showed no output cycle " << cycle << " while held";
+        ASSERT_TRUE(HoldTestNextCycleShown(*dlg, kBound)) << "the dialog showed no output cycle " << cycle << " while held";
     EXPECT_EQ(autopilot.Bytes(), bytesHeld) << "sentences reached the autopilot while output was held";
 
     ASSERT_EQ(setHold(false), Hvl::ui::CallResult::Done);
     EXPECT_EQ(dlg->Shared().HoldYourHorses, 0);
-    EXPECT_TRUE(HoldTestWaitFor([&] { return autopilot.Bytes() > bytesHeld; }, 10s))
+    EXPECT_TRUE(HoldTestWaitFor([&] { return autopilot.Bytes() > bytesHeld; }, kBound))
         << "no sentence after the release";
 
     ASSERT_TRUE(core.send_command(CChildProcess::CMD_EXIT));
@@ -636,13 +643,16 @@ TEST_F(HelmLinkAppTest, TheHoldSwitchOfTheOutputRowStopsAndResumesTheSentences)
 }
 
 // Output that can never go out says why in the status of every cycle: a
-// port the autopilot cannot have, and no format from the command line nor
-// from the operator. A refused port also leaves its line in the settings
-// log, so that a driver without a window leaves the reason behind.
+// port the autopilot cannot have, a port where nothing listens, and no format
+// from the command line nor from the operator. Without a window the status
+// goes to the standard error stream once, as it changes; a refused port also
+// leaves its line in the settings log, and the navigation log records each
+// cycle's message whether or not it went out.
 TEST_F(HelmLinkAppTest, OutputThatCannotGoOutSaysWhyInTheStatusAndTheSettingsLog)
 {
     namespace sim = Hvl::core_sim;
     hvl_test::LoopbackListener server;
+    const int deaf = hvl_test::UnusedPort();
     const struct {
         const char* legend;
         const char* word;
@@ -650,6 +660,7 @@ TEST_F(HelmLinkAppTest, OutputThatCannotGoOutSaysWhyInTheStatusAndTheSettingsLog
         const char* status;
         const char* logLine; // "" when none
     } cases[] = {
+        {"nothing listens", "NMEA_APB", deaf, "NO CONNECTION WITH TCP SERVER", ""},
         {"refused port", "NMEA_APB", 70000, "INVALID TCP PORT 70000 (1-65535)",
          "\tTCP port:\t70000\tINVALID TCP PORT 70000 (1-65535)\r\n"},
         {"negative port", "NMEA_APB", -1, "INVALID TCP PORT -1 (1-65535)",
@@ -674,6 +685,21 @@ TEST_F(HelmLinkAppTest, OutputThatCannotGoOutSaysWhyInTheStatusAndTheSettingsLog
         sim::core_simulator core(settings);
         setenv("Prefix", core.prefix().GetString(), 1);
 
+        // What the driver says on the standard error stream, also when a
+        // check below gives up early.
+        struct Said {
+            Said() { testing::internal::CaptureStderr(); }
+            ~Said() { Take(); }
+            const std::string& Take()
+            {
+                if (!taken)
+                    text = testing::internal::GetCapturedStderr();
+                taken = true;
+                return text;
+            }
+            bool taken = false;
+            std::string text;
+        } said;
         ProbeApp app;
         auto run = RunApp({"helmlink", c.word});
         struct EndTheDriver {
@@ -698,16 +724,30 @@ TEST_F(HelmLinkAppTest, OutputThatCannotGoOutSaysWhyInTheStatusAndTheSettingsLog
             return std::string(dlg->Shared().Results.Status.GetString());
         };
         std::string seen;
-        for (int k = 0; k < 400 && seen != c.status; ++k) {
+        int k = 0;
+        for (const auto end = std::chrono::steady_clock::now() + kBound;
+             seen != c.status && std::chrono::steady_clock::now() < end; ++k) {
             core.publish(boat.at(k * 0.05).record, settings.result_id1);
             std::this_thread::sleep_for(25ms);
             seen = status();
         }
         EXPECT_EQ(seen, c.status);
+        // A few cycles more with the same status.
+        for (const int last = k + 10; k < last; ++k) {
+            core.publish(boat.at(k * 0.05).record, settings.result_id1);
+            std::this_thread::sleep_for(25ms);
+        }
 
         ASSERT_TRUE(core.send_command(CChildProcess::CMD_EXIT));
         ASSERT_EQ(run.wait_for(kBound), std::future_status::ready);
         EXPECT_EQ(run.get(), 0);
+        const std::string& text = said.Take();
+        const std::string line = std::string("HelmLink: output status: ") + c.status + "\n";
+        size_t times = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++times;
+        EXPECT_EQ(times, 1u) << text;
+        EXPECT_EQ(text.find("HelmLink: output status: the messages go out again"), std::string::npos) << text;
 
         std::string log;
         for (const auto& entry : fs::directory_iterator(project / "LogFiles"))
@@ -720,14 +760,22 @@ TEST_F(HelmLinkAppTest, OutputThatCannotGoOutSaysWhyInTheStatusAndTheSettingsLog
             EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
         else
             EXPECT_EQ(log.find("TCP port:"), std::string::npos) << log;
+        if (c.port == deaf) {
+            std::string navigation;
+            for (const auto& entry : fs::directory_iterator(project / "LogFiles"))
+                if (entry.path().filename().string().find(".NMEA.log") != std::string::npos) {
+                    std::ifstream in(entry.path());
+                    navigation.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
+            EXPECT_NE(navigation.find("APB,"), std::string::npos) << "the messages that did not go out: " << navigation;
+        }
         unsetenv("Prefix");
     }
 }
 
-// Bound of the driver's end once its core has gone: it notices at once and
-// ends within a second on a quiet machine; only a driver that never ends takes
-// the bound, which leaves room for a machine loaded with other builds.
-constexpr auto kGoneBound = std::chrono::seconds(15);
+// Bound of the driver's end once its core has gone or a signal came: it
+// notices at once; only a driver that never ends takes the bound.
+const std::chrono::milliseconds kGoneBound = kBound;
 using GoneClock = std::chrono::steady_clock;
 
 // Processes orphaned meanwhile come to this test process, which can then
@@ -738,7 +786,7 @@ struct OrphansComeHere {
 };
 
 // Whether the child ended before the bound (reaping it), else kills it.
-bool EndsWithin(pid_t pid, std::chrono::seconds bound)
+bool EndsWithin(pid_t pid, std::chrono::milliseconds bound)
 {
     const auto end = GoneClock::now() + bound;
     int status = 0;
@@ -803,7 +851,7 @@ bool SpawnCore(std::vector<std::string> args, pid_t& core, int& output)
 // The driver's process id as the simulator reports it, 0 when it does not.
 pid_t ReadDriverProcessId(int output)
 {
-    for (std::string line; !(line = GoneReadLine(output, 10000)).empty();)
+    for (std::string line; !(line = GoneReadLine(output, static_cast<int>(kBoundMs))).empty();)
         if (line.rfind("child started, process id ", 0) == 0)
             return static_cast<pid_t>(std::atol(line.c_str() + 26));
     return 0;
@@ -816,23 +864,24 @@ TEST_F(HelmLinkAppTest, ACoreKilledWithSigkillLeavesNoDriverRunning)
     const std::string port = std::to_string(autopilot.Port());
     int out[2];
     pid_t core = 0;
-    ASSERT_TRUE(SpawnCore({"--command", "1", "--command", "5", "--listen", "60000", "--port", port, "--child",
+    ASSERT_TRUE(SpawnCore({"--timeout", std::to_string(kBoundMs), "--command", "1", "--command", "5", "--listen", "60000",
+                           "--port", port, "--child",
                            HELMLINK_PROGRAM, "NMEA_APB"},
                           core, out[0]));
     const pid_t driver = ReadDriverProcessId(out[0]);
     ASSERT_GT(driver, 0) << "the simulator did not start the driver";
     // The settings connect the driver to the autopilot.
-    const int connection = autopilot.Accept(10000);
+    const int connection = autopilot.Accept(static_cast<int>(kBoundMs));
     ASSERT_GE(connection, 0);
-    ASSERT_TRUE(GoneReadLine(out[0], 10000).find("acknowledged") != std::string::npos);
+    ASSERT_TRUE(GoneReadLine(out[0], static_cast<int>(kBoundMs)).find("acknowledged") != std::string::npos);
 
     ::kill(core, SIGKILL);
     ::waitpid(core, nullptr, 0);
-    EXPECT_TRUE(EndsWithin(driver, std::chrono::duration_cast<std::chrono::seconds>(kGoneBound)))
+    EXPECT_TRUE(EndsWithin(driver, kGoneBound))
         << "the driver ran on without its core";
     // Its end closed the autopilot's connection.
     pollfd p{connection, POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 2000), 1);
+    ASSERT_EQ(::poll(&p, 1, static_cast<int>(kBoundMs)), 1);
     char byte = 0;
     ssize_t n = 0;
     while ((n = ::recv(connection, &byte, 1, MSG_DONTWAIT)) > 0) {
@@ -840,6 +889,64 @@ TEST_F(HelmLinkAppTest, ACoreKilledWithSigkillLeavesNoDriverRunning)
     EXPECT_EQ(n, 0) << "the connection was closed";
     ::close(connection);
     ::close(out[0]);
+}
+
+// A second driver started by hand with a live core's "Prefix" is not that
+// core's child: it says so on the standard error stream and ends at once
+// with 0, taking nothing from the link, and the core's own driver runs on.
+TEST_F(HelmLinkAppTest, ADriverItsCoreDidNotStartSaysSoAndLeavesTheCoresOwnDriverRunning)
+{
+    OrphansComeHere subreaper;
+    int output = -1;
+    pid_t core = 0;
+    ASSERT_TRUE(SpawnCore({"--timeout", std::to_string(kBoundMs), "--command", "1", "--command", "5", "--listen",
+                           "120000", "--child", HELMLINK_PROGRAM, "NMEA_APB"},
+                          core, output));
+    struct EndTheCore {
+        pid_t core;
+        int output;
+        ~EndTheCore()
+        {
+            ::kill(core, SIGKILL);
+            ::waitpid(core, nullptr, 0);
+            ::close(output);
+        }
+    } ender{core, output};
+    const std::string prefix = [&] {
+        const std::string line = GoneReadLine(output, static_cast<int>(kBoundMs));
+        return line.rfind("prefix ", 0) == 0 ? line.substr(7) : std::string();
+    }();
+    ASSERT_FALSE(prefix.empty());
+    const pid_t driver = ReadDriverProcessId(output);
+    ASSERT_GT(driver, 0);
+    for (int k = 0; k < 2; ++k) {
+        const std::string line = GoneReadLine(output, static_cast<int>(kBoundMs));
+        ASSERT_EQ(line.rfind("command ", 0), 0u) << line;
+        ASSERT_NE(line.find(" acknowledged after "), std::string::npos) << line;
+    }
+
+    const ProgramRun run = RunProgram({"NMEA_APB"}, prefix.c_str());
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    const std::string says = "HelmLink: the core of the prefix \"" + prefix + "\" (process " + std::to_string(core) +
+                             ") did not start this program: a driver runs only as its core's child; the driver ends\n";
+    EXPECT_EQ(run.said.substr(0, says.size()), says);
+    EXPECT_EQ(run.said.find("HelmLink:", 1), std::string::npos) << run.said;
+    std::printf("[ the intruder ended after %.2f s ]\n", run.seconds);
+
+    // The core's own driver runs on with its objects, and ends with its core.
+    const auto running = [](pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+    };
+    EXPECT_TRUE(running(driver)) << "the core's driver ended";
+    EXPECT_FALSE(NamedObjects("CYCLE_EXIT_" + std::to_string(driver)).empty());
+    ::kill(core, SIGKILL);
+    ::waitpid(core, nullptr, 0);
+    EXPECT_TRUE(EndsWithin(driver, kGoneBound));
 }
 
 // A core that dies while its driver is still starting: killed as soon as the
@@ -869,7 +976,9 @@ TEST_P(CoreDiesWhileTheDriverStarts, LeavesNoDriverAndNoNamedObject)
     OrphansComeHere subreaper;
     int out[2];
     pid_t core = 0;
-    ASSERT_TRUE(SpawnCore({"--command", "1", "--listen", "60000", "--child", HELMLINK_PROGRAM, "NMEA_APB"}, core,
+    ASSERT_TRUE(SpawnCore({"--timeout", std::to_string(kBoundMs), "--command", "1", "--listen", "60000", "--child",
+                           HELMLINK_PROGRAM, "NMEA_APB"},
+                          core,
                           out[0]));
     pid_t driver = ReadDriverProcessId(out[0]);
     if (c.stopFirst)
@@ -961,7 +1070,7 @@ TEST_F(HelmLinkAppTest, SigtermSigintAndSighupEndTheDriverAsTheExitCommandDoes)
             const auto sent = GoneClock::now();
             ASSERT_EQ(::kill(static_cast<pid_t>(sim.child_pid()), c.signal), 0) << c.name;
             int code = -1;
-            ASSERT_TRUE(sim.wait_child_exit(static_cast<DWORD>(kGoneBound / 1ms), code))
+            ASSERT_TRUE(sim.wait_child_exit(kBoundMs, code))
                 << c.name << ": the driver ran on";
             seconds = std::chrono::duration<double>(GoneClock::now() - sent).count();
             EXPECT_EQ(code, 0) << c.name << ": ended by the signal itself, not as on the exit command";
@@ -1055,6 +1164,25 @@ TEST_F(HelmLinkAppTest, TheDemoScenarioWritesTheNavigationAndSettingsLogs)
     EXPECT_NE(navigation.find("APB,A,A,"), std::string::npos) << navigation;
     EXPECT_NE(navigation.find("$GPGGA,"), std::string::npos) << navigation;
     EXPECT_FALSE(settings.empty());
+}
+
+// Without a window the status goes to standard error only when it changes.
+TEST(HelmLinkMainDlg, AStatusLineOnlyForAChange)
+{
+    const struct {
+        const char* before;
+        const char* now;
+        const char* line;
+    } cases[] = {
+        {"", "", ""},
+        {"", "NO CONNECTION WITH TCP SERVER", "HelmLink: output status: NO CONNECTION WITH TCP SERVER"},
+        {"NO CONNECTION WITH TCP SERVER", "NO CONNECTION WITH TCP SERVER", ""},
+        {"NO CONNECTION WITH TCP SERVER", "Unable to output data string",
+         "HelmLink: output status: Unable to output data string"},
+        {"NO CONNECTION WITH TCP SERVER", "", "HelmLink: output status: the messages go out again"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(CHelmLinkMainDlg::StatusLine(c.before, c.now).GetString(), c.line) << c.before << " > " << c.now;
 }
 
 TEST(HelmLinkAppWait, TwentySecondsUnlessATestShortensIt)

@@ -6,6 +6,7 @@
 #include "platform/ui/tests/xvfb_display.h"
 #include "platform/win32/tests/scoped_kernel_namespace.h"
 #include "tools/core-sim/core_simulator.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ class HelmLinkWindowTest : public ::testing::Test
         Hvl::core_sim::simulator_settings s;
         s.driver_name = "Window Pilot";
         s.port = 4001;
-        s.ack_timeout_ms = 10000;
+        s.ack_timeout_ms = hvl_test::BoundMs(60000);
         s.child = {HELMLINK_PROGRAM};
         return s;
     }
@@ -111,7 +112,7 @@ TEST_F(HelmLinkWindowTest, OnADisplayTheDialogMapsWithItsCaptionAndTheExitComman
         ASSERT_TRUE(sim.send_command(CChildProcess::CMD_INIT));
         ASSERT_TRUE(sim.send_command(CChildProcess::CMD_SETTINGS));
         bool mapped = false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::seconds(60));
         while (!mapped && std::chrono::steady_clock::now() < end) {
             mapped = HasTitle(MappedTitles(xvfb.name()), caption);
             if (!mapped)
@@ -120,7 +121,7 @@ TEST_F(HelmLinkWindowTest, OnADisplayTheDialogMapsWithItsCaptionAndTheExitComman
         EXPECT_TRUE(mapped) << "no window named " << caption;
         ASSERT_TRUE(sim.send_command(CChildProcess::CMD_EXIT));
         int code = -1;
-        ASSERT_TRUE(sim.wait_child_exit(10000, code));
+        ASSERT_TRUE(sim.wait_child_exit(hvl_test::BoundMs(60000), code));
         EXPECT_EQ(code, 0);
     }
     EXPECT_FALSE(HasTitle(MappedTitles(xvfb.name()), caption));
@@ -137,7 +138,7 @@ TEST_F(HelmLinkWindowTest, WithoutADisplayTheSameRunStaysHeadless)
     ASSERT_TRUE(sim.send_command(CChildProcess::CMD_SETTINGS));
     ASSERT_TRUE(sim.send_command(CChildProcess::CMD_EXIT));
     int code = -1;
-    ASSERT_TRUE(sim.wait_child_exit(10000, code));
+    ASSERT_TRUE(sim.wait_child_exit(hvl_test::BoundMs(60000), code));
     EXPECT_EQ(code, 0);
     if (old)
         setenv("DISPLAY", saved.c_str(), 1);

@@ -4,6 +4,8 @@
 // would show it. Every wait is bounded; the server is stopped with the object.
 #pragma once
 
+#include "tools/test-support/timeout_scale.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -52,7 +54,7 @@ class XvfbDisplay
         }
         // The server writes its display number when it is ready.
         std::string number;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::seconds(60));
         pollfd pfd{fds[0], POLLIN, 0};
         while (std::chrono::steady_clock::now() < end && number.find('\n') == std::string::npos) {
             if (poll(&pfd, 1, 100) <= 0)

@@ -8,6 +8,7 @@
 #include "platform/win32/tests/kernel_test_util.h"
 
 #include <gtest/gtest.h>
+#include "tools/test-support/timeout_scale.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,7 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kernel_test::unique_name;
 
-constexpr DWORD kWaitMs = 5000; // generous for a child starting under the sanitizers
+// Only a hang takes it, at the test support's scale.
+const DWORD kWaitMs = hvl_test::BoundMs(60000);
 
 // ------------------------------------------------------------ child side
 

@@ -10,6 +10,7 @@
 #include "platform/win32/tests/kernel_test_util.h"
 
 #include <gtest/gtest.h>
+#include "tools/test-support/timeout_scale.h"
 
 #include <grp.h>
 #include <poll.h>
@@ -32,7 +33,8 @@ extern char** environ;
 
 namespace {
 
-constexpr DWORD kChildWaitMs = 10000; // generous for a child under the sanitizers
+// Only a hang takes it, at the test support's scale.
+const DWORD kChildWaitMs = hvl_test::BoundMs(60000);
 const char* const kChild = HVL_TEST_CHILD_PATH;
 
 struct ChildRun {

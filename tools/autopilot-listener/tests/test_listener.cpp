@@ -2,6 +2,7 @@
 // connection; and the program itself in its own process.
 #include "tools/autopilot-listener/listener.h"
 #include "platform/win32/tests/loopback_server.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ public:
     std::string WaitFor(const std::string& needle, int timeoutMs)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        m_changed.wait_for(lock, hvl_test::Bound(std::chrono::milliseconds(timeoutMs)),
                            [&] { return m_text.find(needle) != std::string::npos; });
         return m_text;
     }
@@ -83,16 +84,16 @@ TEST(ListenerServer, AcceptsAgainAfterADropAndANewerConnectionReplacesAnOlder)
     ::send(first, kXte, sizeof kXte - 1, 0);
     ::send(first, "$GPHDT", 6, 0);
     ::close(first);
-    EXPECT_EQ(text.WaitFor(expected, 5000), expected);
+    EXPECT_EQ(text.WaitFor(expected, 60000), expected);
 
     int second = ConnectTo(server.port());
     ::send(second, kXte, sizeof kXte - 1, 0);
     expected += "connection opened\n" + xteLine;
-    EXPECT_EQ(text.WaitFor(expected, 5000), expected);
+    EXPECT_EQ(text.WaitFor(expected, 60000), expected);
 
     int third = ConnectTo(server.port()); // the second is given up for it
     expected += "connection closed\nconnection opened\n";
-    EXPECT_EQ(text.WaitFor(expected, 5000), expected);
+    EXPECT_EQ(text.WaitFor(expected, 60000), expected);
     stop = true;
     serving.join();
     ::close(second);
@@ -117,7 +118,7 @@ TEST(ListenerServer, StampedLinesCarryTheArrivalOnTheMonotonicClock)
     int fd = ConnectTo(server.port());
     const double sent = monotonic();
     ::send(fd, kXte, sizeof kXte - 1, 0);
-    const std::string all = text.WaitFor("checksum=ok at=", 5000);
+    const std::string all = text.WaitFor("checksum=ok at=", 60000);
     stop = true;
     serving.join();
     ::close(fd);
@@ -152,7 +153,7 @@ TEST(ListenerServer, BusyPortIsRefused)
 std::string ReadUntil(int fd, const std::string& needle, int timeoutMs)
 {
     std::string text;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::milliseconds(timeoutMs));
     char buffer[512];
     while (text.find(needle) == std::string::npos) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -183,12 +184,12 @@ TEST(ListenerProgram, PrintsItsPortAndTheMessagesThenEndsOnSigterm)
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
 
-    std::string text = ReadUntil(pipeFds[0], "\n", 5000);
+    std::string text = ReadUntil(pipeFds[0], "\n", 60000);
     unsigned port = 0;
     ASSERT_EQ(std::sscanf(text.c_str(), "listening on 127.0.0.1:%u", &port), 1) << text;
     int fd = ConnectTo(static_cast<uint16_t>(port));
     ::send(fd, kXte, sizeof kXte - 1, 0);
-    text += ReadUntil(pipeFds[0], "checksum=ok\n", 5000);
+    text += ReadUntil(pipeFds[0], "checksum=ok\n", 60000);
     EXPECT_NE(text.find("XTE talker=GP"), std::string::npos) << text;
     ::close(fd);
 

@@ -2,6 +2,8 @@
 // command handshake for every code, the settings it writes, and commands the
 // driver sends back.
 #include "tools/core-sim/core_simulator.h"
+#include "tools/core-sim/scenario.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include "corelink/IpcEvent.h"
 #include "corelink/SelectedLines.h"
@@ -38,8 +40,9 @@ using Hvl::core_sim::core_simulator;
 using Hvl::core_sim::remote_command;
 using Hvl::core_sim::simulator_settings;
 
-constexpr DWORD kAttachTimeoutMs = 20000; // a sanitized program starts slowly
-constexpr DWORD kExitTimeoutMs = 10000;
+// Only a hang takes a bound, at the test support's scale.
+const DWORD kAttachTimeoutMs = hvl_test::BoundMs(60000);
+const DWORD kExitTimeoutMs = hvl_test::BoundMs(60000);
 
 // Each test gets a kernel namespace of its own; the children inherit it.
 class CoreSimulatorTest : public ::testing::Test {
@@ -57,7 +60,6 @@ protected:
         simulator_settings s;
         s.child = {CORE_SIM_PROBE_CHILD};
         s.child.insert(s.child.end(), extra.begin(), extra.end());
-        s.ack_timeout_ms = 5000;
         return s;
     }
 };
@@ -93,7 +95,7 @@ int RunCaptured(const std::vector<std::string>& args, std::string& output, int t
         close(out[0]);
         return -1;
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(std::chrono::milliseconds(timeout_ms));
     int status = 0;
     bool ended = false;
     bool eof = false;
@@ -270,7 +272,7 @@ TEST_F(CoreSimulatorTest, CommandsBackArriveInOrder)
     SYSTEMTIME previous{};
     for (DWORD k = 1; k <= 4; ++k) {
         remote_command command;
-        ASSERT_TRUE(simulator.take_remote_command(command, 5000)) << k;
+        ASSERT_TRUE(simulator.take_remote_command(command, kAttachTimeoutMs)) << k;
         EXPECT_EQ(command.code, k);
         EXPECT_EQ(command.value, k);
         if (k > 1) {
@@ -321,7 +323,7 @@ TEST_F(CoreSimulatorTest, CommandLineProgram)
 {
     std::string output;
     const int rc = RunCaptured({CORE_SIMULATOR_PROGRAM, "--number", "5", "--command", "1", "--command", "14",
-                                "--command", "8", "--listen", "1500", "--timeout", "5000", "--child",
+                                "--command", "8", "--listen", "1500", "--timeout", std::to_string(kAttachTimeoutMs), "--child",
                                 CORE_SIM_PROBE_CHILD, "--remote-commands", "2"},
                                output, 60000);
     EXPECT_EQ(rc, 0) << output;
@@ -339,10 +341,56 @@ TEST_F(CoreSimulatorTest, CommandLineProgram)
                {{CORE_SIMULATOR_PROGRAM, "--command", "x", "--child", "/bin/true"}},
                {{CORE_SIMULATOR_PROGRAM, "--address", "1.2.3.256", "--child", "/bin/true"}},
                {{CORE_SIMULATOR_PROGRAM, "--port", "70000", "--child", "/bin/true"}},
-               {{CORE_SIMULATOR_PROGRAM, "--interval", "-1", "--child", "/bin/true"}}};
+               {{CORE_SIMULATOR_PROGRAM, "--interval", "-1", "--child", "/bin/true"}},
+               // The demo sends to its listener or to an autopilot, never both, and
+               // lock-step needs the listener.
+               {{CORE_SIMULATOR_PROGRAM, "--demo", "--folder", "/tmp", "--child", "/bin/true"}},
+               {{CORE_SIMULATOR_PROGRAM, "--demo", "--folder", "/tmp", "--listener", "/bin/true", "--autopilot",
+                 "127.0.0.1:10110", "--child", "/bin/true"}},
+               {{CORE_SIMULATOR_PROGRAM, "--demo", "--folder", "/tmp", "--autopilot", "127.0.0.1:10110",
+                 "--lock-step", "--child", "/bin/true"}},
+               {{CORE_SIMULATOR_PROGRAM, "--demo", "--folder", "/tmp", "--autopilot", "127.0.0.1:0", "--child",
+                 "/bin/true"}}};
     for (const auto& b : bad) {
         std::string ignored;
         EXPECT_EQ(RunCaptured(b.args, ignored, 10000), 2) << b.args.size();
+    }
+}
+
+// The demo's autopilot: an IPv4 address or a name with one, and a port.
+TEST(CoreSimulatorAutopilot, HostAndPortAreAnIpv4AddressAndAPortOf1To65535)
+{
+    const struct {
+        const char* text;
+        bool parsed;
+        std::array<BYTE, 4> address;
+        int port;
+    } cases[] = {
+        {"127.0.0.1:10110", true, {127, 0, 0, 1}, 10110},
+        {"192.168.250.7:1", true, {192, 168, 250, 7}, 1},
+        {"10.0.0.2:65535", true, {10, 0, 0, 2}, 65535},
+        {"localhost:4001", true, {127, 0, 0, 1}, 4001},
+        {"127.0.0.1", false, {}, 0},
+        {":4001", false, {}, 0},
+        {"127.0.0.1:", false, {}, 0},
+        {"127.0.0.1:0", false, {}, 0},
+        {"127.0.0.1:65536", false, {}, 0},
+        {"127.0.0.1:-5", false, {}, 0},
+        {"127.0.0.1:12a", false, {}, 0},
+        {"1.2.3.256:4001", false, {}, 0},
+        {"no-such-host.invalid:4001", false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        std::array<BYTE, 4> address = {9, 9, 9, 9};
+        int port = -7;
+        const std::string why = Hvl::core_sim::parse_autopilot(c.text, address, port);
+        EXPECT_EQ(why.empty(), c.parsed) << c.text << ": " << why;
+        if (c.parsed) {
+            EXPECT_EQ(address, c.address) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        } else {
+            EXPECT_EQ(port, -7) << c.text << ": changed on failure";
+        }
     }
 }
 

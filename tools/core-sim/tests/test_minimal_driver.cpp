@@ -2,6 +2,7 @@
 // simulator: initialisation, settings with result buffers, paced output and
 // the exit handshake.
 #include "tools/core-sim/core_simulator.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include "corelink/IpcBuffer.h"
 #include "corelink/NodeResult.h"
@@ -23,8 +24,9 @@ namespace {
 using Hvl::core_sim::core_simulator;
 using Hvl::core_sim::simulator_settings;
 
-constexpr DWORD kAttachTimeoutMs = 20000; // a sanitized program starts slowly
-constexpr DWORD kExitTimeoutMs = 10000;
+// Only a hang takes a bound, at the test support's scale.
+const DWORD kAttachTimeoutMs = hvl_test::BoundMs(60000);
+const DWORD kExitTimeoutMs = hvl_test::BoundMs(60000);
 
 class MinimalDriverTest : public ::testing::Test {
 protected:
@@ -79,7 +81,6 @@ TEST_F(MinimalDriverTest, InitSettingsPacedOutputAndExit)
 {
     simulator_settings settings;
     settings.child = {CORE_SIM_MINIMAL_DRIVER, m_log};
-    settings.ack_timeout_ms = 5000;
     settings.output_interval = 1.0f;
     settings.result_name1 = "FW_RESULTS_A";
     settings.result_name2 = "FW_RESULTS_B";

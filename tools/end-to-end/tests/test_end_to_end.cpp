@@ -9,14 +9,18 @@
 //   HVL_REGENERATE_GOLDEN=1 driver_end_to_end_tests --gtest_filter='*Golden*'
 #include "tools/core-sim/scenario.h"
 
+#include "platform/win32/tests/loopback_server.h"
 #include "platform/win32/tests/scoped_kernel_namespace.h"
 #include "tools/end-to-end/tests/listener_message.h"
+#include "tools/test-support/timeout_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +182,54 @@ std::string filtered(const std::string& line)
         out += (out.empty() ? "" : " ") + token;
     }
     return out;
+}
+
+// The demo sailed to an autopilot of its own choosing: a plain TCP server
+// that only takes what comes, no listener of ours. Each message is an APB
+// sentence naming the line, its checksum right.
+TEST_F(EndToEndTest, TheDemoScenarioSailsToAGivenAutopilot)
+{
+    hvl_test::LoopbackListener autopilot;
+    scenario_options options = Options("NMEA_APB");
+    options.listener.clear();
+    options.autopilot_address = {127, 0, 0, 1};
+    options.autopilot_port = autopilot.Port();
+    options.duration = 5.0;
+    options.output_interval = 0.5f;
+    std::string received;
+    std::thread server([&] {
+        const int connection = autopilot.Accept(static_cast<int>(hvl_test::BoundMs(60000)));
+        if (connection < 0)
+            return;
+        received = hvl_test::ReadUntilClosed(connection, static_cast<int>(hvl_test::BoundMs(120000)));
+        ::close(connection);
+    });
+    const scenario_run run = run_scenario(options, nullptr);
+    server.join();
+    EXPECT_EQ(run.failure, "");
+    EXPECT_FALSE(run.listener_started);
+    EXPECT_TRUE(run.listener_lines.empty());
+    EXPECT_TRUE(run.driver_exited);
+    EXPECT_EQ(run.driver_exit_code, 0);
+    size_t sentences = 0;
+    std::istringstream lines(received);
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_GE(line.size(), 8u) << line;
+        ASSERT_EQ(line[0], '$') << line;
+        ASSERT_EQ(line.substr(3, 4), "APB,") << line;
+        ASSERT_EQ(line.back(), '\r') << line;
+        const size_t star = line.rfind('*');
+        ASSERT_NE(star, std::string::npos) << line;
+        unsigned char sum = 0;
+        for (size_t k = 1; k < star; ++k)
+            sum ^= static_cast<unsigned char>(line[k]);
+        char expected[3];
+        std::snprintf(expected, sizeof expected, "%02X", sum);
+        EXPECT_EQ(line.substr(star + 1, 2), expected) << line;
+        EXPECT_NE(line.find(",Demo-Line-1,"), std::string::npos) << line;
+        ++sentences;
+    }
+    EXPECT_GE(sentences, 1u) << received;
 }
 
 TEST_F(EndToEndTest, TheDemoScenarioInLockStepMatchesTheGoldenTranscript)

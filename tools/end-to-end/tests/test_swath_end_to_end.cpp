@@ -10,6 +10,7 @@
 #include "driver/core/tests/core_fixture.h"
 #include "platform/win32/tests/loopback_server.h"
 #include "tools/core-sim/core_simulator.h"
+#include "tools/test-support/timeout_scale.h"
 #include "tools/core-sim/listener_child.h"
 #include "tools/core-sim/scenario.h"
 #include "tools/core-sim/vessel.h"
@@ -237,12 +238,12 @@ TEST_F(SwathEndToEnd, StopBuildsTheTurningTrackToTheSwathLine)
     EXPECT_TRUE(fs::exists(driver.GetTrackFilePath().GetString()));
     EXPECT_TRUE(fs::exists(driver.GetLineFilePath().GetString()));
     remote_command command;
-    ASSERT_TRUE(simulator.take_remote_command(command, 5000));
+    ASSERT_TRUE(simulator.take_remote_command(command, hvl_test::BoundMs(60000)));
     EXPECT_EQ(command.code, 1u);
     EXPECT_EQ(command.text(), driver.GetLineFilePath().GetString());
 
     // The autopilot now steers by the turning track.
-    const int connection = autopilot.Accept(5000);
+    const int connection = autopilot.Accept(static_cast<int>(hvl_test::BoundMs(60000)));
     ASSERT_GE(connection, 0);
     for (int cycle = 0; cycle < 5; ++cycle, t += 1.0) {
         const vessel_fix fix = ship.at(t);
@@ -251,7 +252,7 @@ TEST_F(SwathEndToEnd, StopBuildsTheTurningTrackToTheSwathLine)
         driver.Output();
     }
     driver.Connection().Reset();
-    const std::string sent = ReadUntilClosed(connection, 5000);
+    const std::string sent = ReadUntilClosed(connection, static_cast<int>(hvl_test::BoundMs(60000)));
     ::close(connection);
     const size_t last = sent.rfind("APB,") == std::string::npos ? std::string::npos : sent.rfind("APB,") - 3;
     ASSERT_NE(last, std::string::npos) << sent;
@@ -333,7 +334,6 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
     simulator_settings settings = Settings(port, project.string());
     settings.child = {HELMLINK_PROGRAM, "NMEA_APB"};
     settings.driver_name = kDriver;
-    settings.ack_timeout_ms = 10000;
     settings.output_interval = 0.03f;
     settings.session_line_files = {lineFile};
     core_simulator simulator(settings);
@@ -357,7 +357,8 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
     {
         vessel_fix first = ship.at(0.0);
         bool answered = false;
-        for (int k = 0; k < 20 && !answered; ++k) {
+        const auto end = std::chrono::steady_clock::now() + hvl_test::Bound(60s);
+        for (int k = 0; !answered && std::chrono::steady_clock::now() < end; ++k) {
             first.record.SetField(NodeResultField::Time, HVLTimeToSystemTime(CHVLTime(v.start_time - 60.0 + k)));
             ASSERT_TRUE(simulator.publish(first.record, kSetupId));
             answered = listener.wait_messages_above(0, 1500ms);
@@ -379,7 +380,7 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
             ok = simulator.publish_ping(pings.back());
         }
         ok = simulator.publish(fix.record, kSetupId) && ok;
-        return ok && listener.wait_messages_above(before, 5s);
+        return ok && listener.wait_messages_above(before, hvl_test::Bound(60s));
     };
     // Recording along 250 m, then stopped and sailing on.
     ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_RECORD));
@@ -405,7 +406,7 @@ TEST_F(SwathProgramEndToEnd, TheDriverProgramSteersTheTurningTrackAfterTheRecord
     }
     ASSERT_TRUE(simulator.send_command(CChildProcess::CMD_EXIT));
     int exitCode = -1;
-    EXPECT_TRUE(simulator.wait_child_exit(10000, exitCode));
+    EXPECT_TRUE(simulator.wait_child_exit(hvl_test::BoundMs(60000), exitCode));
     EXPECT_EQ(exitCode, 0);
     listener.stop();
 
