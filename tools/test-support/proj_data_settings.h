@@ -20,6 +20,8 @@ public:
     }
     std::string find_file_in_any_directory(const std::string& name) const override { return folder_of(name); }
 
+    static bool installed(const std::string& name) { return !folder_of(name).empty(); }
+
 private:
     static std::string folder_of(const std::string& name)
     {

@@ -19,6 +19,7 @@
 #include "geo2/operations/transform.h"
 #include "geo2/wkt/wkt_object.h"
 #include "tools/test-support/proj_data_settings.h"
+#include "tools/test-support/proj_grid_required.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,7 @@ using mgrtest::over_managers;
 
 TEST_F(CrsTransformChoice, PairsAgainstProjOnTheOperationChosen)
 {
+    HVL_REQUIRE_PROJ_GRID("nzgd2kgrid0005.gsb");
     struct row {
         const char* legend;
         int source;
@@ -290,6 +292,7 @@ TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheFirstCandidateWhoseAr
 // is not installed: refused, the file named, the points left alone.
 TEST_F(CrsTransformChoice, GridNotInstalledIsRefusedByName)
 {
+    HVL_REQUIRE_PROJ_GRID("nzgd2kgrid0005.gsb");
     const auto agd84 = epsg_entry(4203);
     const auto gda94 = epsg_entry(4283);
     const std::string file = "National 84 (02.07.01).gsb";

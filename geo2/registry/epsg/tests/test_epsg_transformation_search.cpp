@@ -5,6 +5,7 @@
 
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "tools/test-support/proj_data_settings.h"
+#include "tools/test-support/proj_grid_required.h"
 
 #include <sqlite3.h>
 
@@ -80,6 +81,7 @@ TEST(EpsgTransformationSearch, PointAreaOfInterest)
 // the 4 m Helmert 1701 once proj-data's nzgd2kgrid0005.gsb is found.
 TEST(EpsgTransformationSearch, GridsAreCandidatesWhereTheirFilesAreInstalled)
 {
+    HVL_REQUIRE_PROJ_GRID("nzgd2kgrid0005.gsb");
     epsg_registry registry(epsg_test::dataset_path);
     EPSG_REQUIRE_LOADED(registry);
     std::string version;
