@@ -5,11 +5,14 @@ meridian, unit, a parameter, TOWGS84, the base's datum, a PROJ EXTENSION, the
 vertical unit), their names kept or replaced, without AUTHORITY elements.
 
 Each row states how far cs2cs puts a point of the code's area of use apart
-between the text's CRS and the code's (metres; the larger of two figures: the
-direct move `cs2cs TEXT CODE`, and the geocentric position each CRS gives the
-point on its own ellipsoid, where a changed ellipsoid shows that cs2cs's
-ballpark hides) and the code identification must give: the row's code when
-that is within 1 mm, else none (0). Rows:
+between the text's CRS and the code's (metres; the largest of: the direct move
+`cs2cs TEXT CODE`; the geocentric position each CRS gives the point on its own
+ellipsoid, where a changed ellipsoid shows that cs2cs's ballpark hides; for a
+TOWGS84 or base change, the position in WGS 84), the same numbers read in each
+CRS's own unit, and the code identification must give: the row's code (or the
+EPSG CRS a new base makes it, ALTERNATIVES) when that is within 1 mm, else
+none (0). The measured copies have their CRS nodes renamed, since cs2cs takes
+a text named as an EPSG CRS for that CRS. Rows:
     label <TAB> code <TAB> expected <TAB> moved_m <TAB> text
 
 Run in this folder: python3 epsg_make_changed_texts.py (projinfo and cs2cs of
