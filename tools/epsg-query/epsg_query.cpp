@@ -257,7 +257,11 @@ int identify_command(epsg_registry& registry, const std::vector<std::string>& ar
     line("horizontal_identified", codes.horizontal_identified);
     line("valid", codes.valid);
     line("fitted", codes.fitted);
-    if (!valid)
+    // A GEOCCS is no horizontal CRS, so never "valid": its own code is the
+    // answer.
+    const wkt::wkt_object* first = tree.first_child();
+    const bool geocentric = first->keyword() == "GEOCCS" && codes.geocentric != 0;
+    if (!valid && !geocentric)
         return failed("identify " + args[0], codes.fitted ? "a fitted CRS has no EPSG code"
                                                           : "no EPSG CRS matches the text");
     return 0;

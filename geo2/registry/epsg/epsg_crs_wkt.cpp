@@ -137,7 +137,8 @@ std::string epsg_registry::transformation_end_crs_wkt(epsg_code code, int naming
 {
     {
         const statement_lease row = crs_row(code);
-        if (row && column_text(row.get(), crs_kind_column) == "geocentric")
+        const std::string kind = row ? column_text(row.get(), crs_kind_column) : std::string();
+        if (kind == "geocentric" || kind == "geographic 3D")
             return geographic_3d_crs_wkt(code, 0, false, row.get(), err);
     }
     return crs_wkt(code, false, naming, err);
@@ -160,8 +161,12 @@ std::string epsg_registry::crs_text_of_kind(epsg_code code, bool with_towgs84, i
         return projected_crs_wkt(code, with_towgs84, naming, row.get(), err);
     if (kind == "geographic 2D")
         return geographic_crs_wkt(code, 0, with_towgs84, naming, row.get(), err);
+    // The library's own texts keep the GEOGCS with three axes, which its
+    // reader and the CRS manager build as the 3D CRS; other programs take a
+    // third AXIS of a GEOGCS in degrees and read the compound form.
     if (kind == "geographic 3D")
-        return geographic_3d_crs_wkt(code, 0, with_towgs84, row.get(), err);
+        return naming == 1 ? geographic_3d_compound_wkt(code, with_towgs84, naming, row.get(), err)
+                           : geographic_3d_crs_wkt(code, 0, with_towgs84, row.get(), err);
     // X, Y, Z are no latitude and longitude: a geocentric CRS is never
     // written as a GEOGCS, which every reader would take for degrees.
     if (kind == "geocentric")
@@ -176,10 +181,14 @@ std::string epsg_registry::geodetic_crs_text(epsg_code code, epsg_code area, boo
                                              epsg_code fixed_unit, epsg_code default_unit, std::string* err)
 {
     std::string text = "GEOGCS[" + quoted(name) + ",";
-    const statement_lease datum = datum_row(code_column(row, crs_datum_column));
+    // The dataset's CRS in other angle representations ("Pointe Noire
+    // (deg)", "WGS 84 (DMS)") name no datum: it is their source CRS's.
+    epsg_code datum_code = code_column(row, crs_datum_column);
+    if (datum_code == 0)
+        datum_code = datum_code_of_crs(code);
+    const statement_lease datum = datum_row(datum_code);
     if (datum) {
-        const std::string datum_text =
-            datum_wkt(code_column(row, crs_datum_column), code, area, with_towgs84, datum.get(), err);
+        const std::string datum_text = datum_wkt(datum_code, code, area, with_towgs84, datum.get(), err);
         epsg_code axes_unit = 0;
         const std::string axes = axes_wkt(coordinate_system_name(code_column(row, crs_cs_column)), axes_unit, err);
         text += datum_text + ",";
@@ -229,6 +238,36 @@ std::string epsg_registry::geographic_3d_crs_wkt(epsg_code code, epsg_code area,
 {
     const std::string name = styled_name(naming_prefixes_.geographic, column_text(row, crs_name_column));
     return geodetic_crs_text(code, area, with_towgs84, name, row, true, degree_code, degree_code, err);
+}
+
+std::string epsg_registry::geographic_3d_compound_wkt(epsg_code code, bool with_towgs84, int naming,
+                                                      sqlite3_stmt* row, std::string* err)
+{
+    const std::string name = column_text(row, crs_name_column);
+    const std::string geographic_name = naming == 1 ? styled_name(naming_prefixes_.geographic, name) : name;
+    std::string horizontal =
+        geodetic_crs_text(code, 0, with_towgs84, geographic_name, row, false, degree_code, degree_code, err);
+    if (horizontal.find("DATUM[") == std::string::npos)
+        return std::string();
+    // The GEOGCS is the 2D CRS: its code is the 2D twin's, when there is one.
+    const std::string own = authority_text(code);
+    const epsg_code twin = base_geographic_crs(code, "geographic 3D");
+    const size_t at = horizontal.rfind(own);
+    if (twin != 0)
+        horizontal.replace(at, own.size(), authority_text(twin));
+    else
+        horizontal.erase(at - 1, own.size() + 1);
+    const epsg_code cs = code_column(row, crs_cs_column);
+    const epsg_code height_unit = select_code("coord_sys_code", cs, "uom_code", "epsg_coordinateaxis", "coord_axis_order=3");
+    const epsg_code unit = height_unit != 0 ? height_unit : metre_code;
+    const auto known = unit_table_.find(unit);
+    const std::string unit_name = known != unit_table_.end() ? known->second.name() : std::string("metre");
+    const std::string vertical = "VERT_CS[" +
+                                 quoted(styled_name(naming_prefixes_.vertical, "Ellipsoid (" + unit_name + ")")) +
+                                 ",VERT_DATUM[\"Ellipsoid\",2002]," + unit_wkt(unit, err) +
+                                 ",AXIS[\"Ellipsoidal height\",UP]]";
+    return "COMPD_CS[" + quoted(styled_name(naming_prefixes_.compound, name)) + "," + horizontal + "," + vertical +
+           "," + own + "]";
 }
 
 std::string epsg_registry::geocentric_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, sqlite3_stmt* row,

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -232,6 +234,15 @@ parameter_map definition_parameters(const epsg_registry& registry, const wkt::wk
             std::string key = child.value(0);
             make_identifier_name(std::string(), key, 2);
             epsg_registry::rename_xy_plane_rotation(key);
+            // PROJ writes a parameter WKT1 has no name for by its EPSG name
+            // ("Latitude of natural origin"): compared under its WKT1 key.
+            for (const auto& [code, name] : registry.parameter_name_table()) {
+                const std::string wkt_name = epsg_registry::wkt_parameter_name(code);
+                if (!wkt_name.empty() && epsg_registry::identifier_form(std::string(), name, 2) == key) {
+                    key = wkt_name;
+                    break;
+                }
+            }
             parameters[key] = child.value_as_double(1);
         } else if (child.keyword() == "UNIT") {
             codes.horizontal_unit = registry.unit_code_of_wkt(&child);
@@ -289,13 +300,14 @@ struct definition_meridian {
     double in_unit = 0.0;    // radians, the value in the GEOGCS's unit
     double in_degrees = 0.0; // radians, the value in degrees
 
+    // A GEOCCS's UNIT is linear: its PRIMEM is in degrees.
     explicit definition_meridian(const wkt::wkt_object* geogcs)
     {
         const wkt::wkt_object* primem = geogcs != nullptr ? geogcs->find_child("PRIMEM") : nullptr;
         if (primem == nullptr || primem->value_count() < 2)
             return;
         const double value = primem->value_as_double(1);
-        const wkt::wkt_object* unit = geogcs->find_child("UNIT");
+        const wkt::wkt_object* unit = geogcs->keyword() == "GEOGCS" ? geogcs->find_child("UNIT") : nullptr;
         const double factor = unit != nullptr && unit->value_as_double(1) > 0.0 ? unit->value_as_double(1)
                                                                                 : 0.017453292519943295;
         given = std::isfinite(value);
@@ -343,6 +355,71 @@ double unit_node_factor(const wkt::wkt_object* unit)
     return std::isfinite(factor) && factor > 0.0 ? factor : 0.0;
 }
 
+// The projection a PROJ string (a WKT1 EXTENSION["PROJ4",...]) defines:
+// the EPSG methods its +proj stands for and its values under the WKT1 keys
+// (angles in degrees, false easting and northing in metres). Nothing read
+// for a projection outside the list.
+struct proj_string_definition {
+    std::vector<epsg_code> methods;
+    parameter_map parameters;
+};
+
+proj_string_definition read_proj_string(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    size_t at = 0;
+    while ((at = text.find('+', at)) != std::string::npos) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        const std::string token = text.substr(at + 1, end - at - 1);
+        const size_t equals = token.find('=');
+        values[token.substr(0, equals)] = equals != std::string::npos ? token.substr(equals + 1) : std::string();
+        at = end;
+    }
+    const auto number = [&](const char* key, double& value) {
+        const auto it = values.find(key);
+        if (it == values.end())
+            return false;
+        char* end = nullptr;
+        value = std::strtod(it->second.c_str(), &end);
+        return end != it->second.c_str() && *end == '\0' && std::isfinite(value);
+    };
+    proj_string_definition definition;
+    const auto proj = values.find("proj");
+    if (proj == values.end())
+        return definition;
+    double a = 0.0, b = 0.0, value = 0.0;
+    const bool sphere = values.count("R") != 0 || (number("a", a) && number("b", b) && a == b);
+    static const std::map<std::string, std::vector<epsg_code>> methods = {
+        {"tmerc", {9807}}, {"etmerc", {9807}}, {"utm", {9807}}, {"lcc", {9801, 9802, 9817}},
+        {"sterea", {9809}}, {"stere", {9810, 9829, 9830}}, {"laea", {9820, 1027}}, {"aea", {9822}},
+        {"cass", {9806}}, {"omerc", {9812, 9815}}, {"somerc", {9815}}, {"poly", {9818}},
+        {"krovak", {9819, 1041}}, {"cea", {9835, 9834}}, {"eqc", {1028, 1029}}, {"nzmg", {9811}},
+        {"ortho", {9840}}};
+    if (proj->second == "merc") {
+        definition.methods = sphere ? std::vector<epsg_code>{1024, 1026} : std::vector<epsg_code>{9804, 9805};
+    } else if (const auto known = methods.find(proj->second); known != methods.end()) {
+        definition.methods = known->second;
+    }
+    static const std::pair<const char*, const char*> keys[] = {
+        {"lon_0", "central_meridian"},     {"lat_0", "latitude_of_origin"},     {"lat_1", "standard_parallel_1"},
+        {"lat_2", "standard_parallel_2"},  {"k", "scale_factor"},               {"k_0", "scale_factor"},
+        {"x_0", "false_easting"},          {"y_0", "false_northing"},           {"alpha", "azimuth"},
+        {"gamma", "rectified_grid_angle"}, {"lonc", "longitude_of_center"}};
+    for (const auto& [key, wkt_key] : keys)
+        if (number(key, value))
+            definition.parameters[wkt_key] = value;
+    if (proj->second == "utm") {
+        double zone = 0.0;
+        if (!number("zone", zone))
+            definition.methods.clear();
+        definition.parameters["central_meridian"] = -183.0 + 6.0 * zone;
+        definition.parameters["scale_factor"] = 0.9996;
+        definition.parameters["false_easting"] = 500000.0;
+        definition.parameters["false_northing"] = values.count("south") != 0 ? 10000000.0 : 0.0;
+    }
+    return definition;
+}
+
 } // namespace
 
 bool epsg_registry::identify_crs_text(const std::string& text, epsg_crs_codes& codes)
@@ -382,45 +459,89 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     };
     crs_chain_list chain;
     const wkt::wkt_object* geogcs = crs->find("GEOGCS");
-    // A CRS on another prime meridian than the text's is no match: every
-    // longitude would move by the difference.
-    const definition_meridian meridian(geogcs);
-    const auto on_the_meridian = [&](epsg_code candidate) {
-        double longitude = 0.0;
-        return !meridian.given || candidate == 0 || !crs_meridian_longitude(candidate, longitude) ||
-               meridian.matches(longitude);
+    const wkt::wkt_object* geoccs = crs->find("GEOCCS");
+    // What a GEOGCS or a GEOCCS says of its datum. A CRS found by a name,
+    // its datum's name or its parameters is no match when it differs from
+    // what the text says: every position would move by the difference.
+    struct geodetic_part {
+        const wkt::wkt_object* node = nullptr;
+        definition_meridian meridian{nullptr};
+        const wkt::wkt_object* spheroid = nullptr;
+        const wkt::wkt_object* towgs84 = nullptr;
+        epsg_code datum = 0; // the text's datum by code or name, 0 when unknown
     };
-    // A CRS found by a name, its datum's name or its parameters is no match
-    // when its datum is on another ellipsoid than the text's, or (where the
-    // text is the geographic CRS itself) it states its angles in another
-    // unit: every position would differ.
-    const wkt::wkt_object* spheroid = geogcs != nullptr ? geogcs->find("SPHEROID") : nullptr;
-    const auto on_the_ellipsoid = [&](epsg_code candidate) {
-        if (spheroid == nullptr || spheroid->value_count() < 3 || candidate == 0)
+    const auto part_of = [&](const wkt::wkt_object* node) {
+        geodetic_part part;
+        if (node == nullptr)
+            return part;
+        part.node = node;
+        part.meridian = definition_meridian(node);
+        part.spheroid = node->find("SPHEROID");
+        part.towgs84 = node->find("TOWGS84");
+        if (const wkt::wkt_object* datum = node->find("DATUM"); datum != nullptr)
+            part.datum = datum_code_of(*datum);
+        return part;
+    };
+    const geodetic_part geographic_part = part_of(geogcs);
+    const geodetic_part geocentric_part = part_of(geoccs);
+    // The prime meridian, in the GEOGCS's unit or in degrees.
+    const auto meridian_agrees = [&](const geodetic_part& part, epsg_code candidate) {
+        double longitude = 0.0;
+        return !part.meridian.given || candidate == 0 || !crs_meridian_longitude(candidate, longitude) ||
+               part.meridian.matches(longitude);
+    };
+    const auto on_the_meridian = [&](epsg_code candidate) { return meridian_agrees(geographic_part, candidate); };
+    // The ellipsoid: semi-major axis within 1 mm, inverse flattening 1e-6.
+    const auto ellipsoid_agrees = [&](const geodetic_part& part, epsg_code candidate) {
+        if (part.spheroid == nullptr || part.spheroid->value_count() < 3 || candidate == 0)
             return true;
         const epsg_code ellipsoid_code =
             select_code("datum_code", datum_code_of_crs(candidate), "ellipsoid_code", "epsg_datum", "");
         datum_ellipsoid ellipsoid;
         if (ellipsoid_code == 0 || !ellipsoid_by_code(ellipsoid_code, std::string(), ellipsoid))
             return true;
-        return same_value(spheroid->value_as_double(1), ellipsoid.semi_major_axis(), 1e-3) &&
-               same_value(spheroid->value_as_double(2), ellipsoid.inverse_flattening(), 1e-6);
+        return same_value(part.spheroid->value_as_double(1), ellipsoid.semi_major_axis(), 1e-3) &&
+               same_value(part.spheroid->value_as_double(2), ellipsoid.inverse_flattening(), 1e-6);
     };
-    const wkt::wkt_object* projcs_node = crs->find("PROJCS");
+    // The datum: a text naming another datum on the same ellipsoid (Conakry
+    // 1905 under Dabola 1981's name) is another CRS. A datum and its
+    // namesake on another meridian ("MGI", "MGI (Ferro)") are left to the
+    // meridian rule; a datum the text names unknown is left to the others.
+    const auto datum_agrees = [&](const geodetic_part& part, epsg_code candidate) {
+        if (part.datum == 0 || candidate == 0)
+            return true;
+        const epsg_code datum = datum_code_of_crs(candidate);
+        if (datum == 0 || datum == part.datum)
+            return true;
+        const std::string text_name = select_text("datum_code", part.datum, "datum_name", "epsg_datum", "");
+        const std::string name = select_text("datum_code", datum, "datum_name", "epsg_datum", "");
+        const auto namesake = [](const std::string& longer, const std::string& shorter) {
+            return !shorter.empty() && longer.size() > shorter.size() + 2 &&
+                   longer.compare(0, shorter.size(), shorter) == 0 && longer.compare(shorter.size(), 2, " (") == 0;
+        };
+        return identifier_form(std::string(), text_name, 2) == identifier_form(std::string(), name, 2) ||
+               namesake(text_name, name) || namesake(name, text_name);
+    };
     const auto in_the_unit = [&](epsg_code candidate, const wkt::wkt_object* node, int32_t kind) {
         const double factor = unit_node_factor(node != nullptr ? node->find_child("UNIT") : nullptr);
         if (factor == 0.0 || candidate == 0)
             return true;
         const epsg_code cs = select_code(crs_code_column, candidate, "coord_sys_code", crs_table, "");
         const epsg_code unit = select_code("coord_sys_code", cs, "uom_code", "epsg_coordinateaxis", "coord_axis_order=1");
-        const double expected = epsg_detail::unit_factor(*this, unit, kind);
+        double expected = epsg_detail::unit_factor(*this, unit, kind);
+        // A sexagesimal form (DMS, DMSH) is a writing of degrees: texts
+        // state such a CRS in degrees.
+        if (expected == 0.0 && kind == unit_kind_angle && unit_table_.count(unit) != 0 &&
+            unit_table_.at(unit).kind() == unit_kind_angle)
+            expected = epsg_detail::unit_factor(*this, 9102, kind);
         return expected == 0.0 || same_value(factor, expected, 0.0);
     };
     // A text's TOWGS84 is the CRS's when it is one of the CRS's Helmert
     // shifts to WGS 84 (of its Greenwich twin for another meridian), either
-    // way; a CRS with none carries no TOWGS84 to differ from.
-    const wkt::wkt_object* towgs84 = geogcs != nullptr ? geogcs->find("TOWGS84") : nullptr;
-    const auto with_the_shift = [&](epsg_code candidate) {
+    // way; a CRS with none takes only the zero shift, and only on WGS 84's
+    // own datum.
+    const auto shift_agrees = [&](const geodetic_part& part, epsg_code candidate) {
+        const wkt::wkt_object* towgs84 = part.towgs84;
         if (towgs84 == nullptr || towgs84->value_count() < 3 || candidate == 0)
             return true;
         double given[7] = {};
@@ -453,11 +574,23 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             if (same)
                 return true;
         }
-        return !any;
+        if (any)
+            return false;
+        constexpr epsg_code wgs84_datum = 6326;
+        return std::all_of(given, given + 7, [](double v) { return std::fabs(v) <= 1e-9; }) &&
+               datum_code_of_crs(candidate) == wgs84_datum;
     };
+    const auto agrees = [&](const geodetic_part& part, epsg_code candidate) {
+        return meridian_agrees(part, candidate) && ellipsoid_agrees(part, candidate) &&
+               datum_agrees(part, candidate) && shift_agrees(part, candidate);
+    };
+    const wkt::wkt_object* projcs_node = crs->find("PROJCS");
     const auto fits = [&](epsg_code candidate) {
-        return on_the_meridian(candidate) && on_the_ellipsoid(candidate) && with_the_shift(candidate) &&
+        return agrees(geographic_part, candidate) &&
                (projcs_node != nullptr || in_the_unit(candidate, geogcs, unit_kind_angle));
+    };
+    const auto geocentric_fits = [&](epsg_code candidate) {
+        return agrees(geocentric_part, candidate) && in_the_unit(candidate, geoccs, unit_kind_length);
     };
     // The geographic CRS whose datum is the datum's namesake on another
     // meridian ("Monte Mario (Rome)" beside "Monte Mario", on the same
@@ -530,16 +663,21 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     }
 
     // 2. Geocentric CRS.
-    if (const wkt::wkt_object* geoccs = crs->find("GEOCCS"); geoccs != nullptr) {
+    if (geoccs != nullptr) {
         codes.geocentric = wkt::authority_code(geoccs);
-        if (codes.geocentric == 0)
+        if (codes.geocentric == 0) {
             codes.geocentric = code_by_name(geocentric_crs_codes_, geoccs->name());
+            if (!geocentric_fits(codes.geocentric))
+                codes.geocentric = 0;
+        }
         const wkt::wkt_object* datum = geoccs->find("DATUM");
         if (codes.geocentric == 0 && datum != nullptr) {
             codes.geodetic_datum = datum_code_of(*datum);
             if (codes.geodetic_datum != 0)
                 codes.geocentric = select_code("datum_code", codes.geodetic_datum, crs_code_column, crs_table,
                                                "COORD_REF_SYS_KIND='geocentric'");
+            if (!geocentric_fits(codes.geocentric))
+                codes.geocentric = 0;
         }
         if (codes.geocentric != 0)
             codes.geographic = geographic_3d_crs_of(codes.geocentric, "geocentric", chain);
@@ -552,10 +690,25 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         wkt::wkt_object definition_tree;
         parameter_map parameters;
         const wkt::wkt_object* projection = projcs->find("PROJECTION");
+        // PROJ's EXTENSION states the definition its WKT1 method cannot
+        // (Pseudo-Mercator), and what PROJ reads: its projection's methods
+        // stand for the WKT1 method's, and its values must be the CRS's too.
+        const wkt::wkt_object* extension = projcs->find_child("EXTENSION");
+        const bool proj_extension = extension != nullptr && extension->value(0) == "PROJ4";
+        const proj_string_definition extended =
+            proj_extension ? read_proj_string(extension->value(1)) : proj_string_definition();
         epsg_crs_codes units = codes;
         if (projection != nullptr) {
             parameters = definition_parameters(*this, *projcs, units);
-            methods = polar_stereographic_methods(method_codes_of_projection_name(projection->name()), parameters);
+            methods = !extended.methods.empty()
+                          ? extended.methods
+                          : polar_stereographic_methods(method_codes_of_projection_name(projection->name()), parameters);
+            // The pseudo-Mercator has no scale factor: PROJ's WKT1 Mercator
+            // of it states one of 1.
+            constexpr epsg_code pseudo_mercator = 1024;
+            if (!methods.empty() && methods.front() == pseudo_mercator && parameters.count("scale_factor") != 0 &&
+                parameters.at("scale_factor") == 1.0)
+                parameters.erase("scale_factor");
             normalise_projection_parameters(methods, parameters);
             projection_parameters_tree(parameters, &definition_tree);
         }
@@ -563,9 +716,11 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         // A CRS found by name states the text's projection unless their
         // methods differ or a parameter both state differs; a parameter only
         // one states may be written otherwise (WKT1 leaves out a latitude of
-        // origin of 0, names a latitude of centre). PROJ's EXTENSION states
-        // the definition its WKT1 method cannot (Pseudo-Mercator).
+        // origin of 0, names a latitude of centre). An EXTENSION that is not
+        // read leaves the projection unknown.
         const auto named_projection_agrees = [&](epsg_code crs) {
+            if (extension != nullptr && (!proj_extension || extended.methods.empty()))
+                return false;
             if (projection == nullptr || methods.empty())
                 return true;
             const epsg_code conversion = select_code(crs_code_column, crs, "projection_conv_code", crs_table, "");
@@ -574,16 +729,35 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 return true;
             // WKT1 writes every Krovak as "Krovak": its name tells no variant.
             const auto krovak = [](epsg_code m) { return m == 9819 || (m >= 1041 && m <= 1043); };
-            const bool extension = projcs->find_child("EXTENSION") != nullptr;
-            if (!extension && std::find(methods.begin(), methods.end(), method->second) == methods.end() &&
+            if (std::find(methods.begin(), methods.end(), method->second) == methods.end() &&
                 !(krovak(method->second) && krovak(methods.front())))
                 return false;
             parameter_map named = conversion_parameters(conversion, angular_unit);
             normalise_projection_parameters(methods, named);
+            const auto differs = [](double a, double b) { return std::fabs(a - b) > 1e-9 + 1e-9 * std::fabs(a); };
             for (const auto& [key, value] : parameters) {
                 const auto other = named.find(key);
-                if (other != named.end() && !extension &&
-                    std::fabs(other->second - value) > 1e-9 + 1e-9 * std::fabs(value))
+                if (other != named.end() && differs(value, other->second))
+                    return false;
+            }
+            // The PROJ string's angles are degrees, its offsets metres.
+            const double degree = epsg_detail::unit_factor(*this, 9102, unit_kind_angle);
+            const double angle = epsg_detail::unit_factor(*this, angular_unit, unit_kind_angle);
+            const auto linear_unit = named.find("UNIT");
+            const double metres =
+                linear_unit != named.end()
+                    ? epsg_detail::unit_factor(*this, static_cast<epsg_code>(linear_unit->second), unit_kind_length)
+                    : 1.0;
+            for (const auto& [key, value] : extended.parameters) {
+                const auto other = named.find(key);
+                if (other == named.end())
+                    continue;
+                const bool offset = key == "false_easting" || key == "false_northing";
+                const bool ratio = key == "scale_factor";
+                const double in_text = offset   ? (metres != 0.0 ? value / metres : value)
+                                       : ratio  ? value
+                                                : (angle != 0.0 ? value * degree / angle : value);
+                if (differs(in_text, other->second))
                     return false;
             }
             return true;
@@ -601,7 +775,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             // of the same name may be the text's).
             codes.projected = code_by_name(projected_crs_codes_, projcs->name());
             const epsg_code base = select_code(crs_code_column, codes.projected, source_column, crs_table, "");
-            if (codes.projected != 0 && (!on_the_meridian(base) || !on_the_ellipsoid(base) || !with_the_shift(base) ||
+            if (codes.projected != 0 && (!agrees(geographic_part, base) ||
                                          !in_the_unit(codes.projected, projcs, unit_kind_length) ||
                                          !named_projection_agrees(codes.projected)))
                 codes.projected = 0;
@@ -630,7 +804,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             std::string_view best_name;
             bool any = false;
             for (const auto& [candidate_crs, conversion] : candidates) {
-                if (!same_definition(conversion))
+                if (!same_definition(conversion) || (extension != nullptr && !named_projection_agrees(candidate_crs)))
                     continue;
                 const auto named = crs_name_table_.find(candidate_crs);
                 const std::string_view name =
@@ -655,14 +829,46 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     // 4. Compound and vertical CRS: only under a COMPD_CS.
     const wkt::wkt_object* compound = crs->find("COMPD_CS");
     const wkt::wkt_object* vertical = crs->find("VERT_CS");
+    // A vertical CRS found by a name is the text's only in the text's unit
+    // and direction.
+    const auto vertical_fits = [&](epsg_code candidate) {
+        if (candidate == 0 || vertical == nullptr)
+            return true;
+        if (!in_the_unit(candidate, vertical, unit_kind_length))
+            return false;
+        const std::string direction = wkt::axis_direction_of(vertical);
+        const epsg_code cs = select_code(crs_code_column, candidate, "coord_sys_code", crs_table, "");
+        const std::string own = epsg_detail::ascii_lower_case(
+            select_text("coord_sys_code", cs, "coord_axis_orientation", "epsg_coordinateaxis", "coord_axis_order=1"));
+        return direction.empty() || own.empty() || epsg_detail::ascii_lower_case(direction) == own;
+    };
+    // The horizontal part as steps 1 and 3 found it by its content.
+    const auto horizontal_found = [&]() -> epsg_code {
+        if (projcs != nullptr)
+            return geogcs != nullptr && codes.geographic != 0 ? codes.projected : 0;
+        return geogcs != nullptr ? codes.geographic : 0;
+    };
     if (compound != nullptr) {
         codes.compound = wkt::authority_code(compound);
-        if (codes.compound == 0)
+        if (codes.compound == 0) {
+            // A compound named as an EPSG one is that CRS only when both its
+            // parts are that CRS's parts by what they say.
             codes.compound = code_by_name(compound_crs_codes_, compound->name());
+            const epsg_code horizontal =
+                select_code(crs_code_column, codes.compound, "cmpd_horizcrs_code", crs_table, "");
+            const epsg_code vertical_part =
+                select_code(crs_code_column, codes.compound, "cmpd_vertcrs_code", crs_table, "");
+            if (codes.compound != 0 && (horizontal == 0 || horizontal != horizontal_found() ||
+                                        vertical == nullptr || !vertical_fits(vertical_part)))
+                codes.compound = 0;
+        }
         if (codes.compound == 0 && vertical != nullptr) {
             codes.vertical = wkt::authority_code(vertical);
-            if (codes.vertical == 0)
+            if (codes.vertical == 0) {
                 codes.vertical = code_by_name(vertical_crs_codes_, vertical->name());
+                if (!vertical_fits(codes.vertical))
+                    codes.vertical = 0;
+            }
             const wkt::wkt_object* vertical_datum = crs->find("VERT_DATUM");
             if (codes.vertical == 0 && vertical_datum != nullptr) {
                 codes.vertical_datum = wkt::authority_code(vertical_datum);
@@ -674,10 +880,13 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                         vertical_crs_code(codes.vertical_datum, wkt::axis_direction_of(vertical), codes.vertical_unit);
                 }
             }
-            if (codes.vertical == 0)
+            if (codes.vertical == 0) {
                 codes.vertical = find_vertical_crs_by_name(vertical->name());
-            codes.horizontal_identified =
-                (geogcs != nullptr && codes.geographic != 0) || (projcs != nullptr && codes.projected != 0);
+                if (!vertical_fits(codes.vertical))
+                    codes.vertical = 0;
+            }
+            // A PROJCS that is no EPSG CRS leaves no geographic compound.
+            codes.horizontal_identified = horizontal_found() != 0;
             if (codes.vertical != 0 && codes.horizontal_identified) {
                 const epsg_code horizontal = codes.projected != 0 ? codes.projected : codes.geographic;
                 if (horizontal != 0)

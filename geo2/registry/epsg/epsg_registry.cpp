@@ -198,8 +198,8 @@ std::string epsg_registry::missing_table()
         "epsg_area",          "epsg_coordinateaxis",           "epsg_coordinatereferencesystem",
         "epsg_coordinatesystem", "epsg_coordoperation",        "epsg_coordoperationmethod",
         "epsg_coordoperationparam", "epsg_coordoperationparamusage", "epsg_coordoperationparamvalue",
-        "epsg_datum",         "epsg_ellipsoid",                "epsg_primemeridian",
-        "epsg_unitofmeasure", "epsg_versionhistory"};
+        "epsg_coordoperationpath", "epsg_datum",               "epsg_ellipsoid",
+        "epsg_primemeridian", "epsg_unitofmeasure",            "epsg_versionhistory"};
     for (const char* table : tables) {
         const statement_handle statement(prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1;"));
         if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)

@@ -405,8 +405,16 @@ public:
     std::string transformation_end_crs_wkt(epsg_code code, int naming, std::string* err);
     std::string geographic_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, int naming,
                                    sqlite3_stmt* row, std::string* err);
+    // The GEOGCS of a geographic 3D CRS with its three axes, as a
+    // transformation's end names it.
     std::string geographic_3d_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, sqlite3_stmt* row,
                                       std::string* err);
+    // A geographic 3D CRS as a text for other programs (naming 1): WKT1 has
+    // no ellipsoidal height in a GEOGCS, so the compound of its horizontal
+    // GEOGCS and an ellipsoidal VERT_CS (datum type 2002), the form GDAL
+    // writes.
+    std::string geographic_3d_compound_wkt(epsg_code code, bool with_towgs84, int naming, sqlite3_stmt* row,
+                                           std::string* err);
     std::string geocentric_crs_wkt(epsg_code code, epsg_code area, bool with_towgs84, sqlite3_stmt* row,
                                    std::string* err);
     std::string projected_crs_wkt(epsg_code code, bool with_towgs84, int naming, sqlite3_stmt* row,

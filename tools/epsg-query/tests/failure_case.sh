@@ -20,16 +20,22 @@ deep_text) deep > text.wkt && set -- --dataset "$dataset" identify text.wkt ;;
 no_node) printf 'no WKT at all\n' > text.wkt && set -- --dataset "$dataset" identify text.wkt ;;
 no_match) printf 'GEOGCS["Nowhere",DATUM["Nothing",SPHEROID["S",6000000,300]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]' > text.wkt &&
     set -- --dataset "$dataset" identify text.wkt ;;
+larger_geocentric) printf '%s' 'GEOCCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378237,298.257223563]],PRIMEM["Greenwich",0],UNIT["metre",1],AXIS["Geocentric X",OTHER],AXIS["Geocentric Y",OTHER],AXIS["Geocentric Z",NORTH]]' > text.wkt &&
+    set -- --dataset "$dataset" identify text.wkt ;;
 empty_dataset) : > empty.db && set -- --dataset empty.db crs 4326 ;;
 garbage_dataset) i=0; while [ $i -lt 200 ]; do echo "this is no database"; i=$((i + 1)); done > garbage.db &&
     set -- --dataset garbage.db crs 4326 ;;
 truncated_dataset) head -c 65536 "$dataset" > truncated.db && set -- --dataset truncated.db crs 4326 ;;
 dataset_directory) mkdir folder && set -- --dataset folder crs 4326 ;;
 missing_dataset) set -- --dataset none.db crs 4326 ;;
-no_parameter_values | no_areas)
+no_parameter_values | no_areas | no_paths)
     table=epsg_coordoperationparamvalue && [ $case = no_areas ] && table=epsg_area
+    [ $case = no_paths ] && table=epsg_coordoperationpath
     cp "$dataset" cut.db && chmod u+w cut.db && sqlite3 cut.db "DROP TABLE $table;" || exit 99
     set -- --dataset cut.db crs 28992 --towgs84 ;;
+empty_paths)
+    cp "$dataset" cut.db && chmod u+w cut.db && sqlite3 cut.db "DELETE FROM epsg_coordoperationpath;" || exit 99
+    set -- --dataset cut.db search 4326 3168 ;;
 full_output) out=/dev/full && set -- --dataset "$dataset" crs 4326 ;;
 lowest_code) set -- --dataset "$dataset" transformation -9223372036854775808 ;;
 beyond_codes) set -- --dataset "$dataset" crs 4294967296 ;;
@@ -43,6 +49,9 @@ bbox_inverted) set -- --dataset "$dataset" search 4277 4326 --bbox -8.8,60.9,1.8
 bbox_short) set -- --dataset "$dataset" search 4277 4326 --bbox -8.8,49.8,1.8 ;;
 bbox_trailing) set -- --dataset "$dataset" search 4277 4326 --bbox -8.8,49.8,1.8,60.9x ;;
 bbox_latitude) set -- --dataset "$dataset" search 4277 4326 --bbox -8.8,-91,1.8,60.9 ;;
+bbox_west) set -- --dataset "$dataset" search 4277 4326 --bbox -180.5,49.8,1.8,60.9 ;;
+bbox_east) set -- --dataset "$dataset" search 4277 4326 --bbox -8.8,49.8,181,60.9 ;;
+selection_negative) set -- --dataset "$dataset" search 4277 4326 --selection -1 ;;
 *) echo "unknown case $case"; exit 99 ;;
 esac
 "$query" "$@" > "$out" 2> err.txt

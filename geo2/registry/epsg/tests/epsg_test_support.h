@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace epsg_test {
 
@@ -129,6 +130,19 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The lines of a file of tests/data that are neither empty nor '#' comments.
+inline std::vector<std::string> data_rows(const std::string& name)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(data_dir + "/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    return lines;
+}
 
 inline std::string file_bytes(const std::string& path)
 {

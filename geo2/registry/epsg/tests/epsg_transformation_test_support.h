@@ -2,6 +2,8 @@
 // library's WKT builder into a transformation definition.
 #pragma once
 
+#include "epsg_test_support.h"
+
 #include "geo2/operations/transformation.h"
 #include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/wkt_object.h"
@@ -15,19 +17,6 @@
 
 namespace epsg_test
 {
-
-// The lines of a file of tests/data that are neither empty nor comments.
-inline std::vector<std::string> data_rows(const std::string& name)
-{
-    std::vector<std::string> rows;
-    std::ifstream in(std::string(HVL_TEST_DATA_DIR) + "/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#')
-            rows.push_back(line);
-    return rows;
-}
 
 struct built_transformation {
     bool ok = false;

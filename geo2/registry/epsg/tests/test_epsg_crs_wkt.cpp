@@ -9,6 +9,7 @@
 #include "geo2/wkt/wkt_object.h"
 
 #include "geo2/wkt/tests/recording_manager.h"
+#include "geo2/grids/vertical_datum.h"
 
 #include <sqlite3.h>
 
@@ -116,7 +117,7 @@ TEST(EpsgCrsWkt, GoldenTexts)
         EXPECT_TRUE(built->ok) << built->message;
         ++count;
     }
-    EXPECT_EQ(count, 8);
+    EXPECT_EQ(count, 9);
 }
 
 // The names EPSG changed after v9.6, which PROJ's newer database has.
@@ -312,8 +313,7 @@ TEST(EpsgCrsWkt, EveryGeographicCrsIsInDegreesOrGrads)
         if (registry.crs_kind(code) != "geographic 2D")
             continue;
         const std::string text = registry.crs_wkt(code, false, 0, nullptr);
-        if (text.find("DATUM[") == std::string::npos) // no datum row: name and authority only
-            continue;
+        EXPECT_NE(text.find("DATUM["), std::string::npos) << code << " " << text;
         const bool degree = text.find("UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9102\"]]") !=
                             std::string::npos;
         const bool grad = text.find("UNIT[\"grad\",0.0157079632679489,AUTHORITY[\"EPSG\",\"9105\"]]") !=
@@ -417,6 +417,120 @@ TEST(EpsgCrsWkt, Axes)
         EXPECT_EQ(registry.axes_wkt(r.name, unit, nullptr), r.text);
         EXPECT_EQ(unit, r.unit);
     }
+}
+
+// The dataset's CRS in other angle representations name no datum of their
+// own ("Pointe Noire (deg)", "WGS 84 (DMS)", "GDA94 (3D deg)"): written with
+// their source CRS's datum and prime meridian, in degrees, in every style,
+// and built by the library's reader on that ellipsoid.
+TEST(EpsgCrsWkt, CrsWithoutDatumRowTakeTheirSourcesDatum)
+{
+    epsg_registry registry(epsg_test::dataset_path);
+    EPSG_REQUIRE_LOADED(registry);
+    epsg_test::dataset_reader reader;
+    EPSG_REQUIRE_READER(reader);
+    std::vector<std::pair<epsg_code, epsg_code>> codes;
+    reader.rows("SELECT coord_ref_sys_code,source_geogcrs_code FROM epsg_coordinatereferencesystem WHERE datum_code "
+                "IS NULL AND coord_ref_sys_kind LIKE 'geographic%' ORDER BY 1;",
+                [&](sqlite3_stmt* row) { codes.emplace_back(sqlite3_column_int(row, 0), sqlite3_column_int(row, 1)); });
+    ASSERT_EQ(codes.size(), 295u);
+    const auto datum_of = [](const std::string& text) {
+        const wkt::wkt_object tree(text);
+        const wkt::wkt_object* datum = tree.find("DATUM");
+        return datum != nullptr ? datum->to_wkt(false) : std::string();
+    };
+    for (const int style : {0, 1, 2}) {
+        wkt_naming::set_style(registry, style);
+        for (const auto& [code, source] : codes) {
+            const std::string label = std::to_string(code) + " style " + std::to_string(style);
+            std::string err;
+            const std::string text = registry.crs_wkt(code, false, style != 0 ? 1 : 0, &err);
+            const std::string twin = registry.crs_wkt(source, false, style != 0 ? 1 : 0, &err);
+            ASSERT_FALSE(datum_of(text).empty()) << label << ": " << text;
+            EXPECT_EQ(datum_of(text), datum_of(twin)) << label;
+            EXPECT_NE(text.find("UNIT[\"degree\",0.0174532925199433"), std::string::npos) << label << ": " << text;
+            const auto built = cw_build_text(text);
+            const auto built_twin = cw_build_text(twin);
+            ASSERT_TRUE(built->ok) << label << ": " << built->message;
+            ASSERT_TRUE(built_twin->ok) << label << ": " << built_twin->message;
+            const geodetic_datum* datum = built->manager.current_datum();
+            const geodetic_datum* expected = built_twin->manager.current_datum();
+            ASSERT_NE(datum, nullptr) << label;
+            ASSERT_NE(expected, nullptr) << label;
+            EXPECT_EQ(datum->ellipsoid().semi_major_axis(), expected->ellipsoid().semi_major_axis()) << label;
+            EXPECT_EQ(datum->ellipsoid().inverse_flattening(), expected->ellipsoid().inverse_flattening()) << label;
+            EXPECT_EQ(datum->meridian().longitude(), expected->meridian().longitude()) << label;
+            EXPECT_NEAR(built->manager.angle_unit().factor(), cw_degree, 1e-15) << label;
+        }
+    }
+    wkt_naming::set_style(registry, 0);
+    // Pointe Noire (deg) is on Clarke 1880 (IGN), 257 m from WGS 84 there.
+    const auto pointe_noire = cw_build_text(registry.crs_wkt(62826405, false, 0, nullptr));
+    ASSERT_TRUE(pointe_noire->ok);
+    EXPECT_DOUBLE_EQ(pointe_noire->manager.current_datum()->ellipsoid().semi_major_axis(), 6378249.2);
+}
+
+// A geographic 3D CRS is written for other programs (styles 1 and 2) as
+// GDAL writes it: the compound of its GEOGCS and an ellipsoidal VERT_CS
+// (VERT_DATUM type 2002) in the height's unit. cs2cs moves a point 10 m up from the EPSG code (for the 32 that PROJ
+// lacks, from their source CRS) into every such text (stored beside the tests
+// with the text it read) and keeps its height; the
+// library's reader builds the texts on the CRS's ellipsoid, the height in
+// metres.
+TEST(EpsgCrsWkt, GeographicThreeDimensionalTextsKeepTheirHeight)
+{
+    epsg_registry registry(epsg_test::dataset_path);
+    EPSG_REQUIRE_LOADED(registry);
+    int read = 0;
+    int kept = 0;
+    for (const std::string& line : epsg_test::data_rows("epsg_cs2cs_geographic_3d.txt")) {
+        std::istringstream fields(line);
+        std::string code_text, style_text, result, stored;
+        std::getline(fields, code_text, '\t');
+        std::getline(fields, style_text, '\t');
+        std::getline(fields, result, '\t');
+        std::getline(fields, stored);
+        const epsg_code code = std::stoll(code_text);
+        const int style = std::stoi(style_text);
+        const std::string label = code_text + " style " + style_text;
+        wkt_naming::set_style(registry, style);
+        std::string err;
+        const std::string text = registry.crs_wkt(code, false, style != 0 ? 1 : 0, &err);
+        wkt_naming::set_style(registry, 0);
+        // The stored figures are those of today's text.
+        ASSERT_EQ(text, stored) << label;
+        ++read;
+        const wkt::wkt_object tree(text);
+        ASSERT_NE(tree.first_child(), nullptr) << label;
+        EXPECT_EQ(tree.first_child()->keyword(), "COMPD_CS") << label;
+        const wkt::wkt_object* vertical_datum = tree.find("VERT_DATUM");
+        ASSERT_NE(vertical_datum, nullptr) << label;
+        EXPECT_EQ(vertical_datum->value(1), "2002") << label;
+        EXPECT_EQ(tree.find("GEOGCS")->count_keyword("AXIS"), 0) << label;
+        if (result != "refused") {
+            std::istringstream values(result);
+            double lon = 0.0, lat = 0.0, height = 0.0;
+            values >> lon >> lat >> height;
+            EXPECT_NEAR(height, 10.0, 1e-3) << label;
+            ++kept;
+        }
+        const auto built = cw_build_text(text);
+        ASSERT_TRUE(built->ok) << label << ": " << built->message;
+        const geodetic_datum* datum = built->manager.current_datum();
+        ASSERT_NE(datum, nullptr) << label;
+        datum_ellipsoid ellipsoid;
+        const epsg_code ellipsoid_code = registry.select_code("datum_code", registry.datum_code_of_crs(code),
+                                                              "ellipsoid_code", "epsg_datum", "");
+        ASSERT_TRUE(registry.ellipsoid_by_code(ellipsoid_code, std::string(), ellipsoid)) << label;
+        EXPECT_NEAR(datum->ellipsoid().semi_major_axis(), ellipsoid.semi_major_axis(), 1e-6) << label;
+        EXPECT_NEAR(built->manager.angle_unit().factor(), cw_degree, 1e-15) << label;
+        ASSERT_EQ(built->manager.vertical_record_count(), 1) << label;
+        const Hvl::geo2::vertical_datum* height = built->manager.find_vertical_record(built->manager.find_current_datum_index());
+        ASSERT_NE(height, nullptr) << label;
+        EXPECT_EQ(height->unit().factor(), 1.0) << label;
+    }
+    EXPECT_EQ(read, 217 * 2);
+    EXPECT_EQ(kept, read);
 }
 
 } // namespace

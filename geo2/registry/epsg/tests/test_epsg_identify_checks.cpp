@@ -121,6 +121,15 @@ TEST(EpsgIdentifyChecks, KoreanBeltsAreNoTwinsOfTheTokyoOnes)
     }
 }
 
+const std::string ic_proj_22700 =
+    "PROJCS[\"Deir ez Zor / Levant Zone\",GEOGCS[\"Deir ez Zor\",DATUM[\"Deir_ez_Zor\",SPHEROID[\"Clarke 1880 "
+    "(IGN)\",6378249.2,293.466021293627,AUTHORITY[\"EPSG\",\"7011\"]],AUTHORITY[\"EPSG\",\"6227\"]],PRIMEM["
+    "\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
+    "AUTHORITY[\"EPSG\",\"4227\"]],PROJECTION[\"Lambert_Conic_Near-Conformal\"],PARAMETER[\"Latitude of natural "
+    "origin\",34.65],PARAMETER[\"Longitude of natural origin\",37.35],PARAMETER[\"Scale factor at natural "
+    "origin\",0.9996256],PARAMETER[\"False easting\",300000],PARAMETER[\"False northing\",300000],UNIT[\"metre\",1,"
+    "AUTHORITY[\"EPSG\",\"9001\"]],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"22700\"]]";
+
 // Texts whose code would be wrong: each gives no code or its own.
 TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
 {
@@ -158,6 +167,13 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
         {"22700 style 2", ic_own_text(registry, 22700, 2), true, 22700, 22770},
         {"29702 Hotine variant B", ic_own_text(registry, 29702, 0), true, 29702, 29701},
         {"29702 style 1", ic_own_text(registry, 29702, 1), true, 29702, 29701},
+        // PROJ names the parameters of Lambert Conic Near-Conformal by
+        // their EPSG names (projinfo -o WKT1_GDAL --single-line EPSG:22700;
+        // cs2cs moves no point of it): a latitude of origin 0.37 degrees
+        // off is 41 km.
+        {"22700 latitude of origin +0.37", ic_replaced(ic_proj_22700, "origin\",34.65]", "origin\",35.02]"), false, 0,
+         22700},
+        {"22700 as PROJ writes it", ic_proj_22700, false, 22700, 0},
         // The text's own methods: a Mercator_1SP is no Pseudo-Mercator.
         {"3857 as Mercator_1SP",
          ic_replaced(ic_own_text(registry, 3857, 1), "Popular_Visualisation_Pseudo_Mercator", "Mercator_1SP"), true, 0,
@@ -188,6 +204,17 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
         epsg_crs_codes codes;
         EXPECT_EQ(searching.identify_crs(&tree, codes), expected != 0) << text;
         EXPECT_EQ(codes.geographic, expected) << text;
+    }
+    // A GEOCCS's X axis points at its prime meridian (cs2cs takes none):
+    // 1 degree off is 111 km on the equator.
+    const std::string geocentric = epsg_test::file_bytes(epsg_test::data_dir + "/epsg_identify_wkt1_4978.txt");
+    for (const auto& [text, expected] :
+         {std::pair<std::string, epsg_code>{geocentric, 4978},
+          {ic_replaced(geocentric, "PRIMEM[\"Greenwich\",0,", "PRIMEM[\"Greenwich\",1,"), 0}}) {
+        wkt::wkt_object tree = ic_anonymous_tree(text, false);
+        epsg_crs_codes codes;
+        registry.identify_crs(&tree, codes);
+        EXPECT_EQ(codes.geocentric, expected) << text;
     }
     // The text's own definition still gives its code.
     for (const epsg_code code : {4326, 32631}) {
@@ -452,6 +479,74 @@ TEST(EpsgIdentifyChecks, DeprecatedTextsGiveNoOtherDefinition)
         EXPECT_TRUE(ic_same_definition(codes.projected, code)) << code << " gave " << codes.projected;
     }
     EXPECT_GT(answered, 0);
+}
+
+struct ic_changed_row {
+    std::string label;
+    epsg_code code = 0, expected = 0;
+    double moved = 0.0;
+    std::string text;
+};
+
+std::vector<ic_changed_row> ic_changed_rows()
+{
+    std::vector<ic_changed_row> rows;
+    for (const std::string& line : epsg_test::data_rows("epsg_identify_changed.txt")) {
+        std::istringstream fields(line);
+        ic_changed_row row;
+        std::string code, expected, moved;
+        std::getline(fields, row.label, '\t');
+        std::getline(fields, code, '\t');
+        std::getline(fields, expected, '\t');
+        std::getline(fields, moved, '\t');
+        std::getline(fields, row.text);
+        row.code = std::stoll(code);
+        row.expected = std::stoll(expected);
+        row.moved = std::stod(moved);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// PROJ's WKT1_GDAL and WKT1_ESRI texts of a sample of CRS, as written and
+// with one thing changed, named as PROJ names them or renamed: each gives
+// the code whose CRS cs2cs finds within 1 mm of the text's, or no code. A
+// code answered for a text that cs2cs puts elsewhere would move every
+// point by that much.
+TEST(EpsgIdentifyChecks, ChangedProjTextsGiveNoCodeOfAnotherPlace)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    const std::vector<ic_changed_row> rows = ic_changed_rows();
+    ASSERT_GT(rows.size(), 300u);
+    std::map<std::string, int> changes;
+    for (const ic_changed_row& row : rows) {
+        // The table: a code where cs2cs keeps the point within 1 mm only.
+        EXPECT_EQ(row.expected != 0, row.moved <= 1e-3) << row.label;
+        wkt::wkt_object tree(row.text);
+        ASSERT_NE(tree.first_child(), nullptr) << row.label;
+        epsg_crs_codes codes;
+        const bool valid = registry.identify_crs(&tree, codes);
+        const std::string& keyword = tree.first_child()->keyword();
+        const epsg_code answer = keyword == "GEOCCS" ? codes.geocentric : valid ? ic_most_specific(codes) : 0;
+        EXPECT_EQ(answer, row.expected) << row.label << " (cs2cs: " << row.moved << " m)";
+        if (keyword == "PROJCS" && row.expected == 0) {
+            EXPECT_NE(codes.projected, row.code) << row.label;
+        }
+        // Nor the compound of its geographic base (8802's PROJCS refused is
+        // no 5498).
+        if (keyword == "COMPD_CS" && row.expected == 0) {
+            EXPECT_EQ(codes.compound, 0) << row.label;
+        }
+        ++changes[row.label.substr(row.label.find(' ', row.label.find(' ') + 1) + 1)];
+    }
+    // Every kind of change, in both dialects where PROJ writes both.
+    for (const char* change : {"as written", "as written renamed", "ellipsoid +100 m", "ellipsoid +0.5 m",
+                               "prime meridian +1", "unit grad", "unit US survey foot", "false easting +1234.5",
+                               "latitude of origin +0.37", "TOWGS84 of ED50", "TOWGS84 zero", "base Conakry 1905",
+                               "base NAD83(CSRS)", "EXTENSION Mercator", "EXTENSION lon_0 10",
+                               "vertical unit US survey foot", "unit foot"})
+        EXPECT_GT(changes[change], 0) << change;
 }
 
 } // namespace

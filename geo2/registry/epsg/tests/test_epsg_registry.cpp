@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
 
 using namespace Hvl::geo2;
 using epsg_test::shared_registry;
@@ -394,6 +397,67 @@ TEST(EpsgRegistry, KeptStatementsOutliveReconnectsAndReadScopesHoldOneTransactio
     EXPECT_EQ(add_area(), SQLITE_OK);
     EXPECT_EQ(area_name(99999), "Added later");
     EXPECT_EQ(area_name(1262), "World");
+}
+
+
+// The tables the registry's statements name: every dataset table that a
+// string literal of the folder's sources mentions.
+std::set<std::string> tables_the_sources_read()
+{
+    std::set<std::string> dataset_tables;
+    epsg_test::dataset_reader reader;
+    reader.rows("SELECT name FROM sqlite_master WHERE type='table';",
+                [&](sqlite3_stmt* row) { dataset_tables.insert(epsg_test::dataset_reader::text(row, 0)); });
+    std::set<std::string> named;
+    const std::regex literal("\"[^\"\\n]*\"");
+    const std::regex table("epsg_[a-z]+");
+    for (const auto& entry : std::filesystem::directory_iterator(epsg_test::data_dir + "/../..")) {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        const std::string source = epsg_test::file_bytes(entry.path().string());
+        for (auto it = std::sregex_iterator(source.begin(), source.end(), literal); it != std::sregex_iterator();
+             ++it) {
+            const std::string text = it->str();
+            for (auto t = std::sregex_iterator(text.begin(), text.end(), table); t != std::sregex_iterator(); ++t)
+                if (dataset_tables.count(t->str()) != 0)
+                    named.insert(t->str());
+        }
+    }
+    return named;
+}
+
+// A dataset lacking one of those tables, or holding it empty, is named by
+// missing_table whichever table it is.
+TEST(EpsgRegistry, MissingTableNamesEveryTableReadWhenAbsentOrEmpty)
+{
+    const std::set<std::string> tables = tables_the_sources_read();
+    ASSERT_GE(tables.size(), 15u);
+    EXPECT_EQ(tables.count("epsg_coordoperationpath"), 1u);
+    epsg_test::scratch_folder folder;
+    const std::string path = folder.file("EPSGGeodeticDataset.db");
+    std::filesystem::copy_file(epsg_test::dataset_path, path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    epsg_registry registry(path);
+    ASSERT_TRUE(registry.is_loaded()) << registry.last_error();
+    EXPECT_EQ(registry.missing_table(), "");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto run = [&](const std::string& sql) {
+        char* message = nullptr;
+        const int result = sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, &message);
+        EXPECT_EQ(result, SQLITE_OK) << sql << ": " << (message != nullptr ? message : "");
+        sqlite3_free(message);
+    };
+    for (const std::string& table : tables) {
+        run("ALTER TABLE " + table + " RENAME TO kept_rows; CREATE TABLE " + table +
+            " AS SELECT * FROM kept_rows WHERE 0;");
+        EXPECT_EQ(registry.missing_table(), table) << "empty";
+        run("DROP TABLE " + table + ";");
+        EXPECT_EQ(registry.missing_table(), table) << "absent";
+        run("ALTER TABLE kept_rows RENAME TO " + table + ";");
+        EXPECT_EQ(registry.missing_table(), "") << table;
+    }
+    sqlite3_close(writer);
 }
 
 } // namespace
