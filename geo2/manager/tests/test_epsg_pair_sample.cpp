@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -135,6 +136,43 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
     }
     EXPECT_GT(agreeing, 150);
     EXPECT_GT(flagged, 100);
+}
+
+// Building over the managers again starts from the entries: the points
+// keep the area check (3709 -> 26739 outside EPSG:1176, status 6) and the
+// per-point candidate (32186 -> 26719, within 1 mm of cs2cs) of the first
+// build.
+TEST_F(EpsgPairSample, RebuildingOverTheManagersKeepsAreasAndCandidates)
+{
+    const struct {
+        int source, target;
+        int status;
+    } cases[] = {{3709, 26739, g::CrsTransform::outside_area_status}, {32186, 26719, 0}};
+    const std::vector<sample_row> rows = sample_rows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("EPSG:" + std::to_string(c.source) + " -> EPSG:" + std::to_string(c.target));
+        const auto row = std::find_if(rows.begin(), rows.end(), [&c](const sample_row& r) {
+            return r.source == c.source && r.target == c.target;
+        });
+        ASSERT_NE(row, rows.end());
+        const auto from = epsg_entry(c.source);
+        const auto to = epsg_entry(c.target);
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
+        for (int build = 0; build < 3; ++build) {
+            SCOPED_TRACE("build " + std::to_string(build));
+            if (build > 0)
+                mgrtest::over_managers(t);
+            ASSERT_TRUE(t.valid) << t.message;
+            double x = row->x;
+            double y = row->y;
+            t.Transform2D(x, y);
+            EXPECT_EQ(t.Status(), c.status) << t.point_message;
+            if (c.status == 0)
+                EXPECT_LE(apart(!to->projected, x, y, row->u, row->v), 1e-3);
+            else
+                EXPECT_NE(t.point_message.find("EPSG:1176"), std::string::npos) << t.point_message;
+        }
+    }
 }
 
 // ED50 and Madrid 1870 (Madrid): the dataset's transformations between
