@@ -375,6 +375,7 @@ void CrsTransform::Release()
     outside_pair_ = false;
     unlinked_datum_.clear();
     ballpark_ = false;
+    endpoints_completed_ = false;
     pair_box_ = area_step();
     pair_steps_.clear();
     pair_name_.clear();
@@ -1740,6 +1741,17 @@ bool CrsTransform::BuildFromManagers()
 {
     if (!source || !target)
         return false;
+    // Completed endpoints give the completion nothing to look up: no area
+    // to check a point against, no datum found unlinked.
+    if (endpoints_completed_ && source->entry && target->entry) {
+        source = std::make_unique<CrsEndpoint>(source->entry, true);
+        target = std::make_unique<CrsEndpoint>(target->entry, false);
+        if (option == 1) {
+            source->kind = static_cast<uint16_t>(source->kind & ~0x20);
+            target->kind = static_cast<uint16_t>(target->kind & ~0x20);
+        }
+    }
+    endpoints_completed_ = true;
     bool result = false;
     managers_need_epoch_ = false;
     unlinked_datum_.clear();
@@ -1822,6 +1834,11 @@ bool CrsTransform::BuildFromManagers()
                     timed_name_ = node->name();
             }
         }
+    // The epoch the points were given holds for the new endpoints too.
+    if (epoch_given_ && time_dependent) {
+        source->SetEpoch(epoch_);
+        target->SetEpoch(epoch_);
+    }
     return result;
 }
 

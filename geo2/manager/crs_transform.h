@@ -308,6 +308,9 @@ private:
     // the points do not meet on one datum: every point takes ballpark_status.
     std::string unlinked_datum_;
     bool ballpark_ = false;
+    // BuildFromManagers completed the endpoints (their trees hold the
+    // completion's transformations): a later call starts from the entries.
+    bool endpoints_completed_ = false;
     void MarkBallpark();
     // Looks the pair's transformations up for the route over the managers;
     // a time-dependent Helmert without an epoch among them joins the two

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -81,10 +82,18 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
         {3978, 3746, 1.03}, {4251, 2165, 1.58}, {6080, 2486, 0.42}, {7259, 2967, 3.16}, {7346, 2792, 0.92},
         {7595, 8180, 3.50}, {7643, 3162, 1.05}, {7791, 4149, 0.47}, {8103, 4324, 1.03}, {8141, 3347, 1.07},
         {3815, 6477, 2.80}, {2319, 4121, 0.0024}, {28404, 4316, 0.0017},
-        // Not yet explained: another transformation than PROJ's, or one
-        // whose area the route over the managers does not check.
-        {20438, 31838, 7.2}, {3767, 31282, 302.2}, {31980, 4224, 66.8}, {3709, 26739, 555.4}, {2435, 4740, 52.5},
-        {4160, 5340, 6.3}, {5305, 21455, 17.3}, {32186, 26719, 13.7}, {3602, 26716, 15.8},
+        // The completion of a projected end looks its transformation up for
+        // that end's own area (Kuwait and Saudi Arabia 42-48°E): EPSG:1111
+        // (Ain el Abd to WGS 84 (2), 18 m), whose area holds it, serves
+        // every point, where PROJ takes 1055 (1 m) in Kuwait.
+        {20438, 31838, 7.2},
+        // NAD27 takes the candidate PROJ takes from WGS 84 at the point
+        // (cs2cs 4326 -> 26716 agrees within 1 mm); from NSRS2007 PROJ ranks
+        // EPSG:1173 (NAD27 to WGS 84 (4)) first.
+        {3602, 26716, 1.45},
+        // MGI to WGS 84 (3) (EPSG:1618, rotations of 5 arc-seconds): 4312
+        // <-> 4326 alone is 2 mm from cs2cs, either way.
+        {3767, 31282, 0.0025},
     };
     const std::vector<sample_row> rows = sample_rows();
     ASSERT_GE(rows.size(), 300u);
@@ -127,6 +136,43 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
     }
     EXPECT_GT(agreeing, 150);
     EXPECT_GT(flagged, 100);
+}
+
+// Building over the managers again starts from the entries: the points
+// keep the area check (3709 -> 26739 outside EPSG:1176, status 6) and the
+// per-point candidate (32186 -> 26719, within 1 mm of cs2cs) of the first
+// build.
+TEST_F(EpsgPairSample, RebuildingOverTheManagersKeepsAreasAndCandidates)
+{
+    const struct {
+        int source, target;
+        int status;
+    } cases[] = {{3709, 26739, g::CrsTransform::outside_area_status}, {32186, 26719, 0}};
+    const std::vector<sample_row> rows = sample_rows();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("EPSG:" + std::to_string(c.source) + " -> EPSG:" + std::to_string(c.target));
+        const auto row = std::find_if(rows.begin(), rows.end(), [&c](const sample_row& r) {
+            return r.source == c.source && r.target == c.target;
+        });
+        ASSERT_NE(row, rows.end());
+        const auto from = epsg_entry(c.source);
+        const auto to = epsg_entry(c.target);
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
+        for (int build = 0; build < 3; ++build) {
+            SCOPED_TRACE("build " + std::to_string(build));
+            if (build > 0)
+                mgrtest::over_managers(t);
+            ASSERT_TRUE(t.valid) << t.message;
+            double x = row->x;
+            double y = row->y;
+            t.Transform2D(x, y);
+            EXPECT_EQ(t.Status(), c.status) << t.point_message;
+            if (c.status == 0)
+                EXPECT_LE(apart(!to->projected, x, y, row->u, row->v), 1e-3);
+            else
+                EXPECT_NE(t.point_message.find("EPSG:1176"), std::string::npos) << t.point_message;
+        }
+    }
 }
 
 // ED50 and Madrid 1870 (Madrid): the dataset's transformations between

@@ -154,9 +154,11 @@ void epsg_registry::load_rotation_pairs()
         return;
     // Only a change of prime meridian makes the two CRS twins: a rotation
     // between two datums on one meridian (Tokyo 1892 to Korean 1985) is a
-    // datum shift of its own.
+    // datum shift of its own, and so is a rotation of some accuracy (MGI
+    // (Ferro) to MGI 1901, 1 m, beside the exact MGI (Ferro) to MGI). A
+    // deprecated rotation stands only where no other does.
     sqlite3_stmt* statement = prepare(
-        "SELECT O.source_crs_code,O.target_crs_code FROM epsg_coordoperation O "
+        "SELECT O.source_crs_code,O.target_crs_code,O.coord_op_accuracy,O.deprecated FROM epsg_coordoperation O "
         "LEFT JOIN epsg_coordinatereferencesystem S ON S.coord_ref_sys_code=O.source_crs_code "
         "LEFT JOIN epsg_coordinatereferencesystem T ON T.coord_ref_sys_code=O.target_crs_code "
         "LEFT JOIN epsg_datum A ON A.datum_code=S.datum_code LEFT JOIN epsg_datum B ON B.datum_code=T.datum_code "
@@ -167,10 +169,13 @@ void epsg_registry::load_rotation_pairs()
     while (sqlite3_step(statement) == SQLITE_ROW) {
         const epsg_code source = code_column(statement, 0);
         const epsg_code target = code_column(statement, 1);
-        if (target == 0)
+        if (target == 0 || sqlite3_column_double(statement, 2) > 0.0)
             continue;
-        rotation_target_table_[source] = target;
-        rotation_source_table_[target] = source;
+        const bool deprecated = sqlite3_column_int(statement, 3) != 0;
+        if (!deprecated || rotation_target_table_.count(source) == 0)
+            rotation_target_table_[source] = target;
+        if (!deprecated || rotation_source_table_.count(target) == 0)
+            rotation_source_table_[target] = source;
     }
     sqlite3_finalize(statement);
 }

@@ -130,6 +130,11 @@ TEST(EpsgTables, DatumMethodAndParameterTablesMatchTheDataset)
     EXPECT_EQ(pairs, 37);
     EXPECT_EQ(registry.rotation_target_table().at(4807), 4275); // NTF (Paris) -> NTF
     EXPECT_EQ(registry.rotation_source_table().at(4275), 4807);
+    // MGI (Ferro)'s twin is MGI (the exact rotation EPSG:3895), not MGI 1901
+    // (EPSG:3913, a rotation of 1 m accuracy between two datums).
+    EXPECT_EQ(registry.rotation_target_table().at(4805), 4312);
+    EXPECT_EQ(registry.rotation_source_table().at(4312), 4805);
+    EXPECT_EQ(registry.rotation_source_table().count(3906), 0u);
 }
 
 TEST(EpsgTables, UnitsAreKeyedAsSpelledAndCarryTheirKind)
