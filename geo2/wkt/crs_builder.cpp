@@ -208,11 +208,73 @@ bool object_builder::build_local_crs(const wkt_object& node, std::string& datum_
     return ok;
 }
 
+const wkt_object* object_builder::ellipsoidal_height_of(const wkt_object& compound)
+{
+    if (compound.keyword() != "COMPD_CS")
+        return nullptr;
+    const wkt_object* geographic = nullptr;
+    const wkt_object* vertical = nullptr;
+    for (const wkt_object& child : compound.children()) {
+        const std::string& keyword = child.keyword();
+        if (keyword == "GEOGCS" && !geographic)
+            geographic = &child;
+        else if (keyword == "VERT_CS" && !vertical)
+            vertical = &child;
+        else if (keyword != "AUTHORITY" && keyword != "METADATA")
+            return nullptr;
+    }
+    if (!geographic || !vertical)
+        return nullptr;
+    const wkt_object* datum = vertical->find_child("VERT_DATUM");
+    if (!datum || datum->value_count() < 2 || datum->value_as_double(1) != 2002.0)
+        return nullptr;
+    const wkt_object* unit = vertical->find_child("UNIT");
+    unit_of_measure written;
+    if (!unit || !unit_by_name(*unit, written) || !(written.factor() > 0.0))
+        return nullptr;
+    if (written.kind() == unit_kind_length)
+        return vertical;
+    if (written.kind() != unit_kind_none)
+        return nullptr;
+    // A unit of no known name is a length by its factor.
+    const unit_of_measure found = identify_epsg_unit(written, unit_kind_length);
+    return found.kind() == unit_kind_length && found.authority_code() >= 0 && !found.authority_name().empty()
+               ? vertical
+               : nullptr;
+}
+
+bool object_builder::geographic_3d_of_compound(const wkt_object& compound, wkt_object& geographic)
+{
+    if (!ellipsoidal_height_of(compound))
+        return false;
+    const wkt_object* base = compound.find_child("GEOGCS");
+    const wkt_object* own = compound.find_child("AUTHORITY");
+    geographic = wkt_object();
+    geographic.set_keyword("GEOGCS");
+    const wkt_object& named = compound.value_count() > 0 ? compound : *base;
+    for (size_t i = 0; i < named.value_count(); ++i)
+        geographic.add_text_value(named.value(i));
+    for (const wkt_object& child : base->children())
+        if (!own || child.keyword() != "AUTHORITY")
+            geographic.add_child(child);
+    if (own)
+        geographic.add_child(*own);
+    return true;
+}
+
 bool object_builder::build_compound_crs(const wkt_object& node, std::string& datum_name,
                                         coordinate_manager_interface& manager)
 {
     if (node.keyword() != "COMPD_CS")
         return add_error("Not of type compound");
+    // The height above the ellipsoid is the geographic 3D CRS's own, no
+    // vertical datum: it builds as that CRS's GEOGCS.
+    if (wkt_object geographic; geographic_3d_of_compound(node, geographic)) {
+        unit_of_measure angular_unit = nameless_angular_unit();
+        if (!build_geographic_crs(geographic, datum_name, angular_unit, manager))
+            return add_error("Geographic CRS failure inside a Compound CRS. ");
+        return true;
+    }
 
     bool ok = true;
     for (const wkt_object& child : node.children()) {

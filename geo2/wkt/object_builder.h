@@ -100,6 +100,13 @@ class object_builder
 
     // A UNIT node into out: by EPSG code, by a few names, else as written.
     static bool unit_by_name(const const_wkt_object_interface& node, unit_of_measure& out);
+    // WKT1 has no ellipsoidal height in a GEOGCS: a geographic 3D CRS is a
+    // COMPD_CS of a GEOGCS and an ellipsoidal VERT_CS, a vertical datum of
+    // type 2002 in a linear unit. That VERT_CS, or null for any other node.
+    static const wkt_object* ellipsoidal_height_of(const wkt_object& compound);
+    // Such a compound as the GEOGCS of the 3D CRS (the compound's name and
+    // AUTHORITY, the GEOGCS's otherwise); false for any other node.
+    static bool geographic_3d_of_compound(const wkt_object& compound, wkt_object& geographic);
     // The first UNIT child into the item's unit; unchanged without one.
     static bool read_unit(const std::vector<wkt_object>& children, unit_item& item);
 

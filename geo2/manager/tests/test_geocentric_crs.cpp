@@ -62,8 +62,17 @@ TEST_F(GeocentricCrs, TheRegistryWritesAGeoccsThatBuildsAGeocentricManager)
         EXPECT_TRUE(e.manager->is_geocentric());
         EXPECT_EQ(e.manager->coordinate_kind(true), 4113);
     }
-    // Its geographic 3D twin stays a GEOGCS.
-    EXPECT_EQ(registry_text(4979).rfind("GEOGCS[", 0), 0u);
+    // Its geographic 3D twin is a GEOGCS with an ellipsoidal height, which
+    // the entry takes as the 3D CRS itself: no compound, no geocentric.
+    EXPECT_EQ(registry_text(4979).rfind("COMPD_CS[", 0), 0u);
+    const g::CrsEntry twin = epsg_entry(4979);
+    ASSERT_TRUE(twin.ok) << twin.message;
+    EXPECT_FALSE(twin.IsGeocentric());
+    EXPECT_FALSE(twin.compound);
+    EXPECT_EQ(twin.epsg_code, 4979);
+    EXPECT_EQ(twin.vertical_unit_factor, 1.0);
+    ASSERT_TRUE(twin.manager);
+    EXPECT_FALSE(twin.manager->is_geocentric());
 }
 
 struct geocentric_case {

@@ -161,12 +161,11 @@ std::string epsg_registry::crs_text_of_kind(epsg_code code, bool with_towgs84, i
         return projected_crs_wkt(code, with_towgs84, naming, row.get(), err);
     if (kind == "geographic 2D")
         return geographic_crs_wkt(code, 0, with_towgs84, naming, row.get(), err);
-    // The library's own texts keep the GEOGCS with three axes, which its
-    // reader and the CRS manager build as the 3D CRS; other programs take a
-    // third AXIS of a GEOGCS in degrees and read the compound form.
+    // WKT1 has no ellipsoidal height in a GEOGCS: other programs take a third
+    // AXIS of a GEOGCS in its angular unit, so the height is an ellipsoidal
+    // VERT_CS beside the 2D GEOGCS, which every reader builds as the 3D CRS.
     if (kind == "geographic 3D")
-        return naming == 1 ? geographic_3d_compound_wkt(code, with_towgs84, naming, row.get(), err)
-                           : geographic_3d_crs_wkt(code, 0, with_towgs84, row.get(), err);
+        return geographic_3d_compound_wkt(code, with_towgs84, naming, row.get(), err);
     // X, Y, Z are no latitude and longitude: a geocentric CRS is never
     // written as a GEOGCS, which every reader would take for degrees.
     if (kind == "geocentric")

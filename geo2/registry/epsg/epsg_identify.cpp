@@ -5,6 +5,7 @@
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/epsg/epsg_registry_internal.h"
 
+#include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/wkt_object.h"
 
 #include <sqlite3.h>
@@ -440,6 +441,10 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         if (crs == nullptr)
             return false;
     }
+    // A GEOGCS beside an ellipsoidal VERT_CS is the geographic 3D CRS.
+    wkt::wkt_object geographic_3d;
+    if (wkt::object_builder::geographic_3d_of_compound(*crs, geographic_3d))
+        crs = &geographic_3d;
 
     const auto datum_code_of = [this](const wkt::wkt_object& datum) {
         epsg_code code = wkt::authority_code(&datum);

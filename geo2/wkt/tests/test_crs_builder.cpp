@@ -262,6 +262,94 @@ TEST(WktCrsBuilderEntry, CompoundCrsNamesTheManager)
     EXPECT_EQ(m.datum_name(0), "ED50");
 }
 
+// WKT1 has no ellipsoidal height in a GEOGCS: GDAL writes a geographic 3D CRS
+// as the compound of its GEOGCS and a VERT_CS on a vertical datum of type 2002.
+// Such a compound is the 3D CRS by what it holds, whatever its names: it builds
+// as the GEOGCS with three axes does, no vertical datum, and is the GEOGCS
+// named and coded as the compound.
+TEST(WktCrsBuilderEntry, AGeogcsWithAnEllipsoidalHeightIsTheGeographic3dCrs)
+{
+    const auto vertical = [](const std::string& name, const std::string& type, const std::string& unit) {
+        return R"(VERT_CS[")" + name + R"(",VERT_DATUM["Ellipsoid",)" + type + "]," + unit +
+               R"(,AXIS["Ellipsoidal height",UP]])";
+    };
+    const std::string metre = R"(UNIT["metre",1,AUTHORITY["EPSG","9001"]])";
+    const std::string us_foot = R"(UNIT["US survey foot",0.304800609601219])";
+    const std::string degree = R"(UNIT["degree",0.0174532925199433])";
+    struct kind_case {
+        const char* legend;
+        std::string text;
+        bool geographic_3d;
+    };
+    const kind_case cases[] = {
+        {"GDAL's form", R"(COMPD_CS["WGS 84",)" + crs_wgs84 + "," + vertical("Ellipsoid (metre)", "2002", metre) +
+                            R"(,AUTHORITY["EPSG","4979"]])",
+         true},
+        {"another name, US survey feet, no code",
+         R"(COMPD_CS["c",)" + crs_wgs84 + "," + vertical("h", "2002", us_foot) + "]", true},
+        {"the ellipsoid's name on an orthometric datum",
+         R"(COMPD_CS["WGS 84",)" + crs_wgs84 + "," + vertical("Ellipsoid (metre)", "2005", metre) + "]", false},
+        {"an angular unit", R"(COMPD_CS["c",)" + crs_wgs84 + "," + vertical("Ellipsoid", "2002", degree) + "]",
+         false},
+        {"a projected base", R"(COMPD_CS["c",)" + crs_utm31 + "," + vertical("Ellipsoid", "2002", metre) + "]",
+         false},
+        {"no vertical part", R"(COMPD_CS["c",)" + crs_wgs84 + "]", false},
+    };
+    for (const kind_case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        const wkt_object tree(c.text);
+        ASSERT_NE(tree.first_child(), nullptr);
+        wkt_object geographic;
+        EXPECT_EQ(object_builder::geographic_3d_of_compound(*tree.first_child(), geographic), c.geographic_3d);
+        EXPECT_EQ(object_builder::ellipsoidal_height_of(*tree.first_child()) != nullptr, c.geographic_3d);
+        if (!c.geographic_3d)
+            continue;
+        EXPECT_EQ(geographic.keyword(), "GEOGCS");
+        EXPECT_EQ(geographic.name(), tree.first_child()->name());
+        EXPECT_EQ(geographic.find_child("VERT_CS"), nullptr);
+        recording_manager m;
+        const crs_build b = crs_build_text(c.text, m);
+        ASSERT_TRUE(b.ok) << b.message;
+        EXPECT_EQ(m.vertical_record_count(), 0);
+        EXPECT_EQ(m.name(), tree.first_child()->name());
+        ASSERT_EQ(m.datum_count(), 1);
+        EXPECT_EQ(m.datum_at(0)->ellipsoid().semi_major_axis(), 6378137.0);
+    }
+    // The code is the compound's, the 3D CRS's; the GEOGCS's own is the 2D one.
+    const wkt_object gdal(cases[0].text);
+    wkt_object geographic;
+    ASSERT_TRUE(object_builder::geographic_3d_of_compound(*gdal.first_child(), geographic));
+    int codes = 0;
+    for (const wkt_object& child : geographic.children())
+        if (child.keyword() == "AUTHORITY") {
+            EXPECT_EQ(child.value(1), "4979");
+            ++codes;
+        }
+    EXPECT_EQ(codes, 1);
+    // The GEOGCS with three axes that stored texts may hold builds the same.
+    std::string three_axes = crs_wgs84;
+    three_axes.replace(three_axes.find("UNIT["),
+                       0, R"(AXIS["latitude",NORTH],AXIS["longitude",EAST],AXIS["ellipsoidal",UP],)");
+    recording_manager older;
+    const crs_build b = crs_build_text(three_axes, older);
+    ASSERT_TRUE(b.ok) << b.message;
+    EXPECT_EQ(older.vertical_record_count(), 0);
+    EXPECT_EQ(older.name(), "WGS 84");
+}
+
+// A compound whose VERT_CS is on a vertical datum is no geographic 3D CRS.
+TEST(WktCrsBuilderEntry, AnOrthometricHeightStaysAVerticalDatum)
+{
+    recording_manager m;
+    const crs_build b = crs_build_text(R"(COMPD_CS["WGS 84 + EGM96 height",)" + crs_wgs84 +
+                                           R"(,VERT_CS["EGM96 height",VERT_DATUM["EGM96 geoid",2005],)"
+                                           R"(UNIT["metre",1],AXIS["Up",UP]]])",
+                                       m);
+    ASSERT_TRUE(b.ok) << b.message;
+    EXPECT_EQ(m.vertical_record_count(), 1);
+    EXPECT_EQ(m.name(), "WGS 84 + EGM96 height");
+}
+
 TEST(WktCrsBuilderEntry, MessagesStackFromTheInnermostBuilderOutwards)
 {
     const std::string two_value_spheroid =

@@ -470,13 +470,14 @@ TEST(EpsgCrsWkt, CrsWithoutDatumRowTakeTheirSourcesDatum)
     EXPECT_DOUBLE_EQ(pointe_noire->manager.current_datum()->ellipsoid().semi_major_axis(), 6378249.2);
 }
 
-// A geographic 3D CRS is written for other programs (styles 1 and 2) as
-// GDAL writes it: the compound of its GEOGCS and an ellipsoidal VERT_CS
-// (VERT_DATUM type 2002) in the height's unit. cs2cs moves a point 10 m up from the EPSG code (for the 32 that PROJ
-// lacks, from their source CRS) into every such text (stored beside the tests
-// with the text it read) and keeps its height; the
-// library's reader builds the texts on the CRS's ellipsoid, the height in
-// metres.
+// A geographic 3D CRS is written in every style as GDAL writes it: the
+// compound of its GEOGCS and an ellipsoidal VERT_CS (VERT_DATUM type 2002) in
+// the height's unit. cs2cs moves a point 10 m up from the EPSG code (for the 32
+// that PROJ lacks, from their source CRS) into every such text (stored beside
+// the tests with the text it read) and keeps its height. The library's reader
+// and identification take each text as the GEOGCS with three axes that
+// stored texts may hold: the same CRS on the CRS's ellipsoid, no vertical datum,
+// the 3D code.
 TEST(EpsgCrsWkt, GeographicThreeDimensionalTextsKeepTheirHeight)
 {
     epsg_registry registry(epsg_test::dataset_path);
@@ -524,12 +525,35 @@ TEST(EpsgCrsWkt, GeographicThreeDimensionalTextsKeepTheirHeight)
         ASSERT_TRUE(registry.ellipsoid_by_code(ellipsoid_code, std::string(), ellipsoid)) << label;
         EXPECT_NEAR(datum->ellipsoid().semi_major_axis(), ellipsoid.semi_major_axis(), 1e-6) << label;
         EXPECT_NEAR(built->manager.angle_unit().factor(), cw_degree, 1e-15) << label;
-        ASSERT_EQ(built->manager.vertical_record_count(), 1) << label;
-        const Hvl::geo2::vertical_datum* height = built->manager.find_vertical_record(built->manager.find_current_datum_index());
-        ASSERT_NE(height, nullptr) << label;
-        EXPECT_EQ(height->unit().factor(), 1.0) << label;
+        EXPECT_EQ(built->manager.vertical_record_count(), 0) << label;
+
+        // The GEOGCS with three axes builds and identifies alike.
+        const std::string three_axes = registry.transformation_end_crs_wkt(code, 0, nullptr);
+        ASSERT_EQ(wkt::wkt_object(three_axes).find("GEOGCS")->count_keyword("AXIS"), 3u) << label;
+        const auto built_axes = cw_build_text(three_axes);
+        ASSERT_TRUE(built_axes->ok) << label << ": " << built_axes->message;
+        const geodetic_datum* axes_datum = built_axes->manager.current_datum();
+        ASSERT_NE(axes_datum, nullptr) << label;
+        // The names of styles 1 and 2 carry their prefixes.
+        if (style == 0) {
+            EXPECT_EQ(datum->name(), axes_datum->name()) << label;
+            EXPECT_EQ(built->manager.name(), built_axes->manager.name()) << label;
+        }
+        EXPECT_EQ(datum->ellipsoid().semi_major_axis(), axes_datum->ellipsoid().semi_major_axis()) << label;
+        EXPECT_EQ(datum->ellipsoid().inverse_flattening(), axes_datum->ellipsoid().inverse_flattening()) << label;
+        EXPECT_EQ(datum->meridian().longitude(), axes_datum->meridian().longitude()) << label;
+        EXPECT_EQ(built->manager.vertical_record_count(), built_axes->manager.vertical_record_count()) << label;
+        epsg_crs_codes codes, axes_codes;
+        registry.identify_crs_text(text, codes);
+        registry.identify_crs_text(three_axes, axes_codes);
+        EXPECT_EQ(codes.geographic, code) << label;
+        EXPECT_EQ(codes.geographic, axes_codes.geographic) << label;
+        EXPECT_EQ(codes.compound, 0) << label;
+        EXPECT_EQ(codes.vertical, 0) << label;
+        EXPECT_EQ(codes.valid, axes_codes.valid) << label;
+        EXPECT_EQ(codes.geodetic_datum, axes_codes.geodetic_datum) << label;
     }
-    EXPECT_EQ(read, 217 * 2);
+    EXPECT_EQ(read, 217 * 3);
     EXPECT_EQ(kept, read);
 }
 

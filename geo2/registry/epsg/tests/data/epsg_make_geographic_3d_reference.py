@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Makes epsg_cs2cs_geographic_3d.txt: the registry's text for other programs
-of every geographic 3D CRS of the dataset, in naming styles 1 and 2 (as
+"""Makes epsg_cs2cs_geographic_3d.txt: the registry's text of every geographic
+3D CRS of the dataset, in naming styles 0, 1 and 2 (as
 `epsg_query crs CODE --style N` prints it) and where cs2cs moves a point 10 m above the
 ellipsoid from the EPSG code into the text: `cs2cs -f %.6f EPSG:c TEXT` (PROJ
 9.1.1; for the 32 CRS without a datum row of their own, which PROJ does not know,
@@ -54,7 +54,7 @@ def main():
         if lon > 180.0:
             lon -= 360.0
         point = "%.6f %.6f 10\n" % ((lat, lon) if first_axis.lower().startswith("north") else (lon, lat))
-        jobs += [(query, code, source, style, point) for style in (1, 2)]
+        jobs += [(query, code, source, style, point) for style in (0, 1, 2)]
     with multiprocessing.Pool(4) as pool:
         lines = pool.map(row, jobs)
     with open(OUT, "w") as out:
