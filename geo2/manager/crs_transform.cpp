@@ -801,12 +801,9 @@ bool CrsTransform::RefuseWithoutEpoch(bool uses_timed_step)
     if (epoch_given_ || !uses_timed_step)
         return false;
     status = 3;
-    if (!epoch_refusal_.empty())
-        point_message = "Point refused: " + ChoiceName() + " is time-dependent and " + epoch_refusal_ +
-                        " (SetEpoch).";
-    else
-        point_message = "Point refused: " + ChoiceName() +
-                        " is time-dependent and no coordinate epoch was given for the point (SetEpoch).";
+    const std::string why =
+        epoch_refusal_.empty() ? std::string("no coordinate epoch was given for the point") : epoch_refusal_;
+    point_message = "Point refused: " + ChoiceName() + " is time-dependent and " + why + " (SetEpoch).";
     return true;
 }
 
@@ -824,13 +821,10 @@ void CrsTransform::MarkOutside()
     if (status != 0 || outside_of_.empty())
         return;
     status = outside_area_status;
-    if (outside_pair_)
-        point_message = "Point outside the area of use of " + outside_of_ +
-                        " and of every other transformation of the dataset between the two CRS: moved through "
-                        "WGS 84 by the coordinate managers.";
-    else
-        point_message = "Point outside the area of use of " + outside_of_ +
-                        ", which moved it: no transformation of the dataset between the two CRS holds it.";
+    point_message = "Point outside the area of use of " + outside_of_ +
+                    (outside_pair_ ? " and of every other transformation of the dataset between the two CRS: moved "
+                                     "through WGS 84 by the coordinate managers."
+                                   : ", which moved it: no transformation of the dataset between the two CRS holds it.");
 }
 
 bool CrsTransform::LoadBox(int64_t code, area_step& box, std::string& name)
