@@ -24,6 +24,7 @@
 #include "geometry/Angles.h"
 #include "infrastructure/Environment.h"
 #include "infrastructure/FileUtils.h"
+#include "infrastructure/HLog.h"
 #include "platform/mfc/App.h"
 
 #include <cmath>
@@ -192,6 +193,8 @@ CProfil2000::~CProfil2000()
 void CProfil2000::Reset()
 {
     m_ColumnMap.RemoveAll();
+    m_strColumnsNotFound.Empty();
+    m_bNoHeaderReported = false;
     m_FileName.Empty();
     m_bGeoidMode = false;
     m_Sections.RemoveAll();
@@ -216,6 +219,20 @@ void CProfil2000::CountRecord(int kind)
     }
 }
 
+CString CProfil2000::ColumnsNotFound() const
+{
+    CString names;
+    for (int id = 1; id <= 13; ++id) {
+        int position = -1;
+        if (m_ColumnMap.Lookup(id, position))
+            continue;
+        if (!names.IsEmpty())
+            names += ", ";
+        names += kColumnNames[id - 1];
+    }
+    return names;
+}
+
 bool CProfil2000::ReadHeader(const CStringArray& fields)
 {
     for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
@@ -225,6 +242,15 @@ bool CProfil2000::ReadHeader(const CStringArray& fields)
                 m_ColumnMap.SetAt(id, static_cast<int>(i));
     }
     CountRecord(0);
+    m_strColumnsNotFound = ColumnsNotFound();
+    // Without "Typ" no line is stored; other columns left out read as 0.
+    int position = -1;
+    if (!m_ColumnMap.Lookup(ColType, position))
+        HLog::Log(HLog::Warning, "River profile %s: the header has no column \"Typ\", so no point is read; "
+                  "columns not found: %s", m_FileName.GetString(), m_strColumnsNotFound.GetString());
+    else if (!m_strColumnsNotFound.IsEmpty())
+        HLog::Log(HLog::Info, "River profile %s: columns not found in the header: %s", m_FileName.GetString(),
+                  m_strColumnsNotFound.GetString());
     return true;
 }
 
@@ -242,6 +268,17 @@ bool CProfil2000::ReadLine(CString line)
         return false;
     if (IsHeader(fields))
         return ReadHeader(fields);
+    // Data before any header: the header was not recognised (its names
+    // must be written as "Rechtsw;Hochw" ... exactly), and no point of the
+    // file can be read. Said once, with the line that showed it.
+    if (m_ColumnMap.IsEmpty() && !m_bNoHeaderReported) {
+        m_bNoHeaderReported = true;
+        m_strColumnsNotFound = ColumnsNotFound();
+        HLog::Log(HLog::Warning,
+                  "River profile %s: no header line naming the columns \"Rechtsw;Hochw\" before \"%.80s\"; "
+                  "no point is read; columns not found: %s",
+                  m_FileName.GetString(), line.GetString(), m_strColumnsNotFound.GetString());
+    }
 
     sRecord record{};
     record.type = -1;
