@@ -1,19 +1,17 @@
 // River cross-section profile import and the geoid model outline built from
 // its sections.
 //
-// Departures from the suite's own import:
+// What the import guards:
 // - The open section belongs to the object and is closed by every type 4
 //   record; inner and last points without a type 2 record before them in
-//   the same import make nothing. The suite kept one section for the whole
-//   program, never cleared, so such points joined the section before them
-//   (or a previous file's) into one SET across both.
+//   the same import make nothing, so they never join the section before
+//   them (or a previous file's) into one SET across both.
 // - A data line with fewer fields than a mapped column position is an
-//   unreadable line (false, nothing stored), where the suite raised an
-//   exception that ended the caller's whole import.
+//   unreadable line (false, nothing stored); the import goes on.
 // - In geoid mode "GEOIDPOINTS" is deleted before the point, line and route
 //   layers are looked up: deleting a layer renumbers the layers after it.
-// - The section comment is built bounded and cut at 255 bytes; two
-//   80-character texts and a large number overran the 256-byte field.
+// - The section comment is built bounded and cut at 255 bytes: two
+//   80-character texts and a large number would overrun the 256-byte field.
 // - A new SET's description is read back before its name, comment and
 //   hyperlink are written, so that writing it keeps its layer and colour.
 #include "dtm/Profil2000.h"
