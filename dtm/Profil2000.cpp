@@ -1,19 +1,17 @@
 // River cross-section profile import and the geoid model outline built from
 // its sections.
 //
-// Departures from the suite's own import:
+// What the import guards:
 // - The open section belongs to the object and is closed by every type 4
 //   record; inner and last points without a type 2 record before them in
-//   the same import make nothing. The suite kept one section for the whole
-//   program, never cleared, so such points joined the section before them
-//   (or a previous file's) into one SET across both.
+//   the same import make nothing, so they never join the section before
+//   them (or a previous file's) into one SET across both.
 // - A data line with fewer fields than a mapped column position is an
-//   unreadable line (false, nothing stored), where the suite raised an
-//   exception that ended the caller's whole import.
+//   unreadable line (false, nothing stored); the import goes on.
 // - In geoid mode "GEOIDPOINTS" is deleted before the point, line and route
 //   layers are looked up: deleting a layer renumbers the layers after it.
-// - The section comment is built bounded and cut at 255 bytes; two
-//   80-character texts and a large number overran the 256-byte field.
+// - The section comment is built bounded and cut at 255 bytes: two
+//   80-character texts and a large number would overrun the 256-byte field.
 // - A new SET's description is read back before its name, comment and
 //   hyperlink are written, so that writing it keeps its layer and colour.
 #include "dtm/Profil2000.h"
@@ -24,6 +22,7 @@
 #include "geometry/Angles.h"
 #include "infrastructure/Environment.h"
 #include "infrastructure/FileUtils.h"
+#include "infrastructure/HLog.h"
 #include "platform/mfc/App.h"
 
 #include <cmath>
@@ -192,6 +191,8 @@ CProfil2000::~CProfil2000()
 void CProfil2000::Reset()
 {
     m_ColumnMap.RemoveAll();
+    m_strColumnsNotFound.Empty();
+    m_bNoHeaderReported = false;
     m_FileName.Empty();
     m_bGeoidMode = false;
     m_Sections.RemoveAll();
@@ -216,6 +217,20 @@ void CProfil2000::CountRecord(int kind)
     }
 }
 
+CString CProfil2000::ColumnsNotFound() const
+{
+    CString names;
+    for (int id = 1; id <= 13; ++id) {
+        int position = -1;
+        if (m_ColumnMap.Lookup(id, position))
+            continue;
+        if (!names.IsEmpty())
+            names += ", ";
+        names += kColumnNames[id - 1];
+    }
+    return names;
+}
+
 bool CProfil2000::ReadHeader(const CStringArray& fields)
 {
     for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
@@ -225,6 +240,15 @@ bool CProfil2000::ReadHeader(const CStringArray& fields)
                 m_ColumnMap.SetAt(id, static_cast<int>(i));
     }
     CountRecord(0);
+    m_strColumnsNotFound = ColumnsNotFound();
+    // Without "Typ" no line is stored; other columns left out read as 0.
+    int position = -1;
+    if (!m_ColumnMap.Lookup(ColType, position))
+        HLog::Log(HLog::Warning, "River profile %s: the header has no column \"Typ\", so no point is read; "
+                  "columns not found: %s", m_FileName.GetString(), m_strColumnsNotFound.GetString());
+    else if (!m_strColumnsNotFound.IsEmpty())
+        HLog::Log(HLog::Info, "River profile %s: columns not found in the header: %s", m_FileName.GetString(),
+                  m_strColumnsNotFound.GetString());
     return true;
 }
 
@@ -242,6 +266,17 @@ bool CProfil2000::ReadLine(CString line)
         return false;
     if (IsHeader(fields))
         return ReadHeader(fields);
+    // Data before any header: the header was not recognised (its names
+    // must be written as "Rechtsw;Hochw" ... exactly), and no point of the
+    // file can be read. Said once, with the line that showed it.
+    if (m_ColumnMap.IsEmpty() && !m_bNoHeaderReported) {
+        m_bNoHeaderReported = true;
+        m_strColumnsNotFound = ColumnsNotFound();
+        HLog::Log(HLog::Warning,
+                  "River profile %s: no header line naming the columns \"Rechtsw;Hochw\" before \"%.80s\"; "
+                  "no point is read; columns not found: %s",
+                  m_FileName.GetString(), line.GetString(), m_strColumnsNotFound.GetString());
+    }
 
     sRecord record{};
     record.type = -1;

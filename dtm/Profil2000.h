@@ -58,7 +58,12 @@ class CProfil2000
     // mapped column (nothing is stored then). A line may keep its line end,
     // CR LF, LF or the CR of a CR LF split at LF.
     bool ReadLine(CString line);
+    // Maps the column names it finds; the 13 names not found are said in the
+    // log (a warning where "Typ" is among them: no line can be stored then).
     bool ReadHeader(const CStringArray& fields);
+    // The column names no header has mapped, ", "-separated in column
+    // order ("" when all 13 were found).
+    CString ColumnsNotFound() const;
     void StoreRecord(const sRecord& record);
     void Reset();
     // 0 header lines, 1 points, 2 section points, 3 profile lines, 4 cross
@@ -68,6 +73,9 @@ class CProfil2000
     void CreateGeoidModel();
 
     CMap<int, int, int, int> m_ColumnMap;
+    // The columns not found, as ColumnsNotFound gave them when the header
+    // was read or when a data line came before any header (then all 13).
+    CString m_strColumnsNotFound;
     CString m_FileName;
     int m_nHeaderLines = 0;
     int m_nPoints = 0;
@@ -101,6 +109,8 @@ class CProfil2000
 
     // The open section: its points and its first record.
     bool m_bSectionOpen = false;
+    // A data line before any header has been said once.
+    bool m_bNoHeaderReported = false;
     std::vector<double> m_SectionX, m_SectionY, m_SectionZ, m_SectionKm;
     sRecord m_SectionFirst{};
 };

@@ -92,23 +92,40 @@ void AppendNumberField(CString& text, double value, int decimals, int width)
     text += number;
 }
 
-void AppendDegreesField(CString& text, double degrees, int decimals)
+bool IsNmeaValueAvailable(double value)
 {
-    if (!std::isfinite(degrees))
+    return std::isfinite(value) && value > -999.0;
+}
+
+void AppendAvailableField(CString& text, double value, int decimals, int width)
+{
+    if (IsNmeaValueAvailable(value))
+        AppendNumberField(text, value, decimals, width);
+}
+
+void AppendTurnField(CString& text, double value, double turn, int decimals)
+{
+    if (!std::isfinite(value) || !(turn > 0.0))
         return;
-    double turn = std::fmod(degrees, 360.0);
-    if (turn < 0.0)
-        turn += 360.0;
+    double inTurn = std::fmod(value, turn);
+    if (inTurn < 0.0)
+        inTurn += turn;
     // Rounded as printed: 359.96 and a tiny negative remainder print as
     // 360.0, which is north again.
     CString number;
-    AppendFixed(number, turn, decimals);
-    if (std::strtod(number.GetString(), nullptr) >= 360.0) {
+    AppendFixed(number, inTurn, decimals);
+    if (std::strtod(number.GetString(), nullptr) >= turn) {
         number.Empty();
         AppendFixed(number, 0.0, decimals);
     }
     DropSignOfZero(number, 0);
     text += number;
+}
+
+void AppendDegreesField(CString& text, double degrees, int decimals)
+{
+    if (IsNmeaValueAvailable(degrees))
+        AppendTurnField(text, degrees, 360.0, decimals);
 }
 
 namespace {

@@ -5,7 +5,8 @@
 // the checksum and finds the sentence a set of objects recognises in a text.
 //
 // A sentence is the header, comma-separated fields, "*", two upper-case hex
-// digits of the 8-bit XOR of the characters after the first "$", and CR LF.
+// digits of the 8-bit XOR of the characters after the first "$", and CR LF;
+// received checksum digits are read in either case.
 // -999.0 marks a value that is not available and leaves its field empty, as
 // a value that is not finite does. A parse returns 1 or 0 and keeps whatever
 // it filled before a failure; a line refused as a whole (a byte NMEA 0183
@@ -39,10 +40,22 @@ void AppendZeroPadded(CString& text, int value, int width);
 // a value that is not finite (the field is left empty: it has no valid
 // value), and no sign for a value that prints as zero ("-0.00" is "0.00").
 void AppendNumberField(CString& text, double value, int decimals, int width = 0);
+// Whether a value of the kind that -999.0 marks as none (angles, courses,
+// speeds, headings, dilutions, amounts) is available: finite and above
+// -999.0.
+bool IsNmeaValueAvailable(double value);
+// AppendNumberField of such a value: nothing for one not available.
+void AppendAvailableField(CString& text, double value, int decimals, int width = 0);
 // A true course or heading field: degrees below 360 and not negative, as
 // NMEA 0183 writes them, normalised after rounding to the decimals (359.96
-// is "0.0", -1.5 is "358.5"); nothing for a value that is not finite.
+// is "0.0", -1.5 is "358.5"); nothing for a value not available (not
+// finite, or -999.0 and less).
 void AppendDegreesField(CString& text, double degrees, int decimals);
+// The same for a field of another unit of a full turn (hundredths of a
+// degree: turn 36000): the value in [0, turn) as printed; nothing for a
+// value that is not finite (whether the value it was scaled from is
+// available is the caller's to judge).
+void AppendTurnField(CString& text, double value, double turn, int decimals);
 
 struct sNodeResult;
 struct sNmeaPosition;   // PositionSentences.h
@@ -156,6 +169,26 @@ class CNMEA : public CObject
     // The same for a whole number (an optional sign and digits only),
     // saturated at +-INT_MAX.
     BOOL ReadWhole(std::string_view rest, INT empty, INT& value) const;
+    // ReadNumber and ReadWhole of a field with a range: a number outside
+    // low..high (high itself only where highIncluded) gives 0 as a field out
+    // of form does; an empty field gives empty.
+    BOOL ReadNumberIn(std::string_view rest, double empty, double& value, double low, double high,
+                      bool highIncluded = true) const;
+    BOOL ReadWholeIn(std::string_view rest, INT empty, INT& value, INT low, INT high) const;
+    // A true course or heading: degrees in [0, 360), or empty.
+    BOOL ReadDegrees(std::string_view rest, double empty, double& value) const;
+    // Whether the field at the start of the rest is exactly the unit or
+    // sense letter, or empty where emptyAllowed.
+    BOOL IsLetterField(std::string_view rest, char letter, bool emptyAllowed) const;
+    // Whether the field behind the number field at the start of the rest is
+    // the number's unit letter: exactly that letter, or empty beside an
+    // empty number. A unit left out at the sentence's end counts where
+    // lastField says the sentence may end there.
+    BOOL IsUnitOf(std::string_view number, char unit, bool lastField = false) const;
+    // A status field of GLL and RMC: exactly "A" (quality 7, a valid fix) or
+    // "V" (0, no fix); anything else (empty, "v", "AX") gives 0 and leaves
+    // quality as it was.
+    BOOL IsStatusField(std::string_view rest, INT& quality) const;
     // The first non-zero number at any position of the field, for fields
     // with letters in front ("EHT00592.300"); 0.0 when there is none.
     double ScanNumber(std::string_view text) const;
@@ -171,7 +204,8 @@ class CNMEA : public CObject
     static BOOL ParseTimeCompact(std::string_view text, SYSTEMTIME* time);
     // ddmmyy, mmddyy and dd?mm?yyyy (any one character between) into year,
     // month and day; a two-digit year is completed to the nearest century
-    // (CheckUtcDate). Only digits where the form has them, the field ending
+    // (CheckUtcDate), a four-digit one is the year as written (0001 to 9999;
+    // 0000 is none). Only digits where the form has them, the field ending
     // behind the year, and a day of the calendar (30 February, 29 February
     // of a common year and month 13 are none): else 0 with the date 0.
     static BOOL ParseDate(std::string_view text, SYSTEMTIME* time);

@@ -349,7 +349,67 @@ BOOL CNMEA::ReadNumber(std::string_view rest, double empty, double& value) const
     }
     if (!IsDecimalForm(LeadingField(rest)))
         return FALSE;
-    value = ParseDouble(rest);
+    // Digits beyond the range of a double ("1" and 400 zeros) are no value.
+    const double read = ParseDouble(rest);
+    if (!std::isfinite(read))
+        return FALSE;
+    value = read;
+    return TRUE;
+}
+
+BOOL CNMEA::ReadNumberIn(std::string_view rest, double empty, double& value, double low, double high,
+                         bool highIncluded) const
+{
+    double read = empty;
+    if (!ReadNumber(rest, empty, read))
+        return FALSE;
+    if (!IsFieldEmpty(rest, 0) && (read < low || read > high || (!highIncluded && read == high)))
+        return FALSE;
+    value = read;
+    return TRUE;
+}
+
+BOOL CNMEA::ReadDegrees(std::string_view rest, double empty, double& value) const
+{
+    return ReadNumberIn(rest, empty, value, 0.0, 360.0, false);
+}
+
+BOOL CNMEA::ReadWholeIn(std::string_view rest, INT empty, INT& value, INT low, INT high) const
+{
+    INT read = empty;
+    if (!ReadWhole(rest, empty, read))
+        return FALSE;
+    if (!IsFieldEmpty(rest, 0) && (read < low || read > high))
+        return FALSE;
+    value = read;
+    return TRUE;
+}
+
+BOOL CNMEA::IsLetterField(std::string_view rest, char letter, bool emptyAllowed) const
+{
+    if (IsFieldEmpty(rest, 0))
+        return emptyAllowed ? TRUE : FALSE;
+    const std::string_view field = LeadingField(rest);
+    return field.size() == 1 && field[0] == letter ? TRUE : FALSE;
+}
+
+BOOL CNMEA::IsUnitOf(std::string_view number, char unit, bool lastField) const
+{
+    std::string_view letter = number;
+    if (!NextField(letter))
+        return lastField ? TRUE : FALSE;
+    return IsLetterField(letter, unit, IsFieldEmpty(number, 0));
+}
+
+BOOL CNMEA::IsStatusField(std::string_view rest, INT& quality) const
+{
+    const std::string_view field = IsFieldEmpty(rest, 0) ? std::string_view() : LeadingField(rest);
+    if (field == std::string_view("A"))
+        quality = 7;
+    else if (field == std::string_view("V"))
+        quality = 0;
+    else
+        return FALSE;
     return TRUE;
 }
 
@@ -425,7 +485,8 @@ BOOL CNMEA::IsPositionField(std::string_view rest, int degreeDigits) const
         return FALSE;
     if (field.size() == whole)
         return TRUE;
-    if (field[whole] != '.')
+    // A point needs its decimals behind it ("4807." is cut), as in a time.
+    if (field[whole] != '.' || field.size() == whole + 1)
         return FALSE;
     for (size_t i = whole + 1; i < field.size(); ++i)
         if (field[i] < '0' || field[i] > '9')
@@ -582,6 +643,17 @@ bool IsDateForm(std::string_view text, size_t length, size_t day, size_t month, 
            AllDigits(text.substr(year, yearDigits));
 }
 
+// Whether the day is one of the Gregorian calendar (extended before 1582),
+// from 1 January of the year 1.
+bool IsCalendarDay(int year, int month, int day)
+{
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 BOOL ReadDate(std::string_view text, SYSTEMTIME* time, size_t length, size_t day, size_t month, size_t year,
               size_t yearDigits)
 {
@@ -595,7 +667,9 @@ BOOL ReadDate(std::string_view text, SYSTEMTIME* time, size_t length, size_t day
     date.wMonth = ToWord(CNMEA::ParseInteger(text.substr(month, 2)));
     date.wYear = ToWord(CNMEA::ParseInteger(text.substr(year, yearDigits)));
     // Completes a two-digit year; a day the calendar does not have is none.
-    if (!CheckUtcDate(&date, PPS_DATE_COMPLETE_YEAR))
+    // Four digits are the year itself ("0094" is 94), and there is no year 0.
+    if (yearDigits == 2 ? !CheckUtcDate(&date, PPS_DATE_COMPLETE_YEAR)
+                        : !IsCalendarDay(date.wYear, date.wMonth, date.wDay))
         return FALSE;
     *time = date;
     return TRUE;
@@ -659,10 +733,14 @@ BOOL CNMEA::CheckChecksum(std::string_view sentence) const
     const size_t start = dollar == std::string_view::npos ? 0 : dollar + 1;
     if (asterisk < start)
         return FALSE;
-    // GetChecksum's two digits, compared without building the text.
+    // GetChecksum's two digits, compared without building the text. Senders
+    // write them in either case (NMEA 0183 says upper case; some receivers
+    // send "*4a"), so a letter digit is compared in upper case.
     const INT sum = ChecksumValue(sentence.substr(start, asterisk - start));
-    return given.size() == 2 && given[0] == kHexDigits[sum >> 4] && given[1] == kHexDigits[sum & 0xF] ? TRUE
-                                                                                                      : FALSE;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return given.size() == 2 && upper(given[0]) == kHexDigits[sum >> 4] && upper(given[1]) == kHexDigits[sum & 0xF]
+               ? TRUE
+               : FALSE;
 }
 
 CNMEA* CNMEA::FindSentence(const CArray<CNMEA*, CNMEA*>& list, CString& text)

@@ -12,12 +12,25 @@ namespace
 {
 
 constexpr double kNotAvailable = -999.0;
+constexpr double kUnbounded = 1.0e300; // no upper limit but a finite number
+constexpr INT kNoLimit = 2147483647;
+
+// GGA's fix qualities (NMEA 0183: 0 no fix to 8 simulation) and reference
+// stations (0000-1023).
+constexpr INT kLastGgaQuality = 8;
+constexpr INT kLastStation = 1023;
+
+// Whether the record has a position to print: a latitude and a longitude.
+bool HasPosition(const sNodeResult& result)
+{
+    return CNMEA::IsAngleAvailable(NmeaResult::Latitude(result)) &&
+           CNMEA::IsAngleAvailable(NmeaResult::Longitude(result));
+}
 
 // A status of "A" needs a valid result with a position to print.
 bool HasFix(const sNodeResult& result)
 {
-    return IsResultValid(result.nStatus) && CNMEA::IsAngleAvailable(NmeaResult::Latitude(result)) &&
-           CNMEA::IsAngleAvailable(NmeaResult::Longitude(result));
+    return IsResultValid(result.nStatus) && HasPosition(result);
 }
 
 // Whether a dilution field is written: not for a value that is not finite
@@ -86,31 +99,32 @@ BOOL CGGA::Parse(const CString& sentence, sNmeaData* data)
     if (!NextFields(rest, 2) || !ReadPosition(rest, false, position.dLongitude, noLongitude))
         return FALSE;
     INT quality = 0;
-    if (!NextFields(rest, 2) || !ReadWhole(rest, 0, quality))
+    if (!NextFields(rest, 2) || !ReadWholeIn(rest, 0, quality, 0, kLastGgaQuality))
         return FALSE;
     position.nQuality = -quality;
     if (!FixHasPosition(noLatitude || noLongitude, quality))
         return FALSE;
-    if (!NextField(rest) || !ReadWhole(rest, 0, data->nCode))
+    if (!NextField(rest) || !ReadWholeIn(rest, 0, data->nCode, 0, kNoLimit))
         return FALSE;
     double number = 0.0;
-    if (!NextField(rest) || !ReadNumber(rest, kNotAvailable, number))
+    if (!NextField(rest) || !ReadNumberIn(rest, kNotAvailable, number, 0.0, kUnbounded))
         return FALSE;
     position.nDilutionKind = 2;
     position.fDilution = ToFloat(number);
     SetDopWords(position);
-    if (!NextField(rest) || !ReadNumber(rest, 0.0, position.dHeight))
+    // Altitude and separation in metres: "M", or nothing beside no number.
+    if (!NextField(rest) || !ReadNumber(rest, 0.0, position.dHeight) || !IsUnitOf(rest, 'M'))
         return FALSE;
-    if (!NextFields(rest, 2) || !ReadNumber(rest, 0.0, data->dAmount))
+    if (!NextFields(rest, 2) || !ReadNumber(rest, 0.0, data->dAmount) || !IsUnitOf(rest, 'M'))
         return FALSE;
     if (position.nHeightFlag == 1)
         position.dHeight += data->dAmount;
     position.nHeightFlag = 0;
-    if (!NextFields(rest, 2) || !ReadNumber(rest, kNotAvailable, number))
+    if (!NextFields(rest, 2) || !ReadNumberIn(rest, kNotAvailable, number, 0.0, kUnbounded))
         return FALSE;
     data->fValue = position.fAge = ToFloat(number);
     INT station = -1;
-    if (!NextFieldOrEnd(rest) || !ReadWhole(rest, -1, station))
+    if (!NextFieldOrEnd(rest) || !ReadWholeIn(rest, -1, station, 0, kLastStation))
         return FALSE;
     data->nId = position.nRefStation = station;
     if (!IsFieldEnded(rest))
@@ -134,7 +148,8 @@ CString CGGA::Format(sNmeaData* data)
     text += ',';
     text += FormatLongitude(NmeaResult::Longitude(result));
     const INT satellites = data->nCode > 12 ? 12 : (data->nCode < 1 ? 0 : data->nCode);
-    text.AppendFormat(",%01d,%02d", data->nId, satellites);
+    // Empty position fields are no fix, whatever quality the caller had.
+    text.AppendFormat(",%01d,%02d", HasPosition(result) ? data->nId : 0, satellites);
     // Between the best dilution there is and the field's bound.
     const float hdop = NmeaResult::Hdop(result);
     text += ',';
@@ -188,22 +203,30 @@ BOOL CGLL::Parse(const CString& sentence, sNmeaData* data)
         next = field.substr(static_cast<size_t>(delimiter) + 1);
         return true;
     };
+    // The two layouts without a status have only the position to say
+    // whether there is a fix: empty position fields are none.
     std::string_view f5, f6;
-    if (!following(rest, f5) || !following(f5, f6) || f6.empty())
-        return FixHasPosition(noPosition, position.nQuality) ? CheckChecksum(line) : FALSE;
-    if (f6[0] == 'M') {
+    if (!following(rest, f5) || !following(f5, f6) || IsFieldEmpty(f6, 0)) {
+        if (noPosition)
+            position.nQuality = 0;
+        return CheckChecksum(line);
+    }
+    if (IsLetterField(f6, 'M', false)) {
         data->nCode = 2;
-        position.nQuality = 1;
+        position.nQuality = noPosition ? 0 : 1;
         position.nHeightFlag = 0;
         if (!ReadNumber(f5, 0.0, position.dHeight))
             return FALSE;
         data->nTimeValid = 0;
-        return FixHasPosition(noPosition, position.nQuality) ? CheckChecksum(line) : FALSE;
+        return CheckChecksum(line);
     }
-    if (f6[0] != 'A' && f6[0] != 'V')
-        return FixHasPosition(noPosition, position.nQuality) ? CheckChecksum(line) : FALSE;
+    // Only "A" is a fix and "V" none; another letter ("N", "v", "AX") is
+    // no status of NMEA 0183 and says neither.
+    INT status = 0;
+    if (!IsStatusField(f6, status))
+        return FALSE;
     data->nCode = 4;
-    position.nQuality = f6[0] == 'A' ? 7 : 0;
+    position.nQuality = status;
     if (!FixHasPosition(noPosition, position.nQuality))
         return FALSE;
     if (IsFieldEmpty(f5, 0) || !ParseTime(f5, data->pTime))
@@ -253,33 +276,33 @@ BOOL CVTG::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextField(rest))
         return FALSE;
+    // Every field is read, the one taken and the one left alike: courses in
+    // [0, 360) with "T" and "M", speeds not negative with "N" and "K".
     double number = 0.0;
-    if (!IsFieldEmpty(rest, 0)) {
-        if (!ReadNumber(rest, kNotAvailable, number))
-            return FALSE;
+    if (!ReadDegrees(rest, kNotAvailable, number) || !IsUnitOf(rest, 'T'))
+        return FALSE;
+    const bool trueCourse = !IsFieldEmpty(rest, 0);
+    if (trueCourse) {
         data->nCode = 11;
         data->fValue = ToFloat(number);
-        if (!NextFields(rest, 2))
-            return FALSE;
-    } else {
-        if (!NextFields(rest, 2) || !ReadNumber(rest, kNotAvailable, number))
-            return FALSE;
+    }
+    if (!NextFields(rest, 2) || !ReadDegrees(rest, kNotAvailable, number) || !IsUnitOf(rest, 'M'))
+        return FALSE;
+    if (!trueCourse) {
         data->nCode = IsFieldEmpty(rest, 0) ? 0 : 10;
         data->fValue = ToFloat(number);
     }
-    if (!NextFields(rest, 2))
+    if (!NextFields(rest, 2) || !ReadNumberIn(rest, kNotAvailable, number, 0.0, kUnbounded) ||
+        !IsUnitOf(rest, 'N'))
         return FALSE;
-    if (!IsFieldEmpty(rest, 0)) {
-        if (!ReadNumber(rest, 0.0, number))
-            return FALSE;
+    const bool knots = !IsFieldEmpty(rest, 0);
+    if (knots)
         data->dAmount = ToFloat(KnotsToUnits(number));
-        if (!NextFields(rest, 2))
-            return FALSE;
-    } else {
-        if (!NextFields(rest, 2) || !ReadNumber(rest, kNotAvailable, number))
-            return FALSE;
+    if (!NextFields(rest, 2) || !ReadNumberIn(rest, kNotAvailable, number, 0.0, kUnbounded) ||
+        !IsUnitOf(rest, 'K', true))
+        return FALSE;
+    if (!knots)
         data->dAmount = IsFieldEmpty(rest, 0) ? kNotAvailable : MetersToUnits(number / 3.6);
-    }
     if (!NextFieldOrEnd(rest) || !IsFieldEnded(rest)) // F8
         return FALSE;
     return CheckChecksum(line);
@@ -401,7 +424,7 @@ BOOL CTSS::Parse(const CString& sentence, sNmeaData* data)
     data->nId = quality;
     position.nQuality = quality == 2 ? 7 : (quality == 3 ? 1 : 0);
     INT count = 0;
-    if (!NextField(rest) || !ReadWhole(rest, 0, count))
+    if (!NextField(rest) || !ReadWholeIn(rest, 0, count, 0, kNoLimit))
         return FALSE;
     position.nSatelliteCount = count;
     // A count beyond the fields fails at the line end: the walk never
@@ -416,7 +439,7 @@ BOOL CTSS::Parse(const CString& sentence, sNmeaData* data)
     for (INT i = count < 0 ? 0 : count; i < 12; ++i)
         position.nSatellites[i] = 0;
     double dilution = 0.0;
-    if (!NextFieldOrEnd(rest) || !ReadNumber(rest, kNotAvailable, dilution))
+    if (!NextFieldOrEnd(rest) || !ReadNumberIn(rest, kNotAvailable, dilution, 0.0, kUnbounded))
         return FALSE;
     position.nDilutionKind = 1;
     position.fDilution = ToFloat(dilution);
@@ -463,9 +486,9 @@ BOOL CRMC::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest) || !ParseTime(rest, data->pTime))
         return FALSE;
-    if (!NextField(rest))
+    // Exactly "A" is a fix and "V" none; anything else refuses the sentence.
+    if (!NextField(rest) || !IsStatusField(rest, position.nQuality))
         return FALSE;
-    position.nQuality = rest[0] == 'A' ? 7 : 0;
     bool noLatitude = false, noLongitude = false;
     if (!NextField(rest) || !ReadPosition(rest, true, position.dLatitude, noLatitude))
         return FALSE;
@@ -476,10 +499,10 @@ BOOL CRMC::Parse(const CString& sentence, sNmeaData* data)
     position.nHeightFlag = 0;
     position.dHeight = 0.0;
     double number = 0.0;
-    if (!NextFields(rest, 2) || !ReadNumber(rest, kNotAvailable, number))
+    if (!NextFields(rest, 2) || !ReadNumberIn(rest, kNotAvailable, number, 0.0, kUnbounded))
         return FALSE;
     data->dAmount = IsFieldEmpty(rest, 0) ? kNotAvailable : KnotsToUnits(number);
-    if (!NextField(rest) || !ReadNumber(rest, kNotAvailable, number))
+    if (!NextField(rest) || !ReadDegrees(rest, kNotAvailable, number))
         return FALSE;
     data->fValue = ToFloat(number);
     if (!NextField(rest))
@@ -489,7 +512,12 @@ BOOL CRMC::Parse(const CString& sentence, sNmeaData* data)
         data->pTime->wYear = data->pTime->wMonth = data->pTime->wDay = 0;
     else if (!ParseDate(rest, data->pTime))
         return FALSE;
-    if (!NextField(rest) || !NextFieldOrEnd(rest)) // F10, F11
+    // F10 and F11, the magnetic variation: not taken, but a number of 0 to
+    // 180 degrees and "E" or "W" as any field of the sentence.
+    double variation = 0.0;
+    if (!NextField(rest) || !ReadNumberIn(rest, 0.0, variation, 0.0, 180.0))
+        return FALSE;
+    if (!NextFieldOrEnd(rest) || !(IsLetterField(rest, 'E', true) || IsLetterField(rest, 'W', false)))
         return FALSE;
     data->nTimeValid = 1;
     return CheckChecksum(line);
@@ -549,16 +577,17 @@ BOOL CGGK::Parse(const CString& sentence, sNmeaData* data)
         return FALSE;
     if (!NextFields(rest, 2) || !ReadPosition(rest, false, position.dLongitude, noLongitude))
         return FALSE;
+    // Qualities, counts and dilutions are not negative.
     INT quality = 0;
-    if (!NextFields(rest, 2) || !ReadWhole(rest, 0, quality))
+    if (!NextFields(rest, 2) || !ReadWholeIn(rest, 0, quality, 0, kNoLimit))
         return FALSE;
     position.nQuality = -quality;
     if (!FixHasPosition(noLatitude || noLongitude, quality))
         return FALSE;
-    if (!NextField(rest) || !ReadWhole(rest, 0, position.nSatelliteCount))
+    if (!NextField(rest) || !ReadWholeIn(rest, 0, position.nSatelliteCount, 0, kNoLimit))
         return FALSE;
     double dilution = 0.0;
-    if (!NextField(rest) || !ReadNumber(rest, kNotAvailable, dilution))
+    if (!NextField(rest) || !ReadNumberIn(rest, kNotAvailable, dilution, 0.0, kUnbounded))
         return FALSE;
     position.nDilutionKind = 1;
     position.fDilution = ToFloat(dilution);
@@ -572,7 +601,7 @@ BOOL CGGK::Parse(const CString& sentence, sNmeaData* data)
     if (!ReadNumber(height, 0.0, position.dHeight))
         return FALSE;
     position.nHeightFlag = 0;
-    if (!NextFieldOrEnd(rest) || !IsFieldEnded(rest)) // F11
+    if (!NextFieldOrEnd(rest) || !IsFieldEnded(rest) || !IsLetterField(rest, 'M', true)) // F11
         return FALSE;
     data->nTimeValid = 1;
     data->nCode = position.nSatelliteCount;
@@ -596,7 +625,9 @@ CString CGGK::Format(sNmeaData* data)
     text += ',';
     text += FormatLongitude(NmeaResult::Longitude(result));
     text += ',';
-    if (data->nId >= 1)
+    if (!HasPosition(result))
+        text += '0'; // empty position fields are no fix
+    else if (data->nId >= 1)
         text.AppendFormat("%01d", data->nId);
     text += ',';
     if (data->nCode >= 1)

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "corelink/NodeResult.h"
+#include "nmea/NMEA.h"
 
 #include <cmath>
+#include <limits>
 
 namespace NmeaResult
 {
@@ -50,13 +52,17 @@ inline float SecondDop(const sNodeResult& r)
 // of none. One rule for every sentence that prints them.
 inline bool IsAvailable(float value)
 {
-    return std::isfinite(value) && value > -999.0f;
+    return IsNmeaValueAvailable(value);
 }
 // The course over ground with the grid convergence added, in single
 // precision, as the driver's own heading adds it; AppendDegreesField brings
-// it into one turn as it is printed.
+// it into one turn as it is printed. Not available (NaN) where either is
+// not: a convergence of -999.0 is no correction to apply.
 inline float TrueCourse(const sNodeResult& r)
 {
-    return r.GetField<float>(NodeResultField::Convergence) + Course(r);
+    const float convergence = r.GetField<float>(NodeResultField::Convergence);
+    if (!IsAvailable(convergence) || !IsAvailable(Course(r)))
+        return std::numeric_limits<float>::quiet_NaN();
+    return convergence + Course(r);
 }
 } // namespace NmeaResult

@@ -75,7 +75,7 @@ CString CWPX::FormatWith(sNmeaData* data, BYTE option)
         text += ",U";
     }
     text.AppendFormat(",%d,", data->nId);
-    AppendNumberField(text, data->dAmount, 1);
+    AppendAvailableField(text, data->dAmount, 1);
     text += ",x,0.0";
     return Finish(text);
 }
@@ -96,7 +96,9 @@ CString CWCV::Format(sNmeaData* data)
         return CString();
     CString text = GetHeader();
     text += ',';
-    AppendNumberField(text, UnitsToKnots(data->dAmount), 2);
+    // Empty for a speed not available (not finite, or -999.0 and less).
+    if (IsNmeaValueAvailable(data->dAmount))
+        AppendNumberField(text, UnitsToKnots(data->dAmount), 2);
     text.AppendFormat(",N,%d", data->nId);
     return Finish(text);
 }
@@ -111,10 +113,14 @@ CString CWNC::Format(sNmeaData* data)
     if (!data)
         return CString();
     CString text = GetHeader();
+    // Both fields empty for a distance not available.
+    const bool distance = IsNmeaValueAvailable(data->dAmount);
     text += ',';
-    AppendNumberField(text, data->dAmount / 1852.0, 3);
+    if (distance)
+        AppendNumberField(text, data->dAmount / 1852.0, 3);
     text += ",N,";
-    AppendNumberField(text, data->dAmount / 1000.0, 3);
+    if (distance)
+        AppendNumberField(text, data->dAmount / 1000.0, 3);
     text.AppendFormat(",K,%d,%d", data->nId, data->nCode);
     return Finish(text);
 }

@@ -9,6 +9,7 @@ namespace
 {
 
 constexpr double kNotAvailable = -999.0;
+constexpr double kUnbounded = 1.0e300; // no upper limit but a finite number
 
 } // namespace
 
@@ -27,9 +28,9 @@ BOOL CHDT::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    if (!ReadNumber(rest, 0.0, data->pValue->dValue))
+    if (!ReadDegrees(rest, 0.0, data->pValue->dValue))
         return FALSE;
-    if (!NextFieldHasData(rest) || rest[0] != 'T')
+    if (!NextField(rest) || !IsLetterField(rest, 'T', false))
         return FALSE;
     return CheckChecksum(line);
 }
@@ -41,8 +42,7 @@ CString CHDT::Format(sNmeaData* data)
     CString text = GetHeader();
     text += ',';
     // Below 360; empty for no valid heading (not finite, or the mark -999.0).
-    if (data->pValue->dValue > kNotAvailable)
-        AppendDegreesField(text, data->pValue->dValue, 1);
+    AppendDegreesField(text, data->pValue->dValue, 1);
     text += ",T";
     return Finish(text);
 }
@@ -63,7 +63,7 @@ BOOL CHRC::Parse(const CString& sentence, sNmeaData* data)
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
     double hundredths = 0.0;
-    if (!ReadNumber(rest, 0.0, hundredths))
+    if (!ReadNumberIn(rest, 0.0, hundredths, 0.0, 36000.0, false))
         return FALSE;
     data->pValue->dValue = hundredths / 100.0;
     return CheckChecksum(line);
@@ -76,10 +76,13 @@ CString CHRC::Format(sNmeaData* data)
     CString text = "$HE";
     text += GetHeader();
     text += ',';
-    if (data->pValue->dValue > kNotAvailable)
-        AppendNumberField(text, std::fmod(data->pValue->dValue, 360.0) * 100.0, 0);
+    // Hundredths of a degree in [0, 36000) as printed; empty fields for
+    // values not available (not finite, or -999.0 and less).
+    if (IsNmeaValueAvailable(data->pValue->dValue))
+        AppendTurnField(text, data->pValue->dValue * 100.0, 36000.0, 0);
     text += ',';
-    AppendNumberField(text, data->dAmount * 100.0, 0);
+    if (IsNmeaValueAvailable(data->dAmount))
+        AppendNumberField(text, data->dAmount * 100.0, 0);
     return Finish(text);
 }
 
@@ -93,11 +96,16 @@ CHDG::CHDG(INT code)
 namespace
 {
 
-// +1 for "E", -1 for "W", 0 for anything else.
-int EastWest(char letter)
+// +1 for a field of exactly "E", -1 for "W", 0 for anything else.
+int EastWest(std::string_view rest)
 {
-    return letter == 'E' ? 1 : (letter == 'W' ? -1 : 0);
+    const size_t end = rest.find_first_of(",*\r\n");
+    const std::string_view field = rest.substr(0, end);
+    return field == std::string_view("E") ? 1 : (field == std::string_view("W") ? -1 : 0);
 }
+
+// Deviations and variations: 0 to 180 degrees east or west.
+constexpr double kHalfTurn = 180.0;
 
 } // namespace
 
@@ -110,25 +118,25 @@ BOOL CHDG::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    if (!ReadNumber(rest, 0.0, value))
+    if (!ReadDegrees(rest, 0.0, value))
         return FALSE;
     if (!NextFieldHasData(rest))
         return CheckChecksum(line); // no deviation: the sensor heading
     double deviation = 0.0;
-    if (!ReadNumber(rest, 0.0, deviation))
+    if (!ReadNumberIn(rest, 0.0, deviation, 0.0, kHalfTurn))
         return FALSE;
-    if (!NextFieldHasData(rest) || !EastWest(rest[0]))
+    if (!NextFieldHasData(rest) || !EastWest(rest))
         return FALSE;
-    value += EastWest(rest[0]) * deviation;
+    value += EastWest(rest) * deviation;
     if (!NextFieldHasData(rest))
         return FALSE;
     double variation = 0.0;
-    if (!ReadNumber(rest, 0.0, variation))
+    if (!ReadNumberIn(rest, 0.0, variation, 0.0, kHalfTurn))
         return FALSE;
-    if (!NextFieldHasData(rest) || !EastWest(rest[0]))
+    if (!NextFieldHasData(rest) || !EastWest(rest))
         return FALSE;
     if (data->nCode == 11)
-        value += EastWest(rest[0]) * variation;
+        value += EastWest(rest) * variation;
     return CheckChecksum(line);
 }
 
@@ -147,7 +155,7 @@ BOOL CHCC::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    if (!ReadNumber(rest, 0.0, data->pValue->dValue))
+    if (!ReadDegrees(rest, 0.0, data->pValue->dValue))
         return FALSE;
     return CheckChecksum(line);
 }
@@ -165,9 +173,9 @@ BOOL CHCD::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    if (!ReadNumber(rest, 0.0, data->pValue->dValue))
+    if (!ReadDegrees(rest, 0.0, data->pValue->dValue))
         return FALSE;
-    if (!NextFieldHasData(rest) || rest[0] != 'M')
+    if (!NextField(rest) || !IsLetterField(rest, 'M', false))
         return FALSE;
     return CheckChecksum(line);
 }
@@ -186,11 +194,11 @@ BOOL CHVD::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
-    if (!ReadNumber(rest, 0.0, value))
+    if (!ReadNumberIn(rest, 0.0, value, 0.0, kHalfTurn))
         return FALSE;
-    if (!NextFieldHasData(rest) || !EastWest(rest[0]))
+    if (!NextFieldHasData(rest) || !EastWest(rest))
         return FALSE;
-    value *= EastWest(rest[0]);
+    value *= EastWest(rest);
     return CheckChecksum(line);
 }
 
@@ -209,19 +217,25 @@ BOOL CDBT::Parse(const CString& sentence, sNmeaData* data)
     std::string_view rest = line;
     if (!SkipHeader(rest) || !NextFieldHasData(rest))
         return FALSE;
+    // Feet "f", metres "M" and, where sent, fathoms "F"; no depth is
+    // negative. The metres are the depth.
     double feet = 0.0;
-    if (!ReadNumber(rest, 0.0, feet))
+    if (!ReadNumberIn(rest, 0.0, feet, 0.0, kUnbounded))
+        return FALSE;
+    if (!NextFieldHasData(rest) || !IsLetterField(rest, 'f', false))
         return FALSE;
     if (!NextFieldHasData(rest))
         return FALSE;
-    const char feetUnit = rest[0];
-    if (!NextFieldHasData(rest))
+    double metres = 0.0;
+    if (!ReadNumberIn(rest, 0.0, metres, 0.0, kUnbounded))
         return FALSE;
-    if (!ReadNumber(rest, 0.0, data->pValue->dValue))
+    data->pValue->dValue = metres;
+    if (!NextFieldHasData(rest) || !IsLetterField(rest, 'M', false))
         return FALSE;
-    if (!NextFieldHasData(rest))
-        return FALSE;
-    if (rest[0] != 'M' && feetUnit == 'f')
-        data->pValue->dValue = GetConvToMeters(UNIT_FEET) * feet;
+    if (NextField(rest)) {
+        double fathoms = 0.0;
+        if (!ReadNumberIn(rest, 0.0, fathoms, 0.0, kUnbounded) || !IsUnitOf(rest, 'F', true))
+            return FALSE;
+    }
     return CheckChecksum(line);
 }

@@ -6,10 +6,13 @@
 #include "dtm_test_support.h"
 #include "foundation/HVLRegistry.h"
 #include "infrastructure/Environment.h"
+#include "infrastructure/HLog.h"
 #include "platform/mfc/App.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -360,6 +363,93 @@ TEST_F(Profil2000Test, GeoidModelOutlineAndLines)
             for (int k = 1; k <= 3; ++k)
                 EXPECT_NEAR(EntryOf(*project, info.record, k).x, l.x, 1e-9);
         }
+    }
+}
+
+// The log lines written while it lives, Info and Warning included.
+class CapturedLog
+{
+  public:
+    CapturedLog()
+    {
+        level_ = HLog::SetLevel(3);
+        flags_ = HLog::SetFlags(HLog::FlagSignal);
+        subscription_ = HLog::Subscribe(
+            [this](const CHVLTime&, HLog::eSeverity severity, const std::string& line) {
+                lines.push_back({severity, line});
+            });
+    }
+    ~CapturedLog()
+    {
+        subscription_.Disconnect();
+        HLog::SetFlags(flags_);
+        HLog::SetLevel(level_);
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+    std::vector<std::pair<HLog::eSeverity, std::string>> lines;
+
+  private:
+    int level_ = 0;
+    unsigned flags_ = 0;
+    HLog::Subscription subscription_;
+};
+
+// A header that is not found (names in lower case, quoted, or with a
+// no-break space, which is no blank) leaves every point unread: the import
+// says so once, naming the columns not found; a header without "Typ" says
+// the same, and one missing only optional columns names them as Info.
+TEST_F(Profil2000Test, ColumnsNotFoundAreSaid)
+{
+    const char* const allColumns =
+        "Datum, Name, StromKm, Rechtsw, Hochw, Tiefe, Abschnitt, Hoehe, RNW, Station, Ufer, Code, Typ";
+    const std::string unread[] = {
+        "datum;name;stromkm;rechtsw;hochw;tiefe;typ",
+        "\"Datum\";\"Name\";\"StromKm\";\"Rechtsw\";\"Hochw\";\"Tiefe\";\"Typ\"",
+        "Datum;Name;StromKm;Rechtsw\xC2\xA0;Hochw;Tiefe;Typ",
+    };
+    for (const std::string& header : unread) {
+        SCOPED_TRACE(header);
+        CapturedLog log;
+        CProfil2000 import(project.get(), false);
+        import.m_FileName = "river.txt";
+        EXPECT_FALSE(import.ReadLine(header.c_str()));
+        EXPECT_FALSE(import.ReadLine("01.02.2020;P1;1,0;12,5;20,25;0;1"));
+        EXPECT_EQ(import.m_nHeaderLines, 0);
+        EXPECT_EQ(import.m_nPoints, 0);
+        EXPECT_EQ(std::string(import.m_strColumnsNotFound.GetString()), allColumns);
+        ASSERT_EQ(log.lines.size(), 1u) << "said once, not per line";
+        EXPECT_EQ(log.lines[0].first, HLog::Warning);
+        EXPECT_NE(log.lines[0].second.find("river.txt"), std::string::npos) << log.lines[0].second;
+        EXPECT_NE(log.lines[0].second.find(allColumns), std::string::npos) << log.lines[0].second;
+    }
+    {
+        CapturedLog log;
+        CProfil2000 import(project.get(), false);
+        EXPECT_TRUE(import.ReadLine("Datum;Name;StromKm;Rechtsw;Hochw;Tiefe;Type"));
+        EXPECT_FALSE(import.ReadLine("01.02.2020;P1;1,0;12,5;20,25;0;1"));
+        EXPECT_EQ(import.m_nPoints, 0);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].first, HLog::Warning);
+        EXPECT_NE(log.lines[0].second.find("Abschnitt, Hoehe, RNW, Station, Ufer, Code, Typ"), std::string::npos)
+            << log.lines[0].second;
+    }
+    {
+        CapturedLog log;
+        CProfil2000 import(project.get(), false);
+        EXPECT_TRUE(import.ReadLine(kProfileHeader));
+        EXPECT_TRUE(import.ReadLine("01.02.2020;P1;1,0;12,5;20,25;0;1"));
+        EXPECT_EQ(import.m_nPoints, 1);
+        EXPECT_EQ(std::string(import.m_strColumnsNotFound.GetString()), "Abschnitt, Hoehe, RNW, Station, Ufer, Code");
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].first, HLog::Info);
+    }
+    {
+        CapturedLog log;
+        CProfil2000 import(project.get(), false);
+        EXPECT_TRUE(import.ReadLine("Datum;Name;StromKm;Rechtsw;Hochw;Tiefe;Abschnitt;Hoehe;RNW;Station;Ufer;Code;Typ"));
+        EXPECT_TRUE(import.m_strColumnsNotFound.IsEmpty());
+        EXPECT_TRUE(log.lines.empty());
     }
 }
 

@@ -1,7 +1,11 @@
 // Where a sentence's fields end: the checksum is never a field and a left-out
 // last field reads as empty; a byte outside printable ASCII, a position not
 // in ddmm.mm form and a cut checksum refuse the sentence; the local zone's
-// minutes take the sign of its hours. Each case against what
+// minutes take the sign of its hours; a status is exactly "A" or "V", each
+// number within its NMEA 0183 range and each unit letter the sentence's
+// own; ZDA's four-digit year is the year; checksum digits are read in either
+// case (the Magellan eXplorist 110's and EC-10X's sentences among the
+// rows). Each case against what
 // pynmea2 reads from the same sentence (tests/data/field_cases_pynmea2.txt,
 // made by tests/data/make_field_cases.py), where pynmea2 reads it right.
 #include "nmea/tests/nmea_fixture.h"
@@ -54,9 +58,10 @@ const std::map<std::string, Pynmea2Reading>& Readings()
     return readings;
 }
 
+// The kind of the legend's first word ("ec-10x gga ..." is a GGA).
 std::unique_ptr<CNMEA> Make(const std::string& legend)
 {
-    const std::string kind = legend.substr(0, 3);
+    const std::string kind = legend.substr(0, 7) == "ec-10x " ? legend.substr(7, 3) : legend.substr(0, 3);
     if (kind == "gga")
         return std::make_unique<CGGA>(1);
     if (kind == "rmc")
@@ -67,7 +72,18 @@ std::unique_ptr<CNMEA> Make(const std::string& legend)
         return std::make_unique<CGLL>(4);
     if (kind == "hdt")
         return std::make_unique<CHDT>(8192);
+    if (kind == "dbt")
+        return std::make_unique<CDBT>(1);
     return std::make_unique<CZDA>(32);
+}
+
+// Whether the sentence has bytes outside printable ASCII before its "*".
+bool HasBytesOutsideAscii(const std::string& sentence)
+{
+    for (char c : sentence.substr(0, sentence.find('*')))
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+            return true;
+    return false;
 }
 
 // The sentence without its bytes outside printable ASCII (control
@@ -171,6 +187,38 @@ void NothingFilled(const NmeaRecords& r, const Pynmea2Reading&)
     EXPECT_EQ(r.position.dLatitude, 0.0);
     EXPECT_EQ(r.data.nCode, 0);
     EXPECT_EQ(r.data.nTimeValid, 0);
+}
+
+// pynmea2 reads no valid fix from the sentence either.
+void NoFixForPynmea2(const NmeaRecords&, const Pynmea2Reading& p)
+{
+    EXPECT_EQ(p.Text("is_valid"), "False");
+}
+
+// GLL's status and position as pynmea2 reads them: quality 7 for a valid
+// fix, 0 for none.
+void SameGllFix(const NmeaRecords& r, const Pynmea2Reading& p)
+{
+    SamePosition(r, p);
+    EXPECT_EQ(r.position.nQuality, p.Text("is_valid") == "True" ? 7 : 0);
+    EXPECT_EQ(ClockText(r.time), p.Text("timestamp"));
+    EXPECT_EQ(r.data.nTimeValid, 1);
+}
+
+// ZDA's four-digit year as pynmea2's datestamp; nothing of a date refused.
+void SameZdaDate(const NmeaRecords& r, const Pynmea2Reading& p)
+{
+    char date[32];
+    std::snprintf(date, sizeof date, "%04u-%02u-%02u", r.time.wYear, r.time.wMonth, r.time.wDay);
+    EXPECT_EQ(date, p.Text("datestamp"));
+    EXPECT_EQ(r.data.nTimeValid, 1);
+}
+
+// A field out of NMEA 0183's range, unit or letter set that pynmea2 hands
+// back as it stands, and the library refuses.
+Check Pynmea2Keeps(const char* key, const char* text)
+{
+    return [=](const NmeaRecords&, const Pynmea2Reading& p) { EXPECT_EQ(p.Text(key), text); };
 }
 
 struct FieldCase {
@@ -321,6 +369,123 @@ TEST(NmeaFields, TableAgainstPynmea2)
              EXPECT_EQ(p.Number("local_zone"), -5.0);
          }},
         {"zda -01,00", TRUE, Zone(-1.0f, true)},
+
+        // Status: exactly "A" is a fix, "V" none; anything else refuses the
+        // sentence. The eXplorist 110 writes its mode letter "N" where the
+        // status belongs; pynmea2 reads no valid fix.
+        {"gll explorist 110 status N", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             NoFixForPynmea2(r, p);
+             EXPECT_EQ(r.data.nTimeValid, 0);
+         }},
+        {"gll status A", TRUE, SameGllFix},
+        {"gll status V", TRUE, SameGllFix},
+        {"gll status v", FALSE, NoFixForPynmea2},
+        {"gll status X", FALSE, NoFixForPynmea2},
+        {"gll status AX", FALSE, NoFixForPynmea2},
+        {"gll status AV", FALSE, NoFixForPynmea2},
+        {"gll time 999999 status X", FALSE, NoFixForPynmea2},
+        {"rmc status V", TRUE, SameRmc},
+        {"rmc status v", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             NoFixForPynmea2(r, p);
+             EXPECT_EQ(r.position.dLatitude, 0.0) << "nothing behind the status is read";
+             EXPECT_EQ(r.data.nTimeValid, 0);
+         }},
+        {"rmc status X", FALSE, NoFixForPynmea2},
+        {"rmc status AX", FALSE, NoFixForPynmea2},
+        {"rmc status AV", FALSE, NoFixForPynmea2},
+        {"rmc status empty", FALSE, NoFixForPynmea2},
+
+        // GGA's numbers: quality 0-8, no negative count, dilution or age,
+        // stations 0-1023, heights finite and in metres. pynmea2 takes each
+        // as it stands.
+        {"gga quality 8", TRUE, SameGga},
+        {"gga quality 9", FALSE, Pynmea2Keeps("gps_qual", "9")},
+        {"gga quality 11", FALSE, Pynmea2Keeps("gps_qual", "11")},
+        {"gga quality -1", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(p.Text("gps_qual"), "-1");
+             EXPECT_EQ(r.position.nQuality, 0) << "not stored as +1";
+         }},
+        {"gga hdop -1.0", FALSE, Pynmea2Keeps("horizontal_dil", "-1.0")},
+        {"gga satellites -5", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(p.Text("num_sats"), "-5");
+             EXPECT_EQ(r.data.nCode, 0);
+         }},
+        {"gga age -3", FALSE, Pynmea2Keeps("age_gps_data", "-3")},
+        {"gga station 1023", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameGga(r, p);
+             Station(r, std::atoi(p.Text("ref_station_id").c_str()));
+         }},
+        {"gga station 1024", FALSE, Pynmea2Keeps("ref_station_id", "1024")},
+        {"gga station -1", FALSE, Pynmea2Keeps("ref_station_id", "-1")},
+        {"gga altitude of 400 digits", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(p.Text("altitude"), "inf");
+             EXPECT_TRUE(std::isfinite(r.position.dHeight)) << "no height of +inf";
+         }},
+        {"gga altitude unit F", FALSE, Pynmea2Keeps("altitude_units", "F")},
+        {"gga separation unit F", FALSE, Pynmea2Keeps("geo_sep_units", "F")},
+        {"gga latitude 4807. without decimals", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(p.Text("lat"), "4807.");
+             EXPECT_EQ(r.position.dLatitude, 0.0);
+         }},
+
+        // Courses and headings in [0, 360), no negative speed or depth,
+        // variations to 180 degrees, the unit letters of the sentence.
+        {"rmc course 359.9", TRUE, SameRmc},
+        {"rmc course 360.0", FALSE, Pynmea2Keeps("true_course", "360.0")},
+        {"rmc course -0.1", FALSE, Pynmea2Keeps("true_course", "-0.1")},
+        {"rmc speed -0.5", FALSE, Pynmea2Keeps("spd_over_grnd", "-0.5")},
+        {"rmc variation 181", FALSE, Pynmea2Keeps("mag_variation", "181.0")},
+        {"rmc variation sense X", FALSE, Pynmea2Keeps("mag_var_dir", "X")},
+        {"vtg course -5.0", FALSE, Pynmea2Keeps("true_track", "-5.0")},
+        {"vtg magnetic 360.0", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(p.Text("mag_track"), "360.0");
+             EXPECT_FLOAT_EQ(r.data.fValue, 54.7f) << "the true course read before it stays";
+         }},
+        {"vtg speed -0.5", FALSE, Pynmea2Keeps("spd_over_grnd_kts", "-0.5")},
+        {"vtg unit letters swapped", FALSE, Pynmea2Keeps("true_track_sym", "N")},
+        {"vtg km/h 01x0.2", FALSE, Pynmea2Keeps("spd_over_grnd_kmph", "01x0.2")},
+        {"vtg in range", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(r.data.nCode, 11);
+             EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("true_track")));
+             EXPECT_NEAR(UnitsToKnots(r.data.dAmount), p.Number("spd_over_grnd_kts"), 1e-5);
+         }},
+        {"hdt 1000", FALSE, Pynmea2Keeps("heading", "1000.0")},
+        {"hdt 360.0", FALSE, Pynmea2Keeps("heading", "360.0")},
+        {"hdt 359.9", TRUE, SameHeading},
+        {"dbt -5 m", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(p.Text("depth_meters"), "-5.0");
+             EXPECT_EQ(r.value.dValue, 0.0);
+         }},
+        {"dbt unit X", FALSE, Pynmea2Keeps("unit_meters", "X")},
+        {"dbt in range", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) { EXPECT_EQ(r.value.dValue, p.Number("depth_meters")); }},
+
+        // ZDA's four digits are the year itself; there is no year 0.
+        {"zda year 0001", TRUE, SameZdaDate},
+        {"zda year 0094", TRUE, SameZdaDate},
+        {"zda year 0000", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(r.time.wYear, 0);
+             EXPECT_EQ(r.data.nTimeValid, 0);
+             EXPECT_EQ(p.Text("datestamp"), "") << "datetime has no year 0";
+         }},
+        {"zda year 2004", TRUE, SameZdaDate},
+
+        // Checksum digits in lower case are read; a wrong one stays wrong.
+        {"ec-10x gga lower-case checksum", TRUE, SameGga},
+        {"ec-10x rmc lower-case checksum", TRUE, SameRmc},
+        {"ec-10x gll lower-case checksum", TRUE, SameGllFix},
+        {"ec-10x gga wrong lower-case checksum", FALSE, nullptr, false},
     };
     ASSERT_EQ(Readings().size(), cases.size()) << "a row of the data file without its case";
     for (const FieldCase& c : cases) {
@@ -333,7 +498,7 @@ TEST(NmeaFields, TableAgainstPynmea2)
         const std::string text =
             c.lineEnd ? reading.sentence : reading.sentence.substr(0, reading.sentence.size() - 2);
         const std::string cleaned = WithoutControlCharacters(reading.sentence);
-        const bool controlled = c.lineEnd && cleaned != reading.sentence;
+        const bool controlled = c.lineEnd && HasBytesOutsideAscii(reading.sentence);
         NmeaRecords r;
         EXPECT_EQ(sentence->Parse(CString(text), &r.data), c.result) << text;
         if (controlled) {

@@ -253,15 +253,19 @@ TEST(NmeaGll, ParseTable)
             {"no status, checksum with M", WithChecksum("$GPGLL,4807.038,N,01131.000,E,12351M"), TRUE,
              codes(8, 7, 0)},
             {"an empty status", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,"), TRUE, codes(8, 7, 0)},
-            {"another status letter", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,X"), TRUE,
+            // A status is exactly "A" or "V": another letter refuses the sentence.
+            {"another status letter", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,X"), FALSE,
              codes(8, 7, 0)},
             {"status without a time", WithChecksum("$GPGLL,4807.038,N,01131.000,E,,A"), FALSE,
              codes(4, 7, 0)},
             {"a time too short", WithChecksum("$GPGLL,4807.038,N,01131.000,E,1235,A"), FALSE, codes(4, 7, 0)},
             {"wrong checksum", "$GPGLL,4807.038,N,01131.000,E,123519,A*00\r\n", FALSE, codes(4, 7, 1)},
             {"missing fields", WithChecksum("$GPGLL,4807.038"), FALSE},
-            // No status says the fix is valid (code 7): an empty position is refused.
-            {"empty fields", WithChecksum("$GPGLL,,,,,,"), FALSE, codes(8, 7, 0)},
+            // Without a status only the position says whether there is a fix:
+            // empty fields are none.
+            {"empty fields", WithChecksum("$GPGLL,,,,,,"), TRUE, codes(8, 0, 0)},
+            {"empty position only", WithChecksum("$GPGLL,,,,"), TRUE, codes(8, 0, 0)},
+            {"empty position and height", WithChecksum("GLL,,,,,00012.346,M"), TRUE, codes(2, 0, 0)},
             {"empty position, status V", WithChecksum("$GPGLL,,,,,225444,V"), TRUE, codes(4, 0, 1)},
             {"over-long", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,D,x,y,z"), TRUE,
              codes(4, 7, 1)},

@@ -335,11 +335,13 @@ std::vector<PrintedSentence> FormatReferenceTable()
             r.data.dAmount = KnotsToUnits(f.speedKnots);
             CWCV wcv(8);
             add(wcv, "wcv", "velocity=" + Number(f.speedKnots) + ";waypoint_id=" + Number(f.satellites));
-            r.data.dAmount = f.height * 1000.0;
+            // A distance is not negative; -999.0 and less is the mark of none.
+            const double distance = std::fabs(f.height);
+            r.data.dAmount = distance * 1000.0;
             r.data.nCode = f.quality;
             CWNC wnc(4);
             add(wnc, "wnc",
-                "dist_nautical_miles=" + Number(f.height * 1000.0 / 1852.0) + ";dist_km=" + Number(f.height) +
+                "dist_nautical_miles=" + Number(distance * 1000.0 / 1852.0) + ";dist_km=" + Number(distance) +
                     ";waypoint_origin_id=" + Number(f.satellites) + ";waypoint_dest_id=" + Number(f.quality));
         }
     }

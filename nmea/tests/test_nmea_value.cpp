@@ -156,10 +156,12 @@ TEST(NmeaDbt, ParseTable)
             {
                 // nmea-simple 3.3.0, tests/DBT.ts.
                 {"metres with M", "$IIDBT,036.41,f,011.10,M,005.99,F*25", TRUE, Value(11.10)},
-                {"feet converted when the metres unit is not M",
-                 WithChecksum("$IIDBT,036.41,f,011.10,x,005.99,F"), TRUE, Value(36.41 * 0.3048)},
-                {"no conversion without the feet unit f", WithChecksum("$IIDBT,036.41,F,011.10,x,005.99,F"),
-                 TRUE, Value(11.10)},
+                // Each unit letter is the one DBT defines: "f", "M", "F".
+                {"a metres unit DBT does not define", WithChecksum("$IIDBT,036.41,f,011.10,x,005.99,F"), FALSE,
+                 Value(11.10)},
+                {"fathoms' unit in place of feet", WithChecksum("$IIDBT,036.41,F,011.10,M,005.99,F"), FALSE,
+                 Value(0.0)},
+                {"without fathoms", WithChecksum("$IIDBT,036.41,f,011.10,M"), TRUE, Value(11.10)},
                 {"empty metres field", WithChecksum("$IIDBT,036.41,f,,M,005.99,F"), FALSE},
                 {"empty feet field", WithChecksum("$IIDBT,,f,011.10,M,005.99,F"), FALSE},
                 {"empty metres unit", WithChecksum("$IIDBT,036.41,f,011.10,,005.99,F"), FALSE, Value(11.10)},

@@ -1,14 +1,26 @@
 #!/usr/bin/python3
-"""Sentences of the field-walk, control-character and local-zone cases, with
-their checksums, and what Debian's python3-nmea2 (pynmea2 1.15) reads from
-them, for the library's table test (test_nmea_fields.cpp).
+"""Sentences of the field-walk, control-character and local-zone cases, and of
+status, number, unit, year and checksum fields inside and outside NMEA 0183's
+sets (status exactly A or V; GGA quality 0-8; stations 0000-1023; courses and
+headings in [0, 360); speeds, dilutions, counts, ages and depths not negative;
+variations to 180 degrees; the unit letters each sentence defines; ZDA's
+four-digit years; checksum digits in either case), with their checksums, and
+what Debian's python3-nmea2 (pynmea2 1.15) reads from them, for the library's
+table test (test_nmea_fields.cpp).
+
+Two kinds of sentence are a receiver's own: the Magellan eXplorist 110's GLL
+with the mode letter "N" in its status field (from gpsd's regression log of
+that receiver, as the sentence was reported), and sentences in the Magellan
+EC-10X's style with lower-case checksum digits (bodies of our own, their
+checksums computed here).
 
 Made with: /usr/bin/python3 nmea/tests/data/make_field_cases.py > nmea/tests/data/field_cases_pynmea2.txt
 
 Each output line: legend<TAB>sentence<TAB>key=value;... as pynmea2 reads it
 (empty when pynmea2 refuses the sentence). Bytes below 0x20 and from 0x7F on
 are written as \\xHH. Times are hh:mm:ss.ffffff, positions in degrees, empty
-fields as "". For ZDA also pynmea2's UTC offset in minutes from its tzinfo.
+fields as "", and a key empty where pynmea2 cannot convert its field. For ZDA
+also pynmea2's UTC offset in minutes from its tzinfo.
 """
 import datetime
 from functools import reduce
@@ -16,9 +28,41 @@ from functools import reduce
 import pynmea2
 
 
+def checksum(body):
+    return reduce(lambda a, c: a ^ ord(c), body, 0)
+
+
 def sentence(body):
-    checksum = reduce(lambda a, c: a ^ ord(c), body, 0)
-    return f"${body}*{checksum:02X}"
+    return f"${body}*{checksum(body):02X}"
+
+
+def lower(body):
+    """The checksum in lower-case hex digits; the body must give a letter."""
+    digits = f"{checksum(body):02x}"
+    assert any(c in "abcdef" for c in digits), body
+    return f"${body}*{digits}"
+
+
+def gga(quality="1", sats="08", hdop="0.9", alt="545.4", alt_unit="M", sep="46.9", sep_unit="M", age="",
+        station="", lat="4807.038"):
+    return sentence(f"GPGGA,123519,{lat},N,01131.000,E,{quality},{sats},{hdop},{alt},{alt_unit},{sep},{sep_unit},"
+                    f"{age},{station}")
+
+
+def rmc(status="A", speed="022.4", course="084.4", variation="003.1", sense="W"):
+    return sentence(f"GPRMC,123519,{status},4807.038,N,01131.000,E,{speed},{course},230394,{variation},{sense}")
+
+
+def gll(time="225444", status="A"):
+    return sentence(f"GPGLL,4916.45,N,12311.12,W,{time},{status}")
+
+
+def vtg(fields):
+    return sentence(f"GPVTG,{fields}")
+
+
+def zda(date):
+    return sentence(f"GPZDA,160012.71,{date},-05,00")
 
 
 CASES = [
@@ -77,17 +121,81 @@ CASES = [
     ("zda 05,-30", sentence("GPZDA,160012.71,11,03,2004,05,-30")),
     ("zda -05 without minutes", sentence("GPZDA,160012.71,11,03,2004,-05")),
     ("zda -01,00", sentence("GPZDA,160012.71,11,03,2004,-01,00")),
+    # Status: exactly "A" is a fix, "V" none, anything else refuses.
+    ("gll explorist 110 status N", "$GPGLL,3728.0549,N,12213.8639,W,014413.076,N,V*50"),
+    ("gll status A", gll()),
+    ("gll status V", gll(status="V")),
+    ("gll status v", gll(status="v")),
+    ("gll status X", gll(status="X")),
+    ("gll status AX", gll(status="AX")),
+    ("gll status AV", gll(status="AV")),
+    ("gll time 999999 status X", gll("999999", "X")),
+    ("rmc status V", rmc("V")),
+    ("rmc status v", rmc("v")),
+    ("rmc status X", rmc("X")),
+    ("rmc status AX", rmc("AX")),
+    ("rmc status AV", rmc("AV")),
+    ("rmc status empty", rmc("")),
+    # GGA's numbers: quality 0-8, counts, dilutions and ages not negative,
+    # stations 0-1023, heights in metres and finite.
+    ("gga quality 8", gga("8")),
+    ("gga quality 9", gga("9")),
+    ("gga quality 11", gga("11")),
+    ("gga quality -1", gga("-1")),
+    ("gga hdop -1.0", gga(hdop="-1.0")),
+    ("gga satellites -5", gga(sats="-5")),
+    ("gga age -3", gga(age="-3", station="0064")),
+    ("gga station 1023", gga(age="3.0", station="1023")),
+    ("gga station 1024", gga(age="3.0", station="1024")),
+    ("gga station -1", gga(age="3.0", station="-1")),
+    ("gga altitude of 400 digits", gga(alt="1" + "0" * 399)),
+    ("gga altitude unit F", gga(alt_unit="F")),
+    ("gga separation unit F", gga(sep_unit="F")),
+    ("gga latitude 4807. without decimals", gga(lat="4807.")),
+    # Courses and headings in [0, 360), speeds not negative, variation to 180.
+    ("rmc course 359.9", rmc(course="359.9")),
+    ("rmc course 360.0", rmc(course="360.0")),
+    ("rmc course -0.1", rmc(course="-0.1")),
+    ("rmc speed -0.5", rmc(speed="-0.5")),
+    ("rmc variation 181", rmc(variation="181.0")),
+    ("rmc variation sense X", rmc(sense="X")),
+    ("vtg course -5.0", vtg("-5.0,T,034.4,M,005.5,N,010.2,K")),
+    ("vtg magnetic 360.0", vtg("054.7,T,360.0,M,005.5,N,010.2,K")),
+    ("vtg speed -0.5", vtg("054.7,T,034.4,M,-0.5,N,010.2,K")),
+    ("vtg unit letters swapped", vtg("054.7,N,034.4,M,005.5,T,010.2,K")),
+    ("vtg km/h 01x0.2", vtg("054.7,T,034.4,M,005.5,N,01x0.2,K")),
+    ("vtg in range", vtg("054.7,T,034.4,M,005.5,N,010.2,K")),
+    ("hdt 1000", sentence("GPHDT,1000.0,T")),
+    ("hdt 360.0", sentence("GPHDT,360.0,T")),
+    ("hdt 359.9", sentence("GPHDT,359.9,T")),
+    ("dbt -5 m", sentence("SDDBT,16.4,f,-5.0,M,2.7,F")),
+    ("dbt unit X", sentence("SDDBT,16.4,f,5.0,X,2.7,F")),
+    ("dbt in range", sentence("SDDBT,16.4,f,5.0,M,2.7,F")),
+    # ZDA's year has four digits and is taken as it stands; there is no year 0.
+    ("zda year 0001", zda("01,01,0001")),
+    ("zda year 0094", zda("04,07,0094")),
+    ("zda year 0000", zda("01,01,0000")),
+    ("zda year 2004", zda("11,03,2004")),
+    # Lower-case checksum digits, as the Magellan EC-10X sends them.
+    ("ec-10x gga lower-case checksum", lower("GPGGA,183738,3907.356,N,12102.482,W,1,05,1.6,646.4,M,-24.1,M,,")),
+    ("ec-10x rmc lower-case checksum", lower("GPRMC,183738,A,3907.482,N,12102.436,W,000.0,015.5,080301,015.5,E")),
+    ("ec-10x gll lower-case checksum", lower("GPGLL,3907.3600,N,12102.4790,W,183739,A")),
+    ("ec-10x gga wrong lower-case checksum",
+     "$GPGGA,183738,3907.356,N,12102.482,W,1,05,1.6,646.4,M,-24.1,M,,*" +
+     f"{checksum('GPGGA,183738,3907.356,N,12102.482,W,1,05,1.6,646.4,M,-24.1,M,,') ^ 0x01:02x}"),
 ]
 
 KEYS = {
     "GGA": ["timestamp", "latitude", "longitude", "gps_qual", "num_sats", "horizontal_dil", "altitude",
-            "geo_sep", "age_gps_data", "ref_station_id"],
+            "geo_sep", "age_gps_data", "ref_station_id", "altitude_units", "geo_sep_units", "lat"],
     "RMC": ["timestamp", "status", "latitude", "longitude", "spd_over_grnd", "true_course", "datestamp",
-            "mag_variation", "mag_var_dir"],
-    "VTG": ["true_track", "mag_track", "spd_over_grnd_kts", "spd_over_grnd_kmph"],
-    "GLL": ["latitude", "longitude", "timestamp", "status"],
+            "mag_variation", "mag_var_dir", "is_valid"],
+    "VTG": ["true_track", "mag_track", "spd_over_grnd_kts", "spd_over_grnd_kmph", "true_track_sym",
+            "mag_track_sym", "spd_over_grnd_kts_sym", "spd_over_grnd_kmph_sym"],
+    "GLL": ["latitude", "longitude", "timestamp", "status", "is_valid"],
     "HDT": ["heading", "hdg_true"],
-    "ZDA": ["timestamp", "day", "month", "year", "local_zone", "local_zone_minutes"],
+    "ZDA": ["timestamp", "day", "month", "year", "local_zone", "local_zone_minutes", "datestamp"],
+    "DBT": ["depth_feet", "unit_feet", "depth_meters", "unit_meters", "depth_fathoms", "unit_fathoms"],
 }
 
 
@@ -101,6 +209,13 @@ def text(value):
     return value if isinstance(value, str) else str(value)
 
 
+def attribute(parsed, key):
+    try:
+        return text(getattr(parsed, key, None))
+    except (ValueError, TypeError):
+        return ""  # pynmea2 cannot convert the field (ZDA's year 0)
+
+
 def escaped(s):
     return "".join(f"\\x{ord(c):02X}" if ord(c) < 0x20 or ord(c) >= 0x7F else c for c in s)
 
@@ -109,7 +224,7 @@ print("# pynmea2 1.15 (Debian python3-nmea2) readings; see make_field_cases.py")
 for legend, s in CASES:
     try:
         parsed = pynmea2.parse(s, check=True)
-        values = ";".join(f"{key}={text(getattr(parsed, key, None))}" for key in KEYS[parsed.sentence_type])
+        values = ";".join(f"{key}={attribute(parsed, key)}" for key in KEYS[parsed.sentence_type])
         if parsed.sentence_type == "ZDA":
             try:  # pynmea2 adds the minutes with their own sign only
                 offset = parsed.tzinfo.utcoffset(None).total_seconds() / 60
