@@ -1,7 +1,9 @@
 // Survey data file records: a transducer of 100,000 pings with 16 footprints
 // each written and read through a CArchive over a CMemFile, beside a plain
 // loop over the same byte layout (memcpy into a buffer, and back into plain
-// structs with a vector of footprints per ping).
+// structs with a vector of footprints per ping). Each reader runs once before
+// the timing, so that its first touches of fresh memory are not its figure;
+// the figures are medians of repetitions.
 #include "datafiles/Transducer.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,9 @@
 //     4096-byte blocks, synced as CRDK::Save syncs, and read back;
 //   - GEOS's Douglas-Peucker simplification of the same outlines with the
 //     same tolerance.
-// Counters: bytes per second and the peak resident memory of the process.
+// Counters: bytes per second and the peak resident memory of the process,
+// and for ReadAll the time of the process's first read (into memory never
+// touched). The figures are medians of repetitions.
 #include "datafiles/RDK.h"
 #include "datafiles/RDKCoverage.h"
 #include "geometry/RealPolyDPReducer.h"
