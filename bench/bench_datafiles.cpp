@@ -1,7 +1,9 @@
 // Survey data file records: a transducer of 100,000 pings with 16 footprints
 // each written and read through a CArchive over a CMemFile, beside a plain
 // loop over the same byte layout (memcpy into a buffer, and back into plain
-// structs with a vector of footprints per ping).
+// structs with a vector of footprints per ping). Each reader runs once before
+// the timing, so that its first touches of fresh memory are not its figure;
+// the figures are medians of repetitions.
 #include "datafiles/Transducer.h"
 
 #include <benchmark/benchmark.h>
@@ -73,11 +75,16 @@ void BM_TransducerWrite(benchmark::State& state)
 void BM_TransducerRead(benchmark::State& state)
 {
     std::vector<BYTE> bytes = Stored(Shared());
-    for (auto _ : state) {
+    auto read = [&bytes] {
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
         CArchive ar(&file, CArchive::load, 1 << 16);
         auto t = std::make_unique<CTransducer>();
         t->Serialize(ar);
+        return t;
+    };
+    read(); // the first read, before the timing, meets pages never touched
+    for (auto _ : state) {
+        auto t = read();
         benchmark::DoNotOptimize(t->m_Pings.GetData());
         // Freeing what was read is not part of reading, here or in the plain loop.
         state.PauseTiming();
@@ -191,44 +198,52 @@ void BM_PlainWrite(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+// The plain loop's read of the stored transducer.
+std::vector<PlainPing> PlainReadOnce(const std::vector<BYTE>& bytes)
+{
+    const BYTE* p = bytes.data() + 65;
+    uint32_t n;
+    Take(p, n);
+    std::vector<PlainPing> pings(n);
+    for (PlainPing& q : pings) {
+        Take(p, q.version);
+        Take(p, q.time);
+        Take(p, q.raw);
+        Take(p, q.cor);
+        Take(p, q.shift);
+        Take(p, q.voff);
+        Take(p, q.flags);
+        Take(p, q.number);
+        Take(p, q.w1);
+        Take(p, q.w2);
+        Take(p, q.f1);
+        Take(p, q.f2);
+        Take(p, q.nOffsets);
+        Take(p, q.info);
+        Take(p, q.block);
+        uint32_t m;
+        Take(p, m);
+        q.feet.resize(m);
+        for (PlainFoot& g : q.feet) {
+            Take(p, g.version);
+            Take(p, g.beam);
+            Take(p, g.raw);
+            Take(p, g.cor);
+            Take(p, g.flags);
+            Take(p, g.tag);
+            Take(p, g.aux);
+            Take(p, g.aux4);
+        }
+    }
+    return pings;
+}
+
 void BM_PlainRead(benchmark::State& state)
 {
     std::vector<BYTE> bytes = Stored(Shared());
+    PlainReadOnce(bytes); // before the timing, as for the transducer
     for (auto _ : state) {
-        const BYTE* p = bytes.data() + 65;
-        uint32_t n;
-        Take(p, n);
-        std::vector<PlainPing> pings(n);
-        for (PlainPing& q : pings) {
-            Take(p, q.version);
-            Take(p, q.time);
-            Take(p, q.raw);
-            Take(p, q.cor);
-            Take(p, q.shift);
-            Take(p, q.voff);
-            Take(p, q.flags);
-            Take(p, q.number);
-            Take(p, q.w1);
-            Take(p, q.w2);
-            Take(p, q.f1);
-            Take(p, q.f2);
-            Take(p, q.nOffsets);
-            Take(p, q.info);
-            Take(p, q.block);
-            uint32_t m;
-            Take(p, m);
-            q.feet.resize(m);
-            for (PlainFoot& g : q.feet) {
-                Take(p, g.version);
-                Take(p, g.beam);
-                Take(p, g.raw);
-                Take(p, g.cor);
-                Take(p, g.flags);
-                Take(p, g.tag);
-                Take(p, g.aux);
-                Take(p, g.aux4);
-            }
-        }
+        std::vector<PlainPing> pings = PlainReadOnce(bytes);
         benchmark::DoNotOptimize(pings.data());
         state.PauseTiming();
         std::vector<PlainPing>().swap(pings);
@@ -239,8 +254,9 @@ void BM_PlainRead(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TransducerWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TransducerRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+// Each a median of repetitions.
+BENCHMARK(BM_TransducerWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransducerRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -6,7 +6,9 @@
 //     4096-byte blocks, synced as CRDK::Save syncs, and read back;
 //   - GEOS's Douglas-Peucker simplification of the same outlines with the
 //     same tolerance.
-// Counters: bytes per second and the peak resident memory of the process.
+// Counters: bytes per second and the peak resident memory of the process,
+// and for ReadAll the time of the process's first read (into memory never
+// touched). The figures are medians of repetitions.
 #include "datafiles/RDK.h"
 #include "datafiles/RDKCoverage.h"
 #include "geometry/RealPolyDPReducer.h"
@@ -15,12 +17,15 @@
 #include <geos_c.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,10 +215,29 @@ void BM_PlainWrite(benchmark::State& state)
     SetCounters(state, bytes);
 }
 
+// Memory a document freed is kept by the allocator for the next one (the
+// ping arrays are beyond the sizes glibc keeps on its own), so that a read
+// fills warm arrays as the plain read fills its warm buffer.
+void KeepFreedMemory()
+{
+    static const bool kept = [] {
+        return mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()) == 1;
+    }();
+    (void)kept;
+}
+
 void BM_RdkReadAll(benchmark::State& state)
 {
     const std::string& path = SavedFile();
     size_t bytes = FileSize(path);
+    KeepFreedMemory();
+    // One read before the timing: the file in the page cache as for the
+    // plain read, and the arrays warm. Its time is the first read's of the
+    // process, into memory never touched.
+    const auto start = std::chrono::steady_clock::now();
+    if (!std::make_unique<CRDK>()->ReadAll(path.c_str()))
+        state.SkipWithError("read failed");
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
     for (auto _ : state) {
         auto r = std::make_unique<CRDK>();
         if (!r->ReadAll(path.c_str()))
@@ -225,6 +249,7 @@ void BM_RdkReadAll(benchmark::State& state)
         state.ResumeTiming();
     }
     SetCounters(state, bytes);
+    state.counters["first_read_ms"] = first.count();
 }
 
 void BM_PlainRead(benchmark::State& state)
@@ -232,14 +257,17 @@ void BM_PlainRead(benchmark::State& state)
     const std::string& path = SavedFile();
     size_t bytes = FileSize(path);
     std::vector<char> block(4096);
-    for (auto _ : state) {
+    auto read = [&] {
         int fd = ::open(path.c_str(), O_RDONLY);
         size_t total = 0;
         for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;)
             total += static_cast<size_t>(got);
         ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
+        return total;
+    };
+    benchmark::DoNotOptimize(read());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read());
     SetCounters(state, bytes);
 }
 
@@ -330,10 +358,15 @@ void BM_GeosSimplify(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RdkSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_RdkReadAll)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Each a median of repetitions, the readers after a read before the timing.
+BENCHMARK(BM_RdkSave)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_RdkReadAll)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true)
+    ->UseRealTime();
 BENCHMARK(BM_ComputeCoverage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DPReducerOnOutlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosSimplify)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 
 #include "datafiles/RDKArchive.h"
 
+#include <algorithm>
+
 namespace FootPrintInfo {
 
 IMPLEMENT_SERIAL(Container, CObject, 1)
@@ -11,26 +13,19 @@ Container::Container(const Container& other) : CObject()
     *this = other;
 }
 
-Container::Container(Container&& other) noexcept : CObject(), m_Items(std::move(other.m_Items))
-{
-    other.m_Items.clear();
-}
+Container::Container(Container&& other) noexcept : CObject(), m_Items(std::move(other.m_Items)) {}
 
 Container& Container::operator=(const Container& other)
 {
-    if (this != &other) {
-        std::vector<Item> copy(other.m_Items);
-        m_Items.swap(copy);
-    }
+    if (this != &other)
+        m_Items = other.m_Items;
     return *this;
 }
 
 Container& Container::operator=(Container&& other) noexcept
 {
-    if (this != &other) {
-        m_Items.swap(other.m_Items);
-        other.m_Items.clear();
-    }
+    if (this != &other)
+        m_Items = std::move(other.m_Items);
     return *this;
 }
 
@@ -57,7 +52,7 @@ bool SameKeys(const Item& a, const Item& b, int nLevels)
 }
 
 // The end of the run of items from first that share the first nLevels keys.
-size_t RunEnd(const std::vector<Item>& items, size_t first, size_t end, int nLevels)
+size_t RunEnd(std::span<const Item> items, size_t first, size_t end, int nLevels)
 {
     size_t i = first + 1;
     while (i < end && SameKeys(items[first], items[i], nLevels))
@@ -65,7 +60,7 @@ size_t RunEnd(const std::vector<Item>& items, size_t first, size_t end, int nLev
     return i;
 }
 
-DWORD CountRuns(const std::vector<Item>& items, size_t first, size_t end, int nLevels)
+DWORD CountRuns(std::span<const Item> items, size_t first, size_t end, int nLevels)
 {
     DWORD n = 0;
     for (size_t i = first; i < end; i = RunEnd(items, i, end, nLevels))
@@ -78,7 +73,7 @@ DWORD CountRuns(const std::vector<Item>& items, size_t first, size_t end, int nL
 size_t Container::FindList(signed char key1, LONG key2, LONG key3, DWORD key4, bool& bFound) const
 {
     bFound = false;
-    if (m_Items.empty() || CompareKeys(m_Items.back(), key1, key2, key3, key4) < 0)
+    if (m_Items.empty() || CompareKeys(m_Items[m_Items.GetUpperBound()], key1, key2, key3, key4) < 0)
         return m_Items.size();
     size_t lo = 0, hi = m_Items.size();
     while (lo < hi) {
@@ -98,7 +93,7 @@ void Container::Add(const Entry& entry, BYTE mark)
     bool bFound;
     size_t at = FindList(entry.Key1, entry.Key2, entry.Key3, entry.Key4, bFound);
     if (!bFound) {
-        m_Items.insert(m_Items.begin() + static_cast<std::ptrdiff_t>(at), item);
+        m_Items.InsertAt(static_cast<INT_PTR>(at), item);
         return;
     }
     if (m_Items[at].bEmpty) {
@@ -106,7 +101,7 @@ void Container::Add(const Entry& entry, BYTE mark)
         return;
     }
     size_t end = RunEnd(m_Items, at, m_Items.size(), 4);
-    m_Items.insert(m_Items.begin() + static_cast<std::ptrdiff_t>(end), item);
+    m_Items.InsertAt(static_cast<INT_PTR>(end), item);
 }
 
 void Container::Insert(signed char key1, LONG key2, LONG key3, DWORD key4, const PairList& list)
@@ -120,7 +115,7 @@ void Container::Insert(signed char key1, LONG key2, LONG key3, DWORD key4, const
         run.push_back(Item{key1, true, 0, key2, key3, key4, 0});
     for (const Pair& p : list)
         run.push_back(Item{key1, false, p.Value, key2, key3, key4, p.Mark});
-    m_Items.insert(m_Items.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+    m_Items.InsertAt(static_cast<INT_PTR>(at), run.data(), run.size());
 }
 
 namespace {
@@ -167,6 +162,80 @@ void Container::Serialize(CArchive& ar)
         }
         return;
     }
+    if (!LoadUsualInPlace(ar, nullptr))
+        Load(ar);
+}
+
+bool Container::LoadUsualInPlace(CArchive& ar, CRecordArena* pArena)
+{
+    using RDKArchive::LoadLE;
+    constexpr UINT kHead = 1 + 4;                     // version, lists at level 1
+    constexpr UINT kChain = kHead + 3 * (4 + 4) + 4 + 4; // one key and count a level, key 4, pairs
+    const BYTE* p = ar.GetBuffered(kHead);
+    if (!p || p[0] != Version)
+        return false;
+    ++p;
+    const auto n1 = static_cast<LONG>(LoadLE<DWORD>(p));
+    if (n1 <= 0) {
+        Clear();
+        ar.TakeBuffered(kHead);
+        return true;
+    }
+    if (n1 != 1 || !(p = ar.GetBuffered(kChain)))
+        return false;
+    p += kHead;
+    LONG keys[3];
+    for (LONG& key : keys) {
+        key = static_cast<LONG>(LoadLE<DWORD>(p));
+        if (LoadLE<DWORD>(p) != 1)
+            return false;
+    }
+    const DWORD key4 = LoadLE<DWORD>(p);
+    const auto nPairs = static_cast<LONG>(LoadLE<DWORD>(p));
+    const size_t nItems = nPairs > 0 ? static_cast<size_t>(nPairs) : 1;
+    constexpr LONG kMostInPlace = 1 << 16;
+    if (nPairs > kMostInPlace || !(p = ar.GetBuffered(kChain + static_cast<UINT>(nPairs > 0 ? nPairs : 0) * 3)))
+        return false;
+    p += kChain;
+    const auto key1 = static_cast<signed char>(keys[0] & 0xFF);
+    CRecordArray<Item> items;
+    if (pArena)
+        items.SetSizeIn(*pArena, nItems);
+    else
+        items.SetSize(static_cast<INT_PTR>(nItems));
+    Item* out = items.GetData();
+    if (nPairs <= 0) {
+        out[0] = Item{key1, true, 0, keys[1], keys[2], key4, 0};
+    } else {
+        for (size_t i = 0; i < nItems; ++i) {
+            const WORD value = LoadLE<WORD>(p);
+            out[i] = Item{key1, false, value, keys[1], keys[2], key4, LoadLE<BYTE>(p)};
+        }
+    }
+    m_Items.Swap(items);
+    ar.TakeBuffered(kChain + static_cast<UINT>(nPairs > 0 ? nPairs : 0) * 3);
+    return true;
+}
+
+void Container::Read(CArchive& ar, CRecordArena& arena)
+{
+    if (LoadUsualInPlace(ar, &arena))
+        return;
+    // Read into storage kept for the purpose, then placed in the arena
+    // whole, so that a container of any size takes one piece of it.
+    thread_local CRecordArray<Item> scratch;
+    m_Items.Swap(scratch);
+    Load(ar);
+    CRecordArray<Item> placed;
+    placed.SetSizeIn(arena, m_Items.size());
+    std::copy(m_Items.begin(), m_Items.end(), placed.begin());
+    m_Items.Swap(placed);
+    placed.RemoveAll();
+    scratch.Swap(placed);
+}
+
+void Container::Load(CArchive& ar)
+{
     Clear();
     BYTE nVersion;
     ar >> nVersion;
@@ -195,13 +264,13 @@ void Container::Serialize(CArchive& ar)
                     if (at == m_Items.size() && !bFound) {
                         // Lists in key order, as written: appended where they stand.
                         if (nPairs <= 0)
-                            m_Items.push_back(Item{key1, true, 0, k2, k3, k4, 0});
+                            m_Items.Add(Item{key1, true, 0, k2, k3, k4, 0});
                         else if (m_Items.empty())
-                            m_Items.reserve(static_cast<size_t>(nPairs));
+                            m_Items.Reserve(static_cast<size_t>(nPairs));
                         for (LONG p = 0; p < nPairs; ++p) {
                             Item item{key1, false, 0, k2, k3, k4, 0};
                             ar >> item.Value >> item.Mark;
-                            m_Items.push_back(item);
+                            m_Items.Add(item);
                         }
                         continue;
                     }
@@ -234,7 +303,7 @@ bool ContainerIterator::First()
 // The walk ends at the end of the items or at the first empty list.
 bool ContainerIterator::IsValid() const
 {
-    const std::vector<Item>& items = m_pContainer->GetItems();
+    const std::span<const Item> items = m_pContainer->GetItems();
     return m_nItem < items.size() && !items[m_nItem].bEmpty;
 }
 

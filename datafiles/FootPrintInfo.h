@@ -2,8 +2,10 @@
 // (value, mark) pairs filed under four ordered keys, and a walk over them.
 #pragma once
 
+#include "datafiles/RecordArena.h"
 #include "platform/mfc/Afx.h"
 
+#include <span>
 #include <vector>
 
 namespace FootPrintInfo {
@@ -52,7 +54,7 @@ public:
     Container& operator=(Container&& other) noexcept;
     ~Container() override = default;
 
-    void Clear() { m_Items.clear(); }
+    void Clear() { m_Items.RemoveAll(); }
     BOOL IsEmpty() const { return m_Items.empty(); }
     void Add(const Entry& entry, BYTE mark);
     // Files a copy of list under the keys unless key4 already holds a list.
@@ -61,14 +63,21 @@ public:
     // Writes version 1 in key order; reading clears first. Any other version:
     // "File %s: (PipeMarker::SourceInfo)", cause 7.
     void Serialize(CArchive& ar) override;
+    // Reads as Serialize does, the items placed in the arena's blocks.
+    void Read(CArchive& ar, CRecordArena& arena);
 
-    const std::vector<Item>& GetItems() const { return m_Items; }
+    std::span<const Item> GetItems() const { return m_Items; }
 
 private:
     // Where a list under these keys starts (or would go), and whether one is there.
     size_t FindList(signed char key1, LONG key2, LONG key3, DWORD key4, bool& bFound) const;
+    void Load(CArchive& ar);
+    // The usual forms, no list or a single one, decoded where they stand in
+    // the loading archive's buffer, the items in the arena's storage when
+    // one is given; false, with nothing read, for any other case.
+    bool LoadUsualInPlace(CArchive& ar, CRecordArena* pArena);
 
-    std::vector<Item> m_Items;
+    CRecordArray<Item> m_Items;
 };
 
 class ContainerIterator {

@@ -837,6 +837,16 @@ void CPing::Serialize(CArchive& ar)
             m_FootPrints.ElementAt(i).Serialize(ar);
         return;
     }
+    Load(ar, nullptr);
+}
+
+void CPing::Read(CArchive& ar, CRecordArena& arena)
+{
+    Load(ar, &arena);
+}
+
+void CPing::Load(CArchive& ar, CRecordArena* pArena)
+{
     BYTE nVersion;
     DWORD nOrigins = 0;
     if (LoadCurrentHeadInPlace(ar, nOrigins)) {
@@ -864,14 +874,20 @@ void CPing::Serialize(CArchive& ar)
         RDKArchive::CheckCount(ar, nOrigins, sizeof(sDeltaTd));
         if (nOrigins > 0)
             m_BeamOrigins.Serialize(ar);
-        m_SourceInfo.Serialize(ar);
+        if (pArena)
+            m_SourceInfo.Read(ar, *pArena);
+        else
+            m_SourceInfo.Serialize(ar);
     }
     if (nVersion >= 4 && ar.Read(m_AuxBlock, sizeof m_AuxBlock) != sizeof m_AuxBlock)
         ar.ThrowArchive(CArchiveException::endOfFile);
     DWORD nFoot;
     ar >> nFoot;
     RDKArchive::CheckCount(ar, nFoot, CFootPrint::StoredSizeV1);
-    m_FootPrints.SetSize(static_cast<INT_PTR>(nFoot));
+    if (pArena)
+        m_FootPrints.SetSizeIn(*pArena, nFoot);
+    else
+        m_FootPrints.SetSize(static_cast<INT_PTR>(nFoot));
     CFootPrint* feet = m_FootPrints.GetData();
     const INT_PTR n = m_FootPrints.GetSize();
     for (INT_PTR i = CFootPrint::LoadCurrentInPlace(ar, feet, n); i < n; ++i)

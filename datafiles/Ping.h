@@ -8,6 +8,7 @@
 #include "datafiles/FootPrint.h"
 #include "datafiles/FootPrintInfo.h"
 #include "datafiles/RDKNodeData.h"
+#include "datafiles/RecordArena.h"
 #include "foundation/HVLTime.h"
 #include "platform/mfc/Afx.h"
 
@@ -181,13 +182,16 @@ public:
     // outer footprints and the footprints' flags. Any other version:
     // "File %s: (Ping)", cause 7.
     void Serialize(CArchive& ar) override;
+    // Reads as Serialize does, the footprints and source info placed in the
+    // arena's blocks.
+    void Read(CArchive& ar, CRecordArena& arena);
 
     double m_dTime = 0.0;
     LONG m_RawPosition[3] = {};
     LONG m_CorrectedPosition[3] = {};
     DWORD m_nFlags = 0;
     short m_nVerticalOffset = 0;
-    CArray<CFootPrint, CFootPrint&> m_FootPrints;
+    CRecordArray<CFootPrint> m_FootPrints;
     LONG m_Shift[3] = {};
     DWORD m_nPingNumber = 0;
     CArray<sDeltaTd, sDeltaTd&> m_BeamOrigins;
@@ -204,6 +208,7 @@ public:
 
 private:
     void CopyFrom(const CPing& other);
+    void Load(CArchive& ar, CRecordArena* pArena);
     // The head of a current-version record up to its offset count, read
     // where it stands in the loading archive's buffer; false, with nothing
     // read, for an older version or a head not wholly buffered.

@@ -241,7 +241,11 @@ BOOL CRDK::Open(const char* path, int mode)
         // Reports name the target, not the temporary file.
         m_File.SetFilePath(path);
     }
-    m_pArchive = std::make_unique<CArchive>(&m_File, mode == 1 ? CArchive::load : CArchive::store, 4096);
+    // Reading takes the file in 64 KB reads: a file of a million pings is
+    // then some 4,000 system calls instead of 63,000.
+    constexpr UINT kLoadBuffer = 1 << 16, kStoreBuffer = 4096;
+    m_pArchive = std::make_unique<CArchive>(&m_File, mode == 1 ? CArchive::load : CArchive::store,
+                                            mode == 1 ? kLoadBuffer : kStoreBuffer);
     m_strPath = path;
     return TRUE;
 }

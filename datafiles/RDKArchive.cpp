@@ -35,14 +35,6 @@ void ThrowBadRecord(const CArchive& ar, LPCSTR label)
     ThrowNamed(ar, label, CArchiveException::badIndex);
 }
 
-void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest)
-{
-    // The product in 128 bits cannot wrap around, and it costs no division
-    // (a reader checks several counts per ping).
-    if (static_cast<unsigned __int128>(nCount) * nSmallest > ar.GetBytesLeft())
-        ar.ThrowArchive(CArchiveException::endOfFile);
-}
-
 LONG ReadCount32(CArchive& ar, UINT nSmallest)
 {
     LONG n;

@@ -20,8 +20,14 @@ CString FileName(const CArchive& ar);
 
 // A stored count of elements that take at least nSmallest bytes each must fit
 // in what the loading archive still holds; otherwise the end-of-file error
-// (cause 3) is raised before the caller allocates anything.
-void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest);
+// (cause 3) is raised before the caller allocates anything. The product in
+// 128 bits cannot wrap around and costs no division; inline, as a reader
+// checks several counts per ping.
+inline void CheckCount(const CArchive& ar, ULONGLONG nCount, ULONGLONG nSmallest)
+{
+    if (static_cast<unsigned __int128>(nCount) * nSmallest > ar.GetBytesLeft())
+        ar.ThrowArchive(CArchiveException::endOfFile);
+}
 
 // A list length stored as a 32-bit integer: negative is the invalid-argument
 // error (as sizing the list would raise), one that cannot fit the end of the

@@ -402,22 +402,38 @@ void CTransducer::Serialize(CArchive& ar)
     DWORD nPings;
     ar >> nPings;
     RDKArchive::CheckCount(ar, nPings, CPing::SmallestStoredSizeAnyVersion);
-    m_Pings.SetSize(static_cast<INT_PTR>(nPings));
-    // Beams are marked and pings indexed while each ping is fresh in the
-    // cache; the index is made again only where NumberPings renumbered.
+    // Each ping is read where it stays, its footprints and source info side
+    // by side in large blocks; beams are marked and pings indexed while the
+    // ping is fresh in the cache, and the index is made again only where
+    // NumberPings renumbered.
+    m_Pings.ClearForReading(nPings);
     BeamMarks seen;
     m_PingIndex.RemoveAll();
-    for (INT_PTR i = 0; i < m_Pings.GetSize(); ++i) {
-        CPing& ping = m_Pings[i];
-        ping.Serialize(ar);
-        MarkBeams(ping, seen);
-        m_PingIndex.SetAt(ping.m_nPingNumber, static_cast<DWORD>(i));
+    CRecordArena arena;
+    try {
+        for (DWORD i = 0; i < nPings; ++i) {
+            CPing& ping = m_Pings.AddForReading();
+            ping.Read(ar, arena);
+            MarkBeams(ping, seen);
+            m_PingIndex.SetAt(ping.m_nPingNumber, i);
+        }
+    } catch (...) {
+        // As many pings as the file gave a count of, those not read as Reset leaves them.
+        m_Pings.SetCount(nPings);
+        throw;
     }
     const DWORD nLastNumber = m_Pings.IsEmpty() ? 0 : m_Pings[m_Pings.GetSize() - 1].m_nPingNumber;
     NumberPings();
     if (!m_Pings.IsEmpty() && m_Pings[m_Pings.GetSize() - 1].m_nPingNumber != nLastNumber)
         RebuildPingIndex();
     RebuildBeamTable(seen);
+}
+
+void CPingArray::ClearForReading(size_t n)
+{
+    m_data.clear();
+    m_data.reserve(n);
+    RecordStorage::AdviseLargePages(m_data.data(), n * sizeof(CPing));
 }
 
 CArchive& operator>>(CArchive& ar, CTransducer*& pOb)

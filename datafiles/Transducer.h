@@ -17,6 +17,19 @@ struct sXYZ {
     double z;
 };
 
+// A transducer's pings: a CArray of them, which a reader fills in one pass,
+// each ping built where it stays.
+class CPingArray : public CArray<CPing, CPing&> {
+public:
+    // Empties the array and makes room for n pings, its memory advised for
+    // huge pages (RecordStorage::AdviseLargePages).
+    void ClearForReading(size_t n);
+    // Appends a ping of the state Reset gives, within the room made.
+    CPing& AddForReading() { return m_data.emplace_back(); }
+    // Pings of that state appended or the last ones removed up to n.
+    void SetCount(size_t n) { m_data.resize(n); }
+};
+
 class CTransducer : public CObject {
     DECLARE_SERIAL(CTransducer)
 public:
@@ -82,7 +95,7 @@ public:
     DWORD m_nSystem;
     DWORD m_nTransducer;
     DWORD m_nNode;
-    CArray<CPing, CPing&> m_Pings;
+    CPingArray m_Pings;
     CArray<sBeamParam, sBeamParam> m_BeamParams;
     CMap<unsigned short, unsigned short, unsigned short, unsigned short> m_BeamIndex;
     // Ping number to the ping's position in m_Pings, both of the ping

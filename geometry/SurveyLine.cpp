@@ -602,7 +602,20 @@ int32_t CSurveyLine::FindSection(double x, double y)
 template <class Gate>
 int CSurveyLine::GateSide(size_t slot, double gx, double gy, double a, double b, Gate gate, double x, double y) const
 {
-    sGatePoint& g = m_gatePoints[slot];
+    sGatePoint* kept;
+    if (slot < m_gatePoints.size()) {
+        kept = &m_gatePoints[slot];
+    } else {
+        if (m_cachedGates.empty())
+            m_cachedGates.resize(kCachedGates);
+        sCachedGate& c = m_cachedGates[slot % kCachedGates];
+        if (c.slot != slot) {
+            c.slot = slot;
+            c.point.set = false;
+        }
+        kept = &c.point;
+    }
+    sGatePoint& g = *kept;
     if (!(g.set && g.x == gx && g.y == gy && g.a == a && g.b == b)) {
         g = {gx, gy, a, b, 0.0, 0.0, true};
         PolarToPoint(gx, gy, 1.0, gate(), &g.x1, &g.y1);
@@ -610,8 +623,16 @@ int CSurveyLine::GateSide(size_t slot, double gx, double gy, double a, double b,
     return SideOfLine(gx, gy, g.x1, g.y1, x, y);
 }
 
+bool CSurveyLine::IndexServes() const
+{
+    return m_indexedSearch && !m_tooManyHandedOut && GetSectionCount() >= CSurveyLineSectionIndex::kMinSections &&
+           !(m_indexBuilt && !m_index);
+}
+
 // Side of the position against a gate: +1 behind it, -1 ahead of it in the
-// direction of the line. The gate points are sized by the caller.
+// direction of the line. The gates of every section are kept where the plain
+// scan serves the line (sized by the caller), else those of the sections
+// examined last.
 int CSurveyLine::StartGateSide(int32_t i, double x, double y) const
 {
     const CSection& s = m_sections[i];
@@ -666,7 +687,7 @@ int32_t CSurveyLine::FindSectionInRange(int32_t first, int32_t end)
     if (first >= end)
         return -1;
     const double x = m_lastX, y = m_lastY;
-    if (m_gatePoints.size() < 3 * m_sections.size())
+    if (!IndexServes() && m_gatePoints.size() < 3 * m_sections.size())
         m_gatePoints.resize(3 * m_sections.size());
 
     int32_t best = -1;
@@ -706,8 +727,6 @@ int32_t CSurveyLine::FindSectionInAll()
     if (!index || !std::isfinite(x) || !std::isfinite(y) || !m_sections.front().IsStartExtended() ||
         !m_sections.back().IsEndExtended())
         return FindSectionInRange(0, n);
-    if (m_gatePoints.size() < 3 * m_sections.size())
-        m_gatePoints.resize(3 * m_sections.size());
 
     std::vector<int32_t>& examine = m_examine;
     auto lowest = [&] {

@@ -304,6 +304,16 @@ private:
         double x1 = 0.0, y1 = 0.0;
         bool set = false;
     };
+    // The gates of the few sections a search through the index examines,
+    // kept by slot in a small table of their own.
+    struct sCachedGate {
+        sGatePoint point;
+        size_t slot = SIZE_MAX;
+    };
+    static constexpr size_t kCachedGates = 256;
+    // Whether the search over all sections goes through the index (built
+    // or still to be built), so that the gates of every section are not kept.
+    bool IndexServes() const;
     // Side of (x, y) against a gate through (gx, gy) with the bearing that
     // gate() gives from a and b, its second point kept in slot.
     template <class Gate>
@@ -316,6 +326,7 @@ private:
     bool m_fullSearchOnMiss = false;
     sBargeRecord m_bargeRecord;
     mutable std::vector<sGatePoint> m_gatePoints; // per section: start, joint and end gate
+    mutable std::vector<sCachedGate> m_cachedGates; // kCachedGates, by slot, where the index serves
 
     // The index of the sections' boxes, shared by copies of the line (it
     // never changes); built is set once it was built (or found not to pay)

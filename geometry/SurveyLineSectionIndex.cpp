@@ -28,66 +28,23 @@
 #include "geometry/PlaneGeometry.h"
 #include "geometry/Section.h"
 
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
-#include <boost/geometry/strategies/strategies.hpp>
-#include <boost/iterator/function_output_iterator.hpp>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <limits>
+#include <queue>
 #include <utility>
 
 namespace
 {
 
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
-using Point = bg::model::point<double, 2, bg::cs::cartesian>;
-using Box = bg::model::box<Point>;
-using Value = std::pair<Box, int32_t>;
-
-// Counts what the trees allocate, for the index's size.
-template <class T>
-struct CountingAllocator {
-    using value_type = T;
-    std::atomic<long long>* bytes;
-
-    explicit CountingAllocator(std::atomic<long long>* counter) : bytes(counter) {}
-    template <class U>
-    CountingAllocator(const CountingAllocator<U>& other) : bytes(other.bytes)
-    {
-    }
-    T* allocate(std::size_t n)
-    {
-        bytes->fetch_add(static_cast<long long>(n * sizeof(T)), std::memory_order_relaxed);
-        return std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, std::size_t n)
-    {
-        bytes->fetch_sub(static_cast<long long>(n * sizeof(T)), std::memory_order_relaxed);
-        std::allocator<T>().deallocate(p, n);
-    }
-    template <class U>
-    bool operator==(const CountingAllocator<U>& other) const
-    {
-        return bytes == other.bytes;
-    }
-    template <class U>
-    bool operator!=(const CountingAllocator<U>& other) const
-    {
-        return bytes != other.bytes;
-    }
-};
-
-using Tree = bgi::rtree<Value, bgi::linear<16>, bgi::indexable<Value>, bgi::equal_to<Value>, CountingAllocator<Value>>;
-
 // The factors of the trees: a section goes into the first that holds its k.
 constexpr std::array<double, 4> kFactors = {1.5, 4.0, 16.0, 64.0};
 constexpr double kMinSine = 1.0 / 64.0;
+// A build whose own arrays take this much hands the freed memory back.
+constexpr size_t kTrimAbove = 256 * 1024;
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
 struct Gate {
@@ -175,18 +132,140 @@ bool IsFinite(const Bound& b)
            std::isfinite(b.k);
 }
 
+// A box in single precision about the index's origin, rounded outwards, so
+// that it holds the box it was made from.
+struct FlatBox {
+    float minX, minY, maxX, maxY;
+};
+
+float Down(double v)
+{
+    float f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float Up(double v)
+{
+    float f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+FlatBox Enclosing(const FlatBox* first, const FlatBox* last)
+{
+    FlatBox b = *first;
+    for (const FlatBox* p = first + 1; p < last; ++p) {
+        b.minX = std::min(b.minX, p->minX);
+        b.minY = std::min(b.minY, p->minY);
+        b.maxX = std::max(b.maxX, p->maxX);
+        b.maxY = std::max(b.maxY, p->maxY);
+    }
+    return b;
+}
+
+bool Intersects(const FlatBox& b, double minX, double minY, double maxX, double maxY)
+{
+    return b.minX <= maxX && b.maxX >= minX && b.minY <= maxY && b.maxY >= minY;
+}
+
+double SquaredDistance(const FlatBox& b, double x, double y)
+{
+    const double dx = std::max({static_cast<double>(b.minX) - x, 0.0, x - static_cast<double>(b.maxX)});
+    const double dy = std::max({static_cast<double>(b.minY) - y, 0.0, y - static_cast<double>(b.maxY)});
+    return dx * dx + dy * dy;
+}
+
+// Children a node of the trees holds; levels up to this many deep hold
+// any count of sections an int32_t numbers.
+constexpr uint32_t kFanout = 16;
+constexpr size_t kMostLevels = 9;
+
 } // namespace
 
+// Each class of factor is a packed tree over one run of the boxes: its
+// sections' boxes in section order (a route's neighbours lie side by side),
+// then each level above of the boxes holding kFanout of the level below,
+// up to a level of at most kFanout. All classes share one array of boxes
+// and one of section numbers, sized once.
 struct CSurveyLineSectionIndex::Impl {
-    std::atomic<long long> bytes{0};
+    struct Level {
+        uint32_t start = 0; // into boxes
+        uint32_t count = 0;
+    };
     struct Class {
         double factor = 0.0;
         double diagonal = 0.0; // largest box diagonal, for the rounding margin
-        std::unique_ptr<Tree> tree;
+        std::array<Level, kMostLevels> levels{};
+        uint32_t depth = 0; // levels in use; 0 without sections
     };
+    double originX = 0.0, originY = 0.0;
     std::array<Class, kFactors.size()> classes;
+    std::vector<FlatBox> boxes;
+    std::vector<int32_t> sections; // of the leaves, as boxes holds them
     std::vector<int32_t> unboxed;
+
+    // Appends the sections of class c whose boxes meet the box given (about the origin).
+    void Query(const Class& c, double minX, double minY, double maxX, double maxY, std::vector<int32_t>& out) const;
+    void Nearest(const Class& c, double x, double y, unsigned count, std::vector<int32_t>& out) const;
 };
+
+void CSurveyLineSectionIndex::Impl::Query(const Class& c, double minX, double minY, double maxX, double maxY,
+                                          std::vector<int32_t>& out) const
+{
+    if (c.depth == 0)
+        return;
+    // Depth first; the stack never holds more than kFanout entries a level.
+    std::array<std::pair<uint32_t, uint32_t>, kFanout * kMostLevels> stack; // level, entry of the level
+    size_t top = 0;
+    auto visit = [&](uint32_t level, uint32_t first, uint32_t last) {
+        const Level& l = c.levels[level];
+        for (uint32_t j = first; j < last; ++j) {
+            if (!Intersects(boxes[l.start + j], minX, minY, maxX, maxY))
+                continue;
+            if (level == 0)
+                out.push_back(sections[l.start + j]);
+            else
+                stack[top++] = {level, j};
+        }
+    };
+    visit(c.depth - 1, 0, c.levels[c.depth - 1].count);
+    while (top > 0) {
+        const auto [level, j] = stack[--top];
+        const uint32_t below = c.levels[level - 1].count;
+        visit(level - 1, j * kFanout, std::min(j * kFanout + kFanout, below));
+    }
+}
+
+void CSurveyLineSectionIndex::Impl::Nearest(const Class& c, double x, double y, unsigned count,
+                                            std::vector<int32_t>& out) const
+{
+    if (c.depth == 0 || count == 0)
+        return;
+    // Best first: the nearest box of what is open next, a leaf once it is nearest.
+    struct Open {
+        double distance;
+        uint32_t level;
+        uint32_t entry;
+        bool operator>(const Open& o) const { return distance > o.distance; }
+    };
+    std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
+    auto push = [&](uint32_t level, uint32_t first, uint32_t last) {
+        const Level& l = c.levels[level];
+        for (uint32_t j = first; j < last; ++j)
+            open.push({SquaredDistance(boxes[l.start + j], x, y), level, j});
+    };
+    push(c.depth - 1, 0, c.levels[c.depth - 1].count);
+    while (!open.empty()) {
+        const Open o = open.top();
+        open.pop();
+        if (o.level == 0) {
+            out.push_back(sections[c.levels[0].start + o.entry]);
+            if (--count == 0)
+                return;
+            continue;
+        }
+        push(o.level - 1, o.entry * kFanout, std::min(o.entry * kFanout + kFanout, c.levels[o.level - 1].count));
+    }
+}
 
 CSurveyLineSectionIndex::CSurveyLineSectionIndex(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 
@@ -199,73 +278,121 @@ std::shared_ptr<const CSurveyLineSectionIndex> CSurveyLineSectionIndex::Build(co
         return nullptr;
     // The gates as the search over all sections has them: the first start
     // gate, the joints, the last end gate.
-    std::vector<Gate> gates(n + 1);
-    const CSection& first = sections.front();
-    gates[0] = MakeGate(first.GetStart().x, first.GetStart().y, first.GetGeometry().startBearing + 90.0);
-    for (size_t i = 1; i < n; ++i)
-        gates[i] = MakeGate(sections[i - 1].GetEnd().x, sections[i - 1].GetEnd().y,
-                            sections[i - 1].GetJointGateBearing(sections[i]));
-    const CSection& last = sections.back();
-    gates[n] = MakeGate(last.GetEnd().x, last.GetEnd().y, last.GetGeometry().endBearing + 90.0);
-    for (const Gate& g : gates)
-        if (!(std::isfinite(g.x0) && std::isfinite(g.y0) && std::isfinite(g.x1) && std::isfinite(g.y1)))
-            return nullptr;
+    auto gate = [&sections, n](size_t i) {
+        if (i == 0)
+            return MakeGate(sections[0].GetStart().x, sections[0].GetStart().y,
+                            sections[0].GetGeometry().startBearing + 90.0);
+        const CSection& before = sections[i - 1];
+        if (i == n)
+            return MakeGate(before.GetEnd().x, before.GetEnd().y, before.GetGeometry().endBearing + 90.0);
+        return MakeGate(before.GetEnd().x, before.GetEnd().y, before.GetJointGateBearing(sections[i]));
+    };
+    auto finite = [](const Gate& g) {
+        return std::isfinite(g.x0) && std::isfinite(g.y0) && std::isfinite(g.x1) && std::isfinite(g.y1);
+    };
 
     auto impl = std::make_unique<Impl>();
-    std::array<std::vector<Value>, kFactors.size()> values;
+    impl->originX = sections.front().GetStart().x;
+    impl->originY = sections.front().GetStart().y;
+    // Each section's class (kFactors.size() for none) and box, in section order.
+    const auto none = static_cast<unsigned char>(kFactors.size());
+    std::vector<unsigned char> classOf(n, none);
+    std::vector<FlatBox> boxOf(n);
+    std::array<uint32_t, kFactors.size()> counts{};
+    Gate g0 = gate(0);
+    if (!finite(g0))
+        return nullptr;
     for (size_t i = 0; i < n; ++i) {
+        const Gate g1 = gate(i + 1);
+        if (!finite(g1))
+            return nullptr;
         Bound b;
-        if (!SectionBound(sections[i], gates[i], gates[i + 1], b)) {
-            if (!IsFinite(b))
-                return nullptr;
-            impl->unboxed.push_back(static_cast<int32_t>(i));
-            continue;
-        }
+        const bool bounded = SectionBound(sections[i], g0, g1, b);
+        g0 = g1;
         if (!IsFinite(b))
             return nullptr;
         size_t c = 0;
         while (c + 1 < kFactors.size() && b.k > kFactors[c])
             ++c;
-        if (b.k > kFactors[c]) {
+        if (!bounded || b.k > kFactors[c]) {
             impl->unboxed.push_back(static_cast<int32_t>(i));
             continue;
         }
-        values[c].emplace_back(Box(Point(b.minX, b.minY), Point(b.maxX, b.maxY)), static_cast<int32_t>(i));
+        classOf[i] = static_cast<unsigned char>(c);
+        boxOf[i] = {Down(b.minX - impl->originX), Down(b.minY - impl->originY), Up(b.maxX - impl->originX),
+                    Up(b.maxY - impl->originY)};
+        ++counts[c];
         impl->classes[c].diagonal = std::max(impl->classes[c].diagonal, std::hypot(b.maxX - b.minX, b.maxY - b.minY));
     }
     // Examined by every search, too many of them leave nothing to gain.
     if (impl->unboxed.size() > n / 4)
         return nullptr;
     impl->unboxed.shrink_to_fit();
+
+    // The leaves of every class, then the levels above each.
+    size_t total = 0, leaves = 0;
     for (size_t c = 0; c < kFactors.size(); ++c) {
-        impl->classes[c].factor = kFactors[c];
-        if (values[c].empty())
-            continue;
-        // Packed at once: full nodes, the least memory.
-        impl->classes[c].tree =
-            std::make_unique<Tree>(values[c].begin(), values[c].end(), bgi::linear<16>(), bgi::indexable<Value>(),
-                                   bgi::equal_to<Value>(), CountingAllocator<Value>(&impl->bytes));
+        leaves += counts[c];
+        for (size_t k = counts[c]; k > 0; k = k > kFanout ? (k + kFanout - 1) / kFanout : 0)
+            total += k;
     }
+    impl->boxes.resize(total);
+    impl->sections.resize(leaves);
+    uint32_t at = 0;
+    for (size_t c = 0; c < kFactors.size(); ++c) {
+        Impl::Class& cls = impl->classes[c];
+        cls.factor = kFactors[c];
+        cls.levels[0] = {at, counts[c]};
+        cls.depth = counts[c] > 0 ? 1 : 0;
+        at += counts[c];
+    }
+    std::array<uint32_t, kFactors.size()> next{};
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = classOf[i];
+        if (c == none)
+            continue;
+        const uint32_t slot = impl->classes[c].levels[0].start + next[c]++;
+        impl->boxes[slot] = boxOf[i];
+        impl->sections[slot] = static_cast<int32_t>(i);
+    }
+    for (Impl::Class& cls : impl->classes) {
+        while (cls.depth > 0 && cls.levels[cls.depth - 1].count > kFanout) {
+            const Impl::Level below = cls.levels[cls.depth - 1];
+            const Impl::Level level{at, (below.count + kFanout - 1) / kFanout};
+            for (uint32_t j = 0; j < level.count; ++j) {
+                const FlatBox* first = impl->boxes.data() + below.start + j * kFanout;
+                impl->boxes[level.start + j] = Enclosing(first, first + std::min(kFanout, below.count - j * kFanout));
+            }
+            cls.levels[cls.depth++] = level;
+            at += level.count;
+        }
+    }
+    // The build's own arrays go back to the system rather than stay with
+    // the allocator: a long line is built once and steered by for hours.
+    const size_t scratch = n * (sizeof(unsigned char) + sizeof(FlatBox));
+    classOf = {};
+    boxOf = {};
+    if (scratch >= kTrimAbove)
+        malloc_trim(0);
     return std::shared_ptr<const CSurveyLineSectionIndex>(new CSurveyLineSectionIndex(std::move(impl)));
 }
 
 void CSurveyLineSectionIndex::Query(double x, double y, double value, std::vector<int32_t>& out) const
 {
-    auto append = boost::make_function_output_iterator([&out](const Value& v) { out.push_back(v.second); });
     for (const Impl::Class& c : m->classes) {
-        if (!c.tree)
+        if (c.depth == 0)
             continue;
         const double reach = c.factor * (value * (1.0 + 1e-4) + 1e-7 * c.diagonal) + 1e-3;
-        c.tree->query(bgi::intersects(Box(Point(x - reach, y - reach), Point(x + reach, y + reach))), append);
+        // Taken about the origin as the boxes are, which keeps their order.
+        m->Query(c, (x - reach) - m->originX, (y - reach) - m->originY, (x + reach) - m->originX,
+                 (y + reach) - m->originY, out);
     }
 }
 
 void CSurveyLineSectionIndex::Nearest(double x, double y, unsigned count, std::vector<int32_t>& out) const
 {
-    auto append = boost::make_function_output_iterator([&out](const Value& v) { out.push_back(v.second); });
     for (const Impl::Class& c : m->classes)
-        if (c.tree)
-            c.tree->query(bgi::nearest(Point(x, y), count), append);
+        m->Nearest(c, x - m->originX, y - m->originY, count, out);
 }
 
 const std::vector<int32_t>& CSurveyLineSectionIndex::Unboxed() const
@@ -275,9 +402,6 @@ const std::vector<int32_t>& CSurveyLineSectionIndex::Unboxed() const
 
 size_t CSurveyLineSectionIndex::GetBytes() const
 {
-    size_t bytes = sizeof(*this) + sizeof(Impl) + m->unboxed.capacity() * sizeof(int32_t);
-    for (const Impl::Class& c : m->classes)
-        if (c.tree)
-            bytes += sizeof(Tree);
-    return bytes + static_cast<size_t>(std::max(0LL, m->bytes.load(std::memory_order_relaxed)));
+    return sizeof(*this) + sizeof(Impl) + m->unboxed.capacity() * sizeof(int32_t) +
+           m->boxes.capacity() * sizeof(FlatBox) + m->sections.capacity() * sizeof(int32_t);
 }

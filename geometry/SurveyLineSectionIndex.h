@@ -15,7 +15,9 @@
 // to examine; the values come from the sections themselves.
 //
 // Built once for a line's geometry and never changed, so copies of a line
-// share it. The Boost.Geometry trees stay inside the .cpp.
+// share it. It keeps what a query reads and no more: per class of factor a
+// packed tree of single-precision boxes (rounded outwards) in one flat array,
+// and the sections' numbers beside the leaves.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +47,7 @@ class CSurveyLineSectionIndex
     void Nearest(double x, double y, unsigned count, std::vector<int32_t>& out) const;
     // The sections that no box holds, for every search to examine.
     const std::vector<int32_t>& Unboxed() const;
-    // Bytes the index holds (its trees' nodes, the list and itself).
+    // Bytes the index holds (its boxes, section numbers, the list and itself).
     size_t GetBytes() const;
 
     // Sections below this count are searched by the plain scan.

@@ -1,4 +1,5 @@
 #include "datafiles/FootPrintInfo.h"
+#include "datafiles/Transducer.h"
 #include "datafiles/tests/record_fixture.h"
 
 #include <tuple>
@@ -168,6 +169,52 @@ TEST(FootPrintInfo, HugeCountsRefusedBeforeAllocation)
             else
                 EXPECT_EQ(cause, CArchiveException::endOfFile) << level;
         }
+    }
+}
+
+// Read where they stand in the buffer (the usual forms, no list or one),
+// field by field across the refills of a small buffer, or into a ping's
+// shared blocks: the same items.
+TEST(FootPrintInfo, EveryWayOfReadingGivesTheSameItems)
+{
+    Container twoLists;
+    twoLists.Add(MakeEntry(1, 2, 3, 4, 5), 6);
+    twoLists.Add(MakeEntry(1, 2, 3, 5, 7), 8);
+    Container manyPairs;
+    for (WORD v = 0; v < 300; ++v)
+        manyPairs.Add(MakeEntry(-128, -70000, 70000, 0xFFFFFFFFu, v), static_cast<BYTE>(v * 7));
+    Container emptyList;
+    emptyList.Insert(-1, 0, 0, 0, {});
+    Container onePair;
+    onePair.Add(MakeEntry(127, 1, -1, 1u, 65535), 255);
+    const std::pair<const char*, Bytes> cases[] = {
+        {"empty", Golden("sourceinfo_empty.bin")}, {"one pair", Store(onePair)},
+        {"one empty list", Store(emptyList)},      {"300 pairs", Store(manyPairs)},
+        {"two lists", Store(twoLists)},            {"two on every level", Golden("sourceinfo_two.bin")}};
+    for (const auto& [legend, bytes] : cases) {
+        Container inPlace;
+        ExpectAllTaken(inPlace, bytes);
+        EXPECT_EQ(Store(inPlace), bytes) << legend;
+        for (UINT bufSize : {8u, 13u}) {
+            Container apart;
+            LoadFromFile(apart, bytes, bufSize);
+            EXPECT_EQ(Walk(apart), Walk(inPlace)) << legend << ", buffer " << bufSize;
+            EXPECT_EQ(Store(apart), bytes) << legend << ", buffer " << bufSize;
+        }
+        CPing ping;
+        ping.m_SourceInfo = inPlace;
+        Container fromPing;
+        {
+            CTransducer t;
+            t.m_Pings.Add(ping);
+            t.m_Pings.Add(ping);
+            CTransducer read;
+            ASSERT_EQ(Load(read, Store(t)), 0) << legend;
+            ASSERT_EQ(read.m_Pings.GetSize(), 2) << legend;
+            fromPing = read.m_Pings[1].m_SourceInfo;
+            EXPECT_EQ(Store(read.m_Pings[0].m_SourceInfo), bytes) << legend;
+        }
+        EXPECT_EQ(Store(fromPing), bytes) << legend;
     }
 }
 

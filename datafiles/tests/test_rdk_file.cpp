@@ -525,7 +525,9 @@ TEST_F(RdkFile, OldPingsAndPointRecordsInsideAWholeFile)
         CSystem& s = r.m_Systems[0];
         EXPECT_TRUE(s.m_PointData.IsEmpty()) << when;
         ASSERT_EQ(s.m_Transducers.GetSize(), 2) << when;
-        // The version-4 transducer: its pings read as the Part's version 4.
+        // The version-4 transducer: its pings are of version 4, which holds
+        // the shift, the ping number and the aux block but no aux words, beam
+        // origins or source info.
         const CTransducer& t = s.m_Transducers[0];
         EXPECT_EQ(t.m_nSystem, 3u) << when;
         EXPECT_EQ(t.m_nNode, 77u) << when;

@@ -317,6 +317,53 @@ TEST(Transducer, DamagedInputRefused)
     }
 }
 
+// A read transducer's footprints and source info share large blocks; each
+// ping keeps its own wherever it goes and whatever becomes of the others,
+// and one that grows or is copied takes storage of its own.
+TEST(Transducer, ReadPingsOutliveTheirTransducerAndChangeAlone)
+{
+    FootPrintInfo::Container info;
+    info.Add(FootPrintInfo::Entry{-3, 70000, -2, 4000000000u, 513}, 9);
+    CTransducer original;
+    for (DWORD i = 0; i < 3000; ++i) {
+        CPing p = PingWithBeams({1, 2, 3, static_cast<WORD>(4 + i % 7)}, i);
+        p.m_FootPrints[2].m_nTag = static_cast<BYTE>(i);
+        p.SetSourceInfo(info);
+        original.m_Pings.Add(p);
+    }
+    const Bytes bytes = Store(original, 1 << 20);
+    CTransducer kept;
+    ASSERT_EQ(Load(kept, bytes), 0);
+    const Bytes one = Store(kept.m_Pings[1234]);
+
+    CPing moved, copied;
+    {
+        CTransducer read;
+        ASSERT_EQ(Load(read, bytes), 0);
+        ASSERT_EQ(read.m_Pings.GetSize(), 3000);
+        moved = std::move(read.m_Pings[1234]);
+        copied = read.m_Pings[1234 + 1];
+        read.m_Pings[7].m_FootPrints.Add(read.m_Pings[7].m_FootPrints[0]); // the element of the array itself
+        read.m_Pings[8].RemoveFootPrintAt(0);
+        EXPECT_EQ(read.m_Pings[7].m_FootPrints.GetSize(), 5);
+        EXPECT_EQ(read.m_Pings[7].m_FootPrints[4].m_nBeam, 1);
+        EXPECT_EQ(read.m_Pings[8].m_FootPrints.GetSize(), 3);
+        EXPECT_EQ(read.m_Pings[8].m_FootPrints[0].m_nBeam, 2);
+        EXPECT_EQ(read.m_Pings[6].m_FootPrints.GetSize(), 4);
+        EXPECT_EQ(read.m_Pings[9].m_FootPrints[0].m_nBeam, 1);
+        EXPECT_EQ(Store(read.m_Pings[100]), Store(kept.m_Pings[100]));
+    }
+    EXPECT_EQ(Store(moved), one);
+    EXPECT_EQ(copied.m_nPingNumber, 1235u);
+    EXPECT_EQ(copied.m_FootPrints[2].m_nTag, static_cast<BYTE>(1235));
+    EXPECT_EQ(copied.GetFootPrintTag(3), static_cast<int>(static_cast<BYTE>(1235)));
+    ASSERT_EQ(copied.m_SourceInfo.GetItems().size(), 1u);
+    EXPECT_EQ(copied.m_SourceInfo.GetItems()[0].Key4, 4000000000u);
+    moved.m_FootPrints.SetSize(40);
+    EXPECT_EQ(moved.m_FootPrints[3].m_nBeam, static_cast<WORD>(4 + 1234 % 7));
+    EXPECT_EQ(moved.m_FootPrints[39].m_nBeam, 0);
+}
+
 TEST(Transducer, CreatedByName)
 {
     CObject* p = CRuntimeClass::CreateObject("CTransducer");

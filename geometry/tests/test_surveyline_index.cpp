@@ -236,6 +236,30 @@ TEST(SurveyLineIndex, TheIndexedSearchIsThePlainScanOnRandomRoutes)
     }
 }
 
+// The index keeps its boxes in single precision about the line's first
+// point; 5,000 km away their rounding (half a metre) is more than a
+// section's length, and the search is still the plain scan's.
+TEST(SurveyLineIndex, FarFromTheFirstPointTheIndexedSearchIsThePlainScan)
+{
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> turn(-0.6, 0.6);
+    std::vector<sSectionRecord> records;
+    double x = 431000.0, y = 6170000.0, b = 1.2, kp = 0.0;
+    for (int i = 0; i < 500; ++i) {
+        const double l = i < 200 ? 25000.0 : 0.3 + 0.1 * (i % 3);
+        if (i >= 200)
+            b += turn(rng);
+        const double ex = x + l * std::sin(b), ey = y + l * std::cos(b);
+        records.push_back({x, y, 0, ex, ey, 0, 0.0, kp, kp + l, 0, 0});
+        x = ex;
+        y = ey;
+        kp += l;
+    }
+    CSurveyLine route;
+    route.SetSections(&records);
+    ExpectSameSearch(route, Positions(rng, route, 700), "short sections 5,000 km out");
+}
+
 // The example of the section search on a long staircase: a position exactly
 // on the gate of a corner is a candidate of both sections with value 5 and
 // the first wins; outside the corner it belongs to the next section.

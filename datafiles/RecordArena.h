@@ -1,0 +1,259 @@
+// Storage for the small arrays of records a file holds by the million (a
+// ping's footprints, its source info): reading places them side by side in
+// large blocks of a CRecordArena instead of a heap block each.
+//
+// A block lives while any array holds storage in it (a count of holders),
+// so an array taken from a block stays sound wherever its ping goes and
+// whatever becomes of the arena. An array that must grow beyond its room,
+// or a copy of one, takes storage of its own from the heap.
+#pragma once
+
+#include "platform/mfc/Afx.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+namespace RecordStorage {
+
+// The header of a block; its room follows.
+struct alignas(16) Block {
+    std::atomic<size_t> holders{1};
+    size_t size = 0; // bytes of room after the header
+    size_t used = 0;
+};
+
+void Hold(Block* block) noexcept;
+// Drops a holder; the last one frees the block.
+void Release(Block* block) noexcept;
+// Memory a reader is about to fill: where the system offers transparent
+// huge pages, the whole 2 MB pages within it are first touched as such, a
+// fault each instead of one per 4 KB page.
+void AdviseLargePages(void* p, size_t bytes) noexcept;
+
+} // namespace RecordStorage
+
+class CRecordArena {
+public:
+    CRecordArena() = default;
+    CRecordArena(const CRecordArena&) = delete;
+    CRecordArena& operator=(const CRecordArena&) = delete;
+    ~CRecordArena();
+
+    // Room for bytes (a multiple of 8) in a block, which gains a holder for
+    // the caller; a request larger than a quarter of the largest block takes
+    // a block of its own.
+    void* Take(size_t bytes, RecordStorage::Block*& block);
+
+    // Blocks start small, so that a short read takes little, and double up
+    // to the largest, which are advised for huge pages.
+    static constexpr size_t FirstBlockSize = size_t{64} << 10;
+    static constexpr size_t LargestBlockSize = size_t{8} << 20;
+
+private:
+    RecordStorage::Block* m_pBlock = nullptr;
+    size_t m_nNextSize = FirstBlockSize;
+};
+
+// A growable array with the indexing of CArray (an index outside the array
+// raises CInvalidArgException), whose storage is its own or part of an
+// arena's block.
+template <typename TYPE>
+class CRecordArray {
+public:
+    CRecordArray() = default;
+    CRecordArray(const CRecordArray& other) { CopyFrom(other); }
+    CRecordArray(CRecordArray&& other) noexcept
+        : m_pData(std::exchange(other.m_pData, nullptr)), m_nSize(std::exchange(other.m_nSize, 0)),
+          m_nRoom(std::exchange(other.m_nRoom, 0)), m_pBlock(std::exchange(other.m_pBlock, nullptr))
+    {
+    }
+    CRecordArray& operator=(const CRecordArray& other)
+    {
+        if (this != &other) {
+            CRecordArray copy(other);
+            Swap(copy);
+        }
+        return *this;
+    }
+    CRecordArray& operator=(CRecordArray&& other) noexcept
+    {
+        if (this != &other) {
+            CRecordArray gone(std::move(other));
+            Swap(gone);
+        }
+        return *this;
+    }
+    ~CRecordArray() { Free(); }
+
+    void Swap(CRecordArray& other) noexcept
+    {
+        std::swap(m_pData, other.m_pData);
+        std::swap(m_nSize, other.m_nSize);
+        std::swap(m_nRoom, other.m_nRoom);
+        std::swap(m_pBlock, other.m_pBlock);
+    }
+
+    INT_PTR GetSize() const { return static_cast<INT_PTR>(m_nSize); }
+    INT_PTR GetCount() const { return GetSize(); }
+    BOOL IsEmpty() const { return m_nSize == 0; }
+    INT_PTR GetUpperBound() const { return GetSize() - 1; }
+    size_t size() const { return m_nSize; }
+    bool empty() const { return m_nSize == 0; }
+
+    const TYPE* GetData() const { return m_pData; }
+    TYPE* GetData() { return m_pData; }
+    const TYPE& GetAt(INT_PTR i) const { return m_pData[Check(i)]; }
+    TYPE& GetAt(INT_PTR i) { return m_pData[Check(i)]; }
+    const TYPE& ElementAt(INT_PTR i) const { return m_pData[Check(i)]; }
+    TYPE& ElementAt(INT_PTR i) { return m_pData[Check(i)]; }
+    const TYPE& operator[](INT_PTR i) const { return GetAt(i); }
+    TYPE& operator[](INT_PTR i) { return GetAt(i); }
+    void SetAt(INT_PTR i, const TYPE& value) { m_pData[Check(i)] = value; }
+    TYPE* begin() { return m_pData; }
+    TYPE* end() { return m_pData + m_nSize; }
+    const TYPE* begin() const { return m_pData; }
+    const TYPE* end() const { return m_pData + m_nSize; }
+    operator std::span<const TYPE>() const { return {m_pData, m_nSize}; }
+
+    // nGrowBy is kept for the callers' sake.
+    void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1)
+    {
+        (void)nGrowBy;
+        if (nNewSize < 0)
+            AfxThrowInvalidArgException();
+        const auto n = static_cast<size_t>(nNewSize);
+        Reserve(n);
+        for (; m_nSize < n; ++m_nSize)
+            new (m_pData + m_nSize) TYPE();
+        while (m_nSize > n)
+            m_pData[--m_nSize].~TYPE();
+    }
+    // Empties the array and gives it n default elements in arena's storage.
+    void SetSizeIn(CRecordArena& arena, size_t n)
+    {
+        CRecordArray fresh;
+        if (n > 0) {
+            fresh.m_pData = static_cast<TYPE*>(arena.Take(Rounded(n * sizeof(TYPE)), fresh.m_pBlock));
+            fresh.m_nRoom = n;
+            for (; fresh.m_nSize < n; ++fresh.m_nSize)
+                new (fresh.m_pData + fresh.m_nSize) TYPE();
+        }
+        Swap(fresh);
+    }
+    void RemoveAll()
+    {
+        while (m_nSize > 0)
+            m_pData[--m_nSize].~TYPE();
+    }
+    void FreeExtra()
+    {
+        if (m_nRoom > m_nSize && !m_pBlock)
+            Move(m_nSize);
+    }
+    void Reserve(size_t n)
+    {
+        if (n > m_nRoom)
+            Move(std::max(n, m_nRoom + m_nRoom / 2));
+    }
+
+    // The index of the new element.
+    INT_PTR Add(const TYPE& value)
+    {
+        if (m_nSize == m_nRoom) {
+            TYPE copy(value); // the element may live in this array
+            Reserve(m_nSize + 1);
+            new (m_pData + m_nSize) TYPE(std::move(copy));
+        } else {
+            new (m_pData + m_nSize) TYPE(value);
+        }
+        ++m_nSize;
+        return GetUpperBound();
+    }
+    // Inserts the count values of first at nIndex (at most the size).
+    void InsertAt(INT_PTR nIndex, const TYPE* first, size_t count)
+    {
+        if (nIndex < 0 || nIndex > GetSize())
+            AfxThrowInvalidArgException();
+        if (count == 0)
+            return;
+        CRecordArray copy;
+        copy.Reserve(count);
+        for (size_t k = 0; k < count; ++k)
+            copy.Add(first[k]); // the values may live in this array
+        Reserve(m_nSize + count);
+        const auto at = static_cast<size_t>(nIndex);
+        for (size_t k = 0; k < count; ++k)
+            new (m_pData + m_nSize + k) TYPE();
+        std::move_backward(m_pData + at, m_pData + m_nSize, m_pData + m_nSize + count);
+        std::move(copy.begin(), copy.end(), m_pData + at);
+        m_nSize += count;
+    }
+    void InsertAt(INT_PTR nIndex, const TYPE& value) { InsertAt(nIndex, &value, 1); }
+    void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1)
+    {
+        if (nIndex < 0 || nCount < 0 || nIndex + nCount > GetSize())
+            AfxThrowInvalidArgException();
+        std::move(m_pData + nIndex + nCount, m_pData + m_nSize, m_pData + nIndex);
+        for (INT_PTR k = 0; k < nCount; ++k)
+            m_pData[--m_nSize].~TYPE();
+    }
+
+private:
+    static_assert(alignof(TYPE) <= 8, "arena storage is aligned to 8 bytes");
+    static_assert(std::is_nothrow_move_constructible_v<TYPE>);
+
+    static size_t Rounded(size_t bytes) { return (bytes + 7) & ~size_t{7}; }
+    size_t Check(INT_PTR i) const
+    {
+        if (i < 0 || i >= GetSize())
+            AfxThrowInvalidArgException();
+        return static_cast<size_t>(i);
+    }
+    // The elements moved into storage of its own for room elements.
+    void Move(size_t room)
+    {
+        auto* data = static_cast<TYPE*>(::operator new(room * sizeof(TYPE)));
+        for (size_t k = 0; k < m_nSize; ++k) {
+            new (data + k) TYPE(std::move(m_pData[k]));
+            m_pData[k].~TYPE();
+        }
+        ReleaseStorage();
+        m_pData = data;
+        m_nRoom = room;
+    }
+    void CopyFrom(const CRecordArray& other)
+    {
+        if (other.m_nSize == 0)
+            return;
+        m_pData = static_cast<TYPE*>(::operator new(other.m_nSize * sizeof(TYPE)));
+        m_nRoom = other.m_nSize;
+        for (; m_nSize < other.m_nSize; ++m_nSize)
+            new (m_pData + m_nSize) TYPE(other.m_pData[m_nSize]);
+    }
+    void ReleaseStorage() noexcept
+    {
+        if (m_pBlock)
+            RecordStorage::Release(m_pBlock);
+        else
+            ::operator delete(m_pData);
+        m_pBlock = nullptr;
+        m_pData = nullptr;
+        m_nRoom = 0;
+    }
+    void Free() noexcept
+    {
+        RemoveAll();
+        ReleaseStorage();
+    }
+
+    TYPE* m_pData = nullptr;
+    size_t m_nSize = 0;
+    size_t m_nRoom = 0;
+    RecordStorage::Block* m_pBlock = nullptr;
+};
