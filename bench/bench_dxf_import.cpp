@@ -12,6 +12,7 @@
 #include "dtm/engine/dtm_engine.h"
 
 #include <benchmark/benchmark.h>
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <ogr_api.h>
 

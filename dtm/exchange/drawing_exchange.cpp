@@ -559,10 +559,13 @@ DxfOutline ScanDxf(const char* file)
     if (std::string_view(begin, static_cast<size_t>(end - begin)).starts_with("AutoCAD Binary DXF"))
         return out; // binary files are GDAL's alone
     out.scanned = true;
+    out.entities.reserve(out.bytes.size() / 256);
     DxfLines lines(out.bytes.data(), begin, end);
     std::string_view code, value;
     auto line = [&](long number) { return "line " + std::to_string(number); };
+    // The section the groups stand in: "?" after a section start, until its name.
     std::string section;
+    bool entities = false; // section == "ENTITIES"
     bool afterEndsec = false;
     bool wantVersion = false, wantCodePage = false;
     std::vector<std::pair<std::string, DxfLayer>> rawLayers;
@@ -585,6 +588,8 @@ DxfOutline ScanDxf(const char* file)
     // The nesting of an MLEADER's context data ({ ... }): its text height is
     // the context's own 41.
     int depth = 0;
+    // The current entity's kind, for the groups it takes.
+    bool polyline = false, mtext = false, text = false, leader = false;
     auto endEntity = [&] {
         if (inEntity) {
             out.unreadableColours += current.colour.unreadable;
@@ -637,7 +642,11 @@ DxfOutline ScanDxf(const char* file)
             inParts = inPart = embedded = false;
             depth = 0;
             if (SameLetters(v, "SECTION") || SameLetters(v, "ENDSEC")) {
-                section = SameLetters(v, "SECTION") ? "?" : "";
+                if (SameLetters(v, "SECTION"))
+                    section.assign(1, '?');
+                else
+                    section.clear();
+                entities = false;
                 // GDAL takes a section's name after an end of section without a start.
                 afterEndsec = !SameLetters(v, "SECTION");
                 continue;
@@ -646,22 +655,58 @@ DxfOutline ScanDxf(const char* file)
                 inLayer = true;
                 layerName.clear();
                 layer = DxfLayer{};
-            } else if (section == "ENTITIES") {
+            } else if (entities) {
                 inEntity = true;
                 current = DxfEntity{};
                 current.type = UpperCase(v);
                 typeEnd = lines.Offset();
                 typeLine = lines.Number();
-                inParts = current.type == "POLYLINE" || current.type == "INSERT";
-                out.splines += current.type == "SPLINE";
+                const std::string& type = current.type;
+                polyline = type == "POLYLINE";
+                mtext = type == "MTEXT";
+                text = mtext || type == "TEXT" || type == "ATTDEF";
+                leader = type == "MLEADER" || type == "MULTILEADER";
+                inParts = polyline || type == "INSERT";
+                out.splines += type == "SPLINE";
             }
             continue;
         }
         if ((section == "?" || sectionName) && c == 2) {
             section = UpperCase(v);
+            entities = section == "ENTITIES";
             continue;
         }
-        if (section == "HEADER") {
+        if (inEntity) {
+            if (inPart || embedded)
+                continue;
+            DxfDetail& d = current.detail;
+            if (c == 101) {
+                embedded = true;
+            } else if (c == 5) {
+                current.handle = std::string(v);
+            } else if (c == 62 || c == 420) {
+                current.colour.Take(c, v);
+            } else if (c == 70 && d.flags == 0) {
+                d.flags =
+                    static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
+            } else if (c == 30 && polyline && !d.elevation) {
+                d.elevation = Number(v);
+            } else if (c >= 210 && c <= 230 && c % 10 == 0) {
+                d.extrusion[static_cast<size_t>(c - 210) / 10] = Number(v);
+            } else if (c == 40 && text) {
+                d.height = Number(v);
+            } else if (c == 50 && text) {
+                d.rotation = Number(v);
+            } else if (c == 11 && mtext) {
+                d.directionX = Number(v);
+            } else if (c == 21 && mtext) {
+                d.directionY = Number(v);
+            } else if (leader && c >= 300 && c <= 305 && (v.ends_with('{') || v == "}")) {
+                depth += v == "}" ? -1 : 1;
+            } else if (leader && c == 41 && depth == 1 && !d.height) {
+                d.height = Number(v);
+            }
+        } else if (section == "HEADER") {
             // GDAL looks header variables up as they are spelt.
             if (c == 9) {
                 wantVersion = v == "$ACADVER";
@@ -678,37 +723,6 @@ DxfOutline ScanDxf(const char* file)
                 layerName = std::string(value);
             else
                 layer.colour.Take(c, v);
-        } else if (inEntity && !inPart && !embedded) {
-            DxfDetail& d = current.detail;
-            const std::string& type = current.type;
-            const bool text = type == "TEXT" || type == "MTEXT" || type == "ATTDEF";
-            const bool leader = type == "MLEADER" || type == "MULTILEADER";
-            if (c == 101) {
-                embedded = true;
-            } else if (c == 5) {
-                current.handle = std::string(v);
-            } else if (c == 62 || c == 420) {
-                current.colour.Take(c, v);
-            } else if (c == 70 && d.flags == 0) {
-                d.flags =
-                    static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
-            } else if (c == 30 && type == "POLYLINE" && !d.elevation) {
-                d.elevation = Number(v);
-            } else if (c >= 210 && c <= 230 && c % 10 == 0) {
-                d.extrusion[static_cast<size_t>(c - 210) / 10] = Number(v);
-            } else if (c == 40 && text) {
-                d.height = Number(v);
-            } else if (c == 50 && text) {
-                d.rotation = Number(v);
-            } else if (c == 11 && type == "MTEXT") {
-                d.directionX = Number(v);
-            } else if (c == 21 && type == "MTEXT") {
-                d.directionY = Number(v);
-            } else if (leader && c >= 300 && c <= 305 && (v.ends_with('{') || v == "}")) {
-                depth += v == "}" ? -1 : 1;
-            } else if (leader && c == 41 && depth == 1 && !d.height) {
-                d.height = Number(v);
-            }
         }
     }
     // A control byte anywhere the reader goes (to the end marker, or to the
@@ -838,16 +852,25 @@ class EntityMatcher
                 all[k].handle.empty())
                 return &all[k];
         }
+        // GDAL reads the entities in the file's order: the one of the last
+        // feature, or one soon after it, is the next feature's.
+        for (size_t k = m_last; k < std::min(all.size(), m_last + 64); ++k)
+            if (all[k].handle == handle)
+                return &all[m_last = k];
         if (m_byHandle.empty())
             for (size_t k = all.size(); k-- > 0;)
                 if (!all[k].handle.empty())
                     m_byHandle[all[k].handle] = k;
         const auto it = m_byHandle.find(handle);
-        return it == m_byHandle.end() ? nullptr : &all[it->second];
+        if (it == m_byHandle.end())
+            return nullptr;
+        m_last = it->second;
+        return &all[m_last];
     }
 
   private:
     const DxfOutline* m_outline;
+    size_t m_last = 0;
     std::unordered_map<std::string, size_t> m_byHandle;
 };
 
@@ -1087,9 +1110,30 @@ class Importer
     std::vector<std::pair<std::string, std::string>> m_keptApart;
 };
 
+// The index of a feature's field by name, kept per layer definition for
+// the time of one import (whose definitions stay alive while it runs):
+// GDAL finds a name by comparing it with each field's.
+struct FieldIndex {
+    OGRFeatureDefnH defn;
+    const char* name;
+    int index;
+};
+thread_local std::vector<FieldIndex> t_fieldIndexes;
+
+int IndexOfField(OGRFeatureH f, const char* name)
+{
+    const OGRFeatureDefnH defn = OGR_F_GetDefnRef(f);
+    for (const FieldIndex& k : t_fieldIndexes)
+        if (k.defn == defn && k.name == name)
+            return k.index;
+    const int index = OGR_F_GetFieldIndex(f, name);
+    t_fieldIndexes.push_back({defn, name, index});
+    return index;
+}
+
 std::string FieldText(OGRFeatureH f, const char* name)
 {
-    const int i = OGR_F_GetFieldIndex(f, name);
+    const int i = IndexOfField(f, name);
     if (i < 0 || !OGR_F_IsFieldSetAndNotNull(f, i))
         return std::string();
     return OGR_F_GetFieldAsString(f, i);
@@ -1098,7 +1142,7 @@ std::string FieldText(OGRFeatureH f, const char* name)
 std::vector<std::string> FieldTexts(OGRFeatureH f, const char* name)
 {
     std::vector<std::string> out;
-    const int i = OGR_F_GetFieldIndex(f, name);
+    const int i = IndexOfField(f, name);
     if (i < 0 || !OGR_F_IsFieldSetAndNotNull(f, i))
         return out;
     for (char** list = OGR_F_GetFieldAsStringList(f, i); list && *list; ++list)
@@ -1147,14 +1191,14 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
         const std::string block = FieldText(f, "BlockName");
         if (!block.empty()) {
             double scale[3] = {1.0, 1.0, 1.0};
-            const int si = OGR_F_GetFieldIndex(f, "BlockScale");
+            const int si = IndexOfField(f, "BlockScale");
             if (si >= 0 && OGR_F_IsFieldSetAndNotNull(f, si)) {
                 int n = 0;
                 const double* s = OGR_F_GetFieldAsDoubleList(f, si, &n);
                 for (int k = 0; k < std::min(n, 3); ++k)
                     scale[k] = s[k];
             }
-            const int ai = OGR_F_GetFieldIndex(f, "BlockAngle");
+            const int ai = IndexOfField(f, "BlockAngle");
             const double angle = ai >= 0 && OGR_F_IsFieldSetAndNotNull(f, ai) ? OGR_F_GetFieldAsDouble(f, ai) : 0.0;
             in.Block(v, block, scale, angle, layer, colour, FieldTexts(f, "BlockAttributes"));
             return;
@@ -1177,7 +1221,13 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     std::vector<std::vector<Vertex>> lines;
     std::vector<Vertex> points;
     CollectParts(g, lines, points);
-    const std::string subclasses = FieldText(f, "SubClasses");
+    // Of the parts GDAL makes of a dimension or leader, and where no entity
+    // is known, the feature's subclasses tell what it is.
+    const bool parts = entity && (entity->type == "DIMENSION" || entity->type == "ARC_DIMENSION" ||
+                                  entity->type == "LEADER" || entity->type == "MLEADER" ||
+                                  entity->type == "MULTILEADER");
+    const std::string subclasses =
+        !entity || parts || entity->type == "POLYLINE" ? FieldText(f, "SubClasses") : std::string();
     bool as3D = dialect != Dialect::Dgn && subclasses.find("AcDb3dPolyline") != std::string::npos;
     if (entity && entity->type == "POLYLINE" && !(entity->detail.flags & (16 | 64))) {
         // Files without subclass markers (R12) tell a 3D polyline by its
@@ -1193,11 +1243,7 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
                     v.z = *entity->detail.elevation;
         }
     }
-    // GDAL's chords of an arc run from its end back to its start. Of the
-    // parts GDAL makes of a dimension or leader, its subclasses tell.
-    const bool parts = entity && (entity->type == "DIMENSION" || entity->type == "ARC_DIMENSION" ||
-                                  entity->type == "LEADER" || entity->type == "MLEADER" ||
-                                  entity->type == "MULTILEADER");
+    // GDAL's chords of an arc run from its end back to its start.
     const bool arc = entity && !parts ? entity->type == "ARC" : subclasses.find("AcDbArc") != std::string::npos;
     if (arc && dialect != Dialect::Dgn)
         for (auto& line : lines)
@@ -1205,7 +1251,7 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     // A DGN complex chain (12) or shape (14) is one element whose parts GDAL
     // hands over one by one: they are joined again.
     if (dialect == Dialect::Dgn && lines.size() > 1) {
-        const int kind = OGR_F_GetFieldAsInteger(f, OGR_F_GetFieldIndex(f, "Type"));
+        const int kind = OGR_F_GetFieldAsInteger(f, IndexOfField(f, "Type"));
         if (kind == 12 || kind == 14) {
             std::vector<Vertex> joined;
             for (auto& line : lines)
@@ -1251,7 +1297,7 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     GdalErrors errors;
     if (!FileExists(file))
         return Refuse(file, TM_FILE_ERROR, "the file is missing or is no regular file");
-    const DxfOutline outline = dialect == Dialect::Dxf ? ScanDxf(file) : DxfOutline{};
+    DxfOutline outline = dialect == Dialect::Dxf ? ScanDxf(file) : DxfOutline{};
     // GDAL is not asked about a DXF file that does not run in whole groups to
     // its end marker: a value line cut off by a lone CR at the end of the file
     // sends GDAL 3.6's reader into an endless loop.
@@ -1264,11 +1310,13 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
         if (outline.controlByte || (!outline.bytes.empty() && outline.bytes.back() == '\r'))
             return Refuse(file, TM_FORMAT_ERROR, outline.problem);
     }
-    // A drawing whose entities lack handles goes to GDAL as a copy in which
-    // each has one, so that each feature names its entity.
+    // GDAL reads the bytes the scan read, from memory; a drawing whose
+    // entities lack handles as a copy in which each has one, so that each
+    // feature names its entity.
     MemoryFile copy;
-    if (outline.complete && !outline.handleless.empty()) {
-        copy.bytes = WithHandles(outline);
+    if (outline.complete) {
+        copy.bytes = outline.handleless.empty() ? std::move(outline.bytes) : WithHandles(outline);
+        outline.bytes = std::string();
         char path[64];
         std::snprintf(path, sizeof path, "/vsimem/dtm_exchange_%p.dxf", static_cast<void*>(&copy));
         copy.path = path;
@@ -1291,6 +1339,7 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     }
     if (!ds.ds)
         return Refuse(file, TM_FORMAT_ERROR, errors.Failures() > 0 ? gdalsWord() : kNoDrawing);
+    t_fieldIndexes.clear();
     int before = 0;
     TM_GetObjectCount(&before);
     Importer in(view, outline.scanned ? &outline : nullptr);
@@ -1317,10 +1366,13 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
                     name = layerName;
             }
             const DxfEntity* e = matcher.Match(FieldText(raw, "EntityHandle"));
-            // The style tells a feature's colour where no entity does, and a point's text.
+            // The style tells a feature's colour where no entity does, and
+            // whether a point is a text, with its words, height and angle
+            // where the entity gives none (a POINT or INSERT is none).
             OGRGeometryH g = OGR_F_GetGeometryRef(raw);
             const bool point = g && wkbFlatten(OGR_G_GetGeometryType(g)) == wkbPoint;
-            const Style style = !e || point ? ParseStyle(OGR_F_GetStyleString(raw)) : Style{};
+            const bool styled = !e || (point && e->type != "POINT" && e->type != "INSERT");
+            const Style style = styled ? ParseStyle(OGR_F_GetStyleString(raw)) : Style{};
             splinesRead += e ? e->type == "SPLINE" : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
             ImportFeature(in, raw, name, dialect, style, e);
         }
