@@ -46,12 +46,27 @@
 #   layer0.dxf      the drawing's layer 0 of colour 1
 #   left_out.dxf    by hand, without handles: entities GDAL makes no feature
 #                   of before others of their kind and layer
+#   mtext_embedded.dxf  an MTEXT with an embedded object (AutoCAD 2018's 101)
+#   dimensions.dxf  DIMENSIONs of own colours and by layer, a LINE, an MTEXT
+#   left_out_kinds.dxf, many_left_out.dxf
+#                   3DSOLID, REGION, BODY, ARC_DIMENSION and 5,000 XLINEs,
+#                   which GDAL makes no feature of, before LINEs
+#   escapes.dxf, codepage_name_case.dxf, codepage_value_case.dxf, layer_case.dxf
+#                   names with \U+ escapes, $dwgcodepage and ansi_1252 in
+#                   lower case, an entity's layer spelt in another case
+#   texts_more.dxf  an ATTDEF in the ENTITIES section, an MLEADER whose words
+#                   hold a quote
+#   no_section.dxf  by hand: entities after "0 ENDSEC" / "2 ENTITIES"
+#   order_spline.dxf, order_single_vertex.dxf, order_array.dxf
+#                   a SPLINE GDAL cannot read before a CIRCLE on another
+#                   layer, a one-vertex LWPOLYLINE, a 2 x 1 array INSERT
 # Each *_ogrinfo.txt is GDAL's reading of the drawing (the command on its
 # first line), to compare with ezdxf's.
 # Run by hand in this folder: /usr/bin/python3 make_drawings.py [name ...]
 # (only the named fixtures: cut, carried, r12, colours, tilted, texts,
 # encoding, binary, comments, text_sizes, r12_shapes, cp1251,
-# encoding_r2007, layer0, left_out)
+# encoding_r2007, layer0, left_out, mtext_embedded, dimensions,
+# left_out_kinds, names, texts_more, no_section, order)
 import math
 import os
 import re
