@@ -563,9 +563,8 @@ DxfOutline ScanDxf(const char* file)
     DxfLines lines(out.bytes.data(), begin, end);
     std::string_view code, value;
     auto line = [&](long number) { return "line " + std::to_string(number); };
-    // The section the groups stand in: "?" after a section start, until its name.
-    std::string section;
-    bool entities = false; // section == "ENTITIES"
+    // The section the groups stand in (Unnamed after a section start, until its name).
+    enum class Section { None, Unnamed, Header, Tables, Entities, Other } section = Section::None;
     bool afterEndsec = false;
     bool wantVersion = false, wantCodePage = false;
     std::vector<std::pair<std::string, DxfLayer>> rawLayers;
@@ -642,20 +641,16 @@ DxfOutline ScanDxf(const char* file)
             inParts = inPart = embedded = false;
             depth = 0;
             if (SameLetters(v, "SECTION") || SameLetters(v, "ENDSEC")) {
-                if (SameLetters(v, "SECTION"))
-                    section.assign(1, '?');
-                else
-                    section.clear();
-                entities = false;
+                section = SameLetters(v, "SECTION") ? Section::Unnamed : Section::None;
                 // GDAL takes a section's name after an end of section without a start.
                 afterEndsec = !SameLetters(v, "SECTION");
                 continue;
             }
-            if (section == "TABLES" && SameLetters(v, "LAYER")) {
+            if (section == Section::Tables && SameLetters(v, "LAYER")) {
                 inLayer = true;
                 layerName.clear();
                 layer = DxfLayer{};
-            } else if (entities) {
+            } else if (section == Section::Entities) {
                 inEntity = true;
                 current = DxfEntity{};
                 current.type = UpperCase(v);
@@ -671,9 +666,11 @@ DxfOutline ScanDxf(const char* file)
             }
             continue;
         }
-        if ((section == "?" || sectionName) && c == 2) {
-            section = UpperCase(v);
-            entities = section == "ENTITIES";
+        if ((section == Section::Unnamed || sectionName) && c == 2) {
+            section = SameLetters(v, "HEADER")     ? Section::Header
+                      : SameLetters(v, "TABLES")   ? Section::Tables
+                      : SameLetters(v, "ENTITIES") ? Section::Entities
+                                                   : Section::Other;
             continue;
         }
         if (inEntity) {
@@ -706,7 +703,7 @@ DxfOutline ScanDxf(const char* file)
             } else if (leader && c == 41 && depth == 1 && !d.height) {
                 d.height = Number(v);
             }
-        } else if (section == "HEADER") {
+        } else if (section == Section::Header) {
             // GDAL looks header variables up as they are spelt.
             if (c == 9) {
                 wantVersion = v == "$ACADVER";
@@ -762,7 +759,9 @@ std::string WithHandles(const DxfOutline& outline)
     size_t from = 0;
     for (const auto& h : outline.handleless) {
         out.append(outline.bytes, from, h.offset - from);
-        out += "5\n~" + std::to_string(h.entity) + "\n";
+        char handle[32];
+        const int n = std::snprintf(handle, sizeof handle, "5\n~%zu\n", h.entity);
+        out.append(handle, static_cast<size_t>(n));
         from = h.offset;
     }
     out.append(outline.bytes, from, std::string::npos);
@@ -1368,10 +1367,14 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
             const DxfEntity* e = matcher.Match(FieldText(raw, "EntityHandle"));
             // The style tells a feature's colour where no entity does, and
             // whether a point is a text, with its words, height and angle
-            // where the entity gives none (a POINT or INSERT is none).
+            // where the entity does not tell them (a POINT or INSERT is no
+            // text; a text that gives its height and angle has its words in
+            // the feature's field).
             OGRGeometryH g = OGR_F_GetGeometryRef(raw);
             const bool point = g && wkbFlatten(OGR_G_GetGeometryType(g)) == wkbPoint;
-            const bool styled = !e || (point && e->type != "POINT" && e->type != "INSERT");
+            const bool told = e && (e->type == "POINT" || e->type == "INSERT" ||
+                                    (e->detail.height && e->TextAngle() && !FieldText(raw, "Text").empty()));
+            const bool styled = !e || (point && !told);
             const Style style = styled ? ParseStyle(OGR_F_GetStyleString(raw)) : Style{};
             splinesRead += e ? e->type == "SPLINE" : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
             ImportFeature(in, raw, name, dialect, style, e);
