@@ -576,7 +576,7 @@ DxfOutline ScanDxf(const char* file)
             rawLayers.emplace_back(layerName, layer);
         inLayer = false;
     };
-    DxfEntity current;
+    DxfEntity* current = nullptr; // the last of out.entities while inEntity
     size_t typeEnd = 0;
     long typeLine = 0;
     bool inEntity = false;
@@ -591,10 +591,9 @@ DxfOutline ScanDxf(const char* file)
     bool polyline = false, mtext = false, text = false, leader = false;
     auto endEntity = [&] {
         if (inEntity) {
-            out.unreadableColours += current.colour.unreadable;
-            if (current.handle.empty())
-                out.handleless.push_back({typeEnd, out.entities.size(), typeLine});
-            out.entities.push_back(std::move(current));
+            out.unreadableColours += current->colour.unreadable;
+            if (current->handle.empty())
+                out.handleless.push_back({typeEnd, out.entities.size() - 1, typeLine});
         }
         inEntity = false;
     };
@@ -652,11 +651,11 @@ DxfOutline ScanDxf(const char* file)
                 layer = DxfLayer{};
             } else if (section == Section::Entities) {
                 inEntity = true;
-                current = DxfEntity{};
-                current.type = UpperCase(v);
+                current = &out.entities.emplace_back();
+                current->type = UpperCase(v);
                 typeEnd = lines.Offset();
                 typeLine = lines.Number();
-                const std::string& type = current.type;
+                const std::string& type = current->type;
                 polyline = type == "POLYLINE";
                 mtext = type == "MTEXT";
                 text = mtext || type == "TEXT" || type == "ATTDEF";
@@ -676,13 +675,13 @@ DxfOutline ScanDxf(const char* file)
         if (inEntity) {
             if (inPart || embedded)
                 continue;
-            DxfDetail& d = current.detail;
+            DxfDetail& d = current->detail;
             if (c == 101) {
                 embedded = true;
             } else if (c == 5) {
-                current.handle = std::string(v);
+                current->handle = std::string(v);
             } else if (c == 62 || c == 420) {
-                current.colour.Take(c, v);
+                current->colour.Take(c, v);
             } else if (c == 70 && d.flags == 0) {
                 d.flags =
                     static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
