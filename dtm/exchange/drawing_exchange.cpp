@@ -322,7 +322,7 @@ struct DxfColour {
     std::int16_t aci = 256;
     bool unreadable = false;
     std::optional<std::uint32_t> rgb;
-    bool Take(long code, const std::string& value)
+    bool Take(long code, std::string_view value)
     {
         if (code != 62 && code != 420)
             return false;
@@ -359,31 +359,16 @@ struct DxfDetail {
     int flags = 0;
     Given elevation;                                // a POLYLINE's own height (its first 30)
     std::array<double, 3> extrusion{0.0, 0.0, 1.0}; // the normal of its plane
-    Given height;                                   // a text's 40
+    Given height;                                   // a text's 40, an MLEADER's text height
     Given rotation;                                 // a text's 50, degrees
     Given directionX, directionY;                   // an MTEXT's 11 and 21
-    int columns = 1, rows = 1;                      // an INSERT's array (70, 71)
-    Given x, y;                                     // its first 10 and 20 (a POLYLINE's first vertex's)
 };
-
-// An array's count of columns or rows: 1 where it gives none.
-int Count(const std::string& value)
-{
-    return static_cast<int>(std::clamp<long long>(WholeNumber(value).value_or(1), 1, 1 << 20));
-}
-
-// The kinds of feature GDAL makes of entities, as the match of features to
-// entities tells them apart.
-enum class DxfKind : std::uint8_t { Point, Text, Insert, Shape };
 
 // An entity of the ENTITIES section in the order of the file (a POLYLINE's
 // vertices and an INSERT's attributes are part of it).
 struct DxfEntity {
-    std::string type;        // upper case
-    std::uint32_t layer = 0; // DxfOutline::layerIds
-    std::string handle;      // empty: none
-    bool read = false;       // GDAL makes features of its type
-    DxfKind kind = DxfKind::Shape;
+    std::string type;   // upper case
+    std::string handle; // its own (5); empty where the file gives none
     DxfColour colour;
     DxfDetail detail;
     // In the world's xy plane, where its own coordinates are the world's.
@@ -403,169 +388,185 @@ struct DxfLayer {
 
 // The group codes of an ASCII DXF file read once before GDAL opens it:
 // whether it starts as a drawing (0/SECTION after a byte order mark and
-// any comments) and runs in whole groups to its end marker (else why not),
-// the layers' colours, and every entity of the ENTITIES section with its
-// type, layer, colour, flags, elevation, plane and text height and angle,
-// which GDAL's features lack or round.
+// any comments) and runs in whole groups of printable lines to its end
+// marker (else why not), the layers' colours, and every entity of the
+// ENTITIES section with its type, handle, colour, flags, elevation, plane
+// and text height and angle, which GDAL's features lack or round.
 struct DxfOutline {
     bool scanned = false;
     bool started = false;
     bool complete = false;
+    bool controlByte = false; // a line holds a byte GDAL's reader may never return from
     std::string problem;
     std::vector<DxfEntity> entities;
-    // The entities' layers by their names, UTF-8 as GDAL gives them (names
-    // the file spells apart but that decode alike are one).
-    std::unordered_map<std::string, std::uint32_t> layerIds;
-    std::map<std::string, DxfLayer> layers; // by UTF-8 name
+    // The layer table's entries by LayerKey of their UTF-8 names.
+    std::unordered_map<std::string, DxfLayer> layers;
     int splines = 0;
     int unreadableColours = 0;
-    bool utf8 = false; // AutoCAD 2007 (AC1021) and later: UTF-8 by the format
+    bool utf8 = false;    // AutoCAD 2007 (AC1021) and later: UTF-8 by the format
     std::string codePage; // $DWGCODEPAGE
+    // The file as read, and where a handle is to stand in each entity that
+    // has none of its own: just after the line of its type.
+    std::string bytes;
+    struct Insertion {
+        size_t offset; // just after the type's line
+        size_t entity;
+        long line; // the number of the type's line
+    };
+    std::vector<Insertion> handleless;
 };
 
 // The encoding GDAL 3.6 reads a drawing's names in: UTF-8 where it is told
-// so, else by $DWGCODEPAGE: "ANSI_<n>" is code page <n>, except 1252 and
-// anything else, which it reads as ISO 8859-1.
+// so, else by $DWGCODEPAGE: "ANSI_1252" (so spelt) and anything that does
+// not begin "ANSI_" (in any case) ISO 8859-1, any other "ANSI_<n>" code page
+// <n>.
 std::string GdalEncoding(const DxfOutline& outline)
 {
     if (outline.utf8)
         return CPL_ENC_UTF8;
     const std::string& page = outline.codePage;
-    if (page.size() > 5 && strncasecmp(page.c_str(), "ANSI_", 5) == 0 && page.substr(5) != "1252")
+    if (page != "ANSI_1252" && page.size() > 5 && strncasecmp(page.c_str(), "ANSI_", 5) == 0)
         return "CP" + page.substr(5);
     return CPL_ENC_ISO8859_1;
 }
 
-// Names as GDAL gives them: UTF-8 from the drawing's encoding, with the
-// \U+XXXX escapes decoded.
+// Names as GDAL 3.6 gives them: UTF-8 from the drawing's encoding, \U+XXXX
+// escapes kept as they stand.
 std::string DxfName(const std::string& raw, const std::string& encoding)
 {
-    std::string text;
-    if (encoding == CPL_ENC_UTF8) {
-        text = raw;
-    } else {
-        char* recoded = CPLRecode(raw.c_str(), encoding.c_str(), CPL_ENC_UTF8);
-        text = recoded ? recoded : "";
-        CPLFree(recoded);
-    }
-    std::string out;
-    for (size_t k = 0; k < text.size(); ++k) {
-        if (text.compare(k, 3, "\\U+") == 0 && k + 7 <= text.size() &&
-            std::all_of(text.begin() + static_cast<long>(k) + 3, text.begin() + static_cast<long>(k) + 7,
-                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
-            const auto c = static_cast<char32_t>(std::strtoul(text.substr(k + 3, 4).c_str(), nullptr, 16));
-            try {
-                out += Hvl::utf32_to_utf8(std::u32string(1, c));
-            } catch (const std::exception&) {
-                out += '?';
-            }
-            k += 6;
-        } else {
-            out += text[k];
-        }
-    }
-    return out;
+    if (encoding == CPL_ENC_UTF8)
+        return raw;
+    char* recoded = CPLRecode(raw.c_str(), encoding.c_str(), CPL_ENC_UTF8);
+    std::string text = recoded ? recoded : "";
+    CPLFree(recoded);
+    return text;
 }
 
-// The lines of a file as GDAL's DXF reader splits them: at CR, LF, CR LF
-// or LF CR.
+// DXF tells layer names apart without regard to the case of their letters.
+std::string LayerKey(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The lines of a file in memory as GDAL's DXF reader splits them: at CR,
+// LF, CR LF or LF CR. The first line that holds any other byte below 0x20
+// than TAB is noted: GDAL 3.6's reader may loop for ever on one.
 class DxfLines
 {
   public:
-    explicit DxfLines(std::istream& in) : m_buffer(in.rdbuf()) {}
-    bool Next(std::string& line)
+    // base: where Offset() counts from.
+    DxfLines(const char* base, const char* begin, const char* end) : m_at(begin), m_begin(base), m_end(end) {}
+    bool Next(std::string_view& line)
     {
-        line.clear();
-        int c = m_buffer->sbumpc();
-        if (c == std::char_traits<char>::eof())
+        if (m_at >= m_end)
             return false;
-        while (c != std::char_traits<char>::eof() && c != '\n' && c != '\r') {
-            line += static_cast<char>(c);
-            c = m_buffer->sbumpc();
-        }
-        const int next = m_buffer->sgetc();
-        if ((c == '\r' && next == '\n') || (c == '\n' && next == '\r'))
-            m_buffer->sbumpc();
         ++m_number;
+        const char* p = m_at;
+        for (; p < m_end; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x20) {
+                if (c == '\n' || c == '\r')
+                    break;
+                if (c != '\t' && !m_control)
+                    m_control = std::pair<long, unsigned>{m_number, c};
+            }
+        }
+        line = std::string_view(m_at, static_cast<size_t>(p - m_at));
+        if (p < m_end) {
+            const char c = *p++;
+            if (p < m_end && ((c == '\r' && *p == '\n') || (c == '\n' && *p == '\r')))
+                ++p;
+        }
+        m_at = p;
         return true;
     }
     long Number() const { return m_number; }
+    // Where the next line begins, from the base.
+    size_t Offset() const { return static_cast<size_t>(m_at - m_begin); }
+    // The line and value of the first control byte.
+    const std::optional<std::pair<long, unsigned>>& Control() const { return m_control; }
 
   private:
-    std::streambuf* m_buffer;
+    const char* m_at;
+    const char* m_begin;
+    const char* m_end;
     long m_number = 0;
+    std::optional<std::pair<long, unsigned>> m_control;
 };
 
-bool SameLetters(const std::string& a, const char* b)
+bool SameLetters(std::string_view a, std::string_view b)
 {
-    return strcasecmp(a.c_str(), b) == 0;
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string UpperCase(std::string s)
+std::string UpperCase(std::string_view s)
 {
-    for (char& c : s)
+    std::string out(s);
+    for (char& c : out)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     return s;
 }
 
-// The entities GDAL 3.6's DXF reader makes features of.
-bool GdalReads(const std::string& type)
+double Number(std::string_view text)
 {
-    static const std::set<std::string> read = {
-        "POINT",       "MTEXT",  "TEXT",    "ATTDEF",    "LINE",          "POLYLINE", "LWPOLYLINE",
-        "MLINE",       "CIRCLE", "ELLIPSE", "ARC",       "SPLINE",        "HELIX",    "3DFACE",
-        "SOLID",       "TRACE",  "HATCH",   "DIMENSION", "ARC_DIMENSION", "LEADER",   "MLEADER",
-        "MULTILEADER", "INSERT", "3DSOLID", "REGION",    "BODY"};
-    return read.count(type) != 0;
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
-DxfKind KindOfType(const std::string& type)
+std::optional<long> GroupCode(std::string_view text)
 {
-    if (type == "POINT")
-        return DxfKind::Point;
-    if (type == "TEXT" || type == "MTEXT" || type == "ATTDEF")
-        return DxfKind::Text;
-    if (type == "INSERT")
-        return DxfKind::Insert;
-    return DxfKind::Shape;
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 DxfOutline ScanDxf(const char* file)
 {
     DxfOutline out;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return out;
-    // A UTF-8 byte order mark before the first line is no part of it, as GDAL reads it.
-    char bom[3] = {};
-    if (!in.read(bom, 3) || std::memcmp(bom, "\xEF\xBB\xBF", 3) != 0) {
-        in.clear();
+    {
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        if (!in)
+            return out;
+        const auto size = in.tellg();
+        if (size < 0)
+            return out;
+        out.bytes.resize(static_cast<size_t>(size));
         in.seekg(0);
+        if (!in.read(out.bytes.data(), size))
+            return out;
     }
-    DxfLines lines(in);
-    std::string code, value;
-    const bool any = lines.Next(code);
-    if (any && code.rfind("AutoCAD Binary DXF", 0) == 0)
+    const char* begin = out.bytes.data();
+    const char* const end = begin + out.bytes.size();
+    // A UTF-8 byte order mark before the first line is no part of it, as GDAL reads it.
+    if (out.bytes.size() >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+        begin += 3;
+    if (std::string_view(begin, static_cast<size_t>(end - begin)).starts_with("AutoCAD Binary DXF"))
         return out; // binary files are GDAL's alone
     out.scanned = true;
+    out.entities.reserve(out.bytes.size() / 256);
+    DxfLines lines(out.bytes.data(), begin, end);
+    std::string_view code, value;
     auto line = [&](long number) { return "line " + std::to_string(number); };
-    auto trimmed = [](std::string& s) {
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-            s.pop_back();
-        const size_t first = s.find_first_not_of(" \t");
-        s.erase(0, first == std::string::npos ? s.size() : first);
-    };
-    std::string section;
+    // The section the groups stand in (Unnamed after a section start, until its name).
+    enum class Section { None, Unnamed, Header, Tables, Entities, Other } section = Section::None;
+    bool afterEndsec = false;
     bool wantVersion = false, wantCodePage = false;
-    // Layer names as they stand in the file, decoded once the header is known.
-    std::vector<std::string> rawNames;
-    std::map<std::string, std::uint32_t> nameIndex;
-    auto nameOf = [&](const std::string& raw) {
-        const auto [it, added] = nameIndex.emplace(raw, static_cast<std::uint32_t>(rawNames.size()));
-        if (added)
-            rawNames.push_back(raw);
-        return it->second;
-    };
     std::vector<std::pair<std::string, DxfLayer>> rawLayers;
     std::string layerName;
     DxfLayer layer;
@@ -575,40 +576,44 @@ DxfOutline ScanDxf(const char* file)
             rawLayers.emplace_back(layerName, layer);
         inLayer = false;
     };
-    DxfEntity current;
-    bool inEntity = false, layerGiven = false;
+    DxfEntity* current = nullptr; // the last of out.entities while inEntity
+    size_t typeEnd = 0;
+    long typeLine = 0;
+    bool inEntity = false;
     // A POLYLINE's vertices and an INSERT's attributes, up to their SEQEND,
-    // belong to it.
-    bool inParts = false, inPart = false, firstVertex = false;
+    // belong to it; an entity's own groups end where an embedded object
+    // (101) of it begins.
+    bool inParts = false, inPart = false, embedded = false;
+    // The nesting of an MLEADER's context data ({ ... }): its text height is
+    // the context's own 41.
+    int depth = 0;
+    // The current entity's kind, for the groups it takes.
+    bool polyline = false, mtext = false, text = false, leader = false;
     auto endEntity = [&] {
         if (inEntity) {
-            if (!layerGiven)
-                current.layer = nameOf("0");
-            out.unreadableColours += current.colour.unreadable;
-            current.read = GdalReads(current.type);
-            current.kind = KindOfType(current.type);
-            out.entities.push_back(std::move(current));
+            out.unreadableColours += current->colour.unreadable;
+            if (current->handle.empty())
+                out.handleless.push_back({typeEnd, out.entities.size() - 1, typeLine});
         }
         inEntity = false;
     };
     const char* const noStart = ": no DXF drawing starts there";
-    for (bool first = any; first || lines.Next(code); first = false) {
+    bool any = lines.Next(code);
+    for (; any; any = lines.Next(code)) {
         const long codeLine = lines.Number();
         if (!lines.Next(value)) {
             out.problem = "the drawing ends at " + line(codeLine) + " within a group, before its end marker (0/EOF)";
             break;
         }
-        trimmed(code);
-        char* end = nullptr;
-        const long c = std::strtol(code.c_str(), &end, 10);
-        if (code.empty() || *end != '\0') {
+        const auto group = GroupCode(Trimmed(code));
+        if (!group) {
             // The pairs are out of step: damaged.
             out.problem = line(codeLine) + " holds no group code" +
                           (out.started ? ": the drawing is damaged there" : noStart);
             break;
         }
-        std::string v = value;
-        trimmed(v);
+        const long c = *group;
+        const std::string_view v = Trimmed(value);
         if (!out.started && c != 999) {
             if (c != 0 || !SameLetters(v, "SECTION")) {
                 out.problem = line(codeLine) + " holds no section start (0/SECTION)" + noStart;
@@ -616,118 +621,197 @@ DxfOutline ScanDxf(const char* file)
             }
             out.started = true;
         }
+        const bool sectionName = afterEndsec && c == 2;
+        afterEndsec = false;
         if (c == 0) {
-            // GDAL compares every name it tracks without regard to case.
-            const std::string name = UpperCase(v);
             endLayer();
-            if (name == "EOF") {
+            // GDAL compares section, table and entity names without regard to case.
+            if (SameLetters(v, "EOF")) {
                 endEntity();
                 out.complete = true;
                 break;
             }
-            if (inParts && (name == "VERTEX" || name == "ATTRIB" || name == "SEQEND")) {
-                inParts = name != "SEQEND";
+            if (inParts && (SameLetters(v, "VERTEX") || SameLetters(v, "ATTRIB") || SameLetters(v, "SEQEND"))) {
+                inParts = !SameLetters(v, "SEQEND");
                 inPart = true;
-                firstVertex = name == "VERTEX" && current.type == "POLYLINE" && !current.detail.x;
                 continue;
             }
             endEntity();
-            inParts = inPart = firstVertex = false;
-            if (name == "SECTION" || name == "ENDSEC") {
-                section = name == "SECTION" ? "?" : "";
+            inParts = inPart = embedded = false;
+            depth = 0;
+            if (SameLetters(v, "SECTION") || SameLetters(v, "ENDSEC")) {
+                section = SameLetters(v, "SECTION") ? Section::Unnamed : Section::None;
+                // GDAL takes a section's name after an end of section without a start.
+                afterEndsec = !SameLetters(v, "SECTION");
                 continue;
             }
-            if (section == "TABLES" && name == "LAYER") {
+            if (section == Section::Tables && SameLetters(v, "LAYER")) {
                 inLayer = true;
                 layerName.clear();
                 layer = DxfLayer{};
-            } else if (section == "ENTITIES") {
+            } else if (section == Section::Entities) {
                 inEntity = true;
-                layerGiven = false;
-                current = DxfEntity{};
-                current.type = name;
-                inParts = name == "POLYLINE" || name == "INSERT";
-                out.splines += name == "SPLINE";
+                current = &out.entities.emplace_back();
+                current->type = UpperCase(v);
+                typeEnd = lines.Offset();
+                typeLine = lines.Number();
+                const std::string& type = current->type;
+                polyline = type == "POLYLINE";
+                mtext = type == "MTEXT";
+                text = mtext || type == "TEXT" || type == "ATTDEF";
+                leader = type == "MLEADER" || type == "MULTILEADER";
+                inParts = polyline || type == "INSERT";
+                out.splines += type == "SPLINE";
             }
             continue;
         }
-        if (section == "?" && c == 2) {
-            section = UpperCase(v);
+        if ((section == Section::Unnamed || sectionName) && c == 2) {
+            section = SameLetters(v, "HEADER")     ? Section::Header
+                      : SameLetters(v, "TABLES")   ? Section::Tables
+                      : SameLetters(v, "ENTITIES") ? Section::Entities
+                                                   : Section::Other;
             continue;
         }
-        if (section == "HEADER") {
+        if (inEntity) {
+            if (inPart || embedded)
+                continue;
+            DxfDetail& d = current->detail;
+            if (c == 101) {
+                embedded = true;
+            } else if (c == 5) {
+                current->handle = std::string(v);
+            } else if (c == 62 || c == 420) {
+                current->colour.Take(c, v);
+            } else if (c == 70 && d.flags == 0) {
+                d.flags =
+                    static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
+            } else if (c == 30 && polyline && !d.elevation) {
+                d.elevation = Number(v);
+            } else if (c >= 210 && c <= 230 && c % 10 == 0) {
+                d.extrusion[static_cast<size_t>(c - 210) / 10] = Number(v);
+            } else if (c == 40 && text) {
+                d.height = Number(v);
+            } else if (c == 50 && text) {
+                d.rotation = Number(v);
+            } else if (c == 11 && mtext) {
+                d.directionX = Number(v);
+            } else if (c == 21 && mtext) {
+                d.directionY = Number(v);
+            } else if (leader && c >= 300 && c <= 305 && (v.ends_with('{') || v == "}")) {
+                depth += v == "}" ? -1 : 1;
+            } else if (leader && c == 41 && depth == 1 && !d.height) {
+                d.height = Number(v);
+            }
+        } else if (section == Section::Header) {
+            // GDAL looks header variables up as they are spelt.
             if (c == 9) {
-                wantVersion = SameLetters(v, "$ACADVER");
-                wantCodePage = SameLetters(v, "$DWGCODEPAGE");
+                wantVersion = v == "$ACADVER";
+                wantCodePage = v == "$DWGCODEPAGE";
             } else if (wantVersion && c == 1) {
                 out.utf8 = UpperCase(v) >= "AC1021";
                 wantVersion = false;
             } else if (wantCodePage && c == 3) {
-                out.codePage = v;
+                out.codePage = std::string(v);
                 wantCodePage = false;
             }
         } else if (inLayer) {
             if (c == 2)
-                layerName = value;
+                layerName = std::string(value);
             else
                 layer.colour.Take(c, v);
-        } else if (inEntity && inPart && firstVertex && (c == 10 || c == 20)) {
-            // A POLYLINE's place is its first vertex's.
-            auto& at = c == 10 ? current.detail.x : current.detail.y;
-            if (!at)
-                at = std::strtod(v.c_str(), nullptr);
-        } else if (inEntity && !inPart) {
-            DxfDetail& d = current.detail;
-            const bool text = current.type == "TEXT" || current.type == "MTEXT";
-            if (c == 5)
-                current.handle = v;
-            else if (c == 8) {
-                current.layer = nameOf(value);
-                layerGiven = true;
-            } else if (current.colour.Take(c, v))
-                continue;
-            else if (c == 70 && current.type == "INSERT")
-                d.columns = Count(v);
-            else if (c == 71 && current.type == "INSERT")
-                d.rows = Count(v);
-            else if (c == 70 && d.flags == 0)
-                d.flags =
-                    static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
-            else if (c == 30 && current.type == "POLYLINE" && !d.elevation)
-                d.elevation = std::strtod(v.c_str(), nullptr);
-            else if (c == 210 || c == 220 || c == 230)
-                d.extrusion[static_cast<size_t>(c - 210) / 10] = std::strtod(v.c_str(), nullptr);
-            else if (c == 10 && !d.x && current.type != "POLYLINE")
-                d.x = std::strtod(v.c_str(), nullptr);
-            else if (c == 20 && !d.y && current.type != "POLYLINE")
-                d.y = std::strtod(v.c_str(), nullptr);
-            else if (c == 40 && text)
-                d.height = std::strtod(v.c_str(), nullptr);
-            else if (c == 50 && text)
-                d.rotation = std::strtod(v.c_str(), nullptr);
-            else if (c == 11 && current.type == "MTEXT")
-                d.directionX = std::strtod(v.c_str(), nullptr);
-            else if (c == 21 && current.type == "MTEXT")
-                d.directionY = std::strtod(v.c_str(), nullptr);
         }
     }
-    if (out.started && !out.complete && out.problem.empty())
+    // A control byte anywhere the reader goes (to the end marker, or to the
+    // end of a file that has none) is the reason, before any other.
+    if (!out.complete) {
+        std::string_view rest;
+        while (lines.Next(rest)) {
+        }
+    }
+    if (const auto& control = lines.Control()) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", control->second);
+        out.problem = line(control->first) + " holds the control byte " + byte +
+                      ", which no line of a DXF drawing holds";
+        out.controlByte = true;
+        out.complete = false;
+    } else if (out.started && !out.complete && out.problem.empty()) {
         out.problem = "the drawing ends at " + line(lines.Number()) + " before its end marker (0/EOF)";
-    else if (!out.started && out.problem.empty())
+    } else if (!out.started && out.problem.empty()) {
         out.problem = "the file ends at " + line(lines.Number()) + " before a section starts (0/SECTION)";
+    }
     const std::string encoding = GdalEncoding(out);
-    std::vector<std::uint32_t> ids;
-    for (const std::string& raw : rawNames)
-        ids.push_back(out.layerIds.emplace(DxfName(raw, encoding), static_cast<std::uint32_t>(ids.size()))
-                          .first->second);
-    for (DxfEntity& e : out.entities)
-        e.layer = ids[e.layer];
     for (auto& [raw, l] : rawLayers) {
         out.unreadableColours += l.colour.unreadable;
-        out.layers[DxfName(raw, encoding)] = l;
+        out.layers[LayerKey(DxfName(raw, encoding))] = l;
     }
     return out;
 }
+
+// The file with a handle of its own in each entity the file gives none
+// ("~" and the entity's place in the scan, which no DXF handle spells), so
+// that every feature GDAL makes of an entity carries it.
+std::string WithHandles(const DxfOutline& outline)
+{
+    std::string out;
+    out.reserve(outline.bytes.size() + outline.handleless.size() * 12);
+    size_t from = 0;
+    for (const auto& h : outline.handleless) {
+        out.append(outline.bytes, from, h.offset - from);
+        char handle[32];
+        const int n = std::snprintf(handle, sizeof handle, "5\n~%zu\n", h.entity);
+        out.append(handle, static_cast<size_t>(n));
+        from = h.offset;
+    }
+    out.append(outline.bytes, from, std::string::npos);
+    return out;
+}
+
+// GDAL's message on the copy WithHandles made, in the terms of the file:
+// its name, and the line of the file ("error at line <n> of <copy>").
+std::string InFileTerms(std::string message, const DxfOutline& outline, const std::string& copy,
+                        const char* file)
+{
+    const std::string at = "error at line ";
+    const size_t k = message.find(at);
+    if (k != std::string::npos) {
+        const char* digits = message.c_str() + k + at.size();
+        char* end = nullptr;
+        const long n = std::strtol(digits, &end, 10);
+        if (end != digits) {
+            // Two lines stand in the copy after each entity's type line.
+            long shift = 0, line = n;
+            for (const auto& h : outline.handleless) {
+                if (n <= h.line + shift)
+                    break;
+                if (n <= h.line + shift + 2) {
+                    line = h.line;
+                    break;
+                }
+                shift += 2;
+                line = n - shift;
+            }
+            message.replace(k + at.size(), static_cast<size_t>(end - digits), std::to_string(line));
+        }
+    }
+    for (size_t p; !copy.empty() && (p = message.find(copy)) != std::string::npos;)
+        message.replace(p, copy.size(), file);
+    return message;
+}
+
+// A file of GDAL's in memory for the time of an import.
+struct MemoryFile {
+    std::string path;
+    std::string bytes;
+    MemoryFile() = default;
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    ~MemoryFile()
+    {
+        if (!path.empty())
+            VSIUnlink(path.c_str());
+    }
+};
 
 // The EGA colour of a DXF colour number 1..255 (sign: layer off) or true
 // colour; 0 (the layer's) for by-layer, by-block and by-entity. Number 7 is
@@ -745,106 +829,46 @@ int EgaOfDxfColour(const DxfColour& colour)
     return EgaOfRgb(DxfColourTable()[static_cast<size_t>(aci)]);
 }
 
-// What the DXF file says of each of GDAL's features, found by the entity's
-// handle where both have one, else by the order in which GDAL reads the
-// ENTITIES section: the next entity on the feature's layer whose kind
-// (point, text, insert or any other shape) makes that feature.
+// The entity each of GDAL's features stands for, by the handle GDAL gives
+// it: every feature GDAL makes of one entity (a dimension's lines, arrow
+// heads, text and definition points on whatever layer) carries that
+// entity's handle, its own or the one WithHandles gave it.
 class EntityMatcher
 {
   public:
-    using Kind = DxfKind;
     explicit EntityMatcher(const DxfOutline* outline) : m_outline(outline) {}
 
-    // at: the feature's first vertex, where it has one.
-    const DxfEntity* Match(const std::string& handle, const std::string& layer, Kind kind,
-                           const std::optional<std::array<double, 2>>& at)
+    const DxfEntity* Match(const std::string& handle)
     {
-        if (!m_outline)
+        if (!m_outline || handle.empty())
             return nullptr;
-        m_at = at;
-        const auto id = m_outline->layerIds.find(layer.empty() ? std::string("0") : layer);
-        if (id == m_outline->layerIds.end())
-            return nullptr;
-        m_layer = id->second;
         const auto& all = m_outline->entities;
-        if (!handle.empty()) {
-            if (m_byHandle.empty() && !all.empty())
-                for (size_t k = all.size(); k-- > 0;)
-                    if (!all[k].handle.empty())
-                        m_byHandle[all[k].handle] = k;
-            const auto it = m_byHandle.find(handle);
-            if (it != m_byHandle.end() && Fits(all[it->second], kind, false))
-                return Take(it->second);
+        if (handle[0] == '~') {
+            size_t k = 0;
+            const auto [end, error] = std::from_chars(handle.data() + 1, handle.data() + handle.size(), k);
+            if (error == std::errc() && end == handle.data() + handle.size() && k < all.size() &&
+                all[k].handle.empty())
+                return &all[k];
         }
-        // An array insert's copies are features of one entity.
-        if (m_copies > 0 && Fits(all[m_next - 1], kind)) {
-            --m_copies;
-            return &all[m_next - 1];
-        }
-        // Entities GDAL makes no feature of, or one it leaves out, are passed over.
-        const size_t last = std::min(all.size(), m_next + kLookAhead);
-        for (size_t k = m_next; k < last; ++k)
-            if (Fits(all[k], kind))
-                return Take(k);
-        // The parts GDAL makes of a dimension or leader (lines, arrow
-        // heads, texts) share it.
-        if (m_next > 0 && Parts(all[m_next - 1].type) && Fits(all[m_next - 1], kind))
-            return &all[m_next - 1];
-        return nullptr;
+        // GDAL reads the entities in the file's order: the one of the last
+        // feature, or one soon after it, is the next feature's.
+        for (size_t k = m_last; k < std::min(all.size(), m_last + 64); ++k)
+            if (all[k].handle == handle)
+                return &all[m_last = k];
+        if (m_byHandle.empty())
+            for (size_t k = all.size(); k-- > 0;)
+                if (!all[k].handle.empty())
+                    m_byHandle[all[k].handle] = k;
+        const auto it = m_byHandle.find(handle);
+        if (it == m_byHandle.end())
+            return nullptr;
+        m_last = it->second;
+        return &all[m_last];
     }
 
   private:
-    static constexpr size_t kLookAhead = 4096;
-    static bool Parts(const std::string& type)
-    {
-        return type == "LEADER" || type == "MLEADER" || type == "MULTILEADER" || type == "DIMENSION" ||
-               type == "ARC_DIMENSION";
-    }
-    // place: the feature must stand at the entity's place (not where a handle tells them one).
-    bool Fits(const DxfEntity& e, Kind kind, bool place = true) const
-    {
-        if (e.layer != m_layer || !e.read)
-            return false;
-        // A polyline without vertices and a SPLINE of fit points only, without
-        // control points, GDAL makes no feature of.
-        if ((e.type == "SPLINE" || e.type == "POLYLINE" || e.type == "LWPOLYLINE") && !e.detail.x)
-            return false;
-        // A line of one vertex is a point of GDAL's.
-        const Kind own = e.kind;
-        return (own == kind || (own == Kind::Shape && kind == Kind::Point) || Parts(e.type)) &&
-               (!place || InPlace(e));
-    }
-    // Where GDAL's first vertex is the entity's own first place (in the
-    // world's plane), the two must meet: an entity GDAL left out is passed
-    // over even where the next one is of its kind and layer.
-    bool InPlace(const DxfEntity& e) const
-    {
-        static const std::set<std::string> placed = {"POINT",  "LINE",   "LWPOLYLINE", "POLYLINE",
-                                                     "SPLINE", "3DFACE", "INSERT"};
-        const DxfDetail& d = e.detail;
-        // Not a spline-fit or mesh polyline, a closed or periodic spline, an array insert.
-        if (!m_at || !d.x || !d.y || !e.Plain() || !placed.count(e.type) ||
-            (e.type == "POLYLINE" && (d.flags & (4 | 16 | 64))) || (e.type == "SPLINE" && (d.flags & 3)) ||
-            d.columns * static_cast<long long>(d.rows) > 1)
-            return true;
-        auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
-        return near((*m_at)[0], *d.x) && near((*m_at)[1], *d.y);
-    }
-    const DxfEntity* Take(size_t k)
-    {
-        const DxfEntity& e = m_outline->entities[k];
-        if (k + 1 > m_next) {
-            m_next = k + 1;
-            m_copies = e.type == "INSERT" ? static_cast<long long>(e.detail.columns) * e.detail.rows - 1 : 0;
-        }
-        return &e;
-    }
-
     const DxfOutline* m_outline;
-    size_t m_next = 0;
-    long long m_copies = 0;
-    std::uint32_t m_layer = 0;
-    std::optional<std::array<double, 2>> m_at;
+    size_t m_last = 0;
     std::unordered_map<std::string, size_t> m_byHandle;
 };
 
@@ -902,7 +926,7 @@ class Importer
         }
         const DxfLayer* described = nullptr;
         if (m_outline) {
-            const auto l = m_outline->layers.find(drawing);
+            const auto l = m_outline->layers.find(LayerKey(drawing));
             if (l != m_outline->layers.end())
                 described = &l->second;
         }
@@ -1084,9 +1108,30 @@ class Importer
     std::vector<std::pair<std::string, std::string>> m_keptApart;
 };
 
+// The index of a feature's field by name, kept per layer definition for
+// the time of one import (whose definitions stay alive while it runs):
+// GDAL finds a name by comparing it with each field's.
+struct FieldIndex {
+    OGRFeatureDefnH defn;
+    const char* name;
+    int index;
+};
+thread_local std::vector<FieldIndex> t_fieldIndexes;
+
+int IndexOfField(OGRFeatureH f, const char* name)
+{
+    const OGRFeatureDefnH defn = OGR_F_GetDefnRef(f);
+    for (const FieldIndex& k : t_fieldIndexes)
+        if (k.defn == defn && k.name == name)
+            return k.index;
+    const int index = OGR_F_GetFieldIndex(f, name);
+    t_fieldIndexes.push_back({defn, name, index});
+    return index;
+}
+
 std::string FieldText(OGRFeatureH f, const char* name)
 {
-    const int i = OGR_F_GetFieldIndex(f, name);
+    const int i = IndexOfField(f, name);
     if (i < 0 || !OGR_F_IsFieldSetAndNotNull(f, i))
         return std::string();
     return OGR_F_GetFieldAsString(f, i);
@@ -1095,7 +1140,7 @@ std::string FieldText(OGRFeatureH f, const char* name)
 std::vector<std::string> FieldTexts(OGRFeatureH f, const char* name)
 {
     std::vector<std::string> out;
-    const int i = OGR_F_GetFieldIndex(f, name);
+    const int i = IndexOfField(f, name);
     if (i < 0 || !OGR_F_IsFieldSetAndNotNull(f, i))
         return out;
     for (char** list = OGR_F_GetFieldAsStringList(f, i); list && *list; ++list)
@@ -1125,29 +1170,6 @@ void CollectParts(OGRGeometryH g, std::vector<std::vector<Vertex>>& lines, std::
 
 enum class Dialect { Dxf, Dwg, Dgn };
 
-// The first vertex of a geometry (of its first part), where it has one.
-std::optional<std::array<double, 2>> FirstVertex(OGRGeometryH g)
-{
-    if (!g || OGR_G_IsEmpty(g))
-        return std::nullopt;
-    if (OGR_G_GetPointCount(g) > 0)
-        return std::array<double, 2>{OGR_G_GetX(g, 0), OGR_G_GetY(g, 0)};
-    return OGR_G_GetGeometryCount(g) > 0 ? FirstVertex(OGR_G_GetGeometryRef(g, 0)) : std::nullopt;
-}
-
-// The kind of entity a feature stands for, as the matcher tells them.
-EntityMatcher::Kind KindOf(OGRFeatureH f, const Style& style)
-{
-    OGRGeometryH g = OGR_F_GetGeometryRef(f);
-    if (!g || wkbFlatten(OGR_G_GetGeometryType(g)) != wkbPoint)
-        return EntityMatcher::Kind::Shape;
-    if (!FieldText(f, "BlockName").empty())
-        return EntityMatcher::Kind::Insert;
-    if (!FieldText(f, "Text").empty() || style.label)
-        return EntityMatcher::Kind::Text;
-    return EntityMatcher::Kind::Point;
-}
-
 // entity: what the DXF file says of the feature's entity, where known.
 void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Dialect dialect,
                    const Style& style, const DxfEntity* entity)
@@ -1167,14 +1189,14 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
         const std::string block = FieldText(f, "BlockName");
         if (!block.empty()) {
             double scale[3] = {1.0, 1.0, 1.0};
-            const int si = OGR_F_GetFieldIndex(f, "BlockScale");
+            const int si = IndexOfField(f, "BlockScale");
             if (si >= 0 && OGR_F_IsFieldSetAndNotNull(f, si)) {
                 int n = 0;
                 const double* s = OGR_F_GetFieldAsDoubleList(f, si, &n);
                 for (int k = 0; k < std::min(n, 3); ++k)
                     scale[k] = s[k];
             }
-            const int ai = OGR_F_GetFieldIndex(f, "BlockAngle");
+            const int ai = IndexOfField(f, "BlockAngle");
             const double angle = ai >= 0 && OGR_F_IsFieldSetAndNotNull(f, ai) ? OGR_F_GetFieldAsDouble(f, ai) : 0.0;
             in.Block(v, block, scale, angle, layer, colour, FieldTexts(f, "BlockAttributes"));
             return;
@@ -1197,7 +1219,13 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     std::vector<std::vector<Vertex>> lines;
     std::vector<Vertex> points;
     CollectParts(g, lines, points);
-    const std::string subclasses = FieldText(f, "SubClasses");
+    // Of the parts GDAL makes of a dimension or leader, and where no entity
+    // is known, the feature's subclasses tell what it is.
+    const bool parts = entity && (entity->type == "DIMENSION" || entity->type == "ARC_DIMENSION" ||
+                                  entity->type == "LEADER" || entity->type == "MLEADER" ||
+                                  entity->type == "MULTILEADER");
+    const std::string subclasses =
+        !entity || parts || entity->type == "POLYLINE" ? FieldText(f, "SubClasses") : std::string();
     bool as3D = dialect != Dialect::Dgn && subclasses.find("AcDb3dPolyline") != std::string::npos;
     if (entity && entity->type == "POLYLINE" && !(entity->detail.flags & (16 | 64))) {
         // Files without subclass markers (R12) tell a 3D polyline by its
@@ -1214,14 +1242,14 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
         }
     }
     // GDAL's chords of an arc run from its end back to its start.
-    const bool arc = entity ? entity->type == "ARC" : subclasses.find("AcDbArc") != std::string::npos;
+    const bool arc = entity && !parts ? entity->type == "ARC" : subclasses.find("AcDbArc") != std::string::npos;
     if (arc && dialect != Dialect::Dgn)
         for (auto& line : lines)
             std::reverse(line.begin(), line.end());
     // A DGN complex chain (12) or shape (14) is one element whose parts GDAL
     // hands over one by one: they are joined again.
     if (dialect == Dialect::Dgn && lines.size() > 1) {
-        const int kind = OGR_F_GetFieldAsInteger(f, OGR_F_GetFieldIndex(f, "Type"));
+        const int kind = OGR_F_GetFieldAsInteger(f, IndexOfField(f, "Type"));
         if (kind == 12 || kind == 14) {
             std::vector<Vertex> joined;
             for (auto& line : lines)
@@ -1260,15 +1288,6 @@ int Refuse(const char* file, int status, const std::string& why)
 
 const char* const kNoDrawing = "not a drawing GDAL can read";
 
-bool EndsWithCr(const char* file)
-{
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in || in.tellg() <= 0)
-        return false;
-    in.seekg(-1, std::ios::end);
-    return in.get() == '\r';
-}
-
 int ImportDrawing(const char* file, int view, Dialect dialect)
 {
     EnsureGdal();
@@ -1276,7 +1295,7 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     GdalErrors errors;
     if (!FileExists(file))
         return Refuse(file, TM_FILE_ERROR, "the file is missing or is no regular file");
-    const DxfOutline outline = dialect == Dialect::Dxf ? ScanDxf(file) : DxfOutline{};
+    DxfOutline outline = dialect == Dialect::Dxf ? ScanDxf(file) : DxfOutline{};
     // GDAL is not asked about a DXF file that does not run in whole groups to
     // its end marker: a value line cut off by a lone CR at the end of the file
     // sends GDAL 3.6's reader into an endless loop.
@@ -1284,11 +1303,25 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
         if (outline.started)
             return Refuse(file, TM_FILE_ERROR, outline.problem);
         // A file that starts as no drawing goes to GDAL, whose word it is,
-        // unless it ends in a CR, on which GDAL 3.6's reader may hang: then
-        // the scan's own word.
-        if (EndsWithCr(file))
+        // unless it ends in a CR or holds a control byte in a line, on which
+        // GDAL 3.6's reader may hang: then the scan's own word.
+        if (outline.controlByte || (!outline.bytes.empty() && outline.bytes.back() == '\r'))
             return Refuse(file, TM_FORMAT_ERROR, outline.problem);
     }
+    // GDAL reads the bytes the scan read, from memory; a drawing whose
+    // entities lack handles as a copy in which each has one, so that each
+    // feature names its entity.
+    MemoryFile copy;
+    if (outline.complete) {
+        copy.bytes = outline.handleless.empty() ? std::move(outline.bytes) : WithHandles(outline);
+        outline.bytes = std::string();
+        char path[64];
+        std::snprintf(path, sizeof path, "/vsimem/dtm_exchange_%p.dxf", static_cast<void*>(&copy));
+        copy.path = path;
+        VSIFCloseL(VSIFileFromMemBuffer(path, reinterpret_cast<GByte*>(copy.bytes.data()), copy.bytes.size(), FALSE));
+    }
+    const char* const read = copy.path.empty() ? file : copy.path.c_str();
+    auto gdalsWord = [&] { return InFileTerms(errors.LastMessage(), outline, copy.path, file); };
     DatasetCloser ds;
     // GDAL 3.6 takes a drawing without a code page of its own as Windows-1252,
     // also one of AutoCAD 2007 or later, which is UTF-8 by the format.
@@ -1298,12 +1331,13 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     if (dialect == Dialect::Dxf) {
         // Inserts stay inserts: the block is not expanded into its entities.
         ThreadOption inline_blocks("DXF_INLINE_BLOCKS", "FALSE");
-        ds.ds = OpenVector(file, "DXF");
+        ds.ds = OpenVector(read, "DXF");
     } else {
         ds.ds = OpenVector(file, dialect == Dialect::Dgn ? "DGN" : "CAD");
     }
     if (!ds.ds)
-        return Refuse(file, TM_FORMAT_ERROR, errors.Failures() > 0 ? errors.LastMessage() : kNoDrawing);
+        return Refuse(file, TM_FORMAT_ERROR, errors.Failures() > 0 ? gdalsWord() : kNoDrawing);
+    t_fieldIndexes.clear();
     int before = 0;
     TM_GetObjectCount(&before);
     Importer in(view, outline.scanned ? &outline : nullptr);
@@ -1329,9 +1363,18 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
                 if (name.empty() && dialect == Dialect::Dwg)
                     name = layerName;
             }
-            const Style style = ParseStyle(OGR_F_GetStyleString(raw));
-            const DxfEntity* e = matcher.Match(FieldText(raw, "EntityHandle"), name, KindOf(raw, style),
-                                               FirstVertex(OGR_F_GetGeometryRef(raw)));
+            const DxfEntity* e = matcher.Match(FieldText(raw, "EntityHandle"));
+            // The style tells a feature's colour where no entity does, and
+            // whether a point is a text, with its words, height and angle
+            // where the entity does not tell them (a POINT or INSERT is no
+            // text; a text that gives its height and angle has its words in
+            // the feature's field).
+            OGRGeometryH g = OGR_F_GetGeometryRef(raw);
+            const bool point = g && wkbFlatten(OGR_G_GetGeometryType(g)) == wkbPoint;
+            const bool told = e && (e->type == "POINT" || e->type == "INSERT" ||
+                                    (e->detail.height && e->TextAngle() && !FieldText(raw, "Text").empty()));
+            const bool styled = !e || (point && !told);
+            const Style style = styled ? ParseStyle(OGR_F_GetStyleString(raw)) : Style{};
             splinesRead += e ? e->type == "SPLINE" : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
             ImportFeature(in, raw, name, dialect, style, e);
         }
@@ -1343,13 +1386,13 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     const int splinesLeftOut = std::max(outline.splines - splinesRead, 0);
     if (errors.Failures() > splinesLeftOut) {
         in.Undo(before);
-        return Refuse(file, TM_FILE_ERROR, errors.LastMessage());
+        return Refuse(file, TM_FILE_ERROR, gdalsWord());
     }
 
     std::string note;
     if (splinesLeftOut > 0)
         note += std::to_string(splinesLeftOut) + " SPLINE entities GDAL could not read were left out (" +
-                errors.LastMessage() + ")";
+                gdalsWord() + ")";
     if (outline.unreadableColours > 0)
         note +=
             std::string(note.empty() ? "" : "; ") + std::to_string(outline.unreadableColours) +

@@ -288,3 +288,78 @@ inline std::pair<double, double> RotationAndHeight(const DumpEntity& e)
 }
 
 } // namespace exchange_test
+
+namespace exchange_test
+{
+
+// A DXF drawing with the handles (group 5) of its ENTITIES section taken
+// out, its lines ended by LF: as writers without entity handles write it.
+inline std::string WithoutEntityHandles(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+        if (k + 1 < text.size() && (text[k + 1] == '\r' || text[k + 1] == '\n') && text[k + 1] != c)
+            ++k;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    auto trimmed = [](std::string s) {
+        s.erase(0, s.find_first_not_of(" \t"));
+        s.erase(s.find_last_not_of(" \t") + 1);
+        return s;
+    };
+    std::string out, section;
+    bool named = true;
+    for (size_t k = 0; k + 1 < lines.size(); k += 2) {
+        const std::string code = trimmed(lines[k]), value = trimmed(lines[k + 1]);
+        if (code == "0" && (value == "SECTION" || value == "ENDSEC")) {
+            section.clear();
+            named = false;
+        } else if (code == "2" && !named) {
+            section = value;
+            named = true;
+        } else if (code != "0" || value != "EOF") {
+            named = true;
+        }
+        if (code == "5" && section == "ENTITIES")
+            continue;
+        out += lines[k] + "\n" + lines[k + 1] + "\n";
+    }
+    return out;
+}
+
+// What an import made of a drawing, to compare two imports: each layer
+// with its colours, each record with its colour, vertices and text, a
+// text's height and rotation to the bit.
+inline std::vector<std::string> Records(CTMProjectFile& pf)
+{
+    std::vector<std::string> out;
+    for (int l = 0; l < pf.GetLayerCount(); ++l) {
+        char name[17] = {};
+        {
+            CTMProjectFile::Guard guard(pf);
+            TM_GetLayerName(l, name);
+        }
+        out.push_back(std::string("layer ") + name + " c" + std::to_string(pf.GetLayerColour(l)));
+    }
+    const auto all = ListEntities(pf);
+    for (std::string& s : Summary(all, true))
+        out.push_back(std::move(s));
+    for (const Entity& e : all)
+        if (e.type == TM_TEXT) {
+            char text[96];
+            std::snprintf(text, sizeof text, "text %a %a", TextHeight(pf, e.record), e.rotation);
+            out.push_back(text);
+        }
+    return out;
+}
+
+} // namespace exchange_test

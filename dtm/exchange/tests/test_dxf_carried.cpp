@@ -60,8 +60,8 @@ TEST_F(DxfCarriedTest, DrawingNotReadableToItsEndIsRefusedWithItsReasonAndLeaves
                        " before its end marker (0/EOF)"},
         // A blank line in the 21st point (blank values in the header are whole groups).
         {"damaged", " holds no group code: the drawing is damaged there"},
-        // Whole, but a NUL byte in a value, and group code -5: GDAL's word.
-        {"nul_value", GdalsLastError("nul_value")},
+        // Whole, but a NUL byte in a value: the scan's word; group code -5: GDAL's.
+        {"nul_value", "holds the control byte 0x00, which no line of a DXF drawing holds"},
         {"bad_code", GdalsLastError("bad_code")},
     };
     for (const Case& c : cases) {

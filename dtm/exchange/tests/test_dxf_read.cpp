@@ -13,7 +13,29 @@ using exchange_test::DumpEntity;
 using exchange_test::Entity;
 using exchange_test::ListEntities;
 using exchange_test::OfType;
-using DxfReadTest = exchange_test::DrawingFixture;
+
+// A file GDAL is not to see, the status and reason it is refused with.
+struct Refusal {
+    std::string bytes;
+    int status;
+    std::string why; // after "Drawing <file>: "
+};
+
+class DxfReadTest : public exchange_test::DrawingFixture
+{
+  protected:
+    // Refused, and nothing of it in the project.
+    void ExpectRefused(const Refusal& r)
+    {
+        const std::string drawing = Path("refused.dxf");
+        std::ofstream(drawing, std::ios::binary) << r.bytes;
+        auto pf = Open(Path("open.pro"));
+        EXPECT_FALSE(pf->ImportDwg(1, drawing.c_str()));
+        EXPECT_EQ(pf->GetStatus(), r.status);
+        EXPECT_EQ(std::string(pf->GetMessage()), "Drawing " + drawing + ": " + r.why);
+        EXPECT_TRUE(ListEntities(*pf).empty());
+    }
+};
 
 const std::string kReadData = HVL_TEST_DATA_DIR;
 
@@ -217,14 +239,9 @@ TEST_F(DxfReadTest, CodeLineThatIsNoNumberStopsTheScanAndIsNamed)
 // bounds this test.
 TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
 {
-    struct Case {
-        std::string bytes;
-        int status;
-        std::string why;
-    };
     const std::string cut = "the drawing ends at line ";
     const std::string end = " before its end marker (0/EOF)";
-    const std::vector<Case> cases = {
+    const std::vector<Refusal> cases = {
         {"  0\nSECTION\r", TM_FILE_ERROR, cut + "2" + end},
         {"0\nSECTION\r", TM_FILE_ERROR, cut + "2" + end},
         {"0\r\nSECTION\r", TM_FILE_ERROR, cut + "2" + end},
@@ -239,15 +256,9 @@ TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
          "line 1 holds no section start (0/SECTION): no DXF drawing starts there"},
         {"999\nc\r", TM_FORMAT_ERROR, "the file ends at line 2 before a section starts (0/SECTION)"},
     };
-    for (const Case& c : cases) {
+    for (const Refusal& c : cases) {
         SCOPED_TRACE(c.bytes);
-        const std::string drawing = Path("cut.dxf");
-        std::ofstream(drawing, std::ios::binary) << c.bytes;
-        auto pf = Open(Path("open.pro"));
-        EXPECT_FALSE(pf->ImportDwg(1, drawing.c_str()));
-        EXPECT_EQ(pf->GetStatus(), c.status);
-        EXPECT_EQ(std::string(pf->GetMessage()), "Drawing " + drawing + ": " + c.why);
-        EXPECT_TRUE(ListEntities(*pf).empty());
+        ExpectRefused(c);
     }
     EXPECT_EQ(cases[0].bytes.size(), 12u);
 
@@ -269,8 +280,44 @@ TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
     }
 }
 
+// A byte below 0x20 other than TAB, CR and LF in a line (a NUL after a CR
+// in a value, NULs and 0x04 after one: GDAL 3.6's ogrinfo never returns on
+// either file) is refused before GDAL sees the file, naming the line, with
+// the format status where no drawing starts and the file status in a
+// drawing; such a byte after the end marker (a DOS end of file 0x1A) is
+// none of the drawing's. The time-out of the test "dtm_exchange_cut_dxf"
+// bounds this test.
+TEST_F(DxfReadTest, ControlBytesInALineAreRefusedBeforeGdalReadsThem)
+{
+    using namespace std::string_literals;
+    const std::string which = ", which no line of a DXF drawing holds";
+    const std::string point = "0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\nP\n10\n1"s;
+    const std::vector<Refusal> cases = {
+        {" 20\r\n0.0\r\0\r\nEOF\r\n"s, TM_FORMAT_ERROR, "line 3 holds the control byte 0x00" + which},
+        {"  0\r\nSECTION\r\n 20\r\n0.0\r\0\0\0\x04\r\nEOF"s, TM_FILE_ERROR,
+         "line 5 holds the control byte 0x00" + which},
+        {point + "\x01\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n", TM_FILE_ERROR,
+         "line 10 holds the control byte 0x01" + which},
+        {point + "\n20\n2\n30\n3\x1b\n0\nENDSEC\n0\nEOF\n", TM_FILE_ERROR,
+         "line 14 holds the control byte 0x1B" + which},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), 17u);
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.why);
+        ExpectRefused(c);
+    }
+    // A TAB in a value, and a DOS end of file after the end marker.
+    std::ofstream(Path("tab.dxf"), std::ios::binary)
+        << point + "\t\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n\x1a"s;
+    auto pf = Open(Path("open.pro"));
+    ASSERT_TRUE(pf->ImportDwg(1, Path("tab.dxf").c_str())) << pf->GetMessage();
+    ASSERT_EQ(ListEntities(*pf).size(), 1u);
+    EXPECT_EQ(ListEntities(*pf)[0].vertices[0].x, 1.0);
+}
+
 // Files GDAL cannot open as drawings: a binary DXF (ezdxf reads its point:
-// binary_expected.txt; ogrinfo fails: binary_ogrinfo.txt), random bytes, an
+// binary_expected.txt; ogrinfo fails: binary_ogrinfo.txt), random printable
+// lines (random bytes hold control bytes: refused by the scan, above), an
 // empty and a plain-text file. Each is refused with the format status and a
 // message naming it.
 TEST_F(DxfReadTest, FileThatIsNoDrawingGdalCanReadIsRefusedWithAMessageNamingIt)
@@ -280,7 +327,8 @@ TEST_F(DxfReadTest, FileThatIsNoDrawingGdalCanReadIsRefusedWithAMessageNamingIt)
     std::uint32_t state = 12345;
     for (int k = 0; k < 4000; ++k) {
         state = state * 1664525u + 1013904223u;
-        random += static_cast<char>(state >> 24);
+        const std::uint32_t r = state >> 24;
+        random += r % 16 == 0 ? '\n' : static_cast<char>(0x20 + r % 95);
     }
     const std::vector<std::pair<std::string, std::string>> files = {
         {"random.dxf", random}, {"empty.dxf", ""}, {"plain.dxf", "A list of points\n1 2 3\n"}};

@@ -46,12 +46,27 @@
 #   layer0.dxf      the drawing's layer 0 of colour 1
 #   left_out.dxf    by hand, without handles: entities GDAL makes no feature
 #                   of before others of their kind and layer
+#   mtext_embedded.dxf  an MTEXT with an embedded object (AutoCAD 2018's 101)
+#   dimensions.dxf  DIMENSIONs of own colours and by layer, a LINE, an MTEXT
+#   left_out_kinds.dxf, many_left_out.dxf
+#                   3DSOLID, REGION, BODY, ARC_DIMENSION and 5,000 XLINEs,
+#                   which GDAL makes no feature of, before LINEs
+#   escapes.dxf, codepage_name_case.dxf, codepage_value_case.dxf, layer_case.dxf
+#                   names with \U+ escapes, $dwgcodepage and ansi_1252 in
+#                   lower case, an entity's layer spelt in another case
+#   texts_more.dxf  an ATTDEF in the ENTITIES section, an MLEADER whose words
+#                   hold a quote
+#   no_section.dxf  by hand: entities after "0 ENDSEC" / "2 ENTITIES"
+#   order_spline.dxf, order_single_vertex.dxf, order_array.dxf
+#                   a SPLINE GDAL cannot read before a CIRCLE on another
+#                   layer, a one-vertex LWPOLYLINE, a 2 x 1 array INSERT
 # Each *_ogrinfo.txt is GDAL's reading of the drawing (the command on its
 # first line), to compare with ezdxf's.
 # Run by hand in this folder: /usr/bin/python3 make_drawings.py [name ...]
 # (only the named fixtures: cut, carried, r12, colours, tilted, texts,
 # encoding, binary, comments, text_sizes, r12_shapes, cp1251,
-# encoding_r2007, layer0, left_out)
+# encoding_r2007, layer0, left_out, mtext_embedded, dimensions,
+# left_out_kinds, names, texts_more, no_section, order)
 import math
 import os
 import re
@@ -60,6 +75,8 @@ import sys
 
 import ezdxf
 import ezdxf.colors
+import ezdxf.math
+import ezdxf.render.mleader
 import numpy
 
 
@@ -84,7 +101,10 @@ def xyz(points):
     return ";".join("%.9f,%.9f,%.9f" % (p[0], p[1], p[2] if len(p) > 2 else 0.0) for p in points)
 
 
-def dump(name, doc=None, extra=(), encoding=None):
+def dump(name, doc=None, extra=(), encoding=None, every=False):
+    """every: also the entity types the older fixtures leave out (ATTDEF and
+    MULTILEADER with their text, height and rotation; any other type by its
+    layer and colour)."""
     doc = doc or ezdxf.readfile(name, encoding=encoding)
     lines = []
     for layer in doc.layers:
@@ -125,6 +145,17 @@ def dump(name, doc=None, extra=(), encoding=None):
             lines.append("%s|%s||%.9f" % (head, xyz([e.dxf.center]), e.dxf.radius))
         elif t in ("SOLID", "3DFACE"):
             lines.append("%s|%s||" % (head, xyz([e.dxf.get("vtx%d" % k) for k in range(4) if e.dxf.hasattr("vtx%d" % k)])))
+        elif every and t == "ATTDEF":
+            lines.append("%s|%s|%s|%.9f,%.9f" % (head, xyz([e.dxf.insert]), e.dxf.text, e.dxf.rotation,
+                                                 e.dxf.height))
+        elif every and t == "MULTILEADER":
+            mtext = e.context.mtext
+            lines.append("%s|%s|%s|%.9f,%.9f" % (head, xyz([mtext.insert]), mtext.default_content, 0.0,
+                                                 e.context.char_height))
+        elif every and t == "LWPOLYLINE":
+            lines.append("%s|%s||" % (head, xyz([(p[0], p[1], 0.0) for p in e.get_points("xy")])))
+        elif every:
+            lines.append("%s|||" % head)
     with open(name.replace(".dxf", "_expected.txt"), "w", encoding="utf-8") as out:
         out.write("# %s read by ezdxf %s (make_drawings.py)\n" % (name, ezdxf.__version__))
         out.write("\n".join(lines + list(extra)) + "\n")
@@ -492,3 +523,172 @@ if make("left_out"):
         out.write("\n".join(groups) + "\n")
     dump("left_out.dxf")
     ogrinfo("left_out.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+
+
+# The drawings of how each feature finds its entity. The import's tests read
+# each with its entity handles and with them taken out and find the same
+# records; their records are ezdxf's reading (ogrinfo's where ezdxf reads
+# none), with DXF_INLINE_BLOCKS FALSE as the import reads them.
+def reference(name, every=True):
+    dump(name, every=every)
+    ogrinfo(name, ("DXF_INLINE_BLOCKS", "FALSE"))
+
+
+# An MTEXT of height 2.5 without rotation, and after its own groups an
+# embedded object as AutoCAD 2018 writes one (11/21 its insert point, 40
+# its column width 30), which are not the MTEXT's direction and height.
+if make("mtext_embedded"):
+    doc = ezdxf.new("R2018")
+    doc.layers.add("T", color=1)
+    doc.modelspace().add_mtext("Embedded", dxfattribs={"layer": "T", "char_height": 2.5, "insert": (100, 50)})
+    doc.saveas("mtext_embedded.dxf")
+    text = open("mtext_embedded.dxf", encoding="cp1252").read()
+    at = text.index("\n  1\nEmbedded\n") + len("\n  1\nEmbedded")
+    embedded = ["101", "Embedded Object", " 70", "     1", " 10", "1.0", " 20", "0.0", " 30", "0.0",
+                " 11", "100.0", " 21", "50.0", " 31", "0.0", " 40", "30.0", " 41", "0.0", " 42", "12.5",
+                " 43", "2.5", " 71", "     0", " 72", "     1", " 44", "30.0", " 45", "0.0", " 73", "     0",
+                " 74", "     0", " 46", "0.0"]
+    with open("mtext_embedded.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write(text[:at] + "\n" + "\n".join(embedded) + text[at:])
+    reference("mtext_embedded.dxf")
+
+# DIMENSIONs of own colours 1 and 5 and one by layer, then a LINE of colour
+# 6 and an MTEXT of colour 2 and height 1.7, all on layer D (3): GDAL makes
+# lines, arrow heads and a text of each dimension, and its definition
+# points on layer Defpoints, each with the dimension's handle.
+if make("dimensions"):
+    doc = ezdxf.new("R2000", setup=True)
+    doc.layers.add("D", color=3)
+    msp = doc.modelspace()
+    for k, own in enumerate((1, 5, 256)):
+        msp.add_linear_dim(base=(0, 10 * k + 5), p1=(0, 10 * k), p2=(10, 10 * k),
+                           dxfattribs={"layer": "D", "color": own}).render()
+    msp.add_line((0, 40), (10, 40), dxfattribs={"layer": "D", "color": 6})
+    msp.add_mtext("After", dxfattribs={"layer": "D", "color": 2, "char_height": 1.7, "insert": (0, 45)})
+    doc.saveas("dimensions.dxf")
+    reference("dimensions.dxf")
+
+# Entities GDAL 3.6 makes no feature of, each of colour 1 before a LINE by
+# layer on layer R (3): 3DSOLID, REGION, BODY, ARC_DIMENSION; and 5,000
+# XLINEs of colour 7 on layer X (2) before a LINE of colour 7 and one by
+# layer.
+if make("left_out_kinds"):
+    doc = ezdxf.new("R2018", setup=True)
+    doc.layers.add("R", color=3)
+    doc.layers.add("X", color=2)
+    msp = doc.modelspace()
+    red = {"layer": "R", "color": 1}
+    for k, add in enumerate((msp.add_3dsolid, msp.add_region, msp.add_body)):
+        add(dxfattribs=red)
+        msp.add_line((0, k), (10, k), dxfattribs={"layer": "R"})
+    msp.add_arc_dim_3p(base=(5, 15), center=(0, 10), p1=(5, 10), p2=(0, 15), dxfattribs=red).render()
+    msp.add_line((0, 3), (10, 3), dxfattribs={"layer": "R"})
+    doc.saveas("left_out_kinds.dxf")
+    reference("left_out_kinds.dxf")
+    doc = ezdxf.new("R2000")
+    doc.layers.add("X", color=2)
+    msp = doc.modelspace()
+    for k in range(5000):
+        msp.add_xline((0, k), (1, 0), dxfattribs={"layer": "X", "color": 7})
+    msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "X", "color": 7})
+    msp.add_line((0, 1), (10, 1), dxfattribs={"layer": "X"})
+    doc.saveas("many_left_out.dxf")
+    reference("many_left_out.dxf", every=False)
+
+# Names: an R12 layer 'ΛΑΓΕΡÄÜÖ' (1), which ezdxf writes with \U+ escapes
+# for what code page 1252 lacks, and GDAL 3.6 and ezdxf keep as written;
+# header variables in lower case ($dwgcodepage ANSI_1251, which GDAL and
+# ezdxf do not take for the code page, and ANSI_1252 spelt ansi_1252, which
+# GDAL takes for code page 1252); an entity on 'roads' of the layer 'Roads'
+# (1).
+if make("names"):
+    doc = ezdxf.new("R12")
+    doc.layers.add("ΛΑΓΕΡÄÜÖ", color=1)
+    doc.modelspace().add_line((0, 0), (10, 0), dxfattribs={"layer": "ΛΑΓΕΡÄÜÖ"})
+    doc.saveas("escapes.dxf")
+    reference("escapes.dxf")
+    doc = ezdxf.new("R2000")
+    doc.encoding = "cp1251"
+    doc.layers.add("Дома", color=1)
+    doc.modelspace().add_line((0, 0), (10, 0), dxfattribs={"layer": "Дома"})
+    doc.saveas("codepage_name_case.dxf")
+    text = open("codepage_name_case.dxf", encoding="cp1251").read()
+    with open("codepage_name_case.dxf", "w", encoding="cp1251", newline="") as out:
+        out.write(text.replace("$DWGCODEPAGE", "$dwgcodepage"))
+    dump("codepage_name_case.dxf", every=True, encoding="cp1252")
+    ogrinfo("codepage_name_case.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+    doc = ezdxf.new("R2000")
+    doc.layers.add("Kote–1", color=5)
+    doc.modelspace().add_line((0, 0), (10, 0), dxfattribs={"layer": "Kote–1"})
+    doc.saveas("codepage_value_case.dxf")
+    text = open("codepage_value_case.dxf", encoding="cp1252").read()
+    with open("codepage_value_case.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write(text.replace("ANSI_1252", "ansi_1252"))
+    reference("codepage_value_case.dxf")
+    doc = ezdxf.new("R2000")
+    doc.layers.add("Roads", color=1)
+    doc.modelspace().add_line((0, 0), (10, 0), dxfattribs={"layer": "roads"})
+    doc.saveas("layer_case.dxf")
+    reference("layer_case.dxf")
+
+# Texts: an ATTDEF in the ENTITIES section of height 1.2345 and rotation
+# 12.345; an MLEADER whose words hold a quote, of height 0.1875 (GDAL
+# writes the quote into its style string unescaped).
+if make("texts_more"):
+    doc = ezdxf.new("R2018", setup=True)
+    doc.layers.add("A", color=4)
+    msp = doc.modelspace()
+    msp.add_attdef("TAG", (1, 2), "Default", dxfattribs={"layer": "A", "height": 1.2345, "rotation": 12.345})
+    leader = msp.add_multileader_mtext("Standard", dxfattribs={"layer": "A"})
+    leader.set_content('Pile "P7"', char_height=0.1875)
+    leader.add_leader_line(ezdxf.render.mleader.ConnectionSide.left, [(0, 0)])
+    leader.build(insert=ezdxf.math.Vec2(5, 5))
+    doc.saveas("texts_more.dxf")
+    reference("texts_more.dxf")
+
+# Entities after "0 ENDSEC" and "2 ENTITIES" without "0 SECTION", the shape
+# of GDAL's autotest text.dxf, which GDAL reads: on layer L (3) a LINE of
+# colour 7 and one by layer. ezdxf reads no entity of it.
+if make("no_section"):
+    groups = ["0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "1",
+              "0", "LAYER", "2", "L", "70", "0", "62", "3", "6", "CONTINUOUS", "0", "ENDTAB", "0", "ENDSEC",
+              "2", "ENTITIES",
+              "0", "LINE", "5", "A1", "8", "L", "62", "7", "10", "0", "20", "0", "30", "0", "11", "10", "21", "0",
+              "31", "0",
+              "0", "LINE", "5", "A2", "8", "L", "10", "0", "20", "5", "30", "0", "11", "10", "21", "5", "31", "0",
+              "0", "ENDSEC", "0", "EOF"]
+    with open("no_section.dxf", "w", newline="") as out:
+        out.write("\n".join(groups) + "\n")
+    ogrinfo("no_section.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+
+# The order of features without handles: a closed SPLINE GDAL cannot read
+# (two control points, no knots) on layer A, then a CIRCLE on layer B; a
+# by-layer LWPOLYLINE of one vertex on layer RED (1), a point of GDAL's;
+# an INSERT of a 2 x 1 array of colour 1, then a single INSERT by layer.
+if make("order"):
+    doc = ezdxf.new("R2000")
+    doc.layers.add("A", color=2)
+    doc.layers.add("B", color=5)
+    msp = doc.modelspace()
+    spline = msp.add_spline(dxfattribs={"layer": "A", "color": 1})
+    spline.control_points = [(0, 0, 0), (5, 5, 0)]
+    spline.dxf.flags = 1 | 8
+    spline.dxf.degree = 3
+    msp.add_circle((0, 0), 2, dxfattribs={"layer": "B"})
+    doc.saveas("order_spline.dxf")
+    reference("order_spline.dxf")
+    doc = ezdxf.new("R2000")
+    doc.layers.add("RED", color=1)
+    doc.modelspace().add_lwpolyline([(5, 5)], dxfattribs={"layer": "RED"})
+    doc.saveas("order_single_vertex.dxf")
+    reference("order_single_vertex.dxf")
+    doc = ezdxf.new("R2000")
+    doc.layers.add("I", color=3)
+    block = doc.blocks.new("B")
+    block.add_point((0, 0))
+    msp = doc.modelspace()
+    array = msp.add_blockref("B", (0, 0), dxfattribs={"layer": "I", "color": 1})
+    array.grid(size=(1, 2), spacing=(5, 5))
+    msp.add_blockref("B", (20, 0), dxfattribs={"layer": "I"})
+    doc.saveas("order_array.dxf")
+    reference("order_array.dxf")
