@@ -84,21 +84,18 @@ void epsg_registry::normalise_projection_parameters(const std::vector<epsg_code>
     if (!methods.empty()) {
         const epsg_code m = methods.front();
         // ESRI writes the one-parallel Lambert as its two-parallel name,
-        // the parallel as the latitude of origin: in that reading the
-        // parallel goes only where it says the same. A second parallel of
-        // another value, or a parallel away from the origin, stays, so that
-        // the text differs from every one-parallel CRS.
+        // the parallel beside the latitude of origin, which decides (PROJ
+        // reads it so): a lone parallel goes, the origin where the text
+        // states none. Two parallels of other values stay, so that the text
+        // differs from every one-parallel CRS.
         if (m == 9801) {
             const auto parallel = parameters.find("standard_parallel_1");
             const auto other = parameters.find("standard_parallel_2");
             if (parallel != parameters.end() && (other == parameters.end() || other->second == parallel->second)) {
                 const double value = parallel->second;
-                const auto origin = parameters.find("latitude_of_origin");
-                if (origin == parameters.end() || origin->second == value) {
-                    parameters.erase("standard_parallel_1");
-                    parameters.erase("standard_parallel_2");
-                    parameters["latitude_of_origin"] = value;
-                }
+                parameters.erase("standard_parallel_1");
+                parameters.erase("standard_parallel_2");
+                parameters.emplace("latitude_of_origin", value);
             }
         }
         if (m == 9804)

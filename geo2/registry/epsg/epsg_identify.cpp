@@ -481,6 +481,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             normalise_datum_name(name);
             code = code_by_name(geodetic_datum_codes_, name);
         }
+        if (code == 0)
+            code = epsg_detail::esri_datum_code(datum.name());
         return code;
     };
     const auto method_of_projected = [this](epsg_code projected) {

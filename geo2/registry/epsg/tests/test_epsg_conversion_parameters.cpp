@@ -96,9 +96,9 @@ TEST(EpsgConversionParameters, Normalisation)
          {{"standard_parallel_1", 45}, {"latitude_of_origin", 45}}, {{"latitude_of_origin", 45}}},
         {"1SP takes a lone parallel as its origin", {9801}, {{"standard_parallel_1", 45}},
          {{"latitude_of_origin", 45}}},
-        {"1SP keeps a parallel away from its origin", {9801},
-         {{"standard_parallel_1", 45}, {"latitude_of_origin", 0}},
-         {{"standard_parallel_1", 45}, {"latitude_of_origin", 0}}},
+        // cs2cs puts ESRI's text of 22770 with its parallel changed on 22770.
+        {"1SP's origin decides over a lone parallel", {9801},
+         {{"standard_parallel_1", 45}, {"latitude_of_origin", 0}}, {{"latitude_of_origin", 0}}},
         // ESRI's 7845 with its second parallel changed: in ascending order
         // the changed one is the first, which the 1SP reading keeps.
         {"1SP keeps two parallels", {9801},

@@ -453,7 +453,7 @@ def changes_of(code, kind, dialect):
     if code == 4230:
         # The name of another datum's CRS (4154) on ED50's own datum.
         out += [("named ED50(ED77)", renamed_as("ED50(ED77)"))]
-    if code in LAMBERT_TWO_PARALLELS:
+    if code in LAMBERT_PARALLELS:
         # Either parallel of CRS that state the larger one first or last.
         out += [("standard parallel 1 +0.37", parameter_plus({"standard_parallel_1"}, 0.37)),
                 ("standard parallel 2 +0.37", parameter_plus({"standard_parallel_2"}, 0.37))]
@@ -486,12 +486,14 @@ SAMPLE = [
     # 22700 (Lambert Conic Near-Conformal) is left out: PROJ 9.1.1 moves no point of it.
     (7415, "compound"), (8802, "compound"), (5972, "compound"), (6697, "compound"), (6144, "compound"),
     (4978, "geocentric"), (4936, "geocentric"),
-    (7845, "projected"), (26986, "projected"), (3034, "projected"), (32731, "projected"), (4206, "geographic"),
+    (7845, "projected"), (26986, "projected"), (3034, "projected"), (22770, "projected"), (32731, "projected"),
+    (4206, "geographic"),
     (4887, "geographic 3D"), (4979, "geographic 3D"), (4937, "geographic 3D"), (8403, "geographic 3D"),
 ]
 # Lambert Conic Conformal (2SP): 7845 and 26986 state the larger parallel
-# first, 3034 the smaller.
-LAMBERT_TWO_PARALLELS = {7845, 26986, 3034}
+# first, 3034 the smaller; (1SP) 22770, whose one parallel ESRI writes beside
+# its latitude of origin.
+LAMBERT_PARALLELS = {7845, 26986, 3034, 22770}
 
 
 def geographic_3d_texts(code):
@@ -504,10 +506,9 @@ def geographic_3d_texts(code):
         out = subprocess.run([query, "--dataset", DATASET, "crs", str(code)], capture_output=True, text=True)
         texts["registry"] = out.stdout.split("\n")[0] if out.returncode == 0 else None
     return {writer: text for writer, text in texts.items() if text}
-# A base of another datum makes the text another EPSG CRS, when there is one
-# (ESRI's name of NAD83(CSRS) is none of the dataset's: no code then).
+# A base of another datum makes the text another EPSG CRS, when there is one.
 ALTERNATIVES = {(3461, "base Conakry 1905", "WKT1_GDAL"): 31528, (3461, "base Conakry 1905", "WKT1_ESRI"): 31528,
-                (26917, "base NAD83(CSRS)", "WKT1_GDAL"): 2958}
+                (26917, "base NAD83(CSRS)", "WKT1_GDAL"): 2958, (26917, "base NAD83(CSRS)", "WKT1_ESRI"): 2958}
 
 
 def measure(job):
