@@ -547,9 +547,10 @@ TEST(EpsgIdentifyChecks, ChangedProjTextsGiveNoCodeOfAnotherPlace)
         ++writers[row.label.substr(0, row.label.find(' ', row.label.find(' ') + 1))];
     }
     // Geographic 3D texts of every writer, ESRI's Lambert texts of parallels
-    // written either way.
+    // written either way, ESRI's texts on datums it names its own way.
     for (const char* writer : {"4887 GDAL", "4887 ESRI", "4887 registry", "4979 registry", "8403 GDAL",
-                               "7845 WKT1_ESRI", "26986 WKT1_ESRI", "3034 WKT1_ESRI"})
+                               "7845 WKT1_ESRI", "26986 WKT1_ESRI", "3034 WKT1_ESRI", "22770 WKT1_ESRI",
+                               "6341 WKT1_ESRI", "27200 WKT1_ESRI", "3158 WKT1_ESRI", "2070 WKT1_ESRI"})
         EXPECT_GT(writers[writer], 0) << writer;
     // Every kind of change, in both dialects where PROJ writes both.
     for (const char* change : {"as written", "as written renamed", "ellipsoid +100 m", "ellipsoid +0.5 m",

@@ -420,6 +420,12 @@ def changes_of(code, kind, dialect):
     common = [("ellipsoid +100 m", lambda t: set_spheroid(t, 100.0)), ("prime meridian +1", shift_meridian)]
     if kind == "geographic 3D":
         return [("ellipsoid +100 m", lambda t: set_spheroid(t, 100.0)), ("height unit foot", height_unit_feet)]
+    if code in ESRI_DATUM_NAMES:
+        # ESRI's datum names (D_NAD_1983_2011): as written, and one change
+        # (not of 27200: PROJ 9.1.1 moves no point for a false easting of
+        # ESRI's New_Zealand_Map_Grid).
+        return [("false easting +1234.5", parameter_plus({"false_easting"}, 1234.5))] \
+            if dialect == "WKT1_ESRI" and code != 27200 else []
     if code == 32731:
         # PROJ reads the EXTENSION: with +south it is the text's own CRS.
         return [("EXTENSION UTM south", with_extension("+proj=utm +zone=31 +south +datum=WGS84 +units=m +no_defs")),
@@ -488,12 +494,15 @@ SAMPLE = [
     (4978, "geocentric"), (4936, "geocentric"),
     (7845, "projected"), (26986, "projected"), (3034, "projected"), (22770, "projected"), (32731, "projected"),
     (4206, "geographic"),
+    (6341, "projected"), (27200, "projected"), (3158, "projected"), (2070, "projected"),
     (4887, "geographic 3D"), (4979, "geographic 3D"), (4937, "geographic 3D"), (8403, "geographic 3D"),
 ]
 # Lambert Conic Conformal (2SP): 7845 and 26986 state the larger parallel
 # first, 3034 the smaller; (1SP) 22770, whose one parallel ESRI writes beside
 # its latitude of origin.
 LAMBERT_PARALLELS = {7845, 26986, 3034, 22770}
+# CRS on datums that ESRI names by no EPSG name nor its abbreviation.
+ESRI_DATUM_NAMES = {6341, 27200, 3158, 2070}
 
 
 def geographic_3d_texts(code):
