@@ -83,7 +83,22 @@ void epsg_registry::normalise_projection_parameters(const std::vector<epsg_code>
         std::swap(first->second, second->second);
     if (!methods.empty()) {
         const epsg_code m = methods.front();
-        if ((m == 9801 || m == 9804))
+        // ESRI writes the one-parallel Lambert as its two-parallel name,
+        // the parallel beside the latitude of origin, which decides (PROJ
+        // reads it so): a lone parallel goes, the origin where the text
+        // states none. Two parallels of other values stay, so that the text
+        // differs from every one-parallel CRS.
+        if (m == 9801) {
+            const auto parallel = parameters.find("standard_parallel_1");
+            const auto other = parameters.find("standard_parallel_2");
+            if (parallel != parameters.end() && (other == parameters.end() || other->second == parallel->second)) {
+                const double value = parallel->second;
+                parameters.erase("standard_parallel_1");
+                parameters.erase("standard_parallel_2");
+                parameters.emplace("latitude_of_origin", value);
+            }
+        }
+        if (m == 9804)
             parameters.erase("standard_parallel_1");
         const auto move = [&](const char* from, const char* to) {
             const auto it = parameters.find(from);
@@ -93,7 +108,9 @@ void epsg_registry::normalise_projection_parameters(const std::vector<epsg_code>
             parameters.erase(it);
             parameters[to] = value;
         };
-        if (m == 9820) {
+        // Both Lambert azimuthal methods, ellipsoidal and spherical, are
+        // WKT1's Lambert_Azimuthal_Equal_Area of centre names.
+        if (m == 9820 || m == 1027) {
             move("central_meridian", "longitude_of_center");
             move("latitude_of_origin", "latitude_of_center");
         }
@@ -106,7 +123,7 @@ void epsg_registry::normalise_projection_parameters(const std::vector<epsg_code>
             if (scale != parameters.end() && scale->second == 1.0)
                 parameters.erase(scale);
         }
-        if (in(m, {9804, 9805, 1024})) {
+        if (in(m, {9804, 9805, 1024, 1026})) {
             const bool neutral = std::all_of(parameters.begin(), parameters.end(), [](const auto& entry) {
                 return entry.first == "UNIT" ? entry.second == 9001.0 : entry.second == 0.0;
             });

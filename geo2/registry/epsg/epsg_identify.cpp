@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -204,8 +205,12 @@ const wkt::wkt_object& epsg_registry::candidate_tree(epsg_code conversion, epsg_
 {
     auto it = trees.find(conversion);
     if (it == trees.end()) {
+        // In its own method's reading, as the definition is compared.
         parameter_map parameters = conversion_parameters(conversion, angular_unit);
-        normalise_projection_parameters(methods, parameters);
+        const auto own = conversion_method_table_.find(conversion);
+        normalise_projection_parameters(own != conversion_method_table_.end() ? std::vector<epsg_code>{own->second}
+                                                                             : methods,
+                                        parameters);
         auto tree = std::make_shared<wkt::wkt_object>();
         projection_parameters_tree(parameters, tree.get());
         it = trees.emplace(conversion, std::move(tree)).first;
@@ -442,12 +447,33 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             return false;
     }
     // A GEOGCS beside an ellipsoidal VERT_CS is the geographic 3D CRS.
+    // What the text says of an ellipsoidal height: its unit (metres per
+    // unit, 0 where the unit is unreadable), nothing for a 2D text. It says
+    // one by that VERT_CS, by ESRI's LINUNIT in a GEOGCS or by a third AXIS
+    // of a GEOGCS (heights in metres, as the WKT builder reads it).
+    std::optional<double> height_unit;
     wkt::wkt_object geographic_3d;
-    if (wkt::object_builder::geographic_3d_of_compound(*crs, geographic_3d))
+    if (const wkt::wkt_object* height = wkt::object_builder::ellipsoidal_height_of(*crs);
+        height != nullptr && wkt::object_builder::geographic_3d_of_compound(*crs, geographic_3d)) {
+        height_unit = unit_node_factor(height->find_child("UNIT"));
         crs = &geographic_3d;
+    } else if (crs->keyword() == "GEOGCS") {
+        size_t axes = 0;
+        for (const wkt::wkt_object& child : crs->children())
+            axes += child.keyword() == "AXIS" ? 1 : 0;
+        if (const wkt::wkt_object* linear = crs->find_child("LINUNIT"); linear != nullptr)
+            height_unit = unit_node_factor(linear);
+        else if (axes == 3)
+            height_unit = 1.0;
+    }
+    // An AUTHORITY answers only with a code the dataset holds, of the kind
+    // its node is.
+    const auto held = [](const epsg_code_set& set, epsg_code code) { return set.count(code) != 0 ? code : 0; };
 
     const auto datum_code_of = [this](const wkt::wkt_object& datum) {
         epsg_code code = wkt::authority_code(&datum);
+        if (code != 0 && select_code("datum_code", code, "datum_code", "epsg_datum", "datum_type='geodetic'") != code)
+            code = 0;
         if (code == 0)
             code = code_by_name(geodetic_datum_codes_, datum.name());
         if (code == 0) {
@@ -455,6 +481,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             normalise_datum_name(name);
             code = code_by_name(geodetic_datum_codes_, name);
         }
+        if (code == 0)
+            code = epsg_detail::esri_datum_code(datum.name());
         return code;
     };
     const auto method_of_projected = [this](epsg_code projected) {
@@ -627,7 +655,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
 
     // 1. Geographic CRS.
     if (geogcs != nullptr) {
-        codes.geographic = wkt::authority_code(geogcs);
+        codes.geographic = held(geographic_crs_set_, wkt::authority_code(geogcs));
         if (codes.geographic == 0) {
             codes.geographic = code_by_name(geographic_crs_codes_, geogcs->name());
             if (!fits(codes.geographic))
@@ -655,6 +683,38 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 codes.geographic = 0;
             }
         }
+        if (height_unit) {
+            // A text stating an ellipsoidal height is the geographic 3D CRS
+            // of what it names (a 2D CRS's source), in its height unit, or
+            // none; never the 2D CRS, whose positions would lose it. Where
+            // the datum has no 2D CRS, its 3D one.
+            const auto three_dimensional = [&](epsg_code code) -> epsg_code {
+                if (code == 0)
+                    return 0;
+                if (crs_kind(code) == "geographic 2D")
+                    code = select_code(crs_code_column, code, source_column, crs_table, "");
+                if (code == 0 || crs_kind(code) != "geographic 3D")
+                    return 0;
+                const epsg_code cs = select_code(crs_code_column, code, "coord_sys_code", crs_table, "");
+                const epsg_code unit =
+                    select_code("coord_sys_code", cs, "uom_code", "epsg_coordinateaxis", "coord_axis_order=3");
+                const double factor = epsg_detail::unit_factor(*this, unit, unit_kind_length);
+                return factor != 0.0 && same_value(*height_unit, factor, 0.0) ? code : 0;
+            };
+            const epsg_code named = codes.geographic;
+            codes.geographic = three_dimensional(named);
+            if (named == 0 && codes.geocentric == 0 && geographic_part.datum != 0) {
+                const epsg_code on_datum =
+                    select_code("datum_code", geographic_part.datum, crs_code_column, crs_table,
+                                "COORD_REF_SYS_KIND='geographic 3D' AND DEPRECATED=0");
+                if (fits(on_datum)) {
+                    codes.geographic = three_dimensional(on_datum);
+                    codes.geodetic_datum = codes.geographic != 0 ? geographic_part.datum : 0;
+                }
+            }
+            if (codes.geographic == 0)
+                codes.geocentric = 0;
+        }
         if (codes.geographic != 0 && codes.geocentric == 0) {
             // geocentric_crs_of as a 2D CRS, else as a 3D one, whose answer
             // is the first step of the 2D chain: that step is asked once.
@@ -669,7 +729,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
 
     // 2. Geocentric CRS.
     if (geoccs != nullptr) {
-        codes.geocentric = wkt::authority_code(geoccs);
+        codes.geocentric = held(geocentric_crs_set_, wkt::authority_code(geoccs));
         if (codes.geocentric == 0) {
             codes.geocentric = code_by_name(geocentric_crs_codes_, geoccs->name());
             if (!geocentric_fits(codes.geocentric))
@@ -692,7 +752,6 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     const wkt::wkt_object* projcs = crs->find("PROJCS");
     if (projcs != nullptr) {
         std::vector<epsg_code> methods;
-        wkt::wkt_object definition_tree;
         parameter_map parameters;
         const wkt::wkt_object* projection = projcs->find("PROJECTION");
         // PROJ's EXTENSION states the definition its WKT1 method cannot
@@ -714,9 +773,31 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             if (!methods.empty() && methods.front() == pseudo_mercator && parameters.count("scale_factor") != 0 &&
                 parameters.at("scale_factor") == 1.0)
                 parameters.erase("scale_factor");
-            normalise_projection_parameters(methods, parameters);
-            projection_parameters_tree(parameters, &definition_tree);
         }
+        // A method name may stand for several methods (ESRI's
+        // Lambert_Conformal_Conic for one or two parallels): the text is
+        // compared with a CRS in that CRS's method's reading, both sides
+        // normalised alike, so no parameter the text states is dropped by
+        // another method's rules.
+        const auto read_as = [&](epsg_code method) {
+            parameter_map read = parameters;
+            normalise_projection_parameters(method != 0 ? std::vector<epsg_code>{method} : methods, read);
+            return read;
+        };
+        std::map<epsg_code, wkt::wkt_object> definition_trees;
+        const auto definition_tree_of = [&](epsg_code method) -> const wkt::wkt_object& {
+            auto it = definition_trees.find(method);
+            if (it == definition_trees.end()) {
+                it = definition_trees.emplace(method, wkt::wkt_object()).first;
+                if (projection != nullptr)
+                    projection_parameters_tree(read_as(method), &it->second);
+            }
+            return it->second;
+        };
+        const auto method_of_conversion = [this](epsg_code conversion) -> epsg_code {
+            const auto it = conversion_method_table_.find(conversion);
+            return it != conversion_method_table_.end() ? it->second : 0;
+        };
         const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
         // A CRS found by name states the text's projection unless their
         // methods differ or a parameter both state differs; a parameter only
@@ -738,9 +819,9 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 !(krovak(method->second) && krovak(methods.front())))
                 return false;
             parameter_map named = conversion_parameters(conversion, angular_unit);
-            normalise_projection_parameters(methods, named);
+            normalise_projection_parameters({method->second}, named);
             const auto differs = [](double a, double b) { return std::fabs(a - b) > 1e-9 + 1e-9 * std::fabs(a); };
-            for (const auto& [key, value] : parameters) {
+            for (const auto& [key, value] : read_as(method->second)) {
                 const auto other = named.find(key);
                 if (other != named.end() && differs(value, other->second))
                     return false;
@@ -753,7 +834,9 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 linear_unit != named.end()
                     ? epsg_detail::unit_factor(*this, static_cast<epsg_code>(linear_unit->second), unit_kind_length)
                     : 1.0;
-            for (const auto& [key, value] : extended.parameters) {
+            parameter_map extended_reading = extended.parameters;
+            normalise_projection_parameters({method->second}, extended_reading);
+            for (const auto& [key, value] : extended_reading) {
                 const auto other = named.find(key);
                 if (other == named.end())
                     continue;
@@ -770,9 +853,10 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         candidate_tree_table& trees = candidate_trees(angular_unit, methods);
         const auto same_definition = [&](epsg_code conversion) {
             const wkt::wkt_object& candidate = candidate_tree(conversion, angular_unit, methods, trees);
+            const wkt::wkt_object& definition_tree = definition_tree_of(method_of_conversion(conversion));
             return !certainly_unequal(definition_tree, candidate) && definition_tree.is_equal(candidate, true);
         };
-        codes.projected = wkt::authority_code(projcs);
+        codes.projected = held(projected_crs_set_, wkt::authority_code(projcs));
         if (codes.projected == 0) {
             // A namesake on another datum or in another unit (a deprecated
             // CRS's successor on a corrected ellipsoid) is none, and so is
@@ -854,7 +938,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         return geogcs != nullptr ? codes.geographic : 0;
     };
     if (compound != nullptr) {
-        codes.compound = wkt::authority_code(compound);
+        codes.compound = held(compound_crs_set_, wkt::authority_code(compound));
         if (codes.compound == 0) {
             // A compound named as an EPSG one is that CRS only when both its
             // parts are that CRS's parts by what they say.
@@ -868,7 +952,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 codes.compound = 0;
         }
         if (codes.compound == 0 && vertical != nullptr) {
-            codes.vertical = wkt::authority_code(vertical);
+            codes.vertical = held(vertical_crs_set_, wkt::authority_code(vertical));
             if (codes.vertical == 0) {
                 codes.vertical = code_by_name(vertical_crs_codes_, vertical->name());
                 if (!vertical_fits(codes.vertical))
@@ -877,6 +961,10 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             const wkt::wkt_object* vertical_datum = crs->find("VERT_DATUM");
             if (codes.vertical == 0 && vertical_datum != nullptr) {
                 codes.vertical_datum = wkt::authority_code(vertical_datum);
+                if (codes.vertical_datum != 0 &&
+                    select_code("datum_code", codes.vertical_datum, "datum_code", "epsg_datum",
+                                "datum_type='vertical'") != codes.vertical_datum)
+                    codes.vertical_datum = 0;
                 if (codes.vertical_datum == 0)
                     codes.vertical_datum = find_vertical_datum_by_name(vertical_datum->name());
                 if (codes.vertical_datum != 0) {

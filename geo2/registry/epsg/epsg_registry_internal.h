@@ -8,6 +8,7 @@
 
 #include <locale>
 #include <string>
+#include <string_view>
 
 namespace Hvl::geo2::epsg_detail {
 
@@ -52,5 +53,9 @@ inline std::string ascii_lower_case(std::string text)
             c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
+
+// The EPSG datum of ESRI's name of it ("D_NAD_1983_2011"), 0 for another
+// name: the WKT1_ESRI texts of 502 datums name them so.
+epsg_code esri_datum_code(std::string_view name);
 
 } // namespace Hvl::geo2::epsg_detail

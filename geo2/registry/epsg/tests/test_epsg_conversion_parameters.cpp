@@ -94,6 +94,19 @@ TEST(EpsgConversionParameters, Normalisation)
          {{"standard_parallel_1", 40}, {"standard_parallel_2", 60}}},
         {"1SP drops its standard parallel", {9801},
          {{"standard_parallel_1", 45}, {"latitude_of_origin", 45}}, {{"latitude_of_origin", 45}}},
+        {"1SP takes a lone parallel as its origin", {9801}, {{"standard_parallel_1", 45}},
+         {{"latitude_of_origin", 45}}},
+        // cs2cs puts ESRI's text of 22770 with its parallel changed on 22770.
+        {"1SP's origin decides over a lone parallel", {9801},
+         {{"standard_parallel_1", 45}, {"latitude_of_origin", 0}}, {{"latitude_of_origin", 0}}},
+        // ESRI's 7845 with its second parallel changed: in ascending order
+        // the changed one is the first, which the 1SP reading keeps.
+        {"1SP keeps two parallels", {9801},
+         {{"standard_parallel_1", -18}, {"standard_parallel_2", -35.63}, {"latitude_of_origin", 0}},
+         {{"standard_parallel_1", -35.63}, {"standard_parallel_2", -18}, {"latitude_of_origin", 0}}},
+        {"spherical azimuthal equal area: centre names", {1027},
+         {{"central_meridian", 10}, {"latitude_of_origin", 52}},
+         {{"longitude_of_center", 10}, {"latitude_of_center", 52}}},
         {"azimuthal equal area: centre names", {9820},
          {{"central_meridian", 10}, {"latitude_of_origin", 52}},
          {{"longitude_of_center", 10}, {"latitude_of_center", 52}}},

@@ -170,7 +170,8 @@ TEST(EpsgIdentify, ProjEsriTexts)
         {28992, 28992, 0, ""},
         {23031, 23031, 6230, ""},
         {32631, 32631, 6326, ""},
-        {2100, 0, 0, "GGRS_1987 is in no name table"},
+        // D_GGRS_1987 by ESRI's datum names, then its Transverse_Mercator parameters.
+        {2100, 2100, 6121, ""},
         // Cylindrical_Equal_Area is no equidistant cylindrical: the
         // ellipsoidal equal area method, whose one CRS on WGS 84 (6933)
         // has another standard parallel.

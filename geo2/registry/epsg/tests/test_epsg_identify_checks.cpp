@@ -520,6 +520,7 @@ TEST(EpsgIdentifyChecks, ChangedProjTextsGiveNoCodeOfAnotherPlace)
     const std::vector<ic_changed_row> rows = ic_changed_rows();
     ASSERT_GT(rows.size(), 300u);
     std::map<std::string, int> changes;
+    std::map<std::string, int> writers;
     for (const ic_changed_row& row : rows) {
         // The table: a code where cs2cs keeps the point within 1 mm only.
         EXPECT_EQ(row.expected != 0, row.moved <= 1e-3) << row.label;
@@ -538,15 +539,82 @@ TEST(EpsgIdentifyChecks, ChangedProjTextsGiveNoCodeOfAnotherPlace)
         if (keyword == "COMPD_CS" && row.expected == 0) {
             EXPECT_EQ(codes.compound, 0) << row.label;
         }
+        // A text stating an ellipsoidal height is never given a 2D code.
+        if (registry.crs_kind(row.code) == "geographic 3D" && codes.geographic != 0) {
+            EXPECT_EQ(registry.crs_kind(codes.geographic), "geographic 3D") << row.label;
+        }
         ++changes[row.label.substr(row.label.find(' ', row.label.find(' ') + 1) + 1)];
+        ++writers[row.label.substr(0, row.label.find(' ', row.label.find(' ') + 1))];
     }
+    // Geographic 3D texts of every writer, ESRI's Lambert texts of parallels
+    // written either way, ESRI's texts on datums it names its own way.
+    for (const char* writer : {"4887 GDAL", "4887 ESRI", "4887 registry", "4979 registry", "8403 GDAL",
+                               "7845 WKT1_ESRI", "26986 WKT1_ESRI", "3034 WKT1_ESRI", "22770 WKT1_ESRI",
+                               "6341 WKT1_ESRI", "27200 WKT1_ESRI", "3158 WKT1_ESRI", "2070 WKT1_ESRI"})
+        EXPECT_GT(writers[writer], 0) << writer;
     // Every kind of change, in both dialects where PROJ writes both.
     for (const char* change : {"as written", "as written renamed", "ellipsoid +100 m", "ellipsoid +0.5 m",
                                "prime meridian +1", "unit grad", "unit US survey foot", "false easting +1234.5",
                                "latitude of origin +0.37", "TOWGS84 of ED50", "TOWGS84 zero", "base Conakry 1905",
                                "base NAD83(CSRS)", "EXTENSION Mercator", "EXTENSION lon_0 10",
-                               "vertical unit US survey foot", "unit foot"})
+                               "vertical unit US survey foot", "unit foot", "standard parallel 1 +0.37",
+                               "standard parallel 2 +0.37", "named ED50(ED77)", "EXTENSION UTM south",
+                               "EXTENSION UTM north", "height unit foot"})
         EXPECT_GT(changes[change], 0) << change;
+}
+
+} // namespace
+
+namespace {
+
+// WKT1 has no ellipsoidal height in a GEOGCS: a text states one by a third
+// AXIS (as stored texts may, read in metres as the WKT builder reads them;
+// PROJ reads that axis in degrees, and cs2cs refuses the text), or beside an
+// ellipsoidal VERT_CS with AUTHORITY elements of the 2D CRS or of codes the
+// dataset lacks (GDAL's 8403 names 9069). The answer is the geographic 3D
+// CRS of the dataset, or none; never the 2D one.
+TEST(EpsgIdentifyChecks, TextsStatingAHeightGiveAGeographic3DCodeOfTheDataset)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    const std::string wgs84 = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                              "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]";
+    const std::string axes = ",AXIS[\"Latitude\",NORTH],AXIS[\"Longitude\",EAST]";
+    const std::string height = ",AXIS[\"Ellipsoidal height\",UP]";
+    // projinfo -o WKT1_GDAL --single-line -q --allow-ellipsoidal-height-as-vertical-crs EPSG:8403 (PROJ 9.1.1)
+    const std::string etrf2014 =
+        "COMPD_CS[\"ETRF2014 + Ellipsoid (metre)\",GEOGCS[\"ETRF2014\",DATUM[\"European_Terrestrial_Reference_"
+        "Frame_2014\",SPHEROID[\"GRS 1980\",6378137,298.257222101,AUTHORITY[\"EPSG\",\"7019\"]],AUTHORITY["
+        "\"EPSG\",\"1206\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\","
+        "0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AUTHORITY[\"EPSG\",\"9069\"]],VERT_CS[\"Ellipsoid "
+        "(metre)\",VERT_DATUM[\"Ellipsoid\",2002],UNIT[\"metre\",1,AUTHORITY[\"EPSG\",\"9001\"]],AXIS["
+        "\"Ellipsoidal height\",UP]]]";
+    struct row {
+        const char* legend;
+        std::string text;
+        epsg_code geographic;
+    };
+    const row rows[] = {
+        {"three axes", wgs84 + axes + height + "]", 4979},
+        {"three axes renamed", ic_replaced(wgs84, "\"WGS 84\",DATUM", "\"Renamed\",DATUM") + axes + height + "]",
+         4979},
+        {"three axes with the 2D code", wgs84 + axes + height + ",AUTHORITY[\"EPSG\",\"4326\"]]", 4979},
+        {"two axes", wgs84 + axes + "]", 4326},
+        {"ESRI's LINUNIT in metres", wgs84 + ",LINUNIT[\"Meter\",1.0]]", 4979},
+        {"ESRI's LINUNIT in feet", wgs84 + ",LINUNIT[\"Foot\",0.3048]]", 0},
+        {"GDAL's 8403: a 2D code the dataset lacks", etrf2014, 8403},
+        {"GDAL's 8403 in feet", ic_replaced(etrf2014, "UNIT[\"metre\",1,", "UNIT[\"foot\",0.3048,"), 0},
+        {"a 2D text's code the dataset lacks", wgs84 + ",AUTHORITY[\"EPSG\",\"9069\"]]", 4326},
+        {"a 2D text's code of another kind", wgs84 + ",AUTHORITY[\"EPSG\",\"32631\"]]", 4326},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        epsg_crs_codes codes;
+        EXPECT_EQ(registry.identify_crs_text(r.text, codes), r.geographic != 0) << r.text;
+        EXPECT_EQ(codes.geographic, r.geographic) << r.text;
+        EXPECT_EQ(codes.compound, 0);
+        EXPECT_EQ(codes.vertical, 0);
+    }
 }
 
 } // namespace

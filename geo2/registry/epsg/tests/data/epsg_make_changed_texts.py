@@ -2,7 +2,12 @@
 """Makes epsg_identify_changed.txt: PROJ's WKT1_GDAL and WKT1_ESRI texts of a
 sample of EPSG CRS, as written and with one thing changed (ellipsoid, prime
 meridian, unit, a parameter, TOWGS84, the base's datum, a PROJ EXTENSION, the
-vertical unit), their names kept or replaced, without AUTHORITY elements.
+vertical unit, the order of two standard parallels), their names kept or
+replaced, without AUTHORITY elements; and texts of geographic 3D CRS as GDAL
+(projinfo --allow-ellipsoidal-height-as-vertical-crs), ESRI (LINUNIT) and,
+with EPSG_QUERY set to the built epsg_query, the registry write them, as
+written, renamed and with the height in feet, measured with a 10 m height
+(cs2cs TEXT EPSG:c: the horizontal move and the height's).
 
 Each row states how far cs2cs puts a point of the code's area of use apart
 between the text's CRS and the code's (metres; the largest of: the direct move
@@ -15,8 +20,9 @@ none (0). The measured copies have their CRS nodes renamed, since cs2cs takes
 a text named as an EPSG CRS for that CRS. Rows:
     label <TAB> code <TAB> expected <TAB> moved_m <TAB> text
 
-Run in this folder: python3 epsg_make_changed_texts.py (projinfo and cs2cs of
-PROJ 9.1.1; the dataset of data/epsg for the areas of use).
+Run in this folder: EPSG_QUERY=../../../../../build/test/tools/epsg-query/epsg_query
+python3 epsg_make_changed_texts.py (projinfo and cs2cs of PROJ 9.1.1; the
+dataset of data/epsg for the areas of use).
 """
 import functools
 import math
@@ -111,8 +117,8 @@ def number(value):
 
 
 @functools.lru_cache(maxsize=None)
-def projinfo(code, dialect):
-    out = subprocess.run(["projinfo", "-o", dialect, "--single-line", "-q", "EPSG:%d" % code],
+def projinfo(code, dialect, options=()):
+    out = subprocess.run(["projinfo", "-o", dialect, "--single-line", "-q", *options, "EPSG:%d" % code],
                          capture_output=True, text=True)
     text = out.stdout.strip()
     return text if out.returncode == 0 and text else None
@@ -240,6 +246,27 @@ def moved(kind, text, reference, point, tie, meridian=False):
     point given by the same numbers: the direct move, the geocentric
     positions on each CRS's own ellipsoid and, where the change is of the
     datum's tie to WGS 84 (TOWGS84, the base), the WGS 84 positions."""
+    if kind == "geographic 3D":
+        # The point with a 10 m height: read back in EPSG's order (latitude,
+        # longitude, height), the horizontal move and the height's; and the
+        # geocentric positions on each CRS's own ellipsoid, which a changed
+        # ellipsoid moves where cs2cs's ballpark keeps the numbers.
+        lon, lat = point[0], point[1]
+
+        def direct():
+            (y, x, h), = cs2cs(anonymous(text), reference, [(lon, lat, 10.0)])
+            return math.hypot((y - lat) * METRES_PER_DEGREE,
+                              (x - lon) * METRES_PER_DEGREE * math.cos(math.radians(lat)), h - 10.0)
+
+        def own():
+            own_text = write(strip(parse(anonymous(text)), {"AUTHORITY"}))
+            own_reference = write(strip(parse(projinfo(int(reference.split(":")[1]), "WKT1_GDAL",
+                                                       ("--allow-ellipsoidal-height-as-vertical-crs",))),
+                                        {"AUTHORITY"}))
+            a, = cs2cs(own_text, geocentric_of(find(parse(own_text), "GEOGCS")), [(lon, lat, 10.0)])
+            b, = cs2cs(own_reference, geocentric_of(find(parse(own_reference), "GEOGCS")), [(lon, lat, 10.0)])
+            return math.dist(a, b)
+        return first_working(direct, own)
     if meridian:
         text, reference = neutral_datum(text), neutral_datum(reference)
     text, reference = with_axes(anonymous(text)), with_axes(reference)
@@ -376,8 +403,37 @@ def with_extension(proj_string):
     return change
 
 
+def height_unit_feet(tree):
+    linear = children(tree, "LINUNIT") or children(find(tree, "VERT_CS") or ["", []], "UNIT")
+    linear[0][1][:2] = ['"Foot"', "0.3048"]
+    return tree
+
+
+def renamed_as(name):
+    def change(tree):
+        tree[1][0] = '"%s"' % name
+        return tree
+    return change
+
+
 def changes_of(code, kind, dialect):
     common = [("ellipsoid +100 m", lambda t: set_spheroid(t, 100.0)), ("prime meridian +1", shift_meridian)]
+    if kind == "geographic 3D":
+        return [("ellipsoid +100 m", lambda t: set_spheroid(t, 100.0)), ("height unit foot", height_unit_feet)]
+    if code in ESRI_DATUM_NAMES:
+        # ESRI's datum names (D_NAD_1983_2011): as written, and one change
+        # (not of 27200: PROJ 9.1.1 moves no point for a false easting of
+        # ESRI's New_Zealand_Map_Grid).
+        return [("false easting +1234.5", parameter_plus({"false_easting"}, 1234.5))] \
+            if dialect == "WKT1_ESRI" and code != 27200 else []
+    if code == 32731:
+        # PROJ reads the EXTENSION: with +south it is the text's own CRS.
+        return [("EXTENSION UTM south", with_extension("+proj=utm +zone=31 +south +datum=WGS84 +units=m +no_defs")),
+                ("EXTENSION UTM north", with_extension("+proj=utm +zone=31 +datum=WGS84 +units=m +no_defs"))] \
+            if dialect == "WKT1_GDAL" else []
+    if code == 4206:
+        # Agadez has no transformation to WGS 84: a zero shift is another CRS.
+        return [("TOWGS84 zero", add_towgs84([0, 0, 0, 0, 0, 0, 0]))] if dialect == "WKT1_GDAL" else []
     if kind == "geocentric":
         # PROJ takes no prime meridian of a GEOCCS (its X axis stays at
         # Greenwich's): the case is the tests' own.
@@ -400,6 +456,13 @@ def changes_of(code, kind, dialect):
                      parameter_plus({"latitude_of_origin", "latitude_of_natural_origin"}, 0.37))]
     if code == 4326:
         out += [("ellipsoid +0.5 m", lambda t: set_spheroid(t, 0.5))]
+    if code == 4230:
+        # The name of another datum's CRS (4154) on ED50's own datum.
+        out += [("named ED50(ED77)", renamed_as("ED50(ED77)"))]
+    if code in LAMBERT_PARALLELS:
+        # Either parallel of CRS that state the larger one first or last.
+        out += [("standard parallel 1 +0.37", parameter_plus({"standard_parallel_1"}, 0.37)),
+                ("standard parallel 2 +0.37", parameter_plus({"standard_parallel_2"}, 0.37))]
     if dialect == "WKT1_GDAL":
         # Not on ED50 itself, whose shift it is, nor on WGS 84, whose datum
         # PROJ takes as WGS 84 whatever TOWGS84 it states.
@@ -429,11 +492,32 @@ SAMPLE = [
     # 22700 (Lambert Conic Near-Conformal) is left out: PROJ 9.1.1 moves no point of it.
     (7415, "compound"), (8802, "compound"), (5972, "compound"), (6697, "compound"), (6144, "compound"),
     (4978, "geocentric"), (4936, "geocentric"),
+    (7845, "projected"), (26986, "projected"), (3034, "projected"), (22770, "projected"), (32731, "projected"),
+    (4206, "geographic"),
+    (6341, "projected"), (27200, "projected"), (3158, "projected"), (2070, "projected"),
+    (4887, "geographic 3D"), (4979, "geographic 3D"), (4937, "geographic 3D"), (8403, "geographic 3D"),
 ]
-# A base of another datum makes the text another EPSG CRS, when there is one
-# (ESRI's name of NAD83(CSRS) is none of the dataset's: no code then).
+# Lambert Conic Conformal (2SP): 7845 and 26986 state the larger parallel
+# first, 3034 the smaller; (1SP) 22770, whose one parallel ESRI writes beside
+# its latitude of origin.
+LAMBERT_PARALLELS = {7845, 26986, 3034, 22770}
+# CRS on datums that ESRI names by no EPSG name nor its abbreviation.
+ESRI_DATUM_NAMES = {6341, 27200, 3158, 2070}
+
+
+def geographic_3d_texts(code):
+    """The writers' texts of a geographic 3D CRS: GDAL's compound, ESRI's
+    GEOGCS with a LINUNIT and the registry's own."""
+    texts = {"GDAL": projinfo(code, "WKT1_GDAL", ("--allow-ellipsoidal-height-as-vertical-crs",)),
+             "ESRI": projinfo(code, "WKT1_ESRI")}
+    query = os.environ.get("EPSG_QUERY")
+    if query:
+        out = subprocess.run([query, "--dataset", DATASET, "crs", str(code)], capture_output=True, text=True)
+        texts["registry"] = out.stdout.split("\n")[0] if out.returncode == 0 else None
+    return {writer: text for writer, text in texts.items() if text}
+# A base of another datum makes the text another EPSG CRS, when there is one.
 ALTERNATIVES = {(3461, "base Conakry 1905", "WKT1_GDAL"): 31528, (3461, "base Conakry 1905", "WKT1_ESRI"): 31528,
-                (26917, "base NAD83(CSRS)", "WKT1_GDAL"): 2958}
+                (26917, "base NAD83(CSRS)", "WKT1_GDAL"): 2958, (26917, "base NAD83(CSRS)", "WKT1_ESRI"): 2958}
 
 
 def measure(job):
@@ -458,6 +542,18 @@ def main():
     jobs = []
     for code, kind in SAMPLE:
         lon, lat = area_point(db, code)
+        if kind == "geographic 3D":
+            point = (lon, lat, 0.0)
+            for writer, own in geographic_3d_texts(code).items():
+                base = strip(parse(own), {"AUTHORITY"})
+                for change_name, change in [("as written", lambda t: t)] + changes_of(code, kind, writer):
+                    for renamed in [False, True]:
+                        tree = change(copy(base))
+                        if renamed:
+                            tree[1][0] = '"Renamed"'
+                        label = "%d %s %s%s" % (code, writer, change_name, " renamed" if renamed else "")
+                        jobs.append((label, code, kind, write(tree), "EPSG:%d" % code, point, change_name))
+            continue
         reference = with_axes(projinfo(code, "WKT1_GDAL"))
         # Coordinates of the point in the code's CRS (WKT1's axis order).
         if kind == "geocentric":
