@@ -47,6 +47,11 @@ struct scenario_options {
     std::array<BYTE, 4> autopilot_address = {127, 0, 0, 1};
     int autopilot_port = 0;
     std::string format_word = "NMEA_APB";
+    // The talker of the driver's NMEA sentences, stored in the driver's
+    // settings ("NMEA_Talker" of its registry key) before it starts: "GP",
+    // which every NMEA reader takes. Empty stores none, and the driver
+    // sends its own default ("--", "PR" for TNT).
+    std::string talker = "GP";
     // Made if missing: the project folder and the line file go here.
     std::string folder;
     double duration = 20.0; // simulated seconds of the crossing
@@ -83,6 +88,10 @@ struct scenario_run {
     std::vector<double> latencies;
     // Every position published, in order.
     std::vector<vessel_fix> published;
+    // Sailing to an autopilot: whether the driver held a connection to it
+    // at some time of the run. A run in which it never did fails: no peer
+    // took the sentences.
+    bool autopilot_connected = false;
     bool driver_exited = false;
     int driver_exit_code = -1;
     std::string failure; // empty when every step worked
