@@ -149,6 +149,23 @@ void add_vessel_definitions(simulator_settings& s, const char* node_name)
     s.chart_datum.assign(bytes, bytes + sizeof record);
 }
 
+simulator_settings sailing_settings(const std::string& project_folder, int autopilot_port)
+{
+    const fs::path project(project_folder);
+    std::error_code error;
+    fs::create_directories(project / "LineData", error);
+    const std::string line_file = (project / "LineData" / "demo.zmtline").string();
+    write_line_file(line_file, demo_line());
+    simulator_settings s;
+    s.port = autopilot_port;
+    s.output_interval = 0.1f;
+    s.node_result_name = "CORE_NODERES";
+    add_vessel_definitions(s, "GNSS antenna");
+    s.project_folder = project.string();
+    s.session_line_files = {line_file};
+    return s;
+}
+
 scenario_line demo_line()
 {
     return {500000.0, 5760000.0, 500000.0, 5762000.0, "Demo-Line-1"};

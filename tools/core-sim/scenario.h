@@ -38,6 +38,12 @@ struct simulator_settings;
 // of demo_setup_record.
 void add_vessel_definitions(simulator_settings& settings, const char* node_name);
 
+// The settings of a driver that sails the demo's line: the project in
+// project_folder with the line's file in its LineData (written here), the
+// vessel's definitions, the core's node-result buffer, and a message every
+// 0.1 s to the autopilot's port on loopback. The caller adds the child.
+simulator_settings sailing_settings(const std::string& project_folder, int autopilot_port);
+
 struct scenario_options {
     std::string driver;   // the driver program
     std::string listener; // the autopilot listener program

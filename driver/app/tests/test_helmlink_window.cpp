@@ -71,16 +71,6 @@ bool HasTitle(const std::vector<std::string>& titles, const std::string& title)
     return false;
 }
 
-Hvl::core_sim::simulator_settings PilotSettings()
-{
-    Hvl::core_sim::simulator_settings s;
-    s.driver_name = "Window Pilot";
-    s.port = 4001;
-    s.ack_timeout_ms = hvl_test::BoundMs(60000);
-    s.child = {HELMLINK_PROGRAM};
-    return s;
-}
-
 class HelmLinkWindowTest : public ::testing::Test
 {
   protected:
@@ -102,7 +92,15 @@ class HelmLinkWindowTest : public ::testing::Test
         std::error_code ec;
         wfs::remove_all(m_home, ec);
     }
-    static Hvl::core_sim::simulator_settings WindowSimSettings() { return PilotSettings(); }
+    static Hvl::core_sim::simulator_settings WindowSimSettings()
+    {
+        Hvl::core_sim::simulator_settings s;
+        s.driver_name = "Window Pilot";
+        s.port = 4001;
+        s.ack_timeout_ms = hvl_test::BoundMs(60000);
+        s.child = {HELMLINK_PROGRAM};
+        return s;
+    }
 
     ScopedKernelNamespace m_namespace{"hlkwin"};
     wfs::path m_home;
@@ -166,19 +164,11 @@ FirstFixRun RunToTheFirstFix(const wfs::path& home, const char* word)
     FirstFixRun run;
     // Every run a first start: a registry and a project of its own.
     setenv("HVL_REGISTRY_DIR", (home / "registry").c_str(), 1);
-    const wfs::path project = home / "project";
-    wfs::create_directories(project / "LineData");
-    const std::string lineFile = (project / "LineData" / "demo.zmtline").string();
-    sim::write_line_file(lineFile, sim::demo_line());
     hvl_test::LoopbackListener autopilot;
-    auto settings = PilotSettings();
+    sim::simulator_settings settings = sim::sailing_settings((home / "project").string(), autopilot.Port());
+    settings.driver_name = "Window Pilot";
+    settings.ack_timeout_ms = hvl_test::BoundMs(60000);
     settings.child = {HELMLINK_PROGRAM, word};
-    settings.port = autopilot.Port();
-    settings.output_interval = 0.1f;
-    settings.node_result_name = "CORE_NODERES";
-    sim::add_vessel_definitions(settings, "GNSS antenna");
-    settings.project_folder = project.string();
-    settings.session_line_files = {lineFile};
     const int bound = static_cast<int>(hvl_test::BoundMs(60000));
     testing::internal::CaptureStderr(); // the driver inherits the stream
     {
