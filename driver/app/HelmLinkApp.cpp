@@ -93,17 +93,6 @@ DWORD CHelmLinkApp::GetShutdownWait()
 
 BOOL CHelmLinkApp::InitInstance()
 {
-    // Text is measured in the project's own font, with a display or without,
-    // so that the dialogs have the same sizes everywhere.
-    static const Hvl::ui::ScopedTextMetrics s_metrics(Hvl::gtk::TheTextMetrics());
-    if (StopAsked())
-        return FALSE;
-    // With a display the dialogs show in windows on this thread; without
-    // one they run headless.
-    Hvl::gtk::StartDisplay();
-    // The dialog's project settings make the first named object.
-    m_dialog = std::make_unique<CHelmLinkMainDlg>();
-    m_pMainWnd = m_dialog.get();
     if (StopAsked())
         return FALSE;
 
@@ -146,6 +135,23 @@ BOOL CHelmLinkApp::InitInstance()
         return FALSE;
     }
 
+    // Only a start that can work loads the fonts, the display and the
+    // dialog: a refused one has said its line with nothing to unload (no font
+    // caches, no toolkit), so that it ends at once. Text is measured in the
+    // project's own font, with a display or without, so that the dialogs have
+    // the same sizes everywhere.
+    static const Hvl::ui::ScopedTextMetrics s_metrics(Hvl::gtk::TheTextMetrics());
+    if (StopAsked())
+        return FALSE;
+    // With a display the dialogs show in windows on this thread; without
+    // one they run headless.
+    Hvl::gtk::StartDisplay();
+    // The dialog's project settings make the first named object.
+    m_dialog = std::make_unique<CHelmLinkMainDlg>();
+    m_pMainWnd = m_dialog.get();
+    if (StopAsked())
+        return FALSE;
+
     try {
         m_coreLink = std::make_unique<CChildProcess>(prefix.GetString());
     } catch (const std::exception&) {
@@ -163,6 +169,9 @@ BOOL CHelmLinkApp::InitInstance()
         SayAtStart("HelmLink: the command line's \"%s\" names no output format (the format words are %s); the "
                    "format chosen in the dialog is used",
                    m_commandLineFile.GetString(), CHelmLinkDlg::FormatWords().GetString());
+
+    // The command line's settings are in before the worker's first cycle.
+    m_dialog->TakeCommandLine(m_commandLineFile);
 
     const std::string exitName = "CYCLE_EXIT_" + std::to_string(GetCurrentProcessId());
     m_cycleExitEvent = std::make_unique<CIpcEvent>(exitName.c_str());

@@ -5,6 +5,7 @@
 #include "foundation/Checksum.h"
 #include "geometry/Angles.h"
 #include "nmea/NMEA.h"
+#include "nmea/ResultFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,11 +208,7 @@ CString FormatNmeaMessage(int format, const CString& talker, const sAutopilotFie
 CString FormatExtraSentenceBlock(const sNodeResult& result)
 {
     const SYSTEMTIME time = result.GetField<SYSTEMTIME>(NodeResultField::Time);
-    float hdop = result.GetField<float>(NodeResultField::Hdop);
-    if (!(hdop > 1.0f))
-        hdop = 1.0f;
-    else if (hdop > 999.0f)
-        hdop = 999.0f;
+    const float hdop = NmeaResult::Hdop(result);
     const double altitude = result.GetField<double>(NodeResultField::Altitude);
     const double separation = result.GetField<double>(NodeResultField::Separation) - altitude;
 
@@ -229,28 +226,34 @@ CString FormatExtraSentenceBlock(const sNodeResult& result)
     gga += ',';
     AppendZeroPadded(gga, result.GetField<int32_t>(NodeResultField::Satellites), 2);
     gga += ',';
-    AppendFixed(gga, static_cast<double>(hdop), 1);
+    // Between the best dilution there is and the field's bound; a dilution
+    // the result does not hold leaves the field empty, as the sentence
+    // library's GGA does.
+    if (NmeaResult::IsAvailable(hdop))
+        AppendFixed(gga, hdop < 1.0f ? 1.0 : (hdop > 999.0f ? 999.0 : static_cast<double>(hdop)), 1);
     gga += ',';
     gga += CNMEA::FormatFixed(altitude);
     gga += ',';
     gga += CNMEA::FormatFixed(separation);
     gga += ",,";
 
+    // The node's own heading, else the true course over ground; neither
+    // leaves the heading fields empty. Written in one turn, [0, 360).
     const float heading = result.GetField<float>(NodeResultField::Heading);
-    float h = heading > -1.0f ? heading : result.GetField<float>(NodeResultField::Course) + result.GetField<float>(NodeResultField::Convergence);
-    // The remainder keeps its sign (a heading below zero stays negative): the
-    // form the navigation log's readers know.
-    const double hdt = std::fmod(static_cast<double>(h), 360.0);
+    const float course = NmeaResult::Course(result);
+    const double h = heading > -1.0f                   ? static_cast<double>(heading)
+                     : NmeaResult::IsAvailable(course) ? static_cast<double>(NmeaResult::TrueCourse(result))
+                                                       : std::nan("");
     CString hdtSentence("$GPHDT,");
-    AppendFixed(hdtSentence, hdt, 1);
+    AppendDegreesField(hdtSentence, h, 1);
     hdtSentence += ",T";
 
     CString prdid("$PRDID,");
-    AppendFixed(prdid, static_cast<double>(result.GetField<float>(kAttitude1)), 2);
+    AppendNumberField(prdid, static_cast<double>(result.GetField<float>(kAttitude1)), 2);
     prdid += ',';
-    AppendFixed(prdid, static_cast<double>(result.GetField<float>(kAttitude2)), 2);
+    AppendNumberField(prdid, static_cast<double>(result.GetField<float>(kAttitude2)), 2);
     prdid += ',';
-    AppendFixed(prdid, hdt, 2);
+    AppendDegreesField(prdid, h, 2);
 
     CString block = FinishSentence(std::move(gga));
     block += FinishSentence(std::move(hdtSentence));

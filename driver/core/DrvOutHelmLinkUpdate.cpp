@@ -59,6 +59,11 @@ bool CDrvOutHelmLink::ReadResult()
 {
     if (!m_initialised)
         return false;
+    // The dialog's stored settings (format, talker, units) come with its
+    // answer to the first settings: a result read before would go out
+    // without them. It stays in the buffer and is read once they are in.
+    if (!m_dialog->SettingsApplied())
+        return false;
     CHelmLinkShared& shared = m_dialog->Shared();
 
     // Taken and cleared in one hold of the lock, so that a code the dialog

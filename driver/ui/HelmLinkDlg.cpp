@@ -64,6 +64,14 @@ CString CHelmLinkDlg::FormatWords()
     return words;
 }
 
+void CHelmLinkDlg::TakeCommandLine(const CString& fileArgument)
+{
+    const LONG format = FormatFromCommandLine(fileArgument);
+    m_shared.Settings.SetFormat(format);
+    m_shared.FormatFromOperator = format == 0;
+    m_commandLineTaken = true;
+}
+
 BOOL CHelmLinkDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -120,6 +128,7 @@ void CHelmLinkDlg::OnTimer(UINT_PTR nIDEvent)
         BuildResultsGrid();
         FillResults();
         m_shared.Settings.SetAction(ACTION_APPLY_SETTINGS);
+        m_settingsApplied.store(true, std::memory_order_release);
         break;
     }
     case TIMER_CYCLE_DONE:

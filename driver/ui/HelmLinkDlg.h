@@ -24,6 +24,7 @@
 #include "platform/ui/Static.h"
 #include "platform/ui/ToolTipCtrl.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,11 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     static LONG FormatFromCommandLine(const CString& fileArgument);
     // The format words in the order they are tested, separated by ", ".
     static CString FormatWords();
+    // The command line's file argument into the shared records: its format
+    // word fixes the format, none leaves it to the operator. The application
+    // calls it before the worker starts; the dialog's initialisation takes
+    // the application's command line only when nobody has.
+    void TakeCommandLine(const CString& fileArgument);
 
     // The caption of resource 103 from the driver's system definition and,
     // when both numbers are 1 or more, " - Section %d / %d". Called by the
@@ -81,6 +87,7 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     IDriverWindow* DriverWindow() override { return this; }
     CProjectSettings& ProjectSettings() override { return m_projectSettings; }
     void EnableActionButton(eActionButton button, bool enable) override;
+    bool SettingsApplied() override { return m_settingsApplied.load(std::memory_order_acquire); }
 
     // --- IDriverWindow: the dialog itself ----------------------------------------------------
     bool Exists() const override { return IsWindow(GetSafeHwnd()) != FALSE; }
@@ -255,6 +262,10 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     // window save them, so a driver ended before its first settings keeps
     // the stored ones.
     bool m_settingsLoaded = false;
+    // Set on the dialog's thread after the first settings' action code, read
+    // by the worker.
+    std::atomic<bool> m_settingsApplied{false};
+    bool m_commandLineTaken = false;
     std::vector<sLayoutEntry> m_layout;
     sPaint m_paint;
     HICON m_hIcon = nullptr;

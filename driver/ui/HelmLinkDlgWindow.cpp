@@ -89,9 +89,8 @@ void CHelmLinkDlg::SetUpControls()
     m_btnHelp.ShowWindow(SW_HIDE);
     Layout(true);
     Layout(false);
-    const LONG format = FormatFromCommandLine(CommandLineFile());
-    m_shared.Settings.SetFormat(format);
-    m_shared.FormatFromOperator = format == 0;
+    if (!m_commandLineTaken)
+        TakeCommandLine(CommandLineFile());
     SetUpSystemMenu();
     // The icon is a resource id here; the display backend loads it.
     m_hIcon = reinterpret_cast<HICON>(const_cast<char*>(MAKEINTRESOURCE(kIconResource)));

@@ -44,4 +44,9 @@ class IHelmLinkView
     // worker waits; nothing once the window is gone.
     virtual void SetCaptionSection(int section, int count) = 0;
     virtual void EnableActionButton(eActionButton button, bool enable) = 0;
+    // Whether the dialog has answered the first settings (timer 0) with its
+    // own: until then the worker reads no result, so that its first cycle
+    // runs with the stored settings. A view without settings of its own has
+    // nothing to wait for.
+    virtual bool SettingsApplied() { return true; }
 };

@@ -394,11 +394,37 @@ bool core_simulator::publish_ping(const simulator_ping& ping)
     return true;
 }
 
+bool core_simulator::child_ended() const
+{
+    const HANDLE child = child_started() ? m_link->GetChildProcessHandle() : nullptr;
+    return child && WaitForSingleObject(child, 0) == WAIT_OBJECT_0;
+}
+
+bool core_simulator::wait_while_child_lives(HANDLE event, DWORD timeout_ms) const
+{
+    if (!event)
+        return false;
+    // The process handle is signalled once the child has ended: a driver
+    // that is gone answers nothing, so the wait ends with it.
+    const HANDLE child = child_started() ? m_link->GetChildProcessHandle() : nullptr;
+    if (!child)
+        return WaitForSingleObject(event, timeout_ms) == WAIT_OBJECT_0;
+    const HANDLE both[2] = {event, child};
+    // The first signalled handle is reported: an answer given just before
+    // the child ended counts.
+    return WaitForMultipleObjects(2, both, FALSE, timeout_ms) == WAIT_OBJECT_0;
+}
+
 bool core_simulator::send_command(DWORD code)
 {
-    if (!m_link->WriteCommand(code))
+    if (child_ended() || !m_link->WriteCommand(code))
         return false;
-    return m_link->SendSettings(m_settings.ack_timeout_ms);
+    m_link->ResetEvent(CChildProcess::EVT_SETTINGS_READ);
+    m_link->SetEvent(CChildProcess::EVT_NEW_SETTINGS);
+    if (!wait_while_child_lives(m_link->GetEventHandle(CChildProcess::EVT_SETTINGS_READ), m_settings.ack_timeout_ms))
+        return false;
+    m_link->ResetEvent(CChildProcess::EVT_SETTINGS_READ);
+    return true;
 }
 
 bool core_simulator::wait_driver_event(int index, DWORD timeout_ms)
@@ -418,12 +444,12 @@ bool core_simulator::take_remote_command(remote_command& command, DWORD timeout_
         const DWORD wait = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
         if (m_remote->GetState() != CRemoteCmd::STATE_READING && !m_remote->OpenReader()) {
             // The driver makes the buffer when it opens its sending side.
-            if (wait == 0)
+            if (wait == 0 || child_ended())
                 return false;
             Sleep(std::min<DWORD>(wait, 10));
             continue;
         }
-        if (WaitForSingleObject(m_remote->GetEventHandle(), wait) == WAIT_OBJECT_0) {
+        if (wait_while_child_lives(m_remote->GetEventHandle(), wait)) {
             CRemoteCmd::sCmdData data{};
             if (m_remote->ReadCommand(&data)) {
                 command.time = data.time;
@@ -434,7 +460,7 @@ bool core_simulator::take_remote_command(remote_command& command, DWORD timeout_
             }
             // Not a new command: the read reset the event; wait for the next.
         }
-        if (wait == 0)
+        if (wait == 0 || child_ended())
             return false;
     }
 }

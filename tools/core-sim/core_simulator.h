@@ -137,14 +137,18 @@ public:
     void write_settings();
 
     // Writes the code into block 1, sets NEW_SETTINGS and waits for
-    // SETTINGS_READ up to the acknowledgement time-out.
+    // SETTINGS_READ up to the acknowledgement time-out; false at once when
+    // the child has ended or ends meanwhile, since no answer can come then.
     bool send_command(DWORD code);
+    // Whether the child this simulator started has ended (false without one).
+    bool child_ended() const;
 
     // Waits up to timeout_ms for an event the driver sets and resets it.
     bool wait_driver_event(int index, DWORD timeout_ms);
 
-    // Takes the next command the driver sent back, waiting up to timeout_ms;
-    // the command buffer is opened once the driver has made it.
+    // Takes the next command the driver sent back, waiting up to timeout_ms
+    // or until the child has ended; the command buffer is opened once the
+    // driver has made it.
     bool take_remote_command(remote_command& command, DWORD timeout_ms);
 
     // The child's exit: true with its exit code (128 + signal when a signal
@@ -173,6 +177,9 @@ public:
 
 private:
     std::string name_or_default(const std::string& name, const char* suffix) const;
+    // Waits for the event up to timeout_ms; false on the time-out and when
+    // the child has ended first.
+    bool wait_while_child_lives(HANDLE event, DWORD timeout_ms) const;
 
     simulator_settings m_settings;
     std::unique_ptr<CChildProcess> m_link;

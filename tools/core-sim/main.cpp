@@ -206,6 +206,10 @@ int main(int argc, char** argv)
         if (acknowledged) {
             std::printf("command %u %s acknowledged after %u ms\n", static_cast<unsigned>(code), name.GetString(),
                         static_cast<unsigned>(GetTickCount() - start));
+        } else if (simulator.child_ended()) {
+            std::printf("command %u %s not acknowledged: the driver has ended\n", static_cast<unsigned>(code),
+                        name.GetString());
+            ++failures;
         } else {
             std::printf("command %u %s not acknowledged within %u ms\n", static_cast<unsigned>(code),
                         name.GetString(), static_cast<unsigned>(settings.ack_timeout_ms));
@@ -218,7 +222,8 @@ int main(int argc, char** argv)
 
     const DWORD listen_end = GetTickCount() + static_cast<DWORD>(listen_ms);
     Hvl::core_sim::remote_command command;
-    while (listen_ms > 0) {
+    // Nothing comes back from a driver that has ended.
+    while (listen_ms > 0 && !simulator.child_ended()) {
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(listen_end - now) <= 0)
             break;

@@ -4,6 +4,7 @@
 #include "cad/geometry.h"
 #include "cad/primitives.h"
 #include "cad/zmt_writer.h"
+#include "foundation/HVLRegistry.h"
 #include "foundation/HVLTime.h"
 #include "foundation/TimeUtils.h"
 #include "tools/core-sim/core_simulator.h"
@@ -25,7 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -47,6 +51,9 @@ constexpr LONG kObjectId = 1;
 constexpr LONG kObservationId = 1;
 constexpr LONG kPositionObservationType = 50;
 constexpr uint32_t kLineRecordId = 10;
+// The registry's product and group of the drivers' settings.
+constexpr int kDriverProduct = 2;
+constexpr int kDriversGroup = 3;
 // Bounds of the waits on the children: only a fault takes them.
 const auto kFirstMessageBound = hvl_test::Bound(std::chrono::seconds(60));
 const DWORD kExitBoundMs = hvl_test::BoundMs(60000);
@@ -92,6 +99,17 @@ simulator_settings scenario_settings(const scenario_options& options, const std:
     return s;
 }
 
+// The talker into the driver's own settings key (the program's name, the
+// driver's name), where the driver's dialog reads it at its first settings.
+void store_talker(const scenario_options& options, const std::string& driver_name)
+{
+    if (options.talker.empty())
+        return;
+    const CString program = fs::path(options.driver).stem().c_str();
+    CHVLRegistry key(program, CString(driver_name.c_str()), kDriverProduct, kDriversGroup, HKEY_CURRENT_USER, false);
+    key.SetValue("NMEA_Talker", CString(options.talker.c_str()));
+}
+
 } // namespace
 
 void add_vessel_definitions(simulator_settings& s, const char* node_name)
@@ -129,6 +147,23 @@ void add_vessel_definitions(simulator_settings& s, const char* node_name)
     const sGeodeticSetup record = demo_setup_record();
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
     s.chart_datum.assign(bytes, bytes + sizeof record);
+}
+
+simulator_settings sailing_settings(const std::string& project_folder, int autopilot_port)
+{
+    const fs::path project(project_folder);
+    std::error_code error;
+    fs::create_directories(project / "LineData", error);
+    const std::string line_file = (project / "LineData" / "demo.zmtline").string();
+    write_line_file(line_file, demo_line());
+    simulator_settings s;
+    s.port = autopilot_port;
+    s.output_interval = 0.1f;
+    s.node_result_name = "CORE_NODERES";
+    add_vessel_definitions(s, "GNSS antenna");
+    s.project_folder = project.string();
+    s.session_line_files = {line_file};
+    return s;
 }
 
 scenario_line demo_line()
@@ -169,6 +204,44 @@ double monotonic_seconds()
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Whether the process holds an established TCP connection to the address
+// and port: its sockets (/proc/PID/fd) among the connections of its network
+// namespace (/proc/PID/net/tcp, addresses as the kernel stores them).
+bool holds_connection_to(DWORD pid, const std::array<BYTE, 4>& address, int port)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::vector<std::string> inodes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(proc + "/fd", error)) {
+        std::error_code link_error;
+        const std::string target = fs::read_symlink(entry.path(), link_error).string();
+        if (!link_error && target.rfind("socket:[", 0) == 0 && target.back() == ']')
+            inodes.push_back(target.substr(8, target.size() - 9));
+    }
+    if (inodes.empty())
+        return false;
+    std::ifstream table(proc + "/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+            continue;
+        const size_t colon = remote.find(':');
+        if (state != "01" || colon == std::string::npos) // 01: established
+            continue;
+        const uint32_t raw = static_cast<uint32_t>(std::strtoul(remote.substr(0, colon).c_str(), nullptr, 16));
+        BYTE bytes[4];
+        std::memcpy(bytes, &raw, sizeof bytes);
+        const int remote_port = static_cast<int>(std::strtol(remote.substr(colon + 1).c_str(), nullptr, 16));
+        if (remote_port == port && std::equal(bytes, bytes + 4, address.begin()) &&
+            std::find(inodes.begin(), inodes.end(), inode) != inodes.end())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -229,8 +302,9 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
     }
     const std::array<BYTE, 4> loopback = {127, 0, 0, 1};
 
-    core_simulator simulator(
-        scenario_settings(options, own ? loopback : options.autopilot_address, port, line_file));
+    simulator_settings settings = scenario_settings(options, own ? loopback : options.autopilot_address, port, line_file);
+    store_talker(options, settings.driver_name);
+    core_simulator simulator(std::move(settings));
     run.driver_started = simulator.child_started();
     if (!run.driver_started) {
         run.failure = "the driver did not start";
@@ -290,9 +364,15 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
             const vessel_fix fix = boat.at(k * options.step);
             simulator.publish(fix.record, kSetupId);
             run.published.push_back(fix);
+            if (!own && !run.autopilot_connected)
+                run.autopilot_connected =
+                    holds_connection_to(simulator.child_pid(), options.autopilot_address, options.autopilot_port);
         }
         // The last position's message may still be on its way.
         std::this_thread::sleep_for(std::chrono::duration<double>(options.output_interval) + milliseconds(100));
+        if (!own && !run.autopilot_connected)
+            run.autopilot_connected =
+                holds_connection_to(simulator.child_pid(), options.autopilot_address, options.autopilot_port);
     }
 
     if (simulator.send_command(CChildProcess::CMD_EXIT))
@@ -301,6 +381,12 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
         simulator.kill_child();
         if (run.failure.empty())
             run.failure = "the driver did not end on CMD_EXIT";
+    }
+    if (!own && run.failure.empty() && !run.autopilot_connected) {
+        const auto& a = options.autopilot_address;
+        run.failure = "no peer took the sentences: nothing at " + std::to_string(a[0]) + "." + std::to_string(a[1]) +
+                      "." + std::to_string(a[2]) + "." + std::to_string(a[3]) + ":" +
+                      std::to_string(options.autopilot_port) + " accepted the driver's connection during the run";
     }
     if (own) {
         // The listener prints "connection closed" once the driver is gone.

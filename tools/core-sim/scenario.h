@@ -38,6 +38,12 @@ struct simulator_settings;
 // of demo_setup_record.
 void add_vessel_definitions(simulator_settings& settings, const char* node_name);
 
+// The settings of a driver that sails the demo's line: the project in
+// project_folder with the line's file in its LineData (written here), the
+// vessel's definitions, the core's node-result buffer, and a message every
+// 0.1 s to the autopilot's port on loopback. The caller adds the child.
+simulator_settings sailing_settings(const std::string& project_folder, int autopilot_port);
+
 struct scenario_options {
     std::string driver;   // the driver program
     std::string listener; // the autopilot listener program
@@ -47,6 +53,11 @@ struct scenario_options {
     std::array<BYTE, 4> autopilot_address = {127, 0, 0, 1};
     int autopilot_port = 0;
     std::string format_word = "NMEA_APB";
+    // The talker of the driver's NMEA sentences, stored in the driver's
+    // settings ("NMEA_Talker" of its registry key) before it starts: "GP",
+    // which every NMEA reader takes. Empty stores none, and the driver
+    // sends its own default ("--", "PR" for TNT).
+    std::string talker = "GP";
     // Made if missing: the project folder and the line file go here.
     std::string folder;
     double duration = 20.0; // simulated seconds of the crossing
@@ -83,6 +94,10 @@ struct scenario_run {
     std::vector<double> latencies;
     // Every position published, in order.
     std::vector<vessel_fix> published;
+    // Sailing to an autopilot: whether the driver held a connection to it
+    // at some time of the run. A run in which it never did fails: no peer
+    // took the sentences.
+    bool autopilot_connected = false;
     bool driver_exited = false;
     int driver_exit_code = -1;
     std::string failure; // empty when every step worked

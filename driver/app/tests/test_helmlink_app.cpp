@@ -38,6 +38,7 @@
 #include <iterator>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <future>
 #include <string>
@@ -1024,6 +1025,82 @@ TEST_P(CoreDiesWhileTheDriverStarts, LeavesNoDriverAndNoNamedObject)
     EXPECT_TRUE(left.empty()) << c.legend << ": " << left.size() << " named objects left, first " << (left.empty() ? "" : left.front());
     std::printf("[ %s: no driver and no named object %.2f s after the kill ]\n", c.legend, seconds);
     ::close(out[0]);
+}
+
+// The core killed at moments spread over its driver's start, 0 to 460 ms
+// after the driver's process appeared. Where the driver finds its core gone
+// before it has attached, it says "... the driver ends" and that line is its
+// last work: nothing is loaded yet that its end would have to unload (no
+// font caches, no toolkit), so its process is gone at once; where it had
+// attached, it ends as on the exit command. Either way no driver and no
+// named object are left.
+TEST_F(HelmLinkAppTest, ACoreKilledAsItsDriverChecksItsLinkLeavesNothingRunningAfterTheLine)
+{
+    OrphansComeHere subreaper;
+    // A bound on a slow end after the line, far above the few milliseconds
+    // the exit takes.
+    const auto afterTheLine = hvl_test::Bound(std::chrono::seconds(5));
+    int said = 0;
+    for (int run = 0; run < 24; ++run) {
+        SCOPED_TRACE("killed " + std::to_string(run * 20) + " ms after the driver appeared");
+        int out[2], err[2];
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO); // the driver's too
+        std::vector<std::string> args = {CORE_SIMULATOR_PROGRAM, "--timeout", std::to_string(kBoundMs), "--command", "1",
+                                         "--listen", "60000", "--child", HELMLINK_PROGRAM, "NMEA_APB"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t core = 0;
+        const bool spawned = posix_spawn(&core, CORE_SIMULATOR_PROGRAM, &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        ASSERT_TRUE(spawned);
+        const pid_t driver = ReadDriverProcessId(out[0]);
+        ::usleep(static_cast<useconds_t>(run) * 20000);
+        ::kill(core, SIGKILL);
+        ::waitpid(core, nullptr, 0);
+        ::close(out[0]);
+        ASSERT_GT(driver, 0) << "the simulator did not start the driver";
+
+        // The driver's standard error to its end (the pipe closes with it),
+        // and when its line came.
+        std::string errors;
+        std::optional<GoneClock::time_point> lineAt;
+        for (const auto end = GoneClock::now() + kGoneBound; GoneClock::now() < end;) {
+            pollfd p{err[0], POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1)
+                continue;
+            char buffer[512];
+            const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            errors.append(buffer, static_cast<size_t>(n));
+            if (!lineAt && errors.find("; the driver ends\n") != std::string::npos)
+                lineAt = GoneClock::now();
+        }
+        ::close(err[0]);
+        const bool ended = EndsWithin(driver, kGoneBound);
+        const auto endedAt = GoneClock::now();
+        EXPECT_TRUE(ended) << "the driver ran on without its core: " << errors;
+        if (lineAt) {
+            ++said;
+            EXPECT_LT(endedAt - *lineAt, afterTheLine) << "still running after its line: " << errors;
+        }
+        std::vector<std::string> left = NamedObjects();
+        for (const auto end = GoneClock::now() + kGoneBound; !left.empty() && GoneClock::now() < end;
+             left = NamedObjects())
+            ::usleep(2000);
+        EXPECT_TRUE(left.empty()) << left.size() << " named objects left, first " << (left.empty() ? "" : left.front());
+    }
+    std::printf("[ %d of 24 drivers found their core gone before attaching and said so ]\n", said);
+    EXPECT_GE(said, 1) << "no kill came before the driver's check of its link";
 }
 
 std::string CoreDeathCaseName(const ::testing::TestParamInfo<CoreDeathCase>& info)

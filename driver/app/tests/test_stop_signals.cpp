@@ -175,20 +175,10 @@ std::string SailToTheFirstMessage(sim::core_simulator& core, const hvl_test::Loo
 std::string RunStopCase(const StopCase& c, const fs::path& home)
 {
     hvl_test::LoopbackListener autopilot;
-    const fs::path project = home / "project";
-    fs::create_directories(project / "LineData");
-    const std::string lineFile = (project / "LineData" / "demo.zmtline").string();
-    sim::write_line_file(lineFile, sim::demo_line());
-    sim::simulator_settings settings;
+    sim::simulator_settings settings = sim::sailing_settings((home / "project").string(), autopilot.Port());
     settings.child = {HELMLINK_PROGRAM, "NMEA_APB"};
     settings.driver_name = "Signals";
     settings.ack_timeout_ms = kBoundMs;
-    settings.port = autopilot.Port();
-    settings.output_interval = 0.1f;
-    settings.node_result_name = "CORE_NODERES";
-    sim::add_vessel_definitions(settings, "GNSS antenna");
-    settings.project_folder = project.string();
-    settings.session_line_files = {lineFile};
     settings.hold_stop_signals = c.moment == Moment::Appears || c.moment == Moment::Random;
 
     std::string failure;

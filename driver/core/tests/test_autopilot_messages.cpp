@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -132,12 +134,13 @@ TEST(ExtraSentences, GgaHdtAndPrdidOfTheRecord)
          "$GPGGA,123456.78,5130.000000,N,00315.000000,E,2,09,1.0,00045.500,M,00001.500,M,,*5F\r\n"
          "$GPHDT,0.5,T*30\r\n"
          "$PRDID,1.25,-0.50,0.50*52\r\n"},
-        {"HDOP 1234.5 prints 999.0; course 0.5 with convergence -1.3 keeps its sign", 1234.5f, 0.5f, -1.3f, -1.0f,
+        {"HDOP 1234.5 prints 999.0; course 0.5 with convergence -1.3 comes into one turn", 1234.5f, 0.5f, -1.3f,
+         -1.0f,
          "$GPGGA,123456.78,5130.000000,N,00315.000000,E,2,09,999.0,00045.500,M,00001.500,M,,*57\r\n"
-         "$GPHDT,-0.8,T*10\r\n"
-         "$PRDID,1.25,-0.50,-0.80*72\r\n"},
-        {"a heading is taken as it is; an undefined HDOP prints 1.0", std::nanf(""), 10.0f, 1.0f, 123.4f,
-         "$GPGGA,123456.78,5130.000000,N,00315.000000,E,2,09,1.0,00045.500,M,00001.500,M,,*5F\r\n"
+         "$GPHDT,359.2,T*38\r\n"
+         "$PRDID,1.25,-0.50,359.20*5A\r\n"},
+        {"a heading is taken as it is; an undefined HDOP leaves its field empty", std::nanf(""), 10.0f, 1.0f, 123.4f,
+         "$GPGGA,123456.78,5130.000000,N,00315.000000,E,2,09,,00045.500,M,00001.500,M,,*70\r\n"
          "$GPHDT,123.4,T*31\r\n"
          "$PRDID,1.25,-0.50,123.40*53\r\n"},
     };
@@ -152,6 +155,90 @@ TEST(ExtraSentences, GgaHdtAndPrdidOfTheRecord)
     // The first row for the check with another NMEA parser (see the sentence table).
     driver_test::DumpForParserCheck(
         "extra", MessageText(FormatExtraSentenceBlock(ExtraSentenceRecord(0.7f, 359.5f, 1.0f, -1.0f))));
+}
+
+// The fields of the block's sentences (GGA, HDT, PRDID), the header first
+// and the checksum cut off.
+std::vector<std::vector<std::string>> SentenceFields(const std::string& block)
+{
+    std::vector<std::vector<std::string>> sentences;
+    for (size_t at = 0; at < block.size();) {
+        const size_t end = block.find("\r\n", at);
+        if (end == std::string::npos)
+            break;
+        const std::string sentence = block.substr(at, block.find('*', at) - at);
+        std::vector<std::string> fields;
+        for (size_t from = 0;;) {
+            const size_t comma = sentence.find(',', from);
+            fields.push_back(sentence.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (comma == std::string::npos)
+                break;
+            from = comma + 1;
+        }
+        sentences.push_back(fields);
+        at = end + 2;
+    }
+    return sentences;
+}
+
+// Values that are not available leave their fields empty and headings stay
+// in one turn, [0, 360), as the sentence library writes them: the HDOP of
+// GGA (field 8), the heading of HDT (field 1) and the attitudes and heading
+// of PRDID (fields 1 to 3).
+TEST(ExtraSentences, ValuesNotAvailableLeaveTheirFieldsEmptyAndHeadingsStayInOneTurn)
+{
+    const float nan = std::nanf("");
+    const struct {
+        const char* legend;
+        float hdop, course, convergence, heading, attitude1, attitude2;
+        const char *ggaHdop, *hdt, *roll, *pitch, *prdidHeading;
+    } rows[] = {
+        {"NaN HDOP", nan, 10.0f, 0.0f, 20.0f, 1.25f, -0.5f, "", "20.0", "1.25", "-0.50", "20.00"},
+        {"HDOP at the mark of none", -999.0f, 10.0f, 0.0f, 20.0f, 1.25f, -0.5f, "", "20.0", "1.25", "-0.50", "20.00"},
+        {"infinite HDOP", std::numeric_limits<float>::infinity(), 10.0f, 0.0f, 20.0f, 1.25f, -0.5f, "", "20.0",
+         "1.25", "-0.50", "20.00"},
+        {"negative HDOP: the best there is", -0.5f, 10.0f, 0.0f, 20.0f, 1.25f, -0.5f, "1.0", "20.0", "1.25", "-0.50",
+         "20.00"},
+        {"own heading below zero", 1.5f, 10.0f, 0.0f, -0.5f, 1.25f, -0.5f, "1.5", "359.5", "1.25", "-0.50",
+         "359.50"},
+        {"negative course and convergence", 1.5f, -30.0f, 0.5f, -1.0f, 1.25f, -0.5f, "1.5", "330.5", "1.25",
+         "-0.50", "330.50"},
+        {"a course two turns below zero", 1.5f, -720.25f, 0.0f, -1.0f, 1.25f, -0.5f, "1.5", "359.8", "1.25",
+         "-0.50", "359.75"},
+        {"a course that rounds to a whole turn", 1.5f, 359.96f, 0.0f, -1.0f, 1.25f, -0.5f, "1.5", "0.0", "1.25",
+         "-0.50", "359.96"},
+        {"a course above one turn", 1.5f, 725.0f, 0.0f, -1.0f, 1.25f, -0.5f, "1.5", "5.0", "1.25", "-0.50", "5.00"},
+        {"NaN heading: the true course", 1.5f, 10.0f, 0.5f, nan, 1.25f, -0.5f, "1.5", "10.5", "1.25", "-0.50",
+         "10.50"},
+        {"no heading and NaN course", 1.5f, nan, 0.5f, -1.0f, 1.25f, -0.5f, "1.5", "", "1.25", "-0.50", ""},
+        {"no heading and the course's mark of none", 1.5f, -999.0f, 0.5f, -1.0f, 1.25f, -0.5f, "1.5", "", "1.25",
+         "-0.50", ""},
+        {"NaN heading and NaN convergence", 1.5f, 10.0f, nan, nan, 1.25f, -0.5f, "1.5", "", "1.25", "-0.50", ""},
+        {"NaN attitudes", 1.5f, 10.0f, 0.0f, 20.0f, nan, nan, "1.5", "20.0", "", "", "20.00"},
+        {"attitudes that print as zero carry no sign", 1.5f, 10.0f, 0.0f, 20.0f, -0.001f, -0.004f, "1.5", "20.0",
+         "0.00", "0.00", "20.00"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.legend);
+        sNodeResult record = ExtraSentenceRecord(r.hdop, r.course, r.convergence, r.heading);
+        record.SetField<float>(380, r.attitude1);
+        record.SetField<float>(384, r.attitude2);
+        const std::string text = MessageText(FormatExtraSentenceBlock(record));
+        int count = 0;
+        EXPECT_TRUE(AllChecksumsHold(text, &count)) << text;
+        ASSERT_EQ(count, 3) << text;
+        const auto sentences = SentenceFields(text);
+        ASSERT_EQ(sentences.size(), 3u) << text;
+        ASSERT_EQ(sentences[0].size(), 15u) << text;
+        EXPECT_EQ(sentences[0][8], r.ggaHdop) << text;
+        ASSERT_EQ(sentences[1].size(), 3u) << text;
+        EXPECT_EQ(sentences[1][1], r.hdt) << text;
+        EXPECT_EQ(sentences[1][2], "T");
+        ASSERT_EQ(sentences[2].size(), 4u) << text;
+        EXPECT_EQ(sentences[2][1], r.roll) << text;
+        EXPECT_EQ(sentences[2][2], r.pitch) << text;
+        EXPECT_EQ(sentences[2][3], r.prdidHeading) << text;
+    }
 }
 
 } // namespace

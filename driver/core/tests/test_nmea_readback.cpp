@@ -52,7 +52,7 @@ TEST(NmeaReadback, NavigationLogGgaAndHdt)
         {"north-east, heading from the course", 51.5, 3.25, 45.5, 47.0, 2, 9, 359.5f, 1.0f, -1.0f},
         {"south-west, own heading", -33.856812345, -151.215298765, -12.3456, 20.0, 4, 14, 10.0f, 0.0f,
          123.45f},
-        {"near zero, a negative heading kept", -0.00000001, 0.5, 0.0004, 0.0, 1, 3, 0.5f, -1.3f, -1.0f},
+        {"near zero, a heading below zero in one turn", -0.00000001, 0.5, 0.0004, 0.0, 1, 3, 0.5f, -1.3f, -1.0f},
     };
     CGGA gga(1);
     CHDT hdt(8192);
@@ -90,7 +90,10 @@ TEST(NmeaReadback, NavigationLogGgaAndHdt)
         ASSERT_EQ(CNMEA::FindSentence(kinds, text), &hdt);
         ASSERT_TRUE(hdt.Parse(text, &data)) << block.GetString();
         const double heading = f.heading > -1.0f ? f.heading : static_cast<double>(f.course + f.convergence);
-        EXPECT_NEAR(value.dValue, std::fmod(heading, 360.0), 0.05 + 1e-9);
+        const double turn = std::fmod(heading, 360.0);
+        EXPECT_NEAR(value.dValue, turn < 0.0 ? turn + 360.0 : turn, 0.05 + 1e-9);
+        EXPECT_GE(value.dValue, 0.0);
+        EXPECT_LT(value.dValue, 360.0);
     }
 }
 

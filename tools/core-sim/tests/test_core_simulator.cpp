@@ -163,6 +163,62 @@ TEST_F(CoreSimulatorTest, UnansweredCommandTimesOut)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(95));
 }
 
+// A driver that ends before it answers: the wait for its acknowledgement
+// and for its commands ends with it, long before their bounds of a minute,
+// and the program says why and ends with 1.
+TEST_F(CoreSimulatorTest, ADriverThatEndsBeforeItAnswersEndsTheWaitWithin1Second)
+{
+    using clock = std::chrono::steady_clock;
+    const auto second = hvl_test::Bound(std::chrono::seconds(1));
+    {
+        simulator_settings settings = Probe();
+        settings.child = {"sleep", "0.2"}; // attaches to nothing, answers nothing, ends
+        settings.ack_timeout_ms = kExitTimeoutMs;
+        core_simulator simulator(settings);
+        ASSERT_TRUE(simulator.child_started());
+        EXPECT_FALSE(simulator.child_ended());
+        const auto start = clock::now();
+        EXPECT_FALSE(simulator.send_command(CChildProcess::CMD_INIT));
+        EXPECT_LT(clock::now() - start, std::chrono::milliseconds(200) + second);
+        EXPECT_TRUE(simulator.child_ended());
+        // Once it has gone, at once.
+        const auto again = clock::now();
+        EXPECT_FALSE(simulator.send_command(CChildProcess::CMD_EXIT));
+        remote_command command;
+        EXPECT_FALSE(simulator.take_remote_command(command, kExitTimeoutMs));
+        EXPECT_LT(clock::now() - again, second);
+        int exit_code = -1;
+        EXPECT_TRUE(simulator.wait_child_exit(kExitTimeoutMs, exit_code));
+        EXPECT_EQ(exit_code, 0);
+    }
+    // A driver that answers and then ends: its answer counts.
+    {
+        core_simulator simulator(Probe());
+        ASSERT_TRUE(simulator.wait_driver_event(CChildProcess::EVT_UPDATE_READY, kAttachTimeoutMs));
+        EXPECT_TRUE(simulator.send_command(CChildProcess::CMD_EXIT));
+        int exit_code = -1;
+        ASSERT_TRUE(simulator.wait_child_exit(kExitTimeoutMs, exit_code));
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_FALSE(simulator.send_command(CChildProcess::CMD_INIT));
+    }
+    // The program: every command and the listening after them end with the
+    // driver.
+    std::string output;
+    const auto start = clock::now();
+    const int rc = RunCaptured({CORE_SIMULATOR_PROGRAM, "--timeout", std::to_string(kExitTimeoutMs), "--command", "1",
+                                "--command", "5", "--listen", "60000", "--command", "8", "--child", "sleep", "0.2"},
+                               output, 120000);
+    // Its own start and end under a loaded machine's sanitizers included:
+    // far below the minute each wait would take.
+    EXPECT_LT(clock::now() - start, hvl_test::Bound(std::chrono::seconds(10))) << output;
+    EXPECT_EQ(rc, 1) << output;
+    for (const char* line : {"command 1 CMD_INIT not acknowledged: the driver has ended",
+                             "command 5 CMD_SETTINGS not acknowledged: the driver has ended",
+                             "command 8 CMD_EXIT not acknowledged: the driver has ended",
+                             "child ended with exit code 0"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}
+
 TEST_F(CoreSimulatorTest, SettingsBufferAsTheDriverReadsIt)
 {
     simulator_settings settings;

@@ -186,7 +186,9 @@ std::string filtered(const std::string& line)
 
 // The demo sailed to an autopilot of its own choosing: a plain TCP server
 // that only takes what comes, no listener of ours. Each message is an APB
-// sentence naming the line, its checksum right.
+// sentence of the talker GP naming the line, its checksum right. With
+// HVL_DELIVERED_FILE set the bytes received go to that file, for the check
+// with another NMEA parser (tests/python/delivered_pynmea2_check.py).
 TEST_F(EndToEndTest, TheDemoScenarioSailsToAGivenAutopilot)
 {
     hvl_test::LoopbackListener autopilot;
@@ -207,16 +209,18 @@ TEST_F(EndToEndTest, TheDemoScenarioSailsToAGivenAutopilot)
     const scenario_run run = run_scenario(options, nullptr);
     server.join();
     EXPECT_EQ(run.failure, "");
+    EXPECT_TRUE(run.autopilot_connected);
     EXPECT_FALSE(run.listener_started);
     EXPECT_TRUE(run.listener_lines.empty());
     EXPECT_TRUE(run.driver_exited);
     EXPECT_EQ(run.driver_exit_code, 0);
+    if (const char* file = std::getenv("HVL_DELIVERED_FILE"))
+        std::ofstream(file, std::ios::binary) << received;
     size_t sentences = 0;
     std::istringstream lines(received);
     for (std::string line; std::getline(lines, line);) {
         ASSERT_GE(line.size(), 8u) << line;
-        ASSERT_EQ(line[0], '$') << line;
-        ASSERT_EQ(line.substr(3, 4), "APB,") << line;
+        ASSERT_EQ(line.substr(0, 7), "$GPAPB,") << line;
         ASSERT_EQ(line.back(), '\r') << line;
         const size_t star = line.rfind('*');
         ASSERT_NE(star, std::string::npos) << line;
@@ -230,6 +234,25 @@ TEST_F(EndToEndTest, TheDemoScenarioSailsToAGivenAutopilot)
         ++sentences;
     }
     EXPECT_GE(sentences, 1u) << received;
+}
+
+// An autopilot that never answers (nothing listens at its port): the run
+// fails, saying that no peer took the sentences, while the driver still
+// ends cleanly on the exit command.
+TEST_F(EndToEndTest, TheDemoToAnAutopilotThatNeverAnswersFailsSayingNoPeerTookTheSentences)
+{
+    scenario_options options = Options("NMEA_APB");
+    options.listener.clear();
+    options.autopilot_address = {127, 0, 0, 1};
+    options.autopilot_port = hvl_test::UnusedPort();
+    options.duration = 2.0;
+    options.output_interval = 0.5f;
+    const scenario_run run = run_scenario(options, nullptr);
+    EXPECT_FALSE(run.autopilot_connected);
+    EXPECT_EQ(run.failure, "no peer took the sentences: nothing at 127.0.0.1:" + std::to_string(options.autopilot_port) +
+                               " accepted the driver's connection during the run");
+    EXPECT_TRUE(run.driver_exited);
+    EXPECT_EQ(run.driver_exit_code, 0);
 }
 
 TEST_F(EndToEndTest, TheDemoScenarioInLockStepMatchesTheGoldenTranscript)
