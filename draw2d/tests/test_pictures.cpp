@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,59 @@ TEST(Pictures, ZmtToPngOfEveryKindAndOfATurningTrack)
         EXPECT_GT(ground, 800 * 450 / 2);
         EXPECT_GT(ink, 1000);
     }
+    fs::remove_all(dir);
+}
+
+// With --annotate the demo's line (2000 m due north) gets its name, its two ends with their
+// coordinates and a 500 m scale bar under it: the bar's ink is a quarter of the line's.
+TEST(Pictures, ZmtToPngAnnotatesTheNamedLineWithItsEndsAndAScale)
+{
+    const fs::path dir = pictures_folder();
+    const std::string out = (dir / "annotated.png").string();
+    ASSERT_EQ(run_zmt_to_png({pictures_data + "/demo.zmtline", out, "--annotate"}), 0);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
+    const std::vector<std::uint32_t> pixels = gdiplus_test::surface_pixels(png);
+    cairo_surface_destroy(png);
+    const auto ink = [&](int x, int y) { return inked(pixels[static_cast<std::size_t>(y) * w + x]); };
+    // The line: the column inked through the middle row, followed up and down to its ends
+    // (the bar below starts at the line's foot, a gap away).
+    int line_x = -1, line_top = 0, line_bottom = 0;
+    for (int x = 0; x < w && line_x < 0; ++x)
+        if (ink(x, h / 2))
+            line_x = x;
+    ASSERT_GE(line_x, 0);
+    line_top = line_bottom = h / 2;
+    while (line_top > 0 && ink(line_x, line_top - 1))
+        --line_top;
+    while (line_bottom + 1 < h && ink(line_x, line_bottom + 1))
+        ++line_bottom;
+    ASSERT_GE(line_x, 0);
+    // The bar: the longest row of ink below the line's start.
+    int bar = 0;
+    for (int y = line_bottom + 10; y < h; ++y) {
+        int run = 0;
+        for (int x = 0; x < w; ++x) {
+            run = ink(x, y) ? run + 1 : 0;
+            bar = std::max(bar, run);
+        }
+    }
+    const double line_pixels = line_bottom - line_top;
+    EXPECT_NEAR(bar / line_pixels, 500.0 / 2000.0, 0.01) << bar << " of " << line_pixels;
+    // Labels: ink right of both ends (their coordinates) and left of the line (its name).
+    const auto ink_in = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, w); ++x)
+                n += ink(x, y) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(ink_in(line_x + 3, line_x + 150, line_top - 20, line_top + 5), 50);
+    EXPECT_GT(ink_in(line_x + 3, line_x + 150, line_bottom - 20, line_bottom + 5), 50);
+    EXPECT_GT(ink_in(line_x - 25, line_x - 3, line_top, line_bottom), 50);
+    // A drawing without a named line has nothing to annotate.
+    EXPECT_EQ(run_zmt_to_png({pictures_data + "/picture_fixture.zmt", (dir / "none.png").string(), "--annotate"}), 1);
     fs::remove_all(dir);
 }
 
