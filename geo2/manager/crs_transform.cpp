@@ -1147,8 +1147,11 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             // The most accurate applicable transformation, grids whose files
             // are installed among them; a grid is recorded with the best
             // parametric one for the points outside it (step below).
+            // A base the dataset does not know (code 0) has no transformation
+            // there: the zero shift below stands for it.
             int64_t best = 0;
-            {
+            const bool both_known = sb != 0 && tb != 0;
+            if (both_known) {
                 const registry_lock lock(*registry.mutex);
                 std::string version;
                 best = registry.registry->find_transformation(sb, tb, area_, 1, version);
@@ -1158,7 +1161,7 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
                 used = best;
                 if (have_step && !record)
                     CollectAreaSteps(sb, tb, true, 1, best, area_);
-            } else {
+            } else if (both_known) {
                 have_step = BuildReverse(reverse_area) || BuildBetweenDatums(reverse_area) || BuildConcatenated();
                 if (have_step)
                     used = transformation_code;
@@ -1383,8 +1386,16 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
     const epsg_crs_codes* codes = endpoint.identification.get();
     const bool identified =
         codes && (codes->valid || codes->horizontal_identified || (codes->geographic != 0 && codes->vertical != 0));
-    if (!identified || !endpoint.manager || !registry)
+    if (!identified || !endpoint.manager || !registry) {
+        // A datum no dataset knows, linked by nothing in its definition and
+        // no WGS 84 or ITRF record itself (the manager derives one on the
+        // nearest ellipsoid): its zero shift stands for the missing
+        // transformation.
+        if (!identified && endpoint.manager && endpoint.wkt && !endpoint.wkt->find("TRANSFORM") &&
+            !endpoint.wkt->find("TOWGS84") && !endpoint.manager->has_named_reference())
+            unlinked_datum_ = endpoint.datum_name;
         return endpoint.manager && endpoint.manager->initialized();
+    }
     const int64_t base = endpoint.identification->geographic;
     const int64_t vertical_code = endpoint.identification->vertical;
     // A geographic endpoint holds the points anywhere in its datum's area:
@@ -1761,8 +1772,10 @@ bool CrsTransform::BuildFromManagers()
             CompleteEndpoint(*target, geoid_store, source_wgs84);
         bool pivot_made = false;
         bool shared = false;
-        const auto make_pivot = [this, &pivot_made](CrsEndpoint& pivot, CrsEndpoint& other) {
+        std::string pivot_datum;
+        const auto make_pivot = [this, &pivot_made, &pivot_datum](CrsEndpoint& pivot, CrsEndpoint& other) {
             pivot_made = true;
+            pivot_datum = pivot.datum_name;
             // The points meet on the pivot's own datum: the other end's
             // transformation to WGS 84 moves them only when that is WGS 84.
             if (!pivot.is_wgs84 && other.wgs84_datum_name != pivot.datum_name)
@@ -1808,8 +1821,10 @@ bool CrsTransform::BuildFromManagers()
         }
         // An end the dataset joins to nothing moves by the zero shift that
         // stands for the missing transformation: a ballpark, unless the
-        // points meet on one datum without it.
-        ballpark_ = !unlinked_datum_.empty() && !pivot_made && !shared && source->datum_name != target->datum_name;
+        // points meet on one datum without it (a pivot on the unlinked datum
+        // itself; a pivot on WGS 84 is reached by the zero shift).
+        ballpark_ = !unlinked_datum_.empty() && !(pivot_made && pivot_datum == unlinked_datum_) && !shared &&
+                    source->datum_name != target->datum_name;
     }
     result = source->manager && target->manager && source->manager->initialized() &&
              target->manager->initialized() && !ManagersHaveMissingGrids();
