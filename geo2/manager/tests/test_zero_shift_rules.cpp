@@ -31,12 +31,10 @@ TEST_F(ZeroShiftRules, ADatumNoDatasetKnowsMovesByABallparkOnBothRoutes)
     ASSERT_TRUE(source.ok) << source.message;
     double moved[2][2] = {};
     for (int route = 0; route < 2; ++route) {
-        SCOPED_TRACE(route == 0 ? "the build's route" : "over the managers");
-        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, &source, target.get());
+        SCOPED_TRACE(mgrtest::route_name(route));
+        const auto made = mgrtest::on_route(&source, target.get(), route);
+        g::CrsTransform& t = *made;
         ASSERT_TRUE(t.valid) << t.message;
-        if (route == 1)
-            mgrtest::over_managers(t);
-        ASSERT_TRUE(t.valid);
         double x = 10.0;
         double y = 50.0;
         t.Transform2D(x, y);
