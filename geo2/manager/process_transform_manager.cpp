@@ -185,6 +185,18 @@ CrsEntry* TransformManager::RegisterCrsLocked(const std::string& text)
             id = catalogue_->NextSyntheticKey(text);
         return id;
     };
+    // The catalogue files a text under the code its AUTHORITY names, over the
+    // text it holds there: a text naming a registered entry's code, whose
+    // definition it is not, stays out of the catalogue.
+    auto catalogue_id = [&text, &definition, &free_id, this]() -> uint32_t {
+        if (!catalogue_)
+            return 1;
+        const wkt_object* top = definition->child_count() > 0 ? definition->child(0) : nullptr;
+        const wkt_object* authority = top ? top->find_child("AUTHORITY", "EPSG") : nullptr;
+        const auto named = authority ? static_cast<uint32_t>(wkt::text_to_int32(authority->value(1))) : 0u;
+        return free_id(named != 0 && FindLocked(named) ? catalogue_->NextSyntheticKey(text)
+                                                       : catalogue_->AddUserCrs(text));
+    };
     if ((entry->id & 0xffffffffu) == 0) {
         for (const auto& [id, registered] : crs_entries_) {
             if (same_ignoring_names(registered)) {
@@ -192,14 +204,14 @@ CrsEntry* TransformManager::RegisterCrsLocked(const std::string& text)
                 return registered;
             }
         }
-        entry->id = catalogue_ ? free_id(catalogue_->AddUserCrs(text)) : 1;
+        entry->id = catalogue_id();
     } else if (CrsEntry* registered = FindLocked(static_cast<uint32_t>(entry->id))) {
         if (same_ignoring_names(registered)) {
             text_index_[text] = registered;
             return registered;
         }
         entry->epsg_code = static_cast<int64_t>(entry->id);
-        entry->id = catalogue_ ? free_id(catalogue_->AddUserCrs(text)) : 1;
+        entry->id = catalogue_id();
     }
     crs_entries_[static_cast<uint32_t>(entry->id)] = entry;
     definitions_[entry] = std::move(definition);

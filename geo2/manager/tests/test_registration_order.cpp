@@ -108,6 +108,12 @@ TEST_F(RegistrationOrder, EachTextMovesAsItsOwnInBothOrders)
             // Asked again after the others: the same answers.
             for (const text_row& r : sequence)
                 check_row(manager, r);
+            // A text naming a registered entry's code is not filed in the
+            // catalogue under that code: RD New's key keeps no changed scale.
+            if (group == "rd_scale" && order == 0) {
+                EXPECT_EQ(catalogue->WktByKey(28992).find("\"scale_factor\",0.5]"), std::string::npos)
+                    << catalogue->WktByKey(28992);
+            }
         }
     }
 }
