@@ -447,7 +447,7 @@ void coordinate_manager::prepare_if_needed()
 
 void coordinate_manager::set_input_position(const vertex3& v, int32_t code, uint16_t kind)
 {
-    if (!held_values_stale_ && input_position_.is_valid() && input_position_.equals_value(v) &&
+    if (!held_values_stale_ && input_position_.is_valid() && input_position_.holds_value(v) &&
         input_position_.code() == code &&
         (input_position_.kind() == kind || kind == 0xFFFF || input_position_.kind() == 0xFFFF))
         return;
@@ -597,7 +597,7 @@ vertex3 coordinate_manager::convert(const vertex3& v, int32_t from, uint16_t fro
     const uint16_t in_kind = to_internal_units(effective_kind(from, from_kind), internal);
     const uint16_t out_kind = internal_kind(effective_kind(to, to_kind));
     // The input held gives the output held, as set_input and get_output do.
-    const bool held = input_position_.is_valid() && input_position_.equals_value(internal) &&
+    const bool held = input_position_.is_valid() && input_position_.holds_value(internal) &&
                       input_position_.code() == from &&
                       (input_position_.kind() == in_kind || in_kind == 0xFFFF || input_position_.kind() == 0xFFFF) &&
                       output_position_.is_valid() && output_position_.code() == to &&

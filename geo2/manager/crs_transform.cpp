@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <sstream>
 
@@ -921,6 +922,48 @@ bool CrsTransform::BuildForward(int64_t code, bool direction, bool& record)
     return BuildDatumStep(t.get(), working, direction, source->prime_meridian, target->prime_meridian);
 }
 
+double CrsTransform::Accuracy(int64_t code) const
+{
+    std::string description, accuracy, area_name, wkt_text;
+    int64_t method = 0;
+    {
+        const registry_lock lock(*registry.mutex);
+        if (!registry.registry->describe_transformation(code, description, accuracy, area_name, wkt_text, 0, method))
+            return -1.0;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(accuracy.c_str(), &end);
+    return end != accuracy.c_str() && value >= 0.0 ? value : -1.0;
+}
+
+int64_t CrsTransform::MoreAccurateInstalledGrid(int64_t from, int64_t to, int64_t area, int64_t chosen)
+{
+    const double chosen_accuracy = Accuracy(chosen);
+    if (chosen_accuracy < 0.0)
+        return 0;
+    std::vector<epsg_registry::transformation_candidate> candidates;
+    {
+        const registry_lock lock(*registry.mutex);
+        candidates = registry.registry->transformation_candidates(from, to, area, 1, 0.0);
+    }
+    int64_t found = 0;
+    double best = chosen_accuracy;
+    for (const auto& c : candidates) {
+        if (c.code == chosen)
+            continue;
+        const double accuracy = Accuracy(c.code);
+        if (accuracy < 0.0 || accuracy >= best)
+            continue;
+        coordinate_manager working;
+        const std::unique_ptr<transformation> t = BuildTransformation(TransformationText(c.code), working);
+        if (!t || t->family() != transformation_family::grid || !missing_grid_files(t.get()).empty())
+            continue;
+        found = c.code;
+        best = accuracy;
+    }
+    return found;
+}
+
 bool CrsTransform::BuildReverse(int64_t area)
 {
     const int64_t sb = base_code(*source);
@@ -1147,18 +1190,39 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             // The most accurate applicable transformation, grids whose files
             // are installed among them; a grid is recorded with the best
             // parametric one for the points outside it (step below).
+            // A base the dataset does not know (code 0) has no transformation
+            // there: the zero shift below stands for it.
             int64_t best = 0;
-            {
+            const bool both_known = sb != 0 && tb != 0;
+            if (both_known) {
                 const registry_lock lock(*registry.mutex);
                 std::string version;
                 best = registry.registry->find_transformation(sb, tb, area_, 1, version);
             }
+            // An installed grid more accurate than the search's choice (a
+            // Helmert whose area holds the whole area) takes the points it
+            // holds, as PROJ takes it; the parametric choice the others.
+            if (best != 0)
+                if (const int64_t grid = MoreAccurateInstalledGrid(sb, tb, area_, best)) {
+                    bool grid_record = false;
+                    if (BuildForward(grid, true, grid_record) && grid_step) {
+                        have_step = true;
+                        record = true;
+                        used = grid;
+                        best = 0;
+                    } else {
+                        grid_step.reset();
+                        refused_ = false;
+                        message.clear();
+                    }
+                }
             if (best != 0) {
                 have_step = BuildForward(best, true, record);
                 used = best;
                 if (have_step && !record)
                     CollectAreaSteps(sb, tb, true, 1, best, area_);
-            } else {
+            } else if (have_step) {
+            } else if (both_known) {
                 have_step = BuildReverse(reverse_area) || BuildBetweenDatums(reverse_area) || BuildConcatenated();
                 if (have_step)
                     used = transformation_code;
@@ -1383,8 +1447,16 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
     const epsg_crs_codes* codes = endpoint.identification.get();
     const bool identified =
         codes && (codes->valid || codes->horizontal_identified || (codes->geographic != 0 && codes->vertical != 0));
-    if (!identified || !endpoint.manager || !registry)
+    if (!identified || !endpoint.manager || !registry) {
+        // A datum no dataset knows, linked by nothing in its definition and
+        // no WGS 84 or ITRF record itself (the manager derives one on the
+        // nearest ellipsoid): its zero shift stands for the missing
+        // transformation.
+        if (!identified && endpoint.manager && endpoint.wkt && !endpoint.wkt->find("TRANSFORM") &&
+            !endpoint.wkt->find("TOWGS84") && !endpoint.manager->has_named_reference())
+            unlinked_datum_ = endpoint.datum_name;
         return endpoint.manager && endpoint.manager->initialized();
+    }
     const int64_t base = endpoint.identification->geographic;
     const int64_t vertical_code = endpoint.identification->vertical;
     // A geographic endpoint holds the points anywhere in its datum's area:
@@ -1394,6 +1466,10 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
     int64_t area = endpoint.identification->area_of_use;
     if (!endpoint.projected && other_area != 0 && other_area != world_area)
         area = other_area;
+    // The area of interest the EPSG path searched with, from the projected
+    // ends: both routes look the transformation up for the same area.
+    if (area_from_projected_ && area_ != 0 && area_ != user_defined_area_code)
+        area = area_;
     if (area == 0)
         area = user_defined_area_code;
     std::string text;
@@ -1659,6 +1735,7 @@ bool CrsTransform::JoinPairOverManagers()
     int64_t best = 0;
     bool forward = true;
     std::string between;
+    std::vector<int64_t> concatenated;
     {
         const registry_lock lock(*registry.mutex);
         epsg_registry& epsg = *registry.registry;
@@ -1670,24 +1747,49 @@ bool CrsTransform::JoinPairOverManagers()
         }
         if (best == 0)
             best = between_datums(epsg, sb, tb, area, area, forward, between);
+        // Else the dataset's concatenated operation: its steps in the
+        // source's manager, which runs each the way the chain needs.
+        if (best == 0 && epsg.find_concatenated_operation(sb, tb, area, concatenated) != 0)
+            for (const int64_t step : concatenated)
+                between += (between.empty() ? "" : ",") +
+                           epsg.transformation_wkt_by_code(step < 0 ? -step : step, 0, nullptr);
     }
     if (best == 0)
-        return false;
+        return !between.empty() && source->prime_meridian == 0.0 && target->prime_meridian == 0.0 &&
+               JoinOverManagers(between);
     LoadBox(best, pair_box_, pair_name_);
     // Any candidate's area holds the point for the dataset: none is applied here.
     const auto any = [](area_step&) { return true; };
     pair_steps_ = forward ? RankedAreaSteps(sb, tb, 1, best, area, any) : RankedAreaSteps(tb, sb, 1, best, area, any);
-    if (between.empty())
-        return false;
+    // The dataset's direct transformation serves every point of the area:
+    // the managers take it, as the EPSG path does, rather than the two
+    // datums' own transformations to WGS 84 (Amersfoort's 1112 and ED50's
+    // 1133 put the points 10 m from it).
+    const bool direct = between.empty();
+    if (direct) {
+        // Where an installed grid is more accurate, the completion through
+        // the data tree's grid serves the points (DHDN's BETA2007).
+        if (!pair_steps_.empty() ||
+            (forward ? MoreAccurateInstalledGrid(sb, tb, area, best) : MoreAccurateInstalledGrid(tb, sb, area, best)))
+            return false;
+        between = TransformationText(best);
+    }
 
-    // A time-dependent Helmert that gives no epoch: the ends completed to
-    // WGS 84 would take the zero shifts of the two datums and never it.
     coordinate_manager working;
     const std::unique_ptr<transformation> t = BuildTransformation(between, working);
-    const auto* timed = dynamic_cast<const transformation_matrix_epoch*>(t.get());
-    if (!timed || t->family() != transformation_family::helmert || timed->epoch_mode() == 0 ||
-        timed->epoch_mode() == 3 || timed->reference_epoch() == 0.0 || timed->epoch() != 0.0)
+    if (!t || t->family() != transformation_family::helmert)
         return false;
+    // A time-dependent Helmert that gives no epoch: the ends completed to
+    // WGS 84 would take the zero shifts of the two datums and never it.
+    const auto* timed = dynamic_cast<const transformation_matrix_epoch*>(t.get());
+    if (!direct && (!timed || timed->epoch_mode() == 0 || timed->epoch_mode() == 3 ||
+                    timed->reference_epoch() == 0.0 || timed->epoch() != 0.0))
+        return false;
+    return JoinOverManagers(between);
+}
+
+bool CrsTransform::JoinOverManagers(const std::string& between)
+{
     // The end that is not the pivot (an end on a datum taken for WGS 84 is)
     // links the two datums; the points meet on the other end's datum.
     CrsEndpoint& worker = source->is_wgs84 ? *target : *source;
@@ -1761,8 +1863,10 @@ bool CrsTransform::BuildFromManagers()
             CompleteEndpoint(*target, geoid_store, source_wgs84);
         bool pivot_made = false;
         bool shared = false;
-        const auto make_pivot = [this, &pivot_made](CrsEndpoint& pivot, CrsEndpoint& other) {
+        std::string pivot_datum;
+        const auto make_pivot = [this, &pivot_made, &pivot_datum](CrsEndpoint& pivot, CrsEndpoint& other) {
             pivot_made = true;
+            pivot_datum = pivot.datum_name;
             // The points meet on the pivot's own datum: the other end's
             // transformation to WGS 84 moves them only when that is WGS 84.
             if (!pivot.is_wgs84 && other.wgs84_datum_name != pivot.datum_name)
@@ -1808,8 +1912,10 @@ bool CrsTransform::BuildFromManagers()
         }
         // An end the dataset joins to nothing moves by the zero shift that
         // stands for the missing transformation: a ballpark, unless the
-        // points meet on one datum without it.
-        ballpark_ = !unlinked_datum_.empty() && !pivot_made && !shared && source->datum_name != target->datum_name;
+        // points meet on one datum without it (a pivot on the unlinked datum
+        // itself; a pivot on WGS 84 is reached by the zero shift).
+        ballpark_ = !unlinked_datum_.empty() && !(pivot_made && pivot_datum == unlinked_datum_) && !shared &&
+                    source->datum_name != target->datum_name;
     }
     result = source->manager && target->manager && source->manager->initialized() &&
              target->manager->initialized() && !ManagersHaveMissingGrids();

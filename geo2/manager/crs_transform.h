@@ -313,10 +313,22 @@ private:
     bool endpoints_completed_ = false;
     void MarkBallpark();
     // Looks the pair's transformations up for the route over the managers;
-    // a time-dependent Helmert without an epoch among them joins the two
-    // datums in the source's manager itself, evaluated at SetEpoch's epoch
-    // (true then: the ends need no completion to WGS 84).
+    // a time-dependent Helmert without an epoch among them, a direct
+    // Helmert-type transformation whose area holds the area of interest, or
+    // the steps of a concatenated operation join the two datums in the
+    // source's manager itself (a timed one evaluated at SetEpoch's epoch):
+    // true then, the ends need no completion to WGS 84.
     bool JoinPairOverManagers();
+    // Adds the transformations' text to the end that is not the pivot and
+    // meets the points on the other end's datum; false when its manager
+    // then does not hold that datum (the end is as it was).
+    bool JoinOverManagers(const std::string& between);
+    // A transformation's accuracy in metres from the dataset; -1 unknown.
+    double Accuracy(int64_t code) const;
+    // The most accurate grid transformation between the two CRS whose
+    // files are installed and that is more accurate than the chosen one;
+    // 0 when none.
+    int64_t MoreAccurateInstalledGrid(int64_t from, int64_t to, int64_t area, int64_t chosen);
     void NoteIfOutsidePair(const vertex3& p);
     bool LoadBox(int64_t code, area_step& box, std::string& name);
     // Names the box's transformation in outside_of_ when neither the box

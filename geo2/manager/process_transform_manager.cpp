@@ -3,15 +3,18 @@
 #include "geo2/manager/coordinate_manager.h"
 #include "geo2/manager/crs_catalogue.h"
 #include "geo2/manager/crs_transform.h"
+#include "geo2/manager/manager_normalisation.h"
 #include "geo2/manager/wkt_definition_utils.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/predefined_store.h"
 #include "geo2/wkt/wkt_object.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace Hvl::geo2 {
 
@@ -47,6 +50,45 @@ bool is_no_definition(const CrsEntry& entry)
             if (node.keyword() == keyword)
                 return false;
     return true;
+}
+
+// A datum's name without the writers' prefixes and spellings (HG_, D_,
+// underscores, letter case): D_Jordan and Jordan name one datum.
+std::string datum_key(const std::string& name)
+{
+    std::string key = strip_foreign_name_prefix(name);
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key.rfind("d ", 0) == 0)
+        key.erase(0, 2);
+    return key;
+}
+
+void collect_datum_keys(const wkt_object& node, std::vector<std::string>& keys)
+{
+    const std::string& keyword = node.keyword();
+    if (keyword.size() >= 5 && keyword.compare(keyword.size() - 5, 5, "DATUM") == 0)
+        keys.push_back(datum_key(node.name()));
+    for (const wkt_object& child : node.children())
+        collect_datum_keys(child, keys);
+}
+
+// One CRS: the same nodes with the same values, each number the same double
+// (a scale factor of 1e-300 is not one of 1e-10). Without names the names of
+// the CRS, ellipsoid and transform nodes are left aside, never the datum's:
+// two datums on one ellipsoid (ED50 and Jordan) are two datums.
+bool same_definition(const wkt_object& a, const wkt_object& b, bool with_names)
+{
+    if (!a.is_equal(b, with_names, true))
+        return false;
+    if (with_names)
+        return true;
+    std::vector<std::string> ours, theirs;
+    collect_datum_keys(a, ours);
+    collect_datum_keys(b, theirs);
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    return ours == theirs;
 }
 
 } // namespace
@@ -112,7 +154,7 @@ CrsEntry* TransformManager::RegisterCrsLocked(const std::string& text)
     const bool parsed = text.empty() || definition->child_count() > 0;
     for (const auto& [id, entry] : crs_entries_) {
         const wkt_object* other = DefinitionOf(entry);
-        if (parsed && other && other->is_equal(*definition, true)) {
+        if (parsed && other && same_definition(*other, *definition, true)) {
             text_index_[text] = entry;
             return entry;
         }
@@ -132,7 +174,28 @@ CrsEntry* TransformManager::RegisterCrsLocked(const std::string& text)
     }
     auto same_ignoring_names = [&definition, this](const CrsEntry* other) {
         const wkt_object* theirs = DefinitionOf(other);
-        return theirs && theirs->is_equal(*definition, false);
+        return theirs && same_definition(*theirs, *definition, false);
+    };
+    // The catalogue's id for the text, unless another definition stands
+    // under it (an AUTHORITY code names the dataset's CRS, whatever the
+    // text's own values): then an id of its own. The transforms filed under
+    // an id were built from the entry standing there.
+    auto free_id = [&text, this](uint32_t id) {
+        while (id > 1 && FindLocked(id))
+            id = catalogue_->NextSyntheticKey(text);
+        return id;
+    };
+    // The catalogue files a text under the code its AUTHORITY names, over the
+    // text it holds there: a text naming a registered entry's code, whose
+    // definition it is not, stays out of the catalogue.
+    auto catalogue_id = [&text, &definition, &free_id, this]() -> uint32_t {
+        if (!catalogue_)
+            return 1;
+        const wkt_object* top = definition->child_count() > 0 ? definition->child(0) : nullptr;
+        const wkt_object* authority = top ? top->find_child("AUTHORITY", "EPSG") : nullptr;
+        const auto named = authority ? static_cast<uint32_t>(wkt::text_to_int32(authority->value(1))) : 0u;
+        return free_id(named != 0 && FindLocked(named) ? catalogue_->NextSyntheticKey(text)
+                                                       : catalogue_->AddUserCrs(text));
     };
     if ((entry->id & 0xffffffffu) == 0) {
         for (const auto& [id, registered] : crs_entries_) {
@@ -141,22 +204,14 @@ CrsEntry* TransformManager::RegisterCrsLocked(const std::string& text)
                 return registered;
             }
         }
-        entry->id = catalogue_ ? catalogue_->AddUserCrs(text) : 1;
-    }
-    const uint32_t id = static_cast<uint32_t>(entry->id);
-    if (CrsEntry* registered = FindLocked(id)) {
+        entry->id = catalogue_id();
+    } else if (CrsEntry* registered = FindLocked(static_cast<uint32_t>(entry->id))) {
         if (same_ignoring_names(registered)) {
             text_index_[text] = registered;
             return registered;
         }
-        const uint32_t catalogue_id = catalogue_ ? catalogue_->AddUserCrs(text) : 1;
-        if (catalogue_id != id) {
-            entry->epsg_code = static_cast<int64_t>(entry->id);
-            entry->id = catalogue_id;
-        }
-        // The entry standing under the id leaves the table but lives on for
-        // the transforms built with it.
-        crs_entries_.erase(static_cast<uint32_t>(entry->id));
+        entry->epsg_code = static_cast<int64_t>(entry->id);
+        entry->id = catalogue_id();
     }
     crs_entries_[static_cast<uint32_t>(entry->id)] = entry;
     definitions_[entry] = std::move(definition);

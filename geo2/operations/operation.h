@@ -220,11 +220,11 @@ public:
     // the classes that cannot be derived from test without a call.
     virtual bool needs_forward(const vertex3& v) const
     {
-        return !target_.is_valid() || !source_.is_valid() || !source_.equals_value(v);
+        return !target_.is_valid() || !source_.is_valid() || !source_.holds_value(v);
     }
     virtual bool needs_inverse(const vertex3& v) const
     {
-        return !source_.is_valid() || !target_.is_valid() || !target_.equals_value(v);
+        return !source_.is_valid() || !target_.is_valid() || !target_.holds_value(v);
     }
     virtual bool ellipsoids_differ(const geodetic_datum& a, const geodetic_datum& b) const;
     virtual bool ellipsoids_match(const geodetic_datum& a, const geodetic_datum& b) const;

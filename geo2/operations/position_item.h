@@ -67,6 +67,9 @@ public:
         const double t = tolerance_ * (factor < 1.0 ? 1.0 : factor);
         return std::fabs(value_.x - v.x) < t && std::fabs(value_.y - v.y) < t && std::fabs(value_.z - v.z) < t;
     }
+    // The very value held (NaN never): the only input a held result answers,
+    // as a nearby point has its own answer (a pole's sign, a grid cell).
+    bool holds_value(const vertex3& v) const { return value_.x == v.x && value_.y == v.y && value_.z == v.z; }
     bool matches(const position_item& other) const
     {
         if (code_ >= 0 && other.code_ >= 0)

@@ -3,14 +3,14 @@
 #include "foundation/string_format.h"
 #include "geo2/projections/datum_sphere.h"
 
-#include <cfloat>
 #include <cmath>
 #include <limits>
 
 namespace Hvl::geo2 {
 
 namespace {
-double replace_zero(double v, double replacement) { return std::fabs(v) <= DBL_EPSILON ? replacement : v; }
+// Only a scale of zero is one not given: a tiny scale factor is a value.
+double replace_zero(double v, double replacement) { return v == 0.0 ? replacement : v; }
 
 const char* variant_text(int32_t v)
 {
@@ -155,7 +155,7 @@ void projection_item::set_false_origin(const plane_pair& false_origin, bool noti
 
 void projection_item::set_scale_factor(double k, bool notify)
 {
-    if (std::fabs(k) <= DBL_EPSILON)
+    if (k == 0.0)
         return;
     set_axis_scales(k);
     scale_factor_ = k;

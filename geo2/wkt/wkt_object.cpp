@@ -435,7 +435,7 @@ namespace {
 // numbers completely; bare words (EAST, NORTH) compare as texts. A value
 // equals itself whatever it holds: a tree read from text holds only finite
 // numbers, but values set by hand may be infinities or NaN.
-bool number_values_equal(const std::string& a, const std::string& b)
+bool number_values_equal(const std::string& a, const std::string& b, bool exact = false)
 {
     if (a == b)
         return true;
@@ -443,7 +443,7 @@ bool number_values_equal(const std::string& a, const std::string& b)
     if (read_whole_double(a, x) && read_whole_double(b, y)) {
         if (std::isnan(x) || std::isnan(y))
             return std::isnan(x) && std::isnan(y);
-        return x == y || std::fabs(x - y) < 1e-6;
+        return x == y || (!exact && std::fabs(x - y) < 1e-6);
     }
     return false;
 }
@@ -477,7 +477,7 @@ bool text_range_equals(const token& range, std::string_view text)
     return range.source->compare(range.offset, range.length, text.data(), text.size()) == 0;
 }
 
-bool wkt_object::is_equal(const wkt_object& other, bool strict) const
+bool wkt_object::is_equal(const wkt_object& other, bool strict, bool exact_numbers) const
 {
     if (this == &other)
         return true;
@@ -494,7 +494,7 @@ bool wkt_object::is_equal(const wkt_object& other, bool strict) const
         const wkt_value& b = other.values_[i];
         if (a.type != b.type)
             return false;
-        if (a.type == value_number ? !number_values_equal(a.text, b.text) : a.text != b.text)
+        if (a.type == value_number ? !number_values_equal(a.text, b.text, exact_numbers) : a.text != b.text)
             return false;
     }
     const size_t n = children_.size();
@@ -511,10 +511,10 @@ bool wkt_object::is_equal(const wkt_object& other, bool strict) const
         memo.assign(n * n, -1);
     auto eq = [&](size_t i, size_t j) {
         if (!small)
-            return children_[i].is_equal(other.children_[j], strict);
+            return children_[i].is_equal(other.children_[j], strict, exact_numbers);
         int8_t& m = memo[i * n + j];
         if (m < 0)
-            m = children_[i].is_equal(other.children_[j], strict) ? 1 : 0;
+            m = children_[i].is_equal(other.children_[j], strict, exact_numbers) ? 1 : 0;
         return m == 1;
     };
     bool in_order = true;

@@ -145,7 +145,10 @@ public:
     // The looser comparison of definitions: with strict false the names of
     // CS, DATUM, SPHEROID and TRANSFORM nodes are not compared; numbers are
     // equal within 1e-6, children match one to one in any order.
-    bool is_equal(const wkt_object& other, bool strict) const;
+    bool is_equal(const wkt_object& other, bool strict) const { return is_equal(other, strict, false); }
+    // The same with exact numbers: each pair of numbers reads as the same
+    // double (what tells two definitions apart, whose values must all agree).
+    bool is_equal(const wkt_object& other, bool strict, bool exact_numbers) const;
 
     // Tokens over this tree's own strings: valid while the tree is unchanged.
     std::vector<token> to_tokens() const;

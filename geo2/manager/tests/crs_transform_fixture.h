@@ -44,4 +44,17 @@ inline void over_managers(Hvl::geo2::CrsTransform& t)
     t.valid = t.BuildFromManagers();
 }
 
+// The two routes by number: 0 the one the build chooses, 1 over the
+// managers; the transform of the pair on that route, valid or not.
+inline const char* route_name(int route) { return route == 0 ? "the build's route" : "over the managers"; }
+
+inline std::unique_ptr<Hvl::geo2::CrsTransform> on_route(const Hvl::geo2::CrsEntry* from,
+                                                         const Hvl::geo2::CrsEntry* to, int route)
+{
+    auto t = std::make_unique<Hvl::geo2::CrsTransform>(guarded_registry(), nullptr, from, to);
+    if (route == 1 && t->valid)
+        over_managers(*t);
+    return t;
+}
+
 } // namespace mgrtest

@@ -7,6 +7,8 @@
 // eqc).
 #include "geo2/manager/crs_transform.h"
 
+#include "geo2/manager/process_transform_manager.h"
+#include "geo2/manager/tests/catalogue_test_support.h"
 #include "geo2/manager/tests/crs_transform_fixture.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,37 @@ TEST_F(EsriWkt1Routes, EveryProjectionNameGivesCs2csOrIsRefused)
         }
     }
     EXPECT_GE(moved, 2 * 22);
+}
+
+// All of them registered in one transform manager, in the file's order and
+// in reverse: each moves from its own GEOGCS as cs2cs does, whatever stands
+// beside it (GEOGCS texts on one ellipsoid and different datums among them).
+TEST_F(EsriWkt1Routes, InOneTransformManagerInEitherOrder)
+{
+    std::vector<esri_row> rows;
+    for (const esri_row& r : esri_rows())
+        if (!unsupported(r.projcs))
+            rows.push_back(r);
+    ASSERT_GE(rows.size(), 22u);
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order == 0 ? "as listed" : "reversed");
+        cattest::temporary_folder folder;
+        const auto catalogue = cattest::make_catalogue(folder);
+        g::TransformManager manager(mgrtest::guarded_registry(), nullptr, catalogue.get());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const esri_row& r = rows[order == 0 ? i : rows.size() - 1 - i];
+            SCOPED_TRACE(r.code);
+            const g::CrsHandle crs(manager.RegisterCrs(r.projcs));
+            g::CrsTransform* t = manager.TransformFromGeographic(&crs);
+            ASSERT_NE(t, nullptr);
+            double x = r.lon;
+            double y = r.lat;
+            t->Transform2D(x, y);
+            EXPECT_EQ(t->Status(), 0) << t->point_message;
+            EXPECT_NEAR(x, r.x, 1e-3);
+            EXPECT_NEAR(y, r.y, 1e-3);
+        }
+    }
 }
 
 } // namespace esri_wkt1_routes

@@ -128,6 +128,27 @@ TEST_F(GeocentricCrs, GeographicAndGeocentricPositionsMoveAsCctMovesThem)
     }
 }
 
+// Points a micrometre apart at the centre, one after the other: each is
+// moved from its own coordinates, the pole's sign following Z as in cct.
+TEST_F(GeocentricCrs, EachPointBesideTheLastIsMovedFromItsOwnCoordinates)
+{
+    const g::CrsEntry geographic = epsg_entry(4979);
+    const g::CrsEntry geocentric = epsg_entry(4978);
+    ASSERT_TRUE(geographic.ok && geocentric.ok);
+    g::CrsTransform from(mgrtest::guarded_registry(), nullptr, &geocentric, &geographic);
+    ASSERT_TRUE(from.valid) << from.message;
+    const auto points = mgrtest::cct_points("geocentric_reference.txt", "centre");
+    ASSERT_EQ(points.size(), 5u);
+    for (const mgrtest::cct_point& p : points) {
+        SCOPED_TRACE(std::to_string(p.in[0]) + " " + std::to_string(p.in[1]) + " " + std::to_string(p.in[2]));
+        double x = p.in[0], y = p.in[1], z = p.in[2];
+        from.Transform3D(x, y, z);
+        EXPECT_EQ(from.Status(), 0) << from.point_message;
+        EXPECT_NEAR(y, p.out[1], 1e-9);
+        EXPECT_NEAR(z, p.out[2], 1e-4);
+    }
+}
+
 TEST_F(GeocentricCrs, TheTransformManagerKeepsTheGeocentricCrsApart)
 {
     cattest::temporary_folder folder;

@@ -3,6 +3,8 @@
 // cs2cs does in every naming style, as an entry set up from the code does.
 #include "geo2/manager/crs_entry.h"
 #include "geo2/manager/crs_transform.h"
+#include "geo2/manager/process_transform_manager.h"
+#include "geo2/manager/tests/catalogue_test_support.h"
 #include "geo2/manager/tests/manager_registry_support.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 
@@ -73,6 +75,36 @@ TEST(RegistryTextsMove, CassiniAndPolyconicInEveryStyle)
             EXPECT_EQ(t.Status(), 0) << label << ": " << t.StatusText() << " " << t.point_message;
             EXPECT_NEAR(x * p.factor, p.x * p.factor, 1e-3) << label;
             EXPECT_NEAR(y * p.factor, p.y * p.factor, 1e-3) << label;
+        }
+    }
+}
+
+// The same texts registered in one transform manager, every style of every
+// CRS beside the others: each moves from its base as cs2cs does, with status
+// 0, whatever was registered before it.
+TEST(RegistryTextsMove, CassiniAndPolyconicInEveryStyleInOneTransformManager)
+{
+    MGRTEST_REQUIRE_DATASET();
+    const std::vector<cs2cs_point> points = cs2cs_points();
+    ASSERT_EQ(points.size(), 57u);
+    cattest::temporary_folder folder;
+    const auto catalogue = cattest::make_catalogue(folder);
+    g::TransformManager manager(mgrtest::guarded_registry(), nullptr, catalogue.get());
+    for (const int style : {1, 2, 0}) {
+        for (const cs2cs_point& p : points) {
+            const std::string label = std::to_string(p.code) + " style " + std::to_string(style);
+            const g::CrsHandle base(manager.RegisterCrs(styled_text(p.base, style)));
+            const g::CrsHandle crs(manager.RegisterCrs(styled_text(p.code, style)));
+            ASSERT_TRUE(base.IsValid() && crs.IsValid()) << label;
+            for (g::CrsTransform* t : {manager.GetTransform(base, crs), manager.TransformFromGeographic(&crs)}) {
+                ASSERT_NE(t, nullptr) << label;
+                double x = p.lon;
+                double y = p.lat;
+                t->Transform2D(x, y);
+                EXPECT_EQ(t->Status(), 0) << label << ": " << t->StatusText() << " " << t->point_message;
+                EXPECT_NEAR(x * p.factor, p.x * p.factor, 1e-3) << label;
+                EXPECT_NEAR(y * p.factor, p.y * p.factor, 1e-3) << label;
+            }
         }
     }
 }

@@ -195,7 +195,8 @@ TEST(NorwayOffshore, DefinitionAndOperations)
     const vertex3 there = op.forward(position_item("", -1, kind::geocentric_metres, wgs))->value();
     EXPECT_EQ(there, reverse_norway_offshore_1991(0).apply(wgs));
     expect_close3(there, ed50, 0.01);
-    EXPECT_EQ(op.backward(position_item("", -1, kind::geocentric_metres, ed50))->value(), wgs);
+    // Computed from ED50 itself (the held WGS 84 point is not its answer).
+    expect_close3(op.backward(position_item("", -1, kind::geocentric_metres, ed50))->value(), wgs, 1e-6);
     EXPECT_TRUE(op.forward(position_item("", -1, kind::geographic_radians, wgs))->state() &
                 state::invalid_input);
 }

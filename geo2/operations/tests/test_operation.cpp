@@ -155,12 +155,15 @@ TEST(Operation, ForwardCachesTheLastPair)
     EXPECT_EQ(op.forward(in)->value(), vertex3(3.0, 5.0, 7.0));
     EXPECT_EQ(op.forward(in)->value(), vertex3(3.0, 5.0, 7.0));
     EXPECT_EQ(op.forward_count, 1);
+    // A point within the source tolerance is another point all the same.
     const position_item near("D", 0, kind::geocentric_metres, {1.00005, 2.0, 3.0});
-    op.forward(near);
-    EXPECT_EQ(op.forward_count, 1); // within the source tolerance
+    EXPECT_NEAR(op.forward(near)->value().x, 3.0001, 1e-12);
+    EXPECT_EQ(op.forward_count, 2);
     const position_item moved("D", 0, kind::geocentric_metres, {1.5, 2.0, 3.0});
     op.forward(moved);
-    EXPECT_EQ(op.forward_count, 2);
+    EXPECT_EQ(op.forward_count, 3);
+    op.forward(moved);
+    EXPECT_EQ(op.forward_count, 3);
 }
 
 TEST(Operation, PositionComputesFromTheOtherEndOrThrows)

@@ -147,10 +147,14 @@ TEST(ProjectionItem, ScaleFactorAndAxisScalesEdgeCases)
     EXPECT_EQ(item.axis_scales(), vertex3(0.9996, 0.9996, 1.0));
     const int updates = item_updates;
     item.set_scale_factor(0.0, true);
-    item.set_scale_factor(1e-17, true);
     EXPECT_EQ(item.scale_factor(), 0.9996);
     EXPECT_EQ(item.axis_scales(), vertex3(0.9996, 0.9996, 1.0));
     EXPECT_EQ(item_updates, updates);
+    // A tiny scale factor is a value, never the one before it.
+    item.set_scale_factor(1e-17, true);
+    EXPECT_EQ(item.scale_factor(), 1e-17);
+    EXPECT_EQ(item.axis_scales(), vertex3(1e-17, 1e-17, 1.0));
+    item.set_scale_factor(0.9996, false);
     item.set_axis_scales(vertex3(2.0, 0.0, 0.0));
     EXPECT_EQ(item.axis_scales(), vertex3(2.0, 2.0, 1.0));
     EXPECT_EQ(item.reciprocal_axis_scales(), vertex3(0.5, 0.5, 1.0));

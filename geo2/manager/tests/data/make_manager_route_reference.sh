@@ -55,11 +55,7 @@ run 2154_27572 "+proj=pipeline +step +inv $lambert93 $(steps 1671) $(reverse 119
 # BD72 to NTF (Paris) Lambert zone II: BD72 to WGS 84 (1), 1609, then 1193 in reverse.
 run 4313_27572 "+proj=pipeline $deg $(steps 1609) $(reverse 1193) +step $lambert2" \
     "4.35 50.85" "5.57 50.63" "3.72 51.05"
-# Amersfoort to ETRS89 over the managers: Amersfoort to WGS 84 (1), 1112, then ETRS89 to WGS 84
-# (1), 1149, in reverse.
-run 4289_4258_managers "+proj=pipeline $deg $(steps 1112) $(reverse 1149) $todeg" \
-    "5.5 52.0" "4.9 52.37" "6.57 53.22"
-# The same pair on the EPSG path: Amersfoort to ETRS89 (2), 1066, a Molodensky-Badekas.
+# Amersfoort to ETRS89 on both routes: Amersfoort to ETRS89 (2), 1066, a Molodensky-Badekas.
 run 4289_4258_epsg "+proj=pipeline $deg $(steps 1066) $todeg" \
     "5.5 52.0" "4.9 52.37" "6.57 53.22"
 # Luxembourg 1930 to WGS 84 over the managers: Luxembourg 1930 to WGS 84 (2), 1079, a
