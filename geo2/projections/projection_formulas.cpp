@@ -274,6 +274,111 @@ vertex3 conformal_sphere::from_sphere(const vertex3& v) const
     return r;
 }
 
+namespace {
+// sum c[k] sin(2 (k + 1) x), k < count, from sin 2x and cos 2x (Clenshaw).
+double clenshaw_sines(const double* c, int count, double sin2x, double cos2x)
+{
+    const double two_cos = 2.0 * cos2x;
+    double u1 = 0.0, u2 = 0.0;
+    for (int k = count - 1; k >= 0; --k) {
+        const double u0 = c[k] + two_cos * u1 - u2;
+        u2 = u1;
+        u1 = u0;
+    }
+    return u1 * sin2x;
+}
+
+// Samples per half turn: the meridian radius is a cosine series in 2 phi
+// whose k-th coefficient is of the order of n^k, so 128 samples leave
+// aliasing of n^96 behind the 32 kept terms.
+constexpr int meridian_samples = 128;
+} // namespace
+
+meridian_distance::meridian_distance(const ellipsoid& shape)
+{
+    const double a = shape.semi_major_axis(), e2 = shape.eccentricity_squared();
+    if (!(e2 != 0.0 && std::isfinite(e2) && e2 < 1.0)) {
+        radius_ = a;
+        return;
+    }
+    // rho(t) = a (1 - e^2) / (1 - e^2 sin^2 t)^(3/2) = A (1 + sum r_k cos 2kt);
+    // M integrates it term by term: c_k = r_k / 2k.
+    double rho[meridian_samples];
+    double mean = 0.0;
+    for (int j = 0; j < meridian_samples; ++j) {
+        const double s = std::sin(pi * j / meridian_samples), w = 1.0 - e2 * s * s;
+        rho[j] = a * (1.0 - e2) / (w * std::sqrt(w));
+        mean += rho[j];
+    }
+    radius_ = mean / meridian_samples;
+    terms_ = max_terms;
+    for (int k = 1; k <= max_terms; ++k) {
+        double sum = 0.0;
+        for (int j = 0; j < meridian_samples; ++j)
+            sum += rho[j] * std::cos(2.0 * k * pi * j / meridian_samples);
+        to_rectifying_[k - 1] = 2.0 * sum / meridian_samples / radius_ / (2.0 * k);
+    }
+    // phi(mu) - mu, sampled where the forward sum is inverted by Newton's
+    // method (mu' = rho / A), is a sine series in 2 mu of the same decay.
+    double offset[meridian_samples];
+    for (int j = 0; j < meridian_samples; ++j) {
+        const double mu = pi * j / meridian_samples;
+        double phi = mu;
+        for (int pass = 0; pass < 50; ++pass) {
+            const double s = std::sin(phi), w = 1.0 - e2 * s * s;
+            const double f = phi + clenshaw_sines(to_rectifying_, terms_, std::sin(2.0 * phi), std::cos(2.0 * phi));
+            const double step = (f - mu) * radius_ * w * std::sqrt(w) / (a * (1.0 - e2));
+            phi -= step;
+            if (!(std::fabs(step) > 1e-16))
+                break;
+        }
+        offset[j] = phi - mu;
+    }
+    for (int k = 1; k <= max_terms; ++k) {
+        double sum = 0.0;
+        for (int j = 0; j < meridian_samples; ++j)
+            sum += offset[j] * std::sin(2.0 * k * pi * j / meridian_samples);
+        from_rectifying_[k - 1] = 2.0 * sum / meridian_samples;
+    }
+    // The sampled coefficients carry rounding noise near 2e-17; the tail
+    // below 5e-17 rad (4 nm on the largest planet) is left out of the sums.
+    while (terms_ > 1 && std::fabs(to_rectifying_[terms_ - 1]) < 5e-17 &&
+           std::fabs(from_rectifying_[terms_ - 1]) < 5e-17)
+        --terms_;
+    // Near a flattening of 1/2 the inverse sum's coefficients decay too
+    // slowly for the kept terms (2e-10 rad at 1/2): a Newton step on the
+    // forward sum then finishes each latitude.
+    e2_ = e2;
+    semi_major_ = a;
+    for (int j = 0; j < meridian_samples && !newton_step_; ++j) {
+        const double phi = pi * (j + 0.5) / meridian_samples - pi / 2.0;
+        newton_step_ = std::fabs(latitude(arc(phi)) - phi) > 1e-15;
+    }
+}
+
+double meridian_distance::arc(double phi) const { return arc(phi, std::sin(phi), std::cos(phi)); }
+
+double meridian_distance::arc(double phi, double sin_phi, double cos_phi) const
+{
+    if (terms_ == 0)
+        return radius_ * phi;
+    return radius_ * (phi + clenshaw_sines(to_rectifying_, terms_, 2.0 * sin_phi * cos_phi,
+                                           (cos_phi - sin_phi) * (cos_phi + sin_phi)));
+}
+
+double meridian_distance::latitude(double m) const
+{
+    const double mu = m / radius_;
+    if (terms_ == 0)
+        return mu;
+    double phi = mu + clenshaw_sines(from_rectifying_, terms_, std::sin(2.0 * mu), std::cos(2.0 * mu));
+    if (newton_step_) {
+        const double s = std::sin(phi), w = 1.0 - e2_ * s * s;
+        phi -= (arc(phi, s, std::cos(phi)) - m) * w * std::sqrt(w) / (semi_major_ * (1.0 - e2_));
+    }
+    return phi;
+}
+
 double meridian_arc(const ellipsoid& shape, double phi, int order)
 {
     return shape.semi_major_axis() * sine_sum(meridian_coefficients(shape.eccentricity_squared(), order > 6), phi);
