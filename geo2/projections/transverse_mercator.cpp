@@ -262,7 +262,7 @@ void transverse_mercator_base::sixth_order_coefficients(double a, double n)
 std::string transverse_mercator_base::series_range_text() const
 {
     const long km = std::lround(eta_limit_ * rectifying_radius_ / 1000.0);
-    return "the transverse Mercator series holds to 1 cm of the exact mapping only within an easting of " +
+    return "the series holds to 1 cm of the exact mapping only within an easting of " +
            std::to_string(km) + " km from the central meridian at unit scale (eta " +
            std::to_string(eta_limit_).substr(0, 4) + ")";
 }
