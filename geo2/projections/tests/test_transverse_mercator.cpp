@@ -287,10 +287,10 @@ TEST(TransverseMercator, LongitudesNearAQuarterTurnThrowOrFold)
     const vertex3 mirror = tm.apply(vertex3(kPi - dl, 0.3, 0.0));
     EXPECT_NEAR(folded.x, mirror.x, 1e-6);
     EXPECT_NEAR(folded.y, kPi * tm.rectifying_radius() - mirror.y, 1e-6);
-    // 9,800 km from the meridian the series holds to about 1e-8 rad only.
+    // 9,800 km from the meridian the sixth order comes back within 1e-10 rad.
     const vertex3 back = tm.inverse()->apply(folded);
-    EXPECT_NEAR(back.x, dl, 1e-8);
-    EXPECT_NEAR(back.y, 0.3, 1e-8);
+    EXPECT_NEAR(back.x, dl, 1e-10);
+    EXPECT_NEAR(back.y, 0.3, 1e-10);
     // Just beyond the guard xi lies within 2e-5 of pi/2 and is not mirrored
     // (at 34 degrees of latitude: nearer the equator a quarter turn away
     // lies beyond the series' range).
