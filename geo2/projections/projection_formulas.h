@@ -90,10 +90,12 @@ private:
 
 // The meridian arc from the equator and its inverse on any ellipsoid of
 // flattening up to meridian_distance_max_flattening: Fourier sums in the
-// latitude and in the rectifying latitude whose coefficients are the
-// ellipsoid's own, sampled from the meridian radius at construction (so
-// exact to rounding at every flattening within the limit, where a series in
-// e or n truncated at a fixed order leaves metres on the giant planets).
+// latitude and in the rectifying latitude. Up to n = 0.005 (the earth's
+// and Mars's flattenings) their coefficients are the series in n to n^5;
+// beyond, the ellipsoid's own, sampled from the meridian radius at
+// construction (some 100 us), so exact to rounding at every flattening
+// within the limit, where a series truncated at a fixed order leaves
+// metres on the giant planets.
 inline constexpr double meridian_distance_max_flattening = 0.5;
 
 class meridian_distance {
