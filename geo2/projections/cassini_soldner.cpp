@@ -4,9 +4,13 @@
 //   the forward series, so that the inverse returns the forward's point
 //   (within 1e-11 rad over real areas of use) and not the truncation of
 //   the two series (up to 5e-9 rad);
-// - the multiple-angle sines of the meridian arc and the footpoint series
-//   come from one sine and cosine by the angle-sum rules, tan from sin/cos,
-//   and rho1 from nu1: the same values with fewer transcendental calls.
+// - the meridian arc and the footpoint latitude are the ellipsoid's own
+//   Fourier sums (meridian_distance), exact to rounding on every flattening
+//   up to 1/2, where the note's series in e^2 to e^6 leave hundreds of
+//   metres on the giant planets; tan comes from sin/cos and rho1 from nu1;
+// - on the sphere the closed forms replace both series: the whole sphere
+//   maps (points beyond 90 degrees of longitude to northings beyond the
+//   poles) and comes back.
 #include "geo2/projections/cassini_soldner.h"
 
 #include "geo2/operations/operation.h"
@@ -33,44 +37,24 @@ cassini_soldner::cassini_soldner(const datum_ellipsoid& ellipsoid, const plane_p
 
 void cassini_soldner::update_derived()
 {
-    const double a = ellipsoid_.semi_major_axis(), f = ellipsoid_.flattening();
-    const double e2 = ellipsoid_.eccentricity_squared(), e4 = e2 * e2, e6 = e4 * e2;
-    arc_[0] = a * (1.0 - e2 / 4.0 - 3.0 * e4 / 64.0 - 5.0 * e6 / 256.0);
-    arc_[1] = -a * (3.0 * e2 / 8.0 + 3.0 * e4 / 32.0 + 45.0 * e6 / 1024.0);
-    arc_[2] = a * (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0);
-    arc_[3] = -a * 35.0 * e6 / 3072.0;
-    arc_[4] = 0.0;
-    const double n = f / (2.0 - f), n2 = n * n, n3 = n2 * n, n4 = n2 * n2, n5 = n4 * n;
-    arc_scale_ = 1.0 - n + 5.0 * n2 / 4.0 - 5.0 * n3 / 4.0 + 81.0 * n4 / 64.0 - 81.0 * n5 / 64.0;
-    footpoint_[0] = 1.5 * n - 27.0 * n3 / 32.0 + 269.0 * n5 / 512.0;
-    footpoint_[1] = 21.0 * n2 / 16.0 - 55.0 * n4 / 32.0;
-    footpoint_[2] = 151.0 * n3 / 96.0 - 417.0 * n5 / 128.0;
-    footpoint_[3] = 1097.0 * n4 / 512.0;
+    meridian_ = meridian_distance(ellipsoid_);
+    sphere_ = ellipsoid_.eccentricity_squared() == 0.0;
     origin_arc_ = meridian_arc(origin_.y);
 }
 
-namespace {
-// sin 2x, sin 4x, sin 6x and sin 8x from sin 2x and cos 2x.
-struct even_sines {
-    double s2, s4, s6, s8;
-};
-
-even_sines sines_of_multiples(double s2, double c2)
+std::string cassini_soldner::definition_fault() const
 {
-    const double s4 = 2.0 * s2 * c2, c4 = c2 * c2 - s2 * s2;
-    return {s2, s4, s4 * c2 + c4 * s2, 2.0 * s4 * c4};
+    std::string fault = map_projection::definition_fault();
+    if (fault.empty())
+        fault = flattening_fault(ellipsoid_, meridian_distance_max_flattening, "the meridian distance");
+    return fault;
 }
-} // namespace
 
-double cassini_soldner::meridian_arc(double phi) const
-{
-    return meridian_arc(phi, std::sin(phi), std::cos(phi));
-}
+double cassini_soldner::meridian_arc(double phi) const { return meridian_.arc(phi); }
 
 double cassini_soldner::meridian_arc(double phi, double sin_phi, double cos_phi) const
 {
-    const even_sines m = sines_of_multiples(2.0 * sin_phi * cos_phi, cos_phi * cos_phi - sin_phi * sin_phi);
-    return arc_[0] * phi + arc_[1] * m.s2 + arc_[2] * m.s4 + arc_[3] * m.s6 + arc_[4] * m.s8;
+    return meridian_.arc(phi, sin_phi, cos_phi);
 }
 
 plane_pair cassini_soldner::unit_forward(double dlon, double phi) const
@@ -86,9 +70,7 @@ plane_pair cassini_soldner::unit_forward(double dlon, double phi) const
 
 plane_pair cassini_soldner::unit_inverse_series(double east, double north) const
 {
-    const double mu = (origin_arc_ + north) / arc_[0];
-    const even_sines m = sines_of_multiples(std::sin(2.0 * mu), std::cos(2.0 * mu));
-    const double phi1 = mu + footpoint_[0] * m.s2 + footpoint_[1] * m.s4 + footpoint_[2] * m.s6 + footpoint_[3] * m.s8;
+    const double phi1 = meridian_.latitude(origin_arc_ + north);
     const double s1 = std::sin(phi1), c1 = std::cos(phi1), tn = s1 / c1, t1 = tn * tn;
     // nu1 and rho1 from one root: rho = nu (1 - e2) / (1 - e2 sin^2).
     const double e2 = ellipsoid_.eccentricity_squared(), w = 1.0 - e2 * s1 * s1;
@@ -103,6 +85,15 @@ vertex3 cassini_soldner::forward_map(const vertex3& geographic) const
 {
     refuse_if_faulty(geographic);
     const double dlon = normalize_longitude_pi(geographic.x - origin_.x);
+    if (sphere_) {
+        // The spherical form is closed: the whole sphere maps, points beyond
+        // a quarter turn of longitude to northings beyond the poles.
+        const double s = std::sin(geographic.y), c = std::cos(geographic.y);
+        const double r = ellipsoid_.semi_major_axis();
+        const vertex3 en(r * std::asin(c * std::sin(dlon)), r * std::atan2(s, c * std::cos(dlon)) - origin_arc_,
+                         geographic.z);
+        return apply_false_origin(scale_axes(en, false), false);
+    }
     if (std::fabs(std::fabs(dlon) - pi / 2.0) <= quarter_turn_guard)
         throw operation_error(geographic, "geo2::error: result not defined",
                               "the point is 90 degrees of longitude from the central meridian, where the "
@@ -115,6 +106,13 @@ vertex3 cassini_soldner::inverse_map(const vertex3& grid) const
 {
     refuse_if_faulty(grid);
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
+    if (sphere_) {
+        const double r = ellipsoid_.semi_major_axis();
+        const double x = u.x / r, d = (u.y + origin_arc_) / r;
+        const double lat = std::asin(std::sin(d) * std::cos(x));
+        const double dlon = std::atan2(std::sin(x), std::cos(x) * std::cos(d));
+        return vertex3(normalize_longitude_pi_loose(origin_.x + dlon), lat, u.z);
+    }
     // The series inverts the forward series only to its truncation (5e-9
     // rad at 60 km from the meridian, EPSG:28191). Its own error changes
     // slowly, so the error it makes at the forward image of its estimate

@@ -1,14 +1,19 @@
-// Cassini-Soldner projection on the ellipsoid (EPSG method 9806), after
-// EPSG Guidance Note 7-2: the series in A = dlon cos(lat) forward and in
+// Cassini-Soldner projection (EPSG method 9806), after EPSG Guidance Note
+// 7-2: on the ellipsoid the series in A = dlon cos(lat) forward and in
 // D = E'/nu1 at the footpoint latitude back, refined against the forward
-// series; equidistant along the central meridian. The series hold for points within a few degrees of the
-// meridian; beyond 90 degrees they are evaluated as they stand.
+// series; equidistant along the central meridian. The series hold for points
+// within a few degrees of the meridian; beyond 90 degrees they are evaluated
+// as they stand. On the sphere the closed forms hold everywhere.
 //
-// Failure: a longitude difference within 1e-8 of +-pi/2 throws
-// undefined_result with the input vertex.
+// Failure: on the ellipsoid a longitude difference within 1e-8 of +-pi/2
+// throws undefined_result with the input vertex; a flattening above 1/2 is
+// refused (definition_fault).
 #pragma once
 
+#include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/projection_twin.h"
+
+#include <string>
 
 namespace Hvl::geo2 {
 
@@ -33,6 +38,8 @@ public:
     bool is_conformal() const override { return false; }
 
     void update_derived() override;
+    // The ellipsoid's faults, then a flattening above 1/2.
+    std::string definition_fault() const override;
     bool uses_parameter(projection_parameter_id_t id) const override
     {
         return id == pp_ellipsoid || id == pp_latitude_of_origin;
@@ -55,9 +62,8 @@ protected:
     plane_pair unit_inverse_series(double east, double north) const;
 
     double origin_arc_ = 0.0;
-    double arc_[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
-    double arc_scale_ = 0.0;
-    double footpoint_[4] = {0.0, 0.0, 0.0, 0.0};
+    meridian_distance meridian_;
+    bool sphere_ = false;
 };
 
 class reverse_cassini_soldner : public reverse_projection<cassini_soldner, reverse_cassini_soldner> {

@@ -1,6 +1,8 @@
 // Source: EPSG Guidance Note 7-2, section 3.5.6 (Equidistant Cylindrical,
-// ellipsoidal and spherical), with the order-6 meridian-arc series and its
-// footpoint inverse.
+// ellipsoidal and spherical). The meridian arc and its inverse are the
+// ellipsoid's own Fourier sums (meridian_distance), exact to rounding on
+// every flattening up to 1/2, where the note's order-6 series in e leaves
+// metres on the giant planets.
 #include "geo2/projections/equidistant_cylindrical.h"
 
 #include "geo2/operations/transform.h"
@@ -11,10 +13,6 @@
 #include <cmath>
 
 namespace Hvl::geo2 {
-
-namespace {
-constexpr int arc_order = 6;
-} // namespace
 
 // --- ellipsoidal ---
 
@@ -42,13 +40,22 @@ void equidistant_cylindrical::update_derived()
 {
     const double phi1 = origin_.y != 0.0 ? origin_.y : standard_parallel_1();
     standard_parallel_radius_ = ellipsoid_.parallel_radius(phi1);
+    meridian_ = meridian_distance(ellipsoid_);
+}
+
+std::string equidistant_cylindrical::definition_fault() const
+{
+    std::string fault = map_projection::definition_fault();
+    if (fault.empty())
+        fault = flattening_fault(ellipsoid_, meridian_distance_max_flattening, "the meridian distance");
+    return fault;
 }
 
 vertex3 equidistant_cylindrical::forward_map(const vertex3& geographic) const
 {
     refuse_if_faulty(geographic);
     const vertex3 xy(standard_parallel_radius_ * normalize_longitude_pi(geographic.x - origin_.x),
-                     Hvl::geo2::meridian_arc(ellipsoid_, geographic.y, arc_order), geographic.z);
+                     meridian_.arc(geographic.y), geographic.z);
     return apply_false_origin(scale_axes(xy, false), false);
 }
 
@@ -57,7 +64,7 @@ vertex3 equidistant_cylindrical::inverse_map(const vertex3& grid) const
     refuse_if_faulty(grid);
     const vertex3 u = scale_axes(apply_false_origin(grid, true), true);
     return vertex3(normalize_longitude_pi_loose(origin_.x + u.x / standard_parallel_radius_),
-                   footpoint_latitude(ellipsoid_, u.y, arc_order), u.z);
+                   meridian_.latitude(u.y), u.z);
 }
 
 std::unique_ptr<transform> equidistant_cylindrical::clone() const

@@ -1,12 +1,15 @@
 // Equidistant cylindrical projections: the ellipsoidal form (EPSG method
-// 1028: eastings along the standard parallel, northings the meridian arc
-// by the order-6 series, which is within 1 mm of the exact arc for
-// Earth-like ellipsoids), the spherical form (1029: sphere of radius R,
+// 1028: eastings along the standard parallel, northings the meridian arc,
+// exact to rounding on every flattening up to 1/2; a larger one is refused
+// with that limit named), the spherical form (1029: sphere of radius R,
 // parameter 17, with the standard parallel carried by the x axis scale)
 // and the plate carree (9825: the identity, radians in and out).
 #pragma once
 
+#include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/projection_twin.h"
+
+#include <string>
 
 namespace Hvl::geo2 {
 
@@ -38,6 +41,8 @@ public:
 
     // The standard parallel is lat0 unless lat0 is 0, else parameter 12.
     void update_derived() override;
+    // The ellipsoid's faults, then a flattening above 1/2.
+    std::string definition_fault() const override;
     bool uses_parameter(projection_parameter_id_t id) const override
     {
         return id == pp_ellipsoid || id == pp_latitude_of_origin || id == pp_standard_parallel_1;
@@ -50,6 +55,7 @@ protected:
     vertex3 inverse_map(const vertex3& grid) const;
 
     double standard_parallel_radius_ = 0.0;
+    meridian_distance meridian_;
 };
 
 class reverse_equidistant_cylindrical

@@ -55,6 +55,14 @@ arc_coefficients meridian_coefficients_n(double n, bool fifth)
              -693.0 * n5 / 1280.0}};
 }
 
+// The latitude from the rectifying latitude mu: mu + c1 sin 2mu + ... + c5 sin 10mu.
+arc_coefficients footpoint_coefficients_n(double n, bool fifth)
+{
+    const double n2 = n * n, n3 = n2 * n, n4 = fifth ? n3 * n : 0.0, n5 = fifth ? n4 * n : 0.0;
+    return {{1.0, 3.0 * n / 2.0 - 27.0 * n3 / 32.0 + 269.0 * n5 / 512.0, 21.0 * n2 / 16.0 - 55.0 * n4 / 32.0,
+             151.0 * n3 / 96.0 - 417.0 * n5 / 128.0, 1097.0 * n4 / 512.0, 8011.0 * n5 / 2560.0}};
+}
+
 // c0 x + c1 sin 2x + c2 sin 4x + ... + c5 sin 10x.
 double sine_sum(const arc_coefficients& k, double x)
 {
@@ -274,6 +282,137 @@ vertex3 conformal_sphere::from_sphere(const vertex3& v) const
     return r;
 }
 
+namespace {
+// sum c[k] sin(2 (k + 1) x), k < count, from sin 2x and cos 2x (Clenshaw).
+double clenshaw_sines(const double* c, int count, double sin2x, double cos2x)
+{
+    const double two_cos = 2.0 * cos2x;
+    double u1 = 0.0, u2 = 0.0;
+    for (int k = count - 1; k >= 0; --k) {
+        const double u0 = c[k] + two_cos * u1 - u2;
+        u2 = u1;
+        u1 = u0;
+    }
+    return u1 * sin2x;
+}
+
+// Samples per half turn: the meridian radius is a cosine series in 2 phi
+// whose k-th coefficient is of the order of n^k, so 128 samples leave
+// aliasing of n^96 behind the 32 kept terms.
+constexpr int meridian_samples = 128;
+constexpr double series_n_limit = 0.005;
+} // namespace
+
+meridian_distance::meridian_distance(const ellipsoid& shape)
+{
+    const double a = shape.semi_major_axis(), e2 = shape.eccentricity_squared();
+    if (!(e2 != 0.0 && std::isfinite(e2) && e2 < 1.0)) {
+        radius_ = a;
+        return;
+    }
+    e2_ = e2;
+    semi_major_ = a;
+    // Up to the earth's flattenings (n <= 0.005, Mars's included) the series
+    // in n to n^5 leave less than n^6 (1e-15 rad): their coefficients serve.
+    const double n = third_flattening(shape);
+    if (std::fabs(n) <= series_n_limit) {
+        const arc_coefficients forward = meridian_coefficients_n(n, true), back = footpoint_coefficients_n(n, true);
+        radius_ = a * forward.c[0];
+        terms_ = 5;
+        for (int k = 1; k <= terms_; ++k) {
+            to_rectifying_[k - 1] = forward.c[k] / forward.c[0];
+            from_rectifying_[k - 1] = back.c[k];
+        }
+        return;
+    }
+    // rho(t) = a (1 - e^2) / (1 - e^2 sin^2 t)^(3/2) = A (1 + sum r_k cos 2kt);
+    // M integrates it term by term: c_k = r_k / 2k.
+    double rho[meridian_samples];
+    double mean = 0.0;
+    for (int j = 0; j < meridian_samples; ++j) {
+        const double s = std::sin(pi * j / meridian_samples), w = 1.0 - e2 * s * s;
+        rho[j] = a * (1.0 - e2) / (w * std::sqrt(w));
+        mean += rho[j];
+    }
+    radius_ = mean / meridian_samples;
+    terms_ = max_terms;
+    // cos 2kt and sin 2kt at the samples are those of 2 pi (k j mod N) / N.
+    double cos_table[meridian_samples], sin_table[meridian_samples];
+    for (int m = 0; m < meridian_samples; ++m) {
+        cos_table[m] = std::cos(2.0 * pi * m / meridian_samples);
+        sin_table[m] = std::sin(2.0 * pi * m / meridian_samples);
+    }
+    for (int k = 1; k <= max_terms; ++k) {
+        double sum = 0.0;
+        for (int j = 0; j < meridian_samples; ++j)
+            sum += rho[j] * cos_table[(k * j) % meridian_samples];
+        to_rectifying_[k - 1] = 2.0 * sum / meridian_samples / radius_ / (2.0 * k);
+    }
+    // The sampled coefficients carry rounding noise near 2e-17; the tail
+    // below 5e-17 rad (4 nm on the largest planet) is left out of the sums.
+    constexpr double negligible = 5e-17;
+    while (terms_ > 1 && std::fabs(to_rectifying_[terms_ - 1]) < negligible)
+        --terms_;
+    // phi(mu) - mu, sampled where the forward sum is inverted by Newton's
+    // method (mu' = rho / A), is a sine series in 2 mu of the same decay.
+    double offset[meridian_samples];
+    for (int j = 0; j < meridian_samples; ++j) {
+        const double mu = pi * j / meridian_samples;
+        // From the first term's inverse, a few passes reach the last bit.
+        double phi = mu - to_rectifying_[0] * std::sin(2.0 * mu);
+        for (int pass = 0; pass < 50; ++pass) {
+            const double s = std::sin(phi), w = 1.0 - e2 * s * s;
+            const double f = phi + clenshaw_sines(to_rectifying_, terms_, std::sin(2.0 * phi), std::cos(2.0 * phi));
+            const double step = (f - mu) * radius_ * w * std::sqrt(w) / (a * (1.0 - e2));
+            phi -= step;
+            if (!(std::fabs(step) > 1e-15))
+                break;
+        }
+        offset[j] = phi - mu;
+    }
+    for (int k = 1; k <= max_terms; ++k) {
+        double sum = 0.0;
+        for (int j = 0; j < meridian_samples; ++j)
+            sum += offset[j] * sin_table[(k * j) % meridian_samples];
+        from_rectifying_[k - 1] = 2.0 * sum / meridian_samples;
+    }
+    // The inverse sum keeps as many terms as either sum needs.
+    int inverse_terms = max_terms;
+    while (inverse_terms > terms_ && std::fabs(from_rectifying_[inverse_terms - 1]) < negligible)
+        --inverse_terms;
+    terms_ = inverse_terms;
+    // Near a flattening of 1/2 the inverse sum's coefficients decay too
+    // slowly for the kept terms (2e-10 rad at 1/2): a Newton step on the
+    // forward sum then finishes each latitude.
+    for (int j = 0; j < meridian_samples && !newton_step_; ++j) {
+        const double phi = pi * (j + 0.5) / meridian_samples - pi / 2.0;
+        newton_step_ = std::fabs(latitude(arc(phi)) - phi) > 1e-15;
+    }
+}
+
+double meridian_distance::arc(double phi) const { return arc(phi, std::sin(phi), std::cos(phi)); }
+
+double meridian_distance::arc(double phi, double sin_phi, double cos_phi) const
+{
+    if (terms_ == 0)
+        return radius_ * phi;
+    return radius_ * (phi + clenshaw_sines(to_rectifying_, terms_, 2.0 * sin_phi * cos_phi,
+                                           (cos_phi - sin_phi) * (cos_phi + sin_phi)));
+}
+
+double meridian_distance::latitude(double m) const
+{
+    const double mu = m / radius_;
+    if (terms_ == 0)
+        return mu;
+    double phi = mu + clenshaw_sines(from_rectifying_, terms_, std::sin(2.0 * mu), std::cos(2.0 * mu));
+    if (newton_step_) {
+        const double s = std::sin(phi), w = 1.0 - e2_ * s * s;
+        phi -= (arc(phi, s, std::cos(phi)) - m) * w * std::sqrt(w) / (semi_major_ * (1.0 - e2_));
+    }
+    return phi;
+}
+
 double meridian_arc(const ellipsoid& shape, double phi, int order)
 {
     return shape.semi_major_axis() * sine_sum(meridian_coefficients(shape.eccentricity_squared(), order > 6), phi);
@@ -314,13 +453,9 @@ double footpoint_latitude(const ellipsoid& shape, double m, int order)
 double footpoint_latitude_n(const ellipsoid& shape, double m, int order)
 {
     const bool fifth = order > 6;
-    const double n = third_flattening(shape), n2 = n * n, n3 = n2 * n;
-    const double n4 = fifth ? n3 * n : 0.0, n5 = fifth ? n4 * n : 0.0;
+    const double n = third_flattening(shape);
     const double mu = m / (shape.semi_major_axis() * meridian_coefficients_n(n, fifth).c[0]);
-    const arc_coefficients c{{1.0, 3.0 * n / 2.0 - 27.0 * n3 / 32.0 + 269.0 * n5 / 512.0,
-                              21.0 * n2 / 16.0 - 55.0 * n4 / 32.0, 151.0 * n3 / 96.0 - 417.0 * n5 / 128.0,
-                              1097.0 * n4 / 512.0, 8011.0 * n5 / 2560.0}};
-    return sine_sum(c, mu);
+    return sine_sum(footpoint_coefficients_n(n, fifth), mu);
 }
 
 double parallel_arc(const ellipsoid& shape, double phi, double dlon)

@@ -88,6 +88,44 @@ private:
     double l0_;
 };
 
+// The meridian arc from the equator and its inverse on any ellipsoid of
+// flattening up to meridian_distance_max_flattening: Fourier sums in the
+// latitude and in the rectifying latitude. Up to n = 0.005 (the earth's
+// and Mars's flattenings) their coefficients are the series in n to n^5;
+// beyond, the ellipsoid's own, sampled from the meridian radius at
+// construction (some 100 us), so exact to rounding at every flattening
+// within the limit, where a series truncated at a fixed order leaves
+// metres on the giant planets.
+inline constexpr double meridian_distance_max_flattening = 0.5;
+
+class meridian_distance {
+public:
+    static constexpr int max_terms = 32;
+
+    meridian_distance() = default;
+    explicit meridian_distance(const ellipsoid& shape);
+
+    // M(phi), metres; with the sine and cosine of phi at hand.
+    double arc(double phi) const;
+    double arc(double phi, double sin_phi, double cos_phi) const;
+    // The latitude of the arc m (any m: beyond a quarter meridian the
+    // latitude passes +-pi/2 as the arc does).
+    double latitude(double m) const;
+    // A: M = A (phi + sum c_k sin 2k phi); the quarter meridian is A pi/2.
+    double rectifying_radius() const { return radius_; }
+    int terms() const { return terms_; }
+
+private:
+    double radius_ = 0.0;
+    int terms_ = 0;
+    double to_rectifying_[max_terms] = {};
+    double from_rectifying_[max_terms] = {};
+    // The inverse sum alone does not close to 1e-15 rad: one Newton step.
+    bool newton_step_ = false;
+    double e2_ = 0.0;
+    double semi_major_ = 0.0;
+};
+
 // order 6 is the usual series; a larger order adds the fifth-order terms.
 double meridian_arc(const ellipsoid& shape, double phi, int order);
 double meridian_arc_n(const ellipsoid& shape, double phi, int order);

@@ -25,6 +25,9 @@
 //   term-by-term path, so that its errors are raised for the same inputs;
 // - the fixed-point passes of the term-by-term inverse stop after 20, so
 //   that a NaN ends;
+// - beyond the fourth order's reach from the central meridian the sixth
+//   order (Karney, J. Geodesy 85 (2011), eqs. 35 and 36) takes over, and
+//   beyond the sixth order's 1 cm the point is refused;
 // - the south-orientated classes negate the stored false origin only in
 //   their constructors and when the orientation changes to or from 2.
 #include "geo2/projections/transverse_mercator.h"
@@ -37,7 +40,9 @@
 #include <boost/math/special_functions/asinh.hpp>
 #include <boost/math/special_functions/atanh.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace Hvl::geo2 {
@@ -51,6 +56,16 @@ constexpr double sixth_order_above_n = 0.005;
 // The sixth-order series holds to a millimetre within a UTM zone up to this
 // flattening (0.4 mm at it; 1.1 mm at 1/17, 4 cm at 1/10).
 constexpr double max_flattening = 1.0 / 20.0;
+// Far from the central meridian the truncated series part from the exact
+// mapping by about a n^5 e^(10 eta) (fourth order, 0.45 times that) and
+// a n^7 e^(14 eta) (sixth order), fitted against GeographicLib's exact
+// form on GRS 1980 and flattenings 1/100 to 1/20. The fourth order serves
+// while it stays within 0.02 mm; the sixth answers while it stays within
+// 4 mm, so that every point the projection maps is within 1 cm of the
+// exact mapping (GRS 1980: eta 0.63 and 1.68, eastings of 3,990 and
+// 10,700 km at unit scale).
+constexpr double four_term_tolerance = 2e-5;
+constexpr double six_term_tolerance = 0.004;
 
 double b_asinh(double x) { return boost::math::asinh(x); }
 double b_atanh(double x) { return boost::math::atanh(x); }
@@ -173,6 +188,7 @@ void transverse_mercator_base::compute_series()
     // for Earth-like flattenings (n <= 0.005, f <= 1/100). Beyond, the sixth
     // order (Karney, J. Geodesy 85 (2011), eqs. 35 and 36) leaves n^7.
     series_terms_ = n <= sixth_order_above_n ? 4 : 6;
+    sixth_order_coefficients(a, n);
     if (series_terms_ == 4) {
         rectifying_radius_ = a / (n + 1.0) * (((n2 + 16.0) * n2 + 64.0) * 0.015625);
         h_[0] = ((((164.0 * n + 225.0) * n - 480.0) * n + 360.0) * n) / 720.0;
@@ -184,25 +200,17 @@ void transverse_mercator_base::compute_series()
         hp_[2] = ((119.0 - 148.0 * n) * n3) / 3360.0;
         hp_[3] = n4 * 4397.0 / 161280.0;
         h_[4] = h_[5] = hp_[4] = hp_[5] = 0.0;
+        // The fourth order's reach; the sixth order's beyond it.
+        const double an = a * std::fabs(n4 * n);
+        four_term_eta_ = an > 0.0 ? std::log(four_term_tolerance / (0.45 * an)) / 10.0 : eta_limit_;
+        four_term_eta_ = std::min(std::max(four_term_eta_, 0.0), eta_limit_);
     } else {
-        const double n5 = n4 * n, n6 = n3 * n3;
-        rectifying_radius_ = a / (n + 1.0) * (1.0 + n2 / 4.0 + n4 / 64.0 + n6 / 256.0);
-        h_[0] = n / 2.0 - 2.0 / 3.0 * n2 + 5.0 / 16.0 * n3 + 41.0 / 180.0 * n4 - 127.0 / 288.0 * n5 +
-                7891.0 / 37800.0 * n6;
-        h_[1] = 13.0 / 48.0 * n2 - 3.0 / 5.0 * n3 + 557.0 / 1440.0 * n4 + 281.0 / 630.0 * n5 -
-                1983433.0 / 1935360.0 * n6;
-        h_[2] = 61.0 / 240.0 * n3 - 103.0 / 140.0 * n4 + 15061.0 / 26880.0 * n5 + 167603.0 / 181440.0 * n6;
-        h_[3] = 49561.0 / 161280.0 * n4 - 179.0 / 168.0 * n5 + 6601661.0 / 7257600.0 * n6;
-        h_[4] = 34729.0 / 80640.0 * n5 - 3418889.0 / 1995840.0 * n6;
-        h_[5] = 212378941.0 / 319334400.0 * n6;
-        hp_[0] = n / 2.0 - 2.0 / 3.0 * n2 + 37.0 / 96.0 * n3 - 1.0 / 360.0 * n4 - 81.0 / 512.0 * n5 +
-                 96199.0 / 604800.0 * n6;
-        hp_[1] = 1.0 / 48.0 * n2 + 1.0 / 15.0 * n3 - 437.0 / 1440.0 * n4 + 46.0 / 105.0 * n5 -
-                 1118711.0 / 3870720.0 * n6;
-        hp_[2] = 17.0 / 480.0 * n3 - 37.0 / 840.0 * n4 - 209.0 / 4480.0 * n5 + 5569.0 / 90720.0 * n6;
-        hp_[3] = 4397.0 / 161280.0 * n4 - 11.0 / 504.0 * n5 - 830251.0 / 7257600.0 * n6;
-        hp_[4] = 4583.0 / 161280.0 * n5 - 108847.0 / 3991680.0 * n6;
-        hp_[5] = 20648693.0 / 638668800.0 * n6;
+        rectifying_radius_ = rectifying_radius_6_;
+        for (int k = 0; k < 6; ++k) {
+            h_[k] = h6_[k];
+            hp_[k] = hp6_[k];
+        }
+        four_term_eta_ = eta_limit_;
     }
     inverse_radius_ = 1.0 / rectifying_radius_;
     faulty_ = !transverse_mercator_base::definition_fault().empty();
@@ -217,6 +225,54 @@ void transverse_mercator_base::compute_series()
             xi0 += h_[k - 1] * std::sin(2.0 * k * beta0);
         origin_meridian_arc_ = rectifying_radius_ * xi0;
     }
+}
+
+void transverse_mercator_base::sixth_order_coefficients(double a, double n)
+{
+    const double n2 = n * n, n3 = n2 * n, n4 = n2 * n2, n5 = n4 * n, n6 = n3 * n3;
+    rectifying_radius_6_ = a / (n + 1.0) * (1.0 + n2 / 4.0 + n4 / 64.0 + n6 / 256.0);
+    h6_[0] = n / 2.0 - 2.0 / 3.0 * n2 + 5.0 / 16.0 * n3 + 41.0 / 180.0 * n4 - 127.0 / 288.0 * n5 +
+             7891.0 / 37800.0 * n6;
+    h6_[1] = 13.0 / 48.0 * n2 - 3.0 / 5.0 * n3 + 557.0 / 1440.0 * n4 + 281.0 / 630.0 * n5 -
+             1983433.0 / 1935360.0 * n6;
+    h6_[2] = 61.0 / 240.0 * n3 - 103.0 / 140.0 * n4 + 15061.0 / 26880.0 * n5 + 167603.0 / 181440.0 * n6;
+    h6_[3] = 49561.0 / 161280.0 * n4 - 179.0 / 168.0 * n5 + 6601661.0 / 7257600.0 * n6;
+    h6_[4] = 34729.0 / 80640.0 * n5 - 3418889.0 / 1995840.0 * n6;
+    h6_[5] = 212378941.0 / 319334400.0 * n6;
+    hp6_[0] = n / 2.0 - 2.0 / 3.0 * n2 + 37.0 / 96.0 * n3 - 1.0 / 360.0 * n4 - 81.0 / 512.0 * n5 +
+              96199.0 / 604800.0 * n6;
+    hp6_[1] = 1.0 / 48.0 * n2 + 1.0 / 15.0 * n3 - 437.0 / 1440.0 * n4 + 46.0 / 105.0 * n5 -
+              1118711.0 / 3870720.0 * n6;
+    hp6_[2] = 17.0 / 480.0 * n3 - 37.0 / 840.0 * n4 - 209.0 / 4480.0 * n5 + 5569.0 / 90720.0 * n6;
+    hp6_[3] = 4397.0 / 161280.0 * n4 - 11.0 / 504.0 * n5 - 830251.0 / 7257600.0 * n6;
+    hp6_[4] = 4583.0 / 161280.0 * n5 - 108847.0 / 3991680.0 * n6;
+    hp6_[5] = 20648693.0 / 638668800.0 * n6;
+    // On the sphere the series vanish and the mapping is exact everywhere.
+    const double an7 = a * std::pow(std::fabs(n), 7.0);
+    eta_limit_ = an7 > 0.0 ? std::max(std::log(six_term_tolerance / an7) / 14.0, 0.0)
+                           : std::numeric_limits<double>::infinity();
+    // The largest eta' of a point the forward maps: eta0 at the limit on
+    // the equator's image, where each term adds its full sinh.
+    grid_eta_limit_ = eta_limit_;
+    if (std::isfinite(eta_limit_))
+        for (int k = 0; k < 6; ++k)
+            grid_eta_limit_ += std::fabs(h6_[k]) * std::sinh(2.0 * (k + 1) * eta_limit_);
+}
+
+std::string transverse_mercator_base::series_range_text() const
+{
+    const long km = std::lround(eta_limit_ * rectifying_radius_ / 1000.0);
+    return "the series holds to 1 cm of the exact mapping only within an easting of " +
+           std::to_string(km) + " km from the central meridian at unit scale (eta " +
+           std::to_string(eta_limit_).substr(0, 4) + ")";
+}
+
+void transverse_mercator_base::refuse_beyond_series(const vertex3& where, bool grid) const
+{
+    throw operation_error(where, "geo2::error: result not defined",
+                          std::string(grid ? "the easting is beyond the transverse Mercator series' range: "
+                                           : "the point is beyond the transverse Mercator series' range: ") +
+                              series_range_text());
 }
 
 std::string transverse_mercator_base::definition_fault() const
@@ -259,18 +315,23 @@ plane_pair transverse_mercator_base::forward_by_terms(const vertex3& geographic)
     const double q = b_asinh(std::tan(phi)) - e_ * b_atanh(e_ * std::sin(phi));
     const double beta = std::atan(std::sinh(q));
     const double eta0 = b_atanh(std::cos(beta) * std::sin(dl));
+    if (std::fabs(eta0) > eta_limit_)
+        refuse_beyond_series(geographic, false);
+    const bool far = std::fabs(eta0) > four_term_eta_;
+    const double* h = far ? h6_ : h_;
     const double xi0 = std::asin(std::sin(beta) * std::cosh(eta0));
     double xi = xi0, eta = eta0;
     double two_k_xi = 0.0, two_k_eta = 0.0;
-    for (int k = 0; k < series_terms_; ++k) {
+    for (int k = 0; k < (far ? 6 : series_terms_); ++k) {
         two_k_xi += 2.0 * xi0;
         two_k_eta += 2.0 * eta0;
-        xi += h_[k] * std::sin(two_k_xi) * std::cosh(two_k_eta);
-        eta += h_[k] * std::cos(two_k_xi) * std::sinh(two_k_eta);
+        xi += h[k] * std::sin(two_k_xi) * std::cosh(two_k_eta);
+        eta += h[k] * std::cos(two_k_xi) * std::sinh(two_k_eta);
     }
     if (beyond)
         xi = fold_xi(xi);
-    return {rectifying_radius_ * eta, rectifying_radius_ * xi - origin_meridian_arc_};
+    const double radius = far ? rectifying_radius_6_ : rectifying_radius_;
+    return {radius * eta, radius * xi - origin_meridian_arc_};
 }
 
 plane_pair transverse_mercator_base::forward_unscaled(const vertex3& geographic) const
@@ -294,30 +355,37 @@ plane_pair transverse_mercator_base::forward_unscaled(const vertex3& geographic)
     const double xi0 = std::atan2(taup, cdl);
     // asinh(sh) = log(sh + cosh), with cosh at hand.
     const double eta0 = sh >= 0.0 ? std::log(sh + ch) : -std::log(ch - sh);
+    if (std::fabs(eta0) > eta_limit_)
+        refuse_beyond_series(geographic, false);
+    const bool far = std::fabs(eta0) > four_term_eta_;
     complex_pair s2, c2;
     double_angle(sx, cx, sh, ch, s2, c2);
-    const complex_pair sum = clenshaw_sine(h_, series_terms_, s2, c2);
+    const complex_pair sum = far ? clenshaw_sine(h6_, 6, s2, c2) : clenshaw_sine(h_, series_terms_, s2, c2);
     double xi = xi0 + sum.re;
     const double eta = eta0 + sum.im;
     if (beyond)
         xi = fold_xi(xi);
-    return {rectifying_radius_ * eta, rectifying_radius_ * xi - origin_meridian_arc_};
+    const double radius = far ? rectifying_radius_6_ : rectifying_radius_;
+    return {radius * eta, radius * xi - origin_meridian_arc_};
 }
 
 vertex3 transverse_mercator_base::inverse_by_terms(const plane_pair& grid, double height) const
 {
-    const double etap = grid.x / rectifying_radius_;
-    double xip = (grid.y + origin_meridian_arc_) / rectifying_radius_;
+    const bool far = std::fabs(grid.x / rectifying_radius_) > four_term_eta_;
+    const double radius = far ? rectifying_radius_6_ : rectifying_radius_;
+    const double* hp = far ? hp6_ : hp_;
+    const double etap = grid.x / radius;
+    double xip = (grid.y + origin_meridian_arc_) / radius;
     const bool beyond = std::fabs(xip) > pi / 2.0;
     if (beyond)
         xip = fold_xi(xip);
     double xi0 = xip, eta0 = etap;
     double two_k_xi = 0.0, two_k_eta = 0.0;
-    for (int k = 0; k < series_terms_; ++k) {
+    for (int k = 0; k < (far ? 6 : series_terms_); ++k) {
         two_k_xi += 2.0 * xip;
         two_k_eta += 2.0 * etap;
-        xi0 -= hp_[k] * std::sin(two_k_xi) * std::cosh(two_k_eta);
-        eta0 -= hp_[k] * std::cos(two_k_xi) * std::sinh(two_k_eta);
+        xi0 -= hp[k] * std::sin(two_k_xi) * std::cosh(two_k_eta);
+        eta0 -= hp[k] * std::cos(two_k_xi) * std::sinh(two_k_eta);
     }
     const double betap = std::asin(std::sin(xi0) / std::cosh(eta0));
     const double qp = b_asinh(std::tan(betap));
@@ -337,10 +405,15 @@ vertex3 transverse_mercator_base::inverse_by_terms(const plane_pair& grid, doubl
 
 vertex3 transverse_mercator_base::inverse_unscaled(const plane_pair& grid, double height) const
 {
-    const double etap = grid.x * inverse_radius_;
+    double etap = grid.x * inverse_radius_;
     double xip = (grid.y + origin_meridian_arc_) * inverse_radius_;
     if (!(std::fabs(etap) <= 5.0 && std::isfinite(xip)))
         return inverse_by_terms(grid, height);
+    const bool far = std::fabs(etap) > four_term_eta_;
+    if (far) {
+        etap = grid.x / rectifying_radius_6_;
+        xip = (grid.y + origin_meridian_arc_) / rectifying_radius_6_;
+    }
     const bool beyond = std::fabs(xip) > pi / 2.0;
     if (beyond)
         xip = fold_xi(xip);
@@ -350,7 +423,7 @@ vertex3 transverse_mercator_base::inverse_unscaled(const plane_pair& grid, doubl
     table_sincos(xip, sx, cx);
     complex_pair s2, c2;
     double_angle(sx, cx, sh, ch, s2, c2);
-    const complex_pair sum = clenshaw_sine(hp_, series_terms_, s2, c2);
+    const complex_pair sum = far ? clenshaw_sine(hp6_, 6, s2, c2) : clenshaw_sine(hp_, series_terms_, s2, c2);
     // xi0' = xi' - d and eta0' = eta' - g with small d and g: their sine,
     // cosine and hyperbolic functions from those of xi' and eta' by short
     // series.
@@ -437,6 +510,8 @@ vertex3 transverse_mercator_base::inverse_map(const vertex3& grid) const
         throw operation_error(grid, "geo2::error: result not defined",
                               "the northing is more than half a meridian from the equator, beyond the transverse "
                               "Mercator projection's domain");
+    if (std::fabs(u.x * inverse_radius_) > grid_eta_limit_)
+        refuse_beyond_series(grid, true);
     try {
         return inverse_unscaled({u.x, u.y}, u.z);
     } catch (const geo_error&) {

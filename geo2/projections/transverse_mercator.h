@@ -4,9 +4,12 @@
 // the grid convergence and the point scale factor.
 //
 // Accuracy against the exact mapping: better than 0.02 mm forward and
-// 0.001 mm inverse within 4,000 km of the central meridian; the series
-// degrades beyond. Points more than 90 degrees from the central meridian
-// are folded onto the other half of the ellipsoid (see `northern`).
+// 0.001 mm inverse within 4,000 km of the central meridian; beyond, the
+// sixth-order series holds to 1 cm, and points (or eastings) beyond its
+// range are refused with the range in the message (on GRS 1980 about
+// 10,700 km of easting at unit scale; on the sphere no limit). Points more
+// than 90 degrees from the central meridian are folded onto the other half
+// of the ellipsoid (see `northern`).
 // Input: geographic (longitude, latitude in radians, height in metres);
 // output: grid (easting, northing, height in metres), with the false
 // origin and the scale factor applied by the map projection base.
@@ -67,6 +70,11 @@ protected:
 
     // The series constants only; no parameter, no false origin.
     void compute_series();
+    // The sixth-order constants and the reach of the series.
+    void sixth_order_coefficients(double a, double n);
+    std::string series_range_text() const;
+    // Throws undefined_result naming the series' range.
+    [[noreturn]] void refuse_beyond_series(const vertex3& where, bool grid) const;
     vertex3 forward_map(const vertex3& geographic) const;
     vertex3 inverse_map(const vertex3& grid) const;
     // Delta lambda folded within +-pi/2 (beyond set when folded); throws
@@ -85,6 +93,15 @@ protected:
     double h_[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     double hp_[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     int series_terms_ = 4;
+    // The sixth-order series, taken beyond four_term_eta_ of |eta| (on
+    // the sphere of the conformal latitude), up to eta_limit_ forward and
+    // grid_eta_limit_ of |easting| / B back.
+    double h6_[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double hp6_[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double rectifying_radius_6_ = 0.0;
+    double four_term_eta_ = 0.0;
+    double eta_limit_ = 0.0;
+    double grid_eta_limit_ = 0.0;
     // definition_fault is not empty; the mapping refuses every point.
     bool faulty_ = false;
     // Cached from the ellipsoid for the mapping.

@@ -21,16 +21,15 @@ TEST(EquidistantCylindrical, WorldEquidistantCylindricalAndTheMeridianArc)
     EXPECT_NEAR(x.x, 1113194.91, 0.005);
     EXPECT_NEAR(x.y, 6097230.31, 0.005);
     EXPECT_EQ(x.z, 6.0);
-    // Northings are the meridian arc: against GeodSolve within the
-    // truncation of the order-6 series (below 1 mm for WGS 84, 0.92 mm at
-    // 75 degrees); its footpoint inverse within 3e-10 rad (2 mm).
+    // Northings are the meridian arc: GeodSolve's to 1e-6 m, and back to
+    // the latitude within 1e-14 rad.
     std::size_t n = 0;
     for (const auto& r : projtest::ReadTable("geodsolve_meridian_arc.txt")) {
         const vertex3 g = Geo(-20.0, r[0]);
         const vertex3 p = world.apply(g);
-        EXPECT_NEAR(p.y, r[3], 1e-3) << r[0];
+        EXPECT_NEAR(p.y, r[3], 1e-6) << r[0];
         const vertex3 back = world.inverse()->apply(p);
-        EXPECT_NEAR(back.y, g.y, 3e-10) << r[0];
+        EXPECT_NEAR(back.y, g.y, 1e-14) << r[0];
         EXPECT_NEAR(back.x, g.x, 1e-15);
         ++n;
     }

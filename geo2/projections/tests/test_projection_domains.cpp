@@ -83,8 +83,8 @@ struct domain_case {
     const char* name;
     std::function<std::unique_ptr<map_projection>()> make;
     size_t rows;
-    // Metres: the fourth-order series is within 2 cm of PROJ (and of the
-    // exact form) 60 to 80 degrees from the central meridian.
+    // Metres; far from its central meridian the transverse Mercator takes
+    // the sixth order, as PROJ does, and agrees to the millimetre.
     double tolerance;
 };
 
@@ -103,9 +103,9 @@ TEST(ProjectionDomains, ValuesOfCctAtTheEdgesOfTheDomains)
          [] { return sterea(datum_ellipsoid::bessel_1841(), 5.38763888888889, 52.15616055555555, 0.9999079, 155000.0,
                             463000.0); },
          3, true},
-        {"tmerc_far_side", [] { return tmerc(grs80(), 0, 0); }, 6, 0.03},
-        {"tmerc_far_side_north_origin", [] { return tmerc(grs80(), -60, 30, 1.0, 300000.0, 100000.0); }, 4, 0.03},
-        {"tmerc_far_side_south_origin", [] { return tmerc(grs80(), 20, -30); }, 4, 0.03},
+        {"tmerc_far_side", [] { return tmerc(grs80(), 0, 0); }, 6, 1e-3},
+        {"tmerc_far_side_north_origin", [] { return tmerc(grs80(), -60, 30, 1.0, 300000.0, 100000.0); }, 4, 1e-3},
+        {"tmerc_far_side_south_origin", [] { return tmerc(grs80(), 20, -30); }, 4, 1e-3},
         {"tmerc_far_side_sphere", [] { return tmerc(round_body(6400000.0), 0, 0); }, 3, 1e-3},
         {"laea_south_pole", [] { return laea(0, -90); }, 5, 1e-3},
         {"laea_north_pole", [] { return laea(10, 90, 4321000.0, 3210000.0); }, 5, 1e-3},

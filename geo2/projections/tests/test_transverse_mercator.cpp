@@ -287,13 +287,15 @@ TEST(TransverseMercator, LongitudesNearAQuarterTurnThrowOrFold)
     const vertex3 mirror = tm.apply(vertex3(kPi - dl, 0.3, 0.0));
     EXPECT_NEAR(folded.x, mirror.x, 1e-6);
     EXPECT_NEAR(folded.y, kPi * tm.rectifying_radius() - mirror.y, 1e-6);
-    // 9,800 km from the meridian the series holds to about 1e-8 rad only.
+    // 9,800 km from the meridian the sixth order comes back within 1e-10 rad.
     const vertex3 back = tm.inverse()->apply(folded);
-    EXPECT_NEAR(back.x, dl, 1e-8);
-    EXPECT_NEAR(back.y, 0.3, 1e-8);
-    // Just beyond the guard xi lies within 2e-5 of pi/2 and is not mirrored.
-    const vertex3 edge = tm.apply(vertex3(kPi / 2.0 + 2e-8, 0.3, 0.0));
-    const vertex3 edge_mirror = tm.apply(vertex3(kPi / 2.0 - 2e-8, 0.3, 0.0));
+    EXPECT_NEAR(back.x, dl, 1e-10);
+    EXPECT_NEAR(back.y, 0.3, 1e-10);
+    // Just beyond the guard xi lies within 2e-5 of pi/2 and is not mirrored
+    // (at 34 degrees of latitude: nearer the equator a quarter turn away
+    // lies beyond the series' range).
+    const vertex3 edge = tm.apply(vertex3(kPi / 2.0 + 2e-8, 0.6, 0.0));
+    const vertex3 edge_mirror = tm.apply(vertex3(kPi / 2.0 - 2e-8, 0.6, 0.0));
     EXPECT_NEAR(edge.x, edge_mirror.x, 1e-6);
     EXPECT_NEAR(edge.y, edge_mirror.y, 1e-6);
 }
@@ -317,9 +319,8 @@ TEST(TransverseMercator, BadInputGivesThePartsErrorsNeverACrashOrAHang)
         const vertex3 x = tm.apply(vertex3(0.2, lat, 0.0));
         EXPECT_TRUE(std::isfinite(x.x) && std::isfinite(x.y)) << lat;
     }
-    // A point far outside the grid ends (the latitude iteration is bounded).
-    const vertex3 far = rev->apply(vertex3(4.0e7, 1.0e7, 0.0));
-    (void)far;
+    // An easting far outside the series' range is refused, never iterated.
+    EXPECT_THROW(rev->apply(vertex3(4.0e7, 1.0e7, 0.0)), undefined_result);
 }
 
 // South-orientated: the guidance note's example of method 9808
