@@ -428,7 +428,7 @@ projection_ptr equidistant_family(const factory_context& c)
         // origin's meridian arc moves into the false northing.
         plane_pair false_origin = c.false_origin();
         if (const double phi0 = c.angle("latitude_of_origin"); phi0 != 0.0)
-            false_origin.y -= meridian_arc(c.ellipsoid, phi0, 6);
+            false_origin.y -= meridian_distance(c.ellipsoid).arc(phi0);
         return make<equidistant_cylindrical>(c.ellipsoid, c.angle("central_meridian"), parallel, false_origin);
     }
     const auto build = [&](const auto& surface) -> projection_ptr {

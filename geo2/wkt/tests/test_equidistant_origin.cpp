@@ -80,12 +80,9 @@ void expect_reference(const recording_manager& m, const std::string& name, const
         if (!p.northing_only) {
             EXPECT_NEAR(xy.x, p.x, 1e-4) << name << " " << p.lon << " " << p.lat;
         }
-        // The order-6 meridian arc and its footpoint inverse hold about
-        // 1 mm on WGS 84; on the sphere they are exact.
-        const bool series = name.rfind("wgs84", 0) == 0;
-        EXPECT_NEAR(xy.y, p.y, series ? 1e-3 : 1e-4) << name << " " << p.lon << " " << p.lat;
+        EXPECT_NEAR(xy.y, p.y, 1e-4) << name << " " << p.lon << " " << p.lat;
         const g::vertex3 back = m.map_projection()->inverse()->apply(xy);
-        EXPECT_NEAR(back.y / degree, p.lat, series ? 2e-8 : 1e-9) << name;
+        EXPECT_NEAR(back.y / degree, p.lat, 1e-9) << name;
     }
 }
 
@@ -127,6 +124,30 @@ TEST(EquidistantOrigin, TheWritersTextBuildsBackIntoTheSameProjection)
         recording_manager again;
         ASSERT_TRUE(builder.build_coordinate_manager_from_text("[" + text + "]", again, true)) << text;
         expect_reference(again, name + " written as " + text, c);
+    }
+}
+
+
+// On a strongly flattened body the origin's arc moved into the false northing
+// is the same arc the projection measures: the origin lands on the false origin
+// (Jupiter's flattening 1/15.4; a truncated series there is metres off).
+TEST(EquidistantOrigin, OnAFlattenedBodyTheOriginLandsOnTheFalseOrigin)
+{
+    for (const double phi0 : {-60.0, 25.0, 40.0, 75.0}) {
+        const std::string wkt =
+            "PROJCS[\"eqc\",GEOGCS[\"Jupiter\",DATUM[\"Jupiter\",SPHEROID[\"Jupiter\",71492000,15.4144028950]],"
+            "PRIMEM[\"Reference_Meridian\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Equirectangular\"],"
+            "PARAMETER[\"standard_parallel_1\",10],PARAMETER[\"latitude_of_origin\"," +
+            std::to_string(phi0) +
+            "],PARAMETER[\"central_meridian\",20],PARAMETER[\"false_easting\",1000],"
+            "PARAMETER[\"false_northing\",2000],UNIT[\"metre\",1]]";
+        recording_manager m;
+        g::wkt::object_builder builder;
+        ASSERT_TRUE(builder.build_coordinate_manager_from_text("[" + wkt + "]", m, true)) << builder.message_text();
+        ASSERT_NE(m.map_projection(), nullptr);
+        const g::vertex3 xy = m.map_projection()->apply(g::vertex3(20 * degree, phi0 * degree, 0.0));
+        EXPECT_NEAR(xy.x, 1000.0, 1e-6) << phi0;
+        EXPECT_NEAR(xy.y, 2000.0, 1e-6) << phi0;
     }
 }
 
