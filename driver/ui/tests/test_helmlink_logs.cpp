@@ -226,8 +226,9 @@ TEST_F(HelmLinkLogTest, TheDialogOpensBothLogsInTheProjectsLogFolderAndAppendsOn
 }
 
 // The results grid must not say "Logging: Enabled" while nothing is logged
-// (a project without a LogFiles folder, as the demo's). The row says enabled only while both logs are open; why they are not goes to
-// the log facility.
+// (a project without a LogFiles folder, as the demo's). The row says
+// enabled only while both logs are open; why they are not goes to the log
+// facility.
 TEST_F(HelmLinkLogTest, TheLoggingRowSaysEnabledOnlyWhileTheLogsAreOpen)
 {
     const struct {
