@@ -1,13 +1,13 @@
 // The PRO drawing reader over CTMProjectFile.
 //
-// Departures from the first form of this reader:
+// What the reader guards:
 // - A path that is no existing regular file is refused with the "cannot be
 //   read" error before the project is opened: opening a missing path would
 //   copy a "Template.pro" to it or start a new project there, so a read
 //   would write a file, or hand back an empty drawing as if one was read.
 // - The colour of a layer (group and mesh) is taken with the palette's
-//   fallback, opaque black, as for records: a negative layer colour ended
-//   the whole read, losing every later layer and every record.
+//   fallback, opaque black, as for records: a negative layer colour must
+//   not end the whole read and lose every later layer and every record.
 // - The link angle comes in degrees and goes to the engine in radians, the
 //   unit of the engine's setting.
 #include "dtm/pro_reader.h"

@@ -1,11 +1,11 @@
 // The DTM mesh of a PRO layer from the engine's link graph.
 //
-// Departures from the first form of this rebuild:
+// What the rebuild guards:
 // - A pair of consecutive neighbours a, b of p gives a triangle only when
 //   the turn from a to b, in ascending direction, is below pi. At a hull
 //   point the last-with-first pair spans the outside; without the test it
-//   gave a triangle across the outside (and at a point of two neighbours
-//   the same triangle twice). Inner points keep the last-with-first pair.
+//   would give a triangle across the outside (and at a point of two
+//   neighbours the same triangle twice). Inner points keep the last-with-first pair.
 // - The vertex index of a point number is looked up in a dense table only
 //   when the span of point numbers is at most a small multiple of their
 //   count; sparse numbers (1 and 2,000,000,000) use the sorted numbers, so

@@ -196,7 +196,7 @@ std::string DataHome()
     return std::string(home ? home : "") + "/.local/share";
 }
 
-// RFC 2396 escaping of a path, as the Trash specification wants it.
+// RFC 2396 escaping of a path, as a .trashinfo file's Path key wants it.
 std::string EscapePath(const std::string& path)
 {
     static const char* const kHex = "0123456789ABCDEF";

@@ -42,8 +42,8 @@ bool CreateFolderPathOnShare(const CString& path);
 // Deletes every file, link and sub-folder inside the folder; the folder stays.
 void DeleteFolderContents(const CString& folder);
 
-// Moves a file or folder to the home trash of the freedesktop.org Trash
-// specification ($XDG_DATA_HOME/Trash: the item under a free name in files/,
+// Moves a file or folder to the home trash as freedesktop.org lays it
+// out ($XDG_DATA_HOME/Trash: the item under a free name in files/,
 // its .trashinfo in info/); across file systems it is copied there first and
 // removed only after the copy is complete. With an owner window the user is
 // asked first. True when it went to the trash or the user said no.

@@ -54,7 +54,7 @@ CString ShortenPathToWidth(const CString& path, const CWnd* window, int width)
     }
     if (fits)
         return drive + gap + folder + file;
-    // Every folder dropped and still too wide: this form has stood since the
-    // helper was first written and is kept as it is.
+    // Every folder dropped and still too wide: the gap, one more separator
+    // and the file (C:\...\\f.txt), the form callers' texts know.
     return drive + gap + CString(separator) + file;
 }

@@ -92,8 +92,8 @@ TEST(DrawingHelpers, ChildNamesBecomeUnique)
         {{"a", "a", "b", "a"}, {"a", "a_1", "b", "a_2"}},
         {{std::nullopt, std::nullopt}, {"<none>", "_1"}},
         {{"", ""}, {"", "_1"}},
-        // Regression: a child already called "a_1" further on used to end up sharing that
-        // name with the renamed second "a".
+        // A child already called "a_1" further on keeps that name to itself: the
+        // renamed second "a" takes the next free one.
         {{"a", "a", "a_1"}, {"a", "a_2", "a_1"}},
         {{"a", "a", "a_1", "a_1"}, {"a", "a_2", "a_1", "a_1_1"}},
     };

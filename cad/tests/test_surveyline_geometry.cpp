@@ -148,8 +148,8 @@ TEST(SurveyLineGeometry, MixedRouteComesBackUnchanged)
     EXPECT_EQ(CSurveyLine::eLineRoute, result.line_type);
 }
 
-// Regression: a straight run after an arc used to come back with both values 0, because
-// the arc carried them on its start only.
+// A straight run after an arc keeps both its values, though the arc carries
+// them on its start only (read from the arc, they would be 0).
 TEST(SurveyLineGeometry, StraightAfterArcKeepsItsValues)
 {
     const CSurveyLine source =

@@ -179,7 +179,7 @@ TEST(GdiplusText, AlignmentByInk)
 TEST(GdiplusText, MonospaceFollowsTheArithmetic)
 {
     // Courier New's corrections do not bring its ink onto the rule; its drawing origin
-    // is the Part's arithmetic on the measured width and ascent, and the stand-in sets
+    // is worked out from the measured width and ascent, and the stand-in sets
     // the baseline one cell ascent below it and the text a sixth of an em right of it.
     constexpr double r = 40000.0;
     const vertex<double> pos{0.0085, 0.0075};

@@ -3,7 +3,7 @@
 // independent reader in Python over the segment files.
 #include "corelink/multi_ipc_buffer.h"
 #include "corelink/tests/process_helper.h"
-#include "tools/test-support/reference_data.h"
+#include "tools/test-support/independent_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -113,21 +113,15 @@ TEST(IpcLayout, LayoutCheckRejectsDescriptorsOutsideTheSegment)
 
 TEST(IpcLayout, PythonReaderAgrees)
 {
-    if (std::system("python3 --version > /dev/null 2>&1") != 0)
-        HVL_SKIP_WITHOUT_REFERENCE("python3 is not available for the independent reader");
+    HVL_REQUIRE_PYTHON3();
     const std::string name = UniqueName("LYpy");
     Hvl::MultiIPCBuffer buffer(name);
     MakeFixtureBuffer(buffer);
-    const std::string command = "python3 " HVL_TEST_DATA_DIR "/read_layout.py " +
-                                corelink_test::ShmPath(name + "_MNGT") + " " + corelink_test::ShmPath(name);
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    std::array<char, 256> chunk{};
-    while (fgets(chunk.data(), chunk.size(), pipe))
-        out += chunk.data();
-    const int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << out;
+    const hvl_test::reader_output read = hvl_test::RunPythonReader(HVL_TEST_DATA_DIR "/read_layout.py",
+                                                                   corelink_test::ShmPath(name + "_MNGT") +
+                                                                       " " + corelink_test::ShmPath(name));
+    const std::string& out = read.text;
+    EXPECT_EQ(read.status, 0) << out;
     EXPECT_EQ(out, "management size=148 generation=3\n"
                    "header count=2 changes=3 day=60000 seconds=3600.5\n"
                    "block 0 id=7 size=8 records=1 next=0 record_size=4 flags=0 offset=0 day=60000 "

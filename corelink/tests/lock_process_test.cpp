@@ -388,7 +388,7 @@ TEST(LockProcesses, MissingCurrentSegmentFallsBackToASoundLayout)
 }
 
 // Owner death: the semaphore and the reader count have no owner, so a holder
-// killed inside used to block the core and every driver for ever.
+// killed inside must not block the core and every driver for ever.
 TEST(LockProcesses, KilledWriterDoesNotBlockTheOthers)
 {
     const std::string name = UniqueName("CLkw");

@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"shrink, record size follows capacity", false, false, 100, 20, 5}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// Shrinking used to keep the record count and next write index, so readers
-// went on reading past the block's end.
+// Shrinking clamps the record count and next write index, or readers would
+// go on reading past the block's end.
 TEST(MultiIPCBuffer, ShrinkingARingClampsCountAndWriteIndex)
 {
     Locked t("MBshr");

@@ -266,8 +266,8 @@ TEST_F(RemoteCmdTest, QueuedWhileSignalledGoOnePerReset)
     EXPECT_FALSE(EventSet(reader));
 }
 
-// A command whose stamp is not later than the last one taken used to leave
-// the event set for good, so that the writer never sent again.
+// A command whose stamp is not later than the last one taken must not leave
+// the event set for good, or the writer never sends again.
 TEST_F(RemoteCmdTest, StaleStampDoesNotBlockTheWriter)
 {
     CRemoteCmd reader;

@@ -2,7 +2,7 @@
 #include "definitions/HdrList.h"
 #include "definitions/HisList.h"
 #include "definitions/tests/db_test_support.h"
-#include "tools/test-support/reference_data.h"
+#include "tools/test-support/independent_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -386,14 +386,10 @@ std::string LibraryView(const std::string& path)
 
 std::string RunIndependentReader(const std::string& path)
 {
-    const std::string command = "/usr/bin/python3 " + std::string(HVL_TEST_DATA_DIR) + "/read_db.py " + path;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buf[512];
-    size_t n;
-    while (pipe && (n = fread(buf, 1, sizeof buf, pipe.get())) > 0)
-        out.append(buf, n);
-    return out;
+    const hvl_test::reader_output read =
+        hvl_test::RunPythonReader(std::string(HVL_TEST_DATA_DIR) + "/read_db.py", path);
+    EXPECT_EQ(read.status, 0) << read.text;
+    return read.text;
 }
 
 } // namespace
@@ -449,8 +445,7 @@ TEST(DbFileRoundTrip, HeaderAndHistoryBlocksReadTheSameIndependently)
               std::string::npos)
         << library;
 
-    if (access("/usr/bin/python3", X_OK) != 0)
-        HVL_SKIP_WITHOUT_REFERENCE("no /usr/bin/python3 for the independent reader");
+    HVL_REQUIRE_PYTHON3();
     EXPECT_EQ(RunIndependentReader(path), library);
 }
 

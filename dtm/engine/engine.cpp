@@ -239,8 +239,8 @@ int TM_NewProject(const char* path, int* lockState)
     auto p = std::make_unique<project>(make_empty_project());
     if (!take_path(path, p->path)) return TM_FILE_ERROR;
     if (lockState) *lockState = p->path.empty() ? TM_LOCK_NONE : read_lock_state(p->path, nullptr);
-    // A file standing there is replaced by the first write as before; one
-    // that appears meanwhile is another's and is not.
+    // A file standing there now is replaced by the first write; one that
+    // appears after this moment is another's and is not.
     c->stamp = p->path.empty() ? file_stamp{} : stamp_of(p->path);
     c->proj = std::move(p);
     c->polysegs.clear();

@@ -169,8 +169,8 @@ TEST(CByteArrayExArrayTest, Splits)
     // A separator too close to the start of a piece stays in the piece.
     EXPECT_EQ(pieces.SplitSequence(Make({0x41, 0x0D, 0x0A, 0x42, 0x42, 0x42, 0x0D, 0x0A, 0x43}), crlf, 4), 2);
     EXPECT_EQ(Pieces(pieces), (std::vector<Bytes>{{0x41, 0x0D, 0x0A, 0x42, 0x42, 0x42}, {0x43}}));
-    // Regression: the end of the data closes the last piece even when that
-    // piece is shorter than minDistance (it used to be dropped).
+    // The end of the data closes the last piece even when that piece is
+    // shorter than minDistance: it is kept, not dropped.
     EXPECT_EQ(pieces.SplitSequence(Make({0x41, 0x0D, 0x0A, 0x42}), crlf, 8), 1);
     EXPECT_EQ(Pieces(pieces), (std::vector<Bytes>{{0x41, 0x0D, 0x0A, 0x42}}));
     EXPECT_EQ(pieces.SplitSequence(Make({1}), CByteArray(), -1), -1);
@@ -301,8 +301,8 @@ TEST(CByteArrayFileTest, NoGrowthFailsTheWriteWithTheMemoryException)
     EXPECT_EQ(Of(storage), (Bytes{1, 2, 3, 4}));
 }
 
-// Regression: a file destroyed while still attached used to empty the
-// caller's storage, so an exception between Attach and Detach lost the bytes.
+// A file destroyed while still attached leaves the caller's storage alone,
+// so an exception between Attach and Detach loses no bytes.
 TEST(CByteArrayFileTest, DestroyingAnAttachedFileKeepsTheStorage)
 {
     CByteArray storage;

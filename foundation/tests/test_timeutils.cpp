@@ -153,7 +153,7 @@ TEST(TimeUtilsSystemTime, DatesOutsideTheWordYearGiveNoTime)
 
     // The replay stream's round trip: fields read from a damaged file, written
     // back, read and written again must give the same record the second time.
-    // 65535-13-01 is 65536-01-01 once normalised; it used to come back as
+    // 65535-13-01 is 65536-01-01 once normalised, which must not come back as
     // 0000-01-01 (Wednesday) and then as 56221-04-08 (Sunday).
     const SYSTEMTIME inputs[] = {
         St(65535, 13, 1),

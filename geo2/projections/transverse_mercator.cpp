@@ -1,5 +1,5 @@
 // Source: EPSG Guidance Note 7-2, section 3.5.3 (Krueger's series in n to
-// the fourth order, the form of the JHS 154 specification), with
+// the fourth order, the form JHS 154 gives), with
 // Redfearn's series for the convergence and the point scale factor.
 //
 // Notation: n = f / (2 - f); B the rectifying radius; Q the isometric

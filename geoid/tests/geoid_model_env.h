@@ -1,10 +1,12 @@
 // Shared set-up of the model tests: the catalogue fixture and the model
 // files in the "Geoid" folder of suite data folder 25, the EGM96 grid of
-// proj-data, the user model library, and byte writers for header fixtures.
+// proj-data (HVL_PROJ_DATA_DIR, asked for by GEOID_REQUIRE_EGM96), the user
+// model library, and byte writers for header fixtures.
 #pragma once
 
 #include "geoid/GeoidInfo.h"
 #include "geoid/tests/geoid_test_env.h"
+#include "tools/test-support/proj_grid_required.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,7 +17,19 @@
 
 namespace geoid_test {
 
-inline constexpr char kEgm96Path[] = "/usr/share/proj/egm96_15.gtx";
+inline constexpr char kEgm96Name[] = "egm96_15.gtx";
+
+// A test that reads proj-data's EGM96 grid asks for it first: a skip with
+// the grid's name where it is absent, a failure under the reference-data
+// switch.
+#define GEOID_REQUIRE_EGM96() HVL_REQUIRE_PROJ_GRID(::geoid_test::kEgm96Name)
+
+// The grid in the proj-data folder (HVL_PROJ_DATA_DIR); empty where it is
+// absent.
+inline std::string Egm96Path()
+{
+    return hvl_test::proj_data_settings::path_of(kEgm96Name);
+}
 
 inline std::filesystem::path GeoidFolder()
 {
@@ -28,12 +42,15 @@ inline std::filesystem::path InstallGeoidFile(const std::string& fixture) { retu
 
 inline void InstallCatalogue() { InstallGeoidFile("GEOIDMODELS.xml"); }
 
+// The grid linked into the "Geoid" folder, where the catalogue's models
+// find it; nothing is linked where proj-data lacks it.
 inline std::filesystem::path InstallEgm96()
 {
-    const std::filesystem::path target = GeoidFolder() / "egm96_15.gtx";
+    const std::filesystem::path target = GeoidFolder() / kEgm96Name;
+    const std::string source = Egm96Path();
     std::error_code ec;
-    if (!std::filesystem::exists(target))
-        std::filesystem::create_symlink(kEgm96Path, target, ec);
+    if (!source.empty() && !std::filesystem::exists(target))
+        std::filesystem::create_symlink(source, target, ec);
     return target;
 }
 

@@ -102,6 +102,7 @@ TEST_F(CatalogueFile, ReadsForwardInOrderWithTheStatusRules)
 
 TEST_F(CatalogueFile, ModelFileResolvedAndHeaderRead)
 {
+    GEOID_REQUIRE_EGM96();
     const auto egm = geoid_test::InstallEgm96();
     const CGeoidInfo info(20);
     // "C:\Geoid\egm96_15.gtx" is looked for by its name in the data folders.

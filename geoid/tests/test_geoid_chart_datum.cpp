@@ -42,6 +42,7 @@ protected:
 
 TEST_F(ChartDatumModels, DriverRecordBuildsEgm96)
 {
+    GEOID_REQUIRE_EGM96();
     CSetupRecordBuilder b;
     b.Utm(31, true);
     b.AddDatum("WGS 84", "WGS 84", chart_datum_test::kWgs84A, chart_datum_test::kWgs84Rf);
@@ -77,6 +78,7 @@ TEST_F(ChartDatumModels, DriverRecordBuildsEgm96)
 // file's full path, and the same arguments again keep the built model.
 TEST_F(ChartDatumModels, ShortIfChangedFormsKeepTheModelBuiltFromItsFile)
 {
+    GEOID_REQUIRE_EGM96();
     const sGeodeticSetup setup = chart_datum_test::Wgs84Only();
     CChartDatum chart(&setup, -1, -1);
     const int code = MakeHeightModelCode(20, 1000);
@@ -101,6 +103,7 @@ TEST_F(ChartDatumModels, ShortIfChangedFormsKeepTheModelBuiltFromItsFile)
 
 TEST_F(ChartDatumModels, GeoidOnTheSecondDatum)
 {
+    GEOID_REQUIRE_EGM96();
     const sGeodeticSetup setup = chart_datum_test::Ed50Wgs84();
     CChartDatum chart(&setup, -1, -1);
     const sHeightModelRecord r = ChartRecord(20, 1000);
@@ -125,6 +128,7 @@ TEST_F(ChartDatumModels, GeoidOnTheSecondDatum)
 
 TEST_F(ChartDatumModels, LevelGridAndItsExtent)
 {
+    GEOID_REQUIRE_EGM96();
     const sGeodeticSetup setup = chart_datum_test::Wgs84Only();
     CChartDatum chart(&setup, -1, -1);
     const sHeightModelRecord r = ChartRecord(20, 1010);
@@ -173,7 +177,7 @@ TEST_F(ChartDatumModels, ModelsWithoutDataSetTheUnavailableBits)
         {"a geoid format without reader", 41, 1000, 0x400},
         {"a geoid id without catalogue entry", 77, 1000, 0x400},
         {"a disabled geoid model", 5, 1000, 0x400},
-        {"a level id without catalogue entry", 20, 1077, 0x800},
+        {"a level id without catalogue entry", 6, 1077, 0x800},
         {"both", 77, 1077, 0xC00},
         {"a manual geoid model has data", 6, 1000, 0},
     };

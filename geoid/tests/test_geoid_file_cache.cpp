@@ -102,10 +102,11 @@ TEST(GeoidFileCache, Egm96FromTheFileAsImported)
 {
     // Every node of the file-backed EGM96 grid equals the node of the same
     // file imported into memory.
+    GEOID_REQUIRE_EGM96();
     const auto path = geoid_test::InstallEgm96();
     CGeoidModel model;
     ASSERT_NE(LoadCacheModel(model, path), nullptr);
-    const std::vector<unsigned char> bytes = geoid_test::ReadBytes(geoid_test::kEgm96Path);
+    const std::vector<unsigned char> bytes = geoid_test::ReadBytes(geoid_test::Egm96Path());
     sGeoidImportSettings settings;
     settings.nFormat = 28;
     settings.strName = "egm96";

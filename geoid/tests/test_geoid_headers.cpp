@@ -32,8 +32,9 @@ void ExpectExtent(const GeoidExtent& e, const GeoidExtent& want, double tol)
 
 TEST(GeoidHeaders, Egm96BigEndianAndItsLittleEndianCopy)
 {
+    GEOID_REQUIRE_EGM96();
     BOOL ok = FALSE;
-    const CGeoidInfo big = HeaderOf(geoid_test::kEgm96Path, 28, &ok);
+    const CGeoidInfo big = HeaderOf(geoid_test::Egm96Path(), 28, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(big.m_nByteOrder, -1);
     ExpectExtent(big.m_Extent, {-90.0, 90.0, 0.25, -180.0, 179.75, 0.25}, 0.0);
@@ -41,7 +42,7 @@ TEST(GeoidHeaders, Egm96BigEndianAndItsLittleEndianCopy)
     EXPECT_EQ(big.m_dMask, -88.8888);
 
     // The same grid little-endian: header and values reversed word by word.
-    std::vector<unsigned char> bytes = geoid_test::ReadBytes(geoid_test::kEgm96Path);
+    std::vector<unsigned char> bytes = geoid_test::ReadBytes(geoid_test::Egm96Path());
     for (size_t k = 0; k < 32; k += 8)
         std::reverse(bytes.begin() + static_cast<long>(k), bytes.begin() + static_cast<long>(k) + 8);
     for (size_t k = 32; k + 4 <= bytes.size(); k += 4)
@@ -53,6 +54,14 @@ TEST(GeoidHeaders, Egm96BigEndianAndItsLittleEndianCopy)
     EXPECT_EQ(le.m_nByteOrder, 0);
     ExpectExtent(le.m_Extent, big.m_Extent, 0.0);
     geoid_test::Remove(little);
+}
+
+// A GTX file that is not there gives no header.
+TEST(GeoidHeaders, AMissingFileReadsNoHeader)
+{
+    BOOL ok = TRUE;
+    HeaderOf(geoid_test::GeoidFolder() / "none.gtx", 28, &ok);
+    EXPECT_FALSE(ok);
 }
 
 // 70000 rows have bits above the lower 16 of the row count: a valid

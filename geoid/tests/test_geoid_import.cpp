@@ -290,9 +290,9 @@ TEST(GeoidImport, DataErrorsAndTheSummaryAsk)
 
 TEST_F(CatalogueFile, Egm96ImportGivesTheNodesOfTheFileBackedLoad)
 {
-    const std::string bytes = FileBytes(geoid_test::kEgm96Path);
-    if (bytes.empty())
-        HVL_SKIP_WITHOUT_REFERENCE("proj-data's egm96_15.gtx is not installed (apt-get install proj-data)");
+    GEOID_REQUIRE_EGM96();
+    const std::string bytes = FileBytes(geoid_test::Egm96Path());
+    ASSERT_FALSE(bytes.empty()) << geoid_test::Egm96Path() << " reads as empty";
     geoid_test::InstallEgm96();
     CGeoidModel loaded(20, -1, -1, nullptr, 0.0, 0.0, TRUE);
     ASSERT_NE(loaded.m_pGrid, nullptr);

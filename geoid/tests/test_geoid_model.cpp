@@ -44,6 +44,7 @@ bool OnNode(double v) { return std::fabs(v * 4.0 - std::round(v * 4.0)) < 1e-9; 
 
 TEST_F(CatalogueFile, Egm96AgainstVgridshift)
 {
+    GEOID_REQUIRE_EGM96();
     geoid_test::InstallEgm96();
     CGeoidModel model(20, -1, -1, nullptr, 0.0, 0.0, TRUE);
     ASSERT_TRUE(model.IsDataOpen());
@@ -75,6 +76,7 @@ TEST_F(CatalogueFile, Egm96AgainstVgridshift)
 
 TEST_F(CatalogueFile, RangeTestWithinOnePercentOfASpacing)
 {
+    GEOID_REQUIRE_EGM96();
     geoid_test::InstallEgm96();
     CGeoidModel model(20, -1, -1, nullptr, 0.0, 0.0, TRUE);
     ASSERT_TRUE(model.IsDataOpen());

@@ -223,7 +223,7 @@ TEST(DubinsTrack, ArcEndIsSampledWhateverTheStep)
 TEST(DubinsTrack, NearlyFullCircleIsSampled)
 {
     // The end pose 2 m ahead and 0.5 m to the left, 20 degrees to port, radius
-    // 10: the path's middle arc loops 356 degrees, which used to give no point.
+    // 10: the path's middle arc loops 356 degrees and still gives its points.
     const CDubinsPathTrack track = MakeTrack(0, 0, 0, -0.5, 2, 340, 10, true);
     double px, py, pb, qx, qy, qb, r;
     track.ComputeTurnPoses(&px, &py, &pb, &qx, &qy, &qb, &r);

@@ -302,8 +302,8 @@ TEST(RealPolygonOffset, SquareAndParallelNeighbours)
     CRealPolygon cw = Make({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
     cw.Offset(1);
     ExpectVertices(cw, {{-1, -1}, {-1, 2}, {2, 2}, {2, -1}});
-    // A vertex on a straight run: its edges are parallel and never meet; it used to
-    // land at (0, 0).
+    // A vertex on a straight run: its edges are parallel and never meet; it moves
+    // out along their normal, not to (0, 0).
     CRealPolygon run = Make({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}});
     run.Offset(1);
     ExpectVertices(run, {{-1, -1}, {1, -1}, {3, -1}, {3, 2}, {-1, 2}});

@@ -108,8 +108,8 @@ TEST(WindowsVersion, FormatsKernelRecordsAsWorkstations)
 
 TEST(WindowsVersion, FailedQueryIsUnknownNotWindows31)
 {
-    // A zero record is what a failed query leaves; it used to read as
-    // "Windows 3.1 (0.0 SP 0.0)".
+    // A zero record is what a failed query leaves; it reads as "Unknown", not
+    // as "Windows 3.1 (0.0 SP 0.0)".
     OSVERSIONINFOEXA ex{};
     RTL_OSVERSIONINFOW rtl{};
     EXPECT_STREQ(FormatWindowsVersion(ex), "Unknown");

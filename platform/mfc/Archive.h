@@ -136,7 +136,7 @@ public:
     CArchive& operator>>(float& v);
     CArchive& operator>>(double& v);
 
-    // Objects with their class. Our own form (no file the Parts fix holds
+    // Objects with their class. Our own form (no file format we read holds
     // one): a null object is the WORD 0; a class new to this archive is the
     // WORD 0xFFFF, the WORD schema and the class name as a CString; a class
     // already written in this archive is the WORD 0x8000 | n, n its 1-based

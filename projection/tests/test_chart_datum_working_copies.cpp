@@ -105,8 +105,8 @@ protected:
 } // namespace
 
 // The copy of a model file found in a data folder (an absolute path, as the
-// data-folder search gives it). Two objects on one thread used to share one
-// copy named by the thread id alone, and one deleted it under the other.
+// data-folder search gives it). Two objects on one thread each keep their
+// own copy: one named by the thread id alone, one would delete it under the other.
 TEST_F(WorkingCopies, TwoObjectsOnOneThreadKeepTheirOwnCopies)
 {
     CChartDatum first, second;

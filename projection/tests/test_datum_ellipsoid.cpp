@@ -17,7 +17,7 @@ namespace {
 
 using projection_test::kDeg;
 
-constexpr double kMillimetre = 1e-3; // the tolerance for geocentric values
+constexpr double kMillimetre = 1e-3; // the tolerance for geocentric values
 
 CDatumEllipsoid Wgs84Ellipsoid()
 {

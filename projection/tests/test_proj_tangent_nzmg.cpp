@@ -1,4 +1,4 @@
-// The tangent plane (code 12) against stored cct values with the Part's
+// The tangent plane (code 12) against stored cct values with its own
 // orientation, false origin and scale on top, and the New Zealand Map Grid
 // (code 11) against stored cs2cs values.
 #include <array>

@@ -221,8 +221,8 @@ TEST(ProjTM, ConvergenceSignsAndSize)
 }
 
 // Points more than 90 deg from the central meridian are folded over the pole;
-// the inverse used to fold back only the longitude, so the latitude came back
-// with the wrong sign (40 N, 103 E on a meridian of 3 E returned 40 S).
+// the inverse folds back the latitude too, not only the longitude (which
+// would turn 40 N, 103 E on a meridian of 3 E into 40 S).
 TEST(ProjTM, PointsBeyondNinetyDegreesComeBackToThemselves)
 {
     auto wgs = Wgs84();

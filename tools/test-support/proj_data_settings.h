@@ -13,14 +13,16 @@ namespace hvl_test {
 class proj_data_settings : public Hvl::geo2::settings_source {
 public:
     std::string find_file_directory(const std::string& name, int32_t) const override { return folder_of(name); }
-    std::string find_file_path(const std::string& name, int32_t) const override
+    std::string find_file_path(const std::string& name, int32_t) const override { return path_of(name); }
+    std::string find_file_in_any_directory(const std::string& name) const override { return folder_of(name); }
+
+    static bool installed(const std::string& name) { return !folder_of(name).empty(); }
+    // The grid's path in the proj-data folder, empty where it is absent.
+    static std::string path_of(const std::string& name)
     {
         const std::string folder = folder_of(name);
         return folder.empty() ? std::string() : folder + name;
     }
-    std::string find_file_in_any_directory(const std::string& name) const override { return folder_of(name); }
-
-    static bool installed(const std::string& name) { return !folder_of(name).empty(); }
 
 private:
     static std::string folder_of(const std::string& name)

@@ -5,30 +5,20 @@
 // of them) a missing reference fails the test instead of passing unseen.
 #pragma once
 
+#include "tools/test-support/reference_switch.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
-
-namespace hvl_test {
-
-inline bool ReferenceDataRequired()
-{
-    const char* value = std::getenv("HVL_REQUIRE_REFERENCE_DATA");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
-
-} // namespace hvl_test
 
 // Returns from the test (or SetUp) with a skip, or with a failure under the
 // switch. The message is a stream expression: "grid " << path << " is absent".
-#define HVL_SKIP_WITHOUT_REFERENCE(message)                                                                            \
-    do {                                                                                                               \
-        if (::hvl_test::ReferenceDataRequired())                                                                       \
-            GTEST_FAIL() << message << " (HVL_REQUIRE_REFERENCE_DATA is set: reference data must be present)";        \
-        else                                                                                                           \
-            GTEST_SKIP() << message;                                                                                   \
+#define HVL_SKIP_WITHOUT_REFERENCE(message)                                                                  \
+    do {                                                                                                     \
+        if (::hvl_test::ReferenceDataRequired())                                                             \
+            GTEST_FAIL() << message << ::hvl_test::kReferenceRequired;                                       \
+        else                                                                                                 \
+            GTEST_SKIP() << message;                                                                         \
     } while (0)
 
 // The form for one of several references a test goes through in a loop: the
@@ -37,8 +27,7 @@ inline bool ReferenceDataRequired()
 #define HVL_NOTE_WITHOUT_REFERENCE(message)                                                                  \
     do {                                                                                                     \
         if (::hvl_test::ReferenceDataRequired())                                                             \
-            ADD_FAILURE() << message                                                                         \
-                          << " (HVL_REQUIRE_REFERENCE_DATA is set: reference data must be present)";         \
+            ADD_FAILURE() << message << ::hvl_test::kReferenceRequired;                                      \
         else                                                                                                 \
             std::cout << message << "\n";                                                                    \
     } while (0)

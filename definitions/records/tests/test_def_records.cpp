@@ -1,5 +1,5 @@
 #include "definitions/records/DefRecords.h"
-#include "tools/test-support/reference_data.h"
+#include "tools/test-support/independent_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -153,8 +154,7 @@ TEST(DefRecords, TextsStayInsideTheirFields)
 // knows only the byte offsets of the format.
 TEST(DefRecords, FieldsLieWhereAnIndependentReaderFindsThem)
 {
-    if (std::system("python3 --version > /dev/null 2>&1") != 0)
-        HVL_SKIP_WITHOUT_REFERENCE("python3 is not available for the independent reader");
+    HVL_REQUIRE_PYTHON3();
 
     sSysDef sys;
     sys.nSize = 776;
@@ -269,20 +269,18 @@ TEST(DefRecords, FieldsLieWhereAnIndependentReaderFindsThem)
         out.write(reinterpret_cast<const char*>(&node), sizeof node);
         out.write(reinterpret_cast<const char*>(&obs), sizeof obs);
     }
-    const std::string command = "python3 " HVL_TEST_DATA_DIR "/read_def_records.py " + path;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const hvl_test::reader_output read =
+        hvl_test::RunPythonReader(HVL_TEST_DATA_DIR "/read_def_records.py", path);
+    ASSERT_EQ(read.status, 0) << read.text;
     std::map<std::string, std::string> got;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string s(line);
+    std::istringstream lines(read.text);
+    for (std::string s; std::getline(lines, s);) {
         while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
             s.pop_back();
         const size_t eq = s.find('=');
         if (eq != std::string::npos)
             got[s.substr(0, eq)] = s.substr(eq + 1);
     }
-    ASSERT_EQ(pclose(pipe), 0);
 
     const std::map<std::string, std::string> expected = {
         {"sys.size", "776"},

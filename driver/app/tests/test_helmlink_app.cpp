@@ -823,8 +823,8 @@ std::string GoneReadLine(int fd, int timeoutMs)
     return std::string();
 }
 
-// Regression (issue 57): with its core killed, the driver ran on without
-// end, holding the autopilot's connection open and silent.
+// A driver whose core is killed must end, not hold the autopilot's
+// connection open and silent for ever.
 // Starts the core simulator with these arguments, its standard output on a
 // pipe whose reading end comes back in `output`.
 bool SpawnCore(std::vector<std::string> args, pid_t& core, int& output)

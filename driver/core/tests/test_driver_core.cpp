@@ -345,9 +345,9 @@ TEST_F(DriverCoreTest, LoopAnswersEveryCommandAndEndsOnExit)
     }
 }
 
-// Regression (issue 57): without a current project the driver made its
-// paths from the empty project folder, looked for "/TEMP/AutoPilotTrack.zmtline"
-// at the file system's root and would have loaded a file there.
+// Without a current project no path may be made from the empty project
+// folder: that would look for "/TEMP/AutoPilotTrack.zmtline" at the file
+// system's root and load a file there.
 TEST_F(DriverCoreTest, WithoutAProjectNoPathIsMadeAndNoFileWritten)
 {
     FakeView view;

@@ -1,5 +1,5 @@
-// The update step's pass when nothing is new (issue 57: the worker took the
-// result buffers' cross-process lock about 1,000 times a second while idle).
+// The update step's pass when nothing is new, which must not take the
+// result buffers' cross-process lock about 1,000 times a second while idle.
 // Such a pass looks at the buffers' change stamps only: it returns while the
 // core holds both buffers' locks, and the next write is read again.
 #include "driver/core/tests/step_fixture.h"

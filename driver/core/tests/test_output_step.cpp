@@ -186,9 +186,8 @@ int AcceptWithin(int listening, int timeoutMs)
 
 } // namespace
 
-// Regression (issue 57): the first message after the autopilot died was
-// reported sent and silently lost, the write succeeding into the dead
-// connection. The peer here goes as a killed process goes (the system
+// The first message after the autopilot died must not be reported sent and
+// lost, as a write into the dead connection succeeds. The peer here goes as a killed process goes (the system
 // closes its sockets), then listens again on the same port.
 TEST_F(OutputStepTest, APeerKilledAndRestartedLosesNoMessageReportedSent)
 {
@@ -235,9 +234,9 @@ TEST_F(OutputStepTest, APeerKilledAndRestartedLosesNoMessageReportedSent)
     EXPECT_EQ(received, expected) << "every message reported sent arrived once";
 }
 
-// Regression (issue 57): ports outside 1-65535 from the settings gave
-// "Unable to output data string" (-1) or "NO CONNECTION WITH TCP SERVER"
-// (70000), neither naming the port. They are refused without an attempt.
+// Ports outside 1-65535 from the settings are refused without an attempt,
+// with a status naming the port, not "Unable to output data string" (-1) or
+// "NO CONNECTION WITH TCP SERVER" (70000).
 TEST_F(OutputStepTest, APortOutside1To65535IsRefusedWithAStatusNamingIt)
 {
     const struct {

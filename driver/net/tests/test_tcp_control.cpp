@@ -188,8 +188,8 @@ TEST(TcpControl, DeadPeerFailsTheFirstSendAndTheNextAttemptConnects)
     EXPECT_FALSE(tcp.Connect("127.0.0.1", listener.Port(), CTCPControl::DefaultBufferSize));
 }
 
-// Regression (issue 57): a send into a connection the peer had closed was
-// reported done and its message lost. The look before a send sees a close
+// A send into a connection the peer has closed must not be reported done
+// with its message lost. The look before a send sees a close
 // and a reset without waiting and leaves NotConnected, so the output step
 // connects again at once; a live connection stays.
 TEST(TcpControl, CheckConnectionSeesAPeerThatClosedOrReset)

@@ -225,10 +225,10 @@ TEST_F(HelmLinkLogTest, TheDialogOpensBothLogsInTheProjectsLogFolderAndAppendsOn
     EXPECT_EQ(both.substr(first.size(), 18), "\r\n--- Settings at ");
 }
 
-// Regression (issue 57): the results grid said "Logging: Enabled" in the
-// demo, whose project had no LogFiles folder, while nothing was logged. The
-// row says enabled only while both logs are open; why they are not goes to
-// the log facility.
+// The results grid must not say "Logging: Enabled" while nothing is logged
+// (a project without a LogFiles folder, as the demo's). The row says
+// enabled only while both logs are open; why they are not goes to the log
+// facility.
 TEST_F(HelmLinkLogTest, TheLoggingRowSaysEnabledOnlyWhileTheLogsAreOpen)
 {
     const struct {

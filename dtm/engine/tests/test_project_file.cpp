@@ -270,7 +270,7 @@ TEST_F(bad_file_test, changed_signature_and_oversized_counts_are_refused)
 
 // The check value is zlib's CRC-32: the published check value of
 // "123456789", and zlib's CRC of the stored fixture project_v1.pro (made by
-// python3 -c "import zlib; print('%08x' % zlib.crc32(open('project_v1.pro', 'rb').read()))"
+// /usr/bin/python3 -c "import zlib; print('%08x' % zlib.crc32(open('project_v1.pro', 'rb').read()))"
 // into project_v1.crc32). A written file ends with the CRC of what precedes it.
 TEST_F(project_file_test, the_check_value_is_zlibs_crc32_of_the_bytes_before_it)
 {

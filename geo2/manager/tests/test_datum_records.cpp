@@ -176,7 +176,7 @@ TEST(CoordinateManagerRecords, ReplaceByIndexAndByName)
     Hvl::geo2::transverse_mercator tm;
     m.set_map_projection(&tm, true);
 
-    // A name of no record changes nothing (it used to overwrite the current record).
+    // A name of no record changes nothing (the current record is not overwritten).
     EXPECT_EQ(m.replace_datum("Tokyo", records_datum("Tokyo", "Bessel 1841", 6377397.155, 299.1528128)), -1);
     EXPECT_EQ(m.datum_at(0)->name(), "ED50");
     EXPECT_EQ(m.datum_count(), 3);

@@ -5,12 +5,14 @@
 #include "geo2/manager/crs_transform.h"
 
 #include "geo2/manager/tests/crs_transform_fixture.h"
+#include "tools/test-support/proj_grid_required.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,6 +47,27 @@ std::vector<sample_row> sample_rows()
     return rows;
 }
 
+// The pairs whose cs2cs value took a proj-data grid, with the grids
+// (tests/data/epsg_pair_sample_grids.txt, make_epsg_pair_sample_grids.py).
+std::map<std::pair<int, int>, std::vector<std::string>> grid_pairs()
+{
+    std::map<std::pair<int, int>, std::vector<std::string>> pairs;
+    std::ifstream in(mgrtest::data_path("epsg_pair_sample_grids.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int source = 0, target = 0;
+        fields >> source >> target;
+        auto& names = pairs[{source, target}];
+        for (std::string name; fields >> name;)
+            if (name != "-")
+                names.push_back(name);
+    }
+    return pairs;
+}
+
 class EpsgPairSample : public mgrtest::crs_transform_fixture {};
 
 // Metres between two points of the target (degrees counted on the earth).
@@ -61,7 +84,9 @@ double apart(bool geographic, double x, double y, double u, double v)
 // where PROJ takes its ballpark too), each with a message; a CRS or a
 // transform that cannot be made says so. Where both libraries apply a
 // transformation of the dataset but not the same one, the pair is named
-// below with the bound of the difference.
+// below with the bound of the difference. A pair whose cs2cs value took a
+// proj-data grid is compared only where the grid is installed (a note, or
+// a failure under the reference-data switch, names it otherwise).
 TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
 {
     struct chosen_apart {
@@ -97,10 +122,23 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
     };
     const std::vector<sample_row> rows = sample_rows();
     ASSERT_GE(rows.size(), 300u);
+    const auto with_grids = grid_pairs();
+    ASSERT_GE(with_grids.size(), 3u);
     int agreeing = 0;
     int flagged = 0;
     for (const sample_row& r : rows) {
         SCOPED_TRACE("EPSG:" + std::to_string(r.source) + " -> EPSG:" + std::to_string(r.target));
+        const auto grids = with_grids.find({r.source, r.target});
+        if (grids != with_grids.end()) {
+            const auto absent = std::find_if_not(grids->second.begin(), grids->second.end(),
+                                                 hvl_test::proj_data_settings::installed);
+            if (absent != grids->second.end()) {
+                HVL_NOTE_WITHOUT_REFERENCE(
+                    "EPSG:" << r.source << " -> EPSG:" << r.target << ": cs2cs took the proj-data grid "
+                            << *absent << ", which is absent (apt-get install proj-data): not compared");
+                continue;
+            }
+        }
         const auto from = epsg_entry(r.source);
         const auto to = epsg_entry(r.target);
         if (!from->ok || !to->ok) {

@@ -47,7 +47,7 @@ TEST(Geodesics, InverseAndDirectMatchGeodSolveOnThousandPairs)
     EXPECT_LT(worst_p, geodesic_tol_m);
 }
 
-// Iterations that stop without converging used to return a distance 20 km
+// Iterations that stop without converging throw, not return a distance 20 km
 // off on the equator 0.5 degrees short of antipodal.
 TEST(Geodesics, NearlyAntipodalPairsThrowInsteadOfWrongDistance)
 {

@@ -167,7 +167,7 @@ TEST(ProjectionItem, ScaleFactorAndAxisScalesEdgeCases)
     EXPECT_EQ(zero.axis_scales(), vertex3(1.0, 1.0, 1.0));
 }
 
-// A text that is not a number used to become a central meridian of 0.
+// A text that is not a number does not become a central meridian of 0.
 TEST(ProjectionItem, TextThatIsNotANumberChangesNothing)
 {
     recording_item item;

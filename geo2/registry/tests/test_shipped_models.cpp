@@ -354,6 +354,7 @@ TEST(ShippedModels, ShiftsBuildThroughTheWktBuilderAndMatchHgridshift)
             references[file].push_back(r);
         }
     }
+    int compared = 0;
     for (const char* name : {"Shift/DHDN_ETRS89_BETA2007.wkt", "Shift/NZGD49_NZGD2000_nzgd2kgrid0005.wkt"}) {
         SCOPED_TRACE(name);
         const Hvl::geo2::wkt::wkt_object tree(shipped_text(name));
@@ -391,7 +392,12 @@ TEST(ShippedModels, ShiftsBuildThroughTheWktBuilderAndMatchHgridshift)
             EXPECT_NEAR(back->value().x, r[4] * shipped_deg, 1e-10);
             EXPECT_NEAR(back->value().y, r[5] * shipped_deg, 1e-10);
         }
+        ++compared;
     }
+    if (compared == 0)
+        HVL_SKIP_WITHOUT_REFERENCE(
+            "every proj-data grid of the shipped shifts is absent (apt-get install proj-data): "
+            "nothing compared");
 }
 
 TEST(ShippedModels, GridHeadersReadAsGdalinfoReportsThem)
@@ -424,6 +430,7 @@ TEST(ShippedModels, GridHeadersReadAsGdalinfoReportsThem)
         {"BETA2007.gsb", "Shift/DHDN_ETRS89_BETA2007.wkt"},
         {"nzgd2kgrid0005.gsb", "Shift/NZGD49_NZGD2000_nzgd2kgrid0005.wkt"},
     };
+    int compared = 0;
     for (const auto& [file, g] : grids) {
         SCOPED_TRACE(file);
         if (!std::filesystem::exists(regtest::proj_grid(file))) {
@@ -453,5 +460,10 @@ TEST(ShippedModels, GridHeadersReadAsGdalinfoReportsThem)
         EXPECT_NEAR(loader->x_limits().max, g.origin_x + g.step_x * (g.nx - 0.5), tol_deg);
         EXPECT_NEAR(loader->y_limits().max, g.origin_y + g.step_y / 2, tol_deg);
         EXPECT_NEAR(loader->y_limits().min, g.origin_y + g.step_y * (g.ny - 0.5), tol_deg);
+        ++compared;
     }
+    if (compared == 0)
+        HVL_SKIP_WITHOUT_REFERENCE(
+            "every proj-data grid of the shipped models is absent (apt-get install proj-data): "
+            "nothing compared");
 }

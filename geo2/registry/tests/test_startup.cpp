@@ -219,8 +219,8 @@ TEST_F(startup_test, stop_without_start_releases_the_loader_registries)
     EXPECT_FALSE(Hvl::geo2::loader_registry::instance().is_registered("zmt"));
 }
 
-// A start that throws used to leave a half-started library that every later
-// start took for a running one.
+// A start that throws leaves no half-started library that a later start
+// would take for a running one.
 TEST_F(startup_test, a_failed_start_leaves_nothing_and_the_next_start_tries_again)
 {
     geo_tree::InstallDataTree();

@@ -43,7 +43,7 @@ const pb_projcs_case pb_projcs_cases[] = {
      R"(PARAMETER["latitude_of_origin",0],PARAMETER["false_easting",0],PARAMETER["false_northing",0],)"
      R"(UNIT["metre",1]])",
      true, ""},
-    // Issue 59: a missing parameter was read as 0 and the build succeeded.
+    // A missing parameter fails the build; it is never read as 0.
     {"a needed parameter missing",
      R"(PROJCS["P",PROJECTION["Transverse_Mercator"],PARAMETER["central_meridian",3],)"
      R"(PARAMETER["false_easting",0],PARAMETER["false_northing",0],UNIT["metre",1]])",

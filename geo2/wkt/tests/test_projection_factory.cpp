@@ -120,8 +120,8 @@ const factory_row factory_rows[] = {
      &typeid(hotine_oblique_mercator), 1, -1, 5, 46, 1000, 2000, 0.9996, S, S, 30, 30},
     {"H2", "Hotine_Oblique_Mercator_Azimuth_Center", FACTORY_CENTRE FACTORY_ORIGIN "rectified_grid_angle=31",
      &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 31},
-    // Issue 59: a missing grid angle was 0 here, turning ESRI's texts of
-    // 9815 (no grid angle written, meaning the azimuth) by the azimuth.
+    // A missing grid angle is the azimuth, as ESRI's texts of 9815 mean it
+    // (taken as 0, their grids would be turned by the azimuth).
     {"H2 variant b, grid angle from azimuth", "Hotine Oblique Mercator (variant B)", FACTORY_CENTRE FACTORY_ORIGIN,
      &typeid(hotine_oblique_mercator), 2, -1, 5, 46, 1000, 2000, 1, S, S, 30, 30},
     {"H2 oblique", "Oblique_Mercator", FACTORY_CENTRE FACTORY_ORIGIN, &typeid(hotine_oblique_mercator), 2, -1, 5, 46,

@@ -111,7 +111,7 @@ TEST(WktProjectionFactoryNames, TheWkt1NameComesFirst)
     EXPECT_NEAR(p->origin().x, 3 * fn_deg, 1e-15);
 }
 
-// Issue 59, item 3: a needed parameter missing names method and parameter.
+// A needed parameter missing names method and parameter.
 TEST(WktProjectionFactoryNames, NeededParametersAndTheirMessages)
 {
     const struct {
@@ -186,7 +186,7 @@ TEST(WktProjectionFactoryNames, ScaleFactorsOfZeroOrBelowAreRefused)
         }
 }
 
-// Issue 59, item 4: names the keyword tests would take for a supported
+// Names the keyword tests would take for a supported
 // method, and names no test accepts, are refused alike.
 TEST(WktProjectionFactoryNames, UnsupportedMethodsAreRefused)
 {
@@ -214,7 +214,7 @@ TEST(WktProjectionFactoryNames, UnsupportedMethodsAreRefused)
         EXPECT_EQ(fn_build(name, all, message), nullptr);
         EXPECT_EQ(message, "Projection method " + std::string(name) + " is not supported. ");
     }
-    // The names the Part's tests name stay supported.
+    // Supported methods whose names resemble those above are built.
     for (const char* name : {"Oblique_Stereographic", "Double_Stereographic", "Stereographic_North_Pole",
                              "Hotine_Oblique_Mercator_Azimuth_Center", "Transverse_Mercator", "Cassini_Soldner"}) {
         SCOPED_TRACE(name);

@@ -1,4 +1,4 @@
-// PROJ's WKT1 of real systems through the projection factory (issue 59):
+// PROJ's WKT1 of real systems through the projection factory:
 // the methods PROJ writes with EPSG parameter names (9826, 9830), the
 // Cassini-Soldner inverse, methods no class here computes, the projection
 // operation's check of inverse results, and every EPSG projected system of
@@ -149,9 +149,10 @@ class ProjectionReproducers : public ::testing::Test
     std::map<std::string, rp_area> areas;
 };
 
-// Issue 59, items 1, 2 and 5: EPSG:3052 (9826) was built with origin (0, 0)
-// and failed every forward; EPSG:2985/2986 (9830) kept longitude 0 and false
-// origin (0, 0), 5,000 km off; Cassini-Soldner came back 5e-9 rad off.
+// The methods PROJ writes with EPSG parameter names read those names: read
+// as origin (0, 0), EPSG:3052 (9826) fails every forward, and with longitude 0
+// and false origin (0, 0) EPSG:2985/2986 (9830) lie 5,000 km off; the
+// Cassini-Soldner inverse lands on PROJ's point, not 5e-9 rad off.
 TEST_F(ProjectionReproducers, SupportedMethodsGiveTheReferenceCoordinates)
 {
     ASSERT_EQ(points.size(), 8u);
@@ -188,17 +189,16 @@ TEST_F(ProjectionReproducers, CassiniSoldnerRoundTripOverTheAreaOfUse)
             }
         EXPECT_LE(worst, rp_round_trip_rad);
     }
-    // The issue's point: PROJ's latitude back is 0.554330143928.
+    // A point of EPSG:28191 whose latitude back is 0.554330143928 in PROJ.
     const rp_built palestine = rp_build(texts.at("EPSG:28191"));
     ASSERT_NE(palestine.projection, nullptr);
     const vertex3 back = palestine.projection->inverse()->apply(vertex3(554592.1622, 137001.5964, 0.0));
     EXPECT_NEAR(back.y, 0.554330143928, 1e-11);
 }
 
-// Issue 59, item 1: the whole text of EPSG:3052 built into a coordinate
-// manager whose projection failed every forward; now the manager's
+// The whole text of EPSG:3052 built into a coordinate manager: its
 // projection gives PROJ's coordinates, and a text without a needed
-// parameter fails the whole build instead of handing a stand-in on.
+// parameter fails the whole build, handing no stand-in on.
 TEST_F(ProjectionReproducers, WholeTextIntoTheCoordinateManager)
 {
     const std::string text = texts.at("EPSG:3052");
@@ -225,7 +225,7 @@ TEST_F(ProjectionReproducers, WholeTextIntoTheCoordinateManager)
     EXPECT_EQ(manager.map_projection(), nullptr);
 }
 
-// Issue 59, item 4: each was built as another method (Laborde as Hotine,
+// Each is refused, not built as a method it resembles (Laborde as Hotine,
 // the near-conformal Lambert as LCC 1SP, the zoned TM as one TM on meridian
 // 0, ESRI's two stereographics as the double stereographic).
 TEST_F(ProjectionReproducers, UnsupportedMethodsAreRefused)
@@ -250,7 +250,7 @@ TEST_F(ProjectionReproducers, UnsupportedMethodsAreRefused)
     }
 }
 
-// Issue 59, item 3: a needed parameter the text lacks refuses the PROJCS
+// A needed parameter the text lacks refuses the PROJCS
 // with the method and the parameter, under whichever name it is looked for.
 TEST_F(ProjectionReproducers, MissingParameterNamesMethodAndParameter)
 {
@@ -279,8 +279,8 @@ TEST_F(ProjectionReproducers, MissingParameterNamesMethodAndParameter)
     }
 }
 
-// Issue 59, item 6: ESRI:54028 (World_Cassini) far from its meridian came
-// back with latitude 61,614 rad. The projection operation refuses inverse
+// ESRI:54028 (World_Cassini) far from its meridian gives latitude 61,614 rad
+// unchecked. The projection operation refuses inverse
 // results that are no position, for every family, and keeps no value.
 TEST_F(ProjectionReproducers, InverseResultsThatAreNoPositionAreUndefined)
 {

@@ -2,9 +2,21 @@
 # One failing run of epsg_query: sets the case up in a scratch folder, runs
 # the program and prints its standard error, the number of its lines and its
 # exit status, for the test's pattern to check. The cases of a cut dataset
-# need the sqlite3 program.
+# need the sqlite3 program: without it a case ends with status 77 (ctest's
+# skip), or 1 under HVL_REQUIRE_REFERENCE_DATA, with a line naming it.
 #   failure_case.sh EPSG_QUERY DATASET SCRATCH CASE
 query=$1 dataset=$2 scratch=$3 case=$4
+case $case in
+no_parameter_values | no_areas | no_paths | empty_paths)
+    if ! command -v sqlite3 > /dev/null 2>&1; then
+        if [ -n "${HVL_REQUIRE_REFERENCE_DATA:-}" ] && [ "$HVL_REQUIRE_REFERENCE_DATA" != 0 ]; then
+            echo "the sqlite3 program is absent (apt-get install sqlite3) (HVL_REQUIRE_REFERENCE_DATA is set: reference data must be present)"
+            exit 1
+        fi
+        echo "the sqlite3 program is absent (apt-get install sqlite3): the cut dataset of $case is not made"
+        exit 77
+    fi ;;
+esac
 rm -rf "$scratch" && mkdir -p "$scratch" || exit 99
 cd "$scratch" || exit 99
 out=out.txt

@@ -12,7 +12,7 @@ out=esri_wkt1_reference.txt
 echo '# code, lon lat, cs2cs x y, GEOGCS, PROJCS (tab-separated): projinfo -o WKT1_ESRI --single-line -q <code>; echo "<lon> <lat>" | cs2cs -f %.4f "<GEOGCS>" "<PROJCS>" (PROJ 9.1.1, make_esri_wkt1_reference.sh)' > $out
 while read -r code lon lat; do
     projcs=$(projinfo -o WKT1_ESRI --single-line -q "$code")
-    geogcs=$(printf '%s' "$projcs" | python3 -c '
+    geogcs=$(printf '%s' "$projcs" | /usr/bin/python3 -c '
 import sys
 s = sys.stdin.read()
 i = s.index("GEOGCS[")

@@ -6,9 +6,11 @@
 #include "geo2/grids/loader_registry.h"
 #include "geo2/manager/crs_transform.h"
 #include "geo2/manager/process_transform_manager.h"
+#include "geo2/objects/settings_source.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/registry_instance.h"
 #include "geo2/registry/startup.h"
+#include "tools/test-support/reference_switch.h"
 
 #include <cmath>
 #include <cstdio>
@@ -86,7 +88,15 @@ int main()
         std::printf("%lld to %lld: %.3f %.3f (transformation %lld)\n", static_cast<long long>(pair.source),
                     static_cast<long long>(pair.target), x, y, static_cast<long long>(transform->transformation_code));
     }
-    // DHDN to ETRS89 over the BETA2007 grid of the data tree (EPSG:15948).
+    // DHDN to ETRS89 over the BETA2007 grid of the data tree (EPSG:15948);
+    // without proj-data's grid the run ends here as a skip (77), or fails
+    // under the reference-data switch.
+    if (g::current_settings()->find_file_in_any_directory("BETA2007.gsb").empty()) {
+        std::printf("proj-data grid BETA2007.gsb is absent from the geodesy data folders (apt-get install "
+                    "proj-data)%s\n",
+                    hvl_test::ReferenceDataRequired() ? hvl_test::kReferenceRequired : "");
+        return hvl_test::ReferenceDataRequired() ? 1 : 77;
+    }
     const uint32_t dhdn = manager.CrsIdFromWkt(crs_text(31467));
     const uint32_t etrs89 = manager.CrsIdFromWkt(crs_text(25832));
     g::CrsTransform* grid = manager.CreateTransform(dhdn, etrs89, 15948, true, 0);

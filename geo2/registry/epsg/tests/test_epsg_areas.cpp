@@ -142,9 +142,8 @@ TEST(EpsgAreas, LoadAreaAsksTheDatasetForWhatTheTableLacks)
     EXPECT_FALSE(registry.area_by_name("World", out));
 }
 
-// Regression (region without its area): a region name whose code the table
-// lacks used to give, and store, a whole-world area, so "USA" contained
-// every position on earth.
+// A region name whose code the table lacks gives no area: a whole-world
+// area, given and stored, would make "USA" contain every position on earth.
 TEST(EpsgAreas, RegionMissingFromTheTableIsNoArea)
 {
     epsg_test::fixture_registry fixture;

@@ -121,8 +121,8 @@ TEST(EpsgScripts, RebuildBuildsTheFixtureAndStaysClosed)
     EXPECT_EQ(built, expected);
 }
 
-// Regression (rebuild lost the dataset): the old dataset used to be deleted
-// before the scripts ran, and a failing data script still gave true.
+// A rebuild must not lose the dataset: the old one stays until the scripts
+// have run, and a failing data script gives false.
 TEST(EpsgScripts, FailingScriptLeavesTheOldDatasetByteForByte)
 {
     scratch_folder folder;

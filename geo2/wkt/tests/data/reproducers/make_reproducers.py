@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the fixtures of the projection reproducer tests (issue 59) from PROJ 9.1.1
+"""Writes the fixtures of the projection reproducer tests from PROJ 9.1.1
 and the EPSG dataset of the repository. Run from this folder:
     /usr/bin/python3 make_reproducers.py ../../../../../data/epsg/EPSGGeodeticDataset.db
 

@@ -1,0 +1,2 @@
+"""Writes the fixtures from the layout tables."""
+name = "the Parts"  # the parts of the name
