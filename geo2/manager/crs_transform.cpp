@@ -917,9 +917,17 @@ bool CrsTransform::BuildForward(int64_t code, bool direction, bool& record)
     const std::unique_ptr<transformation> t = BuildTransformation(text, working);
     if (!t)
         return false;
-    if (t->family() == transformation_family::grid)
+    if (t->family() == transformation_family::grid) {
         record = true;
+        grid_backward_ = GridRunsBackward(code);
+    }
     return BuildDatumStep(t.get(), working, direction, source->prime_meridian, target->prime_meridian);
+}
+
+bool CrsTransform::GridRunsBackward(int64_t code) const
+{
+    const registry_lock lock(*registry.mutex);
+    return registry.registry->transformation_grid_backward(code);
 }
 
 double CrsTransform::Accuracy(int64_t code) const
@@ -986,7 +994,7 @@ bool CrsTransform::BuildReverse(int64_t area)
     if (t && t->family() == transformation_family::grid) {
         if (BuildDatumStep(t.get(), working, true, source->prime_meridian, target->prime_meridian) && grid_step) {
             transformation_wkt = std::make_unique<wkt::wkt_object>(text);
-            grid_backward_ = true;
+            grid_backward_ = !GridRunsBackward(code);
             transformation_code = code;
             if (parametric != 0) {
                 RecordTransformation(-parametric);
@@ -1777,7 +1785,10 @@ bool CrsTransform::JoinPairOverManagers()
 
     coordinate_manager working;
     const std::unique_ptr<transformation> t = BuildTransformation(between, working);
-    if (!t || t->family() != transformation_family::helmert)
+    // The direct one an installed grid (RGF93 to NTF (2)): the source's
+    // manager applies it as its text runs, the grid's own direction.
+    const bool grid = direct && t && t->family() == transformation_family::grid && missing_grid_files(t.get()).empty();
+    if (!t || (t->family() != transformation_family::helmert && !grid))
         return false;
     // A time-dependent Helmert that gives no epoch: the ends completed to
     // WGS 84 would take the zero shifts of the two datums and never it.

@@ -200,6 +200,9 @@ private:
     bool BuildReverse(int64_t area);
     std::unique_ptr<transformation> BuildTransformation(const std::string& text, coordinate_manager& working);
     std::string TransformationText(int64_t code) const;
+    // Whether the installed grid of the dataset's transformation runs from
+    // its target to its source (the registry's name table).
+    bool GridRunsBackward(int64_t code) const;
     bool ThroughManagers(vertex3& p, bool with_height);
     // Status 3 and, unless one is given already, the point_message that
     // the stage refused the point for the reason.

@@ -26,6 +26,7 @@ constexpr double metres_per_degree = 111320.0;
 TEST_F(DirectOperations, BothRoutesTakeTheMostAccurateDirectOperation)
 {
     HVL_REQUIRE_PROJ_GRID("BETA2007.gsb");
+    HVL_REQUIRE_PROJ_GRID("ntf_r93.gsb");
     struct row {
         int source, target;
         int operation;    // the transformation both routes name; 0: not named
@@ -43,11 +44,12 @@ TEST_F(DirectOperations, BothRoutesTakeTheMostAccurateDirectOperation)
         // PROJ 9.1 takes Amersfoort to ETRS89 (8), newer than the committed
         // dataset; 1066 (Amersfoort to ETRS89 (2)) is 8 mm from it.
         {3034, 28992, 1066, 0.01, "Amersfoort to ETRS89 (8) is not in the dataset"},
-        // The dataset names the NTF grid rgf93_ntf.gsb, which proj-data
-        // ships as ntf_r93.gsb: no grid is found, both routes go through
-        // WGS 84 (NTF to WGS 84 (1), 1193), 0.6-1.9 m from PROJ's grid.
-        {4275, 4171, 0, 2.5, "the NTF grid is installed under another name"},
-        {4275, 2154, 0, 2.5, "the NTF grid is installed under another name"},
+        // The dataset's rgf93_ntf.gsb is proj-data's ntf_r93.gsb, whose
+        // header runs NTF to RGF93: RGF93 to NTF (2) applies it backward,
+        // NTF to RGF93 forward, before NTF to WGS 84 (1), 1193, 2 m.
+        {4275, 4171, 15958, 1e-3, "RGF93 to NTF (2) reversed, the ntf_r93 grid forward"},
+        {4275, 2154, 15958, 1e-3, "the same, then Lambert-93"},
+        {4171, 4275, 15958, 1e-3, "RGF93 to NTF (2), the ntf_r93 grid backward"},
     };
     int points = 0;
     for (const row& r : rows) {
@@ -82,7 +84,7 @@ TEST_F(DirectOperations, BothRoutesTakeTheMostAccurateDirectOperation)
             ++points;
         }
     }
-    EXPECT_EQ(points, 15);
+    EXPECT_EQ(points, 17);
 }
 
 } // namespace direct_operations

@@ -392,6 +392,10 @@ public:
     // grid loaders look (true for one that names none); the missing names in
     // `missing`, separated by ", ", when it is given.
     bool transformation_grids_installed(epsg_code code, std::string* missing = nullptr);
+    // Whether the installed grid of a transformation runs from its target to
+    // its source (its text is written in the grid's direction: the first CRS
+    // is the dataset's target).
+    bool transformation_grid_backward(epsg_code code);
     bool vertical_offset_between(epsg_code source, epsg_code target, epsg_code& code, double& offset);
 
     // ---- WKT text of an EPSG CRS --------------------------------------------------

@@ -35,8 +35,9 @@ struct operation_row {
 struct parameter_row {
     epsg_code code = 0;
     double value = 0.0;
-    std::string file; // empty for a number
+    std::string file; // empty for a number; the installed name of a grid
     epsg_code unit = 0;
+    bool backward = false; // the installed grid runs from the operation's target to its source
 };
 
 // The statement of the text on the connection (null on failure) and the
@@ -45,8 +46,9 @@ statement_handle prepare_on(sqlite3* connection, const std::string& sql, int& re
 // The transformation's row; false when there is none (a failing prepare is
 // reported in last_error).
 bool read_operation(epsg_registry& registry, epsg_code code, operation_row& row);
-// The operation's parameter value rows in the order SQLite gives them; false
-// when the statement cannot be prepared.
+// The operation's parameter value rows in the order SQLite gives them, a
+// grid file under the name proj-data installs it as; false when the
+// statement cannot be prepared.
 bool read_parameters(epsg_registry& registry, epsg_code code, std::vector<parameter_row>& rows);
 // value × factor(from) / factor(to) when both units are loaded and differ;
 // to 0 keeps the value.

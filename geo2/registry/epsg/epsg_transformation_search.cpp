@@ -309,6 +309,15 @@ bool epsg_registry::transformation_grids_installed(epsg_code code, std::string* 
     return installed;
 }
 
+bool epsg_registry::transformation_grid_backward(epsg_code code)
+{
+    std::vector<epsg_detail::parameter_row> parameters;
+    if (!epsg_detail::read_parameters(*this, epsg_detail::code_magnitude(code), parameters))
+        return false;
+    return std::any_of(parameters.begin(), parameters.end(),
+                       [](const epsg_detail::parameter_row& p) { return p.backward; });
+}
+
 bool epsg_registry::vertical_offset_between(epsg_code source, epsg_code target, epsg_code& code, double& offset)
 {
     if (db_handle_ == nullptr)

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Hvl::geo2
@@ -54,6 +55,24 @@ bool read_operation(epsg_registry& registry, epsg_code code, operation_row& row)
     return true;
 }
 
+namespace
+{
+
+// The grids proj-data installs under another name than the dataset's (as
+// PROJ's grid_alternatives maps them), and whether the installed file runs
+// from the operation's target to its source (ntf_r93.gsb's header reads NTF
+// to RGF93, the dataset's RGF93 to NTF (2) the other way).
+struct installed_grid_name {
+    const char* dataset;
+    const char* installed;
+    bool backward;
+};
+constexpr installed_grid_name installed_grid_names[] = {
+    {"rgf93_ntf.gsb", "ntf_r93.gsb", true},
+};
+
+} // namespace
+
 bool read_parameters(epsg_registry& registry, epsg_code code, std::vector<parameter_row>& rows)
 {
     const std::string sql = "SELECT parameter_code,parameter_value,param_value_file_ref,uom_code FROM "
@@ -69,6 +88,11 @@ bool read_parameters(epsg_registry& registry, epsg_code code, std::vector<parame
         row.code = code_column(raw, 0);
         row.value = sqlite3_column_double(raw, 1);
         row.file = trimmed(epsg_registry::column_text(raw, 2));
+        for (const installed_grid_name& name : installed_grid_names)
+            if (row.file == name.dataset) {
+                row.file = name.installed;
+                row.backward = name.backward;
+            }
         row.unit = code_column(raw, 3);
         rows.push_back(row);
     }
@@ -264,8 +288,13 @@ std::string epsg_registry::transformation_wkt_by_code(epsg_code code, int mode, 
             return helmert_transformation_wkt(code, mode, err);
         std::vector<parameter_row> parameters;
         if (read_parameters(*this, positive, parameters) && method_name_table_.count(row.method) != 0) {
-            text = transformation_head(*this, mode, row.name, sign < 0 ? row.target : row.source,
-                                       sign < 0 ? row.source : row.target,
+            // A grid that runs the other way is written in its own direction,
+            // so that a reader of the text applies it forward.
+            const bool backward = std::any_of(parameters.begin(), parameters.end(),
+                                              [](const parameter_row& p) { return p.backward; });
+            const bool reverse = (sign < 0) != backward;
+            text = transformation_head(*this, mode, row.name, reverse ? row.target : row.source,
+                                       reverse ? row.source : row.target,
                                        transformation_method_keyword(row.method), err);
             parameter_map table;
             for (const parameter_row& p : parameters) {

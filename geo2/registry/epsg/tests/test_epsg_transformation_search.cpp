@@ -101,6 +101,38 @@ TEST(EpsgTransformationSearch, GridsAreCandidatesWhereTheirFilesAreInstalled)
     EXPECT_EQ(registry.find_transformation(4272, 4167, 3285, 1, version), 1701);
 }
 
+// The dataset's rgf93_ntf.gsb of RGF93 to NTF (2) is installed as proj-data's
+// ntf_r93.gsb, whose header runs NTF to RGF93 (as PROJ's grid_alternatives
+// maps it): the transformation is found under that name and written in the
+// grid's direction, NTF first; its reverse and other grids keep their order.
+TEST(EpsgTransformationSearch, AGridInstalledUnderAnotherNameRunsItsOwnWay)
+{
+    HVL_REQUIRE_PROJ_GRID("ntf_r93.gsb");
+    epsg_registry registry(epsg_test::dataset_path);
+    EPSG_REQUIRE_LOADED(registry);
+    const auto previous = install_settings_source(std::make_shared<hvl_test::proj_data_settings>());
+    std::string missing;
+    EXPECT_TRUE(registry.transformation_grids_installed(15958, &missing)) << missing;
+    std::string version;
+    EXPECT_EQ(registry.find_transformation(4171, 4275, 0, 1, version), 15958);
+    EXPECT_TRUE(registry.transformation_grid_backward(15958));
+    EXPECT_TRUE(registry.transformation_grid_backward(-15958));
+    EXPECT_FALSE(registry.transformation_grid_backward(15948));
+    EXPECT_FALSE(registry.transformation_grid_backward(1193));
+    const auto first_crs = [&](epsg_code code) {
+        const std::string text = registry.transformation_wkt_by_code(code, 0, nullptr);
+        const std::size_t at = text.find("GEOGCS[\"");
+        return at == std::string::npos ? std::string() : text.substr(at + 8, text.find('"', at + 8) - at - 8);
+    };
+    const std::string text = registry.transformation_wkt_by_code(15958, 0, nullptr);
+    EXPECT_NE(text.find("\"ntf_r93.gsb\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("rgf93_ntf"), std::string::npos) << text;
+    EXPECT_EQ(first_crs(15958), "NTF");
+    EXPECT_EQ(first_crs(-15958), "RGF93");
+    EXPECT_EQ(first_crs(15948), "DHDN");
+    install_settings_source(previous);
+}
+
 // The last pass takes any overlap but no transformation whose area misses
 // the area of interest: Indian 1975 in UTM zone 47N's area gets Thailand's
 // 1812, never the Bongkot field's 1537 (102.2-103.1 E) east of the zone.
