@@ -326,7 +326,7 @@ void CTideStrategyWithSources::read_fields(IArchive& archive, const char* reader
         reject_version(archive, reader);
     archive >> _option >> _value;
     if (version == 1) {
-        // Settings the first layout carried and that are no longer used.
+        // Settings the first layout carries and nothing reads.
         float dropped_real = 0.0F;
         int32_t dropped_int = 0;
         archive >> dropped_real >> dropped_int;

@@ -1,9 +1,9 @@
 // The grid import of the published formats.
 //
-// Departures from the suite's own behaviour, each for a fault it had:
+// What the import guards:
 // - The byte order of a GTX file is the one whose header is plausible
 //   (latitude origin within +-90, positive spacings, counts the file can
-//   hold), not a guess from the upper 16 bits of the counts, which took
+//   hold), not a guess from the upper 16 bits of the counts, which would take
 //   valid little-endian grids of 65536 rows or more for big-endian ones.
 // - Header counts and spacings decide no allocation unchecked: a grid whose
 //   values the file cannot hold (binary formats: its value bytes; text
@@ -11,9 +11,9 @@
 //   spacings that are not positive (no nodes).
 // - Values are read from the file's bytes with bounds checks; a short file
 //   ends the values.
-// - IGN values are placed by the file's order code (its storage order);
-//   they filled storage order 0 whatever the code said. A code other than
-//   1 to 4 is refused.
+// - IGN values are placed by the file's order code (its storage order),
+//   not in storage order 0 whatever the code says. A code other than 1 to 4
+//   is refused.
 #include "geoid/GeoidGridImport.h"
 
 #include "geoid/GeoidData.h"

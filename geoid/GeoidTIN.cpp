@@ -1,9 +1,10 @@
 // The triangulated-network source over the geo2 TIN height shift.
 //
-// Departures from the suite's own behaviour:
+// What the source guards:
 // - The network is asked in the order the geo2 TIN shift needs: prepare
 //   (inside the bounds, and the triangle holding the position found and
-//   made current) before apply, where the suite tested containment alone.
+//   made current) before apply; containment alone does not make a triangle
+//   current.
 // - Exceptions of the library while a network is built are caught: the
 //   load fails instead of ending the program.
 // - A PRO drawing that gives no network is logged as such, so that a

@@ -13,9 +13,9 @@
 // digits: only then is the gain at zero frequency 1 to rounding, which the
 // settled start of each pass relies on.
 //
-// Departures from the original rules:
+// What the smoothing guards:
 // - A smoothing level outside 1 to 7 is refused with a line on the standard
-//   error stream instead of a message box: the driver sets the level on its
+//   error stream, not a message box: the driver sets the level on its
 //   worker thread, where a modal box would stop the output until clicked.
 // - The cross-track form without a reference line, or with a line without
 //   sections, does nothing: the elements stay unchanged and unflagged.

@@ -4,10 +4,10 @@
 // r the signed radius, L the horizontal length; along is measured from S in the
 // direction of travel, cross positive to the right of it.
 //
-// Departures from the original rules:
+// What the section guards:
 // - A position before the start of an arc is related to the nearer end's
-//   tangent, as one beyond its end is; the angular measure kept before would
-//   extrapolate along the circle (far beyond -L on the far side).
+//   tangent, as one beyond its end is; an angular measure would extrapolate
+//   along the circle (far beyond -L on the far side).
 // - The point cache knows whether it holds a real query, so that a query at
 //   (0, 0, 0) with heading 0 on a fresh section is computed, not answered with
 //   the cleared record.

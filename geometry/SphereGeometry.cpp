@@ -1,9 +1,9 @@
 // Spherical navigation in minutes of arc.
 //
-// Departures from the plain textbook formulas, each for a fault seen in use:
+// What the formulas guard beyond their plain textbook forms:
 // - every asin/acos argument is clamped to [-1, 1]: rounding pushes the haversine
-//   of antipodal points and the cross-track cosines just past 1, which gave NaN or
-//   a distance of 0 nm for points half the world apart;
+//   of antipodal points and the cross-track cosines just past 1, which would give NaN
+//   or a distance of 0 nm for points half the world apart;
 // - the clothoid dead reckoning uses, for a vanishing rate of turn, the limit of
 //   its constant-rate form to first order in the rate, so that the two forms meet.
 

@@ -1,13 +1,13 @@
 // Survey lines: building, KP numbering, storage, the active section search and
 // the queries a vessel steers by.
 //
-// Departures from the original rules:
+// What the line guards:
 // - Reading checks the stored section count: a negative count is refused, and
 //   the list grows as sections are read instead of being sized to the count
 //   first, so a corrupt count cannot claim memory the data does not hold. A
 //   line is committed only when it was read completely.
 // - MergeSections joins a range that starts at section 0 into one section like
-//   any other range, instead of deleting the sections before its last one; a
+//   any other range, deleting none of the sections before its last one; a
 //   range that reaches the last section still cuts the line there.
 // - SetKpRange also brings the rising-KP flag up to date, which the KP search
 //   relies on.

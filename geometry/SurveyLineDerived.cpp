@@ -2,13 +2,13 @@
 // moved sideways and along itself), a copy with arcs replaced by chords and a
 // copy with sections cut into pieces of limited length.
 //
-// Departures from the original rules:
+// What the derived lines guard:
 // - BuildBargeTrack remembers what it last built per target line, not once
 //   for the whole process: building two tracks of one source into two lines
 //   builds both, and a cleared line is never taken as already built.
 // - SplitSections gives the parts of a divided section KPs interpolated
-//   between the section's own start and end KPs, instead of restarting them
-//   from the vertex before by length (which lost the source KPs and made KP
+//   between the section's own start and end KPs, not restarted from the
+//   vertex before by length (which would lose the source KPs and make KP
 //   jumps where divided and whole sections meet).
 
 #include "geometry/SurveyLine.h"

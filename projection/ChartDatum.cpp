@@ -1,11 +1,11 @@
 // The chart datum: definition from a height-model record, its models, the
 // height transformation and the working copies of model files.
 //
-// Departures from the suite's own behaviour, each for a fault it had:
+// What the chart datum guards:
 // - A failed datum or form conversion is told by Transform's success flag
-//   (the height change alone never showed a failure), so 0x1000 is set.
+//   (the height change alone cannot show a failure), so 0x1000 is set.
 // - For a geoid id of 0 or less the geoid and level datums are the reference
-//   datum (|reference + id| named an unrelated slot for a selector).
+//   datum (|reference + id| would name an unrelated slot for a selector).
 // - Working copies have a name unique to the object, take only the last
 //   path component of the file name (both separators) as the copy's name,
 //   refuse names with a ".." component, and each object deletes only the
@@ -14,7 +14,7 @@
 //   the new definition would otherwise keep the old models (BuildModels
 //   builds only a missing one) or lose them unreleased.
 // - The WGS 84 and GRS 80 datum searches walk the set-up's two datum
-//   indices; counting 0 to count - 1 missed a datum in any slot above 1.
+//   indices; counting 0 to count - 1 would miss a datum in any slot above 1.
 #include "projection/ChartDatum.h"
 
 #include <algorithm>

@@ -4,11 +4,11 @@
 // the heights of survey position and point records through the chart
 // datum.
 //
-// Departures from the suite's own behaviour, each for a fault it had:
+// What the records guard:
 // - A level argument is read with GetLevelModelId, so the forms that pass a
-//   packed code keep its level model (its low 16 bits named the geoid).
+//   packed code keep its level model (its low 16 bits name the geoid).
 // - SetDefinitionRaw releases models that are still built before it copies
-//   (the copy has no model pointers, so they were lost unreleased).
+//   (the copy has no model pointers, so they would be lost unreleased).
 // - Texts of height-model records are compared within their 260-byte
 //   fields, which need not hold a terminator.
 #include "projection/ChartDatum.h"

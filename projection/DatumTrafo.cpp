@@ -1,8 +1,8 @@
 // The geodetic set-up from its record and the position transformation.
 //
-// Departures from the suite's own behaviour, each for a fault it had:
+// What the set-up guards:
 // - A set-up whose Survey Datum slot holds no usable datum is not built
-//   (it made an ellipsoid with a = 0 and converted through nothing).
+//   (it would make an ellipsoid with a = 0 and convert through nothing).
 // - A grid form on a side without projection, and a datum change without a
 //   shift object (a method without a class), are refused instead of
 //   converting through a null object; the latter warns once per set-up.
@@ -10,8 +10,8 @@
 //   through its optional success flag; the position stays on every refusal,
 //   also when the datum shift's grid gives no shift for it.
 // - A conversion to form 9 gives the side back its local grid afterwards
-//   (the base projection stayed in the side's grid value, so every later
-//   form-1 position went to the base grid).
+//   (were the base projection left in the side's grid value, every later
+//   form-1 position would go to the base grid).
 // - The destructor and ResetGeodeticSetup drop only this set-up's own
 //   references: the default datum and projection that another live set-up
 //   installed stay where they are.

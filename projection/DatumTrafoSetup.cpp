@@ -1,10 +1,10 @@
 // The geodetic set-up record from the project's definition lists, and the
 // set-up objects built from it.
 //
-// Departures from the suite's own behaviour, each for a fault it had:
+// What the set-up record guards:
 // - A Datum Ellipsoid entry whose id has no slot (below 1 or above 9) and
 //   Datum Shift entries after the fourth are skipped with a warning: they
-//   were written before and past the record's slot arrays.
+//   would be written before and past the record's slot arrays.
 // - The shift parameters are prepared on copies placed in the record; the
 //   header list's entries stay as they are, so that building twice from one
 //   list gives the same record.

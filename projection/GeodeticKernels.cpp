@@ -6,14 +6,14 @@
 //
 // Departures:
 // - Reduced latitudes are atan2((b/a) sin phi, cos phi) and back, which
-//   hold up to the poles; the tangent form needed a band of 2e-5 rad round
+//   hold up to the poles; the tangent form needs a band of 2e-5 rad round
 //   each pole where beta = phi, 0.4 m wrong on the earth.
 // - A direct line heading through a pole goes on over it; only a line that
 //   ends within 2e-5 rad of the pole ends on the pole.
 // - The UTM zone takes a meridian within 1e-9 degrees of a whole degree as
-//   that degree (15 from radians is 14.999999999999998, which the integer
-//   part test refused) and rounds to the nearest zone (a meridian a hair
-//   below -3 gave the zone to the west).
+//   that degree (15 from radians is 14.999999999999998, which an integer
+//   part test refuses) and rounds to the nearest zone (truncating, a meridian
+//   a hair below -3 would give the zone to the west).
 // - The crossing of two geodesics compares azimuths modulo a turn, so a line
 //   heading north (azimuth near 0 and near 2 pi) does not throw the Newton
 //   step off.

@@ -1,9 +1,9 @@
 // Scanbeam clipping of two areas (a Vatti-type sweep with edge bundles and proxy contours).
 //
-// Departures from the design it follows:
+// What the sweep guards:
 // - Every place where the sweep finds no contour where a rule needs one throws the
-//   malformed-area error; the design stopped silently at some of them (an empty result
-//   reported as success) and left others open.
+//   malformed-area error: an area the sweep cannot follow is a failure, never an empty
+//   result reported as success.
 // - Coordinates that are not finite are refused before the sweep: they break the orderings
 //   the sweep relies on.
 // - Local-minimum nodes are looked up through an ordered index while the table is built;

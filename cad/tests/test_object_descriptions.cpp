@@ -230,8 +230,8 @@ TEST(ObjectDescriptions, SetObjectInfo)
     EXPECT_EQ(45, p.int_attributes.at(four_cc("icpl")));
     EXPECT_EQ(1, p.int_attributes.at(four_cc("lbpl")));
     EXPECT_EQ(1, p.int_attributes.at(four_cc("hide")));
-    // Regression: writing back a description read out of the drawing garbled its non-ASCII
-    // texts (UTF-8 converted from the 8-bit code page once more).
+    // A description read out of the drawing and written back keeps its non-ASCII texts:
+    // UTF-8 is not converted from the 8-bit code page a second time.
     EXPECT_EQ("M\xC3\xBCller", p.string_attributes.at(description_name_code));
 
     EXPECT_FALSE(d.file.SetObjectInfo(9999, again));

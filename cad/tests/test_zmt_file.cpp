@@ -355,9 +355,9 @@ TEST(ZmtFile, ContainerWithADrawingLoads)
     EXPECT_TRUE(file.GetPointInfoByName(2, "inside", true, info));
 }
 
-// Regression: after a load that failed (here a container whose first records are not the
-// drawing's), the driver cleared its layer, added its objects and saved over the file,
-// destroying what it could not read. The old file is now kept under a backup name.
+// A save after a load that failed (here a container whose first records are not the
+// drawing's) keeps the old file under a backup name: saving over it would destroy what the
+// driver could not read.
 TEST(ZmtFile, SaveAfterAFailedLoadKeepsTheOldFile)
 {
     const fs::path dir = fresh_folder("keep");

@@ -68,8 +68,8 @@ TEST(GdiplusImages, LineInASubcanvasSpansItsWidth)
 
 TEST(GdiplusImages, UnusableSubcanvasSizesGiveNoBitmap)
 {
-    // Regression: trunc(w × rx) of a huge or non-finite size was an out-of-range
-    // conversion or a failed allocation.
+    // A huge or non-finite size is refused before trunc(w × rx): it would be an
+    // out-of-range conversion or a failed allocation.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::pair<double, double> sizes[] = {{nan, 0.01}, {0.01, -0.01}, {1e300, 0.01},
                                                {std::numeric_limits<double>::infinity(), 0.01}, {20.0, 0.01},

@@ -26,8 +26,9 @@ TEST(GdiplusCanvas, StartsGdiplusOnceForTheProcess) { EXPECT_EQ(Gdiplus::Gdiplus
 
 TEST(GdiplusCanvas, ColourChannelsSaturate)
 {
-    // Regression: channels were truncated to their low 8 bits, so 1.004 gave 0 and
-    // -0.004 gave 255; a non-finite product was an undefined conversion.
+    // Channels saturate at 0 and 255 rather than keep their low 8 bits (which would turn
+    // 1.004 into 0 and -0.004 into 255); a non-finite product gets a defined value, never
+    // an undefined conversion.
     struct row {
         color c;
         Gdiplus::ARGB expected;
@@ -49,7 +50,7 @@ TEST(GdiplusCanvas, PolylineLandsOnItsDevicePixels)
     const image img = render(12, 10, res, [&](gdiplus& c) { c.draw_polyline(v, v + 2, black, 0.001, 0); });
     for (int x = 0; x < 12; ++x)
         EXPECT_EQ(img.alpha(x, 4), x >= 3 && x < 6 ? 255 : 0) << x;
-    // Full width (regression: the pen was half the width): rows 3, 4 and 5 are inked.
+    // The pen's full width, not half of it: rows 3, 4 and 5 are inked.
     for (int y = 0; y < 10; ++y)
         EXPECT_EQ(img.alpha(4, y), y >= 3 && y <= 5 ? 255 : 0) << y;
 }
@@ -71,8 +72,8 @@ TEST(GdiplusCanvas, LinesBelowOnePixelFadeByTheirWidth)
 
 TEST(GdiplusCanvas, WidthsThatAreNotUsableDrawNothing)
 {
-    // Regression: the sub-pixel alpha of a negative, huge or non-finite width was an
-    // undefined conversion; now such a pen is refused and nothing is drawn.
+    // A pen of negative, huge or non-finite width is refused and nothing is drawn: its
+    // sub-pixel alpha would be an undefined conversion.
     const double widths[] = {-0.001, std::numeric_limits<double>::quiet_NaN(), 1e300,
                              std::numeric_limits<double>::infinity()};
     for (double w : widths) {
@@ -182,7 +183,7 @@ TEST(GdiplusCanvas, GradientTriangleHasItsCentreColourAtTheCentroid)
 
 TEST(GdiplusCanvas, GradientsOnTwoThreadsMatchOneThread)
 {
-    // Regression: the triangle was staged in storage shared by every canvas.
+    // Each canvas stages its triangle in its own storage, shared with no other canvas.
     auto scene = [](gdiplus& c) {
         for (int i = 0; i < 60; ++i) {
             const double d = 0.0002 * i;

@@ -268,9 +268,9 @@ TEST_F(AdjLinks, HeightDeterminedAlongAChainOfLinkObservations)
     EXPECT_TRUE(def.IsHeightAidedElsewhere(1, &objects, &nodes, nullptr, -1, -1, &count, &id));
 }
 
-// Fault: the walk through height-link observations only avoided the previous
-// object, so A-B-C-A (vertical angles 11->12, 12->13, 13->11, no height
-// anywhere) recursed without end. Each object is now visited once.
+// The walk through height-link observations visits each object once: avoiding
+// only the previous object, A-B-C-A (vertical angles 11->12, 12->13, 13->11, no
+// height anywhere) would recurse without end.
 TEST_F(AdjLinks, RingOfThreeUndeterminedObjectsEnds)
 {
     Obs(49, 11, 12);

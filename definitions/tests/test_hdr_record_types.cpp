@@ -414,9 +414,10 @@ TEST(HdrRecordTypes, KeyIdsWriteOnlyTheGivenPointers)
     EXPECT_EQ(k2, 5);
 }
 
-// Labels were read at fixed offsets whatever the block held: a short block
-// (from another process, or of a stored size the catalogue does not check)
-// or a text without its terminator ran past the data.
+// Labels are read inside the entry's data, not at fixed offsets whatever the
+// block holds: a short block (from another process, or of a stored size the
+// catalogue does not check) or a text without its terminator would run past
+// the data.
 TEST(HdrRecordTypes, LabelsStayInsideTheEntrysData)
 {
     struct Case {

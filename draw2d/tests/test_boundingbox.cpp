@@ -112,8 +112,8 @@ TEST(boundingbox_visitor, block_placed_by_its_matrix)
     EXPECT_EQ(quarter.bounds, (box{-1, 0, 0, 2}));
 }
 
-// Regression: a definition with nothing measurable mapped the corners of empty_box, giving
-// the block and every enclosing group bounds of ±1.7976931348623157e308.
+// A definition with nothing measurable adds no corners: mapping those of empty_box would
+// give the block and every enclosing group bounds of ±1.7976931348623157e308.
 TEST(boundingbox_visitor, empty_definition_extends_nothing)
 {
     group root;

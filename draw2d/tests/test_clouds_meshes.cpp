@@ -83,7 +83,7 @@ TEST(format_sounding, invalid_decimals_and_values)
     for (const std::int32_t d : {5, -1})
         expect_throws_text([d] { (void)FormatSounding(1.0, d, 0); },
                            "invalid number of decimals given for formatting sounding");
-    // Regression: values whose digits do not fit an integer were undefined behaviour.
+    // Values whose digits do not fit an integer are refused: converting them is undefined.
     for (const double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                            -std::numeric_limits<double>::infinity(), 1e16, -9.1e14})
         expect_throws_text([v] { (void)FormatSounding(v, 1, 0); }, "invalid value given for formatting sounding");

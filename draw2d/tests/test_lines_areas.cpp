@@ -326,8 +326,8 @@ TEST(renderer_areas, label_anchor_cases)
     EXPECT_NEAR(centre.y, 2e6 + 1, 1e-9);
 }
 
-// Regression: an area the clipping cannot follow made the clipping's error end the whole
-// drawing. It now draws nothing of that area and the pass goes on.
+// An area the clipping cannot follow draws nothing of itself and the pass goes on: the
+// clipping's error does not end the whole drawing.
 TEST(renderer_areas, area_that_cannot_be_clipped_draws_nothing)
 {
     recording_canvas c;

@@ -344,8 +344,8 @@ TEST(renderer_blocks, block_colours_and_width_inside_the_symbol)
     expect_point(c.calls[2].points[0], on_canvas(25, 25));
 }
 
-// Regression: a symbol that refers to itself, directly or through another, started a new
-// sub-renderer for ever and overflowed the stack.
+// A symbol that refers to itself, directly or through another, is drawn once: a new
+// sub-renderer for each reference would recurse for ever and overflow the stack.
 TEST(renderer_blocks, self_reference_draws_once)
 {
     recording_canvas c;

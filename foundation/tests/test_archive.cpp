@@ -187,8 +187,8 @@ TEST(ByteVectorArchive, ShortReadLeavesValueAndPosition)
     CheckShortRead<bool>(true);
 }
 
-// Regression: bounds tests of position + length in 32 bits wrapped for huge
-// lengths from the stream, so a read far outside the block passed the test.
+// The bounds test of position + length does not wrap for huge lengths from the
+// stream (as 32-bit sums would), so a read far outside the block fails it.
 TEST(ByteVectorArchive, HugeStoredStringLengthDoesNotWrapTheBoundsTest)
 {
     // One byte, then length FFFFFFFF: position 5 + FFFFFFFF wraps to 4 <= 6.
@@ -227,7 +227,7 @@ TEST(ByteVectorArchive, ReadOfRawBytes)
     in.read(buffer, 0);
     EXPECT_EQ(in.position(), 3u);
 
-    // Regression: position + n compared as signed 32-bit numbers overflows.
+    // The bounds test of position + n does not overflow as a signed 32-bit sum would.
     ExpectOutsideBlock([&] { in.read(buffer, std::numeric_limits<int32_t>::max()); });
     EXPECT_EQ(in.position(), 3u);
     ExpectOutsideBlock([&] { in.read(buffer, 2); });

@@ -133,8 +133,8 @@ TEST(StringUtils, AppendPath)
         {"C:\\a/b", "file.txt", "C:\\a/b\\file.txt"},
         {"", "file.txt", "file.txt"},
         {"/d/sub/file.txt", "sub/file.txt", "/d/sub/file.txt"},
-        // Regression: a directory whose text merely ends with the name is
-        // not the file itself.
+        // A directory whose text merely ends with the name is not the file
+        // itself.
         {"/d/xfile.txt", "file.txt", "/d/xfile.txt/file.txt"},
         {"C:\\geoid", "id", "C:\\geoid\\id"},
     };

@@ -186,8 +186,8 @@ TEST(TextUtils, WildcardToRegex)
     const std::pair<const char*, const char*> cases[] = {
         {"*.txt", ".*\\.txt"}, {"a?b", "a.b"}, {"", ".*"}, {"(x)", "\\(x\\)"},
         {"[ab]\\c", "\\[ab\\]\\\\c"}, {"a+b$^|/", "a\\+b\\$\\^\\|\\/"},
-        // Regression: braces were left as they stood, so a name from outside
-        // became a repetition ("a{2}" matched "aa") or an invalid expression.
+        // Braces are escaped: left as they stand, a name from outside would
+        // become a repetition ("a{2}" matching "aa") or an invalid expression.
         {"a{2}", "a\\{2\\}"}, {"x{", "x\\{"},
     };
     for (const auto& [wildcard, regex] : cases)

@@ -127,10 +127,10 @@ TEST(TimeUtilsSystemTime, FromTimeValue)
     EXPECT_EQ(TimeRecordOf(CHVLTime(SystemTimeToHVLTime(HVLTimeToSystemTime(t)))).seconds, 45296.789);
 }
 
-// Fault: a date past 65535-12-31 had its year wrapped into the WORD (65536-01-01
-// was stored as 0000-01-01) while the day of week came from the real day, and a
-// day before 0000-03-01 got the date of a garbage year. Such dates now give the
-// all-zero record, so they read back as no time.
+// A date past 65535-12-31 or before 0000-03-01 gives the all-zero record, so it
+// reads back as no time: wrapped into the WORD year, 65536-01-01 would be stored as
+// 0000-01-01 with the day of week of the real day, and a day before 0000-03-01 would
+// get the date of a garbage year.
 TEST(TimeUtilsSystemTime, DatesOutsideTheWordYearGiveNoTime)
 {
     struct Case {
@@ -580,10 +580,10 @@ TEST(TimeUtilsText, StrftimeFormat)
     EXPECT_EQ(S(CHVLTime::Format(t, tooLong.c_str())), "");
 }
 
-// Regression: UTC fields were passed through the local calendar (mktime) with
-// the daylight flag left to the C library, so a UTC time whose fields fall in
-// a local daylight-saving gap came out an hour late, and where the gap spans
-// midnight the ddmmyy field of an RMC sentence showed the next day.
+// UTC fields do not pass through the local calendar (mktime, with the daylight
+// flag left to the C library): a UTC time whose fields fall in a local
+// daylight-saving gap would come out an hour late, and where the gap spans
+// midnight the ddmmyy field of an RMC sentence would show the next day.
 TEST(TimeUtilsText, FormatIgnoresLocalDaylightGap)
 {
     struct Case {

@@ -328,10 +328,10 @@ TEST(DubinsSegmentCentre, SideOfTheChord)
     EXPECT_EQ(cy, 2.0);
 }
 
-// Regression: poses joined by one arc alone, where mod2pi of a piece a round-off
-// below 0 gave a whole turn in every word, so the path carried a full loop
-// (7.39 instead of 1.11 radians on the first). Inputs as the reference file
-// holds them (its constructed single arcs).
+// Poses joined by one arc alone carry no full loop: mod2pi of a piece a round-off
+// below 0 gives a whole turn in every word unless it counts as no turn (7.39
+// instead of 1.11 radians on the first). Inputs as the reference file holds them
+// (its constructed single arcs).
 TEST(DubinsSolver, SingleArcCarriesNoLoop)
 {
     struct Case {

@@ -273,8 +273,8 @@ TEST(PointAgainstSection, BeyondTheEndsOfAnArcAlongTheirTangents)
          100 + 20 * std::cos(be) - 5 * std::sin(be), L + 20, 5},
         {"20 m beyond the end, 5 m left", 0 + 20 * std::sin(be) - 5 * std::cos(be),
          100 + 20 * std::cos(be) + 5 * std::sin(be), L + 20, -5},
-        // Regression: a position before the start was measured by its angle on
-        // the circle instead of along the start tangent.
+        // A position before the start is measured along the start tangent, not
+        // by its angle on the circle.
         {"20 m before the start, 5 m right of its tangent", -20 * std::sin(bs) + 5 * std::cos(bs),
          -20 * std::cos(bs) - 5 * std::sin(bs), -20, 5},
         {"60 m before the start, 30 m left", -60 * std::sin(bs) - 30 * std::cos(bs),
@@ -290,8 +290,8 @@ TEST(PointAgainstSection, BeyondTheEndsOfAnArcAlongTheirTangents)
 
 TEST(PointAgainstSection, FreshSectionAnswersAQueryAtTheOrigin)
 {
-    // Regression: the cleared cache held (0, 0, 0) with heading 0 and answered
-    // that query with zeros.
+    // A query at (0, 0, 0) with heading 0 on a fresh section is computed: the
+    // cleared cache holds those values but no answer, so it gives no zeros.
     CSection s(30, 40, 0, 30, 140, 0, 0, 100, 0, 0, 0, false, false);
     EXPECT_DOUBLE_EQ(s.GetDistanceToStart(0, 0), 50.0);
     EXPECT_NEAR(s.GetCrossTrackDistance(0, 0, 0), -30.0, 1e-9);

@@ -226,8 +226,8 @@ TEST(SurveyLineMerge, JoinsCutsAndRefuses)
     EXPECT_NEAR(a.GetSections()[2].GetStartKp(), 300 + shift, 1e-9);
     EXPECT_NEAR(a.GetSections()[2].GetEndKp(), 400 + shift, 1e-9);
 
-    // Regression: a range from section 0 deleted the sections before its last
-    // one instead of joining them.
+    // A range from section 0 joins its sections into one like any other range;
+    // none before its last one is deleted.
     CSurveyLine b = four();
     ASSERT_TRUE(b.MergeSections(0, 2, false));
     ASSERT_EQ(b.GetSectionCount(), 3);

@@ -157,9 +157,9 @@ TEST(BargeTrack, NoSourceOrNoPositionClears)
 
 TEST(BargeTrack, TheBuildRecordBelongsToEachLine)
 {
-    // Regression: the record of the last build was shared by every line, so
-    // a second line built from the same source and offsets was reported as
-    // done and left as it was.
+    // The record of the last build belongs to each target line: a second line
+    // built from the same source and offsets is built, not reported as done
+    // and left as it was.
     CSurveyLine source = Northward();
     CSurveyLine first;
     CSurveyLine second = source; // same file name and reversed state as the source
@@ -266,7 +266,7 @@ TEST(SplitSections, PartsGetInterpolatedKps)
     };
     const Case cases[] = {
         {"100 m from KP 0", {{0, 0, 0, 0}, {0, 100, 0, 100}}, 30, {0, 25, 50, 75, 100}},
-        // Regression: divided sections restarted their KPs at 0.
+        // Divided sections carry on the section's KPs; they do not restart at 0.
         {"100 m from KP 1000", {{0, 0, 0, 1000}, {0, 100, 0, 1100}}, 30, {1000, 1025, 1050, 1075, 1100}},
         {"KPs at twice the length", {{0, 0, 0, 0}, {0, 100, 0, 200}}, 30, {0, 50, 100, 150, 200}},
         {"falling KPs through zero", {{0, 0, 0, 50}, {0, 100, 0, -50}}, 30, {50, 25, 0, -25, -50}},

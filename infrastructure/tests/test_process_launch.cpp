@@ -157,7 +157,8 @@ TEST_F(ManyEvents, SignalledPositionOrTimeout)
 
 TEST_F(ManyEvents, AnEarlyGroupSignalledDuringTheWait)
 {
-    // Handle 5 sits in the first group, which was once only polled.
+    // Handle 5 sits in the first group: a group before the last is waited on,
+    // not only polled once.
     std::thread setter([&] {
         Sleep(50);
         SetEvent(events[5]);

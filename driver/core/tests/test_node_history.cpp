@@ -156,8 +156,8 @@ TEST_F(NodeHistoryTest, KeysAndSelection)
 
 TEST_F(NodeHistoryTest, MissingPriorityResultLeavesHistoriesIntact)
 {
-    // Regression: a selected node without a result in a cycle got a
-    // placeholder of time 0, taken for time gone back: every history was wiped.
+    // A selected node without a result in a cycle gets no placeholder of
+    // time 0: taken for time gone back, it would wipe every history.
     m_history.Select(kNodeA);
     m_history.Select(kNodeB);
     ASSERT_TRUE(Cycle(kT0, {Result(kNodeA, 10.0f), Result(kNodeB, 10.0f)}));
