@@ -1,6 +1,6 @@
-// Parts of a text, clipped at its ends; the parts of a path.
-// Rapp, Geometric Geodesy Part II (1993), ch. 1.
-static bool Parts(int type) { return type > 0; } // a point is not used to pick the record
-const char* units[] = {"Parts-Per-Million", "the Part"};
+// @Ps of a text, clipped at its ends; the parts of a path.
+// Rapp, Geometric Geodesy @P II (1993), ch. 1.
+static bool @Ps(int type) { return type > 0; } // a point is not used to pick the record
+const char* units[] = {"@Ps-Per-Million", "the @P"};
 int settings_spec = 1; // spec.port and settings_spec are names
 /* Units in parts per million. */

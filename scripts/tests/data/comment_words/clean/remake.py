@@ -1,2 +1,2 @@
 """Writes the fixtures from the layout tables."""
-name = "the Parts"  # the parts of the name
+name = "the @Ps"  # the parts of the name

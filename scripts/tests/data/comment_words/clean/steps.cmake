@@ -1,2 +1,2 @@
 # The parts of a name, joined with "_".
-set(spec "the Part") # a string, not a comment
+set(spec "the @P") # a string, not a comment

@@ -1,3 +1,3 @@
 """Writes the fixtures
-from piece-04's tables."""
-x = "the Part"  # a string and then a Part's comment
+from @k-04's tables."""
+x = "the @P"  # a string and then a @P's comment

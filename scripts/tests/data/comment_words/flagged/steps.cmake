@@ -1,3 +1,3 @@
-# The steps, in the order the Specification lists them.
-set(x "# not a comment: the Part")
-message(STATUS "${x}") # as spec pieces 2 and 4 say
+# The steps, in the order the @S lists them.
+set(x "# not a comment: the @P")
+message(STATUS "${x}") # as @c pieces 2 and 4 say
