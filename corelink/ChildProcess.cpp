@@ -200,8 +200,18 @@ bool CChildProcess::SendSettings(DWORD timeout)
         return false;
     ResetEvent(EVT_SETTINGS_READ);
     SetEvent(EVT_NEW_SETTINGS);
-    if (!IsEventSignalled(EVT_SETTINGS_READ, timeout))
-        return false;
+    if (!m_childHandle) {
+        if (!IsEventSignalled(EVT_SETTINGS_READ, timeout))
+            return false;
+    } else {
+        // The child's process handle is signalled once it has ended: a child
+        // that is gone answers nothing, so the wait ends with it. The first
+        // signalled handle is reported: an answer given just before the
+        // child ended counts.
+        const HANDLE both[2] = {GetEventHandle(EVT_SETTINGS_READ), m_childHandle};
+        if (!both[0] || WaitForMultipleObjects(2, both, FALSE, timeout) != WAIT_OBJECT_0)
+            return false;
+    }
     ResetEvent(EVT_SETTINGS_READ);
     return true;
 }

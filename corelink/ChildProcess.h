@@ -87,7 +87,8 @@ public:
     // has no blocks yet.
     DWORD ReadCommand();
     // Parent side: hands the written command over and waits up to timeout ms
-    // for the child's acknowledgement.
+    // for the child's acknowledgement; false at once when the child it
+    // started ends before it answers.
     bool SendSettings(DWORD timeout);
 
     // Parent side: ends the child with exit code 0, which its process handle

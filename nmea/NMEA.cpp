@@ -128,6 +128,12 @@ void AppendDegreesField(CString& text, double degrees, int decimals)
         AppendTurnField(text, degrees, 360.0, decimals);
 }
 
+void AppendHdopField(CString& text, float hdop)
+{
+    if (IsNmeaValueAvailable(hdop))
+        AppendFixed(text, hdop < 1.0f ? 1.0 : (hdop > 999.0f ? 999.0 : static_cast<double>(hdop)), 1);
+}
+
 namespace {
 
 CString FormatAngle(double degrees, bool latitude)
@@ -199,10 +205,7 @@ CString CNMEA::FormatTime(const SYSTEMTIME* time)
     return text;
 }
 
-bool CNMEA::IsAngleAvailable(double degrees)
-{
-    return std::isfinite(degrees) && degrees > -999.0;
-}
+bool CNMEA::IsAngleAvailable(double degrees) { return IsNmeaValueAvailable(degrees); }
 
 CString CNMEA::FormatLatitude(double degrees) { return FormatAngle(degrees, true); }
 CString CNMEA::FormatLongitude(double degrees) { return FormatAngle(degrees, false); }

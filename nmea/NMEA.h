@@ -56,6 +56,9 @@ void AppendDegreesField(CString& text, double degrees, int decimals);
 // value that is not finite (whether the value it was scaled from is
 // available is the caller's to judge).
 void AppendTurnField(CString& text, double value, double turn, int decimals);
+// GGA's horizontal dilution: one decimal between the best dilution there is
+// (1.0) and the field's bound (999.0); nothing for one not available.
+void AppendHdopField(CString& text, float hdop);
 
 struct sNodeResult;
 struct sNmeaPosition;   // PositionSentences.h

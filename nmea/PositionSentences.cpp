@@ -150,11 +150,8 @@ CString CGGA::Format(sNmeaData* data)
     const INT satellites = data->nCode > 12 ? 12 : (data->nCode < 1 ? 0 : data->nCode);
     // Empty position fields are no fix, whatever quality the caller had.
     text.AppendFormat(",%01d,%02d", HasPosition(result) ? data->nId : 0, satellites);
-    // Between the best dilution there is and the field's bound.
-    const float hdop = NmeaResult::Hdop(result);
     text += ',';
-    if (IsDilutionPrinted(hdop))
-        AppendFixed(text, hdop < 1.0f ? 1.0 : (hdop > 999.0f ? 999.0 : hdop), 1);
+    AppendHdopField(text, NmeaResult::Hdop(result));
     text += ',';
     text += FormatFixed(NmeaResult::Height(result) - data->dAmount);
     text += ',';

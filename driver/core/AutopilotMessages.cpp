@@ -208,7 +208,6 @@ CString FormatNmeaMessage(int format, const CString& talker, const sAutopilotFie
 CString FormatExtraSentenceBlock(const sNodeResult& result)
 {
     const SYSTEMTIME time = result.GetField<SYSTEMTIME>(NodeResultField::Time);
-    const float hdop = NmeaResult::Hdop(result);
     const double altitude = result.GetField<double>(NodeResultField::Altitude);
     const double separation = result.GetField<double>(NodeResultField::Separation) - altitude;
 
@@ -226,11 +225,7 @@ CString FormatExtraSentenceBlock(const sNodeResult& result)
     gga += ',';
     AppendZeroPadded(gga, result.GetField<int32_t>(NodeResultField::Satellites), 2);
     gga += ',';
-    // Between the best dilution there is and the field's bound; a dilution
-    // the result does not hold leaves the field empty, as the sentence
-    // library's GGA does.
-    if (NmeaResult::IsAvailable(hdop))
-        AppendFixed(gga, hdop < 1.0f ? 1.0 : (hdop > 999.0f ? 999.0 : static_cast<double>(hdop)), 1);
+    AppendHdopField(gga, NmeaResult::Hdop(result));
     gga += ',';
     gga += CNMEA::FormatFixed(altitude);
     gga += ',';

@@ -417,14 +417,10 @@ bool core_simulator::wait_while_child_lives(HANDLE event, DWORD timeout_ms) cons
 
 bool core_simulator::send_command(DWORD code)
 {
-    if (child_ended() || !m_link->WriteCommand(code))
+    if (!m_link->WriteCommand(code))
         return false;
-    m_link->ResetEvent(CChildProcess::EVT_SETTINGS_READ);
-    m_link->SetEvent(CChildProcess::EVT_NEW_SETTINGS);
-    if (!wait_while_child_lives(m_link->GetEventHandle(CChildProcess::EVT_SETTINGS_READ), m_settings.ack_timeout_ms))
-        return false;
-    m_link->ResetEvent(CChildProcess::EVT_SETTINGS_READ);
-    return true;
+    // The link ends the wait as soon as the driver has ended.
+    return m_link->SendSettings(m_settings.ack_timeout_ms);
 }
 
 bool core_simulator::wait_driver_event(int index, DWORD timeout_ms)
