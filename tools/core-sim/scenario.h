@@ -98,6 +98,9 @@ struct scenario_run {
     // at some time of the run. A run in which it never did fails: no peer
     // took the sentences.
     bool autopilot_connected = false;
+    // The driver ended by itself (on CMD_EXIT, or before it: then the run
+    // fails) and was reaped: its exit code, 128 + the signal's number when a
+    // signal ended it. False when the simulator had to end it.
     bool driver_exited = false;
     int driver_exit_code = -1;
     std::string failure; // empty when every step worked
