@@ -56,7 +56,8 @@ struct scenario_options {
     // The talker of the driver's NMEA sentences, stored in the driver's
     // settings ("NMEA_Talker" of its registry key) before it starts: "GP",
     // which every NMEA reader takes. Empty stores none, and the driver
-    // sends its own default ("--", "PR" for TNT).
+    // sends its own default "--". The vendor formats keep their own prefix
+    // either way (TNT "$PRTNT").
     std::string talker = "GP";
     // Made if missing: the project folder and the line file go here.
     std::string folder;
