@@ -336,7 +336,8 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
     const auto driver_ended = [&] {
         if (!simulator.child_ended())
             return false;
-        run.failure = kEndedDuringRun;
+        if (run.failure.empty())
+            run.failure = kEndedDuringRun;
         return true;
     };
 
@@ -405,9 +406,9 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
                 holds_connection_to(simulator.child_pid(), options.autopilot_address, options.autopilot_port);
     }
 
-    // A driver that has ended, before CMD_EXIT or in its wait, is reaped
-    // at once, so that its exit code is known.
-    if (simulator.child_ended() || simulator.send_command(CChildProcess::CMD_EXIT) || simulator.child_ended())
+    // A driver that has ended, before CMD_EXIT (which fails the run) or in
+    // its wait, is reaped at once, so that its exit code is known.
+    if (driver_ended() || simulator.send_command(CChildProcess::CMD_EXIT) || simulator.child_ended())
         run.driver_exited = simulator.wait_child_exit(kExitBoundMs, run.driver_exit_code);
     if (!run.driver_exited) {
         simulator.kill_child();
