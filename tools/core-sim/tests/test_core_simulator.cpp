@@ -296,11 +296,11 @@ TEST_F(CoreSimulatorTest, ADriverEndedByASignalDuringAnyWaitHasItsExitCodeSaid)
         pid_t driver = 0;
         bool signalled = false;
         const auto watch = [&](const std::string& output) {
-            const std::string attached = "probe: attached to ";
-            const size_t at = output.find(attached);
-            const size_t id = at == std::string::npos ? at : output.find(", process id ", at);
+            const std::string said = ", process id ";
+            const size_t at = output.find("probe: attached to ");
+            const size_t id = at == std::string::npos ? at : output.find(said, at);
             if (!driver && id != std::string::npos && output.find('\n', id) != std::string::npos)
-                driver = static_cast<pid_t>(std::atoi(output.c_str() + id + 13));
+                driver = static_cast<pid_t>(std::atoi(output.c_str() + id + said.size()));
             if (driver && !signalled && output.find(c.signal_after) != std::string::npos) {
                 kill(driver, SIGTERM);
                 signalled = true;
