@@ -169,11 +169,11 @@ CString FormatRmcSentence(const CString& talker, const sAutopilotFields& f)
     return FinishSentence(s);
 }
 
-CString FormatTntSentence(const CString& talker, const sAutopilotFields& f)
+CString FormatTntSentence(const sAutopilotFields& f)
 {
     const char* sign = f.Steer == 'R' ? "-" : "";
     CString s;
-    s.Format("$%sTNT,X,%c%c%c%c%c%c,,,%s%s,%s,%.1lf,%.1lf,%.1lf", talker.GetString(), 'A', 'L', 'A', 'T', 'A', 'W',
+    s.Format("$PRTNT,X,%c%c%c%c%c%c,,,%s%s,%s,%.1lf,%.1lf,%.1lf", 'A', 'L', 'A', 'T', 'A', 'W',
              sign, f.XteText.GetString(), f.Destination.GetString(), f.Range, f.OutputBearing, f.HeadingToSteer);
     return FinishSentence(s);
 }

@@ -123,7 +123,7 @@ CString CDrvOutHelmLink::FormatOutputMessage(double lineBearing)
     case FORMAT_TNT: {
         sAutopilotFields fields;
         FillAutopilotFields(m_resultRecord, shared.XteUnit.Get(), fields);
-        return FormatTntSentence(shared.NmeaTalker.Get(), fields);
+        return FormatTntSentence(fields);
     }
     default:
         return CString();

@@ -59,8 +59,12 @@ int run_demo(const Hvl::core_sim::scenario_options& options)
     const Hvl::core_sim::scenario_run run = Hvl::core_sim::run_scenario(options, &std::cout);
     if (!run.failure.empty())
         std::cout << "demo: " << run.failure << std::endl;
+    // Every driver started gets its status: its own exit code, or that the
+    // simulator ended it.
     if (run.driver_exited)
         std::cout << "driver exit code " << run.driver_exit_code << std::endl;
+    else if (run.driver_started)
+        std::cout << "driver ended by the simulator" << std::endl;
     return run.failure.empty() && run.driver_exited && run.driver_exit_code == 0 ? 0 : 1;
 }
 
@@ -237,8 +241,10 @@ int main(int argc, char** argv)
     if (exiting)
         send(CChildProcess::CMD_EXIT);
 
+    // A driver that has ended by itself, asked or not, is reaped and its
+    // exit code said.
     int exit_code = 0;
-    if (exiting && simulator.wait_child_exit(settings.ack_timeout_ms, exit_code)) {
+    if ((exiting || simulator.child_ended()) && simulator.wait_child_exit(settings.ack_timeout_ms, exit_code)) {
         std::printf("child ended with exit code %d\n", exit_code);
         if (exit_code != 0)
             ++failures;

@@ -59,6 +59,24 @@ const auto kFirstMessageBound = hvl_test::Bound(std::chrono::seconds(60));
 const DWORD kExitBoundMs = hvl_test::BoundMs(60000);
 // 2024-03-07 12:00:00 UTC.
 constexpr double kStartTime = 1709812800.0;
+constexpr const char* kEndedDuringRun = "the driver ended during the run";
+
+// Waits until the listener has printed more than count messages, in short
+// slices, so that the wait ends soon after the driver has ended; false
+// after the bound or once the driver has gone.
+bool wait_messages_while_driver_lives(listener_child& listener, const core_simulator& simulator, size_t count,
+                                      milliseconds bound)
+{
+    constexpr milliseconds kSlice(50);
+    const auto end = clock_type::now() + bound;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(end - clock_type::now());
+        if (listener.wait_messages_above(count, std::clamp(left, milliseconds(0), kSlice)))
+            return true;
+        if (left <= kSlice || simulator.child_ended())
+            return listener.wait_messages_above(count, milliseconds(0));
+    }
+}
 
 } // namespace
 
@@ -311,7 +329,17 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
         return run;
     }
     if (!simulator.send_command(CChildProcess::CMD_INIT) || !simulator.send_command(CChildProcess::CMD_SETTINGS))
-        run.failure = "the driver did not acknowledge its settings";
+        run.failure = simulator.child_ended() ? "the driver ended before it acknowledged its settings"
+                                              : "the driver did not acknowledge its settings";
+    // Every wait below ends with the driver: nothing comes from a driver
+    // that has gone.
+    const auto driver_ended = [&] {
+        if (!simulator.child_ended())
+            return false;
+        if (run.failure.empty())
+            run.failure = kEndedDuringRun;
+        return true;
+    };
 
     const vessel boat(options.vessel, demo_setup_record());
     const int steps = static_cast<int>(options.duration / options.step + 0.5);
@@ -326,12 +354,12 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
             const SYSTEMTIME time = HVLTimeToSystemTime(CHVLTime(options.vessel.start_time - 60.0 + k));
             first.record.SetField(NodeResultField::Time, time);
             simulator.publish(first.record, kSetupId);
-            if (listener.wait_messages_above(0, milliseconds(1500)))
+            if (wait_messages_while_driver_lives(listener, simulator, 0, milliseconds(1500)) || driver_ended())
                 break;
         }
-        if (listener.messages() == 0)
+        if (run.failure.empty() && listener.messages() == 0)
             run.failure = "no message came for the first position";
-        else
+        else if (run.failure.empty())
             run.published.push_back(first);
         std::mt19937 jitter(12345u); // the same pauses in every run
         std::uniform_int_distribution<unsigned> pause(0, options.publish_jitter_us);
@@ -344,8 +372,10 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
             const double published_monotonic = monotonic_seconds();
             simulator.publish(fix.record, kSetupId);
             run.published.push_back(fix);
-            if (!listener.wait_messages_above(before, milliseconds(hvl_test::BoundMs(options.message_timeout_ms)))) {
-                run.failure = "no message came for position " + std::to_string(k);
+            if (!wait_messages_while_driver_lives(listener, simulator, before,
+                                                  milliseconds(hvl_test::BoundMs(options.message_timeout_ms)))) {
+                if (!driver_ended())
+                    run.failure = "no message came for position " + std::to_string(k);
             } else if (options.stamp_arrivals) {
                 const double arrived = listener.message_arrival(before);
                 if (arrived < 0.0)
@@ -358,7 +388,7 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
         }
     } else if (run.failure.empty()) {
         const auto start = clock_type::now();
-        for (int k = 0; k <= steps; ++k) {
+        for (int k = 0; k <= steps && !driver_ended(); ++k) {
             std::this_thread::sleep_until(start + std::chrono::duration_cast<clock_type::duration>(
                                                       std::chrono::duration<double>(k * options.step)));
             const vessel_fix fix = boat.at(k * options.step);
@@ -369,13 +399,16 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
                     holds_connection_to(simulator.child_pid(), options.autopilot_address, options.autopilot_port);
         }
         // The last position's message may still be on its way.
-        std::this_thread::sleep_for(std::chrono::duration<double>(options.output_interval) + milliseconds(100));
+        if (run.failure.empty())
+            std::this_thread::sleep_for(std::chrono::duration<double>(options.output_interval) + milliseconds(100));
         if (!own && !run.autopilot_connected)
             run.autopilot_connected =
                 holds_connection_to(simulator.child_pid(), options.autopilot_address, options.autopilot_port);
     }
 
-    if (simulator.send_command(CChildProcess::CMD_EXIT))
+    // A driver that has ended, before CMD_EXIT (which fails the run) or in
+    // its wait, is reaped at once, so that its exit code is known.
+    if (driver_ended() || simulator.send_command(CChildProcess::CMD_EXIT) || simulator.child_ended())
         run.driver_exited = simulator.wait_child_exit(kExitBoundMs, run.driver_exit_code);
     if (!run.driver_exited) {
         simulator.kill_child();

@@ -56,7 +56,8 @@ struct scenario_options {
     // The talker of the driver's NMEA sentences, stored in the driver's
     // settings ("NMEA_Talker" of its registry key) before it starts: "GP",
     // which every NMEA reader takes. Empty stores none, and the driver
-    // sends its own default ("--", "PR" for TNT).
+    // sends its own default "--". The vendor formats keep their own prefix
+    // either way (TNT "$PRTNT").
     std::string talker = "GP";
     // Made if missing: the project folder and the line file go here.
     std::string folder;
@@ -98,6 +99,9 @@ struct scenario_run {
     // at some time of the run. A run in which it never did fails: no peer
     // took the sentences.
     bool autopilot_connected = false;
+    // The driver ended by itself (on CMD_EXIT, or before it: then the run
+    // fails) and was reaped: its exit code, 128 + the signal's number when a
+    // signal ended it. False when the simulator had to end it.
     bool driver_exited = false;
     int driver_exit_code = -1;
     std::string failure; // empty when every step worked

@@ -211,14 +211,15 @@ const std::vector<sentence_row>& Rows()
          "$GPXTE,A,A,10.000,L,M,E*05\r\n"
          "$GPRMB,A,10.000,L,,,5127.0708793,N,00300.8634724,E,600.1,89.5,,V,E*4B\r\n"
          "$GPRMC,123456.78,A,5127.0000000,N,00300.0000000,E,3.9,90.5,070324,,,E*64\r\n"},
+        // TNT keeps its own prefix "PR" under the talker GP of these rows.
         {"tnt", "TNT, right of the line: no sign", Fmt(FORMAT_TNT), {},
-         "$GPTNT,X,ALATAW,,,10.000,Main A,600.1,90.5,89.5*57\r\n"},
+         "$PRTNT,X,ALATAW,,,10.000,Main A,600.1,90.5,89.5*42\r\n"},
         {"tnt_left", "TNT, left of the line: steer R gives the sign \"-\"",
          [](settings_state& s, node_state& n) {
              s.format = FORMAT_TNT;
              n.northing = 5700010;
          },
-         {}, "$GPTNT,X,ALATAW,,,-10.000,Main A,600.1,90.5,91.5*73\r\n"},
+         {}, "$PRTNT,X,ALATAW,,,-10.000,Main A,600.1,90.5,91.5*66\r\n"},
         {"apa_point", "APA to a point line of radius 700 at 600 m: arrival A, all bearings to the point",
          Fmt(FORMAT_NMEA_APA),
          [] {

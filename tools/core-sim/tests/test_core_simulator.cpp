@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,8 +72,10 @@ bool Signalled(const CString& name)
 }
 
 // Runs a program with its output captured; the exit code, or -1 when it did
-// not end within the time (it is killed).
-int RunCaptured(const std::vector<std::string>& args, std::string& output, int timeout_ms)
+// not end within the time (it is killed). `watch` sees the output so far each
+// time more has come.
+int RunCaptured(const std::vector<std::string>& args, std::string& output, int timeout_ms,
+                const std::function<void(const std::string&)>& watch = {})
 {
     int out[2];
     if (pipe(out) != 0)
@@ -104,10 +107,13 @@ int RunCaptured(const std::vector<std::string>& args, std::string& output, int t
         if (!eof && poll(&p, 1, 20) > 0) {
             char buf[512];
             const ssize_t n = read(out[0], buf, sizeof buf);
-            if (n > 0)
+            if (n > 0) {
                 output.append(buf, static_cast<size_t>(n));
-            else
+                if (watch)
+                    watch(output);
+            } else {
                 eof = true;
+            }
         }
         if (!ended && waitpid(pid, &status, WNOHANG) == pid)
             ended = true;
@@ -217,6 +223,102 @@ TEST_F(CoreSimulatorTest, ADriverThatEndsBeforeItAnswersEndsTheWaitWithin1Second
                              "command 8 CMD_EXIT not acknowledged: the driver has ended",
                              "child ended with exit code 0"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}
+
+// A driver ended by a stop signal during each of the simulator's waits: the
+// wait ends with the driver, and the simulator says the driver's own exit
+// code (the probe's 7 for a stop signal) soon after, far within the minute
+// each wait may take.
+TEST_F(CoreSimulatorTest, ADriverEndedByASignalDuringAnyWaitHasItsExitCodeSaid)
+{
+    namespace fs = std::filesystem;
+    const char* tmp = std::getenv("HVL_TEST_TMP");
+    const fs::path home = fs::path(tmp ? tmp : "/tmp") / ("core_sim_signal_" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    setenv("HVL_REGISTRY_DIR", (home / "registry").c_str(), 1);
+    const std::string timeout = std::to_string(kExitTimeoutMs);
+    const std::vector<std::string> demo = {"--demo", "--listener", AUTOPILOT_LISTENER_PROGRAM, "--folder",
+                                           (home / "demo").string(), "--seconds", "60"};
+    const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* wait;
+        std::vector<std::string> simulator; // before --child
+        std::vector<std::string> probe;
+        const char* signal_after;           // the output line after which the driver gets SIGTERM
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"an acknowledgement",
+         {"--timeout", timeout, "--command", "1", "--command", "5", "--command", "8"},
+         {"--no-answer"},
+         "probe: command 1 CMD_INIT",
+         {"command 1 CMD_INIT not acknowledged: the driver has ended",
+          "command 8 CMD_EXIT not acknowledged: the driver has ended", "child ended with exit code 7"}},
+        {"the commands back, CMD_EXIT to follow",
+         {"--timeout", timeout, "--command", "1", "--listen", "60000", "--command", "8"},
+         {},
+         "command 1 CMD_INIT acknowledged",
+         {"command 8 CMD_EXIT not acknowledged: the driver has ended", "child ended with exit code 7"}},
+        {"the commands back, no CMD_EXIT to follow",
+         {"--timeout", timeout, "--command", "1", "--listen", "60000"},
+         {},
+         "command 1 CMD_INIT acknowledged",
+         {"child ended with exit code 7"}},
+        {"the end after CMD_EXIT",
+         {"--timeout", timeout, "--command", "1", "--command", "8"},
+         {"--stay-after-exit"},
+         "command 8 CMD_EXIT acknowledged",
+         {"child ended with exit code 7"}},
+        {"the demo's settings", demo, {"--no-answer"}, "probe: command 1 CMD_INIT",
+         {"demo: the driver ended before it acknowledged its settings", "driver exit code 7"}},
+        {"the demo's results", demo, {"--idle-timeout", "600000"}, "probe: command 5 CMD_SETTINGS",
+         {"demo: the driver ended during the run", "driver exit code 7"}},
+        {"the demo's first message in lock-step", with(demo, {"--lock-step"}), {"--idle-timeout", "600000"},
+         "probe: command 5 CMD_SETTINGS", {"demo: the driver ended during the run", "driver exit code 7"}},
+        // The listener prints the probe's one message; none follows for the
+        // next position.
+        {"the demo's next message in lock-step", with(demo, {"--lock-step"}),
+         {"--idle-timeout", "600000", "--one-message"}, "XTE talker=GP",
+         {"demo: the driver ended during the run", "driver exit code 7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        const std::vector<std::string> args =
+            with(with({CORE_SIMULATOR_PROGRAM}, c.simulator), {"--child", CORE_SIM_PROBE_CHILD});
+        // The demo starts its driver with a format word alone.
+        std::string options;
+        for (const std::string& o : c.probe)
+            options += o + " ";
+        setenv("CORE_SIM_PROBE_OPTIONS", options.c_str(), 1);
+        pid_t driver = 0;
+        bool signalled = false;
+        const auto watch = [&](const std::string& output) {
+            const std::string said = ", process id ";
+            const size_t at = output.find("probe: attached to ");
+            const size_t id = at == std::string::npos ? at : output.find(said, at);
+            if (!driver && id != std::string::npos && output.find('\n', id) != std::string::npos)
+                driver = static_cast<pid_t>(std::atoi(output.c_str() + id + said.size()));
+            if (driver && !signalled && output.find(c.signal_after) != std::string::npos) {
+                kill(driver, SIGTERM);
+                signalled = true;
+            }
+        };
+        std::string output;
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = RunCaptured(args, output, 120000, watch);
+        EXPECT_TRUE(signalled) << output;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, hvl_test::Bound(std::chrono::seconds(10))) << output;
+        EXPECT_EQ(rc, 1) << output;
+        for (const char* line : c.lines)
+            EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+        EXPECT_EQ(output.find("ended by the simulator"), std::string::npos) << output;
+    }
+    unsetenv("CORE_SIM_PROBE_OPTIONS");
+    unsetenv("HVL_REGISTRY_DIR");
+    fs::remove_all(home);
 }
 
 TEST_F(CoreSimulatorTest, SettingsBufferAsTheDriverReadsIt)

@@ -189,15 +189,14 @@ std::string filtered(const std::string& line)
 // sentence of the talker GP naming the line, its checksum right. With
 // HVL_DELIVERED_FILE set the bytes received go to that file, for the check
 // with another NMEA parser (tests/python/delivered_pynmea2_check.py).
-TEST_F(EndToEndTest, TheDemoScenarioSailsToAGivenAutopilot)
+// Runs the scenario towards a plain TCP server on loopback instead of our
+// listener; the bytes the server received.
+std::string SailToPlainServer(scenario_options& options, scenario_run& run)
 {
     hvl_test::LoopbackListener autopilot;
-    scenario_options options = Options("NMEA_APB");
     options.listener.clear();
     options.autopilot_address = {127, 0, 0, 1};
     options.autopilot_port = autopilot.Port();
-    options.duration = 5.0;
-    options.output_interval = 0.5f;
     std::string received;
     std::thread server([&] {
         const int connection = autopilot.Accept(static_cast<int>(hvl_test::BoundMs(60000)));
@@ -206,8 +205,18 @@ TEST_F(EndToEndTest, TheDemoScenarioSailsToAGivenAutopilot)
         received = hvl_test::ReadUntilClosed(connection, static_cast<int>(hvl_test::BoundMs(120000)));
         ::close(connection);
     });
-    const scenario_run run = run_scenario(options, nullptr);
+    run = run_scenario(options, nullptr);
     server.join();
+    return received;
+}
+
+TEST_F(EndToEndTest, TheDemoScenarioSailsToAGivenAutopilot)
+{
+    scenario_options options = Options("NMEA_APB");
+    options.duration = 5.0;
+    options.output_interval = 0.5f;
+    scenario_run run;
+    const std::string received = SailToPlainServer(options, run);
     EXPECT_EQ(run.failure, "");
     EXPECT_TRUE(run.autopilot_connected);
     EXPECT_FALSE(run.listener_started);
@@ -234,6 +243,37 @@ TEST_F(EndToEndTest, TheDemoScenarioSailsToAGivenAutopilot)
         ++sentences;
     }
     EXPECT_GE(sentences, 1u) << received;
+}
+
+// The scenario stores the talker GP for every format: the vendor formats
+// keep the prefix their autopilots read, the NMEA sentences carry the
+// talker. Every message on the wire starts with its format's prefix.
+TEST_F(EndToEndTest, EachVendorFormatKeepsItsOwnPrefixOnTheWire)
+{
+    const struct {
+        const char* word;
+        std::string prefix;
+    } kPrefixes[] = {
+        {"ROBTRACK", "$DNRTR,"}, {"EURO500", "$1AO"},     {"ROBNAV_AP9", "\x02"},
+        {"NMEA_TNT", "$PRTNT,X,"}, {"NMEA_XTE", "$GPXTE,"}, {"NMEA_RMB", "$GPRMB,"},
+    };
+    for (const auto& f : kPrefixes) {
+        SCOPED_TRACE(f.word);
+        scenario_options options = Options(f.word);
+        ASSERT_EQ(options.talker, "GP");
+        options.duration = 2.0;
+        options.output_interval = 0.5f;
+        scenario_run run;
+        const std::string received = SailToPlainServer(options, run);
+        EXPECT_EQ(run.failure, "");
+        size_t messages = 0;
+        std::istringstream lines(received);
+        for (std::string line; std::getline(lines, line); ++messages) {
+            EXPECT_EQ(line.substr(0, f.prefix.size()), f.prefix) << line;
+            EXPECT_EQ(line.back(), '\r') << line;
+        }
+        EXPECT_GE(messages, 1u) << received;
+    }
 }
 
 // An autopilot that never answers (nothing listens at its port): the run
