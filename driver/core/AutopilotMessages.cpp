@@ -173,7 +173,7 @@ CString FormatTntSentence(const sAutopilotFields& f)
 {
     const char* sign = f.Steer == 'R' ? "-" : "";
     CString s;
-    s.Format("$PRTNT,X,%c%c%c%c%c%c,,,%s%s,%s,%.1lf,%.1lf,%.1lf", 'A', 'L', 'A', 'T', 'A', 'W',
+    s.Format("$%sTNT,X,%c%c%c%c%c%c,,,%s%s,%s,%.1lf,%.1lf,%.1lf", kTntTalker, 'A', 'L', 'A', 'T', 'A', 'W',
              sign, f.XteText.GetString(), f.Destination.GetString(), f.Range, f.OutputBearing, f.HeadingToSteer);
     return FinishSentence(s);
 }

@@ -88,6 +88,7 @@ CString FormatRmbSentence(const CString& talker, const sAutopilotFields& f);
 CString FormatRmcSentence(const CString& talker, const sAutopilotFields& f);
 // TNT is Kongsberg's own sentence, "$PRTNT,X": its prefix is fixed, and no
 // TNT reader takes it after the NMEA sentences' talker.
+inline constexpr char kTntTalker[] = "PR";
 CString FormatTntSentence(const sAutopilotFields& f);
 // The message of an NMEA format (4, 5, 6 or 8; empty for any other code):
 // its sentence, then RMB (unless the format is RMB) and RMC when asked.

@@ -5,6 +5,7 @@
 #include "platform/ui/Monitor.h"
 
 #include "driver/controls/GridSetup.h"
+#include "driver/core/AutopilotMessages.h"
 #include "driver/ui/HelmLinkColours.h"
 #include "driver/ui/NmeaTalker.h"
 #include "driver/ui/SettingsRows.h"
@@ -127,8 +128,11 @@ CString CHelmLinkDlg::SettingsTipText(int row, LONG format) const
         id = format == 1 ? 4003 : kNoTip;
     if (!m_shared.ShowTooltips || id <= kNoTip)
         return CString();
-    if (row == SETTINGS_ROW_TALKER)
-        return Printf(HRS_GetString(id), m_shared.NmeaTalker.Get().GetString(), FormatSentenceWord(format));
+    if (row == SETTINGS_ROW_TALKER) {
+        // The example is what goes out: TNT keeps its own prefix whatever the talker.
+        const CString talker = format == FORMAT_TNT ? CString(kTntTalker) : m_shared.NmeaTalker.Get();
+        return Printf(HRS_GetString(id), talker.GetString(), FormatSentenceWord(format));
+    }
     return HRS_GetString(id);
 }
 

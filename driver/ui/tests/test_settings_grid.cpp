@@ -176,7 +176,7 @@ TEST_F(SettingsGridTest, TextsColoursAndTheTalkersTip)
     EXPECT_EQ(grid.GetCell(SETTINGS_ROW_NODE, 1)->GetBackClr(), RGB(230, 255, 230));
     EXPECT_EQ(grid.GetCell(SETTINGS_ROW_ADVANCED, 1)->GetBackClr(), RGB(255, 255, 255));
     const CString tip = grid.GetCell(SETTINGS_ROW_TALKER, 0)->GetTitleTipText();
-    EXPECT_NE(tip.Find("\"$--TNT\""), -1) << tip.GetString();
+    EXPECT_NE(tip.Find("\"$PRTNT\""), -1) << tip.GetString();
     EXPECT_STREQ(Value(SETTINGS_ROW_MIN_RADIUS).Left(3).GetString(), "50 ");
     EXPECT_STREQ(Value(SETTINGS_ROW_BASELINE_LENGTH).Left(4).GetString(), "-3 [");
     EXPECT_EQ(grid.GetRowHeight(SETTINGS_ROW_TURN_ANGLE), 0);
