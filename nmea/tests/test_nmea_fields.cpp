@@ -264,12 +264,13 @@ TEST(NmeaFields, TableAgainstPynmea2)
              EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("mag_track")));
              EXPECT_NEAR(UnitsToKph(r.data.dAmount), p.Number("spd_over_grnd_kmph"), 1e-9);
          }},
-        // Without the status the sentence is the layout of position only.
+        // A time whose status is left out: the status reads empty, no fix,
+        // as pynmea2 finds the sentence not valid.
         {"gll without status", TRUE,
          [](const NmeaRecords& r, const Pynmea2Reading& p) {
-             SamePosition(r, p);
-             EXPECT_EQ(r.data.nCode, 8);
-             EXPECT_EQ(r.data.nTimeValid, 0);
+             SameGllFix(r, p);
+             EXPECT_EQ(r.data.nCode, 4);
+             EXPECT_EQ(r.position.nQuality, 0);
          }},
         {"gll with status", TRUE,
          [](const NmeaRecords& r, const Pynmea2Reading& p) {
