@@ -970,6 +970,25 @@ TEST_F(LineFixture, RiverProfilesInGeoidMode)
     EXPECT_NEAR(loaded.GetHeight(1025, 150, 0.0), 6.5, 1e-6);
 }
 
+// A river profile whose header is not found (names in lower case) loses
+// every line: the summary the user answers says how many and which columns
+// were not found, and the import fails.
+TEST_F(LineFixture, RiverProfileWithoutItsHeaderSaysWhatIsLost)
+{
+    const std::string profile = "datum;name;stromkm;rechtsw;hochw;hoehe;typ\n"
+                                "01.01.2020;S1;10;1000;0;5;2\n"
+                                "01.01.2020;S1;10;1050;0;5;4\n";
+    CGeoidModel model;
+    CString summary;
+    CaptureSummary(model, summary);
+    Prepare(model, Write("lower.csv", profile));
+    EXPECT_FALSE(model.ReadGeoidLineFile(nullptr));
+    EXPECT_EQ(summary, "Number of cross lines decode: 0 \n"
+                       "Lines not read: 3 (columns not found in the header: Datum, Name, StromKm, Rechtsw, Hochw, "
+                       "Tiefe, Abschnitt, Hoehe, RNW, Station, Ufer, Code, Typ) \n");
+    HLog::SetInteractive(false);
+}
+
 // ------------------------------------------------------------ the conversion project's folder
 
 TEST_F(LineFixture, ConversionProjectsLiveInFoldersOfTheirOwn)
