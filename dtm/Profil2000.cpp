@@ -231,6 +231,15 @@ CString CProfil2000::ColumnsNotFound() const
     return names;
 }
 
+CString CProfil2000::UnreadLinesMessage() const
+{
+    CString message;
+    if (m_nUnreadLines > 0)
+        message.Format("Lines not read: %d (columns not found in the header: %s) \n", m_nUnreadLines,
+                       m_strColumnsNotFound.GetString());
+    return message;
+}
+
 bool CProfil2000::ReadHeader(const CStringArray& fields)
 {
     for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
@@ -277,6 +286,10 @@ bool CProfil2000::ReadLine(CString line)
                   "no point is read; columns not found: %s",
                   m_FileName.GetString(), line.GetString(), m_strColumnsNotFound.GetString());
     }
+
+    int typePosition = -1;
+    if (!m_ColumnMap.Lookup(ColType, typePosition))
+        ++m_nUnreadLines;
 
     sRecord record{};
     record.type = -1;

@@ -64,6 +64,11 @@ class CProfil2000
     // The column names no header has mapped, ", "-separated in column
     // order ("" when all 13 were found).
     CString ColumnsNotFound() const;
+    // For the caller's report: how many data lines were not read for want
+    // of a header with a "Typ" column, and the columns not found, as
+    // "Lines not read: <n> (columns not found in the header: <names>) \n";
+    // "" when every data line could be read.
+    CString UnreadLinesMessage() const;
     void StoreRecord(const sRecord& record);
     void Reset();
     // 0 header lines, 1 points, 2 section points, 3 profile lines, 4 cross
@@ -83,6 +88,9 @@ class CProfil2000
     int m_nProfileLines = 0;
     int m_nCrossLines = 0;
     int m_nRoutes = 0;
+    // Data lines read while no header had mapped a "Typ" column: their
+    // points are lost.
+    int m_nUnreadLines = 0;
     CTMProjectFile* m_pProject = nullptr;
     int m_nLayerPoints = -1;
     int m_nLayerLines = -1;

@@ -144,7 +144,9 @@ private:
     void DeleteGrid();
     void DeleteLine();
     // The import's reading of the open line source, by file type; the count.
-    int ReadLineRecords(int type, IGeoidProgress* progress, int range, int& sets);
+    // The records of the line file; unread gets what the reader says of
+    // lines it could not read (a river profile's header not found).
+    int ReadLineRecords(int type, IGeoidProgress* progress, int range, int& sets, CString& unread);
     // The grid source of m_strFileName: kept when it is that file's, else
     // opened for an import (the catalogue's open mode) or loaded; false,
     // with no source, when the file cannot be.

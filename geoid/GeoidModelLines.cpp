@@ -33,7 +33,7 @@ void CGeoidModel::DeleteLine()
     m_pLine = nullptr;
 }
 
-int CGeoidModel::ReadLineRecords(int type, IGeoidProgress* progress, int range, int& sets)
+int CGeoidModel::ReadLineRecords(int type, IGeoidProgress* progress, int range, int& sets, CString& unread)
 {
     CGeoidLine& line = *m_pLine;
     CStdioFile& file = line.m_file;
@@ -135,6 +135,7 @@ int CGeoidModel::ReadLineRecords(int type, IGeoidProgress* progress, int range, 
                 advance();
             }
             crossLines = profile.m_nCrossLines;
+            unread = profile.UnreadLinesMessage();
         }
         return crossLines;
     }
@@ -184,7 +185,8 @@ BOOL CGeoidModel::ReadGeoidLineFile(IGeoidProgress* progress)
         const int range = size > 100 ? static_cast<int>(std::min(size, 0x7fffffffu)) : 100;
         UpdateProgress(progress, 0, range, 0);
         int sets = 0;
-        const int count = ReadLineRecords(type, progress, range, sets);
+        CString unread;
+        const int count = ReadLineRecords(type, progress, range, sets, unread);
         UpdateProgress(progress, range, -1, 0);
         if (type != CGeoidLine::eTypeProfile)
             m_pLine->ArrangeLines();
@@ -200,7 +202,9 @@ BOOL CGeoidModel::ReadGeoidLineFile(IGeoidProgress* progress)
                 summary += part;
                 summary += "\n";
             } else if (type == CGeoidLine::eTypeProfile) {
+                // Lines lost to a header not found are said where the user sees it.
                 summary.Format("Number of cross lines decode: %d \n", count);
+                summary += unread;
             } else {
                 summary.Format("Number of values : %6d \n", count);
             }

@@ -128,10 +128,17 @@ void AppendDegreesField(CString& text, double degrees, int decimals)
         AppendTurnField(text, degrees, 360.0, decimals);
 }
 
+void AppendDilutionField(CString& text, float dilution, float best)
+{
+    if (!IsNmeaValueAvailable(dilution) || (dilution < 0.0f && !(best > 0.0f)))
+        return;
+    const float written = dilution < best ? best : (dilution > 999.0f ? 999.0f : dilution);
+    AppendNumberField(text, static_cast<double>(written), 1);
+}
+
 void AppendHdopField(CString& text, float hdop)
 {
-    if (IsNmeaValueAvailable(hdop))
-        AppendFixed(text, hdop < 1.0f ? 1.0 : (hdop > 999.0f ? 999.0 : static_cast<double>(hdop)), 1);
+    AppendDilutionField(text, hdop, 1.0f);
 }
 
 namespace {
@@ -206,6 +213,18 @@ CString CNMEA::FormatTime(const SYSTEMTIME* time)
 }
 
 bool CNMEA::IsAngleAvailable(double degrees) { return IsNmeaValueAvailable(degrees); }
+
+bool CNMEA::IsPositionAngle(double degrees, bool latitude)
+{
+    return IsAngleAvailable(degrees) && std::fabs(degrees) <= (latitude ? 90.0 : 180.0);
+}
+
+CString CNMEA::FormatPositionField(double degrees, bool latitude)
+{
+    if (!IsPositionAngle(degrees, latitude))
+        return CString(",");
+    return latitude ? FormatLatitude(degrees) : FormatLongitude(degrees);
+}
 
 CString CNMEA::FormatLatitude(double degrees) { return FormatAngle(degrees, true); }
 CString CNMEA::FormatLongitude(double degrees) { return FormatAngle(degrees, false); }

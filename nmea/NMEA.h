@@ -56,8 +56,14 @@ void AppendDegreesField(CString& text, double degrees, int decimals);
 // value that is not finite (whether the value it was scaled from is
 // available is the caller's to judge).
 void AppendTurnField(CString& text, double value, double turn, int decimals);
-// GGA's horizontal dilution: one decimal between the best dilution there is
-// (1.0) and the field's bound (999.0); nothing for one not available.
+// A dilution of precision field (GGA, TSS, GGK): one decimal, at most the
+// field's bound 999.0 (a larger one is written 999.0); nothing for one not
+// available. A field with a best value (GGA's 1.0) writes a smaller
+// dilution as that value; without one (best 0) a negative dilution is
+// outside the field's range and leaves it empty.
+void AppendDilutionField(CString& text, float dilution, float best = 0.0f);
+// GGA's horizontal dilution: AppendDilutionField with the best dilution
+// there is, 1.0.
 void AppendHdopField(CString& text, float hdop);
 
 struct sNodeResult;
@@ -169,8 +175,8 @@ class CNMEA : public CObject
     // sign, digits, at most one point: "08x4.4", "1.0e11", "inf") gives 0
     // and leaves value as it was.
     BOOL ReadNumber(std::string_view rest, double empty, double& value) const;
-    // The same for a whole number (an optional sign and digits only),
-    // saturated at +-INT_MAX.
+    // The same for a whole number (an optional sign and digits only); one
+    // beyond the int range gives 0 as well.
     BOOL ReadWhole(std::string_view rest, INT empty, INT& value) const;
     // ReadNumber and ReadWhole of a field with a range: a number outside
     // low..high (high itself only where highIncluded) gives 0 as a field out
@@ -192,6 +198,11 @@ class CNMEA : public CObject
     // "V" (0, no fix); anything else (empty, "v", "AX") gives 0 and leaves
     // quality as it was.
     BOOL IsStatusField(std::string_view rest, INT& quality) const;
+    // A mode indicator field (NMEA 0183 2.3 on: RMC, GLL, VTG): empty or one
+    // of the letters A, D, E, F, M, N, P, R, S; notValid is set for "N",
+    // data not valid, which no fix, course or speed stands beside. Any
+    // other text gives 0.
+    BOOL ReadModeField(std::string_view rest, bool& notValid) const;
     // The first non-zero number at any position of the field, for fields
     // with letters in front ("EHT00592.300"); 0.0 when there is none.
     double ScanNumber(std::string_view text) const;
@@ -254,6 +265,13 @@ class CNMEA : public CObject
     static CString FormatLongitude(double degrees);
     // Whether FormatLatitude or FormatLongitude writes the angle.
     static bool IsAngleAvailable(double degrees);
+    // Whether the angle is a latitude (or longitude) a sentence can carry:
+    // available and within +-90 (+-180) degrees, as the reader takes it.
+    static bool IsPositionAngle(double degrees, bool latitude);
+    // The latitude or longitude field of a sentence with its hemisphere:
+    // FormatLatitude or FormatLongitude of a position angle, "," (both
+    // fields empty) for any other.
+    static CString FormatPositionField(double degrees, bool latitude);
     // "%09.3lf,M" of the height clamped to -9999.999 .. 99999.999, so the
     // number always has nine characters; a height that prints as zero has no
     // sign; ",M" (the number empty) for a height that is not finite.

@@ -419,9 +419,36 @@ BOOL CNMEA::ReadWhole(std::string_view rest, INT empty, INT& value) const
         value = empty;
         return TRUE;
     }
-    if (!IsWholeForm(LeadingField(rest)))
+    const std::string_view field = LeadingField(rest);
+    if (!IsWholeForm(field))
         return FALSE;
-    value = ParseInteger(rest);
+    // Digits beyond the int range (11 digits, 400 digits) are no count,
+    // quality or station a sender can mean: refused, never saturated.
+    size_t i = field[0] == '+' || field[0] == '-' ? 1 : 0;
+    while (i + 1 < field.size() && field[i] == '0')
+        ++i;
+    if (field.size() - i > 10)
+        return FALSE;
+    int64_t magnitude = 0;
+    for (; i < field.size(); ++i)
+        magnitude = magnitude * 10 + (field[i] - '0');
+    if (magnitude > std::numeric_limits<INT>::max())
+        return FALSE;
+    value = static_cast<INT>(field[0] == '-' ? -magnitude : magnitude);
+    return TRUE;
+}
+
+BOOL CNMEA::ReadModeField(std::string_view rest, bool& notValid) const
+{
+    notValid = false;
+    if (IsFieldEmpty(rest, 0))
+        return TRUE;
+    const std::string_view field = LeadingField(rest);
+    // NMEA 0183's positioning modes: autonomous, differential, estimated,
+    // float RTK, manual, not valid, precise, RTK, simulator.
+    if (field.size() != 1 || std::strchr("ADEFMNPRS", field[0]) == nullptr)
+        return FALSE;
+    notValid = field[0] == 'N';
     return TRUE;
 }
 

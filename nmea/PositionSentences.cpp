@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -20,24 +21,34 @@ constexpr INT kNoLimit = 2147483647;
 constexpr INT kLastGgaQuality = 8;
 constexpr INT kLastStation = 1023;
 
-// Whether the record has a position to print: a latitude and a longitude.
+// Whether the record has a position to print: a latitude and a longitude,
+// within the fields' +-90 and +-180 degrees (beyond them there is no
+// position NMEA 0183 can carry, as the reader refuses one).
 bool HasPosition(const sNodeResult& result)
 {
-    return CNMEA::IsAngleAvailable(NmeaResult::Latitude(result)) &&
-           CNMEA::IsAngleAvailable(NmeaResult::Longitude(result));
+    return CNMEA::IsPositionAngle(NmeaResult::Latitude(result), true) &&
+           CNMEA::IsPositionAngle(NmeaResult::Longitude(result), false);
+}
+
+// The latitude and longitude fields with their hemispheres, each empty
+// where its angle cannot be carried.
+void AppendPosition(CString& text, const sNodeResult& result)
+{
+    text += CNMEA::FormatPositionField(NmeaResult::Latitude(result), true);
+    text += ',';
+    text += CNMEA::FormatPositionField(NmeaResult::Longitude(result), false);
+}
+
+// A speed field's value: available and not negative.
+bool IsSpeedPrinted(float speed)
+{
+    return NmeaResult::IsAvailable(speed) && speed >= 0.0f;
 }
 
 // A status of "A" needs a valid result with a position to print.
 bool HasFix(const sNodeResult& result)
 {
     return IsResultValid(result.nStatus) && HasPosition(result);
-}
-
-// Whether a dilution field is written: not for a value that is not finite
-// (an infinite dilution is none either) or the mark -999.0 of none.
-bool IsDilutionPrinted(float dilution)
-{
-    return NmeaResult::IsAvailable(dilution);
 }
 
 void SetDopWords(sNmeaPosition& position)
@@ -144,20 +155,23 @@ CString CGGA::Format(sNmeaData* data)
     text += ',';
     text += FormatTime(data->pTime);
     text += ',';
-    text += FormatLatitude(NmeaResult::Latitude(result));
+    AppendPosition(text, result);
+    // Empty position fields are no fix, whatever quality the caller had; a
+    // quality outside NMEA 0183's 0-8 leaves its field empty.
     text += ',';
-    text += FormatLongitude(NmeaResult::Longitude(result));
+    if (!HasPosition(result))
+        text += '0';
+    else if (data->nId >= 0 && data->nId <= kLastGgaQuality)
+        text.AppendFormat("%01d", data->nId);
     const INT satellites = data->nCode > 12 ? 12 : (data->nCode < 1 ? 0 : data->nCode);
-    // Empty position fields are no fix, whatever quality the caller had.
-    text.AppendFormat(",%01d,%02d", HasPosition(result) ? data->nId : 0, satellites);
-    text += ',';
+    text.AppendFormat(",%02d,", satellites);
     AppendHdopField(text, NmeaResult::Hdop(result));
     text += ',';
     text += FormatFixed(NmeaResult::Height(result) - data->dAmount);
     text += ',';
     text += FormatFixed(data->dAmount);
     text += ',';
-    if (data->fValue > kNotAvailable)
+    if (data->fValue >= 0.0f) // an age is not negative; -999.0 is none
         AppendNumberField(text, data->fValue, 2); // empty for a NaN or an infinity too
     text += ','; // no reference station
     return Finish(text);
@@ -189,10 +203,10 @@ BOOL CGLL::Parse(const CString& sentence, sNmeaData* data)
     position.nQuality = 7;
     data->nTimeValid = 0;
 
-    // F5 (time or height) and F6 (status or "M") exist only where a comma
-    // leads to them: the checksum digits behind "*" are no field, and only
-    // F6 decides, so a mode field behind it or a letter among the checksum
-    // digits cannot change the reading.
+    // F5 (time or height), F6 (status or "M") and F7 (the mode indicator
+    // of NMEA 0183 2.3) exist only where a comma leads to them: the
+    // checksum digits behind "*" are no field, so a letter among them
+    // cannot change the reading.
     auto following = [this](std::string_view field, std::string_view& next) {
         const int delimiter = FindDelimiter(field);
         if (delimiter < 0 || field[static_cast<size_t>(delimiter)] != ',')
@@ -200,15 +214,17 @@ BOOL CGLL::Parse(const CString& sentence, sNmeaData* data)
         next = field.substr(static_cast<size_t>(delimiter) + 1);
         return true;
     };
-    // The two layouts without a status have only the position to say
+    // The layout of the position only has nothing but the position to say
     // whether there is a fix: empty position fields are none.
     std::string_view f5, f6;
-    if (!following(rest, f5) || !following(f5, f6) || IsFieldEmpty(f6, 0)) {
+    const bool hasF5 = following(rest, f5);
+    const bool hasF6 = hasF5 && following(f5, f6);
+    if (!hasF5 || (!hasF6 && IsFieldEmpty(f5, 0))) {
         if (noPosition)
             position.nQuality = 0;
         return CheckChecksum(line);
     }
-    if (IsLetterField(f6, 'M', false)) {
+    if (hasF6 && IsLetterField(f6, 'M', false)) {
         data->nCode = 2;
         position.nQuality = noPosition ? 0 : 1;
         position.nHeightFlag = 0;
@@ -217,16 +233,31 @@ BOOL CGLL::Parse(const CString& sentence, sNmeaData* data)
         data->nTimeValid = 0;
         return CheckChecksum(line);
     }
-    // Only "A" is a fix and "V" none; another letter ("N", "v", "AX") is
-    // no status of NMEA 0183 and says neither.
+    // A time and its status: only "A" is a fix and "V" none; an empty or
+    // left-out status says no fix; another letter ("N", "v", "AX") is no
+    // status of NMEA 0183 and refuses the sentence. Beside "A", the mode
+    // "N" (not valid) is no fix either.
     INT status = 0;
-    if (!IsStatusField(f6, status))
+    const bool statusEmpty = !hasF6 || IsFieldEmpty(f6, 0);
+    if (!statusEmpty && !IsStatusField(f6, status))
+        return FALSE;
+    std::string_view f7;
+    bool notValid = false;
+    if (hasF6 && following(f6, f7) && !ReadModeField(f7, notValid))
         return FALSE;
     data->nCode = 4;
-    position.nQuality = status;
-    if (!FixHasPosition(noPosition, position.nQuality))
+    position.nQuality = notValid ? 0 : status;
+    if (!FixHasPosition(noPosition, status))
         return FALSE;
-    if (IsFieldEmpty(f5, 0) || !ParseTime(f5, data->pTime))
+    if (IsFieldEmpty(f5, 0)) {
+        if (!statusEmpty)
+            return FALSE; // a status needs its time
+        return CheckChecksum(line);
+    }
+    // ParseTime takes a field that a comma ends; a time that is the last
+    // field (its status left out) is handed to it so.
+    const std::string time = std::string(f5.substr(0, static_cast<size_t>(FindDelimiter(f5)))) + ',';
+    if (!ParseTime(time, data->pTime))
         return FALSE;
     data->nTimeValid = 1;
     return CheckChecksum(line);
@@ -239,9 +270,7 @@ CString CGLL::Format(sNmeaData* data)
     const sNodeResult& result = *data->pResult;
     CString text = GetHeader();
     text += ',';
-    text += FormatLatitude(NmeaResult::Latitude(result));
-    text += ',';
-    text += FormatLongitude(NmeaResult::Longitude(result));
+    AppendPosition(text, result);
     switch (GetTalker()) {
     case 2:
         text += ',';
@@ -302,6 +331,17 @@ BOOL CVTG::Parse(const CString& sentence, sNmeaData* data)
         data->dAmount = IsFieldEmpty(rest, 0) ? kNotAvailable : MetersToUnits(number / 3.6);
     if (!NextFieldOrEnd(rest) || !IsFieldEnded(rest)) // F8
         return FALSE;
+    // F9, the mode indicator of NMEA 0183 2.3: "N" says the course and
+    // speed are not valid.
+    std::string_view mode = rest;
+    bool notValid = false;
+    if (NextField(mode) && !ReadModeField(mode, notValid))
+        return FALSE;
+    if (notValid) {
+        data->nCode = 0;
+        data->fValue = static_cast<float>(kNotAvailable);
+        data->dAmount = kNotAvailable;
+    }
     return CheckChecksum(line);
 }
 
@@ -316,7 +356,7 @@ CString CVTG::Format(sNmeaData* data)
         AppendDegreesField(text, NmeaResult::TrueCourse(result), 1);
     text += ",T,,M,";
     const float speed = NmeaResult::Speed(result);
-    const bool moving = NmeaResult::IsAvailable(speed);
+    const bool moving = IsSpeedPrinted(speed);
     if (moving)
         AppendNumberField(text, UnitsToKnots(speed), 2);
     text += ",N,";
@@ -460,10 +500,8 @@ CString CTSS::Format(sNmeaData* data)
     text.AppendFormat(",%01d", count);
     for (INT i = 0; i < count; ++i)
         text.AppendFormat(",%02d", data->pList[i]);
-    const float dop = NmeaResult::SecondDop(*data->pResult);
     text += ',';
-    if (IsDilutionPrinted(dop))
-        AppendNumberField(text, dop > 999.0f ? 999.0f : dop, 1);
+    AppendDilutionField(text, NmeaResult::SecondDop(*data->pResult));
     return Finish(text);
 }
 
@@ -510,12 +548,27 @@ BOOL CRMC::Parse(const CString& sentence, sNmeaData* data)
     else if (!ParseDate(rest, data->pTime))
         return FALSE;
     // F10 and F11, the magnetic variation: not taken, but a number of 0 to
-    // 180 degrees and "E" or "W" as any field of the sentence.
+    // 180 degrees and "E" or "W" as any field of the sentence. NMEA 0183
+    // 2.3 adds the mode indicator behind them; receivers that leave the
+    // variation's letter out write it in F11, as the last field (Saab R4,
+    // Motorola T805): the variation then has no letter and stays unread.
     double variation = 0.0;
-    if (!NextField(rest) || !ReadNumberIn(rest, 0.0, variation, 0.0, 180.0))
+    if (!NextField(rest) || !ReadNumberIn(rest, 0.0, variation, 0.0, 180.0) || !NextFieldOrEnd(rest))
         return FALSE;
-    if (!NextFieldOrEnd(rest) || !(IsLetterField(rest, 'E', true) || IsLetterField(rest, 'W', false)))
+    std::string_view mode = rest;
+    bool hasMode = true;
+    if (IsLetterField(rest, 'E', true) || IsLetterField(rest, 'W', false))
+        hasMode = NextField(mode);
+    else if (const int end = FindDelimiter(rest); end < 0 || rest[static_cast<size_t>(end)] == ',')
+        return FALSE; // neither a letter nor the last field
+    bool notValid = false;
+    if (hasMode && !ReadModeField(mode, notValid))
         return FALSE;
+    if (notValid) {
+        position.nQuality = 0;
+        data->dAmount = kNotAvailable;
+        data->fValue = static_cast<float>(kNotAvailable);
+    }
     data->nTimeValid = 1;
     return CheckChecksum(line);
 }
@@ -530,12 +583,10 @@ CString CRMC::Format(sNmeaData* data)
     text += ',';
     text += FormatTime(&instant);
     text += HasFix(result) ? ",A," : ",V,";
-    text += FormatLatitude(NmeaResult::Latitude(result));
-    text += ',';
-    text += FormatLongitude(NmeaResult::Longitude(result));
+    AppendPosition(text, result);
     text += ',';
     const float speed = NmeaResult::Speed(result);
-    if (NmeaResult::IsAvailable(speed))
+    if (IsSpeedPrinted(speed))
         AppendNumberField(text, UnitsToKnots(speed), 2);
     text += ',';
     if (NmeaResult::IsAvailable(NmeaResult::Course(result)))
@@ -543,7 +594,7 @@ CString CRMC::Format(sNmeaData* data)
     text += ',';
     text += FormatDate(&instant);
     const float variation = data->fValue;
-    if (!NmeaResult::IsAvailable(variation)) {
+    if (!NmeaResult::IsAvailable(variation) || std::fabs(variation) > 180.0f) {
         text += ",,";
     } else {
         text += ',';
@@ -618,9 +669,7 @@ CString CGGK::Format(sNmeaData* data)
     text += ',';
     text += FormatDateUs(&instant);
     text += ',';
-    text += FormatLatitude(NmeaResult::Latitude(result));
-    text += ',';
-    text += FormatLongitude(NmeaResult::Longitude(result));
+    AppendPosition(text, result);
     text += ',';
     if (!HasPosition(result))
         text += '0'; // empty position fields are no fix
@@ -631,8 +680,8 @@ CString CGGK::Format(sNmeaData* data)
         text.AppendFormat("%02d", data->nCode);
     text += ',';
     const float dop = NmeaResult::SecondDop(result);
-    if (dop > 0.0f && IsDilutionPrinted(dop))
-        text.AppendFormat("%.1f", static_cast<double>(dop > 999.0f ? 999.0f : dop));
+    if (dop > 0.0f) // none for 0
+        AppendDilutionField(text, dop);
     text += ',';
     text += FormatEllipsoidHeight(NmeaResult::Height(result));
     text += ','; // an empty field behind the height

@@ -44,9 +44,9 @@ CString CWPL::Format(sNmeaData* data)
         return CString();
     CString text = GetHeader();
     text += ',';
-    text += FormatLatitude(NmeaResult::Latitude(*data->pResult));
+    text += FormatPositionField(NmeaResult::Latitude(*data->pResult), true);
     text += ',';
-    text += FormatLongitude(NmeaResult::Longitude(*data->pResult));
+    text += FormatPositionField(NmeaResult::Longitude(*data->pResult), false);
     text.AppendFormat(",%d", data->nId);
     return Finish(text);
 }
@@ -64,9 +64,9 @@ CString CWPX::FormatWith(sNmeaData* data, BYTE option)
     CString text = GetHeader();
     if (option == 0) {
         text += ',';
-        text += FormatLatitude(NmeaResult::Latitude(result));
+        text += FormatPositionField(NmeaResult::Latitude(result), true);
         text += ',';
-        text += FormatLongitude(NmeaResult::Longitude(result));
+        text += FormatPositionField(NmeaResult::Longitude(result), false);
     } else {
         text += ',';
         AppendNumberField(text, NmeaResult::Easting(result), 2);

@@ -396,8 +396,9 @@ class CapturedLog
 };
 
 // A header that is not found (names in lower case, quoted, or with a
-// no-break space, which is no blank) leaves every point unread: the import
-// says so once, naming the columns not found; a header without "Typ" says
+// no-break space of UTF-8 or Latin-1, which is no blank) leaves every point
+// unread: the import says so once, naming the columns not found, and gives
+// its caller the lines lost and the columns; a header without "Typ" says
 // the same, and one missing only optional columns names them as Info.
 TEST_F(Profil2000Test, ColumnsNotFoundAreSaid)
 {
@@ -407,6 +408,7 @@ TEST_F(Profil2000Test, ColumnsNotFoundAreSaid)
         "datum;name;stromkm;rechtsw;hochw;tiefe;typ",
         "\"Datum\";\"Name\";\"StromKm\";\"Rechtsw\";\"Hochw\";\"Tiefe\";\"Typ\"",
         "Datum;Name;StromKm;Rechtsw\xC2\xA0;Hochw;Tiefe;Typ",
+        "Datum;Name;StromKm;Rechtsw\xA0;Hochw;Tiefe;Typ",
     };
     for (const std::string& header : unread) {
         SCOPED_TRACE(header);
@@ -422,6 +424,10 @@ TEST_F(Profil2000Test, ColumnsNotFoundAreSaid)
         EXPECT_EQ(log.lines[0].first, HLog::Warning);
         EXPECT_NE(log.lines[0].second.find("river.txt"), std::string::npos) << log.lines[0].second;
         EXPECT_NE(log.lines[0].second.find(allColumns), std::string::npos) << log.lines[0].second;
+        // The caller's report: both lines lost, and why.
+        EXPECT_EQ(import.m_nUnreadLines, 2);
+        EXPECT_EQ(std::string(import.UnreadLinesMessage().GetString()),
+                  std::string("Lines not read: 2 (columns not found in the header: ") + allColumns + ") \n");
     }
     {
         CapturedLog log;
@@ -433,6 +439,9 @@ TEST_F(Profil2000Test, ColumnsNotFoundAreSaid)
         EXPECT_EQ(log.lines[0].first, HLog::Warning);
         EXPECT_NE(log.lines[0].second.find("Abschnitt, Hoehe, RNW, Station, Ufer, Code, Typ"), std::string::npos)
             << log.lines[0].second;
+        EXPECT_EQ(std::string(import.UnreadLinesMessage().GetString()),
+                  "Lines not read: 1 (columns not found in the header: Abschnitt, Hoehe, RNW, Station, Ufer, Code, "
+                  "Typ) \n");
     }
     {
         CapturedLog log;
@@ -443,6 +452,7 @@ TEST_F(Profil2000Test, ColumnsNotFoundAreSaid)
         EXPECT_EQ(std::string(import.m_strColumnsNotFound.GetString()), "Abschnitt, Hoehe, RNW, Station, Ufer, Code");
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0].first, HLog::Info);
+        EXPECT_TRUE(import.UnreadLinesMessage().IsEmpty()) << "optional columns lose no line";
     }
     {
         CapturedLog log;

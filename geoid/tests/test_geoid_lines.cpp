@@ -100,12 +100,22 @@ protected:
         HLog::SetInteractive(true);
         model.m_confirm = [&summary](const CString& text) { return summary = text, true; };
     }
+    // Imports the river profile text, the summary captured in the fixture
+    // (the model keeps writing there); its text.
+    CString ImportProfile(CGeoidModel& model, const char* name, const std::string& text, BOOL expected)
+    {
+        CaptureSummary(model, profileSummary);
+        Prepare(model, Write(name, text));
+        EXPECT_EQ(model.ReadGeoidLineFile(nullptr), expected);
+        return profileSummary;
+    }
     CGeoidLine& Line(CGeoidModel& model) const { return *model.m_pLine; }
     int PointsLayer(CGeoidModel& model) const { return model.m_pLine->m_nPointsLayer; }
 
     fs::path dir;
     fs::path previous;
     std::vector<std::string> boxes;
+    CString profileSummary;
 };
 
 // The three cross-sections of the SZ fixture: start points at easting
@@ -936,11 +946,8 @@ TEST_F(LineFixture, RiverProfilesInGeoidMode)
                                 "01.01.2020;S3;10;1000;200;7;2\n"
                                 "01.01.2020;S3;10;1050;200;7;4\n";
     CGeoidModel model;
-    CString summary;
-    CaptureSummary(model, summary);
-    Prepare(model, Write("river.csv", profile));
-    ASSERT_TRUE(model.ReadGeoidLineFile(nullptr));
-    EXPECT_EQ(summary, "Number of cross lines decode: 3 \n");
+    EXPECT_EQ(ImportProfile(model, "river.csv", profile, TRUE), "Number of cross lines decode: 3 \n");
+    ASSERT_TRUE(model.m_pLine);
     CGeoidLine& line = Line(model);
     EXPECT_EQ(line.m_nFileType, 35);
     for (int i = 0; i < 3; ++i)
@@ -968,6 +975,21 @@ TEST_F(LineFixture, RiverProfilesInGeoidMode)
     EXPECT_GT(v, 5.0 - 1e-9);
     EXPECT_LT(v, 6.0 + 1e-9);
     EXPECT_NEAR(loaded.GetHeight(1025, 150, 0.0), 6.5, 1e-6);
+}
+
+// A river profile whose header is not found (names in lower case) loses
+// every line: the summary the user answers says how many and which columns
+// were not found, and the import fails.
+TEST_F(LineFixture, RiverProfileWithoutItsHeaderSaysWhatIsLost)
+{
+    const std::string profile = "datum;name;stromkm;rechtsw;hochw;hoehe;typ\n"
+                                "01.01.2020;S1;10;1000;0;5;2\n"
+                                "01.01.2020;S1;10;1050;0;5;4\n";
+    CGeoidModel model;
+    EXPECT_EQ(ImportProfile(model, "lower.csv", profile, FALSE), "Number of cross lines decode: 0 \n"
+                       "Lines not read: 3 (columns not found in the header: Datum, Name, StromKm, Rechtsw, Hochw, "
+                       "Tiefe, Abschnitt, Hoehe, RNW, Station, Ufer, Code, Typ) \n");
+    HLog::SetInteractive(false);
 }
 
 // ------------------------------------------------------------ the conversion project's folder

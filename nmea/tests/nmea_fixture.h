@@ -125,6 +125,7 @@ inline std::string UnescapedReference(const std::string& text)
 struct ReferenceRow {
     std::string sentence;
     std::map<std::string, std::string> values;
+    std::map<std::string, std::string> second; // a fourth column's key=value;... (gpsd's decoding)
 };
 
 // The rows "legend<TAB>sentence<TAB>key=value;..." of a reference file by
@@ -139,18 +140,23 @@ inline std::map<std::string, ReferenceRow> ReadReferenceRows(const std::string& 
         if (line.empty() || line[0] == '#')
             continue;
         std::stringstream split(line);
-        std::string legend, sentence, values;
+        std::string legend, sentence, values, second;
         std::getline(split, legend, '\t');
         std::getline(split, sentence, '\t');
         std::getline(split, values, '\t');
+        std::getline(split, second, '\t');
         ReferenceRow& row = rows[legend];
         row.sentence = UnescapedReference(sentence) + "\r\n";
-        std::stringstream pairs(values);
-        std::string pair;
-        while (std::getline(pairs, pair, ';')) {
-            const size_t equals = pair.find('=');
-            row.values[pair.substr(0, equals)] = UnescapedReference(pair.substr(equals + 1));
-        }
+        const auto read = [](const std::string& column, std::map<std::string, std::string>& into) {
+            std::stringstream pairs(column);
+            std::string pair;
+            while (std::getline(pairs, pair, ';')) {
+                const size_t equals = pair.find('=');
+                into[pair.substr(0, equals)] = UnescapedReference(pair.substr(equals + 1));
+            }
+        };
+        read(values, row.values);
+        read(second, row.second);
     }
     return rows;
 }

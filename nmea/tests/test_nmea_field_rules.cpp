@@ -365,7 +365,8 @@ TEST(NmeaFieldRules, NumberFieldsAreWholeOrRefused)
 // A value that is not available (NaN, or the mark -999.0) leaves its field
 // empty, a position with its hemisphere, and RMC and GLL then say "V"; an
 // infinite dilution is none either, a finite one above the bound is 999.0
-// and one below 1.0 in GGA is 1.0.
+// and one below 1.0 in GGA is 1.0. WPL and WPX, which no reader reads back,
+// leave a latitude or longitude beyond its field empty as well.
 TEST(NmeaFieldRules, ValuesNotAvailableLeaveTheirFieldsEmpty)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -377,6 +378,8 @@ TEST(NmeaFieldRules, ValuesNotAvailableLeaveTheirFieldsEmpty)
     CGGK ggk(1024);
     CHDT hdt(8192);
     CHRC hrc(256);
+    CWPL wpl(2);
+    CWPX wpx(32);
     struct Row {
         const char* legend;
         CNMEA* sentence;
@@ -429,6 +432,14 @@ TEST(NmeaFieldRules, ValuesNotAvailableLeaveTheirFieldsEmpty)
         {"hdt NaN", &hdt, heading(nan), {{1, ""}, {2, "T"}}},
         {"hdt -10", &hdt, heading(-10.0), {{1, "350.0"}}},
         {"hrc not available", &hrc, heading(-999.0), {{1, ""}}},
+        // The written-only position sentences: an angle beyond its field
+        // leaves its two fields empty, the other is written.
+        {"wpl latitude 91", &wpl, record(91.0, 11.5, 0.0, 0.9f, 1.2f),
+         {{1, ""}, {2, ""}, {3, "01130.000000"}, {4, "E"}}},
+        {"wpl longitude -181", &wpl, record(48.1173, -181.0, 0.0, 0.9f, 1.2f),
+         {{1, "4807.038000"}, {2, "N"}, {3, ""}, {4, ""}}},
+        {"wpx longitude 180", &wpx, record(48.1173, 180.0, 0.0, 0.9f, 1.2f), {{3, "18000.000000"}, {4, "E"}}},
+        {"wpx latitude -90.5", &wpx, record(-90.5, 11.5, 0.0, 0.9f, 1.2f), {{1, ""}, {2, ""}, {3, "01130.000000"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.legend);

@@ -5,9 +5,13 @@
 // number within its NMEA 0183 range and each unit letter the sentence's
 // own; ZDA's four-digit year is the year; checksum digits are read in either
 // case (the Magellan eXplorist 110's and EC-10X's sentences among the
-// rows). Each case against what
-// pynmea2 reads from the same sentence (tests/data/field_cases_pynmea2.txt,
-// made by tests/data/make_field_cases.py), where pynmea2 reads it right.
+// rows); the mode indicator "N" is no fix, course or speed, and RMC's mode
+// may stand in its variation letter's place (the Saab R4's and Motorola
+// T805's lines, against gpsd's decodings); a count beyond the int range is
+// refused; the writers leave a value beyond its field empty. Each case
+// against what pynmea2 reads from the same sentence
+// (tests/data/field_cases_pynmea2.txt, made by
+// tests/data/make_field_cases.py), where pynmea2 reads it right.
 #include "nmea/tests/nmea_fixture.h"
 
 #include "platform/imports/UnitLibrary.h"
@@ -31,6 +35,7 @@ namespace field_cases
 struct Pynmea2Reading {
     std::string sentence;
     std::map<std::string, std::string> values;
+    std::map<std::string, std::string> gpsd; // gpsd's .chk decoding, for receivers' lines
 
     double Number(const std::string& key) const
     {
@@ -52,16 +57,23 @@ const std::map<std::string, Pynmea2Reading>& Readings()
     static const std::map<std::string, Pynmea2Reading> readings = [] {
         std::map<std::string, Pynmea2Reading> out;
         for (const auto& [legend, row] : ReadReferenceRows(HVL_TEST_DATA_DIR "/field_cases_pynmea2.txt"))
-            out[legend] = Pynmea2Reading{row.sentence, row.values};
+            out[legend] = Pynmea2Reading{row.sentence, row.values, row.second};
         return out;
     }();
     return readings;
 }
 
-// The kind of the legend's first word ("ec-10x gga ..." is a GGA).
+// The kind the legend names first ("ec-10x gga ...", "saab r4 rmc ..." and
+// "writer vtg ..." as well).
 std::unique_ptr<CNMEA> Make(const std::string& legend)
 {
-    const std::string kind = legend.substr(0, 7) == "ec-10x " ? legend.substr(7, 3) : legend.substr(0, 3);
+    std::string kind = "zda";
+    std::istringstream words(legend);
+    for (std::string word; words >> word;)
+        if (word == "gga" || word == "rmc" || word == "vtg" || word == "gll" || word == "hdt" || word == "dbt") {
+            kind = word;
+            break;
+        }
     if (kind == "gga")
         return std::make_unique<CGGA>(1);
     if (kind == "rmc")
@@ -221,6 +233,62 @@ Check Pynmea2Keeps(const char* key, const char* text)
     return [=](const NmeaRecords&, const Pynmea2Reading& p) { EXPECT_EQ(p.Text(key), text); };
 }
 
+// A receiver's line as gpsd decodes it (its regression log's .chk): the
+// fix's position, course and speed (m/s), or no fix where gpsd reports none.
+void SameAsGpsd(const NmeaRecords& r, const Pynmea2Reading& p)
+{
+    ASSERT_FALSE(p.gpsd.empty()) << "no gpsd decoding stored";
+    if (p.gpsd.count("report")) {
+        EXPECT_EQ(p.gpsd.at("report"), "none");
+        EXPECT_EQ(r.position.nQuality, 0);
+        return;
+    }
+    EXPECT_EQ(r.position.nQuality, 7);
+    EXPECT_NEAR(r.position.dLatitude, std::atof(p.gpsd.at("lat").c_str()), 1e-9);
+    EXPECT_NEAR(r.position.dLongitude, std::atof(p.gpsd.at("lon").c_str()), 1e-9);
+    if (p.gpsd.count("speed")) {
+        EXPECT_NEAR(UnitsToKnots(r.data.dAmount) * 1852.0 / 3600.0, std::atof(p.gpsd.at("speed").c_str()), 5e-4);
+    }
+    if (p.gpsd.count("track") && !p.Text("true_course").empty()) {
+        EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(std::atof(p.gpsd.at("track").c_str())));
+    }
+}
+
+// The mode "N" (not valid): no fix, and RMC's and VTG's course and speed
+// none, where pynmea2 reads the fields.
+void NotValid(const NmeaRecords& r, const Pynmea2Reading&)
+{
+    EXPECT_EQ(r.position.nQuality, 0);
+    EXPECT_EQ(r.data.fValue, -999.0f);
+    EXPECT_EQ(r.data.dAmount, -999.0);
+}
+
+// What a writer formats from a record beyond a field's bound: the row's
+// sentence byte for byte, which pynmea2 reads with the field empty (where
+// it reads empty fields as empty).
+Check Writes(std::function<CString(NmeaRecords&)> format, const char* emptyKey)
+{
+    return [=](const NmeaRecords&, const Pynmea2Reading& p) {
+        NmeaRecords w;
+        EXPECT_EQ(std::string(format(w).GetString()), p.sentence);
+        if (emptyKey) {
+            EXPECT_EQ(p.Text(emptyKey), "") << emptyKey;
+        }
+    };
+}
+
+CString WriterGga(NmeaRecords& w, double longitude, INT quality)
+{
+    w.SetTime(2024, 3, 7, 12, 35, 19, 0);
+    w.SetPosition(48.1173, longitude, 592.3);
+    w.SetDops(0.9f, 1.7f);
+    w.data.nId = quality;
+    w.data.nCode = 8;
+    w.data.dAmount = 46.9;
+    w.data.fValue = -999.0f;
+    return CGGA(1).Format(&w.data);
+}
+
 struct FieldCase {
     const char* legend; // the row of the data file
     BOOL result;
@@ -264,12 +332,13 @@ TEST(NmeaFields, TableAgainstPynmea2)
              EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("mag_track")));
              EXPECT_NEAR(UnitsToKph(r.data.dAmount), p.Number("spd_over_grnd_kmph"), 1e-9);
          }},
-        // Without the status the sentence is the layout of position only.
+        // A time whose status is left out: the status reads empty, no fix,
+        // as pynmea2 finds the sentence not valid.
         {"gll without status", TRUE,
          [](const NmeaRecords& r, const Pynmea2Reading& p) {
-             SamePosition(r, p);
-             EXPECT_EQ(r.data.nCode, 8);
-             EXPECT_EQ(r.data.nTimeValid, 0);
+             SameGllFix(r, p);
+             EXPECT_EQ(r.data.nCode, 4);
+             EXPECT_EQ(r.position.nQuality, 0);
          }},
         {"gll with status", TRUE,
          [](const NmeaRecords& r, const Pynmea2Reading& p) {
@@ -486,6 +555,128 @@ TEST(NmeaFields, TableAgainstPynmea2)
         {"ec-10x rmc lower-case checksum", TRUE, SameRmc},
         {"ec-10x gll lower-case checksum", TRUE, SameGllFix},
         {"ec-10x gga wrong lower-case checksum", FALSE, nullptr, false},
+
+        // The mode indicator: in RMC's variation letter field where a
+        // receiver leaves the letter out (pynmea2 takes it for that letter),
+        // behind it otherwise; "N" is no fix, course or speed (pynmea2 reads
+        // GLL's status and RMC's alone; gpsd the mode too).
+        {"saab r4 rmc mode in the variation's letter field", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameAsGpsd(r, p);
+             SameRmc(r, p);
+             EXPECT_EQ(p.Text("mag_var_dir"), "A");
+         }},
+        {"motorola t805 rmc mode behind variation 0", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameAsGpsd(r, p);
+             EXPECT_EQ(r.data.fValue, -999.0f) << "an empty course";
+         }},
+        {"motorola t805 rmc course and mode", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameAsGpsd(r, p);
+             SameRmc(r, p);
+         }},
+        {"motorola t805 rmc no fix, mode N", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameAsGpsd(r, p);
+             NotValid(r, p);
+             EXPECT_EQ(p.Text("is_valid"), "False");
+         }},
+        {"rmc variation without its letter", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameRmc(r, p);
+             EXPECT_EQ(p.Text("mag_var_dir"), "");
+         }},
+        {"rmc status A, mode N", TRUE, NotValid},
+        {"saab r4 gll mode D", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameAsGpsd(r, p);
+             SameGllFix(r, p);
+             EXPECT_EQ(p.Text("faa_mode"), "D");
+         }},
+        {"gll time and an empty status", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameGllFix(r, p);
+             EXPECT_EQ(r.position.nQuality, 0);
+         }},
+        {"gll status A, mode N", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SamePosition(r, p);
+             EXPECT_EQ(r.position.nQuality, 0);
+             EXPECT_EQ(ClockText(r.time), p.Text("timestamp"));
+             EXPECT_EQ(p.Text("faa_mode"), "N");
+         }},
+        {"vtg mode N", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             NotValid(r, p);
+             EXPECT_EQ(r.data.nCode, 0);
+             EXPECT_EQ(p.Text("faa_mode"), "N");
+         }},
+        {"mtk-3301 vtg mode N", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             NotValid(r, p);
+             EXPECT_EQ(p.Text("faa_mode"), "N");
+         }},
+        {"saab r4 vtg mode D", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(r.data.nCode, 11);
+             EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("true_track")));
+             EXPECT_NEAR(UnitsToKnots(r.data.dAmount), p.Number("spd_over_grnd_kts"), 1e-5);
+         }},
+        {"vtg mode E", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(r.data.nCode, 11);
+             EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("true_track")));
+             EXPECT_NEAR(UnitsToKnots(r.data.dAmount), p.Number("spd_over_grnd_kts"), 1e-5);
+             EXPECT_EQ(p.Text("faa_mode"), "E");
+         }},
+
+        // A count beyond the int range: refused, where pynmea2 keeps the text.
+        {"gga satellites of 11 digits", FALSE, Pynmea2Keeps("num_sats", "12345678901")},
+        {"gga satellites of 400 digits", FALSE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             EXPECT_EQ(p.Text("num_sats"), std::string(400, '9'));
+             EXPECT_EQ(r.data.nCode, 0);
+         }},
+
+        // The writers leave a field empty where the record's value is beyond it.
+        {"writer gga longitude 181", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             Writes([](NmeaRecords& w) { return WriterGga(w, 181.0, 1); }, nullptr)(r, p);
+             EXPECT_EQ(r.position.nQuality, 0);
+             EXPECT_EQ(p.Text("gps_qual"), "0");
+         }},
+        {"writer gga quality 10", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             Writes([](NmeaRecords& w) { return WriterGga(w, 11.516666666666667, 10); }, "gps_qual")(r, p);
+             EXPECT_EQ(r.position.nQuality, 0);
+         }},
+        {"writer rmc speed -0.5, variation 181", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             const auto rmc = [](NmeaRecords& w) {
+                 w.SetTime(1994, 3, 23, 12, 35, 19, 0);
+                 w.SetPosition(48.1173, 11.516666666666667, 0.0);
+                 w.SetMotion(-0.5f, 84.4f);
+                 w.result.nStatus = 0; // a valid result
+                 w.data.fValue = 181.0f;
+                 return CRMC(256).Format(&w.data);
+             };
+             Writes(rmc, "spd_over_grnd")(r, p);
+             EXPECT_EQ(p.Text("mag_variation"), "");
+             EXPECT_EQ(r.data.dAmount, -999.0);
+             EXPECT_EQ(r.position.nQuality, 7);
+         }},
+        {"writer vtg speed -0.5", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             const auto vtg = [](NmeaRecords& w) {
+                 w.SetMotion(-0.5f, 54.7f, -0.5f);
+                 w.data.nCode = 11;
+                 return CVTG(16).Format(&w.data);
+             };
+             Writes(vtg, "spd_over_grnd_kts")(r, p);
+             EXPECT_EQ(r.data.dAmount, -999.0);
+             EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("true_track")));
+         }},
     };
     ASSERT_EQ(Readings().size(), cases.size()) << "a row of the data file without its case";
     for (const FieldCase& c : cases) {

@@ -102,6 +102,16 @@ TEST(NmeaGga, ParseTable)
                  for (int i = 0; i < 12; ++i)
                      EXPECT_EQ(r.position.nSatellites[i], i + 1);
              }},
+            // A count beyond the int range is none a receiver means: refused,
+            // and nothing of it (no 2147483647) is kept.
+            {"satellites of 11 digits",
+             WithChecksum("$GPGGA,123519,4807.038,N,01131.000,E,1,12345678901,0.9,545.4,M,46.9,M,,"), FALSE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.data.nCode, 3);
+                 EXPECT_EQ(r.position.nSatelliteCount, 0);
+                 EXPECT_EQ(r.position.nQuality, -1);
+             },
+             [](NmeaRecords& r) { r.data.nCode = 3; }},
             {"empty fields", WithChecksum("$GPGGA,123519,,,,,,,,,,,,,"), TRUE,
              [](const NmeaRecords& r) {
                  EXPECT_EQ(r.position.dLatitude, 0.0);
@@ -221,7 +231,8 @@ TEST(NmeaGll, ParseTable)
                  EXPECT_NEAR(r.position.dLongitude, 11.516666666666667, kDegreeTol);
              }},
             {"status V", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,V"), TRUE, codes(4, 0, 1)},
-            {"no status", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519"), TRUE, codes(8, 7, 0)},
+            // A time whose status is left out has an empty one: no fix.
+            {"no status", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519"), TRUE, codes(4, 0, 1)},
             {"position only", WithChecksum("$GPGLL,4807.038,N,01131.000,E"), TRUE, codes(8, 7, 0)},
             {"height and M", WithChecksum("GLL,4807.038,N,01131.000,E,00012.346,M"), TRUE,
              [&](const NmeaRecords& r) {
@@ -238,21 +249,29 @@ TEST(NmeaGll, ParseTable)
                  EXPECT_NEAR(r.position.dLongitude, 23.539016666666665, kDegreeTol);
                  ExpectTime(r.time, 9, 56, 1, 0);
              }},
-            // Only the sixth field decides: a mode "A" behind status V, an "M"
-            // mode behind status A, and letters among the checksum digits are
-            // no status.
+            // A fix needs status A and a mode other than N (not valid): a mode
+            // "A" behind status V is none, and letters among the checksum
+            // digits are no status.
             {"status V with mode A", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,V,A"), TRUE,
              codes(4, 0, 1)},
             {"status A with mode M", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,M"), TRUE,
              codes(4, 7, 1)},
+            {"status A with mode N", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,N"), TRUE,
+             codes(4, 0, 1)},
+            {"status A with an empty mode", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,"), TRUE,
+             codes(4, 7, 1)},
+            {"a mode letter NMEA 0183 does not have", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,X"),
+             FALSE},
+            {"a mode of two letters", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,AD"), FALSE},
             {"status V, checksum digit A", "$GPGLL,4807.038,N,01131.000,E,123511,V*3A\r\n", TRUE,
              codes(4, 0, 1)},
             {"no status, checksum digit A", "$GPGLL,4807.038,N,01131.000,E,123528*4A\r\n", TRUE,
-             codes(8, 7, 0)},
+             codes(4, 0, 1)},
             {"position only, checksum digit A", "$GPGLL,4807.038,N,01131.003,E*6A\r\n", TRUE, codes(8, 7, 0)},
-            {"no status, checksum with M", WithChecksum("$GPGLL,4807.038,N,01131.000,E,12351M"), TRUE,
-             codes(8, 7, 0)},
-            {"an empty status", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,"), TRUE, codes(8, 7, 0)},
+            // An "M" inside the time field is no height unit: a time out of form.
+            {"no status, time with M", WithChecksum("$GPGLL,4807.038,N,01131.000,E,12351M"), FALSE,
+             codes(4, 0, 0)},
+            {"an empty status", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,"), TRUE, codes(4, 0, 1)},
             // A status is exactly "A" or "V": another letter refuses the sentence.
             {"another status letter", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,X"), FALSE,
              codes(8, 7, 0)},
@@ -263,7 +282,7 @@ TEST(NmeaGll, ParseTable)
             {"missing fields", WithChecksum("$GPGLL,4807.038"), FALSE},
             // Without a status only the position says whether there is a fix:
             // empty fields are none.
-            {"empty fields", WithChecksum("$GPGLL,,,,,,"), TRUE, codes(8, 0, 0)},
+            {"empty fields", WithChecksum("$GPGLL,,,,,,"), TRUE, codes(4, 0, 0)},
             {"empty position only", WithChecksum("$GPGLL,,,,"), TRUE, codes(8, 0, 0)},
             {"empty position and height", WithChecksum("GLL,,,,,00012.346,M"), TRUE, codes(2, 0, 0)},
             {"empty position, status V", WithChecksum("$GPGLL,,,,,225444,V"), TRUE, codes(4, 0, 1)},
@@ -350,6 +369,28 @@ TEST(NmeaVtg, ParseTable)
                 {"missing fields", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5"), FALSE, course(11, 54.7f)},
                 {"over-long", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A,x,y"), TRUE,
                  course(11, 54.7f)},
+                // The mode indicator "N" (not valid) leaves no course and no
+                // speed; any other mode of NMEA 0183 keeps them.
+                {"mode N", WithChecksum("$GPVTG,084.4,T,077.8,M,022.4,N,041.5,K,N"), TRUE,
+                 [&](const NmeaRecords& r) {
+                     course(0, -999.0f)(r);
+                     EXPECT_EQ(r.data.dAmount, -999.0);
+                 },
+                 [](NmeaRecords& r) { r.data.dAmount = 7.0; }},
+                {"mode N, magnetic course only", WithChecksum("$GPVTG,,T,077.8,M,,N,041.5,K,N"), TRUE,
+                 [&](const NmeaRecords& r) {
+                     course(0, -999.0f)(r);
+                     EXPECT_EQ(r.data.dAmount, -999.0);
+                 }},
+                {"mode E", WithChecksum("$GPVTG,084.4,T,077.8,M,022.4,N,041.5,K,E"), TRUE,
+                 [&](const NmeaRecords& r) {
+                     course(11, 84.4f)(r);
+                     EXPECT_EQ(r.data.dAmount, static_cast<float>(KnotsToUnits(22.4)));
+                 }},
+                {"an empty mode", WithChecksum("$GPVTG,084.4,T,077.8,M,022.4,N,041.5,K,"), TRUE, course(11, 84.4f)},
+                {"a mode letter NMEA 0183 does not have", WithChecksum("$GPVTG,084.4,T,077.8,M,022.4,N,041.5,K,X"),
+                 FALSE},
+                {"a mode in lower case", WithChecksum("$GPVTG,084.4,T,077.8,M,022.4,N,041.5,K,n"), FALSE},
                 {"followed by a GGA", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5,N") + kGgaExample, FALSE},
             });
     }
@@ -585,6 +626,15 @@ TEST(NmeaRmc, ParseTable)
     for (int unit : {UNIT_METERS, UNIT_FEET}) {
         SurveyUnit survey(unit);
         SCOPED_TRACE(unit);
+        // The fix, course and speed read; the time always.
+        const auto motion = [](INT quality, float course, double amount) {
+            return [=](const NmeaRecords& r) {
+                EXPECT_EQ(r.position.nQuality, quality);
+                EXPECT_EQ(r.data.fValue, course);
+                EXPECT_EQ(r.data.dAmount, amount);
+                EXPECT_EQ(r.data.nTimeValid, 1);
+            };
+        };
         RunParseTable(
             rmc,
             {
@@ -616,7 +666,30 @@ TEST(NmeaRmc, ParseTable)
                  WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,,,"), TRUE,
                  [](const NmeaRecords& r) { EXPECT_EQ(r.time.wDay, 0); }},
                 {"NMEA 2.3 mode field",
-                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A"), TRUE},
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A"), TRUE,
+                 motion(7, 84.4f, KnotsToUnits(22.4))},
+                // A mode "N" (not valid) beside status A: no fix, course or speed.
+                {"status A with mode N",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,N"), TRUE,
+                 motion(0, -999.0f, -999.0)},
+                // 11 fields whose last is the mode: the variation has no letter.
+                {"mode in the variation's letter field",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,D"), TRUE,
+                 motion(7, 84.4f, KnotsToUnits(22.4))},
+                {"mode N in the variation's letter field",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,N"), TRUE,
+                 motion(0, -999.0f, -999.0)},
+                {"a variation without its letter",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,"), TRUE,
+                 motion(7, 84.4f, KnotsToUnits(22.4))},
+                // Neither a variation letter nor the last field; a mode letter
+                // NMEA 0183 does not have.
+                {"a mode letter before another field",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,A,A"), FALSE},
+                {"mode X", WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,X"),
+                 FALSE},
+                {"mode X in the variation's letter field",
+                 WithChecksum("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,X"), FALSE},
                 {"wrong checksum", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6B",
                  FALSE, [](const NmeaRecords& r) { EXPECT_EQ(r.data.fValue, 84.4f); }},
                 {"empty time", WithChecksum("$GPRMC,,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),

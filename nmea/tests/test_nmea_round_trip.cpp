@@ -3,9 +3,14 @@
 // what the library writes it reads back as the record it came from, a
 // value not available as an empty field (read back as none), and a record
 // without a position as no fix. The kinds that are only written are checked
-// field by field.
+// field by field. From records at and beyond each field's bound (positions
+// beyond +-90 and +-180 degrees, negative speeds, dilutions and ages, GGA
+// qualities outside 0-8, variations beyond 180 degrees, zones beyond 13:59)
+// every sentence that has a reader is read back: a value beyond its field
+// as none, a position beyond it as no fix.
 #include "nmea/tests/nmea_fixture.h"
 
+#include "nmea/ResultFields.h"
 #include "platform/imports/UnitLibrary.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -308,6 +314,200 @@ TEST(NmeaRoundTrip, EverySentenceReadsBackAsItsRecord)
                 EXPECT_EQ(bytes.find("-999"), std::string::npos) << bytes;
             }
             kind.check(*sentence, text, v);
+        }
+    }
+}
+
+// --- Records at and beyond each field's bound -------------------------------------
+
+struct Bound {
+    std::string legend;
+    std::function<void(NmeaRecords&)> set;
+};
+
+std::vector<Bound> Bounds()
+{
+    std::vector<Bound> bounds;
+    const auto add = [&](const char* name, double value, std::function<void(NmeaRecords&, double)> set) {
+        bounds.push_back({std::string(name) + " " + std::to_string(value), [=](NmeaRecords& r) { set(r, value); }});
+    };
+    const auto latitude = [](NmeaRecords& r, double v) {
+        r.SetPosition(v, NmeaResult::Longitude(r.result), NmeaResult::Height(r.result));
+    };
+    const auto longitude = [](NmeaRecords& r, double v) {
+        r.SetPosition(NmeaResult::Latitude(r.result), v, NmeaResult::Height(r.result));
+    };
+    const auto height = [](NmeaRecords& r, double v) {
+        r.SetPosition(NmeaResult::Latitude(r.result), NmeaResult::Longitude(r.result), v);
+    };
+    const auto speed = [](NmeaRecords& r, double v) {
+        r.SetMotion(static_cast<float>(v), NmeaResult::Course(r.result), kConvergence);
+    };
+    const auto course = [](NmeaRecords& r, double v) {
+        r.SetMotion(NmeaResult::Speed(r.result), static_cast<float>(v), kConvergence);
+    };
+    const auto hdop = [](NmeaRecords& r, double v) { r.SetDops(static_cast<float>(v), kSecondDop); };
+    const auto second = [](NmeaRecords& r, double v) { r.SetDops(kHdop, static_cast<float>(v)); };
+    for (double v : {90.0, -90.0, 90.5, -91.0, 1e300})
+        add("latitude", v, latitude);
+    for (double v : {180.0, -180.0, 181.0, -181.0, 360.5})
+        add("longitude", v, longitude);
+    for (double v : {0.0, -0.5, -1e-3, 1e6})
+        add("speed", v, speed);
+    for (double v : {0.0, 359.96, -0.04, 720.0})
+        add("course", v, course);
+    for (double v : {0.0, 0.5, 999.0, 1000.0, -1.0})
+        add("hdop", v, hdop);
+    for (double v : {0.0, 999.0, 1000.0, -1.0})
+        add("second dop", v, second);
+    for (double v : {99999.999, 1e9, -1e9})
+        add("height", v, height);
+    for (double v : {-1.0, 0.0, 8.0, 9.0, 10.0})
+        add("quality", v, [](NmeaRecords& r, double q) { r.data.nId = static_cast<INT>(q); });
+    for (double v : {-1.0, 0.0, 12.0, 13.0, 2147483647.0})
+        add("satellites", v, [](NmeaRecords& r, double n) { r.data.nCode = static_cast<INT>(n); });
+    // GGA's age, ZDA's zone and RMC's variation.
+    for (double v : {-1.0, 13.99, 14.0, -14.0, 180.0, -180.0, 181.0, -181.0})
+        add("value", v, [](NmeaRecords& r, double x) { r.data.fValue = static_cast<float>(x); });
+    for (double v : {-1.0, 359.999, 1e6})
+        add("heading", v, [](NmeaRecords& r, double h) { r.value.dValue = h; });
+    return bounds;
+}
+
+double Clamp(double value, double low, double high)
+{
+    return std::min(std::max(value, low), high);
+}
+
+bool InField(double degrees, double bound)
+{
+    return std::fabs(degrees) <= bound;
+}
+
+// A position beyond its field is read back as none, and then no fix.
+void ExpectPositionOf(const NmeaRecords& back, const NmeaRecords& r, INT qualityWithPosition)
+{
+    const double latitude = NmeaResult::Latitude(r.result), longitude = NmeaResult::Longitude(r.result);
+    const bool inLatitude = InField(latitude, 90.0), inLongitude = InField(longitude, 180.0);
+    EXPECT_NEAR(back.position.dLatitude, inLatitude ? latitude : 0.0, 1e-7);
+    EXPECT_NEAR(back.position.dLongitude, inLongitude ? longitude : 0.0, 1e-7);
+    EXPECT_EQ(back.position.nQuality, inLatitude && inLongitude ? qualityWithPosition : 0);
+}
+
+// RMC's and VTG's speed (none where negative) and true course (in one turn).
+void ExpectMotionOf(const NmeaRecords& back, const NmeaRecords& r)
+{
+    const float speed = NmeaResult::Speed(r.result);
+    if (speed >= 0.0f)
+        EXPECT_NEAR(UnitsToKnots(back.data.dAmount), UnitsToKnots(speed), 0.0051);
+    else
+        EXPECT_EQ(back.data.dAmount, -999.0);
+    EXPECT_GE(back.data.fValue, 0.0f);
+    EXPECT_LT(back.data.fValue, 360.0f);
+    EXPECT_LT(TurnDistance(back.data.fValue, NmeaResult::TrueCourse(r.result)), 0.051);
+}
+
+// TSS's and GGK's dilution: capped at 999.0, none where negative (GGK: or 0).
+void ExpectSecondDopOf(const NmeaRecords& back, const NmeaRecords& r, bool zeroIsNone)
+{
+    const float dop = NmeaResult::SecondDop(r.result);
+    if (dop < 0.0f || (zeroIsNone && dop == 0.0f))
+        EXPECT_EQ(back.position.fDilution, -999.0f);
+    else
+        EXPECT_NEAR(back.position.fDilution, std::min(dop, 999.0f), 0.051);
+}
+
+TEST(NmeaRoundTrip, RecordsAtAndBeyondEachBoundReadBack)
+{
+    using Check = std::function<void(const NmeaRecords&, const NmeaRecords&, const CString&)>;
+    const std::vector<std::tuple<const char*, std::function<std::unique_ptr<CNMEA>()>, Check>> kinds = {
+        {"GGA", [] { return std::make_unique<CGGA>(1); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) {
+             const INT quality = r.data.nId >= 0 && r.data.nId <= 8 ? -r.data.nId : 0;
+             ExpectPositionOf(back, r, quality);
+             EXPECT_EQ(back.data.nCode, std::min(std::max(r.data.nCode, 0), 12));
+             EXPECT_NEAR(back.position.fDilution, Clamp(NmeaResult::Hdop(r.result), 1.0, 999.0), 0.051);
+             EXPECT_EQ(back.data.fValue, r.data.fValue >= 0.0f ? r.data.fValue : -999.0f);
+             EXPECT_NEAR(back.position.dHeight, Clamp(NmeaResult::Height(r.result) - kAmount, -9999.999, 99999.999),
+                         1e-6);
+         }},
+        {"GLL with time and status", [] { return std::make_unique<CGLL>(4); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) {
+             ExpectPositionOf(back, r, 7);
+             EXPECT_EQ(ClockText(back.time), "12:35:19.290000");
+         }},
+        {"GLL of the position only", [] { return std::make_unique<CGLL>(8); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) { ExpectPositionOf(back, r, 7); }},
+        {"GLL with height", [] { return std::make_unique<CGLL>(2); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) {
+             ExpectPositionOf(back, r, 1);
+             EXPECT_NEAR(back.position.dHeight, Clamp(NmeaResult::Height(r.result), -9999.999, 99999.999), 1e-6);
+         }},
+        {"VTG", [] { return std::make_unique<CVTG>(16); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) {
+             EXPECT_EQ(back.data.nCode, 11);
+             ExpectMotionOf(back, r);
+         }},
+        {"RMC", [] { return std::make_unique<CRMC>(256); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString& text) {
+             ExpectPositionOf(back, r, 7);
+             ExpectMotionOf(back, r);
+             const std::vector<std::string> fields = SentenceFields(text);
+             ASSERT_EQ(fields.size(), 12u);
+             const bool variation = InField(r.data.fValue, 180.0);
+             EXPECT_EQ(fields[10].empty(), !variation) << "variation";
+             EXPECT_EQ(fields[11].empty(), !variation) << "its letter";
+         }},
+        {"ZDA", [] { return std::make_unique<CZDA>(32); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) {
+             const double zone = r.data.fValue;
+             if (std::fabs(zone) * 60.0 < 13 * 60 + 59.5)
+                 EXPECT_NEAR(back.data.fValue, zone, 1.0 / 120.0);
+             else
+                 EXPECT_EQ(back.data.fValue, -999.0f);
+         }},
+        {"TSS", [] { return std::make_unique<CTSS>(64); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) { ExpectSecondDopOf(back, r, false); }},
+        {"GGK", [] { return std::make_unique<CGGK>(1024); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) {
+             ExpectPositionOf(back, r, r.data.nId >= 1 ? -r.data.nId : 0);
+             EXPECT_EQ(back.position.nSatelliteCount, std::max(r.data.nCode, 0));
+             ExpectSecondDopOf(back, r, true);
+             EXPECT_NEAR(back.position.dHeight, Clamp(NmeaResult::Height(r.result), -9999.999, 99999.999), 1e-6);
+         }},
+        {"HDT", [] { return std::make_unique<CHDT>(8); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) {
+             EXPECT_GE(back.value.dValue, 0.0);
+             EXPECT_LT(back.value.dValue, 360.0);
+             EXPECT_LT(TurnDistance(back.value.dValue, r.value.dValue), 0.051);
+         }},
+        {"HRC", [] { return std::make_unique<CHRC>(256); },
+         [](const NmeaRecords& back, const NmeaRecords& r, const CString&) {
+             EXPECT_GE(back.value.dValue, 0.0);
+             EXPECT_LT(back.value.dValue, 360.0);
+             EXPECT_LT(TurnDistance(back.value.dValue, r.value.dValue), 0.0051);
+         }},
+    };
+    for (const auto& [name, make, check] : kinds) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<CNMEA> sentence = make();
+        for (const Bound& bound : Bounds()) {
+            SCOPED_TRACE(bound.legend);
+            NmeaRecords r;
+            Fill(r, {"whole record", Field::None, 0.0});
+            bound.set(r);
+            // VTG's and the heading sentences' own codes, not a count.
+            if (std::string(name) == "VTG")
+                r.data.nCode = 11; // the true course
+            if (std::string(name) == "HDT" || std::string(name) == "HRC")
+                r.data.nCode = 1;
+            const CString text = sentence->Format(&r.data);
+            ASSERT_FALSE(text.IsEmpty());
+            NmeaRecords back;
+            const BOOL read = sentence->Parse(text, &back.data);
+            EXPECT_TRUE(read) << text.GetString();
+            if (read)
+                check(back, r, text);
         }
     }
 }

@@ -17,7 +17,8 @@ checksums computed here).
 Made with: /usr/bin/python3 nmea/tests/data/make_field_cases.py > nmea/tests/data/field_cases_pynmea2.txt
 
 Each output line: legend<TAB>sentence<TAB>key=value;... as pynmea2 reads it
-(empty when pynmea2 refuses the sentence). Bytes below 0x20 and from 0x7F on
+(empty when pynmea2 refuses the sentence), and for a receiver's line from
+gpsd's regression logs <TAB>key=value;... of gpsd's .chk decoding. Bytes below 0x20 and from 0x7F on
 are written as \\xHH. Times are hh:mm:ss.ffffff, positions in degrees, empty
 fields as "", and a key empty where pynmea2 cannot convert its field. For ZDA
 also pynmea2's UTC offset in minutes from its tzinfo.
@@ -176,6 +177,40 @@ CASES = [
     ("zda year 0094", zda("04,07,0094")),
     ("zda year 0000", zda("01,01,0000")),
     ("zda year 2004", zda("11,03,2004")),
+    # NMEA 0183 2.3's mode indicator: RMC's behind the variation's letter,
+    # or in its place where a receiver leaves the letter out (the Saab R4's
+    # and Motorola T805's lines from gpsd's logs); "N", not valid, is no fix
+    # and no course or speed, in RMC, GLL and VTG alike; an empty or
+    # left-out GLL status is no fix. pynmea2 1.15 takes RMC's 11th field for
+    # the variation's letter and GLL's status alone for the fix: gpsd's .chk
+    # decodings (GPSD below) stand beside those rows.
+    ("saab r4 rmc mode in the variation's letter field",
+     "$GPRMC,130711.00,A,5012.790800,N,00806.879600,W,0.5,3.0,010611,,A*6A"),
+    ("motorola t805 rmc mode behind variation 0",
+     "$GPRMC,212632.000,A,4839.9411,N,00214.9065,E,0.00,,181207,0,A*61"),
+    ("motorola t805 rmc course and mode",
+     "$GPRMC,212614.879,A,4839.9488,N,00214.8863,E,0.56,344.41,181207,0,A*77"),
+    ("motorola t805 rmc no fix, mode N", "$GPRMC,212607.891,V,,,,,,,181207,0,N*5C"),
+    ("rmc variation without its letter", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,")),
+    ("rmc status A, mode N", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,N")),
+    ("saab r4 gll mode D", "$GPGLL,5012.790800,N,00806.879600,W,130711,A,D*5B"),
+    ("gll time and an empty status", "$GPGLL,4807.038,N,01131.000,E,123519.00,*4A"),
+    ("gll status A, mode N", "$GPGLL,4807.038,N,01131.000,E,123519.00,A,N*69"),
+    ("vtg mode N", "$GPVTG,084.4,T,077.8,M,022.4,N,041.5,K,N*28"),
+    ("mtk-3301 vtg mode N", "$GPVTG,0.00,T,,M,0.052,N,0.097,K,N*3B"),
+    ("saab r4 vtg mode D", "$GPVTG,3.0,T,,,0.50,N,,,D*16"),
+    ("vtg mode E", vtg("084.4,T,077.8,M,022.4,N,041.5,K,E")),
+    # A count beyond the int range is refused, never saturated.
+    ("gga satellites of 11 digits", gga(sats="12345678901")),
+    ("gga satellites of 400 digits", gga(sats="9" * 400)),
+    # What the library writes from records beyond a field's bound (see
+    # test_nmea_fields.cpp for the records): the field left empty, no fix
+    # where the position is beyond its field.
+    ("writer gga longitude 181", sentence("GPGGA,123519.00,4807.038000,N,,,0,08,1.0,00545.400,M,00046.900,M,,")),
+    ("writer gga quality 10",
+     sentence("GPGGA,123519.00,4807.038000,N,01131.000000,E,,08,1.0,00545.400,M,00046.900,M,,")),
+    ("writer rmc speed -0.5, variation 181", sentence("GPRMC,123519.00,A,4807.038000,N,01131.000000,E,,84.4,230394,,")),
+    ("writer vtg speed -0.5", sentence("GPVTG,54.2,T,,M,,N,,K")),
     # Lower-case checksum digits, as the Magellan EC-10X sends them.
     ("ec-10x gga lower-case checksum", lower("GPGGA,183738,3907.356,N,12102.482,W,1,05,1.6,646.4,M,-24.1,M,,")),
     ("ec-10x rmc lower-case checksum", lower("GPRMC,183738,A,3907.482,N,12102.436,W,000.0,015.5,080301,015.5,E")),
@@ -185,14 +220,28 @@ CASES = [
      f"{checksum('GPGGA,183738,3907.356,N,12102.482,W,1,05,1.6,646.4,M,-24.1,M,,') ^ 0x01:02x}"),
 ]
 
+# gpsd's decodings of the receivers' lines, from its regression logs'
+# .chk files (test/daemon/<log>.chk in gpsd's repository): the TPV report
+# that follows the line, or none where the line gives no report.
+GPSD = {
+    "saab r4 rmc mode in the variation's letter field":
+        "source=saab-r4.log.chk;mode=2;lat=50.213180000;lon=-8.114660000;track=3.0000;speed=0.257",
+    "motorola t805 rmc mode behind variation 0":
+        "source=motorola-t805.log.chk;mode=3;lat=48.665685000;lon=2.248441667;track=0.0000;speed=0.000",
+    "motorola t805 rmc course and mode":
+        "source=motorola-t805.log.chk;mode=3;lat=48.665813333;lon=2.248105000;track=344.4100;speed=0.288",
+    "motorola t805 rmc no fix, mode N": "source=motorola-t805.log.chk;report=none",
+    "saab r4 gll mode D": "source=saab-r4.log.chk;mode=2;lat=50.213180000;lon=-8.114660000",
+}
+
 KEYS = {
     "GGA": ["timestamp", "latitude", "longitude", "gps_qual", "num_sats", "horizontal_dil", "altitude",
             "geo_sep", "age_gps_data", "ref_station_id", "altitude_units", "geo_sep_units", "lat"],
     "RMC": ["timestamp", "status", "latitude", "longitude", "spd_over_grnd", "true_course", "datestamp",
             "mag_variation", "mag_var_dir", "is_valid"],
     "VTG": ["true_track", "mag_track", "spd_over_grnd_kts", "spd_over_grnd_kmph", "true_track_sym",
-            "mag_track_sym", "spd_over_grnd_kts_sym", "spd_over_grnd_kmph_sym"],
-    "GLL": ["latitude", "longitude", "timestamp", "status", "is_valid"],
+            "mag_track_sym", "spd_over_grnd_kts_sym", "spd_over_grnd_kmph_sym", "faa_mode"],
+    "GLL": ["latitude", "longitude", "timestamp", "status", "is_valid", "faa_mode"],
     "HDT": ["heading", "hdg_true"],
     "ZDA": ["timestamp", "day", "month", "year", "local_zone", "local_zone_minutes", "datestamp"],
     "DBT": ["depth_feet", "unit_feet", "depth_meters", "unit_meters", "depth_fathoms", "unit_fathoms"],
@@ -233,4 +282,5 @@ for legend, s in CASES:
             values += f";utc_offset_minutes={text(offset)}"
     except (pynmea2.ParseError, ValueError, TypeError, AttributeError):
         values = ""
-    print(f"{legend}\t{escaped(s)}\t{escaped(values)}")
+    gpsd = f"\t{GPSD[legend]}" if legend in GPSD else ""
+    print(f"{legend}\t{escaped(s)}\t{escaped(values)}{gpsd}")
