@@ -67,7 +67,8 @@ void* CRecordArena::Take(size_t bytes, RecordStorage::Block*& block)
         return reinterpret_cast<char*>(block) + sizeof(Block);
     }
     if (!m_pBlock || m_pBlock->size - m_pBlock->used < bytes) {
-        Block* fresh = RecordStorage::NewBlock(m_nNextSize);
+        // A fresh block holds at least the request, whatever size is next.
+        Block* fresh = RecordStorage::NewBlock(std::max(m_nNextSize, sizeof(Block) + bytes));
         m_nNextSize = std::min(m_nNextSize * 2, LargestBlockSize);
         if (m_pBlock)
             RecordStorage::Release(m_pBlock);

@@ -46,8 +46,9 @@ public:
     ~CRecordArena();
 
     // Room for bytes (a multiple of 8) in a block, which gains a holder for
-    // the caller; a request larger than a quarter of the largest block takes
-    // a block of its own.
+    // the caller; a request the current block cannot hold takes a fresh one
+    // of at least its size, and one larger than a quarter of the largest
+    // block a block of its own.
     void* Take(size_t bytes, RecordStorage::Block*& block);
 
     // Blocks start small, so that a short read takes little, and double up
