@@ -6,9 +6,11 @@
 //     4096-byte blocks, synced as CRDK::Save syncs, and read back;
 //   - GEOS's Douglas-Peucker simplification of the same outlines with the
 //     same tolerance.
-// The readers run as a program meets them, with the allocator as glibc sets
-// it up: the first read of a process in a process of its own (this program
-// run again), and reads repeated in one process. Counters: bytes per second,
+// The readers (ReadAll and a plain read, of that file and of a small one of
+// 160 pings of 96 footprints) run as a program meets them, with the
+// allocator as glibc sets it up: each measurement in a process of its own
+// (this program run again), its first read, and the mean of the reads it
+// repeats after freeing each document. Counters: bytes per second,
 // the peak resident memory of the process, and for the readers the processor
 // time and the minor page faults of a read. The figures are medians of
 // repetitions.
@@ -38,7 +40,7 @@
 namespace {
 
 constexpr int kPingsPerTransducer = 500000;
-// The small file, read many times over: 0.48 MB of multibeam pings.
+// The small file, read many times over: 0.52 MB of multibeam pings.
 constexpr int kSmallPingsPerTransducer = 80;
 constexpr int kSmallFeet = 96;
 constexpr int kTransducers = 2;
