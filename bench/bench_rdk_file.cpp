@@ -6,9 +6,15 @@
 //     4096-byte blocks, synced as CRDK::Save syncs, and read back;
 //   - GEOS's Douglas-Peucker simplification of the same outlines with the
 //     same tolerance.
-// Counters: bytes per second and the peak resident memory of the process,
-// and for ReadAll the time of the process's first read (into memory never
-// touched). The figures are medians of repetitions.
+// The readers (ReadAll and a plain read, of that file and of a small one of
+// 160 pings of 96 footprints) run as a program meets them, with the
+// allocator as glibc sets it up: each measurement in a process of its own
+// (this program run again), its first read, and the mean of the reads it
+// repeats after freeing each document. Counters: bytes per second,
+// the peak resident memory of the process, and for the readers the processor
+// time and the minor page faults of a read. The figures are medians of
+// repetitions.
+#include "bench/run_self.h"
 #include "datafiles/RDK.h"
 #include "datafiles/RDKCoverage.h"
 #include "geometry/RealPolyDPReducer.h"
@@ -17,15 +23,16 @@
 #include <geos_c.h>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +40,9 @@
 namespace {
 
 constexpr int kPingsPerTransducer = 500000;
+// The small file, read many times over: 0.52 MB of multibeam pings.
+constexpr int kSmallPingsPerTransducer = 80;
+constexpr int kSmallFeet = 96;
 constexpr int kTransducers = 2;
 constexpr int kFeet = 4;
 constexpr int kFixes = 1000;
@@ -80,7 +90,7 @@ Folder& Scratch()
     return folder;
 }
 
-std::unique_ptr<CRDK> MakeDocument()
+std::unique_ptr<CRDK> MakeDocument(int kPingsPerTransducer, int kFeet, const char* name)
 {
     auto r = std::make_unique<CRDK>();
     CSystem system;
@@ -150,19 +160,28 @@ std::unique_ptr<CRDK> MakeDocument()
     std::unique_ptr<CRDKCoverageContainer> coverage(CRDKCoverage::ComputeCoverage(*r, reducer));
     r->SetCoverage(*coverage);
     r->m_bHeaderPresent = TRUE;
-    r->m_strPath = Scratch().File("survey.rdk").c_str();
+    r->m_strPath = Scratch().File(name).c_str();
     return r;
 }
 
 CRDK& Document()
 {
-    static std::unique_ptr<CRDK> doc = MakeDocument();
+    static std::unique_ptr<CRDK> doc = MakeDocument(kPingsPerTransducer, kFeet, "survey.rdk");
     return *doc;
 }
 
-// The document saved once, for the readers.
-const std::string& SavedFile()
+// The document saved once, for the readers; the small one a file of its own.
+const std::string& SavedFile(int pingsPerTransducer = kPingsPerTransducer)
 {
+    if (pingsPerTransducer == kSmallPingsPerTransducer) {
+        static const std::string small = [] {
+            std::unique_ptr<CRDK> r = MakeDocument(kSmallPingsPerTransducer, kSmallFeet, "small.rdk");
+            if (!r->Save(FALSE))
+                std::abort();
+            return std::string(static_cast<LPCSTR>(r->m_strPath));
+        }();
+        return small;
+    }
     static const std::string path = [] {
         CRDK& r = Document();
         if (!r.Save(FALSE))
@@ -215,60 +234,109 @@ void BM_PlainWrite(benchmark::State& state)
     SetCounters(state, bytes);
 }
 
-// Memory a document freed is kept by the allocator for the next one (the
-// ping arrays are beyond the sizes glibc keeps on its own), so that a read
-// fills warm arrays as the plain read fills its warm buffer.
-void KeepFreedMemory()
+// What a read costs: wall time, processor time (the process's, the kernel's
+// share included) and minor page faults.
+struct ReadCost {
+    double wallMs = 0;
+    double cpuMs = 0;
+    double faults = 0;
+};
+
+double CpuMs()
 {
-    static const bool kept = [] {
-        return mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()) == 1;
-    }();
-    (void)kept;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-void BM_RdkReadAll(benchmark::State& state)
+double MinorFaults()
 {
-    const std::string& path = SavedFile();
-    size_t bytes = FileSize(path);
-    KeepFreedMemory();
-    // One read before the timing: the file in the page cache as for the
-    // plain read, and the arrays warm. Its time is the first read's of the
-    // process, into memory never touched.
-    const auto start = std::chrono::steady_clock::now();
-    if (!std::make_unique<CRDK>()->ReadAll(path.c_str()))
-        state.SkipWithError("read failed");
-    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
-    for (auto _ : state) {
-        auto r = std::make_unique<CRDK>();
-        if (!r->ReadAll(path.c_str()))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(r->m_Systems.GetData());
-        // Freeing the document is not part of reading it.
-        state.PauseTiming();
-        r.reset();
-        state.ResumeTiming();
-    }
-    SetCounters(state, bytes);
-    state.counters["first_read_ms"] = first.count();
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return static_cast<double>(use.ru_minflt);
 }
 
-void BM_PlainRead(benchmark::State& state)
+// The whole file through read(2) in 4096-byte blocks, as the page cache gives it.
+bool PlainRead(const std::string& path)
 {
-    const std::string& path = SavedFile();
-    size_t bytes = FileSize(path);
     std::vector<char> block(4096);
-    auto read = [&] {
-        int fd = ::open(path.c_str(), O_RDONLY);
-        size_t total = 0;
-        for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;)
-            total += static_cast<size_t>(got);
-        ::close(fd);
-        return total;
-    };
-    benchmark::DoNotOptimize(read());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(read());
-    SetCounters(state, bytes);
+    int fd = ::open(path.c_str(), O_RDONLY);
+    size_t total = 0;
+    for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;)
+        total += static_cast<size_t>(got);
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+    return total == FileSize(path);
+}
+
+// The reads of "--reads <n> rdk|plain <file>": this program run again reads
+// the file n times, each document freed after its read (outside the
+// figures), and prints the first read's cost and the mean of the others.
+int Reads(int n, const char* reader, const std::string& path)
+{
+    const bool rdk = std::strcmp(reader, "rdk") == 0;
+    ReadCost first, rest;
+    for (int i = 0; i < n; ++i) {
+        const double faults = MinorFaults(), cpu = CpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<CRDK> r;
+        if (rdk) {
+            r = std::make_unique<CRDK>();
+            if (!r->ReadAll(path.c_str()))
+                return 1;
+            benchmark::DoNotOptimize(r->m_Systems.GetData());
+        } else if (!PlainRead(path)) {
+            return 1;
+        }
+        const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
+        ReadCost& sum = i == 0 ? first : rest;
+        sum.wallMs += wall.count();
+        sum.cpuMs += CpuMs() - cpu;
+        sum.faults += MinorFaults() - faults;
+        r.reset();
+    }
+    const double others = n > 1 ? n - 1 : 1;
+    std::printf("%.4f %.4f %.0f %.4f %.4f %.1f\n", first.wallMs, first.cpuMs, first.faults, rest.wallMs / others,
+                rest.cpuMs / others, rest.faults / others);
+    return 0;
+}
+
+// The first and the mean further read of a process of its own; wallMs < 0
+// when it failed.
+std::pair<ReadCost, ReadCost> ReadsInFreshProcess(int n, const char* reader, const std::string& path)
+{
+    ReadCost first, rest;
+    first.wallMs = -1;
+    std::string text;
+    if (!RunSelf({"--reads", std::to_string(n), reader, path}, text) ||
+        std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &first.wallMs, &first.cpuMs, &first.faults, &rest.wallMs,
+                    &rest.cpuMs, &rest.faults) != 6)
+        first.wallMs = -1;
+    return {first, rest};
+}
+
+// Each iteration a process of its own that reads the file (argument: the
+// pings of a transducer) reads + 1 times: its first read (reads 0), or the
+// mean of its further reads, as that process measures them.
+void BM_ReadInFreshProcess(benchmark::State& state, const char* reader, int reads)
+{
+    const std::string& path = SavedFile(static_cast<int>(state.range(0)));
+    ReadCost sum;
+    for (auto _ : state) {
+        const auto [first, rest] = ReadsInFreshProcess(reads + 1, reader, path);
+        if (first.wallMs < 0) {
+            state.SkipWithError("the reading process failed");
+            break;
+        }
+        const ReadCost& cost = reads == 0 ? first : rest;
+        state.SetIterationTime(cost.wallMs / 1e3);
+        sum.cpuMs += cost.cpuMs;
+        sum.faults += cost.faults;
+    }
+    SetCounters(state, FileSize(path));
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = sum.cpuMs / n;
+    state.counters["page_faults"] = sum.faults / n;
 }
 
 // The outlines that the coverage reduces: one closed outline per transducer.
@@ -358,16 +426,35 @@ void BM_GeosSimplify(benchmark::State& state)
 
 } // namespace
 
-// Each a median of repetitions, the readers after a read before the timing.
+// Each a median of repetitions.
 BENCHMARK(BM_RdkSave)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true)
     ->UseRealTime();
-BENCHMARK(BM_RdkReadAll)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true)
-    ->UseRealTime();
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(7)->ReportAggregatesOnly(true)
-    ->UseRealTime();
+// The readers: the first read of a process, and the mean of 3 (the whole
+// file) or 50 (the small one) further reads in the same process.
+void Readers(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->UseManualTime();
+}
+BENCHMARK_CAPTURE(BM_ReadInFreshProcess, rdk_first, "rdk", 0)->Arg(kPingsPerTransducer)->Apply(Readers);
+BENCHMARK_CAPTURE(BM_ReadInFreshProcess, plain_first, "plain", 0)->Arg(kPingsPerTransducer)->Apply(Readers);
+BENCHMARK_CAPTURE(BM_ReadInFreshProcess, rdk_repeated, "rdk", 3)->Arg(kPingsPerTransducer)->Apply(Readers);
+BENCHMARK_CAPTURE(BM_ReadInFreshProcess, plain_repeated, "plain", 3)->Arg(kPingsPerTransducer)->Apply(Readers);
+BENCHMARK_CAPTURE(BM_ReadInFreshProcess, rdk_first, "rdk", 0)->Arg(kSmallPingsPerTransducer)->Apply(Readers);
+BENCHMARK_CAPTURE(BM_ReadInFreshProcess, plain_first, "plain", 0)->Arg(kSmallPingsPerTransducer)->Apply(Readers);
+BENCHMARK_CAPTURE(BM_ReadInFreshProcess, rdk_repeated, "rdk", 50)->Arg(kSmallPingsPerTransducer)->Apply(Readers);
+BENCHMARK_CAPTURE(BM_ReadInFreshProcess, plain_repeated, "plain", 50)->Arg(kSmallPingsPerTransducer)->Apply(Readers);
 BENCHMARK(BM_ComputeCoverage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DPReducerOnOutlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosSimplify)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--reads") == 0)
+        return Reads(std::atoi(argv[2]), argv[3], argv[4]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

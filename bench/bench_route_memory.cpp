@@ -14,11 +14,10 @@
 // the index and the sums) is reported beside, so that the gates show as
 // what the resident memory adds above it.
 #include "bench/route_fixture.h"
+#include "bench/run_self.h"
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -93,27 +92,9 @@ Added MeasureApart(int sections, bench_route::Search search)
     Added added;
     std::string count = std::to_string(sections);
     std::string mode = search == bench_route::Search::Driver ? "driver" : "plain";
-    std::string self = "/proc/self/exe";
-    std::string flag = "--measure";
-    char* argv[] = {self.data(), flag.data(), count.data(), mode.data(), nullptr};
-    int out[2];
-    if (::pipe(out) != 0)
-        return added;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
     std::string text;
-    char buffer[256];
-    for (ssize_t n; spawned && (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    if (spawned)
-        ::waitpid(pid, nullptr, 0);
+    if (!RunSelf({"--measure", count, mode}, text))
+        return added;
     std::sscanf(text.c_str(), "%lf %lf", &added.resident, &added.counted);
     return added;
 }

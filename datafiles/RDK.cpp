@@ -610,7 +610,7 @@ void CRDK::SerializeNodes(CArchive& ar)
     for (LONG i = 0; i < n; ++i) {
         CRDKNode node;
         node.Serialize(ar);
-        MergeNode(node);
+        MergeNode(std::move(node));
     }
 }
 

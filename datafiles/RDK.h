@@ -150,8 +150,8 @@ private:
     void SerializePointData(CArchive& ar);
     void SerializeTransducerData(CArchive& ar);
     void ReleaseWritten();
-    // Into the node of the same id, or appended; links are the caller's.
-    void MergeNode(const CRDKNode& node);
+    // Into the node of the same id, or appended (moved in); links are the caller's.
+    void MergeNode(CRDKNode node);
     // Shows the report of a failed read or write. On the object's own archive
     // the archive and file are given up (a temporary file removed); a failed
     // read clears the document, a failed write keeps it.

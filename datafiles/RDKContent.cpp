@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <cfloat>
+#include <utility>
 
 CRDK& CRDK::operator=(const CRDK& other)
 {
@@ -222,7 +223,7 @@ void CRDK::AddFix(const CFixData& fix)
     m_bModified = TRUE;
 }
 
-void CRDK::MergeNode(const CRDKNode& node)
+void CRDK::MergeNode(CRDKNode node)
 {
     for (INT_PTR k = 0; k < m_Nodes.GetSize(); ++k)
         if (m_Nodes[k].m_nNode == node.m_nNode) {
@@ -230,8 +231,9 @@ void CRDK::MergeNode(const CRDKNode& node)
             m_bModified = TRUE;
             return;
         }
-    CRDKNode copy(node);
-    m_Nodes.Add(copy);
+    const INT_PTR n = m_Nodes.GetSize();
+    m_Nodes.SetSize(n + 1);
+    m_Nodes[n] = std::move(node);
 }
 
 void CRDK::AddNode(const CRDKNode& node)

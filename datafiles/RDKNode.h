@@ -14,6 +14,9 @@ public:
     CRDKNode();
     CRDKNode(const CRDKNode& other);
     CRDKNode& operator=(const CRDKNode& other);
+    // Moving keeps the records and their index together.
+    CRDKNode(CRDKNode&& other) noexcept = default;
+    CRDKNode& operator=(CRDKNode&& other) noexcept = default;
     ~CRDKNode() override = default;
 
     void Reset();

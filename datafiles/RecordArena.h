@@ -4,7 +4,9 @@
 //
 // A block lives while any array holds storage in it (a count of holders),
 // so an array taken from a block stays sound wherever its ping goes and
-// whatever becomes of the arena. An array that must grow beyond its room,
+// whatever becomes of the arena. A released block of the sizes an arena
+// takes waits (up to 32 MB of them) for the next arena, so that reading file
+// after file reuses memory in place. An array that must grow beyond its room,
 // or a copy of one, takes storage of its own from the heap.
 #pragma once
 
@@ -46,8 +48,9 @@ public:
     ~CRecordArena();
 
     // Room for bytes (a multiple of 8) in a block, which gains a holder for
-    // the caller; a request larger than a quarter of the largest block takes
-    // a block of its own.
+    // the caller; a request the current block cannot hold takes a fresh one
+    // of at least its size, and one larger than a quarter of the largest
+    // block a block of its own.
     void* Take(size_t bytes, RecordStorage::Block*& block);
 
     // Blocks start small, so that a short read takes little, and double up

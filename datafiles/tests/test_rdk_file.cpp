@@ -337,6 +337,119 @@ TEST_F(RdkFile, HugeCountsRefusedBeforeAllocation)
     }
 }
 
+// A document of one system whose transducer has pings of the given numbers
+// of footprints (every field varying) and source-info pairs, as Save writes it.
+void AddSurveyedTransducer(CRDK& r, const std::vector<std::pair<size_t, size_t>>& feetAndPairs)
+{
+    CSystem s;
+    s.m_nSystem = 4;
+    r.m_Systems.Add(s);
+    CTransducer t;
+    t.m_nSystem = 4;
+    t.m_nTransducer = 1;
+    for (size_t k = 0; k < feetAndPairs.size(); ++k) {
+        const auto [nFeet, nPairs] = feetAndPairs[k];
+        CPing p;
+        p.m_dTime = 4.5e9 + static_cast<double>(k);
+        p.m_nPingNumber = static_cast<DWORD>(k + 1);
+        p.m_nFlags = 0x00040000;
+        p.m_FootPrints.SetSize(static_cast<INT_PTR>(nFeet));
+        for (size_t i = 0; i < nFeet; ++i) {
+            CFootPrint& f = p.m_FootPrints[static_cast<INT_PTR>(i)];
+            f.m_nBeam = static_cast<WORD>(i);
+            f.m_nFlags = 0x00040000;
+            f.SetOffset(3, -40.0 + static_cast<double>(i % 8000) * 0.01, static_cast<double>(k), -20.0);
+            f.m_nTag = static_cast<BYTE>(i * 7 + k);
+            f.m_nAux4 = static_cast<DWORD>(i * 2654435761u);
+        }
+        FootPrintInfo::PairList pairs(nPairs);
+        for (size_t i = 0; i < nPairs; ++i)
+            pairs[i] = FootPrintInfo::Pair{static_cast<WORD>(i * 3 + k), static_cast<BYTE>(i)};
+        FootPrintInfo::Container info;
+        info.Insert(-3, 70000, -2, 4000000000u, pairs);
+        p.SetSourceInfo(info);
+        p.RebuildBeamIndex();
+        p.FindOuterFootPrints();
+        p.UpdateFootPrintFlags();
+        t.m_Pings.Add(p);
+    }
+    r.m_Systems[0].AddTransducer(t);
+}
+
+// Pings and source info of any size read back as saved: below, at and
+// beyond a fresh block's room, and beyond the largest block; a small ping
+// follows each into the blocks the large one left.
+TEST_F(RdkFile, PingsOfEverySizeReadBackAsSaved)
+{
+    const size_t firstRoom = CRecordArena::FirstBlockSize - sizeof(RecordStorage::Block);
+    ASSERT_EQ(firstRoom / sizeof(CFootPrint), 1637u) << "the footprint counts below sit around the first block";
+    const std::pair<size_t, size_t> cases[] = {
+        {1637, 1}, {1638, 1}, {20000, 1}, {100000, 1}, // footprints
+        {4, 4000}, {4, 30000}, {4, 500000},             // pairs: in the buffer, beyond it, beyond every block
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        CRDK r;
+        AddSurveyedTransducer(r, {c, {3, 2}, c, {2, 1}});
+        r.m_strPath = (dir + "/s.rdk").c_str();
+        ASSERT_TRUE(r.Save(FALSE));
+        CRDK back;
+        ASSERT_TRUE(back.ReadAll((dir + "/s.rdk").c_str())) << c.first << " " << c.second;
+        EXPECT_TRUE(messages.empty());
+        ASSERT_EQ(back.m_Systems.GetSize(), 1);
+        ASSERT_EQ(back.m_Systems[0].m_Transducers.GetSize(), 1);
+        CTransducer& read = back.m_Systems[0].m_Transducers[0];
+        ASSERT_EQ(read.m_Pings.GetSize(), 4);
+        EXPECT_EQ(read.m_Pings[2].m_FootPrints.GetSize(), static_cast<INT_PTR>(c.first));
+        EXPECT_EQ(read.m_Pings[2].m_SourceInfo.GetItems().size(), c.second);
+        EXPECT_TRUE(Store(read, 1 << 20) == Store(r.m_Systems[0].m_Transducers[0], 1 << 20))
+            << c.first << " " << c.second;
+    }
+}
+
+// One changed byte makes a count of the first ping claim tens of thousands
+// of records that the rest of the file can still hold: the reader takes room
+// for them all and then refuses the file with its message.
+TEST_F(RdkFile, DamagedCountsInALargeFileAreReported)
+{
+    constexpr size_t kFeet = 500;
+    CRDK r;
+    AddSurveyedTransducer(r, std::vector<std::pair<size_t, size_t>>(60, {kFeet, 1}));
+    r.m_strPath = (dir + "/d.rdk").c_str();
+    ASSERT_TRUE(r.Save(FALSE));
+    const Bytes saved = Contents(dir + "/d.rdk");
+    // The first ping as stored: footprints last, after their count, which
+    // follows the 16-byte block after the source info's single pair and its count.
+    const Bytes ping = Store(r.m_Systems[0].m_Transducers[0].m_Pings[0]);
+    const auto found = std::search(saved.begin(), saved.end(), ping.begin(), ping.end());
+    ASSERT_NE(found, saved.end());
+    const size_t feetCount = static_cast<size_t>(found - saved.begin()) + ping.size() - kFeet * 30 - 4;
+    const size_t pairCount = feetCount - 16 - 3 - 4;
+    ASSERT_EQ(saved[feetCount] | saved[feetCount + 1] << 8, static_cast<int>(kFeet));
+    ASSERT_EQ(saved[pairCount], 1);
+    struct Case {
+        size_t at;
+        BYTE value; // the count's second byte
+        std::string text, tail; // the start and the end of the message
+    } cases[] = {
+        // 40,180 footprints: the next ping's head is no footprint
+        {feetCount + 1, 0x9C, "Incompatible version found while reading File d.rdk: (Foot Print).", ""},
+        // 29,953 source-info pairs: what follows them cannot be a ping's end
+        {pairCount + 1, 0x75, "Unexpected end of file while reading ", kEndOfFileLine},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        Bytes damaged = saved;
+        damaged[c.at] = c.value;
+        CRDK back;
+        EXPECT_FALSE(back.ReadAll(Put(damaged, "d.rdk").c_str()));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(c.text, 0), 0u) << messages[0];
+        EXPECT_TRUE(EndsWith(messages[0], c.tail)) << messages[0];
+        EXPECT_TRUE(IsEmpty(back));
+    }
+}
+
 TEST_F(RdkFile, SystemsWithoutHeaderFlagStillWriteTheHeader)
 {
     CRDK r;
