@@ -387,8 +387,9 @@ public:
     double line_convergence(const vertex3& p1, const vertex3& p2) const;
     double line_scale_factor(const vertex3& p1, const vertex3& p2) const;
     std::pair<double, double> point_scale_factors(const vertex3& geographic) const;
-    // The same for a vertex of any kind on the current datum; reused within
-    // 1,000,000 tolerances of the last input of the same kind.
+    // The same for a vertex of any kind on the current datum; reused only
+    // for the very last input of the same kind (a point 50 m from a pole has
+    // a convergence of its own).
     double convergence(const vertex3& v, uint16_t kind);
     std::pair<double, double> scale_factors(const vertex3& v, uint16_t kind);
     double cached_convergence() const { return convergence_cache_; }
