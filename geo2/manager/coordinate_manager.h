@@ -366,6 +366,9 @@ public:
     int32_t reference_kind();
     // A record named WGS 84 or an ITRF record (reference kind 12 or more).
     bool has_named_reference() { return reference_kind() >= 12; }
+    // A record named WGS 84 or an ITRF record (kinds 12 and 22), not the
+    // current datum standing for WGS 84 on its ellipsoid (kind 33).
+    bool has_wgs84_or_itrf_record() { return reference_kind() == 12 || reference_kind() == 22; }
     std::string wgs84_datum_name() const { return datum_name(wgs84_index_); }
     // A new transformation from the current datum to the WGS 84 record
     // along the prepared chain; null when none or ambiguous.

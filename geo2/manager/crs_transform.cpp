@@ -1461,7 +1461,7 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         // nearest ellipsoid): its zero shift stands for the missing
         // transformation.
         if (!identified && endpoint.manager && endpoint.wkt && !endpoint.wkt->find("TRANSFORM") &&
-            !endpoint.wkt->find("TOWGS84") && !endpoint.manager->has_named_reference())
+            !endpoint.wkt->find("TOWGS84") && !endpoint.manager->has_wgs84_or_itrf_record())
             unlinked_datum_ = endpoint.datum_name;
         return endpoint.manager && endpoint.manager->initialized();
     }
@@ -1579,6 +1579,17 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         }
     }
     if (text.empty()) {
+        // The registry's plain name for the base, as a completion gives it,
+        // so that a text in another naming style meets its base's own text.
+        if (base != 0 && endpoint.wkt) {
+            std::string plain;
+            {
+                const registry_lock lock(*registry.mutex);
+                plain = registry.registry->crs_wkt(base, false, 0, nullptr);
+            }
+            if (const std::string name = adopt_completion_name(*endpoint.wkt, plain, base); !name.empty())
+                endpoint.datum_name = name;
+        }
         // Nothing in the dataset or the definition links the datum to WGS
         // 84: the manager's zero shift stands for it.
         if (base != 4326 && !IsWgs84EquivalentCode(base) && !endpoint.wkt->find("TRANSFORM") &&
