@@ -109,23 +109,24 @@ TEST(RegistryTextsMove, CassiniAndPolyconicInEveryStyleInOneTransformManager)
             const g::CrsHandle base(manager.RegisterCrs(styled_text(p.base, style.base)));
             const g::CrsHandle crs(manager.RegisterCrs(styled_text(p.code, style.crs)));
             ASSERT_TRUE(base.IsValid() && crs.IsValid()) << label;
-            for (g::CrsTransform* t : {manager.GetTransform(base, crs), manager.TransformFromGeographic(&crs)}) {
-                ASSERT_NE(t, nullptr) << label;
-                double x = p.lon;
-                double y = p.lat;
-                t->Transform2D(x, y);
-                EXPECT_EQ(t->Status(), 0) << label << ": " << t->StatusText() << " " << t->point_message;
-                EXPECT_NEAR(x * p.factor, p.x * p.factor, 1e-3) << label;
-                EXPECT_NEAR(y * p.factor, p.y * p.factor, 1e-3) << label;
-            }
-            for (g::CrsTransform* t : {manager.GetTransform(crs, base), manager.TransformToGeographic(&crs)}) {
-                ASSERT_NE(t, nullptr) << label;
-                double x = p.x;
-                double y = p.y;
-                t->Transform2D(x, y);
-                EXPECT_EQ(t->Status(), 0) << label << " back: " << t->StatusText() << " " << t->point_message;
-                EXPECT_NEAR(x, p.lon, 1e-8) << label;
-                EXPECT_NEAR(y, p.lat, 1e-8) << label;
+            // Each way, the metres a unit of the far end stands for (a
+            // degree of latitude on the way back).
+            struct leg {
+                g::CrsTransform* t;
+                double x, y, to_x, to_y, metres;
+                const char* way;
+            };
+            for (const leg& l : {leg{manager.GetTransform(base, crs), p.lon, p.lat, p.x, p.y, p.factor, ""},
+                                 leg{manager.TransformFromGeographic(&crs), p.lon, p.lat, p.x, p.y, p.factor, ""},
+                                 leg{manager.GetTransform(crs, base), p.x, p.y, p.lon, p.lat, 111320.0, " back"},
+                                 leg{manager.TransformToGeographic(&crs), p.x, p.y, p.lon, p.lat, 111320.0, " back"}}) {
+                ASSERT_NE(l.t, nullptr) << label << l.way;
+                double x = l.x;
+                double y = l.y;
+                l.t->Transform2D(x, y);
+                EXPECT_EQ(l.t->Status(), 0) << label << l.way << ": " << l.t->StatusText() << " " << l.t->point_message;
+                EXPECT_NEAR(x * l.metres, l.to_x * l.metres, 1e-3) << label << l.way;
+                EXPECT_NEAR(y * l.metres, l.to_y * l.metres, 1e-3) << label << l.way;
             }
         }
     }
