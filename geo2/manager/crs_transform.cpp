@@ -367,6 +367,8 @@ void CrsTransform::Release()
     area_steps_.clear();
     chosen_box_ = area_step();
     chosen_name_.clear();
+    grid_box_ = area_step();
+    grid_name_.clear();
     timed_.reset();
     timed_working_.reset();
     timed_direction_ = true;
@@ -1290,6 +1292,13 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             CollectAreaSteps(sb, to, true, 0, best, area_);
         }
     }
+    // A point the grid moves answers to the grid's area of use; one outside
+    // the grid to that of the parametric transformation that moves it.
+    if (grid_step) {
+        LoadBox(transformation_code, grid_box_, grid_name_);
+        if (recorded_code != 0)
+            LoadBox(recorded_code < 0 ? -recorded_code : recorded_code, chosen_box_, chosen_name_);
+    }
     return built;
 }
 
@@ -1787,9 +1796,13 @@ bool CrsTransform::JoinPairOverManagers()
     const bool direct = between.empty();
     if (direct) {
         // Where an installed grid is more accurate, the completion through
-        // the data tree's grid serves the points (DHDN's BETA2007).
-        if (!pair_steps_.empty() ||
-            (forward ? MoreAccurateInstalledGrid(sb, tb, area, best) : MoreAccurateInstalledGrid(tb, sb, area, best)))
+        // the data tree's grid serves the points (DHDN's BETA2007), and a
+        // point it moves answers to its area of use, as on the EPSG path.
+        const int64_t grid =
+            forward ? MoreAccurateInstalledGrid(sb, tb, area, best) : MoreAccurateInstalledGrid(tb, sb, area, best);
+        if (grid != 0)
+            LoadBox(grid, pair_box_, pair_name_);
+        if (!pair_steps_.empty() || grid != 0)
             return false;
         between = TransformationText(best);
     }
@@ -2080,6 +2093,7 @@ void CrsTransform::Apply2D(double& x, double& y)
                 stage = "by the datum transformation";
             }
             bool grid_done = false;
+            const vertex3 on_base = p;
             if (grid_step && option != 2) {
                 try {
                     // The operation applies the cell that holds the point; a
@@ -2101,7 +2115,7 @@ void CrsTransform::Apply2D(double& x, double& y)
                 if (const transform* step = DatumStepAt(p))
                     p = step->apply(p);
             } else {
-                outside_of_.clear();
+                NoteIfOutside(grid_box_, area_steps_, grid_name_, on_base.x, on_base.y, source->prime_meridian);
             }
             stage = "by the target projection";
             if (target_projection)

@@ -298,6 +298,11 @@ private:
     // outside (status 6).
     area_step chosen_box_;
     std::string chosen_name_;
+    // A grid's own area of use and name: a point the grid moves answers to
+    // them, one outside the grid to chosen_box_, the area of the parametric
+    // transformation that moves it instead.
+    area_step grid_box_;
+    std::string grid_name_;
     // Over the managers: the best of the dataset's transformations between
     // the two bases themselves and the candidates beside it, whose areas
     // a point must lie in as on the EPSG path (code 0: none, nothing asked).
