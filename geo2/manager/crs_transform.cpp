@@ -770,7 +770,25 @@ bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_mana
         timed_.reset();
         timed_working_.reset();
     }
-    return helmert_chain(t, working, direction, pm_source, pm_target, datum_step);
+    return helmert_chain(t, OnOwnEllipsoids(working, direction), direction, pm_source, pm_target, datum_step);
+}
+
+coordinate_manager CrsTransform::OnOwnEllipsoids(const coordinate_manager& working, bool direction) const
+{
+    coordinate_manager own = working;
+    const CrsEndpoint* ends[2] = {direction ? source.get() : target.get(), direction ? target.get() : source.get()};
+    for (int32_t i = 0; i < 2; ++i) {
+        const geodetic_datum* d = working.datum_at(i);
+        const geodetic_datum* theirs = ends[i] && ends[i]->manager ? ends[i]->manager->current_datum() : nullptr;
+        if (!d || !theirs || d->name() != theirs->name())
+            continue;
+        const datum_ellipsoid& a = d->ellipsoid();
+        const datum_ellipsoid& b = theirs->ellipsoid();
+        if (std::fabs(a.semi_major_axis() - b.semi_major_axis()) > 0.001 ||
+            std::fabs(a.semi_minor_axis() - b.semi_minor_axis()) > 0.001)
+            own.replace_datum(i, geodetic_datum(d->name(), b, d->meridian()));
+    }
+    return own;
 }
 
 bool CrsTransform::BuildTimedStep()
@@ -1350,7 +1368,8 @@ bool CrsTransform::HelmertStep(int64_t code, bool direction, std::unique_ptr<tra
 {
     coordinate_manager working;
     const std::unique_ptr<transformation> t = BuildTransformation(TransformationText(code), working);
-    return t && helmert_chain(t.get(), working, direction, source->prime_meridian, target->prime_meridian, out);
+    return t && helmert_chain(t.get(), OnOwnEllipsoids(working, direction), direction, source->prime_meridian,
+                              target->prime_meridian, out);
 }
 
 void CrsTransform::CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen,

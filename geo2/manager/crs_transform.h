@@ -353,6 +353,10 @@ private:
     // The Helmert-type chain of a transformation (the direction flag as
     // BuildDatumStep takes it); false for any other kind.
     bool HelmertStep(int64_t code, bool direction, std::unique_ptr<transform>& out);
+    // A dataset transformation's working manager with the two ends' own
+    // ellipsoids where a text gives its datum another one (more than 1 mm
+    // in an axis) under the same datum name: the points lie on it.
+    coordinate_manager OnOwnEllipsoids(const coordinate_manager& working, bool direction) const;
     // The candidates from `from` to `to` for the area (the direction flag
     // as BuildDatumStep takes it) when `chosen`'s area does not hold it.
     void CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen, int64_t area);
