@@ -366,6 +366,9 @@ public:
     int32_t reference_kind();
     // A record named WGS 84 or an ITRF record (reference kind 12 or more).
     bool has_named_reference() { return reference_kind() >= 12; }
+    // A record named WGS 84 or an ITRF record (kinds 12 and 22), not the
+    // current datum standing for WGS 84 on its ellipsoid (kind 33).
+    bool has_wgs84_or_itrf_record() { return reference_kind() == 12 || reference_kind() == 22; }
     std::string wgs84_datum_name() const { return datum_name(wgs84_index_); }
     // A new transformation from the current datum to the WGS 84 record
     // along the prepared chain; null when none or ambiguous.
@@ -387,8 +390,9 @@ public:
     double line_convergence(const vertex3& p1, const vertex3& p2) const;
     double line_scale_factor(const vertex3& p1, const vertex3& p2) const;
     std::pair<double, double> point_scale_factors(const vertex3& geographic) const;
-    // The same for a vertex of any kind on the current datum; reused within
-    // 1,000,000 tolerances of the last input of the same kind.
+    // The same for a vertex of any kind on the current datum; reused only
+    // for the very last input of the same kind (a point 50 m from a pole has
+    // a convergence of its own).
     double convergence(const vertex3& v, uint16_t kind);
     std::pair<double, double> scale_factors(const vertex3& v, uint16_t kind);
     double cached_convergence() const { return convergence_cache_; }

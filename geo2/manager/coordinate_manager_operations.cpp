@@ -845,7 +845,7 @@ bool coordinate_manager::fill_projection_caches(const vertex3& v, uint16_t kind)
 {
     const int32_t current = find_current_datum_index();
     if (!std::isnan(convergence_cache_) && input_position_.is_valid() &&
-        input_position_.equals_value_scaled(v, 1000000.0) && input_position_.code() == current &&
+        input_position_.holds_value(v) && input_position_.code() == current &&
         input_position_.kind() == kind)
         return true;
     convert_input(v, current, kind, geographic_radians_kind);

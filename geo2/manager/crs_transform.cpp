@@ -367,6 +367,8 @@ void CrsTransform::Release()
     area_steps_.clear();
     chosen_box_ = area_step();
     chosen_name_.clear();
+    grid_box_ = area_step();
+    grid_name_.clear();
     timed_.reset();
     timed_working_.reset();
     timed_direction_ = true;
@@ -768,7 +770,25 @@ bool CrsTransform::BuildDatumStep(const transformation* t, const coordinate_mana
         timed_.reset();
         timed_working_.reset();
     }
-    return helmert_chain(t, working, direction, pm_source, pm_target, datum_step);
+    return helmert_chain(t, OnOwnEllipsoids(working, direction), direction, pm_source, pm_target, datum_step);
+}
+
+coordinate_manager CrsTransform::OnOwnEllipsoids(const coordinate_manager& working, bool direction) const
+{
+    coordinate_manager own = working;
+    const CrsEndpoint* ends[2] = {direction ? source.get() : target.get(), direction ? target.get() : source.get()};
+    for (int32_t i = 0; i < 2; ++i) {
+        const geodetic_datum* d = working.datum_at(i);
+        const geodetic_datum* theirs = ends[i] && ends[i]->manager ? ends[i]->manager->current_datum() : nullptr;
+        if (!d || !theirs || d->name() != theirs->name())
+            continue;
+        const datum_ellipsoid& a = d->ellipsoid();
+        const datum_ellipsoid& b = theirs->ellipsoid();
+        if (std::fabs(a.semi_major_axis() - b.semi_major_axis()) > 0.001 ||
+            std::fabs(a.semi_minor_axis() - b.semi_minor_axis()) > 0.001)
+            own.replace_datum(i, geodetic_datum(d->name(), b, d->meridian()));
+    }
+    return own;
 }
 
 bool CrsTransform::BuildTimedStep()
@@ -1290,6 +1310,13 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             CollectAreaSteps(sb, to, true, 0, best, area_);
         }
     }
+    // A point the grid moves answers to the grid's area of use; one outside
+    // the grid to that of the parametric transformation that moves it.
+    if (grid_step) {
+        LoadBox(transformation_code, grid_box_, grid_name_);
+        if (recorded_code != 0)
+            LoadBox(recorded_code < 0 ? -recorded_code : recorded_code, chosen_box_, chosen_name_);
+    }
     return built;
 }
 
@@ -1341,7 +1368,8 @@ bool CrsTransform::HelmertStep(int64_t code, bool direction, std::unique_ptr<tra
 {
     coordinate_manager working;
     const std::unique_ptr<transformation> t = BuildTransformation(TransformationText(code), working);
-    return t && helmert_chain(t.get(), working, direction, source->prime_meridian, target->prime_meridian, out);
+    return t && helmert_chain(t.get(), OnOwnEllipsoids(working, direction), direction, source->prime_meridian,
+                              target->prime_meridian, out);
 }
 
 void CrsTransform::CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen,
@@ -1461,7 +1489,7 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         // nearest ellipsoid): its zero shift stands for the missing
         // transformation.
         if (!identified && endpoint.manager && endpoint.wkt && !endpoint.wkt->find("TRANSFORM") &&
-            !endpoint.wkt->find("TOWGS84") && !endpoint.manager->has_named_reference())
+            !endpoint.wkt->find("TOWGS84") && !endpoint.manager->has_wgs84_or_itrf_record())
             unlinked_datum_ = endpoint.datum_name;
         return endpoint.manager && endpoint.manager->initialized();
     }
@@ -1579,6 +1607,17 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         }
     }
     if (text.empty()) {
+        // The registry's plain name for the base, as a completion gives it,
+        // so that a text in another naming style meets its base's own text.
+        if (base != 0 && endpoint.wkt) {
+            std::string plain;
+            {
+                const registry_lock lock(*registry.mutex);
+                plain = registry.registry->crs_wkt(base, false, 0, nullptr);
+            }
+            if (const std::string name = adopt_completion_name(*endpoint.wkt, plain, base); !name.empty())
+                endpoint.datum_name = name;
+        }
         // Nothing in the dataset or the definition links the datum to WGS
         // 84: the manager's zero shift stands for it.
         if (base != 4326 && !IsWgs84EquivalentCode(base) && !endpoint.wkt->find("TRANSFORM") &&
@@ -1776,9 +1815,13 @@ bool CrsTransform::JoinPairOverManagers()
     const bool direct = between.empty();
     if (direct) {
         // Where an installed grid is more accurate, the completion through
-        // the data tree's grid serves the points (DHDN's BETA2007).
-        if (!pair_steps_.empty() ||
-            (forward ? MoreAccurateInstalledGrid(sb, tb, area, best) : MoreAccurateInstalledGrid(tb, sb, area, best)))
+        // the data tree's grid serves the points (DHDN's BETA2007), and a
+        // point it moves answers to its area of use, as on the EPSG path.
+        const int64_t grid =
+            forward ? MoreAccurateInstalledGrid(sb, tb, area, best) : MoreAccurateInstalledGrid(tb, sb, area, best);
+        if (grid != 0)
+            LoadBox(grid, pair_box_, pair_name_);
+        if (!pair_steps_.empty() || grid != 0)
             return false;
         between = TransformationText(best);
     }
@@ -2069,6 +2112,7 @@ void CrsTransform::Apply2D(double& x, double& y)
                 stage = "by the datum transformation";
             }
             bool grid_done = false;
+            const vertex3 on_base = p;
             if (grid_step && option != 2) {
                 try {
                     // The operation applies the cell that holds the point; a
@@ -2090,7 +2134,7 @@ void CrsTransform::Apply2D(double& x, double& y)
                 if (const transform* step = DatumStepAt(p))
                     p = step->apply(p);
             } else {
-                outside_of_.clear();
+                NoteIfOutside(grid_box_, area_steps_, grid_name_, on_base.x, on_base.y, source->prime_meridian);
             }
             stage = "by the target projection";
             if (target_projection)

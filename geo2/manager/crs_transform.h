@@ -298,6 +298,11 @@ private:
     // outside (status 6).
     area_step chosen_box_;
     std::string chosen_name_;
+    // A grid's own area of use and name: a point the grid moves answers to
+    // them, one outside the grid to chosen_box_, the area of the parametric
+    // transformation that moves it instead.
+    area_step grid_box_;
+    std::string grid_name_;
     // Over the managers: the best of the dataset's transformations between
     // the two bases themselves and the candidates beside it, whose areas
     // a point must lie in as on the EPSG path (code 0: none, nothing asked).
@@ -348,6 +353,10 @@ private:
     // The Helmert-type chain of a transformation (the direction flag as
     // BuildDatumStep takes it); false for any other kind.
     bool HelmertStep(int64_t code, bool direction, std::unique_ptr<transform>& out);
+    // A dataset transformation's working manager with the two ends' own
+    // ellipsoids where a text gives its datum another one (more than 1 mm
+    // in an axis) under the same datum name: the points lie on it.
+    coordinate_manager OnOwnEllipsoids(const coordinate_manager& working, bool direction) const;
     // The candidates from `from` to `to` for the area (the direction flag
     // as BuildDatumStep takes it) when `chosen`'s area does not hold it.
     void CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen, int64_t area);

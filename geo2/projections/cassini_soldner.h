@@ -1,18 +1,21 @@
 // Cassini-Soldner projection (EPSG method 9806), after EPSG Guidance Note
-// 7-2: on the ellipsoid the series in A = dlon cos(lat) forward and in
-// D = E'/nu1 at the footpoint latitude back, refined against the forward
-// series; equidistant along the central meridian. The series hold for points
-// within a few degrees of the meridian; beyond 90 degrees they are evaluated
-// as they stand. On the sphere the closed forms hold everywhere.
+// 7-2: on the ellipsoid the series in A = dlon cos(lat) forward, and back
+// Newton's iteration on that series; equidistant along the central meridian.
+// The series hold for points within a few degrees of the meridian; beyond 90
+// degrees they are evaluated as they stand. On the sphere the closed forms
+// hold everywhere.
 //
 // Failure: on the ellipsoid a longitude difference within 1e-8 of +-pi/2
-// throws undefined_result with the input vertex; a flattening above 1/2 is
-// refused (definition_fault).
+// throws undefined_result with the input vertex, and a grid position that
+// no point within 90 degrees of longitude of the meridian maps to throws
+// operation_error with the grid vertex (the inverse's reach in its text); a
+// flattening above 1/2 is refused (definition_fault).
 #pragma once
 
 #include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/projection_twin.h"
 
+#include <optional>
 #include <string>
 
 namespace Hvl::geo2 {
@@ -51,15 +54,21 @@ public:
 
 protected:
     vertex3 forward_map(const vertex3& geographic) const;
-    // The series inverse, corrected once by its own error at the forward
-    // image of its estimate.
+    // The forward series' own point within a quarter turn of the meridian.
     vertex3 inverse_map(const vertex3& grid) const;
     // The meridian arc with the sine and cosine of phi at hand.
     double meridian_arc(double phi, double sin_phi, double cos_phi) const;
-    // The forward series at unit scale without false origin: (E', N').
-    plane_pair unit_forward(double dlon, double phi) const;
-    // The inverse series of the guidance note: (dlon, phi).
-    plane_pair unit_inverse_series(double east, double north) const;
+    // The derivatives of (E', N') by dlon and phi.
+    struct unit_partials {
+        double east_dlon = 0.0, east_dphi = 0.0, north_dlon = 0.0, north_dphi = 0.0;
+    };
+    // The forward series at unit scale without false origin: (E', N'), and
+    // its derivatives when asked for.
+    plane_pair unit_forward(double dlon, double phi, unit_partials* partials = nullptr) const;
+    // (dlon, phi) within a quarter turn of the meridian whose forward series
+    // gives (E', N') to 1e-14 of the semi-major axis; none where Newton's
+    // steps find no such point.
+    std::optional<plane_pair> unit_inverse(double east, double north) const;
 
     double origin_arc_ = 0.0;
     meridian_distance meridian_;

@@ -4,6 +4,7 @@
 #include "geo2/manager/tests/ed50_manager_fixture.h"
 
 #include "geo2/operations/helmert_transformation.h"
+#include "geo2/projections/polar_stereographic.h"
 #include "geo2/projections/transverse_mercator.h"
 
 #include <gtest/gtest.h>
@@ -237,13 +238,37 @@ TEST(CoordinateManagerConversion, ConvergenceAndScaleAreTheProjectionsOwn)
         EXPECT_NEAR(k.first, tm.point_scale_factor(rad).first, 1e-12);
         EXPECT_NEAR(k.second, tm.point_scale_factor(rad).second, 1e-12);
     }
-    // 50 m away in a metre kind: the cached value comes back.
+    // The very input again gives the held value; a point 50 m away, its own.
     const double first = m.convergence(conversion_points[0].utm, projected_metres);
+    EXPECT_EQ(m.convergence(conversion_points[0].utm, projected_metres), first);
     Hvl::geo2::vertex3 near = conversion_points[0].utm;
     near.x += 50.0;
-    EXPECT_EQ(m.convergence(near, projected_metres), first);
-    near.x += 500.0;
+    const Hvl::geo2::vertex3 near_rad = tm.inverse()->apply(near);
+    EXPECT_NEAR(m.convergence(near, projected_metres), tm.convergence(near_rad), 1e-12);
     EXPECT_NE(m.convergence(near, projected_metres), first);
+    EXPECT_NEAR(m.scale_factors(near, projected_metres).first, tm.point_scale_factor(near_rad).first, 1e-12);
+
+    // UPS North (EPSG:5041): 50 m east of the pole, then 50 m grid north of
+    // it, a quarter and a half turn of convergence, each a point's own.
+    coordinate_manager ups;
+    ups.add_and_select_datum(
+        geodetic_datum("WGS 84", datum_ellipsoid("WGS 84", 6378137.0, 298.257223563), datum_meridian()));
+    const Hvl::geo2::polar_stereographic pole(datum_ellipsoid("WGS 84", 6378137.0, 298.257223563),
+                                              {0.0, 90.0 * conversion_deg}, {2000000.0, 2000000.0}, 0.994);
+    ups.set_map_projection(pole);
+    ups.prepare_operations();
+    const double quarter_turn = 90.0 * conversion_deg;
+    struct pole_case {
+        Hvl::geo2::vertex3 grid;
+        double convergence;
+    };
+    for (const pole_case& c : {pole_case{{2000050.0, 2000000.0, 0.0}, quarter_turn},
+                               pole_case{{2000000.0, 2000050.0, 0.0}, -2.0 * quarter_turn},
+                               pole_case{{2000050.0, 2000000.0, 0.0}, quarter_turn}}) {
+        EXPECT_NEAR(ups.convergence(c.grid, projected_metres), c.convergence, 1e-9) << c.grid.x << " " << c.grid.y;
+        const auto k = ups.scale_factors(c.grid, projected_metres);
+        EXPECT_NEAR(k.first, pole.point_scale_factor(pole.inverse()->apply(c.grid)).first, 1e-12);
+    }
 
     coordinate_manager geographic;
     geographic.add_and_select_datum(geodetic_datum("ED50", international_1924(), datum_meridian()));

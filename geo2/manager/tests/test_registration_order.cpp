@@ -30,6 +30,7 @@ struct text_row {
     double x = 0.0, y = 0.0;
     double tolerance = 0.0;
     std::string text;
+    int from = 0; // the EPSG geographic CRS the point comes from; 0: the text's own GEOGCS
 };
 
 std::map<std::string, std::vector<text_row>> rows_by_group()
@@ -48,6 +49,9 @@ std::map<std::string, std::vector<text_row>> rows_by_group()
         std::getline(fields, moved, '\t');
         std::getline(fields, tolerance, '\t');
         std::getline(fields, r.text, '\t');
+        std::string from;
+        if (std::getline(fields, from, '\t') && !from.empty())
+            r.from = std::stoi(from);
         std::istringstream(point) >> r.lon >> r.lat;
         r.refused = moved == "refused";
         if (!r.refused)
@@ -68,11 +72,18 @@ protected:
 };
 
 // A text cs2cs refuses gives no entry, no transform, or a refused point;
-// any other moves its point from its own GEOGCS with status 0.
+// any other moves its point from its own GEOGCS (or the row's EPSG CRS,
+// through the datum shift, on the text's own ellipsoid) with status 0.
 void check_row(g::TransformManager& manager, const text_row& r)
 {
     const g::CrsHandle handle(manager.RegisterCrs(r.text));
-    g::CrsTransform* t = handle.IsValid() ? manager.TransformFromGeographic(&handle) : nullptr;
+    g::CrsTransform* t = nullptr;
+    if (handle.IsValid() && r.from != 0) {
+        const g::CrsHandle from(manager.RegisterCrs(mgrtest::projinfo(r.from)));
+        t = from.IsValid() ? manager.GetTransform(from, handle) : nullptr;
+    } else if (handle.IsValid()) {
+        t = manager.TransformFromGeographic(&handle);
+    }
     double x = r.lon;
     double y = r.lat;
     if (r.refused) {
@@ -91,7 +102,7 @@ void check_row(g::TransformManager& manager, const text_row& r)
 TEST_F(RegistrationOrder, EachTextMovesAsItsOwnInBothOrders)
 {
     const auto groups = rows_by_group();
-    ASSERT_EQ(groups.size(), 3u);
+    ASSERT_EQ(groups.size(), 4u);
     for (const auto& [group, rows] : groups) {
         for (int order = 0; order < 2; ++order) {
             SCOPED_TRACE(group + (order == 0 ? ", as listed" : ", reversed"));

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -247,7 +248,9 @@ TEST_F(TransformSearch, AZeroShiftAtTheSourceEndLeavesThePositionForTheHelmert)
 // moves it (on that operation's values, cct) with status 6 and a message
 // that names it; PROJ has no operation there (its ballpark result, 100-400 m
 // away, is stored beside the case). A point that a candidate's area holds
-// is plain success again, on the same transform; on both routes.
+// is plain success again, on the same transform; on both routes. Beside a
+// grid the operation that moves the point answers for it: the grid inside
+// its rectangle, the parametric transformation outside it.
 TEST_F(TransformSearch, APointOutsideEveryCandidatesAreaSaysSo)
 {
     struct row {
@@ -255,21 +258,31 @@ TEST_F(TransformSearch, APointOutsideEveryCandidatesAreaSaysSo)
         int source;
         int target;
         const char* name;
-        int code; // the transformation that moves the point
+        int code; // the transformation the build chooses
+        int named[2]; // the one each route's message names (0: the status alone is checked)
         double inside[2]; // a point a candidate's area holds, on the source
         bool moved_by_it_over_managers; // the managers' completion is that transformation too
+        double tolerance; // to cct, in the target's unit
+        const char* grid; // a proj-data grid the row needs
     };
     // Over the managers ED50 reaches WGS 84, whose candidates hold Czechia,
     // but none of the dataset's transformations between ED50 and ETRS89
-    // does: flagged as on the EPSG path.
+    // does: flagged as on the EPSG path. Over the managers DHDN's completion
+    // runs the same grid as DHDN to WGS 84 (4), EPSG:15949.
     const row rows[] = {
-        {"PSAD56 15 degrees south of the Amazon cone shelf", 4248, 32722, "4248_32722_1811", 1811, {-49.0, 2.0},
-         true},
-        {"ED50 in Czechia: Norway's offshore north of 65N", 23033, 3034, "23033_3034_1588", 1588,
-         {369227.5, 7434723.1}, false},
+        {"PSAD56 15 degrees south of the Amazon cone shelf", 4248, 32722, "4248_32722_1811", 1811, {1811, 1811},
+         {-49.0, 2.0}, true, 1e-3, nullptr},
+        {"ED50 in Czechia: Norway's offshore north of 65N", 23033, 3034, "23033_3034_1588", 1588, {1588, 1588},
+         {369227.5, 7434723.1}, false, 1e-3, nullptr},
+        {"DHDN outside the BETA2007 grid: 1776 moves it", 4314, 4258, "4314_4258_1776", 15948, {1776, 0},
+         {10.0, 51.0}, false, 1e-8, "BETA2007.gsb"},
+        {"DHDN in the BETA2007 grid, east of Germany", 4314, 4258, "4314_4258_15948", 15948, {15948, 15949},
+         {10.0, 51.0}, true, 1e-8, "BETA2007.gsb"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.legend);
+        if (r.grid && !std::filesystem::exists(mgrtest::proj_grid(r.grid)))
+            continue;
         const auto from = epsg_entry(r.source);
         const auto to = epsg_entry(r.target);
         const auto points = mgrtest::cct_points(reference_file, r.name);
@@ -286,12 +299,14 @@ TEST_F(TransformSearch, APointOutsideEveryCandidatesAreaSaysSo)
             t.Transform2D(x, y);
             EXPECT_EQ(t.Status(), g::CrsTransform::outside_area_status);
             EXPECT_EQ(t.StatusText(), "Outside Area of Use");
-            EXPECT_NE(t.point_message.find("outside the area of use of EPSG:" + std::to_string(r.code)),
-                      std::string::npos)
-                << t.point_message;
+            if (r.named[route] != 0) {
+                EXPECT_NE(t.point_message.find("outside the area of use of EPSG:" + std::to_string(r.named[route])),
+                          std::string::npos)
+                    << t.point_message;
+            }
             if (route == 0 || r.moved_by_it_over_managers) {
-                EXPECT_NEAR(x, points[0].out[0], 1e-3);
-                EXPECT_NEAR(y, points[0].out[1], 1e-3);
+                EXPECT_NEAR(x, points[0].out[0], r.tolerance);
+                EXPECT_NEAR(y, points[0].out[1], r.tolerance);
             }
 
             x = r.inside[0];

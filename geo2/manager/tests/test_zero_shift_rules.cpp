@@ -19,34 +19,51 @@ namespace g = Hvl::geo2;
 class ZeroShiftRules : public mgrtest::crs_transform_fixture {};
 
 // A GEOGCS of a datum no dataset knows, without AUTHORITY or TOWGS84: no
-// transformation joins it to WGS 84, on either route.
-const char* const island =
-    "GEOGCS[\"Island datum\",DATUM[\"Island\",SPHEROID[\"International 1924\",6378388,297]],PRIMEM[\"Greenwich\",0],"
-    "UNIT[\"degree\",0.0174532925199433]]";
+// transformation joins it to WGS 84, on either route, whatever its
+// ellipsoid (on GRS 1980 too, which is no WGS 84) and whatever the target.
+std::string island_on(const char* spheroid)
+{
+    return std::string("GEOGCS[\"Island datum\",DATUM[\"Island\",SPHEROID[") + spheroid +
+           "]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+}
 
 TEST_F(ZeroShiftRules, ADatumNoDatasetKnowsMovesByABallparkOnBothRoutes)
 {
-    const g::CrsEntry source(mgrtest::guarded_registry(), island);
-    const auto target = epsg_entry(4326);
-    ASSERT_TRUE(source.ok) << source.message;
-    double moved[2][2] = {};
-    for (int route = 0; route < 2; ++route) {
-        SCOPED_TRACE(mgrtest::route_name(route));
-        const auto made = mgrtest::on_route(&source, target.get(), route);
-        g::CrsTransform& t = *made;
-        ASSERT_TRUE(t.valid) << t.message;
-        double x = 10.0;
-        double y = 50.0;
-        t.Transform2D(x, y);
-        EXPECT_EQ(t.Status(), g::CrsTransform::ballpark_status);
-        EXPECT_EQ(t.StatusText(), "Ballpark Transformation");
-        EXPECT_NE(t.point_message.find("Point moved by a ballpark"), std::string::npos) << t.point_message;
-        EXPECT_NE(t.point_message.find("Island"), std::string::npos) << t.point_message;
-        moved[route][0] = x;
-        moved[route][1] = y;
+    struct island_case {
+        const char* spheroid;
+        int target;
+    };
+    const island_case cases[] = {
+        {"\"International 1924\",6378388,297", 4326},
+        {"\"GRS 1980\",6378137,298.257222101", 4230},
+        {"\"GRS 1980\",6378137,298.257222101", 4258},
+        {"\"GRS 1980\",6378137,298.257222101", 4326},
+        {"\"Clarke 1866\",6378206.4,294.9786982138982", 4230},
+    };
+    for (const island_case& c : cases) {
+        SCOPED_TRACE(std::string(c.spheroid) + " to EPSG:" + std::to_string(c.target));
+        const g::CrsEntry source(mgrtest::guarded_registry(), island_on(c.spheroid));
+        const auto target = epsg_entry(c.target);
+        ASSERT_TRUE(source.ok) << source.message;
+        double moved[2][2] = {};
+        for (int route = 0; route < 2; ++route) {
+            SCOPED_TRACE(mgrtest::route_name(route));
+            const auto made = mgrtest::on_route(&source, target.get(), route);
+            g::CrsTransform& t = *made;
+            ASSERT_TRUE(t.valid) << t.message;
+            double x = 10.0;
+            double y = 50.0;
+            t.Transform2D(x, y);
+            EXPECT_EQ(t.Status(), g::CrsTransform::ballpark_status);
+            EXPECT_EQ(t.StatusText(), "Ballpark Transformation");
+            EXPECT_NE(t.point_message.find("Point moved by a ballpark"), std::string::npos) << t.point_message;
+            EXPECT_NE(t.point_message.find("Island"), std::string::npos) << t.point_message;
+            moved[route][0] = x;
+            moved[route][1] = y;
+        }
+        EXPECT_NEAR(moved[0][0], moved[1][0], 1e-8);
+        EXPECT_NEAR(moved[0][1], moved[1][1], 1e-8);
     }
-    EXPECT_NEAR(moved[0][0], moved[1][0], 1e-8);
-    EXPECT_NEAR(moved[0][1], moved[1][1], 1e-8);
 }
 
 // SAD69 / UTM zone 23S (deprecated) has no transformation to WGS 84 in the

@@ -49,10 +49,11 @@ TEST(CassiniSoldner, TrinidadExampleAndProj)
          cassini_soldner(datum_ellipsoid("Clarke 1858", 6378293.645208759, 294.2606763692654), trinidad_origin,
                          {430000.0 * links, 325000.0 * links}, 1.0),
          1e-10},
-        // Up to 5 degrees (350 km) from the meridian the truncated inverse
-        // series of the two part by up to 3e-8 rad (0.2 m) on the way back.
+        // Up to 5 degrees (350 km) from the meridian, where the note's
+        // truncated inverse series is 3e-8 rad (0.2 m) from the forward's
+        // point, the inverse still gives that point.
         {"proj_cass_wide.txt",
-         cassini_soldner(datum_ellipsoid::bessel_1841(), {10.0 * kDeg, 50.0 * kDeg}, {0.0, 0.0}, 1.0), 5e-8},
+         cassini_soldner(datum_ellipsoid::bessel_1841(), {10.0 * kDeg, 50.0 * kDeg}, {0.0, 0.0}, 1.0), 1e-10},
     };
     for (const cass_case& c : cases) {
         const projtest::table_errors err = projtest::CompareWithTable(c.projection, c.file);
@@ -102,4 +103,54 @@ TEST(CassiniSoldner, AQuarterTurnFromTheMeridianThrows)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE(std::isnan(p.apply(vertex3(nan, 0.3, 0.0)).x));
     EXPECT_TRUE(std::isnan(p.inverse()->apply(vertex3(0.0, nan, 0.0)).y));
+}
+
+// ESRI:54028 World_Cassini 5-89 degrees from the meridian: the inverse gives
+// the point cct's forward took to each grid position, beside cct's inverse
+// where that answers within the quarter turn (where it refuses or lands
+// beyond, the forward's point still comes back). Beyond the quarter turn the
+// forward series fold over the near half, so the inverse refuses what only
+// a farther point maps to, the reach named in its message.
+TEST(CassiniSoldner, WorldCassiniInverseIsTheForwardsPointWithinAQuarterTurn)
+{
+    const cassini_soldner p(datum_ellipsoid::wgs_84(), {0.0, 0.0}, {0.0, 0.0}, 1.0);
+    const std::unique_ptr<transform> back = p.inverse();
+    const double a = 6378137.0;
+    const auto apart_m = [&](const vertex3& g, double lon, double lat) {
+        return std::hypot(g.y - lat * kDeg, projtest::AngleDiff(g.x, lon * kDeg) * std::cos(lat * kDeg)) * a;
+    };
+    const auto expect_refused = [&](double e, double n) {
+        try {
+            const vertex3 g = back->apply(vertex3(e, n, 0.0));
+            ADD_FAILURE() << e << " " << n << " came back as " << g.x / kDeg << " " << g.y / kDeg;
+        } catch (const operation_error& error) {
+            EXPECT_NE(error.text().find("only points within 90 degrees of longitude of the central meridian"),
+                      std::string::npos)
+                << error.text();
+        }
+    };
+    std::size_t within = 0, beside_cct = 0, beyond = 0;
+    for (const auto& r : projtest::ReadTable("proj_cass_world.txt")) {
+        ASSERT_GE(r.size(), 4u);
+        const vertex3 x = p.apply(Geo(r[0], r[1]));
+        EXPECT_NEAR(x.x, r[2], 1e-3) << r[0] << " " << r[1];
+        EXPECT_NEAR(x.y, r[3], 1e-3) << r[0] << " " << r[1];
+        if (std::fabs(r[0]) >= 90.0) {
+            expect_refused(r[2], r[3]);
+            ++beyond;
+            continue;
+        }
+        const vertex3 g = back->apply(vertex3(r[2], r[3], 0.0));
+        EXPECT_LT(apart_m(g, r[0], r[1]), 1e-3) << r[0] << " " << r[1];
+        if (r.size() == 6 && std::fabs(r[4]) < 90.0) {
+            EXPECT_LT(apart_m(g, r[4], r[5]), 1e-3) << r[0] << " " << r[1];
+            ++beside_cct;
+        }
+        ++within;
+    }
+    EXPECT_EQ(within, 88u);
+    EXPECT_EQ(beside_cct, 77u);
+    EXPECT_EQ(beyond, 3u);
+    // On the meridian beyond the pole no point within the quarter turn maps.
+    expect_refused(0.0, 10050000.0);
 }

@@ -279,21 +279,22 @@ TEST_F(ProjectionReproducers, MissingParameterNamesMethodAndParameter)
     }
 }
 
-// ESRI:54028 (World_Cassini) far from its meridian gives latitude 61,614 rad
-// unchecked. The projection operation refuses inverse
+// EPSG:4087 (World Equidistant Cylindrical) beyond the pole gives a latitude
+// beyond 90 degrees unchecked. The projection operation refuses inverse
 // results that are no position, for every family, and keeps no value.
+// ESRI:54028 (World_Cassini) refuses such a grid position itself.
 TEST_F(ProjectionReproducers, InverseResultsThatAreNoPositionAreUndefined)
 {
-    const rp_built built = rp_build(texts.at("ESRI:54028"));
+    const rp_built built = rp_build(texts.at("EPSG:4087"));
     ASSERT_NE(built.projection, nullptr) << built.message;
     projection_operation op(built.projection.get());
-    op.set_names("World_Cassini");
-    const vertex3 far_out(9.0e6, 1.0e7, 0.0);
+    op.set_names("World Equidistant Cylindrical");
+    const vertex3 far_out(1.0e6, 1.5e7, 0.0);
     ASSERT_GT(std::fabs(op.inverse_projection()->apply(far_out).y), M_PI / 2); // what the formulas give
     for (int call = 0; call < 2; ++call) {
         SCOPED_TRACE(call); // the second call must not take a cached value
         try {
-            op.backward(position_item("World_Cassini", kind::projected_metres, far_out));
+            op.backward(position_item("World Equidistant Cylindrical", kind::projected_metres, far_out));
             ADD_FAILURE() << "no undefined_result";
         } catch (const undefined_result& e) {
             EXPECT_STREQ(e.what(), "geo2::error: result not defined");
@@ -303,10 +304,21 @@ TEST_F(ProjectionReproducers, InverseResultsThatAreNoPositionAreUndefined)
     }
     // Within the domain the operation gives the position.
     const vertex3 g(10.0 * rp_deg, 45.0 * rp_deg, 0.0);
-    const position_item* back =
-        op.backward(position_item("World_Cassini", kind::projected_metres, built.projection->apply(g)));
+    const position_item* back = op.backward(
+        position_item("World Equidistant Cylindrical", kind::projected_metres, built.projection->apply(g)));
     ASSERT_TRUE(back->is_valid());
     EXPECT_NEAR(back->value().y, g.y, 1e-11);
+
+    const rp_built cassini = rp_build(texts.at("ESRI:54028"));
+    ASSERT_NE(cassini.projection, nullptr) << cassini.message;
+    const vertex3 beyond(9.0e6, 1.0e7, 0.0);
+    try {
+        cassini.projection->inverse()->apply(beyond);
+        ADD_FAILURE() << "no undefined_result";
+    } catch (const undefined_result& e) {
+        EXPECT_STREQ(e.what(), "geo2::error: result not defined");
+        EXPECT_EQ(e.where(), beyond);
+    }
 
     EXPECT_TRUE(is_geographic_position(vertex3(M_PI, M_PI / 2 + 1e-12, 0.0)));
     EXPECT_FALSE(is_geographic_position(vertex3(0.0, M_PI / 2 + 1e-11, 0.0)));

@@ -3,7 +3,9 @@
 # one another (two datums on one ellipsoid, a dataset CRS with a changed
 # scale factor, two tiny scale factors), each point moved by PROJ's cs2cs
 # (PROJ 9.1.1) from the text's own GEOGCS to the text.
-# Line format: group<TAB>lon lat<TAB>x y (or "refused")<TAB>tolerance<TAB>projected WKT
+# Line format: group<TAB>lon lat<TAB>x y (or "refused")<TAB>tolerance<TAB>projected WKT[<TAB>code]
+# A sixth field names the EPSG geographic CRS the point comes from instead of the text's own
+# GEOGCS (cs2cs -f %.4f EPSG:<code> <text>, a datum shift between them).
 # PROJ writes a scale factor with 15 decimals (1e-10 and 1e-300 become 0,
 # which it refuses); a Transverse Mercator's offsets from the false origin
 # are proportional to it, so those rows are the k = 1 value times k.
@@ -43,3 +45,16 @@ for k in 1e-10 1e-300; do
     echo "# k = $k: the k = 1 offsets times k -> $r" >> $out
     printf '%s\t%s\t%s\t%s\t%s\n' tiny_scale "9.5 45" "$r" 0.00001 "$(tm $k)" >> $out
 done
+# Cape / UTM zone 34S, and the same text with WGS 84's figures in its SPHEROID under the kept
+# AUTHORITY nodes, from WGS 84: the points lie on each text's own ellipsoid through Cape to WGS 84.
+shifted_row() {
+    group=$1; point=$2; tolerance=$3; text=$4; code=$5
+    input=$(echo "$point" | awk '{print $2, $1}')
+    r=$(echo "$input" | cs2cs -f %.4f "EPSG:$code" "$text" | awk '{print $1, $2}')
+    echo "# $group: echo \"$input\" | cs2cs -f %.4f EPSG:$code <text> -> $r" >> $out
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "$point" "$r" "$tolerance" "$text" "$code" >> $out
+}
+cape=$(projinfo EPSG:22234 -o WKT1_GDAL -q --single-line)
+shifted_row cape_spheroid "21.994522 -22.438011" 0.001 "$cape" 4326
+shifted_row cape_spheroid "21.994522 -22.438011" 0.001 \
+    "$(echo "$cape" | sed 's/SPHEROID\["Clarke 1880 (Arc)",6378249.145,293.4663077/SPHEROID["WGS 84",6378137,298.257223563/')" 4326

@@ -71,3 +71,10 @@ echo "# cs2cs -d 4 EPSG:4248 EPSG:32722 at -16.200904692 -50.115286611: $(echo '
 cct_run 23033_3034_1588 "+proj=pipeline +step +inv +proj=utm +zone=33 +ellps=intl +step +proj=push +v_3 +step +proj=cart +ellps=intl +step +proj=helmert +x=-116.641 +y=-56.931 +z=-110.559 +rx=0.892507816631186 +ry=0.920766095087038 +rz=-0.916640798962096 +s=-3.52 +convention=position_vector +step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3 +step +proj=lcc +lat_0=52 +lon_0=10 +lat_1=35 +lat_2=65 +x_0=4000000 +y_0=2800000 +ellps=GRS80" \
     "500070.1839 5538826.0547"
 echo "# cs2cs -d 4 EPSG:23033 EPSG:3034 at 500070.1839 5538826.0547: $(echo '500070.1839 5538826.0547' | cs2cs -d 4 EPSG:23033 EPSG:3034 | tr '\t' ' ')" >> $out
+# DHDN to ETRS89 by BETA2007 (EPSG:15948, proj-data's BETA2007.gsb): a point outside the grid, which
+# the best parametric transformation EPSG:1776 (DHDN to ETRS89 (2)) moves, and a point the grid
+# holds outside its area of use (Germany onshore).
+cct_run 4314_4258_1776 "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=push +v_3 +step +proj=cart +ellps=bessel +step +proj=helmert +x=598.1 +y=73.7 +z=418.2 +rx=0.202 +ry=0.045 +rz=-2.455 +s=6.7 +convention=position_vector +step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3 +step +proj=unitconvert +xy_in=rad +xy_out=deg" \
+    "100 10"
+cct_run 4314_4258_15948 "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=hgridshift +grids=BETA2007.gsb +step +proj=unitconvert +xy_in=rad +xy_out=deg" \
+    "15.4 51"

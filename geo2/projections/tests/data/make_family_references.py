@@ -165,6 +165,23 @@ write("proj_cass_note_point.txt",
        % (dms(10, 26, 30), dms(-61, 20)), "(the guidance note's Trinidad example in Clarke's links: a in links)",
        "lon lat  E N (links)"], ["-62 10 %s %s" % (out[0], out[1])])
 
+# ESRI:54028 World_Cassini (projinfo's PROJ string) 5-89 degrees from the
+# meridian and a few points beyond it: cct's forward, then cct's inverse of
+# that forward, one point a run (a refused point ends its run's output).
+world_cass = "+proj=cass +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +datum=WGS84 +units=m"
+world_points = [(sign * dlon, lat) for dlon in (5, 13, 20, 30, 40, 50, 60, 70, 80, 85, 89)
+                for sign, lat in ((1, 0), (-1, 5), (1, -20), (-1, 40), (1, 60), (-1, -75), (1, 80), (-1, 89))]
+world_points += [(100, 10), (-120, 0.5), (150, 60)]
+world_rows = []
+for lon, lat in world_points:
+    e, n = run(["cct", "-d", "4"] + world_cass.split(), ["%.9f %.9f 0 0" % (lon, lat)])[0].split()[:2]
+    back = run(["cct", "-I", "-d", "9"] + world_cass.split(), ["%s %s 0 0" % (e, n)])[0]
+    back = "refused" if back.startswith("#") else " ".join(back.split()[:2])
+    world_rows.append("%g %g %s %s %s" % (lon, lat, e, n, back))
+write("proj_cass_world.txt",
+      ["cct -d 4 " + world_cass + " (input lon lat 0 0), then cct -I -d 9 " + world_cass + " on E N 0 0",
+       "lon lat  E N  cct's inverse of E N (lon lat, or refused)"], world_rows)
+
 # Equidistant cylindrical: the meridian arc by GeodSolve along the meridian
 # (WGS 84), and PROJ's spherical eqc with +R and +lat_ts.
 lats = [-89.0, -75.0, -55.0, -30.0, -10.0, -1.0, 0.0, 1.0, 10.0, 30.0, 45.0, 55.0, 75.0, 89.0]
