@@ -368,7 +368,8 @@ struct DxfDetail {
 // vertices and an INSERT's attributes are part of it).
 struct DxfEntity {
     std::string type;   // upper case
-    std::string handle; // its own (5); empty where the file gives none
+    std::string handle; // its own (the last 5) as GDAL spells it; empty where GDAL reads none
+    bool several = false; // GDAL makes several features of it (a dimension, leader, array insert)
     DxfColour colour;
     DxfDetail detail;
     // In the world's xy plane, where its own coordinates are the world's.
@@ -396,7 +397,7 @@ struct DxfOutline {
     bool scanned = false;
     bool started = false;
     bool complete = false;
-    bool controlByte = false; // a line holds a byte GDAL's reader may never return from
+    bool controlByte = false; // a line holds a NUL, which GDAL's reader cannot read safely
     std::string problem;
     std::vector<DxfEntity> entities;
     // The layer table's entries by LayerKey of their UTF-8 names.
@@ -406,14 +407,18 @@ struct DxfOutline {
     bool utf8 = false;    // AutoCAD 2007 (AC1021) and later: UTF-8 by the format
     std::string codePage; // $DWGCODEPAGE
     // The file as read, and where a handle is to stand in each entity that
-    // has none of its own: just after the line of its type.
+    // has none GDAL reads: just after the line of its type, or after the
+    // value of its last, empty handle (GDAL keeps an entity's last).
     std::string bytes;
     struct Insertion {
-        size_t offset; // just after the type's line
+        size_t offset; // just after that line
         size_t entity;
-        long line; // the number of the type's line
+        long line; // that line's number
     };
     std::vector<Insertion> handleless;
+    // The tildes that begin the handles given to the entities without one:
+    // one more than any handle of the file begins with, so that none is one.
+    std::string copyPrefix = "~";
 };
 
 // The encoding GDAL 3.6 reads a drawing's names in: UTF-8 where it is told
@@ -451,8 +456,9 @@ std::string LayerKey(std::string name)
 }
 
 // The lines of a file in memory as GDAL's DXF reader splits them: at CR,
-// LF, CR LF or LF CR. The first line that holds any other byte below 0x20
-// than TAB is noted: GDAL 3.6's reader may loop for ever on one.
+// LF, CR LF or LF CR. The first line that holds a NUL is noted: GDAL 3.6's
+// reader takes it for the end of its buffer and loops for ever on one
+// after a CR. Every other control byte it reads as part of the line.
 class DxfLines
 {
   public:
@@ -465,13 +471,11 @@ class DxfLines
         ++m_number;
         const char* p = m_at;
         for (; p < m_end; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c < 0x20) {
-                if (c == '\n' || c == '\r')
-                    break;
-                if (c != '\t' && !m_control)
-                    m_control = std::pair<long, unsigned>{m_number, c};
-            }
+            const char c = *p;
+            if (c == '\n' || c == '\r')
+                break;
+            if (c == '\0' && !m_control)
+                m_control = m_number;
         }
         line = std::string_view(m_at, static_cast<size_t>(p - m_at));
         if (p < m_end) {
@@ -485,15 +489,15 @@ class DxfLines
     long Number() const { return m_number; }
     // Where the next line begins, from the base.
     size_t Offset() const { return static_cast<size_t>(m_at - m_begin); }
-    // The line and value of the first control byte.
-    const std::optional<std::pair<long, unsigned>>& Control() const { return m_control; }
+    // The line of the first NUL.
+    const std::optional<long>& Control() const { return m_control; }
 
   private:
     const char* m_at;
     const char* m_begin;
     const char* m_end;
     long m_number = 0;
-    std::optional<std::pair<long, unsigned>> m_control;
+    std::optional<long> m_control;
 };
 
 bool SameLetters(std::string_view a, std::string_view b)
@@ -577,9 +581,12 @@ DxfOutline ScanDxf(const char* file)
         inLayer = false;
     };
     DxfEntity* current = nullptr; // the last of out.entities while inEntity
-    size_t typeEnd = 0;
-    long typeLine = 0;
+    // Where a handle of the copy is to stand in the current entity: after
+    // the line of its type, or of its last handle's value.
+    size_t handleAt = 0;
+    long handleLine = 0;
     bool inEntity = false;
+    size_t tildes = 0; // the most that begin a handle of the file
     // A POLYLINE's vertices and an INSERT's attributes, up to their SEQEND,
     // belong to it; an entity's own groups end where an embedded object
     // (101) of it begins.
@@ -588,12 +595,12 @@ DxfOutline ScanDxf(const char* file)
     // the context's own 41.
     int depth = 0;
     // The current entity's kind, for the groups it takes.
-    bool polyline = false, mtext = false, text = false, leader = false;
+    bool polyline = false, mtext = false, text = false, leader = false, insert = false;
     auto endEntity = [&] {
         if (inEntity) {
             out.unreadableColours += current->colour.unreadable;
             if (current->handle.empty())
-                out.handleless.push_back({typeEnd, out.entities.size() - 1, typeLine});
+                out.handleless.push_back({handleAt, out.entities.size() - 1, handleLine});
         }
         inEntity = false;
     };
@@ -621,6 +628,8 @@ DxfOutline ScanDxf(const char* file)
             }
             out.started = true;
         }
+        if (c == 5)
+            tildes = std::max(tildes, std::min(value.find_first_not_of('~'), value.size()));
         const bool sectionName = afterEndsec && c == 2;
         afterEndsec = false;
         if (c == 0) {
@@ -653,14 +662,17 @@ DxfOutline ScanDxf(const char* file)
                 inEntity = true;
                 current = &out.entities.emplace_back();
                 current->type = UpperCase(v);
-                typeEnd = lines.Offset();
-                typeLine = lines.Number();
+                handleAt = lines.Offset();
+                handleLine = lines.Number();
                 const std::string& type = current->type;
                 polyline = type == "POLYLINE";
                 mtext = type == "MTEXT";
                 text = mtext || type == "TEXT" || type == "ATTDEF";
                 leader = type == "MLEADER" || type == "MULTILEADER";
-                inParts = polyline || type == "INSERT";
+                insert = type == "INSERT";
+                inParts = polyline || insert;
+                current->several = leader || type == "LEADER" || type == "DIMENSION" ||
+                                   type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION";
                 out.splines += type == "SPLINE";
             }
             continue;
@@ -676,10 +688,16 @@ DxfOutline ScanDxf(const char* file)
             if (inPart || embedded)
                 continue;
             DxfDetail& d = current->detail;
+            // An insert of several columns (70) or rows (71) is an array.
+            if (insert && (c == 70 || c == 71) && WholeNumber(v).value_or(1) > 1)
+                current->several = true;
             if (c == 101) {
                 embedded = true;
             } else if (c == 5) {
-                current->handle = std::string(v);
+                // GDAL keeps the value as it stands, blanks and all.
+                current->handle = std::string(value);
+                handleAt = lines.Offset();
+                handleLine = lines.Number();
             } else if (c == 62 || c == 420) {
                 current->colour.Take(c, v);
             } else if (c == 70 && d.flags == 0) {
@@ -721,18 +739,15 @@ DxfOutline ScanDxf(const char* file)
                 layer.colour.Take(c, v);
         }
     }
-    // A control byte anywhere the reader goes (to the end marker, or to the
-    // end of a file that has none) is the reason, before any other.
+    // A NUL anywhere the reader goes (to the end marker, or to the end of a
+    // file that has none) is the reason, before any other.
     if (!out.complete) {
         std::string_view rest;
         while (lines.Next(rest)) {
         }
     }
     if (const auto& control = lines.Control()) {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", control->second);
-        out.problem = line(control->first) + " holds the control byte " + byte +
-                      ", which no line of a DXF drawing holds";
+        out.problem = line(*control) + " holds the control byte 0x00, which no line of a DXF drawing holds";
         out.controlByte = true;
         out.complete = false;
     } else if (out.started && !out.complete && out.problem.empty()) {
@@ -740,6 +755,7 @@ DxfOutline ScanDxf(const char* file)
     } else if (!out.started && out.problem.empty()) {
         out.problem = "the file ends at " + line(lines.Number()) + " before a section starts (0/SECTION)";
     }
+    out.copyPrefix.assign(tildes + 1, '~');
     const std::string encoding = GdalEncoding(out);
     for (auto& [raw, l] : rawLayers) {
         out.unreadableColours += l.colour.unreadable;
@@ -748,19 +764,20 @@ DxfOutline ScanDxf(const char* file)
     return out;
 }
 
-// The file with a handle of its own in each entity the file gives none
-// ("~" and the entity's place in the scan, which no DXF handle spells), so
-// that every feature GDAL makes of an entity carries it.
+// The file with a handle of its own in each entity GDAL reads none of
+// (the copy's prefix and the entity's place in the scan, which no handle of
+// the file spells), so that every feature GDAL makes of an entity carries it.
 std::string WithHandles(const DxfOutline& outline)
 {
     std::string out;
-    out.reserve(outline.bytes.size() + outline.handleless.size() * 12);
+    out.reserve(outline.bytes.size() + outline.handleless.size() * (outline.copyPrefix.size() + 12));
     size_t from = 0;
     for (const auto& h : outline.handleless) {
         out.append(outline.bytes, from, h.offset - from);
-        char handle[32];
-        const int n = std::snprintf(handle, sizeof handle, "5\n~%zu\n", h.entity);
-        out.append(handle, static_cast<size_t>(n));
+        out += "5\n";
+        out += outline.copyPrefix;
+        out += std::to_string(h.entity);
+        out += '\n';
         from = h.offset;
     }
     out.append(outline.bytes, from, std::string::npos);
@@ -779,7 +796,7 @@ std::string InFileTerms(std::string message, const DxfOutline& outline, const st
         char* end = nullptr;
         const long n = std::strtol(digits, &end, 10);
         if (end != digits) {
-            // Two lines stand in the copy after each entity's type line.
+            // Two lines stand in the copy after the line of each insertion.
             long shift = 0, line = n;
             for (const auto& h : outline.handleless) {
                 if (n <= h.line + shift)
@@ -832,7 +849,10 @@ int EgaOfDxfColour(const DxfColour& colour)
 // The entity each of GDAL's features stands for, by the handle GDAL gives
 // it: every feature GDAL makes of one entity (a dimension's lines, arrow
 // heads, text and definition points on whatever layer) carries that
-// entity's handle, its own or the one WithHandles gave it.
+// entity's handle, its own or the one WithHandles gave it. GDAL reads the
+// entities in the file's order, so of entities that share a handle the
+// next feature with it is the next entity's, unless it is one more of the
+// entity GDAL makes several features of.
 class EntityMatcher
 {
   public:
@@ -843,33 +863,48 @@ class EntityMatcher
         if (!m_outline || handle.empty())
             return nullptr;
         const auto& all = m_outline->entities;
-        if (handle[0] == '~') {
+        const std::string& prefix = m_outline->copyPrefix;
+        if (handle.starts_with(prefix)) {
             size_t k = 0;
-            const auto [end, error] = std::from_chars(handle.data() + 1, handle.data() + handle.size(), k);
+            const char* digits = handle.data() + prefix.size();
+            const auto [end, error] = std::from_chars(digits, handle.data() + handle.size(), k);
             if (error == std::errc() && end == handle.data() + handle.size() && k < all.size() &&
                 all[k].handle.empty())
-                return &all[k];
+                return Matched(k);
+            return nullptr;
         }
-        // GDAL reads the entities in the file's order: the one of the last
-        // feature, or one soon after it, is the next feature's.
-        for (size_t k = m_last; k < std::min(all.size(), m_last + 64); ++k)
+        if (m_matched && all[m_last].handle == handle && all[m_last].several)
+            return &all[m_last];
+        // The next entity with it is mostly the next entity, or one soon after.
+        const size_t from = m_matched ? m_last + 1 : 0;
+        for (size_t k = from; k < std::min(all.size(), from + 64); ++k)
             if (all[k].handle == handle)
-                return &all[m_last = k];
+                return Matched(k);
         if (m_byHandle.empty())
-            for (size_t k = all.size(); k-- > 0;)
+            for (size_t k = 0; k < all.size(); ++k)
                 if (!all[k].handle.empty())
-                    m_byHandle[all[k].handle] = k;
+                    m_byHandle[all[k].handle].push_back(k);
         const auto it = m_byHandle.find(handle);
         if (it == m_byHandle.end())
             return nullptr;
-        m_last = it->second;
-        return &all[m_last];
+        // The first after the last match; where none follows, the last before it.
+        const std::vector<size_t>& places = it->second;
+        const auto next = m_matched ? std::upper_bound(places.begin(), places.end(), m_last) : places.begin();
+        return Matched(next != places.end() ? *next : places.back());
     }
 
   private:
+    const DxfEntity* Matched(size_t k)
+    {
+        m_matched = true;
+        m_last = k;
+        return &m_outline->entities[k];
+    }
+
     const DxfOutline* m_outline;
+    bool m_matched = false;
     size_t m_last = 0;
-    std::unordered_map<std::string, size_t> m_byHandle;
+    std::unordered_map<std::string, std::vector<size_t>> m_byHandle;
 };
 
 // --- Reading into the project ------------------------------------------------------------
@@ -1303,8 +1338,8 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
         if (outline.started)
             return Refuse(file, TM_FILE_ERROR, outline.problem);
         // A file that starts as no drawing goes to GDAL, whose word it is,
-        // unless it ends in a CR or holds a control byte in a line, on which
-        // GDAL 3.6's reader may hang: then the scan's own word.
+        // unless it ends in a CR or holds a NUL, on which GDAL 3.6's reader
+        // may hang: then the scan's own word.
         if (outline.controlByte || (!outline.bytes.empty() && outline.bytes.back() == '\r'))
             return Refuse(file, TM_FORMAT_ERROR, outline.problem);
     }

@@ -280,13 +280,14 @@ TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
     }
 }
 
-// A byte below 0x20 other than TAB, CR and LF in a line (a NUL after a CR
-// in a value, NULs and 0x04 after one: GDAL 3.6's ogrinfo never returns on
-// either file) is refused before GDAL sees the file, naming the line, with
-// the format status where no drawing starts and the file status in a
-// drawing; such a byte after the end marker (a DOS end of file 0x1A) is
-// none of the drawing's. The time-out of the test "dtm_exchange_cut_dxf"
-// bounds this test.
+// A NUL in a line (after a CR in a value, NULs and 0x04 after one: GDAL
+// 3.6's ogrinfo never returns on either file; in a value GDAL takes it for
+// the end of its buffer) is refused before GDAL sees the file, naming the
+// line, with the format status where no drawing starts and the file status
+// in a drawing. Every other control byte GDAL and ezdxf read as part of the
+// line: a point's x "1\x01", a z "3\x1b", a TAB, and a DOS end of file
+// after the end marker give the point (1, 2, 3). The time-out of the test
+// "dtm_exchange_cut_dxf" bounds this test.
 TEST_F(DxfReadTest, ControlBytesInALineAreRefusedBeforeGdalReadsThem)
 {
     using namespace std::string_literals;
@@ -296,23 +297,26 @@ TEST_F(DxfReadTest, ControlBytesInALineAreRefusedBeforeGdalReadsThem)
         {" 20\r\n0.0\r\0\r\nEOF\r\n"s, TM_FORMAT_ERROR, "line 3 holds the control byte 0x00" + which},
         {"  0\r\nSECTION\r\n 20\r\n0.0\r\0\0\0\x04\r\nEOF"s, TM_FILE_ERROR,
          "line 5 holds the control byte 0x00" + which},
-        {point + "\x01\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n", TM_FILE_ERROR,
-         "line 10 holds the control byte 0x01" + which},
-        {point + "\n20\n2\n30\n3\x1b\n0\nENDSEC\n0\nEOF\n", TM_FILE_ERROR,
-         "line 14 holds the control byte 0x1B" + which},
+        {point + "\0\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n"s, TM_FILE_ERROR,
+         "line 10 holds the control byte 0x00" + which},
     };
     ASSERT_EQ(cases[0].bytes.size(), 17u);
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.why);
         ExpectRefused(c);
     }
-    // A TAB in a value, and a DOS end of file after the end marker.
-    std::ofstream(Path("tab.dxf"), std::ios::binary)
-        << point + "\t\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n\x1a"s;
-    auto pf = Open(Path("open.pro"));
-    ASSERT_TRUE(pf->ImportDwg(1, Path("tab.dxf").c_str())) << pf->GetMessage();
-    ASSERT_EQ(ListEntities(*pf).size(), 1u);
-    EXPECT_EQ(ListEntities(*pf)[0].vertices[0].x, 1.0);
+    for (const std::string& bytes : {point + "\x01\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n"s,
+                                     point + "\n20\n2\n30\n3\x1b\n0\nENDSEC\n0\nEOF\n"s,
+                                     point + "\t\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n\x1a"s}) {
+        SCOPED_TRACE(bytes);
+        std::ofstream(Path("read.dxf"), std::ios::binary) << bytes;
+        auto pf = Open(Path("open.pro"));
+        ASSERT_TRUE(pf->ImportDwg(1, Path("read.dxf").c_str())) << pf->GetMessage();
+        const auto all = ListEntities(*pf);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].vertices[0].x, 1.0);
+        EXPECT_EQ(all[0].vertices[0].z, 3.0);
+    }
 }
 
 // Files GDAL cannot open as drawings: a binary DXF (ezdxf reads its point:
