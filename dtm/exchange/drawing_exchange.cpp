@@ -9,12 +9,14 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_featurestyle.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -45,12 +47,16 @@ void ReleaseGdal()
     OGRCleanupAll();
 }
 
-// Registers the drivers once; they are released at exit.
+void InstallDrawingFiles();
+
+// Registers the drivers, and the exchange's file system, once; they are
+// released at exit.
 void EnsureGdal()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         GDALAllRegister();
+        InstallDrawingFiles();
         std::atexit(ReleaseGdal);
     });
 }
@@ -387,6 +393,20 @@ struct DxfLayer {
     DxfColour colour{7, false, std::nullopt};
 };
 
+// A file's size and time of its last change, to tell whether it changed
+// between two readings.
+struct FileStamp {
+    long long size = -1;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    FileStamp() = default;
+    explicit FileStamp(const struct stat& st)
+        : size(st.st_size), seconds(st.st_mtim.tv_sec), nanoseconds(st.st_mtim.tv_nsec)
+    {
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
 // The group codes of an ASCII DXF file read once before GDAL opens it:
 // whether it starts as a drawing (0/SECTION after a byte order mark and
 // any comments) and runs in whole groups of printable lines to its end
@@ -406,12 +426,13 @@ struct DxfOutline {
     int unreadableColours = 0;
     bool utf8 = false;    // AutoCAD 2007 (AC1021) and later: UTF-8 by the format
     std::string codePage; // $DWGCODEPAGE
-    // The file as read, and where a handle is to stand in each entity that
-    // has none GDAL reads: just after the line of its type, or after the
-    // value of its last, empty handle (GDAL keeps an entity's last).
-    std::string bytes;
+    FileStamp stamp;       // the file's when the scan opened it
+    bool endsInCr = false; // its last byte is a CR (where the scan read it to its end)
+    // Where a handle is to stand in each entity that has none GDAL reads:
+    // just after the line of its type, or after the value of its last,
+    // empty handle (GDAL keeps an entity's last).
     struct Insertion {
-        size_t offset; // just after that line
+        std::uint64_t offset; // in the file, just after that line
         size_t entity;
         long line; // that line's number
     };
@@ -455,47 +476,97 @@ std::string LayerKey(std::string name)
     return name;
 }
 
-// The lines of a file in memory as GDAL's DXF reader splits them: at CR,
-// LF, CR LF or LF CR. The first line that holds a NUL is noted: GDAL 3.6's
-// reader takes it for the end of its buffer and loops for ever on one
-// after a CR. Every other control byte it reads as part of the line.
+// The lines of a file as GDAL's DXF reader splits them: at CR, LF, CR LF
+// or LF CR. The file is read in blocks, never held whole: a line stays in
+// view until the next one is asked for. The first line that holds a NUL is
+// noted: GDAL 3.6's reader takes it for the end of its buffer and loops for
+// ever on one after a CR. Every other control byte it reads as part of the
+// line.
 class DxfLines
 {
   public:
-    // base: where Offset() counts from.
-    DxfLines(const char* base, const char* begin, const char* end) : m_at(begin), m_begin(base), m_end(end) {}
+    explicit DxfLines(std::FILE* file) : m_file(file), m_buffer(kBlock) { More(); }
+    // What is held of the file from the next line on (the file's first
+    // block, before the first line is asked for).
+    std::string_view Ahead() const { return std::string_view(m_buffer.data() + m_at, m_size - m_at); }
+    void Skip(size_t bytes) { m_at = std::min(m_at + bytes, m_size); }
     bool Next(std::string_view& line)
     {
-        if (m_at >= m_end)
+        if (m_at >= m_size && !More())
             return false;
         ++m_number;
-        const char* p = m_at;
-        for (; p < m_end; ++p) {
-            const char c = *p;
-            if (c == '\n' || c == '\r')
+        size_t p = m_at;
+        for (;;) {
+            const char* b = m_buffer.data();
+            for (; p < m_size; ++p) {
+                const char c = b[p];
+                if (c == '\n' || c == '\r')
+                    break;
+                if (c == '\0' && !m_control)
+                    m_control = m_number;
+            }
+            if (p < m_size)
                 break;
-            if (c == '\0' && !m_control)
-                m_control = m_number;
+            const size_t from = m_at;
+            if (!More())
+                break;
+            p -= from - m_at;
         }
-        line = std::string_view(m_at, static_cast<size_t>(p - m_at));
-        if (p < m_end) {
-            const char c = *p++;
-            if (p < m_end && ((c == '\r' && *p == '\n') || (c == '\n' && *p == '\r')))
-                ++p;
+        size_t next = p;
+        if (p < m_size) {
+            if (p + 1 == m_size) {
+                const size_t from = m_at;
+                More();
+                p -= from - m_at;
+            }
+            const char c = m_buffer[p];
+            next = p + 1;
+            if (next < m_size && ((c == '\r' && m_buffer[next] == '\n') || (c == '\n' && m_buffer[next] == '\r')))
+                ++next;
         }
-        m_at = p;
+        line = std::string_view(m_buffer.data() + m_at, p - m_at);
+        m_at = next;
         return true;
     }
     long Number() const { return m_number; }
-    // Where the next line begins, from the base.
-    size_t Offset() const { return static_cast<size_t>(m_at - m_begin); }
+    // Where the next line begins in the file.
+    std::uint64_t Offset() const { return m_base + m_at; }
     // The line of the first NUL.
     const std::optional<long>& Control() const { return m_control; }
+    // The file's last byte is a CR (known once it is read to its end).
+    bool EndsInCr() const { return m_last == '\r'; }
 
   private:
-    const char* m_at;
-    const char* m_begin;
-    const char* m_end;
+    static constexpr size_t kBlock = size_t(1) << 20;
+    // Reads on behind what is held from the line being read (m_at) on,
+    // moving that to the front; false where the file has no more.
+    bool More()
+    {
+        if (m_end)
+            return false;
+        if (m_at > 0) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_at, m_size - m_at);
+            m_base += m_at;
+            m_size -= m_at;
+            m_at = 0;
+        }
+        if (m_buffer.size() - m_size < kBlock / 2)
+            m_buffer.resize(m_buffer.size() * 2);
+        const size_t n = std::fread(m_buffer.data() + m_size, 1, m_buffer.size() - m_size, m_file);
+        m_end = n == 0;
+        if (n > 0)
+            m_last = m_buffer[m_size + n - 1];
+        m_size += n;
+        return n > 0;
+    }
+
+    std::FILE* m_file;
+    std::vector<char> m_buffer;
+    size_t m_size = 0;        // bytes held
+    size_t m_at = 0;          // where the next line begins in the buffer
+    std::uint64_t m_base = 0; // the file's offset of the buffer's first byte
+    bool m_end = false;
+    char m_last = 0;
     long m_number = 0;
     std::optional<long> m_control;
 };
@@ -543,28 +614,19 @@ std::optional<long> GroupCode(std::string_view text)
 DxfOutline ScanDxf(const char* file)
 {
     DxfOutline out;
-    {
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        if (!in)
-            return out;
-        const auto size = in.tellg();
-        if (size < 0)
-            return out;
-        out.bytes.resize(static_cast<size_t>(size));
-        in.seekg(0);
-        if (!in.read(out.bytes.data(), size))
-            return out;
-    }
-    const char* begin = out.bytes.data();
-    const char* const end = begin + out.bytes.size();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file, "rb"), &std::fclose);
+    struct stat st {};
+    if (!in || fstat(fileno(in.get()), &st) != 0)
+        return out;
+    out.stamp = FileStamp(st);
+    DxfLines lines(in.get());
     // A UTF-8 byte order mark before the first line is no part of it, as GDAL reads it.
-    if (out.bytes.size() >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
-        begin += 3;
-    if (std::string_view(begin, static_cast<size_t>(end - begin)).starts_with("AutoCAD Binary DXF"))
+    if (lines.Ahead().starts_with("\xEF\xBB\xBF"))
+        lines.Skip(3);
+    if (lines.Ahead().starts_with("AutoCAD Binary DXF"))
         return out; // binary files are GDAL's alone
     out.scanned = true;
-    out.entities.reserve(out.bytes.size() / 256);
-    DxfLines lines(out.bytes.data(), begin, end);
+    out.entities.reserve(static_cast<size_t>(st.st_size) / 256);
     std::string_view code, value;
     auto line = [&](long number) { return "line " + std::to_string(number); };
     // The section the groups stand in (Unnamed after a section start, until its name).
@@ -583,7 +645,7 @@ DxfOutline ScanDxf(const char* file)
     DxfEntity* current = nullptr; // the last of out.entities while inEntity
     // Where a handle of the copy is to stand in the current entity: after
     // the line of its type, or of its last handle's value.
-    size_t handleAt = 0;
+    std::uint64_t handleAt = 0;
     long handleLine = 0;
     bool inEntity = false;
     size_t tildes = 0; // the most that begin a handle of the file
@@ -608,11 +670,12 @@ DxfOutline ScanDxf(const char* file)
     bool any = lines.Next(code);
     for (; any; any = lines.Next(code)) {
         const long codeLine = lines.Number();
+        // The code line is out of view once the value's is read.
+        const auto group = GroupCode(Trimmed(code));
         if (!lines.Next(value)) {
             out.problem = "the drawing ends at " + line(codeLine) + " within a group, before its end marker (0/EOF)";
             break;
         }
-        const auto group = GroupCode(Trimmed(code));
         if (!group) {
             // The pairs are out of step: damaged.
             out.problem = line(codeLine) + " holds no group code" +
@@ -755,6 +818,7 @@ DxfOutline ScanDxf(const char* file)
     } else if (!out.started && out.problem.empty()) {
         out.problem = "the file ends at " + line(lines.Number()) + " before a section starts (0/SECTION)";
     }
+    out.endsInCr = lines.EndsInCr();
     out.copyPrefix.assign(tildes + 1, '~');
     const std::string encoding = GdalEncoding(out);
     for (auto& [raw, l] : rawLayers) {
@@ -764,27 +828,186 @@ DxfOutline ScanDxf(const char* file)
     return out;
 }
 
-// The file with a handle of its own in each entity GDAL reads none of
-// (the copy's prefix and the entity's place in the scan, which no handle of
-// the file spells), so that every feature GDAL makes of an entity carries it.
-std::string WithHandles(const DxfOutline& outline)
+// The drawing as GDAL reads it: the file, with a handle of its own in each
+// entity GDAL reads none of (the copy's prefix and the entity's place in
+// the scan, of one width, which no handle of the file spells), so that
+// every feature GDAL makes of an entity carries it. GDAL reads it through a
+// file system of the exchange's own, from the file as it asks for its
+// bytes: the drawing is never held whole.
+class HandledDrawing
 {
-    std::string out;
-    out.reserve(outline.bytes.size() + outline.handleless.size() * (outline.copyPrefix.size() + 12));
-    size_t from = 0;
-    for (const auto& h : outline.handleless) {
-        out.append(outline.bytes, from, h.offset - from);
-        out += "5\n";
-        out += outline.copyPrefix;
-        out += std::to_string(h.entity);
-        out += '\n';
-        from = h.offset;
+  public:
+    HandledDrawing(std::string file, const DxfOutline& outline)
+        : m_file(std::move(file)), m_size(static_cast<std::uint64_t>(std::max(outline.stamp.size, 0LL))),
+          m_insertions(outline.handleless), m_prefix(outline.copyPrefix),
+          m_width(std::to_string(std::max<size_t>(outline.entities.size(), 1) - 1).size())
+    {
     }
-    out.append(outline.bytes, from, std::string::npos);
-    return out;
+    const std::string& File() const { return m_file; }
+    std::uint64_t Size() const { return m_size + m_insertions.size() * Inserted(); }
+    // The copy's handle of an entity without one.
+    std::string Handle(size_t entity) const
+    {
+        std::string digits = std::to_string(entity);
+        return m_prefix + std::string(m_width - std::min(m_width, digits.size()), '0') + digits;
+    }
+    // Up to n bytes of the drawing from `at` on, where they come from: the
+    // file (the bytes count to where the next insertion stands) or an
+    // insertion's group.
+    struct Part {
+        bool inserted;
+        std::uint64_t from; // in the file, or in the insertion's group
+        size_t insertion;
+        std::uint64_t count;
+    };
+    Part At(std::uint64_t at) const
+    {
+        const std::uint64_t length = Inserted();
+        // The first insertion that ends after `at`, in the drawing's terms.
+        size_t lo = 0, hi = m_insertions.size();
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (m_insertions[mid].offset + (mid + 1) * length <= at)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < m_insertions.size() && at >= m_insertions[lo].offset + lo * length) {
+            const std::uint64_t into = at - m_insertions[lo].offset - lo * length;
+            return {true, into, lo, length - into};
+        }
+        const std::uint64_t from = at - lo * length;
+        const std::uint64_t until = lo < m_insertions.size() ? m_insertions[lo].offset : m_size;
+        return {false, from, lo, until > from ? until - from : 0};
+    }
+    std::string Group(size_t insertion) const { return "5\n" + Handle(m_insertions[insertion].entity) + "\n"; }
+
+  private:
+    std::uint64_t Inserted() const { return 3 + m_prefix.size() + m_width; }
+
+    std::string m_file;
+    std::uint64_t m_size;
+    const std::vector<DxfOutline::Insertion>& m_insertions;
+    std::string m_prefix;
+    size_t m_width;
+};
+
+// The exchange's file system under kDrawings: each drawing of an import
+// registered by its name for the time of the import (GDAL hands the file
+// system a name without the prefix).
+const char* const kDrawings = "/vsidtmexchange/";
+std::mutex g_drawingsLock;
+std::map<std::string, const HandledDrawing*> g_drawings;
+
+const HandledDrawing* FindDrawing(const char* name)
+{
+    std::string_view key = name ? name : "";
+    if (key.starts_with(kDrawings))
+        key.remove_prefix(std::strlen(kDrawings));
+    const std::lock_guard<std::mutex> lock(g_drawingsLock);
+    const auto it = g_drawings.find(std::string(key));
+    return it == g_drawings.end() ? nullptr : it->second;
 }
 
-// GDAL's message on the copy WithHandles made, in the terms of the file:
+struct OpenDrawing {
+    const HandledDrawing* drawing;
+    std::FILE* file;
+    std::uint64_t at = 0;
+    bool end = false;
+    std::uint64_t filePosition = UINT64_MAX; // where the file's next read begins
+};
+
+void InstallDrawingFiles()
+{
+    VSIFilesystemPluginCallbacksStruct* cb = VSIAllocFilesystemPluginCallbacksStruct();
+    cb->stat = [](void*, const char* name, VSIStatBufL* st, int) -> int {
+        const HandledDrawing* d = FindDrawing(name);
+        if (!d)
+            return -1;
+        std::memset(st, 0, sizeof *st);
+        st->st_size = static_cast<off_t>(d->Size());
+        st->st_mode = S_IFREG | 0444;
+        return 0;
+    };
+    cb->open = [](void*, const char* name, const char* access) -> void* {
+        const HandledDrawing* d = FindDrawing(name);
+        if (!d || (access && (std::strchr(access, 'w') || std::strchr(access, '+') || std::strchr(access, 'a'))))
+            return nullptr;
+        std::FILE* f = std::fopen(d->File().c_str(), "rb");
+        return f ? new OpenDrawing{d, f} : nullptr;
+    };
+    cb->tell = [](void* h) -> vsi_l_offset { return static_cast<OpenDrawing*>(h)->at; };
+    cb->seek = [](void* h, vsi_l_offset offset, int whence) -> int {
+        auto* o = static_cast<OpenDrawing*>(h);
+        const std::uint64_t base = whence == SEEK_CUR ? o->at : whence == SEEK_END ? o->drawing->Size() : 0;
+        o->at = base + offset;
+        o->end = false;
+        return 0;
+    };
+    cb->read = [](void* h, void* buffer, size_t size, size_t count) -> size_t {
+        auto* o = static_cast<OpenDrawing*>(h);
+        if (size == 0)
+            return 0;
+        char* out = static_cast<char*>(buffer);
+        size_t wanted = size * count, done = 0;
+        while (done < wanted && o->at < o->drawing->Size()) {
+            const HandledDrawing::Part part = o->drawing->At(o->at);
+            const size_t n = static_cast<size_t>(std::min<std::uint64_t>(part.count, wanted - done));
+            size_t got = 0;
+            if (part.inserted) {
+                const std::string group = o->drawing->Group(part.insertion);
+                std::memcpy(out + done, group.data() + part.from, n);
+                got = n;
+            } else if (n > 0 && (o->filePosition == part.from ||
+                                 fseeko(o->file, static_cast<off_t>(part.from), SEEK_SET) == 0)) {
+                got = std::fread(out + done, 1, n, o->file);
+                o->filePosition = part.from + got;
+            }
+            if (got == 0)
+                break;
+            done += got;
+            o->at += got;
+        }
+        o->end = done < wanted;
+        return done / size;
+    };
+    cb->eof = [](void* h) -> int { return static_cast<OpenDrawing*>(h)->end ? 1 : 0; };
+    cb->close = [](void* h) -> int {
+        auto* o = static_cast<OpenDrawing*>(h);
+        const int status = std::fclose(o->file);
+        delete o;
+        return status;
+    };
+    VSIInstallPluginHandler(kDrawings, cb);
+    VSIFreeFilesystemPluginCallbacksStruct(cb);
+}
+
+// A drawing of the exchange's file system for the time of an import.
+class DrawingFile
+{
+  public:
+    explicit DrawingFile(const HandledDrawing& drawing)
+    {
+        static std::atomic<unsigned long> next{0};
+        m_name = std::to_string(++next) + ".dxf";
+        m_path = kDrawings + m_name;
+        const std::lock_guard<std::mutex> lock(g_drawingsLock);
+        g_drawings[m_name] = &drawing;
+    }
+    ~DrawingFile()
+    {
+        const std::lock_guard<std::mutex> lock(g_drawingsLock);
+        g_drawings.erase(m_name);
+    }
+    DrawingFile(const DrawingFile&) = delete;
+    DrawingFile& operator=(const DrawingFile&) = delete;
+    const std::string& Path() const { return m_path; }
+
+  private:
+    std::string m_name, m_path;
+};
+
+// GDAL's message on the drawing HandledDrawing gives it, in the terms of the file:
 // its name, and the line of the file ("error at line <n> of <copy>").
 std::string InFileTerms(std::string message, const DxfOutline& outline, const std::string& copy,
                         const char* file)
@@ -816,20 +1039,6 @@ std::string InFileTerms(std::string message, const DxfOutline& outline, const st
     return message;
 }
 
-// A file of GDAL's in memory for the time of an import.
-struct MemoryFile {
-    std::string path;
-    std::string bytes;
-    MemoryFile() = default;
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-    ~MemoryFile()
-    {
-        if (!path.empty())
-            VSIUnlink(path.c_str());
-    }
-};
-
 // The EGA colour of a DXF colour number 1..255 (sign: layer off) or true
 // colour; 0 (the layer's) for by-layer, by-block and by-entity. Number 7 is
 // drawn white on dark and black on light backgrounds (GDAL gives it as
@@ -849,7 +1058,7 @@ int EgaOfDxfColour(const DxfColour& colour)
 // The entity each of GDAL's features stands for, by the handle GDAL gives
 // it: every feature GDAL makes of one entity (a dimension's lines, arrow
 // heads, text and definition points on whatever layer) carries that
-// entity's handle, its own or the one WithHandles gave it. GDAL reads the
+// entity's handle, its own or the one HandledDrawing gave it. GDAL reads the
 // entities in the file's order, so of entities that share a handle the
 // next feature with it is the next entity's, unless it is one more of the
 // entity GDAL makes several features of.
@@ -1340,23 +1549,21 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
         // A file that starts as no drawing goes to GDAL, whose word it is,
         // unless it ends in a CR or holds a NUL, on which GDAL 3.6's reader
         // may hang: then the scan's own word.
-        if (outline.controlByte || (!outline.bytes.empty() && outline.bytes.back() == '\r'))
+        if (outline.controlByte || outline.endsInCr)
             return Refuse(file, TM_FORMAT_ERROR, outline.problem);
     }
-    // GDAL reads the bytes the scan read, from memory; a drawing whose
-    // entities lack handles as a copy in which each has one, so that each
+    // GDAL reads a drawing the scan read whole through the exchange's file
+    // system, in which each entity without a handle has one, so that each
     // feature names its entity.
-    MemoryFile copy;
+    std::optional<HandledDrawing> handled;
+    std::optional<DrawingFile> copy;
     if (outline.complete) {
-        copy.bytes = outline.handleless.empty() ? std::move(outline.bytes) : WithHandles(outline);
-        outline.bytes = std::string();
-        char path[64];
-        std::snprintf(path, sizeof path, "/vsimem/dtm_exchange_%p.dxf", static_cast<void*>(&copy));
-        copy.path = path;
-        VSIFCloseL(VSIFileFromMemBuffer(path, reinterpret_cast<GByte*>(copy.bytes.data()), copy.bytes.size(), FALSE));
+        handled.emplace(file, outline);
+        copy.emplace(*handled);
     }
-    const char* const read = copy.path.empty() ? file : copy.path.c_str();
-    auto gdalsWord = [&] { return InFileTerms(errors.LastMessage(), outline, copy.path, file); };
+    const std::string copyPath = copy ? copy->Path() : std::string();
+    const char* const read = copy ? copyPath.c_str() : file;
+    auto gdalsWord = [&] { return InFileTerms(errors.LastMessage(), outline, copyPath, file); };
     DatasetCloser ds;
     // GDAL 3.6 takes a drawing without a code page of its own as Windows-1252,
     // also one of AutoCAD 2007 or later, which is UTF-8 by the format.
@@ -1419,6 +1626,13 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     // only) with an error and reads on; any other failure means the drawing
     // was not read whole: what entered the project goes again.
     const int splinesLeftOut = std::max(outline.splines - splinesRead, 0);
+    // GDAL reads the file after the scan: one changed in between is not the
+    // drawing the scan read.
+    struct stat now {};
+    if (outline.complete && (stat(file, &now) != 0 || !(FileStamp(now) == outline.stamp))) {
+        in.Undo(before);
+        return Refuse(file, TM_FILE_ERROR, "the file changed while it was read");
+    }
     if (errors.Failures() > splinesLeftOut) {
         in.Undo(before);
         return Refuse(file, TM_FILE_ERROR, gdalsWord());
