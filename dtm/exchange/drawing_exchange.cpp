@@ -370,24 +370,92 @@ struct DxfDetail {
     Given directionX, directionY;                   // an MTEXT's 11 and 21
 };
 
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The kinds of entity the import tells apart.
+enum class DxfKind : std::uint8_t {
+    Other,
+    Point,
+    Insert,
+    Text,
+    Mtext,
+    Attdef,
+    Polyline,
+    Arc,
+    Spline,
+    Dimension,
+    ArcDimension,
+    Leader,
+    Mleader
+};
+
+DxfKind KindOf(std::string_view type)
+{
+    static const std::pair<const char*, DxfKind> kinds[] = {
+        {"POINT", DxfKind::Point},         {"INSERT", DxfKind::Insert},
+        {"TEXT", DxfKind::Text},           {"MTEXT", DxfKind::Mtext},
+        {"ATTDEF", DxfKind::Attdef},       {"POLYLINE", DxfKind::Polyline},
+        {"ARC", DxfKind::Arc},             {"SPLINE", DxfKind::Spline},
+        {"DIMENSION", DxfKind::Dimension}, {"ARC_DIMENSION", DxfKind::ArcDimension},
+        {"LEADER", DxfKind::Leader},       {"MLEADER", DxfKind::Mleader},
+        {"MULTILEADER", DxfKind::Mleader},
+    };
+    for (const auto& [name, kind] : kinds)
+        if (SameLetters(type, name))
+            return kind;
+    return DxfKind::Other;
+}
+
+// A handle of up to 8 bytes as one number (no handle holds a NUL: the scan
+// refuses a drawing with one); 0 for none.
+std::uint64_t PackedHandle(std::string_view handle)
+{
+    std::uint64_t packed = 0;
+    std::memcpy(&packed, handle.data(), std::min<size_t>(handle.size(), 8));
+    return packed;
+}
+
 // An entity of the ENTITIES section in the order of the file (a POLYLINE's
-// vertices and an INSERT's attributes are part of it).
+// vertices and an INSERT's attributes are part of it): what the import
+// takes of it, in 32 bytes, for drawings of millions of entities.
 struct DxfEntity {
-    std::string type;   // upper case
-    std::string handle; // its own (the last 5) as GDAL spells it; empty where GDAL reads none
-    bool several = false; // GDAL makes several features of it (a dimension, leader, array insert)
-    DxfColour colour;
-    DxfDetail detail;
-    // In the world's xy plane, where its own coordinates are the world's.
-    bool Plain() const { return detail.extrusion == std::array<double, 3>{0.0, 0.0, 1.0}; }
-    // The text's angle: an MTEXT's direction where it gives one, as GDAL reads it.
-    std::optional<double> TextAngle() const
+    enum : std::uint8_t {
+        kSeveral = 1,     // GDAL makes several features of it (a dimension, leader, array insert)
+        kLongHandle = 2,  // its handle has more than 8 bytes (DxfOutline::longHandles)
+        kTilted = 4,      // its plane is not the world's xy plane (extrusion 210..230)
+        k3D = 8,          // a POLYLINE of flag 8 (3D)
+        kMesh = 16,       // a POLYLINE of flag 16 or 64 (mesh, polyface)
+        kTrueColour = 32, // rgb holds its true colour (420)
+    };
+    std::uint64_t handle = 0; // its own (the last 5) as GDAL spells it, packed; 0 where GDAL reads none
+    Given first;              // a text's height (40, an MLEADER's text height), a POLYLINE's elevation
+    Given angle;              // a text's angle: 50, or an MTEXT's direction 11/21, degrees
+    std::uint32_t rgb = 0;
+    std::int16_t aci = 256;
+    DxfKind kind = DxfKind::Other;
+    std::uint8_t bits = 0;
+
+    bool Is(std::uint8_t bit) const { return (bits & bit) != 0; }
+    bool HasHandle() const { return handle != 0 || Is(kLongHandle); }
+    DxfColour Colour() const
     {
-        if (type == "MTEXT" && detail.directionX && detail.directionY)
-            return std::atan2(*detail.directionY, *detail.directionX) * 180.0 / M_PI;
-        return detail.rotation ? std::optional<double>(*detail.rotation) : std::nullopt;
+        return {aci, false, Is(kTrueColour) ? std::optional<std::uint32_t>(rgb) : std::nullopt};
+    }
+    bool IsText() const { return kind == DxfKind::Text || kind == DxfKind::Mtext || kind == DxfKind::Attdef; }
+    Given Height() const { return IsText() || kind == DxfKind::Mleader ? first : Given{}; }
+    Given Elevation() const { return kind == DxfKind::Polyline ? first : Given{}; }
+    std::optional<double> TextAngle() const { return angle ? std::optional<double>(*angle) : std::nullopt; }
+    // GDAL makes lines, texts and points of it, each of its own subclasses.
+    bool InParts() const
+    {
+        return kind == DxfKind::Dimension || kind == DxfKind::ArcDimension || kind == DxfKind::Leader ||
+               kind == DxfKind::Mleader;
     }
 };
+static_assert(sizeof(DxfEntity) == 32);
 
 struct DxfLayer {
     DxfColour colour{7, false, std::nullopt};
@@ -420,6 +488,16 @@ struct DxfOutline {
     bool controlByte = false; // a line holds a NUL, which GDAL's reader cannot read safely
     std::string problem;
     std::vector<DxfEntity> entities;
+    std::unordered_map<size_t, std::string> longHandles; // by entity, the handles of more than 8 bytes
+    // Entity k's handle is the one GDAL gives a feature.
+    bool HandleIs(size_t k, std::string_view handle) const
+    {
+        const DxfEntity& e = entities[k];
+        if (handle.empty() || handle.size() <= 8)
+            return !handle.empty() && !e.Is(DxfEntity::kLongHandle) && e.handle == PackedHandle(handle);
+        const auto it = e.Is(DxfEntity::kLongHandle) ? longHandles.find(k) : longHandles.end();
+        return it != longHandles.end() && it->second == handle;
+    }
     // The layer table's entries by LayerKey of their UTF-8 names.
     std::unordered_map<std::string, DxfLayer> layers;
     int splines = 0;
@@ -433,8 +511,8 @@ struct DxfOutline {
     // empty handle (GDAL keeps an entity's last).
     struct Insertion {
         std::uint64_t offset; // in the file, just after that line
-        size_t entity;
-        long line; // that line's number
+        std::uint32_t entity;
+        std::uint32_t line; // that line's number
     };
     std::vector<Insertion> handleless;
     // The tildes that begin the handles given to the entities without one:
@@ -571,11 +649,6 @@ class DxfLines
     std::optional<long> m_control;
 };
 
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 std::string UpperCase(std::string_view s)
 {
     std::string out(s);
@@ -643,6 +716,10 @@ DxfOutline ScanDxf(const char* file)
         inLayer = false;
     };
     DxfEntity* current = nullptr; // the last of out.entities while inEntity
+    // What the current entity gives, before it is packed into its record.
+    DxfDetail d;
+    DxfColour colour;
+    std::string handle;
     // Where a handle of the copy is to stand in the current entity: after
     // the line of its type, or of its last handle's value.
     std::uint64_t handleAt = 0;
@@ -660,9 +737,35 @@ DxfOutline ScanDxf(const char* file)
     bool polyline = false, mtext = false, text = false, leader = false, insert = false;
     auto endEntity = [&] {
         if (inEntity) {
-            out.unreadableColours += current->colour.unreadable;
-            if (current->handle.empty())
-                out.handleless.push_back({handleAt, out.entities.size() - 1, handleLine});
+            const size_t k = out.entities.size() - 1;
+            out.unreadableColours += colour.unreadable;
+            current->aci = colour.aci;
+            if (colour.rgb) {
+                current->rgb = *colour.rgb;
+                current->bits |= DxfEntity::kTrueColour;
+            }
+            if (handle.empty()) {
+                out.handleless.push_back(
+                    {handleAt, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(handleLine)});
+            } else if (handle.size() <= 8) {
+                current->handle = PackedHandle(handle);
+            } else {
+                current->bits |= DxfEntity::kLongHandle;
+                out.longHandles[k] = handle;
+            }
+            if (d.extrusion != std::array<double, 3>{0.0, 0.0, 1.0})
+                current->bits |= DxfEntity::kTilted;
+            if (polyline) {
+                current->first = d.elevation;
+                current->bits |= (d.flags & 8 ? DxfEntity::k3D : 0) | (d.flags & (16 | 64) ? DxfEntity::kMesh : 0);
+            } else if (text || leader) {
+                current->first = d.height;
+                // The text's angle: an MTEXT's direction where it gives one, as GDAL reads it.
+                if (mtext && d.directionX && d.directionY)
+                    current->angle = std::atan2(*d.directionY, *d.directionX) * 180.0 / M_PI;
+                else
+                    current->angle = d.rotation;
+            }
         }
         inEntity = false;
     };
@@ -724,19 +827,22 @@ DxfOutline ScanDxf(const char* file)
             } else if (section == Section::Entities) {
                 inEntity = true;
                 current = &out.entities.emplace_back();
-                current->type = UpperCase(v);
+                current->kind = KindOf(v);
+                d = DxfDetail{};
+                colour = DxfColour{};
+                handle.clear();
                 handleAt = lines.Offset();
                 handleLine = lines.Number();
-                const std::string& type = current->type;
-                polyline = type == "POLYLINE";
-                mtext = type == "MTEXT";
-                text = mtext || type == "TEXT" || type == "ATTDEF";
-                leader = type == "MLEADER" || type == "MULTILEADER";
-                insert = type == "INSERT";
+                const DxfKind kind = current->kind;
+                polyline = kind == DxfKind::Polyline;
+                mtext = kind == DxfKind::Mtext;
+                text = current->IsText();
+                leader = kind == DxfKind::Mleader;
+                insert = kind == DxfKind::Insert;
                 inParts = polyline || insert;
-                current->several = leader || type == "LEADER" || type == "DIMENSION" ||
-                                   type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION";
-                out.splines += type == "SPLINE";
+                if (current->InParts() || SameLetters(v, "LARGE_RADIAL_DIMENSION"))
+                    current->bits |= DxfEntity::kSeveral;
+                out.splines += kind == DxfKind::Spline;
             }
             continue;
         }
@@ -750,19 +856,18 @@ DxfOutline ScanDxf(const char* file)
         if (inEntity) {
             if (inPart || embedded)
                 continue;
-            DxfDetail& d = current->detail;
             // An insert of several columns (70) or rows (71) is an array.
             if (insert && (c == 70 || c == 71) && WholeNumber(v).value_or(1) > 1)
-                current->several = true;
+                current->bits |= DxfEntity::kSeveral;
             if (c == 101) {
                 embedded = true;
             } else if (c == 5) {
                 // GDAL keeps the value as it stands, blanks and all.
-                current->handle = std::string(value);
+                handle = std::string(value);
                 handleAt = lines.Offset();
                 handleLine = lines.Number();
             } else if (c == 62 || c == 420) {
-                current->colour.Take(c, v);
+                colour.Take(c, v);
             } else if (c == 70 && d.flags == 0) {
                 d.flags =
                     static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
@@ -1078,26 +1183,31 @@ class EntityMatcher
             const char* digits = handle.data() + prefix.size();
             const auto [end, error] = std::from_chars(digits, handle.data() + handle.size(), k);
             if (error == std::errc() && end == handle.data() + handle.size() && k < all.size() &&
-                all[k].handle.empty())
+                !all[k].HasHandle())
                 return Matched(k);
             return nullptr;
         }
-        if (m_matched && all[m_last].handle == handle && all[m_last].several)
+        if (m_matched && all[m_last].Is(DxfEntity::kSeveral) && m_outline->HandleIs(m_last, handle))
             return &all[m_last];
         // The next entity with it is mostly the next entity, or one soon after.
         const size_t from = m_matched ? m_last + 1 : 0;
         for (size_t k = from; k < std::min(all.size(), from + 64); ++k)
-            if (all[k].handle == handle)
+            if (m_outline->HandleIs(k, handle))
                 return Matched(k);
         if (m_byHandle.empty())
             for (size_t k = 0; k < all.size(); ++k)
-                if (!all[k].handle.empty())
-                    m_byHandle[all[k].handle].push_back(k);
-        const auto it = m_byHandle.find(handle);
+                if (all[k].HasHandle())
+                    m_byHandle[Key(k)].push_back(static_cast<std::uint32_t>(k));
+        const auto it = m_byHandle.find(Key(handle));
         if (it == m_byHandle.end())
             return nullptr;
         // The first after the last match; where none follows, the last before it.
-        const std::vector<size_t>& places = it->second;
+        std::vector<std::uint32_t> places;
+        for (const std::uint32_t k : it->second)
+            if (m_outline->HandleIs(k, handle))
+                places.push_back(k);
+        if (places.empty())
+            return nullptr;
         const auto next = m_matched ? std::upper_bound(places.begin(), places.end(), m_last) : places.begin();
         return Matched(next != places.end() ? *next : places.back());
     }
@@ -1110,10 +1220,21 @@ class EntityMatcher
         return &m_outline->entities[k];
     }
 
+    // A handle's key in m_byHandle: its packed bytes, or a hash of a long one.
+    static std::uint64_t Key(std::string_view handle)
+    {
+        return handle.size() <= 8 ? PackedHandle(handle) : std::hash<std::string_view>()(handle);
+    }
+    std::uint64_t Key(size_t k) const
+    {
+        const DxfEntity& e = m_outline->entities[k];
+        return e.Is(DxfEntity::kLongHandle) ? Key(m_outline->longHandles.at(k)) : e.handle;
+    }
+
     const DxfOutline* m_outline;
     bool m_matched = false;
     size_t m_last = 0;
-    std::unordered_map<std::string, std::vector<size_t>> m_byHandle;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> m_byHandle; // built where the next ones miss
 };
 
 // --- Reading into the project ------------------------------------------------------------
@@ -1423,7 +1544,7 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
         return;
     // GDAL's style has a by-layer entity in its layer's colour; the record
     // takes colour 0, which is the layer's.
-    const int colour = entity ? EgaOfDxfColour(entity->colour) : style.rgb ? EgaOfRgb(*style.rgb) : 0;
+    const int colour = entity ? EgaOfDxfColour(entity->Colour()) : style.rgb ? EgaOfRgb(*style.rgb) : 0;
     const int layer = in.Layer(layerName);
     bool has3D = OGR_G_Is3D(g) != 0;
     const auto type = wkbFlatten(OGR_G_GetGeometryType(g));
@@ -1452,7 +1573,7 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
             // The style's height and angle have three significant digits:
             // the entity's own groups where the file gives them.
             const auto angle = entity ? entity->TextAngle() : std::nullopt;
-            const double height = entity && entity->detail.height ? *entity->detail.height : style.height;
+            const double height = entity && entity->Height() ? *entity->Height() : style.height;
             in.Text(v, text, height, angle ? *angle : style.angle, layer, colour);
             return;
         }
@@ -1465,28 +1586,26 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     CollectParts(g, lines, points);
     // Of the parts GDAL makes of a dimension or leader, and where no entity
     // is known, the feature's subclasses tell what it is.
-    const bool parts = entity && (entity->type == "DIMENSION" || entity->type == "ARC_DIMENSION" ||
-                                  entity->type == "LEADER" || entity->type == "MLEADER" ||
-                                  entity->type == "MULTILEADER");
-    const std::string subclasses =
-        !entity || parts || entity->type == "POLYLINE" ? FieldText(f, "SubClasses") : std::string();
+    const bool parts = entity && entity->InParts();
+    const bool polyline = entity && entity->kind == DxfKind::Polyline;
+    const std::string subclasses = !entity || parts || polyline ? FieldText(f, "SubClasses") : std::string();
     bool as3D = dialect != Dialect::Dgn && subclasses.find("AcDb3dPolyline") != std::string::npos;
-    if (entity && entity->type == "POLYLINE" && !(entity->detail.flags & (16 | 64))) {
+    if (polyline && !entity->Is(DxfEntity::kMesh)) {
         // Files without subclass markers (R12) tell a 3D polyline by its
         // flag only; a 2D one in the world's plane stands at its own
         // elevation (GDAL's heights are its vertices'). In another plane
         // GDAL's world coordinates stand.
-        if (entity->detail.flags & 8) {
+        if (entity->Is(DxfEntity::k3D)) {
             as3D = true;
-        } else if (entity->detail.elevation && entity->Plain()) {
+        } else if (entity->Elevation() && !entity->Is(DxfEntity::kTilted)) {
             has3D = true;
             for (auto& line : lines)
                 for (Vertex& v : line)
-                    v.z = *entity->detail.elevation;
+                    v.z = *entity->Elevation();
         }
     }
     // GDAL's chords of an arc run from its end back to its start.
-    const bool arc = entity && !parts ? entity->type == "ARC" : subclasses.find("AcDbArc") != std::string::npos;
+    const bool arc = entity && !parts ? entity->kind == DxfKind::Arc : subclasses.find("AcDbArc") != std::string::npos;
     if (arc && dialect != Dialect::Dgn)
         for (auto& line : lines)
             std::reverse(line.begin(), line.end());
@@ -1613,11 +1732,12 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
             // the feature's field).
             OGRGeometryH g = OGR_F_GetGeometryRef(raw);
             const bool point = g && wkbFlatten(OGR_G_GetGeometryType(g)) == wkbPoint;
-            const bool told = e && (e->type == "POINT" || e->type == "INSERT" ||
-                                    (e->detail.height && e->TextAngle() && !FieldText(raw, "Text").empty()));
+            const bool told = e && (e->kind == DxfKind::Point || e->kind == DxfKind::Insert ||
+                                    (e->Height() && e->TextAngle() && !FieldText(raw, "Text").empty()));
             const bool styled = !e || (point && !told);
             const Style style = styled ? ParseStyle(OGR_F_GetStyleString(raw)) : Style{};
-            splinesRead += e ? e->type == "SPLINE" : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
+            splinesRead += e ? e->kind == DxfKind::Spline
+                             : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
             ImportFeature(in, raw, name, dialect, style, e);
         }
     }

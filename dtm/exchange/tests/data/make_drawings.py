@@ -777,7 +777,8 @@ if make("handles"):
 
     # Empty handles and handles with blanks, which GDAL keeps as they
     # stand: " A1", " B1", "A2 ", a blank and a TAB each one, an empty last handle
-    # after a whole one none, a whole one after an empty one its own; then
+    # after a whole one none, a whole one after an empty one its own, two
+    # long ones that differ in their last byte and one of 8 bytes; then
     # a SPLINE GDAL cannot read (fit points only), whose message names the
     # file's line. Layer L (2).
     spline = ["0", "SPLINE", "5", "", "100", "AcDbEntity", "8", "L", "62", "1", "100", "AcDbSpline", "70", "8", "71", "3", "72", "0", "73", "0", "74", "3",
@@ -785,7 +786,8 @@ if make("handles"):
     r12([("L", 2)], [line(0, [""]), line(10, [" A1"], aci=1), line(20, ["A5"]), line(30, ["A2 "], aci=5),
                      text(40, [""], "Empty", "1.2345"), text(50, [" B1"], "Blank", "2.5", aci=3),
                      line(60, ["A3", ""], aci=6), point(70, ["", "A4"], aci=1), line(80, [" "], aci=3),
-                     spline, line(90, ["\t"])],
+                     line(100, ["0123456789ABCDEF0"], aci=4), line(110, ["0123456789ABCDEF1"]),
+                     line(120, ["01234567"], aci=6), spline, line(90, ["\t"])],
         "empty_handles.dxf")
     # ezdxf reads an empty handle, and one that begins with a tilde, in its
     # recover mode only.
