@@ -699,7 +699,9 @@ DxfOutline ScanDxf(const char* file)
     if (lines.Ahead().starts_with("AutoCAD Binary DXF"))
         return out; // binary files are GDAL's alone
     out.scanned = true;
-    out.entities.reserve(static_cast<size_t>(st.st_size) / 256);
+    // Room for as many entities as the file could hold (its pages are taken
+    // only as they are filled), so that the records are never copied.
+    out.entities.reserve(static_cast<size_t>(st.st_size) / 24 + 16);
     std::string_view code, value;
     auto line = [&](long number) { return "line " + std::to_string(number); };
     // The section the groups stand in (Unnamed after a section start, until its name).
@@ -1194,22 +1196,26 @@ class EntityMatcher
         for (size_t k = from; k < std::min(all.size(), from + 64); ++k)
             if (m_outline->HandleIs(k, handle))
                 return Matched(k);
-        if (m_byHandle.empty())
+        if (m_byHandle.empty()) {
             for (size_t k = 0; k < all.size(); ++k)
                 if (all[k].HasHandle())
-                    m_byHandle[Key(k)].push_back(static_cast<std::uint32_t>(k));
-        const auto it = m_byHandle.find(Key(handle));
-        if (it == m_byHandle.end())
-            return nullptr;
+                    m_byHandle.emplace_back(Key(k), static_cast<std::uint32_t>(k));
+            std::sort(m_byHandle.begin(), m_byHandle.end());
+        }
         // The first after the last match; where none follows, the last before it.
-        std::vector<std::uint32_t> places;
-        for (const std::uint32_t k : it->second)
-            if (m_outline->HandleIs(k, handle))
-                places.push_back(k);
-        if (places.empty())
-            return nullptr;
-        const auto next = m_matched ? std::upper_bound(places.begin(), places.end(), m_last) : places.begin();
-        return Matched(next != places.end() ? *next : places.back());
+        const std::uint64_t key = Key(handle);
+        const auto first = std::lower_bound(m_byHandle.begin(), m_byHandle.end(), std::pair{key, std::uint32_t(0)});
+        std::optional<size_t> before, after;
+        for (auto it = first; it != m_byHandle.end() && it->first == key && !after; ++it)
+            if (m_outline->HandleIs(it->second, handle)) {
+                if (m_matched && it->second <= m_last)
+                    before = it->second;
+                else
+                    after = it->second;
+            }
+        if (after || before)
+            return Matched(after ? *after : *before);
+        return nullptr;
     }
 
   private:
@@ -1234,7 +1240,8 @@ class EntityMatcher
     const DxfOutline* m_outline;
     bool m_matched = false;
     size_t m_last = 0;
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> m_byHandle; // built where the next ones miss
+    // The entities with a handle by its key, sorted: built where the next ones miss.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> m_byHandle;
 };
 
 // --- Reading into the project ------------------------------------------------------------
