@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -576,12 +577,25 @@ class DxfLines
         size_t p = m_at;
         for (;;) {
             const char* b = m_buffer.data();
-            for (; p < m_size; ++p) {
+            while (p < m_size) {
+                // Eight bytes at a time to the first below 0x0E (CR, LF,
+                // NUL and a few others): the lowest byte the mask marks.
+                if (p + 8 <= m_size) {
+                    std::uint64_t word = 0;
+                    std::memcpy(&word, b + p, 8);
+                    const std::uint64_t low = (word - 0x0E0E0E0E0E0E0E0Eull) & ~word & 0x8080808080808080ull;
+                    if (low == 0) {
+                        p += 8;
+                        continue;
+                    }
+                    p += static_cast<size_t>(std::countr_zero(low)) / 8;
+                }
                 const char c = b[p];
                 if (c == '\n' || c == '\r')
                     break;
                 if (c == '\0' && !m_control)
                     m_control = m_number;
+                ++p;
             }
             if (p < m_size)
                 break;
@@ -677,6 +691,15 @@ double Number(std::string_view text)
 
 std::optional<long> GroupCode(std::string_view text)
 {
+    // Most codes are one to four digits.
+    if (!text.empty() && text.size() <= 4) {
+        long value = 0;
+        size_t k = 0;
+        for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k)
+            value = value * 10 + (text[k] - '0');
+        if (k == text.size())
+            return value;
+    }
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())

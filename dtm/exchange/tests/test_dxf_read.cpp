@@ -319,6 +319,37 @@ TEST_F(DxfReadTest, ControlBytesInALineAreRefusedBeforeGdalReadsThem)
     }
 }
 
+// The scan reads a file in blocks of 1 MiB: a CR LF split between two
+// blocks ends one line, and the points after it keep their colours; a
+// comment line longer than a block is read whole by the scan and refused
+// by GDAL (ogrinfo: "Line 6 is too long"), with the line of the file.
+TEST_F(DxfReadTest, LinesAcrossTheScansBlocksAreWhole)
+{
+    const std::string head = "0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\n";
+    std::string points = "0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+    for (const char* colour : {"1", "3", "5"})
+        points += std::string("0\r\nPOINT\r\n8\r\nP\r\n62\r\n") + colour + "\r\n10\r\n1\r\n20\r\n2\r\n30\r\n3\r\n";
+    points += "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    const size_t block = size_t(1) << 20;
+    const std::string split = head + std::string(block - 1 - head.size(), 'x') + "\r\n" + points;
+    ASSERT_EQ(split.substr(block - 1, 2), "\r\n");
+    std::ofstream(Path("split.dxf"), std::ios::binary) << split;
+    auto pf = Open(Path("open.pro"));
+    ASSERT_TRUE(pf->ImportDwg(1, Path("split.dxf").c_str())) << pf->GetMessage();
+    const auto all = ListEntities(*pf);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].colour, 4);
+    EXPECT_EQ(all[1].colour, 2);
+    EXPECT_EQ(all[2].colour, 1);
+
+    std::ofstream(Path("long.dxf"), std::ios::binary) << head + std::string(3 * block / 2, 'x') + "\r\n" + points;
+    auto other = Open(Path("other.pro"));
+    EXPECT_FALSE(other->ImportDwg(1, Path("long.dxf").c_str()));
+    EXPECT_EQ(other->GetStatus(), TM_FORMAT_ERROR);
+    EXPECT_NE(std::string(other->GetMessage()).find("error at line 6 of " + Path("long.dxf")), std::string::npos)
+        << other->GetMessage();
+}
+
 // Files GDAL cannot open as drawings: a binary DXF (ezdxf reads its point:
 // binary_expected.txt; ogrinfo fails: binary_ogrinfo.txt), random printable
 // lines (random bytes hold control bytes: refused by the scan, above), an
