@@ -723,8 +723,9 @@ DxfOutline ScanDxf(const char* file)
         return out; // binary files are GDAL's alone
     out.scanned = true;
     // Room for as many entities as the file could hold (its pages are taken
-    // only as they are filled), so that the records are never copied.
-    out.entities.reserve(static_cast<size_t>(st.st_size) / 24 + 16);
+    // only as they are filled), so that the records are not copied as they
+    // grow; up to 8 Mi of them (256 MB of address space), more as they come.
+    out.entities.reserve(std::min<size_t>(static_cast<size_t>(st.st_size) / 24 + 16, size_t(1) << 23));
     std::string_view code, value;
     auto line = [&](long number) { return "line " + std::to_string(number); };
     // The section the groups stand in (Unnamed after a section start, until its name).
