@@ -985,13 +985,13 @@ class HandledDrawing
     // Up to n bytes of the drawing from `at` on, where they come from: the
     // file (the bytes count to where the next insertion stands) or an
     // insertion's group.
-    struct Part {
+    struct Span {
         bool inserted;
         std::uint64_t from; // in the file, or in the insertion's group
         size_t insertion;
         std::uint64_t count;
     };
-    Part At(std::uint64_t at) const
+    Span At(std::uint64_t at) const
     {
         const std::uint64_t length = Inserted();
         // The first insertion that ends after `at`, in the drawing's terms.
@@ -1082,17 +1082,17 @@ void InstallDrawingFiles()
         char* out = static_cast<char*>(buffer);
         size_t wanted = size * count, done = 0;
         while (done < wanted && o->at < o->drawing->Size()) {
-            const HandledDrawing::Part part = o->drawing->At(o->at);
-            const size_t n = static_cast<size_t>(std::min<std::uint64_t>(part.count, wanted - done));
+            const HandledDrawing::Span span = o->drawing->At(o->at);
+            const size_t n = static_cast<size_t>(std::min<std::uint64_t>(span.count, wanted - done));
             size_t got = 0;
-            if (part.inserted) {
-                const std::string group = o->drawing->Group(part.insertion);
-                std::memcpy(out + done, group.data() + part.from, n);
+            if (span.inserted) {
+                const std::string group = o->drawing->Group(span.insertion);
+                std::memcpy(out + done, group.data() + span.from, n);
                 got = n;
-            } else if (n > 0 && (o->filePosition == part.from ||
-                                 fseeko(o->file, static_cast<off_t>(part.from), SEEK_SET) == 0)) {
+            } else if (n > 0 && (o->filePosition == span.from ||
+                                 fseeko(o->file, static_cast<off_t>(span.from), SEEK_SET) == 0)) {
                 got = std::fread(out + done, 1, n, o->file);
-                o->filePosition = part.from + got;
+                o->filePosition = span.from + got;
             }
             if (got == 0)
                 break;
