@@ -131,7 +131,7 @@ TEST_F(DxfCarriedTest, GdalsMessageOnADrawingWithoutHandlesNamesTheFileAndItsLin
         ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
         const std::string message = pf.GetMessage();
         EXPECT_NE(message.find(word + drawing + ")"), std::string::npos) << message;
-        EXPECT_EQ(message.find("vsimem"), std::string::npos) << message;
+        EXPECT_EQ(message.find("/vsi"), std::string::npos) << message;
     }
     EXPECT_EQ(GdalsLastError("left_out_crlf"), GdalsLastError("left_out"));
 }
