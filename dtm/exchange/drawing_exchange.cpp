@@ -430,8 +430,11 @@ struct DxfEntity {
         k3D = 8,          // a POLYLINE of flag 8 (3D)
         kMesh = 16,       // a POLYLINE of flag 16 or 64 (mesh, polyface)
         kTrueColour = 32, // rgb holds its true colour (420)
+        kCopy = 64,       // GDAL reads no handle of it: handle holds where the copy's stands in the file
     };
-    std::uint64_t handle = 0; // its own (the last 5) as GDAL spells it, packed; 0 where GDAL reads none
+    // Its own (the last 5) as GDAL spells it, packed; where GDAL reads none
+    // (kCopy) the file's offset after the line the copy's handle follows.
+    std::uint64_t handle = 0;
     Given first;              // a text's height (40, an MLEADER's text height), a POLYLINE's elevation
     Given angle;              // a text's angle: 50, or an MTEXT's direction 11/21, degrees
     std::uint32_t rgb = 0;
@@ -440,7 +443,7 @@ struct DxfEntity {
     std::uint8_t bits = 0;
 
     bool Is(std::uint8_t bit) const { return (bits & bit) != 0; }
-    bool HasHandle() const { return handle != 0 || Is(kLongHandle); }
+    bool HasHandle() const { return Is(kLongHandle) || (handle != 0 && !Is(kCopy)); }
     DxfColour Colour() const
     {
         return {aci, false, Is(kTrueColour) ? std::optional<std::uint32_t>(rgb) : std::nullopt};
@@ -495,7 +498,8 @@ struct DxfOutline {
     {
         const DxfEntity& e = entities[k];
         if (handle.empty() || handle.size() <= 8)
-            return !handle.empty() && !e.Is(DxfEntity::kLongHandle) && e.handle == PackedHandle(handle);
+            return !handle.empty() && !e.Is(DxfEntity::kLongHandle) && !e.Is(DxfEntity::kCopy) &&
+                   e.handle == PackedHandle(handle);
         const auto it = e.Is(DxfEntity::kLongHandle) ? longHandles.find(k) : longHandles.end();
         return it != longHandles.end() && it->second == handle;
     }
@@ -507,15 +511,17 @@ struct DxfOutline {
     std::string codePage; // $DWGCODEPAGE
     FileStamp stamp;       // the file's when the scan opened it
     bool endsInCr = false; // its last byte is a CR (where the scan read it to its end)
-    // Where a handle is to stand in each entity that has none GDAL reads:
-    // just after the line of its type, or after the value of its last,
-    // empty handle (GDAL keeps an entity's last).
-    struct Insertion {
-        std::uint64_t offset; // in the file, just after that line
-        std::uint32_t entity;
-        std::uint32_t line; // that line's number
-    };
-    std::vector<Insertion> handleless;
+    // The entities that have no handle GDAL reads (kCopy), each of which
+    // the copy gives one: just after the line of its type, or after the
+    // value of its last, empty handle (GDAL keeps an entity's last).
+    size_t copies = 0;
+    // The next entity from k on that the copy gives a handle; entities.size() where none.
+    size_t NextCopy(size_t k) const
+    {
+        while (k < entities.size() && !entities[k].Is(DxfEntity::kCopy))
+            ++k;
+        return k;
+    }
     // The tildes that begin the handles given to the entities without one:
     // one more than any handle of the file begins with, so that none is one.
     std::string copyPrefix = "~";
@@ -746,10 +752,9 @@ DxfOutline ScanDxf(const char* file)
     DxfDetail d;
     DxfColour colour;
     std::string handle;
-    // Where a handle of the copy is to stand in the current entity: after
-    // the line of its type, or of its last handle's value.
+    // Where a handle of the copy is to stand in the current entity (the
+    // file's offset): after the line of its type, or of its last handle's value.
     std::uint64_t handleAt = 0;
-    long handleLine = 0;
     bool inEntity = false;
     size_t tildes = 0; // the most that begin a handle of the file
     // A POLYLINE's vertices and an INSERT's attributes, up to their SEQEND,
@@ -771,8 +776,9 @@ DxfOutline ScanDxf(const char* file)
                 current->bits |= DxfEntity::kTrueColour;
             }
             if (handle.empty()) {
-                out.handleless.push_back(
-                    {handleAt, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(handleLine)});
+                current->handle = handleAt;
+                current->bits |= DxfEntity::kCopy;
+                ++out.copies;
             } else if (handle.size() <= 8) {
                 current->handle = PackedHandle(handle);
             } else {
@@ -858,7 +864,6 @@ DxfOutline ScanDxf(const char* file)
                 colour = DxfColour{};
                 handle.clear();
                 handleAt = lines.Offset();
-                handleLine = lines.Number();
                 const DxfKind kind = current->kind;
                 polyline = kind == DxfKind::Polyline;
                 mtext = kind == DxfKind::Mtext;
@@ -891,7 +896,6 @@ DxfOutline ScanDxf(const char* file)
                 // GDAL keeps the value as it stands, blanks and all.
                 handle = std::string(value);
                 handleAt = lines.Offset();
-                handleLine = lines.Number();
             } else if (c == 62 || c == 420) {
                 colour.Take(c, v);
             } else if (c == 70 && d.flags == 0) {
@@ -970,55 +974,64 @@ class HandledDrawing
   public:
     HandledDrawing(std::string file, const DxfOutline& outline)
         : m_file(std::move(file)), m_size(static_cast<std::uint64_t>(std::max(outline.stamp.size, 0LL))),
-          m_insertions(outline.handleless), m_prefix(outline.copyPrefix),
+          m_outline(outline), m_prefix(outline.copyPrefix),
           m_width(std::to_string(std::max<size_t>(outline.entities.size(), 1) - 1).size())
     {
     }
     const std::string& File() const { return m_file; }
-    std::uint64_t Size() const { return m_size + m_insertions.size() * Inserted(); }
+    std::uint64_t Size() const { return m_size + m_outline.copies * Inserted(); }
     // The copy's handle of an entity without one.
     std::string Handle(size_t entity) const
     {
         std::string digits = std::to_string(entity);
         return m_prefix + std::string(m_width - std::min(m_width, digits.size()), '0') + digits;
     }
+    // The next insertion a reader of the drawing comes to: its entity, its
+    // place among the insertions, and where the one before it ends in the
+    // drawing. GDAL reads on from where it read, so a reader's cursor
+    // mostly moves on by one.
+    struct Cursor {
+        size_t entity = SIZE_MAX; // none yet
+        size_t ordinal = 0;
+        std::uint64_t before = 0;
+    };
     // Up to n bytes of the drawing from `at` on, where they come from: the
     // file (the bytes count to where the next insertion stands) or an
     // insertion's group.
     struct Span {
         bool inserted;
         std::uint64_t from; // in the file, or in the insertion's group
-        size_t insertion;
+        size_t entity;      // the insertion's
         std::uint64_t count;
     };
-    Span At(std::uint64_t at) const
+    Span At(std::uint64_t at, Cursor& c) const
     {
         const std::uint64_t length = Inserted();
-        // The first insertion that ends after `at`, in the drawing's terms.
-        size_t lo = 0, hi = m_insertions.size();
-        while (lo < hi) {
-            const size_t mid = lo + (hi - lo) / 2;
-            if (m_insertions[mid].offset + (mid + 1) * length <= at)
-                lo = mid + 1;
-            else
-                hi = mid;
+        const auto& all = m_outline.entities;
+        if (c.entity == SIZE_MAX || at < c.before)
+            c = Cursor{m_outline.NextCopy(0), 0, 0};
+        // On to the first insertion that ends after `at`, in the drawing's terms.
+        while (c.entity < all.size() && all[c.entity].handle + (c.ordinal + 1) * length <= at) {
+            c.before = all[c.entity].handle + (c.ordinal + 1) * length;
+            c.entity = m_outline.NextCopy(c.entity + 1);
+            ++c.ordinal;
         }
-        if (lo < m_insertions.size() && at >= m_insertions[lo].offset + lo * length) {
-            const std::uint64_t into = at - m_insertions[lo].offset - lo * length;
-            return {true, into, lo, length - into};
+        if (c.entity < all.size() && at >= all[c.entity].handle + c.ordinal * length) {
+            const std::uint64_t into = at - all[c.entity].handle - c.ordinal * length;
+            return {true, into, c.entity, length - into};
         }
-        const std::uint64_t from = at - lo * length;
-        const std::uint64_t until = lo < m_insertions.size() ? m_insertions[lo].offset : m_size;
-        return {false, from, lo, until > from ? until - from : 0};
+        const std::uint64_t from = at - c.ordinal * length;
+        const std::uint64_t until = c.entity < all.size() ? all[c.entity].handle : m_size;
+        return {false, from, c.entity, until > from ? until - from : 0};
     }
-    std::string Group(size_t insertion) const { return "5\n" + Handle(m_insertions[insertion].entity) + "\n"; }
+    std::string Group(size_t entity) const { return "5\n" + Handle(entity) + "\n"; }
 
   private:
     std::uint64_t Inserted() const { return 3 + m_prefix.size() + m_width; }
 
     std::string m_file;
     std::uint64_t m_size;
-    const std::vector<DxfOutline::Insertion>& m_insertions;
+    const DxfOutline& m_outline;
     std::string m_prefix;
     size_t m_width;
 };
@@ -1043,6 +1056,7 @@ const HandledDrawing* FindDrawing(const char* name)
 struct OpenDrawing {
     const HandledDrawing* drawing;
     std::FILE* file;
+    HandledDrawing::Cursor cursor{};
     std::uint64_t at = 0;
     bool end = false;
     std::uint64_t filePosition = UINT64_MAX; // where the file's next read begins
@@ -1082,11 +1096,11 @@ void InstallDrawingFiles()
         char* out = static_cast<char*>(buffer);
         size_t wanted = size * count, done = 0;
         while (done < wanted && o->at < o->drawing->Size()) {
-            const HandledDrawing::Span span = o->drawing->At(o->at);
+            const HandledDrawing::Span span = o->drawing->At(o->at, o->cursor);
             const size_t n = static_cast<size_t>(std::min<std::uint64_t>(span.count, wanted - done));
             size_t got = 0;
             if (span.inserted) {
-                const std::string group = o->drawing->Group(span.insertion);
+                const std::string group = o->drawing->Group(span.entity);
                 std::memcpy(out + done, group.data() + span.from, n);
                 got = n;
             } else if (n > 0 && (o->filePosition == span.from ||
@@ -1138,6 +1152,34 @@ class DrawingFile
     std::string m_name, m_path;
 };
 
+// The line of the file that stands at line n of the drawing HandledDrawing
+// gives GDAL, where two lines follow each line a handle is inserted after
+// (the line itself for those two): the file read again, only for a message.
+long FileLine(long n, const DxfOutline& outline, const char* file)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file, "rb"), &std::fclose);
+    if (!in || outline.copies == 0)
+        return n;
+    DxfLines lines(in.get());
+    if (lines.Ahead().starts_with("\xEF\xBB\xBF"))
+        lines.Skip(3);
+    const auto& all = outline.entities;
+    size_t next = outline.NextCopy(0);
+    long copy = 0; // the drawing's line of the file's line just read
+    std::string_view line;
+    while (lines.Next(line)) {
+        if (++copy >= n)
+            return lines.Number();
+        if (next < all.size() && lines.Offset() == all[next].handle) {
+            if (n <= copy + 2)
+                return lines.Number();
+            copy += 2;
+            next = outline.NextCopy(next + 1);
+        }
+    }
+    return lines.Number() + (n - copy);
+}
+
 // GDAL's message on the drawing HandledDrawing gives it, in the terms of the file:
 // its name, and the line of the file ("error at line <n> of <copy>").
 std::string InFileTerms(std::string message, const DxfOutline& outline, const std::string& copy,
@@ -1145,25 +1187,13 @@ std::string InFileTerms(std::string message, const DxfOutline& outline, const st
 {
     const std::string at = "error at line ";
     const size_t k = message.find(at);
-    if (k != std::string::npos) {
+    if (k != std::string::npos && !copy.empty()) {
         const char* digits = message.c_str() + k + at.size();
         char* end = nullptr;
         const long n = std::strtol(digits, &end, 10);
-        if (end != digits) {
-            // Two lines stand in the copy after the line of each insertion.
-            long shift = 0, line = n;
-            for (const auto& h : outline.handleless) {
-                if (n <= h.line + shift)
-                    break;
-                if (n <= h.line + shift + 2) {
-                    line = h.line;
-                    break;
-                }
-                shift += 2;
-                line = n - shift;
-            }
-            message.replace(k + at.size(), static_cast<size_t>(end - digits), std::to_string(line));
-        }
+        if (end != digits)
+            message.replace(k + at.size(), static_cast<size_t>(end - digits),
+                            std::to_string(FileLine(n, outline, file)));
     }
     for (size_t p; !copy.empty() && (p = message.find(copy)) != std::string::npos;)
         message.replace(p, copy.size(), file);
