@@ -2,12 +2,18 @@
 // scan of the file, GDAL's reading, the match of each feature to its entity
 // and the records made of it) beside GDAL's own reading of the same drawing
 // in the same run (open, every feature with its geometry, fields and style
-// string, as `ogrinfo -ro -al -q` reads it). The drawings are written once
-// per run in the shape of a survey drawing of AutoCAD 2000: 200,000
-// entities on 20 layers (lines, polylines, texts, points, circles, arcs and
-// block inserts, of own colours and by layer), with entity handles and
-// without; and a drawing of 4 entities behind 977 KB of header variables.
-// Goal: the import within 1.5 times GDAL's reading at 200,000 entities.
+// string, as `ogrinfo -ro -al -q` reads it), in processor time, with the
+// peak of the memory each takes (counter peak_MB: the process's peak
+// resident size above its size before, the peak reset first). The drawings
+// are written once per run, each before its first benchmark, in the shape
+// of a survey drawing of AutoCAD 2000: 10^4, 10^5 and 10^6 entities on 20
+// layers (lines, polylines, texts, points, circles, arcs and block inserts,
+// of own colours and by layer), with entity handles and without; and a
+// drawing of 4 entities behind 977 KB of header variables. The import with
+// the project's write (BM_ImportAndWrite) beside the engine holding the
+// written project (BM_ProjectHeld: its records read back; held_MB what
+// stays resident of them, peak_MB the reading's peak). Goal: the
+// import within 1.5 times GDAL's reading in processor time at every size.
 #include "dtm/TMProjectFile.h"
 #include "dtm/engine/dtm_engine.h"
 
@@ -16,27 +22,45 @@
 #include <gdal.h>
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <map>
 #include <string>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
 
+// The run's own folder, taken away with the drawings and projects in it
+// when the program ends.
+struct ScratchFolder {
+    std::filesystem::path path;
+    explicit ScratchFolder(std::filesystem::path where) : path(std::move(where))
+    {
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
 const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        const auto f = std::filesystem::path(base && *base ? base : "/tmp") /
-                       ("bench_dxf_import_" + std::to_string(getpid()));
-        std::filesystem::create_directories(f);
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return f;
-    }();
-    return folder;
+    static const char* const base = std::getenv("TMPDIR");
+    static const ScratchFolder folder(std::filesystem::path(base && *base ? base : "/tmp") /
+                                      ("bench_dxf_import_" + std::to_string(getpid())));
+    return folder.path;
 }
 
 struct Writer {
@@ -185,15 +209,56 @@ std::string WriteDrawing(const std::string& name, int entities, bool handles, si
     return path;
 }
 
+// which: 0, 1, 2 for 10^4, 10^5, 10^6 entities with handles, 3, 4, 5
+// without; 6 the 4 entities behind 977 KB of header.
 const std::string& Drawing(int which)
 {
-    static const std::string drawings[] = {
-        WriteDrawing("entities_200000.dxf", 200000, true),
-        WriteDrawing("entities_200000_no_handles.dxf", 200000, false),
-        WriteDrawing("header_977k.dxf", 4, true, 977 * 1024),
-    };
-    return drawings[which];
+    static std::map<int, std::string> drawings;
+    auto it = drawings.find(which);
+    if (it == drawings.end()) {
+        const int entities = which == 6 ? 4 : which % 3 == 0 ? 10000 : which % 3 == 1 ? 100000 : 1000000;
+        const bool handles = which < 3 || which == 6;
+        const std::string name = "entities_" + std::to_string(entities) + (handles ? "" : "_no_handles") + ".dxf";
+        it = drawings.emplace(which, WriteDrawing(which == 6 ? "header_977k.dxf" : name, entities, handles,
+                                                  which == 6 ? 977 * 1024 : 0))
+                 .first;
+    }
+    return it->second;
 }
+
+// A value of /proc/self/status in kB.
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+    return 0;
+}
+
+// The peak resident size above the size at its start, its peak reset
+// there (Linux: 5 into clear_refs), after the heap gave back what it keeps
+// of memory freed before.
+class PeakMemory
+{
+  public:
+    PeakMemory()
+    {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_start = StatusKb("VmRSS:");
+    }
+    double Megabytes() const { return static_cast<double>(StatusKb("VmHWM:") - m_start) / 1024.0; }
+    // What stays resident above the start, once the heap gave back what it keeps.
+    double HeldMegabytes() const
+    {
+        malloc_trim(0);
+        return static_cast<double>(StatusKb("VmRSS:") - m_start) / 1024.0;
+    }
+
+  private:
+    long m_start = 0;
+};
 
 // GDAL's own reading: every feature of every layer, as ogrinfo reads them.
 void BM_GdalReading(benchmark::State& state)
@@ -201,7 +266,9 @@ void BM_GdalReading(benchmark::State& state)
     GDALAllRegister();
     const std::string& path = Drawing(static_cast<int>(state.range(0)));
     long features = 0;
+    double peak = 0;
     for (auto _ : state) {
+        const PeakMemory memory;
         CPLSetThreadLocalConfigOption("DXF_INLINE_BLOCKS", "FALSE");
         const char* const drivers[] = {"DXF", nullptr};
         GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
@@ -220,24 +287,32 @@ void BM_GdalReading(benchmark::State& state)
         }
         if (ds)
             GDALClose(ds);
+        peak = std::max(peak, memory.Megabytes());
     }
     state.counters["features"] = static_cast<double>(features);
+    state.counters["peak_MB"] = peak;
 }
 
-// The import into a new project, whose records it makes.
-void BM_Import(benchmark::State& state)
+// The import into a new project, whose records it makes; with write, the
+// project written too.
+void Import(benchmark::State& state, bool write)
 {
     const std::string& path = Drawing(static_cast<int>(state.range(0)));
     const std::string project = (Folder() / "import.pro").string();
     int records = 0;
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(project);
+        const PeakMemory memory;
         auto pf = std::make_unique<CTMProjectFile>(project.c_str(), 1, 0, 0);
         state.ResumeTiming();
         if (!pf->ImportDwg(1, path.c_str()))
             state.SkipWithError(pf->GetMessage());
+        if (write && !pf->WriteProject(nullptr, 0, 0))
+            state.SkipWithError("the project is not written");
         state.PauseTiming();
+        peak = std::max(peak, memory.Megabytes());
         {
             CTMProjectFile::Guard guard(*pf);
             TM_GetObjectCount(&records);
@@ -246,12 +321,51 @@ void BM_Import(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["records"] = records;
+    state.counters["peak_MB"] = peak;
+}
+
+void BM_Import(benchmark::State& state)
+{
+    Import(state, false);
+}
+
+void BM_ImportAndWrite(benchmark::State& state)
+{
+    Import(state, true);
+}
+
+// The engine holding the project the import wrote: its records read back.
+void BM_ProjectHeld(benchmark::State& state)
+{
+    const std::string& path = Drawing(static_cast<int>(state.range(0)));
+    const std::string project = (Folder() / "held.pro").string();
+    std::filesystem::remove(project);
+    {
+        CTMProjectFile pf(project.c_str(), 1, 0, 0);
+        if (!pf.ImportDwg(1, path.c_str()) || !pf.WriteProject(nullptr, 0, 0))
+            state.SkipWithError("the project is not written");
+    }
+    double peak = 0, held = 0;
+    for (auto _ : state) {
+        const PeakMemory memory;
+        auto pf = std::make_unique<CTMProjectFile>(project.c_str(), 1, 0, 0);
+        state.PauseTiming();
+        peak = std::max(peak, memory.Megabytes());
+        held = std::max(held, memory.HeldMegabytes());
+        pf.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["held_MB"] = held;
 }
 
 } // namespace
 
-// 0: 200,000 entities with handles; 1: the same without; 2: 4 entities behind 977 KB.
-BENCHMARK(BM_GdalReading)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// 0, 1, 2: 10^4, 10^5, 10^6 entities with handles; 3, 4, 5: the same
+// without; 6: 4 entities behind 977 KB. Processor time of the process.
+BENCHMARK(BM_GdalReading)->DenseRange(0, 6)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->DenseRange(0, 6)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAndWrite)->Arg(2)->Arg(5)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectHeld)->Arg(2)->Arg(5)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -315,7 +315,9 @@ int TM_WriteProject(int /*mode*/, const char* path, int* lockState)
         }
     }
     file_stamp written;
-    int status = write_file_checked(file, write_project_bytes(*p), c->stamp, written);
+    // The file goes out block by block, never held whole beside the project.
+    int status = write_file_checked(
+        file, [&](const byte_sink& sink) { return write_project(*p, sink); }, c->stamp, written);
     if (locked) remove_own_lock(file);
     if (status == TM_LOCKED && lockState) *lockState = TM_LOCK_OTHER_WRITING;
     if (status != TM_OK) return status;

@@ -79,10 +79,11 @@ int read_file_bytes(const std::string& path, std::vector<uint8_t>& out, bool pau
 // Holds the target (an exclusive flock on the file it names, so that two
 // writers never check and replace it at once), refuses with TM_CHANGED when
 // it is not what expected says this context saw (only for expected's own
-// path), then writes. TM_LOCKED while another writer holds it. On success
-// written is the new file's stamp.
-int write_file_checked(const std::string& path, const std::vector<uint8_t>& bytes, const file_stamp& expected,
-                       file_stamp& written);
+// path), then writes what produce hands its sink (false where it or the
+// sink failed). TM_LOCKED while another writer holds it. On success written
+// is the new file's stamp.
+int write_file_checked(const std::string& path, const std::function<bool(const byte_sink&)>& produce,
+                       const file_stamp& expected, file_stamp& written);
 
 }  // namespace dtm_engine
 

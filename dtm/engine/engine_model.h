@@ -3,12 +3,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace dtm_engine {
+
+// Takes the next bytes of a file being written; false where it cannot.
+using byte_sink = std::function<bool(const uint8_t* data, size_t size)>;
 
 // An attribute value as stored: kind 'd' double, 'i' integer, 's' string,
 // 'b' raw buffer (bytes in text).
@@ -134,11 +138,16 @@ settings_block default_units();
 
 // Project file bytes (our own format).
 std::vector<uint8_t> write_project_bytes(const project& p);
+// The same bytes handed to sink block by block (a block of about 1 MiB at
+// a time), so that the file is never held whole; false once sink failed.
+bool write_project(const project& p, const byte_sink& sink);
 // Returns TM_OK and fills out, or leaves out as it was and returns
 // TM_CORRUPTED when the file's check value does not match its bytes,
 // TM_FORMAT_ERROR when it is no project file this engine can read.
 int read_project_bytes(const uint8_t* data, size_t size, project& out);
 // The CRC-32 that closes a project file (zlib's; "123456789" gives 0xCBF43926).
 uint32_t crc32(const uint8_t* data, size_t size);
+// The CRC-32 register after more bytes (started at all ones, not inverted).
+uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t size);
 
 }  // namespace dtm_engine

@@ -249,7 +249,8 @@ int put_in_place(const std::string& tmp, const std::string& path, bool create)
     return TM_FILE_ERROR;
 }
 
-int write_new_file(const std::string& path, const std::vector<uint8_t>& bytes, bool create, file_stamp& written)
+int write_new_file(const std::string& path, const std::function<bool(const byte_sink&)>& produce, bool create,
+                   file_stamp& written)
 {
     // Beside the target, its name cut where the suffix would make it longer
     // than a file name may be.
@@ -261,16 +262,17 @@ int write_new_file(const std::string& path, const std::vector<uint8_t>& bytes, b
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return TM_FILE_ERROR;
     bool ok = take_failure("write") == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
+    const byte_sink sink = [fd](const uint8_t* bytes, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            ssize_t n = write(fd, bytes + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
         }
-        done += static_cast<size_t>(n);
-    }
+        return true;
+    };
+    ok = ok && produce(sink);
     ok = ok && fsync(fd) == 0;
     struct stat mine {};
     ok = ok && fstat(fd, &mine) == 0;
@@ -297,8 +299,8 @@ int write_new_file(const std::string& path, const std::vector<uint8_t>& bytes, b
 
 }  // namespace
 
-int write_file_checked(const std::string& path, const std::vector<uint8_t>& bytes, const file_stamp& expected,
-                       file_stamp& written)
+int write_file_checked(const std::string& path, const std::function<bool(const byte_sink&)>& produce,
+                       const file_stamp& expected, file_stamp& written)
 {
     int fd = -1;
     bool exists = false;
@@ -313,7 +315,7 @@ int write_file_checked(const std::string& path, const std::vector<uint8_t>& byte
     }
     if (status == TM_OK) {
         call_pause_hook(2);
-        status = write_new_file(path, bytes, !exists, written);
+        status = write_new_file(path, produce, !exists, written);
     }
     if (fd >= 0) close(fd);
     return status;

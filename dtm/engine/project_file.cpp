@@ -33,9 +33,14 @@ enum section : uint32_t {
 
 static_assert(std::endian::native == std::endian::little, "the project file is written in host order");
 
+// The bytes of a file as they are written: kept (bytes), only counted, or
+// handed to a sink block by block with the CRC-32 of all of them kept, so
+// that a project is written without its file held whole.
 class byte_writer {
 public:
-    void u8(uint8_t v) { bytes.push_back(v); }
+    byte_writer() = default;
+    explicit byte_writer(const byte_sink* to) : sink(to) {}
+    void u8(uint8_t v) { raw(&v, 1); }
     void i32(int32_t v) { raw(&v, 4); }
     void u32(uint32_t v) { raw(&v, 4); }
     void u64(uint64_t v) { raw(&v, 8); }
@@ -47,10 +52,31 @@ public:
     }
     void raw(const void* p, size_t n)
     {
+        written += n;
+        if (counting) return;
         auto b = static_cast<const uint8_t*>(p);
         bytes.insert(bytes.end(), b, b + n);
+        if (sink && bytes.size() >= block) flush();
+    }
+    // Hands what is kept to the sink; false once the sink failed.
+    bool flush()
+    {
+        if (sink && !bytes.empty()) {
+            crc = crc32_update(crc, bytes.data(), bytes.size());
+            ok = ok && (*sink)(bytes.data(), bytes.size());
+            bytes.clear();
+        }
+        return ok;
     }
     std::vector<uint8_t> bytes;
+    bool counting = false;
+    uint64_t written = 0;
+    uint32_t crc = 0xFFFFFFFFu;  // of the bytes handed to the sink
+    bool ok = true;
+
+private:
+    static constexpr size_t block = size_t(1) << 20;
+    const byte_sink* sink = nullptr;
 };
 
 struct format_error {};
@@ -138,11 +164,16 @@ settings_block get_block(byte_reader& r, const settings_block& shape)
     return b;
 }
 
-void put_section(byte_writer& w, uint32_t tag, const byte_writer& body)
+// A section: its tag, the length of its body (counted first), the body.
+template <class Body>
+void put_section(byte_writer& w, uint32_t tag, const Body& body)
 {
+    byte_writer count;
+    count.counting = true;
+    body(count);
     w.u32(tag);
-    w.u64(body.bytes.size());
-    w.raw(body.bytes.data(), body.bytes.size());
+    w.u64(count.written);
+    body(w);
 }
 
 void put_record(byte_writer& w, const record& r)
@@ -258,7 +289,7 @@ record get_record(byte_reader& rd)
 
 // CRC-32 as zlib and PNG have it: reflected polynomial 0xEDB88320, started
 // at all ones and inverted at the end.
-uint32_t crc32(const uint8_t* data, size_t size)
+uint32_t crc32_update(uint32_t crc, const uint8_t* data, size_t size)
 {
     static constexpr auto table = [] {
         std::array<uint32_t, 256> t{};
@@ -269,84 +300,107 @@ uint32_t crc32(const uint8_t* data, size_t size)
         }
         return t;
     }();
-    uint32_t crc = 0xFFFFFFFFu;
     for (size_t k = 0; k < size; ++k) crc = (crc >> 8) ^ table[(crc ^ data[k]) & 0xFF];
-    return crc ^ 0xFFFFFFFFu;
+    return crc;
 }
+
+uint32_t crc32(const uint8_t* data, size_t size)
+{
+    return crc32_update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
+}
+
+namespace {
+
+void put_project(byte_writer& w, const project& p)
+{
+    w.raw(signature, sizeof signature);
+    w.u32(file_version);
+
+    put_section(w, sec_header, [&](byte_writer& h) {
+        h.i32(TM_ENGINE_VERSION);
+        h.i32(p.app_version1);
+        h.i32(p.app_version2);
+        h.i32(p.user_settings);
+        h.i32(p.current_layer);
+        h.i32(p.isolate_on);
+        h.i32(p.isolate_layer);
+        h.i32(p.highest_point);
+        h.u32(static_cast<uint32_t>(p.records.size()));
+        h.u32(static_cast<uint32_t>(p.layers.size()));
+        h.u32(static_cast<uint32_t>(p.images.size()));
+    });
+
+    put_section(w, sec_settings, [&](byte_writer& s) {
+        put_block(s, p.units);
+        put_block(s, p.link);
+        put_block(s, p.contour);
+        put_block(s, p.display);
+        for (const auto& g : p.grids) put_block(s, g);
+    });
+
+    put_section(w, sec_layers, [&](byte_writer& l) {
+        l.u32(static_cast<uint32_t>(p.layers.size()));
+        for (const auto& ly : p.layers) {
+            l.str(ly.name);
+            l.f64(ly.d1);
+            l.f64(ly.d2);
+            for (int32_t v : ly.v) l.i32(v);
+        }
+    });
+
+    put_section(w, sec_images, [&](byte_writer& im) {
+        im.u32(static_cast<uint32_t>(p.images.size()));
+        for (const auto& i : p.images) {
+            for (double v : i.d) im.f64(v);
+            for (int32_t v : i.i) im.i32(v);
+            im.str(i.name);
+        }
+    });
+
+    put_section(w, sec_records, [&](byte_writer& rc) {
+        rc.u32(static_cast<uint32_t>(p.records.size()));
+        for (const auto& r : p.records) put_record(rc, r);
+    });
+
+    if (!p.terrain.empty()) {
+        put_section(w, sec_terrain, [&](byte_writer& t) {
+            t.u32(static_cast<uint32_t>(p.terrain.size()));
+            for (const auto& [layer, m] : p.terrain) {
+                t.i32(layer);
+                t.u32(static_cast<uint32_t>(m.source.size()));
+                for (const auto& tp : m.source) {
+                    t.i32(tp.ptnum);
+                    t.f64(tp.x);
+                    t.f64(tp.y);
+                    t.f64(tp.z);
+                }
+                t.u32(static_cast<uint32_t>(m.triangles.size()));
+                for (int32_t v : m.triangles) t.i32(v);
+            }
+        });
+    }
+
+    w.u32(sec_end);
+}
+
+}  // namespace
 
 std::vector<uint8_t> write_project_bytes(const project& p)
 {
     byte_writer w;
-    w.raw(signature, sizeof signature);
-    w.u32(file_version);
-
-    byte_writer h;
-    h.i32(TM_ENGINE_VERSION);
-    h.i32(p.app_version1);
-    h.i32(p.app_version2);
-    h.i32(p.user_settings);
-    h.i32(p.current_layer);
-    h.i32(p.isolate_on);
-    h.i32(p.isolate_layer);
-    h.i32(p.highest_point);
-    h.u32(static_cast<uint32_t>(p.records.size()));
-    h.u32(static_cast<uint32_t>(p.layers.size()));
-    h.u32(static_cast<uint32_t>(p.images.size()));
-    put_section(w, sec_header, h);
-
-    byte_writer s;
-    put_block(s, p.units);
-    put_block(s, p.link);
-    put_block(s, p.contour);
-    put_block(s, p.display);
-    for (const auto& g : p.grids) put_block(s, g);
-    put_section(w, sec_settings, s);
-
-    byte_writer l;
-    l.u32(static_cast<uint32_t>(p.layers.size()));
-    for (const auto& ly : p.layers) {
-        l.str(ly.name);
-        l.f64(ly.d1);
-        l.f64(ly.d2);
-        for (int32_t v : ly.v) l.i32(v);
-    }
-    put_section(w, sec_layers, l);
-
-    byte_writer im;
-    im.u32(static_cast<uint32_t>(p.images.size()));
-    for (const auto& i : p.images) {
-        for (double v : i.d) im.f64(v);
-        for (int32_t v : i.i) im.i32(v);
-        im.str(i.name);
-    }
-    put_section(w, sec_images, im);
-
-    byte_writer rc;
-    rc.u32(static_cast<uint32_t>(p.records.size()));
-    for (const auto& r : p.records) put_record(rc, r);
-    put_section(w, sec_records, rc);
-
-    if (!p.terrain.empty()) {
-        byte_writer t;
-        t.u32(static_cast<uint32_t>(p.terrain.size()));
-        for (const auto& [layer, m] : p.terrain) {
-            t.i32(layer);
-            t.u32(static_cast<uint32_t>(m.source.size()));
-            for (const auto& tp : m.source) {
-                t.i32(tp.ptnum);
-                t.f64(tp.x);
-                t.f64(tp.y);
-                t.f64(tp.z);
-            }
-            t.u32(static_cast<uint32_t>(m.triangles.size()));
-            for (int32_t v : m.triangles) t.i32(v);
-        }
-        put_section(w, sec_terrain, t);
-    }
-
-    w.u32(sec_end);
+    put_project(w, p);
     w.u32(crc32(w.bytes.data(), w.bytes.size()));
     return std::move(w.bytes);
+}
+
+bool write_project(const project& p, const byte_sink& sink)
+{
+    byte_writer w(&sink);
+    put_project(w, p);
+    w.flush();
+    const uint32_t crc = w.crc ^ 0xFFFFFFFFu;
+    w.u32(crc);
+    return w.flush();
 }
 
 int read_project_bytes(const uint8_t* data, size_t size, project& out)

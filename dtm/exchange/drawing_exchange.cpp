@@ -9,12 +9,15 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_featurestyle.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -45,12 +48,16 @@ void ReleaseGdal()
     OGRCleanupAll();
 }
 
-// Registers the drivers once; they are released at exit.
+void InstallDrawingFiles();
+
+// Registers the drivers, and the exchange's file system, once; they are
+// released at exit.
 void EnsureGdal()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         GDALAllRegister();
+        InstallDrawingFiles();
         std::atexit(ReleaseGdal);
     });
 }
@@ -364,26 +371,112 @@ struct DxfDetail {
     Given directionX, directionY;                   // an MTEXT's 11 and 21
 };
 
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The kinds of entity the import tells apart.
+enum class DxfKind : std::uint8_t {
+    Other,
+    Point,
+    Insert,
+    Text,
+    Mtext,
+    Attdef,
+    Polyline,
+    Arc,
+    Spline,
+    Dimension,
+    ArcDimension,
+    Leader,
+    Mleader
+};
+
+DxfKind KindOf(std::string_view type)
+{
+    static const std::pair<const char*, DxfKind> kinds[] = {
+        {"POINT", DxfKind::Point},         {"INSERT", DxfKind::Insert},
+        {"TEXT", DxfKind::Text},           {"MTEXT", DxfKind::Mtext},
+        {"ATTDEF", DxfKind::Attdef},       {"POLYLINE", DxfKind::Polyline},
+        {"ARC", DxfKind::Arc},             {"SPLINE", DxfKind::Spline},
+        {"DIMENSION", DxfKind::Dimension}, {"ARC_DIMENSION", DxfKind::ArcDimension},
+        {"LEADER", DxfKind::Leader},       {"MLEADER", DxfKind::Mleader},
+        {"MULTILEADER", DxfKind::Mleader},
+    };
+    for (const auto& [name, kind] : kinds)
+        if (SameLetters(type, name))
+            return kind;
+    return DxfKind::Other;
+}
+
+// A handle of up to 8 bytes as one number (no handle holds a NUL: the scan
+// refuses a drawing with one); 0 for none.
+std::uint64_t PackedHandle(std::string_view handle)
+{
+    std::uint64_t packed = 0;
+    std::memcpy(&packed, handle.data(), std::min<size_t>(handle.size(), 8));
+    return packed;
+}
+
 // An entity of the ENTITIES section in the order of the file (a POLYLINE's
-// vertices and an INSERT's attributes are part of it).
+// vertices and an INSERT's attributes are part of it): what the import
+// takes of it, in 32 bytes, for drawings of millions of entities.
 struct DxfEntity {
-    std::string type;   // upper case
-    std::string handle; // its own (5); empty where the file gives none
-    DxfColour colour;
-    DxfDetail detail;
-    // In the world's xy plane, where its own coordinates are the world's.
-    bool Plain() const { return detail.extrusion == std::array<double, 3>{0.0, 0.0, 1.0}; }
-    // The text's angle: an MTEXT's direction where it gives one, as GDAL reads it.
-    std::optional<double> TextAngle() const
+    enum : std::uint8_t {
+        kSeveral = 1,     // GDAL makes several features of it (a dimension, leader, array insert)
+        kLongHandle = 2,  // its handle has more than 8 bytes (DxfOutline::longHandles)
+        kTilted = 4,      // its plane is not the world's xy plane (extrusion 210..230)
+        k3D = 8,          // a POLYLINE of flag 8 (3D)
+        kMesh = 16,       // a POLYLINE of flag 16 or 64 (mesh, polyface)
+        kTrueColour = 32, // rgb holds its true colour (420)
+        kCopy = 64,       // GDAL reads no handle of it: handle holds where the copy's stands in the file
+    };
+    // Its own (the last 5) as GDAL spells it, packed; where GDAL reads none
+    // (kCopy) the file's offset after the line the copy's handle follows.
+    std::uint64_t handle = 0;
+    Given first;              // a text's height (40, an MLEADER's text height), a POLYLINE's elevation
+    Given angle;              // a text's angle: 50, or an MTEXT's direction 11/21, degrees
+    std::uint32_t rgb = 0;
+    std::int16_t aci = 256;
+    DxfKind kind = DxfKind::Other;
+    std::uint8_t bits = 0;
+
+    bool Is(std::uint8_t bit) const { return (bits & bit) != 0; }
+    bool HasHandle() const { return Is(kLongHandle) || (handle != 0 && !Is(kCopy)); }
+    DxfColour Colour() const
     {
-        if (type == "MTEXT" && detail.directionX && detail.directionY)
-            return std::atan2(*detail.directionY, *detail.directionX) * 180.0 / M_PI;
-        return detail.rotation ? std::optional<double>(*detail.rotation) : std::nullopt;
+        return {aci, false, Is(kTrueColour) ? std::optional<std::uint32_t>(rgb) : std::nullopt};
+    }
+    bool IsText() const { return kind == DxfKind::Text || kind == DxfKind::Mtext || kind == DxfKind::Attdef; }
+    Given Height() const { return IsText() || kind == DxfKind::Mleader ? first : Given{}; }
+    Given Elevation() const { return kind == DxfKind::Polyline ? first : Given{}; }
+    std::optional<double> TextAngle() const { return angle ? std::optional<double>(*angle) : std::nullopt; }
+    // GDAL makes lines, texts and points of it, each of its own subclasses.
+    bool InParts() const
+    {
+        return kind == DxfKind::Dimension || kind == DxfKind::ArcDimension || kind == DxfKind::Leader ||
+               kind == DxfKind::Mleader;
     }
 };
+static_assert(sizeof(DxfEntity) == 32);
 
 struct DxfLayer {
     DxfColour colour{7, false, std::nullopt};
+};
+
+// A file's size and time of its last change, to tell whether it changed
+// between two readings.
+struct FileStamp {
+    long long size = -1;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    FileStamp() = default;
+    explicit FileStamp(const struct stat& st)
+        : size(st.st_size), seconds(st.st_mtim.tv_sec), nanoseconds(st.st_mtim.tv_nsec)
+    {
+    }
+    bool operator==(const FileStamp&) const = default;
 };
 
 // The group codes of an ASCII DXF file read once before GDAL opens it:
@@ -396,24 +489,42 @@ struct DxfOutline {
     bool scanned = false;
     bool started = false;
     bool complete = false;
-    bool controlByte = false; // a line holds a byte GDAL's reader may never return from
+    bool controlByte = false; // a line holds a NUL, which GDAL's reader cannot read safely
     std::string problem;
     std::vector<DxfEntity> entities;
+    std::unordered_map<size_t, std::string> longHandles; // by entity, the handles of more than 8 bytes
+    // Entity k's handle is the one GDAL gives a feature.
+    bool HandleIs(size_t k, std::string_view handle) const
+    {
+        const DxfEntity& e = entities[k];
+        if (handle.empty() || handle.size() <= 8)
+            return !handle.empty() && !e.Is(DxfEntity::kLongHandle) && !e.Is(DxfEntity::kCopy) &&
+                   e.handle == PackedHandle(handle);
+        const auto it = e.Is(DxfEntity::kLongHandle) ? longHandles.find(k) : longHandles.end();
+        return it != longHandles.end() && it->second == handle;
+    }
     // The layer table's entries by LayerKey of their UTF-8 names.
     std::unordered_map<std::string, DxfLayer> layers;
     int splines = 0;
     int unreadableColours = 0;
     bool utf8 = false;    // AutoCAD 2007 (AC1021) and later: UTF-8 by the format
     std::string codePage; // $DWGCODEPAGE
-    // The file as read, and where a handle is to stand in each entity that
-    // has none of its own: just after the line of its type.
-    std::string bytes;
-    struct Insertion {
-        size_t offset; // just after the type's line
-        size_t entity;
-        long line; // the number of the type's line
-    };
-    std::vector<Insertion> handleless;
+    FileStamp stamp;       // the file's when the scan opened it
+    bool endsInCr = false; // its last byte is a CR (where the scan read it to its end)
+    // The entities that have no handle GDAL reads (kCopy), each of which
+    // the copy gives one: just after the line of its type, or after the
+    // value of its last, empty handle (GDAL keeps an entity's last).
+    size_t copies = 0;
+    // The next entity from k on that the copy gives a handle; entities.size() where none.
+    size_t NextCopy(size_t k) const
+    {
+        while (k < entities.size() && !entities[k].Is(DxfEntity::kCopy))
+            ++k;
+        return k;
+    }
+    // The tildes that begin the handles given to the entities without one:
+    // one more than any handle of the file begins with, so that none is one.
+    std::string copyPrefix = "~";
 };
 
 // The encoding GDAL 3.6 reads a drawing's names in: UTF-8 where it is told
@@ -450,56 +561,113 @@ std::string LayerKey(std::string name)
     return name;
 }
 
-// The lines of a file in memory as GDAL's DXF reader splits them: at CR,
-// LF, CR LF or LF CR. The first line that holds any other byte below 0x20
-// than TAB is noted: GDAL 3.6's reader may loop for ever on one.
+// The lines of a file as GDAL's DXF reader splits them: at CR, LF, CR LF
+// or LF CR. The file is read in blocks, never held whole: a line stays in
+// view until the next one is asked for. The first line that holds a NUL is
+// noted: GDAL 3.6's reader takes it for the end of its buffer and loops for
+// ever on one after a CR. Every other control byte it reads as part of the
+// line.
 class DxfLines
 {
   public:
-    // base: where Offset() counts from.
-    DxfLines(const char* base, const char* begin, const char* end) : m_at(begin), m_begin(base), m_end(end) {}
+    explicit DxfLines(std::FILE* file) : m_file(file), m_buffer(kBlock) { More(); }
+    // What is held of the file from the next line on (the file's first
+    // block, before the first line is asked for).
+    std::string_view Ahead() const { return std::string_view(m_buffer.data() + m_at, m_size - m_at); }
+    void Skip(size_t bytes) { m_at = std::min(m_at + bytes, m_size); }
     bool Next(std::string_view& line)
     {
-        if (m_at >= m_end)
+        if (m_at >= m_size && !More())
             return false;
         ++m_number;
-        const char* p = m_at;
-        for (; p < m_end; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c < 0x20) {
+        size_t p = m_at;
+        for (;;) {
+            const char* b = m_buffer.data();
+            while (p < m_size) {
+                // Eight bytes at a time to the first below 0x0E (CR, LF,
+                // NUL and a few others): the lowest byte the mask marks.
+                if (p + 8 <= m_size) {
+                    std::uint64_t word = 0;
+                    std::memcpy(&word, b + p, 8);
+                    const std::uint64_t low = (word - 0x0E0E0E0E0E0E0E0Eull) & ~word & 0x8080808080808080ull;
+                    if (low == 0) {
+                        p += 8;
+                        continue;
+                    }
+                    p += static_cast<size_t>(std::countr_zero(low)) / 8;
+                }
+                const char c = b[p];
                 if (c == '\n' || c == '\r')
                     break;
-                if (c != '\t' && !m_control)
-                    m_control = std::pair<long, unsigned>{m_number, c};
-            }
-        }
-        line = std::string_view(m_at, static_cast<size_t>(p - m_at));
-        if (p < m_end) {
-            const char c = *p++;
-            if (p < m_end && ((c == '\r' && *p == '\n') || (c == '\n' && *p == '\r')))
+                if (c == '\0' && !m_control)
+                    m_control = m_number;
                 ++p;
+            }
+            if (p < m_size)
+                break;
+            const size_t from = m_at;
+            if (!More())
+                break;
+            p -= from - m_at;
         }
-        m_at = p;
+        size_t next = p;
+        if (p < m_size) {
+            if (p + 1 == m_size) {
+                const size_t from = m_at;
+                More();
+                p -= from - m_at;
+            }
+            const char c = m_buffer[p];
+            next = p + 1;
+            if (next < m_size && ((c == '\r' && m_buffer[next] == '\n') || (c == '\n' && m_buffer[next] == '\r')))
+                ++next;
+        }
+        line = std::string_view(m_buffer.data() + m_at, p - m_at);
+        m_at = next;
         return true;
     }
     long Number() const { return m_number; }
-    // Where the next line begins, from the base.
-    size_t Offset() const { return static_cast<size_t>(m_at - m_begin); }
-    // The line and value of the first control byte.
-    const std::optional<std::pair<long, unsigned>>& Control() const { return m_control; }
+    // Where the next line begins in the file.
+    std::uint64_t Offset() const { return m_base + m_at; }
+    // The line of the first NUL.
+    const std::optional<long>& Control() const { return m_control; }
+    // The file's last byte is a CR (known once it is read to its end).
+    bool EndsInCr() const { return m_last == '\r'; }
 
   private:
-    const char* m_at;
-    const char* m_begin;
-    const char* m_end;
-    long m_number = 0;
-    std::optional<std::pair<long, unsigned>> m_control;
-};
+    static constexpr size_t kBlock = size_t(1) << 20;
+    // Reads on behind what is held from the line being read (m_at) on,
+    // moving that to the front; false where the file has no more.
+    bool More()
+    {
+        if (m_end)
+            return false;
+        if (m_at > 0) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_at, m_size - m_at);
+            m_base += m_at;
+            m_size -= m_at;
+            m_at = 0;
+        }
+        if (m_buffer.size() - m_size < kBlock / 2)
+            m_buffer.resize(m_buffer.size() * 2);
+        const size_t n = std::fread(m_buffer.data() + m_size, 1, m_buffer.size() - m_size, m_file);
+        m_end = n == 0;
+        if (n > 0)
+            m_last = m_buffer[m_size + n - 1];
+        m_size += n;
+        return n > 0;
+    }
 
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+    std::FILE* m_file;
+    std::vector<char> m_buffer;
+    size_t m_size = 0;        // bytes held
+    size_t m_at = 0;          // where the next line begins in the buffer
+    std::uint64_t m_base = 0; // the file's offset of the buffer's first byte
+    bool m_end = false;
+    char m_last = 0;
+    long m_number = 0;
+    std::optional<long> m_control;
+};
 
 std::string UpperCase(std::string_view s)
 {
@@ -529,6 +697,15 @@ double Number(std::string_view text)
 
 std::optional<long> GroupCode(std::string_view text)
 {
+    // Most codes are one to four digits.
+    if (!text.empty() && text.size() <= 4) {
+        long value = 0;
+        size_t k = 0;
+        for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k)
+            value = value * 10 + (text[k] - '0');
+        if (k == text.size())
+            return value;
+    }
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
@@ -539,28 +716,22 @@ std::optional<long> GroupCode(std::string_view text)
 DxfOutline ScanDxf(const char* file)
 {
     DxfOutline out;
-    {
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        if (!in)
-            return out;
-        const auto size = in.tellg();
-        if (size < 0)
-            return out;
-        out.bytes.resize(static_cast<size_t>(size));
-        in.seekg(0);
-        if (!in.read(out.bytes.data(), size))
-            return out;
-    }
-    const char* begin = out.bytes.data();
-    const char* const end = begin + out.bytes.size();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file, "rb"), &std::fclose);
+    struct stat st {};
+    if (!in || fstat(fileno(in.get()), &st) != 0)
+        return out;
+    out.stamp = FileStamp(st);
+    DxfLines lines(in.get());
     // A UTF-8 byte order mark before the first line is no part of it, as GDAL reads it.
-    if (out.bytes.size() >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
-        begin += 3;
-    if (std::string_view(begin, static_cast<size_t>(end - begin)).starts_with("AutoCAD Binary DXF"))
+    if (lines.Ahead().starts_with("\xEF\xBB\xBF"))
+        lines.Skip(3);
+    if (lines.Ahead().starts_with("AutoCAD Binary DXF"))
         return out; // binary files are GDAL's alone
     out.scanned = true;
-    out.entities.reserve(out.bytes.size() / 256);
-    DxfLines lines(out.bytes.data(), begin, end);
+    // Room for as many entities as the file could hold (its pages are taken
+    // only as they are filled), so that the records are not copied as they
+    // grow; up to 8 Mi of them (256 MB of address space), more as they come.
+    out.entities.reserve(std::min<size_t>(static_cast<size_t>(st.st_size) / 24 + 16, size_t(1) << 23));
     std::string_view code, value;
     auto line = [&](long number) { return "line " + std::to_string(number); };
     // The section the groups stand in (Unnamed after a section start, until its name).
@@ -577,9 +748,15 @@ DxfOutline ScanDxf(const char* file)
         inLayer = false;
     };
     DxfEntity* current = nullptr; // the last of out.entities while inEntity
-    size_t typeEnd = 0;
-    long typeLine = 0;
+    // What the current entity gives, before it is packed into its record.
+    DxfDetail d;
+    DxfColour colour;
+    std::string handle;
+    // Where a handle of the copy is to stand in the current entity (the
+    // file's offset): after the line of its type, or of its last handle's value.
+    std::uint64_t handleAt = 0;
     bool inEntity = false;
+    size_t tildes = 0; // the most that begin a handle of the file
     // A POLYLINE's vertices and an INSERT's attributes, up to their SEQEND,
     // belong to it; an entity's own groups end where an embedded object
     // (101) of it begins.
@@ -588,12 +765,39 @@ DxfOutline ScanDxf(const char* file)
     // the context's own 41.
     int depth = 0;
     // The current entity's kind, for the groups it takes.
-    bool polyline = false, mtext = false, text = false, leader = false;
+    bool polyline = false, mtext = false, text = false, leader = false, insert = false;
     auto endEntity = [&] {
         if (inEntity) {
-            out.unreadableColours += current->colour.unreadable;
-            if (current->handle.empty())
-                out.handleless.push_back({typeEnd, out.entities.size() - 1, typeLine});
+            const size_t k = out.entities.size() - 1;
+            out.unreadableColours += colour.unreadable;
+            current->aci = colour.aci;
+            if (colour.rgb) {
+                current->rgb = *colour.rgb;
+                current->bits |= DxfEntity::kTrueColour;
+            }
+            if (handle.empty()) {
+                current->handle = handleAt;
+                current->bits |= DxfEntity::kCopy;
+                ++out.copies;
+            } else if (handle.size() <= 8) {
+                current->handle = PackedHandle(handle);
+            } else {
+                current->bits |= DxfEntity::kLongHandle;
+                out.longHandles[k] = handle;
+            }
+            if (d.extrusion != std::array<double, 3>{0.0, 0.0, 1.0})
+                current->bits |= DxfEntity::kTilted;
+            if (polyline) {
+                current->first = d.elevation;
+                current->bits |= (d.flags & 8 ? DxfEntity::k3D : 0) | (d.flags & (16 | 64) ? DxfEntity::kMesh : 0);
+            } else if (text || leader) {
+                current->first = d.height;
+                // The text's angle: an MTEXT's direction where it gives one, as GDAL reads it.
+                if (mtext && d.directionX && d.directionY)
+                    current->angle = std::atan2(*d.directionY, *d.directionX) * 180.0 / M_PI;
+                else
+                    current->angle = d.rotation;
+            }
         }
         inEntity = false;
     };
@@ -601,11 +805,12 @@ DxfOutline ScanDxf(const char* file)
     bool any = lines.Next(code);
     for (; any; any = lines.Next(code)) {
         const long codeLine = lines.Number();
+        // The code line is out of view once the value's is read.
+        const auto group = GroupCode(Trimmed(code));
         if (!lines.Next(value)) {
             out.problem = "the drawing ends at " + line(codeLine) + " within a group, before its end marker (0/EOF)";
             break;
         }
-        const auto group = GroupCode(Trimmed(code));
         if (!group) {
             // The pairs are out of step: damaged.
             out.problem = line(codeLine) + " holds no group code" +
@@ -621,6 +826,8 @@ DxfOutline ScanDxf(const char* file)
             }
             out.started = true;
         }
+        if (c == 5)
+            tildes = std::max(tildes, std::min(value.find_first_not_of('~'), value.size()));
         const bool sectionName = afterEndsec && c == 2;
         afterEndsec = false;
         if (c == 0) {
@@ -652,16 +859,21 @@ DxfOutline ScanDxf(const char* file)
             } else if (section == Section::Entities) {
                 inEntity = true;
                 current = &out.entities.emplace_back();
-                current->type = UpperCase(v);
-                typeEnd = lines.Offset();
-                typeLine = lines.Number();
-                const std::string& type = current->type;
-                polyline = type == "POLYLINE";
-                mtext = type == "MTEXT";
-                text = mtext || type == "TEXT" || type == "ATTDEF";
-                leader = type == "MLEADER" || type == "MULTILEADER";
-                inParts = polyline || type == "INSERT";
-                out.splines += type == "SPLINE";
+                current->kind = KindOf(v);
+                d = DxfDetail{};
+                colour = DxfColour{};
+                handle.clear();
+                handleAt = lines.Offset();
+                const DxfKind kind = current->kind;
+                polyline = kind == DxfKind::Polyline;
+                mtext = kind == DxfKind::Mtext;
+                text = current->IsText();
+                leader = kind == DxfKind::Mleader;
+                insert = kind == DxfKind::Insert;
+                inParts = polyline || insert;
+                if (current->InParts() || SameLetters(v, "LARGE_RADIAL_DIMENSION"))
+                    current->bits |= DxfEntity::kSeveral;
+                out.splines += kind == DxfKind::Spline;
             }
             continue;
         }
@@ -675,13 +887,17 @@ DxfOutline ScanDxf(const char* file)
         if (inEntity) {
             if (inPart || embedded)
                 continue;
-            DxfDetail& d = current->detail;
+            // An insert of several columns (70) or rows (71) is an array.
+            if (insert && (c == 70 || c == 71) && WholeNumber(v).value_or(1) > 1)
+                current->bits |= DxfEntity::kSeveral;
             if (c == 101) {
                 embedded = true;
             } else if (c == 5) {
-                current->handle = std::string(v);
+                // GDAL keeps the value as it stands, blanks and all.
+                handle = std::string(value);
+                handleAt = lines.Offset();
             } else if (c == 62 || c == 420) {
-                current->colour.Take(c, v);
+                colour.Take(c, v);
             } else if (c == 70 && d.flags == 0) {
                 d.flags =
                     static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
@@ -721,18 +937,15 @@ DxfOutline ScanDxf(const char* file)
                 layer.colour.Take(c, v);
         }
     }
-    // A control byte anywhere the reader goes (to the end marker, or to the
-    // end of a file that has none) is the reason, before any other.
+    // A NUL anywhere the reader goes (to the end marker, or to the end of a
+    // file that has none) is the reason, before any other.
     if (!out.complete) {
         std::string_view rest;
         while (lines.Next(rest)) {
         }
     }
     if (const auto& control = lines.Control()) {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", control->second);
-        out.problem = line(control->first) + " holds the control byte " + byte +
-                      ", which no line of a DXF drawing holds";
+        out.problem = line(*control) + " holds the control byte 0x00, which no line of a DXF drawing holds";
         out.controlByte = true;
         out.complete = false;
     } else if (out.started && !out.complete && out.problem.empty()) {
@@ -740,6 +953,8 @@ DxfOutline ScanDxf(const char* file)
     } else if (!out.started && out.problem.empty()) {
         out.problem = "the file ends at " + line(lines.Number()) + " before a section starts (0/SECTION)";
     }
+    out.endsInCr = lines.EndsInCr();
+    out.copyPrefix.assign(tildes + 1, '~');
     const std::string encoding = GdalEncoding(out);
     for (auto& [raw, l] : rawLayers) {
         out.unreadableColours += l.colour.unreadable;
@@ -748,70 +963,242 @@ DxfOutline ScanDxf(const char* file)
     return out;
 }
 
-// The file with a handle of its own in each entity the file gives none
-// ("~" and the entity's place in the scan, which no DXF handle spells), so
-// that every feature GDAL makes of an entity carries it.
-std::string WithHandles(const DxfOutline& outline)
+// The drawing as GDAL reads it: the file, with a handle of its own in each
+// entity GDAL reads none of (the copy's prefix and the entity's place in
+// the scan, of one width, which no handle of the file spells), so that
+// every feature GDAL makes of an entity carries it. GDAL reads it through a
+// file system of the exchange's own, from the file as it asks for its
+// bytes: the drawing is never held whole.
+class HandledDrawing
 {
-    std::string out;
-    out.reserve(outline.bytes.size() + outline.handleless.size() * 12);
-    size_t from = 0;
-    for (const auto& h : outline.handleless) {
-        out.append(outline.bytes, from, h.offset - from);
-        char handle[32];
-        const int n = std::snprintf(handle, sizeof handle, "5\n~%zu\n", h.entity);
-        out.append(handle, static_cast<size_t>(n));
-        from = h.offset;
+  public:
+    HandledDrawing(std::string file, const DxfOutline& outline)
+        : m_file(std::move(file)), m_size(static_cast<std::uint64_t>(std::max(outline.stamp.size, 0LL))),
+          m_outline(outline), m_prefix(outline.copyPrefix),
+          m_width(std::to_string(std::max<size_t>(outline.entities.size(), 1) - 1).size())
+    {
     }
-    out.append(outline.bytes, from, std::string::npos);
-    return out;
+    const std::string& File() const { return m_file; }
+    std::uint64_t Size() const { return m_size + m_outline.copies * Inserted(); }
+    // The copy's handle of an entity without one.
+    std::string Handle(size_t entity) const
+    {
+        std::string digits = std::to_string(entity);
+        return m_prefix + std::string(m_width - std::min(m_width, digits.size()), '0') + digits;
+    }
+    // The next insertion a reader of the drawing comes to: its entity, its
+    // place among the insertions, and where the one before it ends in the
+    // drawing. GDAL reads on from where it read, so a reader's cursor
+    // mostly moves on by one.
+    struct Cursor {
+        size_t entity = SIZE_MAX; // none yet
+        size_t ordinal = 0;
+        std::uint64_t before = 0;
+    };
+    // Up to n bytes of the drawing from `at` on, where they come from: the
+    // file (the bytes count to where the next insertion stands) or an
+    // insertion's group.
+    struct Span {
+        bool inserted;
+        std::uint64_t from; // in the file, or in the insertion's group
+        size_t entity;      // the insertion's
+        std::uint64_t count;
+    };
+    Span At(std::uint64_t at, Cursor& c) const
+    {
+        const std::uint64_t length = Inserted();
+        const auto& all = m_outline.entities;
+        if (c.entity == SIZE_MAX || at < c.before)
+            c = Cursor{m_outline.NextCopy(0), 0, 0};
+        // On to the first insertion that ends after `at`, in the drawing's terms.
+        while (c.entity < all.size() && all[c.entity].handle + (c.ordinal + 1) * length <= at) {
+            c.before = all[c.entity].handle + (c.ordinal + 1) * length;
+            c.entity = m_outline.NextCopy(c.entity + 1);
+            ++c.ordinal;
+        }
+        if (c.entity < all.size() && at >= all[c.entity].handle + c.ordinal * length) {
+            const std::uint64_t into = at - all[c.entity].handle - c.ordinal * length;
+            return {true, into, c.entity, length - into};
+        }
+        const std::uint64_t from = at - c.ordinal * length;
+        const std::uint64_t until = c.entity < all.size() ? all[c.entity].handle : m_size;
+        return {false, from, c.entity, until > from ? until - from : 0};
+    }
+    std::string Group(size_t entity) const { return "5\n" + Handle(entity) + "\n"; }
+
+  private:
+    std::uint64_t Inserted() const { return 3 + m_prefix.size() + m_width; }
+
+    std::string m_file;
+    std::uint64_t m_size;
+    const DxfOutline& m_outline;
+    std::string m_prefix;
+    size_t m_width;
+};
+
+// The exchange's file system under kDrawings: each drawing of an import
+// registered by its name for the time of the import (GDAL hands the file
+// system a name without the prefix).
+const char* const kDrawings = "/vsidtmexchange/";
+std::mutex g_drawingsLock;
+std::map<std::string, const HandledDrawing*> g_drawings;
+
+const HandledDrawing* FindDrawing(const char* name)
+{
+    std::string_view key = name ? name : "";
+    if (key.starts_with(kDrawings))
+        key.remove_prefix(std::strlen(kDrawings));
+    const std::lock_guard<std::mutex> lock(g_drawingsLock);
+    const auto it = g_drawings.find(std::string(key));
+    return it == g_drawings.end() ? nullptr : it->second;
 }
 
-// GDAL's message on the copy WithHandles made, in the terms of the file:
+struct OpenDrawing {
+    const HandledDrawing* drawing;
+    std::FILE* file;
+    HandledDrawing::Cursor cursor{};
+    std::uint64_t at = 0;
+    bool end = false;
+    std::uint64_t filePosition = UINT64_MAX; // where the file's next read begins
+};
+
+void InstallDrawingFiles()
+{
+    VSIFilesystemPluginCallbacksStruct* cb = VSIAllocFilesystemPluginCallbacksStruct();
+    cb->stat = [](void*, const char* name, VSIStatBufL* st, int) -> int {
+        const HandledDrawing* d = FindDrawing(name);
+        if (!d)
+            return -1;
+        std::memset(st, 0, sizeof *st);
+        st->st_size = static_cast<off_t>(d->Size());
+        st->st_mode = S_IFREG | 0444;
+        return 0;
+    };
+    cb->open = [](void*, const char* name, const char* access) -> void* {
+        const HandledDrawing* d = FindDrawing(name);
+        if (!d || (access && (std::strchr(access, 'w') || std::strchr(access, '+') || std::strchr(access, 'a'))))
+            return nullptr;
+        std::FILE* f = std::fopen(d->File().c_str(), "rb");
+        return f ? new OpenDrawing{d, f} : nullptr;
+    };
+    cb->tell = [](void* h) -> vsi_l_offset { return static_cast<OpenDrawing*>(h)->at; };
+    cb->seek = [](void* h, vsi_l_offset offset, int whence) -> int {
+        auto* o = static_cast<OpenDrawing*>(h);
+        const std::uint64_t base = whence == SEEK_CUR ? o->at : whence == SEEK_END ? o->drawing->Size() : 0;
+        o->at = base + offset;
+        o->end = false;
+        return 0;
+    };
+    cb->read = [](void* h, void* buffer, size_t size, size_t count) -> size_t {
+        auto* o = static_cast<OpenDrawing*>(h);
+        if (size == 0)
+            return 0;
+        char* out = static_cast<char*>(buffer);
+        size_t wanted = size * count, done = 0;
+        while (done < wanted && o->at < o->drawing->Size()) {
+            const HandledDrawing::Span span = o->drawing->At(o->at, o->cursor);
+            const size_t n = static_cast<size_t>(std::min<std::uint64_t>(span.count, wanted - done));
+            size_t got = 0;
+            if (span.inserted) {
+                const std::string group = o->drawing->Group(span.entity);
+                std::memcpy(out + done, group.data() + span.from, n);
+                got = n;
+            } else if (n > 0 && (o->filePosition == span.from ||
+                                 fseeko(o->file, static_cast<off_t>(span.from), SEEK_SET) == 0)) {
+                got = std::fread(out + done, 1, n, o->file);
+                o->filePosition = span.from + got;
+            }
+            if (got == 0)
+                break;
+            done += got;
+            o->at += got;
+        }
+        o->end = done < wanted;
+        return done / size;
+    };
+    cb->eof = [](void* h) -> int { return static_cast<OpenDrawing*>(h)->end ? 1 : 0; };
+    cb->close = [](void* h) -> int {
+        auto* o = static_cast<OpenDrawing*>(h);
+        const int status = std::fclose(o->file);
+        delete o;
+        return status;
+    };
+    VSIInstallPluginHandler(kDrawings, cb);
+    VSIFreeFilesystemPluginCallbacksStruct(cb);
+}
+
+// A drawing of the exchange's file system for the time of an import.
+class DrawingFile
+{
+  public:
+    explicit DrawingFile(const HandledDrawing& drawing)
+    {
+        static std::atomic<unsigned long> next{0};
+        m_name = std::to_string(++next) + ".dxf";
+        m_path = kDrawings + m_name;
+        const std::lock_guard<std::mutex> lock(g_drawingsLock);
+        g_drawings[m_name] = &drawing;
+    }
+    ~DrawingFile()
+    {
+        const std::lock_guard<std::mutex> lock(g_drawingsLock);
+        g_drawings.erase(m_name);
+    }
+    DrawingFile(const DrawingFile&) = delete;
+    DrawingFile& operator=(const DrawingFile&) = delete;
+    const std::string& Path() const { return m_path; }
+
+  private:
+    std::string m_name, m_path;
+};
+
+// The line of the file that stands at line n of the drawing HandledDrawing
+// gives GDAL, where two lines follow each line a handle is inserted after
+// (the line itself for those two): the file read again, only for a message.
+long FileLine(long n, const DxfOutline& outline, const char* file)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file, "rb"), &std::fclose);
+    if (!in || outline.copies == 0)
+        return n;
+    DxfLines lines(in.get());
+    if (lines.Ahead().starts_with("\xEF\xBB\xBF"))
+        lines.Skip(3);
+    const auto& all = outline.entities;
+    size_t next = outline.NextCopy(0);
+    long copy = 0; // the drawing's line of the file's line just read
+    std::string_view line;
+    while (lines.Next(line)) {
+        if (++copy >= n)
+            return lines.Number();
+        if (next < all.size() && lines.Offset() == all[next].handle) {
+            if (n <= copy + 2)
+                return lines.Number();
+            copy += 2;
+            next = outline.NextCopy(next + 1);
+        }
+    }
+    return lines.Number() + (n - copy);
+}
+
+// GDAL's message on the drawing HandledDrawing gives it, in the terms of the file:
 // its name, and the line of the file ("error at line <n> of <copy>").
 std::string InFileTerms(std::string message, const DxfOutline& outline, const std::string& copy,
                         const char* file)
 {
     const std::string at = "error at line ";
     const size_t k = message.find(at);
-    if (k != std::string::npos) {
+    if (k != std::string::npos && !copy.empty()) {
         const char* digits = message.c_str() + k + at.size();
         char* end = nullptr;
         const long n = std::strtol(digits, &end, 10);
-        if (end != digits) {
-            // Two lines stand in the copy after each entity's type line.
-            long shift = 0, line = n;
-            for (const auto& h : outline.handleless) {
-                if (n <= h.line + shift)
-                    break;
-                if (n <= h.line + shift + 2) {
-                    line = h.line;
-                    break;
-                }
-                shift += 2;
-                line = n - shift;
-            }
-            message.replace(k + at.size(), static_cast<size_t>(end - digits), std::to_string(line));
-        }
+        if (end != digits)
+            message.replace(k + at.size(), static_cast<size_t>(end - digits),
+                            std::to_string(FileLine(n, outline, file)));
     }
     for (size_t p; !copy.empty() && (p = message.find(copy)) != std::string::npos;)
         message.replace(p, copy.size(), file);
     return message;
 }
-
-// A file of GDAL's in memory for the time of an import.
-struct MemoryFile {
-    std::string path;
-    std::string bytes;
-    MemoryFile() = default;
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-    ~MemoryFile()
-    {
-        if (!path.empty())
-            VSIUnlink(path.c_str());
-    }
-};
 
 // The EGA colour of a DXF colour number 1..255 (sign: layer off) or true
 // colour; 0 (the layer's) for by-layer, by-block and by-entity. Number 7 is
@@ -832,7 +1219,10 @@ int EgaOfDxfColour(const DxfColour& colour)
 // The entity each of GDAL's features stands for, by the handle GDAL gives
 // it: every feature GDAL makes of one entity (a dimension's lines, arrow
 // heads, text and definition points on whatever layer) carries that
-// entity's handle, its own or the one WithHandles gave it.
+// entity's handle, its own or the one HandledDrawing gave it. GDAL reads the
+// entities in the file's order, so of entities that share a handle the
+// next feature with it is the next entity's, unless it is one more of the
+// entity GDAL makes several features of.
 class EntityMatcher
 {
   public:
@@ -843,33 +1233,69 @@ class EntityMatcher
         if (!m_outline || handle.empty())
             return nullptr;
         const auto& all = m_outline->entities;
-        if (handle[0] == '~') {
+        const std::string& prefix = m_outline->copyPrefix;
+        if (handle.starts_with(prefix)) {
             size_t k = 0;
-            const auto [end, error] = std::from_chars(handle.data() + 1, handle.data() + handle.size(), k);
+            const char* digits = handle.data() + prefix.size();
+            const auto [end, error] = std::from_chars(digits, handle.data() + handle.size(), k);
             if (error == std::errc() && end == handle.data() + handle.size() && k < all.size() &&
-                all[k].handle.empty())
-                return &all[k];
-        }
-        // GDAL reads the entities in the file's order: the one of the last
-        // feature, or one soon after it, is the next feature's.
-        for (size_t k = m_last; k < std::min(all.size(), m_last + 64); ++k)
-            if (all[k].handle == handle)
-                return &all[m_last = k];
-        if (m_byHandle.empty())
-            for (size_t k = all.size(); k-- > 0;)
-                if (!all[k].handle.empty())
-                    m_byHandle[all[k].handle] = k;
-        const auto it = m_byHandle.find(handle);
-        if (it == m_byHandle.end())
+                !all[k].HasHandle())
+                return Matched(k);
             return nullptr;
-        m_last = it->second;
-        return &all[m_last];
+        }
+        if (m_matched && all[m_last].Is(DxfEntity::kSeveral) && m_outline->HandleIs(m_last, handle))
+            return &all[m_last];
+        // The next entity with it is mostly the next entity, or one soon after.
+        const size_t from = m_matched ? m_last + 1 : 0;
+        for (size_t k = from; k < std::min(all.size(), from + 64); ++k)
+            if (m_outline->HandleIs(k, handle))
+                return Matched(k);
+        if (m_byHandle.empty()) {
+            for (size_t k = 0; k < all.size(); ++k)
+                if (all[k].HasHandle())
+                    m_byHandle.emplace_back(Key(k), static_cast<std::uint32_t>(k));
+            std::sort(m_byHandle.begin(), m_byHandle.end());
+        }
+        // The first after the last match; where none follows, the last before it.
+        const std::uint64_t key = Key(handle);
+        const auto first = std::lower_bound(m_byHandle.begin(), m_byHandle.end(), std::pair{key, std::uint32_t(0)});
+        std::optional<size_t> before, after;
+        for (auto it = first; it != m_byHandle.end() && it->first == key && !after; ++it)
+            if (m_outline->HandleIs(it->second, handle)) {
+                if (m_matched && it->second <= m_last)
+                    before = it->second;
+                else
+                    after = it->second;
+            }
+        if (after || before)
+            return Matched(after ? *after : *before);
+        return nullptr;
     }
 
   private:
+    const DxfEntity* Matched(size_t k)
+    {
+        m_matched = true;
+        m_last = k;
+        return &m_outline->entities[k];
+    }
+
+    // A handle's key in m_byHandle: its packed bytes, or a hash of a long one.
+    static std::uint64_t Key(std::string_view handle)
+    {
+        return handle.size() <= 8 ? PackedHandle(handle) : std::hash<std::string_view>()(handle);
+    }
+    std::uint64_t Key(size_t k) const
+    {
+        const DxfEntity& e = m_outline->entities[k];
+        return e.Is(DxfEntity::kLongHandle) ? Key(m_outline->longHandles.at(k)) : e.handle;
+    }
+
     const DxfOutline* m_outline;
+    bool m_matched = false;
     size_t m_last = 0;
-    std::unordered_map<std::string, size_t> m_byHandle;
+    // The entities with a handle by its key, sorted: built where the next ones miss.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> m_byHandle;
 };
 
 // --- Reading into the project ------------------------------------------------------------
@@ -1179,7 +1605,7 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
         return;
     // GDAL's style has a by-layer entity in its layer's colour; the record
     // takes colour 0, which is the layer's.
-    const int colour = entity ? EgaOfDxfColour(entity->colour) : style.rgb ? EgaOfRgb(*style.rgb) : 0;
+    const int colour = entity ? EgaOfDxfColour(entity->Colour()) : style.rgb ? EgaOfRgb(*style.rgb) : 0;
     const int layer = in.Layer(layerName);
     bool has3D = OGR_G_Is3D(g) != 0;
     const auto type = wkbFlatten(OGR_G_GetGeometryType(g));
@@ -1208,7 +1634,7 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
             // The style's height and angle have three significant digits:
             // the entity's own groups where the file gives them.
             const auto angle = entity ? entity->TextAngle() : std::nullopt;
-            const double height = entity && entity->detail.height ? *entity->detail.height : style.height;
+            const double height = entity && entity->Height() ? *entity->Height() : style.height;
             in.Text(v, text, height, angle ? *angle : style.angle, layer, colour);
             return;
         }
@@ -1221,28 +1647,26 @@ void ImportFeature(Importer& in, OGRFeatureH f, const std::string& layerName, Di
     CollectParts(g, lines, points);
     // Of the parts GDAL makes of a dimension or leader, and where no entity
     // is known, the feature's subclasses tell what it is.
-    const bool parts = entity && (entity->type == "DIMENSION" || entity->type == "ARC_DIMENSION" ||
-                                  entity->type == "LEADER" || entity->type == "MLEADER" ||
-                                  entity->type == "MULTILEADER");
-    const std::string subclasses =
-        !entity || parts || entity->type == "POLYLINE" ? FieldText(f, "SubClasses") : std::string();
+    const bool parts = entity && entity->InParts();
+    const bool polyline = entity && entity->kind == DxfKind::Polyline;
+    const std::string subclasses = !entity || parts || polyline ? FieldText(f, "SubClasses") : std::string();
     bool as3D = dialect != Dialect::Dgn && subclasses.find("AcDb3dPolyline") != std::string::npos;
-    if (entity && entity->type == "POLYLINE" && !(entity->detail.flags & (16 | 64))) {
+    if (polyline && !entity->Is(DxfEntity::kMesh)) {
         // Files without subclass markers (R12) tell a 3D polyline by its
         // flag only; a 2D one in the world's plane stands at its own
         // elevation (GDAL's heights are its vertices'). In another plane
         // GDAL's world coordinates stand.
-        if (entity->detail.flags & 8) {
+        if (entity->Is(DxfEntity::k3D)) {
             as3D = true;
-        } else if (entity->detail.elevation && entity->Plain()) {
+        } else if (entity->Elevation() && !entity->Is(DxfEntity::kTilted)) {
             has3D = true;
             for (auto& line : lines)
                 for (Vertex& v : line)
-                    v.z = *entity->detail.elevation;
+                    v.z = *entity->Elevation();
         }
     }
     // GDAL's chords of an arc run from its end back to its start.
-    const bool arc = entity && !parts ? entity->type == "ARC" : subclasses.find("AcDbArc") != std::string::npos;
+    const bool arc = entity && !parts ? entity->kind == DxfKind::Arc : subclasses.find("AcDbArc") != std::string::npos;
     if (arc && dialect != Dialect::Dgn)
         for (auto& line : lines)
             std::reverse(line.begin(), line.end());
@@ -1303,25 +1727,23 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
         if (outline.started)
             return Refuse(file, TM_FILE_ERROR, outline.problem);
         // A file that starts as no drawing goes to GDAL, whose word it is,
-        // unless it ends in a CR or holds a control byte in a line, on which
-        // GDAL 3.6's reader may hang: then the scan's own word.
-        if (outline.controlByte || (!outline.bytes.empty() && outline.bytes.back() == '\r'))
+        // unless it ends in a CR or holds a NUL, on which GDAL 3.6's reader
+        // may hang: then the scan's own word.
+        if (outline.controlByte || outline.endsInCr)
             return Refuse(file, TM_FORMAT_ERROR, outline.problem);
     }
-    // GDAL reads the bytes the scan read, from memory; a drawing whose
-    // entities lack handles as a copy in which each has one, so that each
+    // GDAL reads a drawing the scan read whole through the exchange's file
+    // system, in which each entity without a handle has one, so that each
     // feature names its entity.
-    MemoryFile copy;
+    std::optional<HandledDrawing> handled;
+    std::optional<DrawingFile> copy;
     if (outline.complete) {
-        copy.bytes = outline.handleless.empty() ? std::move(outline.bytes) : WithHandles(outline);
-        outline.bytes = std::string();
-        char path[64];
-        std::snprintf(path, sizeof path, "/vsimem/dtm_exchange_%p.dxf", static_cast<void*>(&copy));
-        copy.path = path;
-        VSIFCloseL(VSIFileFromMemBuffer(path, reinterpret_cast<GByte*>(copy.bytes.data()), copy.bytes.size(), FALSE));
+        handled.emplace(file, outline);
+        copy.emplace(*handled);
     }
-    const char* const read = copy.path.empty() ? file : copy.path.c_str();
-    auto gdalsWord = [&] { return InFileTerms(errors.LastMessage(), outline, copy.path, file); };
+    const std::string copyPath = copy ? copy->Path() : std::string();
+    const char* const read = copy ? copyPath.c_str() : file;
+    auto gdalsWord = [&] { return InFileTerms(errors.LastMessage(), outline, copyPath, file); };
     DatasetCloser ds;
     // GDAL 3.6 takes a drawing without a code page of its own as Windows-1252,
     // also one of AutoCAD 2007 or later, which is UTF-8 by the format.
@@ -1371,11 +1793,12 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
             // the feature's field).
             OGRGeometryH g = OGR_F_GetGeometryRef(raw);
             const bool point = g && wkbFlatten(OGR_G_GetGeometryType(g)) == wkbPoint;
-            const bool told = e && (e->type == "POINT" || e->type == "INSERT" ||
-                                    (e->detail.height && e->TextAngle() && !FieldText(raw, "Text").empty()));
+            const bool told = e && (e->kind == DxfKind::Point || e->kind == DxfKind::Insert ||
+                                    (e->Height() && e->TextAngle() && !FieldText(raw, "Text").empty()));
             const bool styled = !e || (point && !told);
             const Style style = styled ? ParseStyle(OGR_F_GetStyleString(raw)) : Style{};
-            splinesRead += e ? e->type == "SPLINE" : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
+            splinesRead += e ? e->kind == DxfKind::Spline
+                             : FieldText(raw, "SubClasses").find("AcDbSpline") != std::string::npos;
             ImportFeature(in, raw, name, dialect, style, e);
         }
     }
@@ -1384,6 +1807,13 @@ int ImportDrawing(const char* file, int view, Dialect dialect)
     // only) with an error and reads on; any other failure means the drawing
     // was not read whole: what entered the project goes again.
     const int splinesLeftOut = std::max(outline.splines - splinesRead, 0);
+    // GDAL reads the file after the scan: one changed in between is not the
+    // drawing the scan read.
+    struct stat now {};
+    if (outline.complete && (stat(file, &now) != 0 || !(FileStamp(now) == outline.stamp))) {
+        in.Undo(before);
+        return Refuse(file, TM_FILE_ERROR, "the file changed while it was read");
+    }
     if (errors.Failures() > splinesLeftOut) {
         in.Undo(before);
         return Refuse(file, TM_FILE_ERROR, gdalsWord());

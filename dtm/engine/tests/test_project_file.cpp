@@ -296,6 +296,30 @@ TEST_F(project_file_test, the_check_value_is_zlibs_crc32_of_the_bytes_before_it)
     EXPECT_EQ(stored, dtm_engine::crc32(bytes.data(), bytes.size() - 4));
 }
 
+// A project whose file is more than twice the writer's block of 1 MiB
+// (12,000 points with names of 80 characters): the file goes out block by
+// block, its sections' lengths and check value those of its bytes, and it
+// reads back with the same dump.
+TEST_F(project_file_test, a_file_of_several_blocks_reads_back_with_its_check_value)
+{
+    for (int k = 0; k < 12000; ++k) {
+        const int rec = new_point(k * 0.5, k * 0.25, k * 0.125);
+        const std::string name = "Point " + std::to_string(k) + std::string(80, 'x');
+        TM_PutRecName(rec, static_cast<int>(name.size()), name.c_str());
+    }
+    const std::string before = dump();
+    int lock = 0;
+    ASSERT_EQ(TM_WriteProject(0, path("big.pro").c_str(), &lock), TM_OK);
+    auto bytes = file_bytes(path("big.pro"));
+    ASSERT_GT(bytes.size(), 2u << 20);
+    uint32_t stored = 0;
+    std::memcpy(&stored, &bytes[bytes.size() - 4], 4);
+    EXPECT_EQ(stored, dtm_engine::crc32(bytes.data(), bytes.size() - 4));
+    TM_CloseProject();
+    ASSERT_EQ(TM_ReadProject(path("big.pro").c_str(), &lock), TM_OK);
+    EXPECT_EQ(dump(), before);
+}
+
 // A project file of format 1, without a check value, as the engine wrote it
 // before format 2 (the fuzz-corpus writer's terrain.pro, every section), with
 // the dump that engine made of it: it opens with the same content, and its

@@ -114,6 +114,28 @@ TEST_F(DxfCarriedTest, DrawingNotReadableToItsEndIsRefusedWithItsReasonAndLeaves
     ASSERT_TRUE(pf->ImportDwg(1, (kDrawings + "/carried.dxf").c_str()));
 }
 
+// GDAL reads a drawing whose entities lack handles as a copy with a handle
+// in each; its message names the file and the file's line as ogrinfo gives
+// them on the file itself (*_ogrinfo.txt): left_out.dxf ends its lines by
+// LF, left_out_crlf.dxf by CR LF (a shift of two lines for each of its
+// handle-less entities before the line), empty_handles.dxf takes the
+// copy's handles after its empty ones.
+TEST_F(DxfCarriedTest, GdalsMessageOnADrawingWithoutHandlesNamesTheFileAndItsLine)
+{
+    for (const std::string name : {"left_out", "left_out_crlf", "empty_handles"}) {
+        SCOPED_TRACE(name);
+        const std::string word = GdalsLastError(name);
+        ASSERT_NE(word.find("error at line "), std::string::npos);
+        const std::string drawing = Copy(name + ".dxf");
+        CTMProjectFile pf(drawing.c_str(), 1, 0, 0);
+        ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+        const std::string message = pf.GetMessage();
+        EXPECT_NE(message.find(word + drawing + ")"), std::string::npos) << message;
+        EXPECT_EQ(message.find("/vsi"), std::string::npos) << message;
+    }
+    EXPECT_EQ(GdalsLastError("left_out_crlf"), GdalsLastError("left_out"));
+}
+
 TEST_F(DxfCarriedTest, ImportNeverReplacesAnExistingProject)
 {
     {

@@ -273,4 +273,69 @@ TEST_F(DxfMatchTest, EachFeatureTakesItsOwnEntityInTheDrawingsOfTheOrderRules)
     EXPECT_EQ(inserts[2]->vertices[0].x, ExpectedOf(expected, "INSERT", "I", 1).vertices[0].x);
 }
 
+
+// The records of a drawing at an entity's place (its first vertex) that
+// stand for it: lines for a LINE or LWPOLYLINE, a text for a TEXT or MTEXT,
+// a point for a POINT, an insert for an INSERT.
+std::vector<const Entity*> RecordsOf(const std::vector<Entity>& all, const DumpEntity& e)
+{
+    const int type = e.type == "TEXT" || e.type == "MTEXT" ? TM_TEXT
+                     : e.type == "POINT"                   ? TM_POINT
+                     : e.type == "INSERT"                  ? TM_BLOCK
+                                                           : TM_PLINE;
+    std::vector<const Entity*> out;
+    for (const Entity& r : all)
+        if (r.type == type && r.layer == e.layer && !r.vertices.empty() && r.vertices[0].x == e.vertices[0].x &&
+            r.vertices[0].y == e.vertices[0].y)
+            out.push_back(&r);
+    return out;
+}
+
+// Entities that share a handle (each handle of duplicate_handles.dxf twice,
+// the second entity by layer or of another colour, height and kind: a
+// DIMENSION after an LWPOLYLINE, an INSERT after an MTEXT), handles that are
+// empty or hold blanks, which GDAL keeps as they stand (empty_handles.dxf:
+// " A1", "A2 ", " ", a TAB, an empty one after a whole one and the other
+// way round: empty_handles_ogrinfo.txt), handles of the file that begin
+// with tildes among entities without one (tilde_handles.dxf: "~1", "~0",
+// "~~2"), and texts that hold control bytes (control_bytes.dxf): each
+// entity gives one record at its place in its own colour, with its own
+// words, height and rotation, as ezdxf reads it (*_expected.txt); every
+// part of the DIMENSION by layer.
+TEST_F(DxfMatchTest, EachEntityTakesItsOwnGroupsWhateverItsHandle)
+{
+    for (const std::string name : {"duplicate_handles", "empty_handles", "tilde_handles", "control_bytes"}) {
+        SCOPED_TRACE(name);
+        CTMProjectFile pf(Copy(name + ".dxf").c_str(), 1, 0, 0);
+        ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+        const auto all = ListEntities(pf);
+        int checked = 0;
+        for (const DumpEntity& e : Expected(name)) {
+            if (e.type == "LAYER" || e.type == "SPLINE" || e.vertices.empty() || e.type == "CIRCLE")
+                continue;
+            SCOPED_TRACE(e.type + " at y " + std::to_string(e.vertices[0].y));
+            const auto records = RecordsOf(all, e);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0]->colour, EgaOfDumpColour(e.colour));
+            if (records[0]->type == TM_TEXT) {
+                const auto [rotation, height] = RotationAndHeight(e);
+                EXPECT_EQ(records[0]->text, e.text);
+                EXPECT_EQ(TextHeight(pf, records[0]->record), height);
+                EXPECT_EQ(records[0]->rotation, rotation);
+            }
+            ++checked;
+        }
+        EXPECT_GE(checked, 6);
+        if (name == "duplicate_handles") {
+            int parts = 0;
+            for (const Entity& r : all)
+                if (r.vertices.at(0).y >= 69 && r.vertices[0].y <= 76 && r.layer != "Defpoints") {
+                    ++parts;
+                    EXPECT_EQ(r.colour, 0) << r.type;
+                }
+            EXPECT_GE(parts, 5);
+        }
+    }
+}
+
 } // namespace

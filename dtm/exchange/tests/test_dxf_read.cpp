@@ -280,13 +280,14 @@ TEST_F(DxfReadTest, CutDxfFilesAreRefusedBeforeGdalReadsThem)
     }
 }
 
-// A byte below 0x20 other than TAB, CR and LF in a line (a NUL after a CR
-// in a value, NULs and 0x04 after one: GDAL 3.6's ogrinfo never returns on
-// either file) is refused before GDAL sees the file, naming the line, with
-// the format status where no drawing starts and the file status in a
-// drawing; such a byte after the end marker (a DOS end of file 0x1A) is
-// none of the drawing's. The time-out of the test "dtm_exchange_cut_dxf"
-// bounds this test.
+// A NUL in a line (after a CR in a value, NULs and 0x04 after one: GDAL
+// 3.6's ogrinfo never returns on either file; in a value GDAL takes it for
+// the end of its buffer) is refused before GDAL sees the file, naming the
+// line, with the format status where no drawing starts and the file status
+// in a drawing. Every other control byte GDAL and ezdxf read as part of the
+// line: a point's x "1\x01", a z "3\x1b", a TAB, and a DOS end of file
+// after the end marker give the point (1, 2, 3). The time-out of the test
+// "dtm_exchange_cut_dxf" bounds this test.
 TEST_F(DxfReadTest, ControlBytesInALineAreRefusedBeforeGdalReadsThem)
 {
     using namespace std::string_literals;
@@ -296,23 +297,57 @@ TEST_F(DxfReadTest, ControlBytesInALineAreRefusedBeforeGdalReadsThem)
         {" 20\r\n0.0\r\0\r\nEOF\r\n"s, TM_FORMAT_ERROR, "line 3 holds the control byte 0x00" + which},
         {"  0\r\nSECTION\r\n 20\r\n0.0\r\0\0\0\x04\r\nEOF"s, TM_FILE_ERROR,
          "line 5 holds the control byte 0x00" + which},
-        {point + "\x01\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n", TM_FILE_ERROR,
-         "line 10 holds the control byte 0x01" + which},
-        {point + "\n20\n2\n30\n3\x1b\n0\nENDSEC\n0\nEOF\n", TM_FILE_ERROR,
-         "line 14 holds the control byte 0x1B" + which},
+        {point + "\0\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n"s, TM_FILE_ERROR,
+         "line 10 holds the control byte 0x00" + which},
     };
     ASSERT_EQ(cases[0].bytes.size(), 17u);
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.why);
         ExpectRefused(c);
     }
-    // A TAB in a value, and a DOS end of file after the end marker.
-    std::ofstream(Path("tab.dxf"), std::ios::binary)
-        << point + "\t\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n\x1a"s;
+    for (const std::string& bytes : {point + "\x01\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n"s,
+                                     point + "\n20\n2\n30\n3\x1b\n0\nENDSEC\n0\nEOF\n"s,
+                                     point + "\t\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n\x1a"s}) {
+        SCOPED_TRACE(bytes);
+        std::ofstream(Path("read.dxf"), std::ios::binary) << bytes;
+        auto pf = Open(Path("open.pro"));
+        ASSERT_TRUE(pf->ImportDwg(1, Path("read.dxf").c_str())) << pf->GetMessage();
+        const auto all = ListEntities(*pf);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].vertices[0].x, 1.0);
+        EXPECT_EQ(all[0].vertices[0].z, 3.0);
+    }
+}
+
+// The scan reads a file in blocks of 1 MiB: a CR LF split between two
+// blocks ends one line, and the points after it keep their colours; a
+// comment line longer than a block is read whole by the scan and refused
+// by GDAL (ogrinfo: "Line 6 is too long"), with the line of the file.
+TEST_F(DxfReadTest, LinesAcrossTheScansBlocksAreWhole)
+{
+    const std::string head = "0\r\nSECTION\r\n2\r\nHEADER\r\n999\r\n";
+    std::string points = "0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+    for (const char* colour : {"1", "3", "5"})
+        points += std::string("0\r\nPOINT\r\n8\r\nP\r\n62\r\n") + colour + "\r\n10\r\n1\r\n20\r\n2\r\n30\r\n3\r\n";
+    points += "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    const size_t block = size_t(1) << 20;
+    const std::string split = head + std::string(block - 1 - head.size(), 'x') + "\r\n" + points;
+    ASSERT_EQ(split.substr(block - 1, 2), "\r\n");
+    std::ofstream(Path("split.dxf"), std::ios::binary) << split;
     auto pf = Open(Path("open.pro"));
-    ASSERT_TRUE(pf->ImportDwg(1, Path("tab.dxf").c_str())) << pf->GetMessage();
-    ASSERT_EQ(ListEntities(*pf).size(), 1u);
-    EXPECT_EQ(ListEntities(*pf)[0].vertices[0].x, 1.0);
+    ASSERT_TRUE(pf->ImportDwg(1, Path("split.dxf").c_str())) << pf->GetMessage();
+    const auto all = ListEntities(*pf);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].colour, 4);
+    EXPECT_EQ(all[1].colour, 2);
+    EXPECT_EQ(all[2].colour, 1);
+
+    std::ofstream(Path("long.dxf"), std::ios::binary) << head + std::string(3 * block / 2, 'x') + "\r\n" + points;
+    auto other = Open(Path("other.pro"));
+    EXPECT_FALSE(other->ImportDwg(1, Path("long.dxf").c_str()));
+    EXPECT_EQ(other->GetStatus(), TM_FORMAT_ERROR);
+    EXPECT_NE(std::string(other->GetMessage()).find("error at line 6 of " + Path("long.dxf")), std::string::npos)
+        << other->GetMessage();
 }
 
 // Files GDAL cannot open as drawings: a binary DXF (ezdxf reads its point:

@@ -60,13 +60,20 @@
 #   order_spline.dxf, order_single_vertex.dxf, order_array.dxf
 #                   a SPLINE GDAL cannot read before a CIRCLE on another
 #                   layer, a one-vertex LWPOLYLINE, a 2 x 1 array INSERT
+#   duplicate_handles.dxf, empty_handles.dxf, tilde_handles.dxf
+#                   every handle twice; empty handles and handles with
+#                   blanks; handles that begin with tildes among entities
+#                   without one
+#   control_bytes.dxf  texts holding control bytes GDAL and ezdxf read
+#   left_out_crlf.dxf  left_out.dxf with its lines ended by CR LF
 # Each *_ogrinfo.txt is GDAL's reading of the drawing (the command on its
 # first line), to compare with ezdxf's.
 # Run by hand in this folder: /usr/bin/python3 make_drawings.py [name ...]
 # (only the named fixtures: cut, carried, r12, colours, tilted, texts,
 # encoding, binary, comments, text_sizes, r12_shapes, cp1251,
 # encoding_r2007, layer0, left_out, mtext_embedded, dimensions,
-# left_out_kinds, names, texts_more, no_section, order)
+# left_out_kinds, names, texts_more, no_section, order, handles,
+# control_bytes)
 import math
 import os
 import re
@@ -76,6 +83,7 @@ import sys
 import ezdxf
 import ezdxf.colors
 import ezdxf.math
+import ezdxf.recover
 import ezdxf.render.mleader
 import numpy
 
@@ -692,3 +700,120 @@ if make("order"):
     msp.add_blockref("B", (20, 0), dxfattribs={"layer": "I"})
     doc.saveas("order_array.dxf")
     reference("order_array.dxf")
+
+# Handles as GDAL reads them (the last group 5 of an entity, as it stands,
+# blanks and all), in R12 drawings written by hand, each entity at its own
+# place (y = 10 k) with its own colour or by layer and texts of height
+# 1.2345 and rotation 12.345 (GDAL's style rounds them to 1.23 and 12.3).
+def r12(layers, entities, name):
+    groups = ["0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC",
+              "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", str(len(layers))]
+    for layer, aci in layers:
+        groups += ["0", "LAYER", "2", layer, "70", "0", "62", str(aci), "6", "CONTINUOUS"]
+    groups += ["0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"]
+    for e in entities:
+        groups += e
+    groups += ["0", "ENDSEC", "0", "EOF"]
+    with open(name, "w", encoding="latin-1", newline="") as out:
+        out.write("\n".join(groups) + "\n")
+
+
+def line(y, handles, layer="L", aci=None):
+    return (["0", "LINE"] + [g for h in handles for g in ("5", h)] + ["8", layer] +
+            (["62", str(aci)] if aci else []) +
+            ["10", "0", "20", str(y), "30", "0", "11", "10", "21", str(y), "31", "0"])
+
+
+def text(y, handles, words, height, layer="L", aci=None):
+    return (["0", "TEXT"] + [g for h in handles for g in ("5", h)] + ["8", layer] +
+            (["62", str(aci)] if aci else []) +
+            ["10", "0", "20", str(y), "30", "0", "40", height, "50", "12.345", "1", words])
+
+
+def point(y, handles, layer="L", aci=None):
+    return (["0", "POINT"] + [g for h in handles for g in ("5", h)] + ["8", layer] +
+            (["62", str(aci)] if aci else []) + ["10", "0", "20", str(y), "30", "0"])
+
+
+# Every handle twice, the second entity of each pair by layer or of
+# another colour and height than the first: LINEs, TEXTs, a POINT after a
+# CIRCLE, a DIMENSION after an LWPOLYLINE, an INSERT after an MTEXT, on
+# layer L (4); the first DIMENSION's parts on L too.
+if make("handles"):
+    doc = ezdxf.new("R2000", setup=True)
+    doc.layers.add("L", color=4)
+    doc.blocks.new("B").add_point((0, 0))
+    msp = doc.modelspace()
+    on = {"layer": "L"}
+    msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "L", "color": 1})
+    msp.add_line((0, 10), (10, 10), dxfattribs=on)
+    msp.add_text("First", dxfattribs={"layer": "L", "color": 5, "height": 1.2345, "rotation": 12.345,
+                                      "insert": (0, 20)})
+    msp.add_text("Second", dxfattribs={"layer": "L", "height": 2.5, "insert": (0, 30)})
+    msp.add_circle((0, 40), 2, dxfattribs={"layer": "L", "color": 3})
+    msp.add_point((0, 50), dxfattribs=on)
+    msp.add_lwpolyline([(0, 60), (10, 60), (10, 65)], dxfattribs={"layer": "L", "color": 6})
+    msp.add_linear_dim(base=(0, 75), p1=(0, 70), p2=(10, 70), dxfattribs=on).render()
+    msp.add_mtext("Third", dxfattribs={"layer": "L", "color": 2, "char_height": 1.7, "insert": (0, 80)})
+    msp.add_blockref("B", (0, 90), dxfattribs=on)
+    doc.saveas("duplicate_handles.dxf")
+    lines = open("duplicate_handles.dxf", encoding="cp1252").read().split("\n")
+    # The handle of each entity of the ENTITIES section (its parts' aside)
+    # made that of the entity before it, for every second entity.
+    start = lines.index("ENTITIES")
+    k, nth, previous = start, 0, None
+    while lines[k] != "ENDSEC":
+        if lines[k - 1].strip() == "0" and lines[k] not in ("VERTEX", "SEQEND", "ATTRIB") and k > start:
+            at = k + 2
+            assert lines[at - 1].strip() == "5"
+            if nth % 2:
+                lines[at] = previous
+            previous = lines[at]
+            nth += 1
+        k += 2
+    with open("duplicate_handles.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write("\n".join(lines))
+    reference("duplicate_handles.dxf")
+
+    # Empty handles and handles with blanks, which GDAL keeps as they
+    # stand: " A1", " B1", "A2 ", a blank and a TAB each one, an empty last handle
+    # after a whole one none, a whole one after an empty one its own, two
+    # long ones that differ in their last byte and one of 8 bytes; then
+    # a SPLINE GDAL cannot read (fit points only), whose message names the
+    # file's line. Layer L (2).
+    spline = ["0", "SPLINE", "5", "", "100", "AcDbEntity", "8", "L", "62", "1", "100", "AcDbSpline", "70", "8", "71", "3", "72", "0", "73", "0", "74", "3",
+              "11", "0", "21", "0", "31", "0", "11", "5", "21", "5", "31", "0", "11", "10", "21", "0", "31", "0"]
+    r12([("L", 2)], [line(0, [""]), line(10, [" A1"], aci=1), line(20, ["A5"]), line(30, ["A2 "], aci=5),
+                     text(40, [""], "Empty", "1.2345"), text(50, [" B1"], "Blank", "2.5", aci=3),
+                     line(60, ["A3", ""], aci=6), point(70, ["", "A4"], aci=1), line(80, [" "], aci=3),
+                     line(100, ["0123456789ABCDEF0"], aci=4), line(110, ["0123456789ABCDEF1"]),
+                     line(120, ["01234567"], aci=6), spline, line(90, ["\t"])],
+        "empty_handles.dxf")
+    # ezdxf reads an empty handle, and one that begins with a tilde, in its
+    # recover mode only.
+    dump("empty_handles.dxf", doc=ezdxf.recover.readfile("empty_handles.dxf")[0], every=True)
+    ogrinfo("empty_handles.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+
+    # Handles of the file that begin with tildes, among entities without
+    # one: "~1", "~0" and "~~2" are the entities' own.
+    r12([("L", 2)], [line(0, [], aci=1), line(10, []), line(20, ["~1"], aci=5),
+                     text(30, ["~0"], "Own", "1.2345", aci=3), line(40, ["~~2"], aci=6), point(50, [], aci=1)],
+        "tilde_handles.dxf")
+    dump("tilde_handles.dxf", doc=ezdxf.recover.readfile("tilde_handles.dxf")[0], every=True)
+    ogrinfo("tilde_handles.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+
+# TEXTs whose words hold a control byte GDAL and ezdxf read (0x01, 0x0B,
+# 0x0C, 0x1A, 0x1B, 0x1F), on layer L (2), and a LINE after them.
+if make("control_bytes"):
+    r12([("L", 2)], [text(10 * k, ["%X" % (0x30 + k)], "A%cB" % c, "1.2345", aci=k + 1)
+                     for k, c in enumerate((0x01, 0x0B, 0x0C, 0x1A, 0x1B, 0x1F))] +
+        [line(60, ["40"], aci=1)], "control_bytes.dxf")
+    reference("control_bytes.dxf")
+
+# The drawing without handles of left_out.dxf with its lines ended by CR LF:
+# GDAL's messages name the same lines.
+if make("left_out"):
+    with open("left_out.dxf", newline="") as source, open("left_out_crlf.dxf", "w", newline="") as out:
+        out.write(source.read().replace("\n", "\r\n"))
+    dump("left_out_crlf.dxf")
+    ogrinfo("left_out_crlf.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
