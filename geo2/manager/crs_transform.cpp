@@ -1928,6 +1928,25 @@ bool CrsTransform::BuildFromManagers()
     ballpark_ = false;
     source_choice_ = completion_choice();
     target_choice_ = completion_choice();
+    // A datum on the WGS 84 ellipsoid that the dataset shifts to WGS 84
+    // (NGN, VN-2000) is not WGS 84 itself, whatever its ellipsoid is called:
+    // its completion applies the shift, toward WGS 84's own record.
+    std::vector<CrsEndpoint*> apart_from_wgs84;
+    for (CrsEndpoint* e : {source.get(), target.get()}) {
+        const int64_t base = base_code(*e);
+        if (!e->is_wgs84 || !e->manager || !registry || base == 0 || base == 4326 || IsWgs84EquivalentCode(base) ||
+            e->has_transformation)
+            continue;
+        int64_t area = area_code(*e);
+        if (area == 0)
+            area = user_defined_area_code;
+        const registry_lock lock(*registry.mutex);
+        std::string version;
+        if (registry.registry->find_transformation(base, 4326, area, 1, version) != 0) {
+            e->is_wgs84 = false;
+            apart_from_wgs84.push_back(e);
+        }
+    }
     if (source->manager && target->manager && !JoinPairOverManagers()) {
         const bool source_wgs84 = source->is_wgs84 || IsWgs84EquivalentCode(base_code(*source));
         const bool target_wgs84 = target->is_wgs84 || IsWgs84EquivalentCode(base_code(*target));
@@ -1935,6 +1954,9 @@ bool CrsTransform::BuildFromManagers()
             CompleteEndpoint(*source, geoid_store, target_wgs84);
         if (!target->is_wgs84)
             CompleteEndpoint(*target, geoid_store, source_wgs84);
+        for (CrsEndpoint* e : apart_from_wgs84)
+            if (e->manager->find_other_datum_by_name("WGS 84", e->manager->datum_index(e->datum_name)))
+                e->wgs84_datum_name = "WGS 84";
         bool pivot_made = false;
         bool shared = false;
         std::string pivot_datum;

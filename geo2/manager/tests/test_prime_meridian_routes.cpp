@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -50,26 +49,10 @@ std::map<std::string, reference_row> reference_rows()
     return rows;
 }
 
-std::unique_ptr<g::CrsEntry> entry_of(const std::string& definition)
-{
-    if (definition.rfind("EPSG:", 0) == 0) {
-        auto e = std::make_unique<g::CrsEntry>(mgrtest::guarded_registry());
-        e->SetUpFromEpsg(std::atoi(definition.c_str() + 5));
-        return e;
-    }
-    return std::make_unique<g::CrsEntry>(mgrtest::guarded_registry(), definition);
-}
-
-// Metres between two results: plain for a projected target, on the WGS 84
-// semi-major axis for degrees.
+// Metres between two results: plain for a projected target.
 double metres_apart(bool projected, double x1, double y1, double x2, double y2)
 {
-    if (projected)
-        return std::hypot(x1 - x2, y1 - y2);
-    constexpr double radians_per_degree = 0.017453292519943295;
-    constexpr double a = 6378137.0;
-    const double east = std::remainder(x1 - x2, 360.0) * radians_per_degree * a * std::cos(y2 * radians_per_degree);
-    return std::hypot(east, (y1 - y2) * radians_per_degree * a);
+    return projected ? std::hypot(x1 - x2, y1 - y2) : mgrtest::metres_apart_in_degrees(x1, y1, x2, y2);
 }
 
 struct meridian_case {
@@ -122,17 +105,16 @@ TEST_F(PrimeMeridianRoutes, MeridianAndShiftOnBothRoutes)
         const auto found = rows.find(c.name);
         ASSERT_NE(found, rows.end());
         const reference_row& r = found->second;
-        const auto source = entry_of(r.source);
-        const auto target = entry_of(r.target);
+        const auto source = mgrtest::entry_of_definition(r.source);
+        const auto target = mgrtest::entry_of_definition(r.target);
         ASSERT_TRUE(source->ok) << source->message;
         ASSERT_TRUE(target->ok) << target->message;
         for (int route = 0; route < 2; ++route) {
             SCOPED_TRACE(mgrtest::route_name(route));
-            const auto t = mgrtest::on_route(source.get(), target.get(), route);
-            ASSERT_TRUE(t->valid) << t->message;
             double x = r.x;
             double y = r.y;
-            t->Transform2D(x, y);
+            const auto t = mgrtest::moved_on_route(source.get(), target.get(), route, x, y);
+            ASSERT_TRUE(t->valid) << t->message;
             EXPECT_EQ(t->Status(), 0) << t->point_message;
             EXPECT_EQ(t->point_message, "");
             EXPECT_LE(metres_apart(target->projected, x, y, r.u, r.v), c.within)
@@ -148,10 +130,10 @@ TEST_F(PrimeMeridianRoutes, EsriTextMovesAsItsCode)
     const std::map<std::string, reference_row> rows = reference_rows();
     const reference_row& esri = rows.at("ntf_lambert_ii_to_lambert_93");
     const reference_row& coded = rows.at("ntf_lambert_ii_to_lambert_93_by_code");
-    const auto esri_source = entry_of(esri.source);
-    const auto esri_target = entry_of(esri.target);
-    const auto code_source = entry_of(coded.source);
-    const auto code_target = entry_of(coded.target);
+    const auto esri_source = mgrtest::entry_of_definition(esri.source);
+    const auto esri_target = mgrtest::entry_of_definition(esri.target);
+    const auto code_source = mgrtest::entry_of_definition(coded.source);
+    const auto code_target = mgrtest::entry_of_definition(coded.target);
     for (int route = 0; route < 2; ++route) {
         SCOPED_TRACE(mgrtest::route_name(route));
         const auto by_text = mgrtest::on_route(esri_source.get(), esri_target.get(), route);
