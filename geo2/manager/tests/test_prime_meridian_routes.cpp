@@ -6,6 +6,8 @@
 // the meridian is turned and the datum shifted on both routes, with status 0.
 #include "geo2/manager/crs_transform.h"
 
+#include "geo2/manager/process_transform_manager.h"
+#include "geo2/manager/tests/catalogue_test_support.h"
 #include "geo2/manager/tests/crs_transform_fixture.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,32 @@ TEST_F(PrimeMeridianRoutes, EsriTextMovesAsItsCode)
         by_code->Transform2D(x2, y2);
         EXPECT_NEAR(x1, x2, 1e-3);
         EXPECT_NEAR(y1, y2, 1e-3);
+    }
+}
+
+// The texts of a French user's .prj files, registered in one transform
+// manager in either order (its catalogue brings them into its own form): the
+// Paris meridian is turned (NTF to WGS 84 (1) beside PROJ's grid: 0.67 m).
+TEST_F(PrimeMeridianRoutes, RegisteredEsriTextsKeepTheMeridian)
+{
+    const std::map<std::string, reference_row> rows = reference_rows();
+    const reference_row& r = rows.at("ntf_lambert_ii_to_lambert_93");
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order == 0 ? "source first" : "target first");
+        cattest::temporary_folder folder;
+        const auto catalogue = cattest::make_catalogue(folder);
+        g::TransformManager manager(mgrtest::guarded_registry(), nullptr, catalogue.get());
+        g::CrsHandle from;
+        g::CrsHandle to;
+        ASSERT_TRUE(order == 0 ? manager.RegisterCrs(r.source, from) && manager.RegisterCrs(r.target, to)
+                               : manager.RegisterCrs(r.target, to) && manager.RegisterCrs(r.source, from));
+        g::CrsTransform* t = manager.GetTransform(from, to);
+        ASSERT_NE(t, nullptr);
+        double x = r.x;
+        double y = r.y;
+        t->Transform2D(x, y);
+        EXPECT_EQ(t->Status(), 0) << t->point_message;
+        EXPECT_LE(std::hypot(x - r.u, y - r.v), 0.7) << "(" << x << ", " << y << ")";
     }
 }
 
