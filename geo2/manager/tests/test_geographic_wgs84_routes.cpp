@@ -126,7 +126,7 @@ protected:
             const bool bounded = r.target == 4326 && known != differences_from_proj.end();
             const auto coded_source = bounded && form != 'C' ? entry_of(r.source, 'C') : nullptr;
             double on_route[2][2] = {};
-            bool unflagged[2] = {};
+            int status_on[2] = {-1, -2};
             for (int route = 0; route < 2; ++route) {
                 SCOPED_TRACE(mgrtest::route_name(route));
                 double x = r.x;
@@ -134,6 +134,9 @@ protected:
                 const auto t = mgrtest::moved_on_route(source.get(), target.get(), route, x, y);
                 ASSERT_TRUE(t->valid) << t->message;
                 const int status = t->Status();
+                status_on[route] = status;
+                on_route[route][0] = x;
+                on_route[route][1] = y;
                 if (status == g::CrsTransform::outside_area_status || status == g::CrsTransform::ballpark_status) {
                     EXPECT_NE(t->point_message, "");
                     ++flagged;
@@ -141,9 +144,6 @@ protected:
                 }
                 ASSERT_EQ(status, 0) << t->point_message;
                 ++moved;
-                unflagged[route] = true;
-                on_route[route][0] = x;
-                on_route[route][1] = y;
                 const double apart = mgrtest::metres_apart_in_degrees(x, y, r.lon, r.lat);
                 EXPECT_LE(apart, bounded ? std::max(known->second, 1e-3) : 1e-3)
                     << "(" << x << ", " << y << "), cs2cs (" << r.lon << ", " << r.lat << ")";
@@ -156,7 +156,9 @@ protected:
                         << "(" << x << ", " << y << "), by code (" << u << ", " << v << ")";
                 }
             }
-            if (unflagged[0] && unflagged[1]) {
+            // Flagged alike or not at all, the two routes put the point in
+            // one place (a ballpark's zero shift too).
+            if (status_on[0] == status_on[1]) {
                 const auto parted = routes_apart.find(r.source);
                 EXPECT_LE(mgrtest::metres_apart_in_degrees(on_route[0][0], on_route[0][1], on_route[1][0],
                                                            on_route[1][1]),
