@@ -100,9 +100,10 @@ const std::map<int, double> differences_from_proj = {
     {5340, 0.74}, {5365, 0.36}, {6892, 1.6}, {7373, 1.4}, {8351, 0.0059},
 };
 
-// The pairs whose two routes part: DHDN over the managers takes BETA2007
-// toward ETRS89 and then WGS 84 (0.6 m); Greek and Anguilla 1957 reach WGS
-// 84 by geographic offsets, which the EPSG path does not apply (status 7).
+// The pairs whose two routes part: DHDN takes the BETA2007 grid (15949) on
+// the EPSG path and the Helmert 1777 over the managers (0.6 m); Greek and
+// Anguilla 1957 reach WGS 84 by geographic offsets, which the EPSG path does
+// not apply (status 7).
 const std::map<int, double> routes_apart = {{4314, 0.66}, {4120, 200}, {4600, 630}};
 
 class GeographicWgs84Routes : public mgrtest::crs_transform_fixture {

@@ -58,10 +58,10 @@ def run(args, stdin=""):
     return subprocess.run(args, input=stdin, capture_output=True, text=True).stdout
 
 
-def definition(spec):
-    if spec.startswith("E") and spec[1:].isdigit():
-        return run(["projinfo", "-o", "WKT1_ESRI", "--single-line", "-q", "EPSG:" + spec[1:]]).strip()
-    return spec
+def definition(given):
+    if given.startswith("E") and given[1:].isdigit():
+        return run(["projinfo", "-o", "WKT1_ESRI", "--single-line", "-q", "EPSG:" + given[1:]]).strip()
+    return given
 
 
 def north_first(text):
@@ -75,8 +75,8 @@ def north_first(text):
 def main():
     print("# name, x y (source unit), cs2cs x' y', source, target (tab-separated): make_prime_meridian_reference.py, "
           "PROJ 9.1.1 projinfo and cs2cs")
-    for name, source_spec, target_spec, (x, y), unit in CASES:
-        source, target = definition(source_spec), definition(target_spec)
+    for name, source_name, target_name, (x, y), unit in CASES:
+        source, target = definition(source_name), definition(target_name)
         u, v = (x * unit, y * unit) if unit else (x, y)
         point = "%.10f %.10f\n" % ((v, u) if north_first(source) else (u, v))
         for options in ([], ["--authority", "EPSG"]):
