@@ -344,6 +344,15 @@ int32_t coordinate_manager::find_other_datum_index_containing(const std::vector<
     return -1;
 }
 
+int32_t coordinate_manager::find_greenwich_datum_index_containing(const std::vector<std::string>& words) const
+{
+    for (size_t i = 0; i < datums_.size(); ++i)
+        if (datums_[i].meridian().longitude() == 0.0 &&
+            (has_all_words(datums_[i].name(), words) || has_all_words(ellipsoid_name(datums_[i]), words)))
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
 const geodetic_datum* coordinate_manager::datum_containing(const std::vector<std::string>& words,
                                                            int32_t excluded) const
 {

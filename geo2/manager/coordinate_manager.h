@@ -109,6 +109,9 @@ public:
     const geodetic_datum* find_other_datum_by_name(const std::string& name, int32_t excluded) const;
     int32_t find_datum_index_containing(const std::vector<std::string>& words) const;
     int32_t find_other_datum_index_containing(const std::vector<std::string>& words, int32_t excluded) const;
+    // The first datum with the words on the Greenwich meridian: WGS 84, ITRF
+    // and the GRS 80 reference are never records on another meridian.
+    int32_t find_greenwich_datum_index_containing(const std::vector<std::string>& words) const;
     const geodetic_datum* find_datum_containing(const std::vector<std::string>& words) const;
     const geodetic_datum* find_other_datum_containing(const std::vector<std::string>& words, int32_t excluded) const;
     int32_t count_datums_containing(const std::vector<std::string>& words) const;

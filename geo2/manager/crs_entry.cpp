@@ -564,13 +564,18 @@ double PrimeMeridianDegreesOfTree(predefined::guarded_registry registry, const w
     const wkt::wkt_object* primem = geogcs ? geogcs->find_child("PRIMEM") : nullptr;
     if (!primem)
         return 0.0;
+    // The registry's value where the text's is it rounded (ESRI's Paris,
+    // 2.33722917); a text that gives another value (PROJ's Madrid, -3.687375,
+    // where the dataset's is -3.68793889) holds its own, as its manager does.
+    const double given = primem->value_as_double(1);
     if (registry) {
         const registry_lock lock(*registry.mutex);
         datum_meridian meridian;
-        if (registry.registry->prime_meridian_by_code(wkt::authority_code(primem), primem->name(), meridian))
+        if (registry.registry->prime_meridian_by_code(wkt::authority_code(primem), primem->name(), meridian) &&
+            std::fabs(meridian.longitude() * degrees_per_radian - given) < 1e-6)
             return meridian.longitude() * degrees_per_radian;
     }
-    return primem->value_as_double(1);
+    return given;
 }
 
 double CrsEntry::PrimeMeridianOfTree() const { return PrimeMeridianDegreesOfTree(registry, wkt.get()); }

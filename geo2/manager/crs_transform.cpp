@@ -116,7 +116,10 @@ std::string adopt_completion_name(wkt::wkt_object& endpoint_tree, const std::str
 {
     wkt::wkt_object* crs = endpoint_tree.child_count() > 0 ? endpoint_tree.child(0) : nullptr;
     wkt::wkt_object* own = crs ? crs->find("GEOGCS") : nullptr;
-    if (!own || base == 0 || wkt::authority_code(own) != base)
+    // A GEOGCS without AUTHORITY (ESRI's texts) is the base it was
+    // identified as.
+    const int64_t own_code = own ? wkt::authority_code(own) : 0;
+    if (!own || base == 0 || (own_code != base && own_code != 0))
         return {};
     const wkt::wkt_object parsed(completion);
     const auto named = [&](auto& self, const wkt::wkt_object& node) -> std::string {
@@ -1280,9 +1283,16 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             have_step = BuildFromNode(zero.child(0), source.get(), done, true);
         if (have_step) {
             used = 100;
-            // No transformation of the dataset: the zero shift is a ballpark.
-            ballpark_ = true;
-            unlinked_datum_ = (source->is_wgs84 ? target : source)->datum_name;
+            // No transformation of the dataset: the zero shift is a ballpark,
+            // except from WGS 84 itself on another prime meridian (taken for
+            // WGS 84 on Greenwich), where it is exact.
+            const CrsEndpoint& end = source->is_wgs84 ? *target : *source;
+            const bool wgs84_elsewhere =
+                end.prime_meridian != 0.0 && end.manager &&
+                end.manager->find_datum_index_containing({"WGS", "84"}) == end.manager->find_current_datum_index();
+            ballpark_ = !wgs84_elsewhere;
+            if (ballpark_)
+                unlinked_datum_ = end.datum_name;
         }
     }
     if (!have_step)
@@ -1625,8 +1635,14 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
             unlinked_datum_ = endpoint.datum_name;
         return endpoint.manager->initialized();
     }
-    if (const std::string name = adopt_completion_name(*endpoint.wkt, text, base); !name.empty())
-        endpoint.datum_name = name;
+    // A GEOGCS named as the other end's holds it (ESRI's GEOGCS beside its
+    // PROJCS): the points meet on it, under the name both give it.
+    const wkt::wkt_object* own = endpoint.wkt->child_count() > 0 ? endpoint.wkt->child(0)->find("GEOGCS") : nullptr;
+    const bool met_by_name = own && wkt::authority_code(own) == 0 && other && other->manager &&
+                             other->manager->find_datum_by_name(endpoint.datum_name);
+    if (!met_by_name)
+        if (const std::string name = adopt_completion_name(*endpoint.wkt, text, base); !name.empty())
+            endpoint.datum_name = name;
     completion_choice& choice = ChoiceOf(endpoint);
     choice = completion_choice();
     LoadBox(boxed, choice.box, choice.name);
@@ -1774,6 +1790,22 @@ bool CrsTransform::JoinPairOverManagers()
     if (sb == 0 || tb == 0 || sb == tb || sb == 4326 || tb == 4326 ||
         (IsWgs84EquivalentCode(sb) && IsWgs84EquivalentCode(tb)))
         return false;
+    // One datum on two prime meridians (Lisbon (Lisbon) and Lisbon): a zero
+    // shift between the two bases turns the meridian and nothing else, where
+    // a transformation to WGS 84 and back moves the point by its inverse's
+    // error (1.5 mm).
+    std::string rotation;
+    {
+        const registry_lock lock(*registry.mutex);
+        epsg_registry& epsg = *registry.registry;
+        const auto& twins = epsg.rotation_target_table();
+        const auto s = twins.find(sb);
+        const auto t = twins.find(tb);
+        if ((s != twins.end() && s->second == tb) || (t != twins.end() && t->second == sb))
+            rotation = epsg.transformation_chain_wkt(0, sb, tb, nullptr);
+    }
+    if (!rotation.empty())
+        return JoinOverManagers(rotation);
     int64_t area = area_;
     if (area == 0)
         area = target->projected || !source->projected ? area_code(*target) : area_code(*source);
@@ -1823,7 +1855,20 @@ bool CrsTransform::JoinPairOverManagers()
             LoadBox(grid, pair_box_, pair_name_);
         if (!pair_steps_.empty() || grid != 0)
             return false;
-        between = TransformationText(best);
+        // Found through a base's Greenwich twin (NTF (Paris) by NTF's
+        // 1276): written from the base itself, so that its manager links its
+        // own datum and turns its meridian.
+        const registry_lock lock(*registry.mutex);
+        epsg_registry& epsg = *registry.registry;
+        const auto twin_of = [&epsg](int64_t base) -> int64_t {
+            const auto twin = epsg.rotation_target_table().find(base);
+            return twin != epsg.rotation_target_table().end() ? twin->second : 0;
+        };
+        const int64_t source_twin = twin_of(sb);
+        const int64_t target_twin = twin_of(tb);
+        if (source_twin != 0 && target_twin != 0)
+            return false;
+        between = epsg.transformation_wkt_by_code(best, 0, nullptr, source_twin != 0 ? source_twin : target_twin);
     }
 
     coordinate_manager working;
@@ -1851,13 +1896,31 @@ bool CrsTransform::JoinOverManagers(const std::string& between)
     if (worker.is_wgs84 || !worker.wkt)
         return false;
     const wkt::wkt_object kept = *worker.wkt;
+    const wkt::wkt_object kept_other = other.wkt ? *other.wkt : wkt::wkt_object();
+    const std::string kept_names[2] = {worker.datum_name, other.datum_name};
+    // Ends named in another style (ESRI's GCS_CH1903) take the names the
+    // text gives their bases, as a completion does.
+    if (const std::string name = adopt_completion_name(*worker.wkt, between, base_code(worker)); !name.empty())
+        worker.datum_name = name;
+    bool other_renamed = false;
+    if (!other.is_wgs84 && other.wkt)
+        if (const std::string name = adopt_completion_name(*other.wkt, between, base_code(other)); !name.empty()) {
+            other.datum_name = name;
+            other_renamed = other.InitCoordinateManager(false);
+        }
     const wkt::wkt_object parsed(between);
     for (const wkt::wkt_object& node : parsed.children())
         worker.wkt->add_child(node);
     if (!worker.InitCoordinateManager(false) || !worker.manager || !worker.manager->initialized() ||
         !worker.manager->find_datum_by_name(other.datum_name)) {
         *worker.wkt = kept;
+        worker.datum_name = kept_names[0];
         worker.InitCoordinateManager(false);
+        if (other_renamed) {
+            *other.wkt = kept_other;
+            other.datum_name = kept_names[1];
+            other.InitCoordinateManager(false);
+        }
         return false;
     }
     worker.wgs84_datum_name = other.datum_name;
@@ -1908,6 +1971,25 @@ bool CrsTransform::BuildFromManagers()
     ballpark_ = false;
     source_choice_ = completion_choice();
     target_choice_ = completion_choice();
+    // A datum on the WGS 84 ellipsoid that the dataset shifts to WGS 84
+    // (NGN, VN-2000) is not WGS 84 itself, whatever its ellipsoid is called:
+    // its completion applies the shift, toward WGS 84's own record.
+    std::vector<CrsEndpoint*> apart_from_wgs84;
+    for (CrsEndpoint* e : {source.get(), target.get()}) {
+        const int64_t base = base_code(*e);
+        if (!e->is_wgs84 || !e->manager || !registry || base == 0 || base == 4326 || IsWgs84EquivalentCode(base) ||
+            e->has_transformation)
+            continue;
+        int64_t area = area_code(*e);
+        if (area == 0)
+            area = user_defined_area_code;
+        const registry_lock lock(*registry.mutex);
+        std::string version;
+        if (registry.registry->find_transformation(base, 4326, area, 1, version) != 0) {
+            e->is_wgs84 = false;
+            apart_from_wgs84.push_back(e);
+        }
+    }
     if (source->manager && target->manager && !JoinPairOverManagers()) {
         const bool source_wgs84 = source->is_wgs84 || IsWgs84EquivalentCode(base_code(*source));
         const bool target_wgs84 = target->is_wgs84 || IsWgs84EquivalentCode(base_code(*target));
@@ -1915,6 +1997,9 @@ bool CrsTransform::BuildFromManagers()
             CompleteEndpoint(*source, geoid_store, target_wgs84);
         if (!target->is_wgs84)
             CompleteEndpoint(*target, geoid_store, source_wgs84);
+        for (CrsEndpoint* e : apart_from_wgs84)
+            if (e->manager->find_other_datum_by_name("WGS 84", e->manager->datum_index(e->datum_name)))
+                e->wgs84_datum_name = "WGS 84";
         bool pivot_made = false;
         bool shared = false;
         std::string pivot_datum;

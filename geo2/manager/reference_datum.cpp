@@ -48,9 +48,9 @@ int32_t coordinate_manager::find_wgs84_datum_index(bool allow_itrf) const
 {
     if (wgs84_index_ != -1)
         return wgs84_index_;
-    int32_t index = find_datum_index_containing({"WGS", "84"});
+    int32_t index = find_greenwich_datum_index_containing({"WGS", "84"});
     if (index < 0 && allow_itrf)
-        index = find_datum_index_containing({"ITRF"});
+        index = find_greenwich_datum_index_containing({"ITRF"});
     return index;
 }
 
@@ -77,10 +77,10 @@ void coordinate_manager::set_reference_unconditionally(int32_t kind, int32_t ind
 int32_t coordinate_manager::find_wgs84_datum(bool allow_itrf)
 {
     if (wgs84_index_ == -1) {
-        wgs84_index_ = find_datum_index_containing({"WGS", "84"});
+        wgs84_index_ = find_greenwich_datum_index_containing({"WGS", "84"});
         apply_reference_rule(reference_named, wgs84_index_);
         if (wgs84_index_ == -1 && allow_itrf) {
-            wgs84_index_ = find_datum_index_containing({"ITRF"});
+            wgs84_index_ = find_greenwich_datum_index_containing({"ITRF"});
             apply_reference_rule(reference_itrf, wgs84_index_);
         }
     }
@@ -89,8 +89,8 @@ int32_t coordinate_manager::find_wgs84_datum(bool allow_itrf)
 
 int32_t coordinate_manager::find_grs80_datum(bool allow_itrf) const
 {
-    const int32_t index = find_datum_index_containing({"GRS", "80"});
-    return index < 0 && allow_itrf ? find_datum_index_containing({"ITRF"}) : index;
+    const int32_t index = find_greenwich_datum_index_containing({"GRS", "80"});
+    return index < 0 && allow_itrf ? find_greenwich_datum_index_containing({"ITRF"}) : index;
 }
 
 bool coordinate_manager::update_wgs84_index(bool allow_itrf)
@@ -281,7 +281,7 @@ int32_t coordinate_manager::update_epochs(double epoch)
 
 void coordinate_manager::link_wgs84_by_ellipsoid()
 {
-    const int32_t w = find_datum_index_containing({"WGS", "84"});
+    const int32_t w = find_greenwich_datum_index_containing({"WGS", "84"});
     if (w < 0 || find_transformation_index_containing({"WGS", "84"}) >= 0 || datums_.size() <= 2)
         return;
     wgs84_index_ = w;

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace mgrtest {
 
@@ -55,6 +58,38 @@ inline std::unique_ptr<Hvl::geo2::CrsTransform> on_route(const Hvl::geo2::CrsEnt
     if (route == 1 && t->valid)
         over_managers(*t);
     return t;
+}
+
+// The transform of the pair on that route with the point moved by it
+// (left as it is when the transform is not valid).
+inline std::unique_ptr<Hvl::geo2::CrsTransform> moved_on_route(const Hvl::geo2::CrsEntry* from,
+                                                               const Hvl::geo2::CrsEntry* to, int route, double& x,
+                                                               double& y)
+{
+    auto t = on_route(from, to, route);
+    if (t->valid)
+        t->Transform2D(x, y);
+    return t;
+}
+
+// An entry from "EPSG:<code>" or from a WKT text.
+inline std::unique_ptr<Hvl::geo2::CrsEntry> entry_of_definition(const std::string& definition)
+{
+    if (definition.rfind("EPSG:", 0) == 0) {
+        auto e = std::make_unique<Hvl::geo2::CrsEntry>(guarded_registry());
+        e->SetUpFromEpsg(std::atoi(definition.c_str() + 5));
+        return e;
+    }
+    return std::make_unique<Hvl::geo2::CrsEntry>(guarded_registry(), definition);
+}
+
+// Metres between two positions in degrees, on the WGS 84 semi-major axis.
+inline double metres_apart_in_degrees(double lon1, double lat1, double lon2, double lat2)
+{
+    constexpr double radians_per_degree = 0.017453292519943295;
+    constexpr double a = 6378137.0;
+    const double east = std::remainder(lon1 - lon2, 360.0) * radians_per_degree * a * std::cos(lat2 * radians_per_degree);
+    return std::hypot(east, (lat1 - lat2) * radians_per_degree * a);
 }
 
 } // namespace mgrtest

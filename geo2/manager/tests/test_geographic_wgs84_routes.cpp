@@ -1,0 +1,181 @@
+// Every geographic CRS of the EPSG dataset that an operation joins to WGS
+// 84, and every one on a prime meridian other than Greenwich, as its EPSG
+// code, as PROJ's WKT1_GDAL and as its WKT1_ESRI text, moved at the centre
+// of its area of use toward EPSG:4326 and (another meridian) toward the
+// Greenwich CRS of its datum in the same form, on the route the build
+// chooses and over the two coordinate managers, against cs2cs
+// (tests/data/geographic_wgs84_reference.txt,
+// make_geographic_wgs84_reference.py): within 1 mm, or flagged as outside
+// the area of use (6) or a ballpark (7) with the message saying so. Toward
+// the Greenwich CRS every row holds that; toward WGS 84 the pairs where the
+// transformation taken is not PROJ's at that point are bounded by their
+// difference below, and there each text moves as the code does.
+#include "geo2/manager/crs_transform.h"
+
+#include "geo2/manager/tests/crs_transform_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace geographic_wgs84_routes {
+
+namespace g = Hvl::geo2;
+
+struct reference_row {
+    int source = 0, target = 0;
+    char form = 'C'; // C the EPSG code, G WKT1_GDAL, E WKT1_ESRI
+    double x = 0.0, y = 0.0;
+    double lon = 0.0, lat = 0.0;
+    bool moved = false;
+};
+
+struct reference_file {
+    std::map<std::pair<int, char>, std::string> texts;
+    std::vector<reference_row> rows;
+};
+
+const reference_file& reference()
+{
+    static const reference_file file = [] {
+        reference_file f;
+        std::ifstream in(mgrtest::data_path("geographic_wgs84_reference.txt"));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> fields;
+            std::istringstream split(line);
+            for (std::string field; std::getline(split, field, '\t');)
+                fields.push_back(field);
+            if (fields.size() == 4 && fields[0] == "T") {
+                f.texts[{std::atoi(fields[1].c_str()), fields[2][0]}] = fields[3];
+            } else if (fields.size() >= 6 && fields[0] == "P") {
+                reference_row r;
+                r.source = std::atoi(fields[1].c_str());
+                r.target = std::atoi(fields[2].c_str());
+                r.form = fields[3][0];
+                std::istringstream(fields[4]) >> r.x >> r.y;
+                r.moved = fields[5] != "-";
+                if (r.moved)
+                    std::istringstream(fields[5]) >> r.lon >> r.lat;
+                f.rows.push_back(r);
+            }
+        }
+        return f;
+    }();
+    return file;
+}
+
+// The CRS in the row's form; the target EPSG:4326 always by its code.
+std::unique_ptr<g::CrsEntry> entry_of(int code, char form)
+{
+    if (form == 'C' || code == 4326)
+        return mgrtest::entry_of_definition("EPSG:" + std::to_string(code));
+    const auto text = reference().texts.find({code, form});
+    return text != reference().texts.end() ? mgrtest::entry_of_definition(text->second) : nullptr;
+}
+
+// Metres from cs2cs toward WGS 84 where the transformation taken differs
+// from PROJ 9.1's at the point (its newer dataset, its per-point choice by
+// polygon, proj-data grids such as CHENYX06 and ntf_r93, PROJ's ballpark at
+// sea where we shift: 4806, 4280, 4727) or a Helmert with rotations of
+// arc-seconds (the 1-7 mm rows: 4312's EPSG:1618, 4273's 1654). By source.
+const std::map<int, double> differences_from_proj = {
+    {3906, 2}, {4120, 200}, {4124, 0.038}, {4127, 24}, {4134, 0.0023}, {4141, 11}, {4149, 0.24},
+    {4156, 2.4}, {4161, 290}, {4168, 1.9}, {4181, 0.016}, {4191, 0.0012}, {4200, 0.26}, {4201, 3.3},
+    {4209, 5.8}, {4216, 0.0029}, {4218, 0.76}, {4220, 370}, {4225, 0.83}, {4240, 210}, {4242, 0.007},
+    {4247, 5.4}, {4273, 0.0065}, {4275, 0.9}, {4280, 280}, {4284, 2.8}, {4289, 12}, {4298, 1.7},
+    {4312, 0.0026}, {4313, 0.029}, {4314, 0.66}, {4319, 0.031}, {4600, 630}, {4617, 1.4}, {4618, 0.83},
+    {4625, 0.0014}, {4633, 0.039}, {4641, 0.69}, {4643, 0.013}, {4658, 2.1}, {4660, 0.098}, {4662, 0.29},
+    {4663, 0.0036}, {4665, 0.14}, {4666, 0.0023}, {4682, 0.042}, {4683, 0.0014}, {4688, 0.31},
+    {4713, 3.9}, {4723, 0.0076}, {4727, 1200}, {4801, 0.24}, {4802, 1}, {4806, 80}, {4807, 0.9},
+    {4808, 280}, {4817, 0.0065}, {4818, 2.4}, {4904, 0.0023}, {5228, 0.0027}, {5229, 0.0027},
+    {5340, 0.74}, {5365, 0.36}, {6892, 1.6}, {7373, 1.4}, {8351, 0.0059},
+};
+
+// The pairs whose two routes part: DHDN takes the BETA2007 grid (15949) on
+// the EPSG path and the Helmert 1777 over the managers (0.6 m); Greek and
+// Anguilla 1957 reach WGS 84 by geographic offsets, which the EPSG path does
+// not apply (status 7).
+const std::map<int, double> routes_apart = {{4314, 0.66}, {4120, 200}, {4600, 630}};
+
+class GeographicWgs84Routes : public mgrtest::crs_transform_fixture {
+protected:
+    // The rows of one form, each on both routes: within 1 mm of cs2cs or
+    // flagged, else within the pair's bound and, as a text, where its code
+    // puts the point on the same route.
+    void check_form(char form)
+    {
+        int moved = 0;
+        int flagged = 0;
+        for (const reference_row& r : reference().rows) {
+            if (r.form != form || !r.moved)
+                continue;
+            SCOPED_TRACE(std::to_string(r.source) + " -> " + std::to_string(r.target) + " as " + form);
+            const auto source = entry_of(r.source, form);
+            const auto target = entry_of(r.target, form);
+            ASSERT_TRUE(source && source->ok) << (source ? source->message : "no text");
+            ASSERT_TRUE(target && target->ok) << (target ? target->message : "no text");
+            const auto known = differences_from_proj.find(r.source);
+            const bool bounded = r.target == 4326 && known != differences_from_proj.end();
+            const auto coded_source = bounded && form != 'C' ? entry_of(r.source, 'C') : nullptr;
+            double on_route[2][2] = {};
+            int status_on[2] = {-1, -2};
+            for (int route = 0; route < 2; ++route) {
+                SCOPED_TRACE(mgrtest::route_name(route));
+                double x = r.x;
+                double y = r.y;
+                const auto t = mgrtest::moved_on_route(source.get(), target.get(), route, x, y);
+                ASSERT_TRUE(t->valid) << t->message;
+                const int status = t->Status();
+                status_on[route] = status;
+                on_route[route][0] = x;
+                on_route[route][1] = y;
+                if (status == g::CrsTransform::outside_area_status || status == g::CrsTransform::ballpark_status) {
+                    EXPECT_NE(t->point_message, "");
+                    ++flagged;
+                    continue;
+                }
+                ASSERT_EQ(status, 0) << t->point_message;
+                ++moved;
+                const double apart = mgrtest::metres_apart_in_degrees(x, y, r.lon, r.lat);
+                EXPECT_LE(apart, bounded ? std::max(known->second, 1e-3) : 1e-3)
+                    << "(" << x << ", " << y << "), cs2cs (" << r.lon << ", " << r.lat << ")";
+                if (coded_source && apart > 1e-3) {
+                    const auto by_code = mgrtest::on_route(coded_source.get(), target.get(), route);
+                    double u = r.x;
+                    double v = r.y;
+                    by_code->Transform2D(u, v);
+                    EXPECT_LE(mgrtest::metres_apart_in_degrees(x, y, u, v), 1e-3)
+                        << "(" << x << ", " << y << "), by code (" << u << ", " << v << ")";
+                }
+            }
+            // Flagged alike or not at all, the two routes put the point in
+            // one place (a ballpark's zero shift too).
+            if (status_on[0] == status_on[1]) {
+                const auto parted = routes_apart.find(r.source);
+                EXPECT_LE(mgrtest::metres_apart_in_degrees(on_route[0][0], on_route[0][1], on_route[1][0],
+                                                           on_route[1][1]),
+                          parted != routes_apart.end() ? parted->second : 1e-3);
+            }
+        }
+        // Most rows move, unflagged.
+        EXPECT_GT(moved, 4 * flagged);
+        EXPECT_GE(moved + flagged, 2 * 380);
+    }
+};
+
+TEST_F(GeographicWgs84Routes, ByEpsgCode) { check_form('C'); }
+
+TEST_F(GeographicWgs84Routes, AsWkt1Gdal) { check_form('G'); }
+
+TEST_F(GeographicWgs84Routes, AsWkt1Esri) { check_form('E'); }
+
+} // namespace geographic_wgs84_routes
