@@ -1,0 +1,191 @@
+// What each family of DXF entities gives of itself in its own groups, which
+// GDAL's features lack or round: the colour number and true colour (62,
+// 420), the handle (5), a POLYLINE's flags and elevation, the plane
+// (210..230), a TEXT's, MTEXT's or ATTDEF's height and angle (an MTEXT's
+// direction 11/21), an MLEADER's text height (41 of its context data), and
+// whether GDAL makes several features of it (a dimension, a leader, an
+// array insert). The scan (dxf_scan.cpp) hands each entity's groups here.
+#include "dtm/exchange/drawing_exchange_internal.h"
+
+#include <charconv>
+#include <climits>
+#include <utility>
+
+namespace dtm_exchange::detail
+{
+
+namespace
+{
+
+// A group value that must be a whole number: blanks around it, nothing else.
+std::optional<long long> WholeNumber(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+DxfKind KindOf(std::string_view type)
+{
+    static const std::pair<const char*, DxfKind> kinds[] = {
+        {"POINT", DxfKind::Point},         {"INSERT", DxfKind::Insert},
+        {"TEXT", DxfKind::Text},           {"MTEXT", DxfKind::Mtext},
+        {"ATTDEF", DxfKind::Attdef},       {"POLYLINE", DxfKind::Polyline},
+        {"ARC", DxfKind::Arc},             {"SPLINE", DxfKind::Spline},
+        {"DIMENSION", DxfKind::Dimension}, {"ARC_DIMENSION", DxfKind::ArcDimension},
+        {"LEADER", DxfKind::Leader},       {"MLEADER", DxfKind::Mleader},
+        {"MULTILEADER", DxfKind::Mleader},
+    };
+    for (const auto& [name, kind] : kinds)
+        if (SameLetters(type, name))
+            return kind;
+    return DxfKind::Other;
+}
+
+double Number(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+} // namespace
+
+bool DxfColour::Take(long code, std::string_view value)
+{
+    if (code != 62 && code != 420)
+        return false;
+    const auto n = WholeNumber(value);
+    if (code == 62) {
+        const bool ok = n && *n >= -257 && *n <= 257;
+        aci = static_cast<std::int16_t>(ok ? *n : 256);
+        unreadable = unreadable || !ok;
+    } else if (n && *n >= INT32_MIN && *n <= UINT32_MAX) {
+        rgb = static_cast<std::uint32_t>(*n) & 0xFFFFFFu;
+    } else {
+        rgb.reset();
+        unreadable = true;
+    }
+    return true;
+}
+
+bool DxfEntityReader::Part(std::string_view type)
+{
+    if (!m_inParts ||
+        !(SameLetters(type, "VERTEX") || SameLetters(type, "ATTRIB") || SameLetters(type, "SEQEND")))
+        return false;
+    m_inParts = !SameLetters(type, "SEQEND");
+    m_inPart = true;
+    return true;
+}
+
+void DxfEntityReader::Begin(std::string_view type, std::uint64_t offset)
+{
+    m_reading = true;
+    m_current = &m_out.entities.emplace_back();
+    m_current->kind = KindOf(type);
+    m_detail = Detail{};
+    m_colour = DxfColour{};
+    m_handle.clear();
+    m_handleAt = offset;
+    const DxfKind kind = m_current->kind;
+    m_polyline = kind == DxfKind::Polyline;
+    m_mtext = kind == DxfKind::Mtext;
+    m_text = m_current->IsText();
+    m_leader = kind == DxfKind::Mleader;
+    m_insert = kind == DxfKind::Insert;
+    m_inParts = m_polyline || m_insert;
+    if (m_current->InParts() || SameLetters(type, "LARGE_RADIAL_DIMENSION"))
+        m_current->bits |= DxfEntity::kSeveral;
+    m_out.splines += kind == DxfKind::Spline;
+}
+
+void DxfEntityReader::Take(long c, std::string_view v, std::string_view value, std::uint64_t offset)
+{
+    if (m_inPart || m_embedded)
+        return;
+    Detail& d = m_detail;
+    // An insert of several columns (70) or rows (71) is an array.
+    if (m_insert && (c == 70 || c == 71) && WholeNumber(v).value_or(1) > 1)
+        m_current->bits |= DxfEntity::kSeveral;
+    if (c == 101) {
+        m_embedded = true;
+    } else if (c == 5) {
+        // GDAL keeps the value as it stands, blanks and all.
+        m_handle = std::string(value);
+        m_handleAt = offset;
+    } else if (c == 62 || c == 420) {
+        m_colour.Take(c, v);
+    } else if (c == 70 && d.flags == 0) {
+        d.flags = static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
+    } else if (c == 30 && m_polyline && !d.elevation) {
+        d.elevation = Number(v);
+    } else if (c >= 210 && c <= 230 && c % 10 == 0) {
+        d.extrusion[static_cast<size_t>(c - 210) / 10] = Number(v);
+    } else if (c == 40 && m_text) {
+        d.height = Number(v);
+    } else if (c == 50 && m_text) {
+        d.rotation = Number(v);
+    } else if (c == 11 && m_mtext) {
+        d.directionX = Number(v);
+    } else if (c == 21 && m_mtext) {
+        d.directionY = Number(v);
+    } else if (m_leader && c >= 300 && c <= 305 && (v.ends_with('{') || v == "}")) {
+        m_depth += v == "}" ? -1 : 1;
+    } else if (m_leader && c == 41 && m_depth == 1 && !d.height) {
+        d.height = Number(v);
+    }
+}
+
+void DxfEntityReader::End()
+{
+    if (m_reading) {
+        const Detail& d = m_detail;
+        const size_t k = m_out.entities.size() - 1;
+        m_out.unreadableColours += m_colour.unreadable;
+        m_current->aci = m_colour.aci;
+        if (m_colour.rgb) {
+            m_current->rgb = *m_colour.rgb;
+            m_current->bits |= DxfEntity::kTrueColour;
+        }
+        if (m_handle.empty()) {
+            m_current->handle = m_handleAt;
+            m_current->bits |= DxfEntity::kCopy;
+            ++m_out.copies;
+        } else if (m_handle.size() <= 8) {
+            m_current->handle = PackedHandle(m_handle);
+        } else {
+            m_current->bits |= DxfEntity::kLongHandle;
+            m_out.longHandles[k] = m_handle;
+        }
+        if (d.extrusion != std::array<double, 3>{0.0, 0.0, 1.0})
+            m_current->bits |= DxfEntity::kTilted;
+        if (m_polyline) {
+            m_current->first = d.elevation;
+            m_current->bits |=
+                (d.flags & 8 ? DxfEntity::k3D : 0) | (d.flags & (16 | 64) ? DxfEntity::kMesh : 0);
+        } else if (m_text || m_leader) {
+            m_current->first = d.height;
+            // The text's angle: an MTEXT's direction where it gives one, as GDAL reads it.
+            if (m_mtext && d.directionX && d.directionY)
+                m_current->angle = std::atan2(*d.directionY, *d.directionX) * 180.0 / M_PI;
+            else
+                m_current->angle = d.rotation;
+        }
+    }
+    m_reading = false;
+    m_inParts = m_inPart = m_embedded = false;
+    m_depth = 0;
+}
+
+} // namespace dtm_exchange::detail
