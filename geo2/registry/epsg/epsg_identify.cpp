@@ -252,6 +252,20 @@ const wkt::wkt_object& epsg_registry::candidate_tree(epsg_code conversion, epsg_
     return *it->second;
 }
 
+const std::map<std::string, std::string>& epsg_registry::epsg_parameter_name_keys()
+{
+    if (epsg_parameter_name_keys_.empty()) {
+        // The first parameter of a name in code order, as the names were
+        // looked up one by one.
+        for (const auto& [code, name] : parameter_name_table_) {
+            const std::string wkt_name = wkt_parameter_name(code);
+            if (!wkt_name.empty())
+                epsg_parameter_name_keys_.emplace(identifier_form(std::string(), name, 2), wkt_name);
+        }
+    }
+    return epsg_parameter_name_keys_;
+}
+
 const std::vector<std::pair<epsg_code, epsg_code>>& epsg_registry::candidate_list(epsg_code base_crs,
                                                                                    const std::vector<epsg_code>& methods)
 {
@@ -266,7 +280,7 @@ namespace {
 
 // The definition's PARAMETER and UNIT children as the comparison map.
 parameter_map definition_parameters(const epsg_registry& registry, const wkt::wkt_object& projcs,
-                                    epsg_crs_codes& codes)
+                                    const std::map<std::string, std::string>& epsg_name_keys, epsg_crs_codes& codes)
 {
     parameter_map parameters;
     for (const wkt::wkt_object& child : projcs.children()) {
@@ -276,13 +290,8 @@ parameter_map definition_parameters(const epsg_registry& registry, const wkt::wk
             epsg_registry::rename_xy_plane_rotation(key);
             // PROJ writes a parameter WKT1 has no name for by its EPSG name
             // ("Latitude of natural origin"): compared under its WKT1 key.
-            for (const auto& [code, name] : registry.parameter_name_table()) {
-                const std::string wkt_name = epsg_registry::wkt_parameter_name(code);
-                if (!wkt_name.empty() && epsg_registry::identifier_form(std::string(), name, 2) == key) {
-                    key = wkt_name;
-                    break;
-                }
-            }
+            if (const auto wkt_key = epsg_name_keys.find(key); wkt_key != epsg_name_keys.end())
+                key = wkt_key->second;
             parameters[key] = child.value_as_double(1);
         } else if (child.keyword() == "UNIT") {
             codes.horizontal_unit = registry.unit_code_of_wkt(&child);
@@ -856,7 +865,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             proj_extension ? read_proj_string(extension->value(1)) : proj_string_definition();
         epsg_crs_codes units = codes;
         if (projection != nullptr) {
-            parameters = definition_parameters(*this, *projcs, units);
+            parameters = definition_parameters(*this, *projcs, epsg_parameter_name_keys(), units);
             methods = !extended.methods.empty()
                           ? extended.methods
                           : polar_stereographic_methods(method_codes_of_projection_name(projection->name()), parameters);
@@ -1037,6 +1046,17 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                     codes.projected = 0;
             }
         }
+        // A deprecated CRS the name gives (ESRI's DHDN_3_Degree_Gauss_Zone_5
+        // is 31465's name) answers only where no current CRS of its method
+        // and the same effect does.
+        epsg_code deprecated_named = 0;
+        epsg_code deprecated_method = 0;
+        if (codes.projected != 0 && wkt::authority_code(projcs) != codes.projected &&
+            select_code(crs_code_column, codes.projected, "deprecated", crs_table, "") != 0) {
+            deprecated_named = codes.projected;
+            deprecated_method = method_of_conversion(conversion_of(deprecated_named));
+            codes.projected = 0;
+        }
         if (codes.geographic != 0 && codes.projected == 0) {
             if (projection != nullptr)
                 codes.horizontal_unit = units.horizontal_unit;
@@ -1050,7 +1070,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             std::string_view best_name;
             bool any = false;
             for (const auto& [candidate_crs, conversion] : candidates) {
-                if (!same_definition(conversion) || (extension != nullptr && !named_projection_agrees(candidate_crs)) ||
+                if ((deprecated_named != 0 && method_of_conversion(conversion) != deprecated_method) ||
+                    !same_definition(conversion) || (extension != nullptr && !named_projection_agrees(candidate_crs)) ||
                     !projected_confirmed(candidate_crs))
                     continue;
                 const auto named = crs_name_table_.find(candidate_crs);
@@ -1069,6 +1090,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 codes.projection_method = method_of_projected(best);
             }
         }
+        if (codes.projected == 0)
+            codes.projected = deprecated_named;
         if (codes.geographic == 0 && codes.projected != 0)
             codes.geographic = select_code(crs_code_column, codes.projected, source_column, crs_table, "");
     }

@@ -342,6 +342,9 @@ public:
     const wkt::wkt_object& candidate_tree(epsg_code conversion, epsg_code angular_unit,
                                           const std::vector<epsg_code>& methods, candidate_tree_table& trees);
     candidate_tree_table& candidate_trees(epsg_code angular_unit, const std::vector<epsg_code>& methods);
+    // The WKT1 key of each EPSG parameter name in lower-case identifier
+    // form ("latitude_of_natural_origin" latitude_of_origin), made once.
+    const std::map<std::string, std::string>& epsg_parameter_name_keys();
     // projected_crs_candidates, asked of the dataset once per arguments.
     const std::vector<std::pair<epsg_code, epsg_code>>& candidate_list(epsg_code base_crs,
                                                                        const std::vector<epsg_code>& methods);
@@ -675,6 +678,7 @@ private:
     // projected_crs_candidates per base CRS and method list, as long.
     std::map<std::pair<epsg_code, std::vector<epsg_code>>, std::vector<std::pair<epsg_code, epsg_code>>>
         candidate_lists_;
+    std::map<std::string, std::string> epsg_parameter_name_keys_;
     // The projections of candidates' own texts, by CRS, as long.
     std::map<epsg_code, effect_projection> effect_projections_;
     // Prepared statements between uses: the registry's own texts by their

@@ -585,7 +585,6 @@ TEST(EpsgIdentifyChecks, TextsMovingPointsOffTheirCodeGiveNoCode)
     EPSG_REQUIRE_LOADED(registry);
     // ESRI method names the identification reads as no method.
     const std::map<std::string, const char*> not_found = {
-        {"3279 WKT1_ESRI as written", "Stereographic_South_Pole"},
         {"3410 WKT1_ESRI as written", "Cylindrical_Equal_Area of a spherical method"},
         {"3591 WKT1_ESRI as written", "Hotine_Oblique_Mercator_Azimuth_Natural_Origin"},
         {"3786 WKT1_ESRI as written", "Equidistant_Cylindrical on an authalic sphere"},

@@ -39,6 +39,9 @@ ALTERNATIVES = {("5041", "northing first"): 32661, ("32661", "easting first"): 5
 # takes a GEOGCS without TOWGS84 to any other datum by no shift (projinfo
 # finds the Camacupa 1948 datum's values 4220 under Nahrwan 1967's name).
 NOT_MEASURED = {("4979", "height DOWN"), ("4898", "height DOWN"), ("4220", "named Nahrwan 1967")}
+# Rows of a method cs2cs computes for neither CRS (PROJ 9.1.1 has no west
+# orientated Lambert), decided by projinfo's identification of the text.
+BY_PROJINFO = {("2303", "as written")}
 
 
 def projinfo(code, dialect, *options):
@@ -206,8 +209,11 @@ def main():
             distance, figure = None, "none"
         alternative = ALTERNATIVES.get((str(code), change_name))
         expected = alternative if alternative else (row_code if distance is not None and distance <= 1e-3 else 0)
+        answer = identified(text)
+        if (str(code), change_name) in BY_PROJINFO:
+            expected = row_code if answer.startswith("EPSG:%d " % row_code) else 0
         lines.append("%d %s %s\t%d\t%d\t%s\t%s\t%s" % (code, dialect, change_name, row_code, expected, figure,
-                                                      identified(text), text))
+                                                      answer, text))
     with open(OUT, "w") as out:
         out.write("\n".join(lines) + "\n")
 
