@@ -31,11 +31,16 @@ constexpr const char source_column[] = "source_geogcrs_code";
 
 bool is_angular_unit_code(epsg_code code) { return code > 9100 && code < 9200; }
 
-// A parameter at its default value says what its absence says (WKT1 leaves
-// out a latitude of origin of 0, PROJ a Mercator's): both sides of a
-// comparison drop it.
-void drop_default_values(parameter_map& parameters)
+// Both sides of a comparison in one form. A parameter at its default value
+// says what its absence says (WKT1 leaves out a latitude of origin of 0,
+// PROJ a Mercator's): it goes. An azimuth is one direction in any turn
+// (ESRI's -22.74444 is the dataset's 337.25556 of 3591): taken within half
+// a turn (the full turn in the angles' unit; 0 leaves them).
+void drop_default_values(parameter_map& parameters, double full_turn)
 {
+    for (const char* key : {"azimuth", "rectified_grid_angle"})
+        if (const auto it = parameters.find(key); it != parameters.end() && full_turn > 0.0)
+            it->second = std::remainder(it->second, full_turn);
     for (auto it = parameters.begin(); it != parameters.end();) {
         const bool zero_default = it->first == "latitude_of_origin" || it->first == "latitude_of_center" ||
                                   it->first == "central_meridian" || it->first == "longitude_of_center" ||
@@ -45,6 +50,13 @@ void drop_default_values(parameter_map& parameters)
         else
             ++it;
     }
+}
+
+// A full turn in the angular unit; 0 for a unit the registry lacks.
+double full_turn_of(epsg_registry& registry, epsg_code angular_unit)
+{
+    const double factor = epsg_detail::unit_factor(registry, angular_unit, unit_kind_angle);
+    return factor > 0.0 ? 2.0 * M_PI / factor : 0.0;
 }
 
 // A map under the keys the method's own parameters have in WKT1: PROJ's
@@ -244,7 +256,7 @@ const wkt::wkt_object& epsg_registry::candidate_tree(epsg_code conversion, epsg_
                                         parameters);
         if (own != conversion_method_table_.end())
             parameters = keyed_by_method(*this, own->second, parameters);
-        drop_default_values(parameters);
+        drop_default_values(parameters, full_turn_of(*this, angular_unit));
         auto tree = std::make_shared<wkt::wkt_object>();
         projection_parameters_tree(parameters, tree.get());
         it = trees.emplace(conversion, std::move(tree)).first;
@@ -893,7 +905,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 it = definition_trees.emplace(method, wkt::wkt_object()).first;
                 if (projection != nullptr) {
                     parameter_map read = method != 0 ? keyed_by_method(*this, method, read_as(method)) : read_as(method);
-                    drop_default_values(read);
+                    drop_default_values(read,
+                                        full_turn_of(*this, definition_angular_unit(*this, projcs->find("GEOGCS"))));
                     projection_parameters_tree(read, &it->second);
                 }
             }
@@ -975,8 +988,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             normalise_projection_parameters({method}, own);
             own = method_keys(method, own);
             parameter_map stated = method_keys(method, read_as(method));
-            drop_default_values(own);
-            drop_default_values(stated);
+            drop_default_values(own, full_turn_of(*this, angular_unit));
+            drop_default_values(stated, full_turn_of(*this, angular_unit));
             own.erase("UNIT");
             stated.erase("UNIT");
             if (own.size() != stated.size())

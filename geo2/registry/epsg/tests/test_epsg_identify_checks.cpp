@@ -586,7 +586,6 @@ TEST(EpsgIdentifyChecks, TextsMovingPointsOffTheirCodeGiveNoCode)
     // ESRI method names the identification reads as no method.
     const std::map<std::string, const char*> not_found = {
         {"3410 WKT1_ESRI as written", "Cylindrical_Equal_Area of a spherical method"},
-        {"3591 WKT1_ESRI as written", "Hotine_Oblique_Mercator_Azimuth_Natural_Origin"},
         {"3786 WKT1_ESRI as written", "Equidistant_Cylindrical on an authalic sphere"},
         {"6275 WKT1_ESRI as written", "IGAC_Plano_Cartesiano"},
     };
