@@ -142,6 +142,9 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
             return {has("west") ? epsg_code{9826} : epsg_code{9801}};
         if (has("2sp"))
             return {has("belgium") ? epsg_code{9803} : epsg_code{9802}};
+        // PROJ's and ESRI's Lambert_Conic_Conformal_(West_Orientated).
+        if (has("west") && has("orientated"))
+            return {9826};
         if (has("conformal"))
             return {9801, 9802, 9803};
         return {};
@@ -159,6 +162,10 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
                 return {9830};
             return {9810, 9829, 9830};
         }
+        // ESRI's Stereographic_North_Pole and _South_Pole state the
+        // standard parallel of variant B.
+        if (has("north_pole") || has("south_pole"))
+            return {9829};
         return {9809};
     }
     // The identifier form of "New Zealand", so that a longer name of the

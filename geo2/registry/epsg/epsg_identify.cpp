@@ -31,6 +31,49 @@ constexpr const char source_column[] = "source_geogcrs_code";
 
 bool is_angular_unit_code(epsg_code code) { return code > 9100 && code < 9200; }
 
+// Both sides of a comparison in one form. A parameter at its default value
+// says what its absence says (WKT1 leaves out a latitude of origin of 0,
+// PROJ a Mercator's): it goes. An azimuth is one direction in any turn
+// (ESRI's -22.74444 is the dataset's 337.25556 of 3591): taken within half
+// a turn (the full turn in the angles' unit; 0 leaves them).
+void drop_default_values(parameter_map& parameters, double full_turn)
+{
+    for (const char* key : {"azimuth", "rectified_grid_angle"})
+        if (const auto it = parameters.find(key); it != parameters.end() && full_turn > 0.0)
+            it->second = std::remainder(it->second, full_turn);
+    for (auto it = parameters.begin(); it != parameters.end();) {
+        const bool zero_default = it->first == "latitude_of_origin" || it->first == "latitude_of_center" ||
+                                  it->first == "central_meridian" || it->first == "longitude_of_center" ||
+                                  it->first == "false_easting" || it->first == "false_northing";
+        if ((zero_default && it->second == 0.0) || (it->first == "scale_factor" && it->second == 1.0))
+            it = parameters.erase(it);
+        else
+            ++it;
+    }
+}
+
+// A full turn in the angular unit; 0 for a unit the registry lacks.
+double full_turn_of(epsg_registry& registry, epsg_code angular_unit)
+{
+    const double factor = epsg_detail::unit_factor(registry, angular_unit, unit_kind_angle);
+    return factor > 0.0 ? 2.0 * M_PI / factor : 0.0;
+}
+
+// A map under the keys the method's own parameters have in WKT1: PROJ's
+// latitude_of_center of an Albers CRS is its latitude of false origin,
+// Krovak's longitude_of_center its longitude of origin.
+parameter_map keyed_by_method(const epsg_registry& registry, epsg_code method, const parameter_map& parameters)
+{
+    parameter_map keyed;
+    for (const auto& [key, value] : parameters) {
+        const std::string name =
+            key == "UNIT" ? std::string()
+                          : epsg_registry::wkt_parameter_name(registry.projection_parameter_code(method, key));
+        keyed[name.empty() ? key : name] = value;
+    }
+    return keyed;
+}
+
 } // namespace
 
 epsg_code epsg_registry::geographic_3d_crs_of(epsg_code code, const std::string& kind, crs_chain_list& chain)
@@ -211,11 +254,28 @@ const wkt::wkt_object& epsg_registry::candidate_tree(epsg_code conversion, epsg_
         normalise_projection_parameters(own != conversion_method_table_.end() ? std::vector<epsg_code>{own->second}
                                                                              : methods,
                                         parameters);
+        if (own != conversion_method_table_.end())
+            parameters = keyed_by_method(*this, own->second, parameters);
+        drop_default_values(parameters, full_turn_of(*this, angular_unit));
         auto tree = std::make_shared<wkt::wkt_object>();
         projection_parameters_tree(parameters, tree.get());
         it = trees.emplace(conversion, std::move(tree)).first;
     }
     return *it->second;
+}
+
+const std::map<std::string, std::string>& epsg_registry::epsg_parameter_name_keys()
+{
+    if (epsg_parameter_name_keys_.empty()) {
+        // The first parameter of a name in code order, as the names were
+        // looked up one by one.
+        for (const auto& [code, name] : parameter_name_table_) {
+            const std::string wkt_name = wkt_parameter_name(code);
+            if (!wkt_name.empty())
+                epsg_parameter_name_keys_.emplace(identifier_form(std::string(), name, 2), wkt_name);
+        }
+    }
+    return epsg_parameter_name_keys_;
 }
 
 const std::vector<std::pair<epsg_code, epsg_code>>& epsg_registry::candidate_list(epsg_code base_crs,
@@ -232,7 +292,7 @@ namespace {
 
 // The definition's PARAMETER and UNIT children as the comparison map.
 parameter_map definition_parameters(const epsg_registry& registry, const wkt::wkt_object& projcs,
-                                    epsg_crs_codes& codes)
+                                    const std::map<std::string, std::string>& epsg_name_keys, epsg_crs_codes& codes)
 {
     parameter_map parameters;
     for (const wkt::wkt_object& child : projcs.children()) {
@@ -242,13 +302,8 @@ parameter_map definition_parameters(const epsg_registry& registry, const wkt::wk
             epsg_registry::rename_xy_plane_rotation(key);
             // PROJ writes a parameter WKT1 has no name for by its EPSG name
             // ("Latitude of natural origin"): compared under its WKT1 key.
-            for (const auto& [code, name] : registry.parameter_name_table()) {
-                const std::string wkt_name = epsg_registry::wkt_parameter_name(code);
-                if (!wkt_name.empty() && epsg_registry::identifier_form(std::string(), name, 2) == key) {
-                    key = wkt_name;
-                    break;
-                }
-            }
+            if (const auto wkt_key = epsg_name_keys.find(key); wkt_key != epsg_name_keys.end())
+                key = wkt_key->second;
             parameters[key] = child.value_as_double(1);
         } else if (child.keyword() == "UNIT") {
             codes.horizontal_unit = registry.unit_code_of_wkt(&child);
@@ -453,19 +508,39 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     // of a GEOGCS (heights in metres, as the WKT builder reads it).
     std::optional<double> height_unit;
     wkt::wkt_object geographic_3d;
+    // The axes a geographic text states, and of its height (a third AXIS
+    // of the GEOGCS or that of the ellipsoidal VERT_CS), in the text's
+    // order: compared with a CRS found by anything but its AUTHORITY.
+    std::vector<const wkt::wkt_object*> geographic_axes;
+    const wkt::wkt_object* height_axis = nullptr;
+    // The GEOGCS of GDAL's compound form, whose own name may be the one
+    // the dataset holds.
+    const wkt::wkt_object* compound_geogcs = nullptr;
+    const auto axes_of = [](const wkt::wkt_object& node) {
+        std::vector<const wkt::wkt_object*> axes;
+        for (const wkt::wkt_object& child : node.children())
+            if (child.keyword() == "AXIS")
+                axes.push_back(&child);
+        return axes;
+    };
     if (const wkt::wkt_object* height = wkt::object_builder::ellipsoidal_height_of(*crs);
         height != nullptr && wkt::object_builder::geographic_3d_of_compound(*crs, geographic_3d)) {
         height_unit = unit_node_factor(height->find_child("UNIT"));
+        height_axis = height->find_child("AXIS");
+        compound_geogcs = crs->find_child("GEOGCS");
         crs = &geographic_3d;
+        geographic_axes = axes_of(*crs);
     } else if (crs->keyword() == "GEOGCS") {
-        size_t axes = 0;
-        for (const wkt::wkt_object& child : crs->children())
-            axes += child.keyword() == "AXIS" ? 1 : 0;
+        geographic_axes = axes_of(*crs);
         if (const wkt::wkt_object* linear = crs->find_child("LINUNIT"); linear != nullptr)
             height_unit = unit_node_factor(linear);
-        else if (axes == 3)
+        else if (geographic_axes.size() == 3)
             height_unit = 1.0;
+        if (geographic_axes.size() == 3)
+            height_axis = geographic_axes.back();
     }
+    if (geographic_axes.size() > 2)
+        geographic_axes.resize(2);
     // An AUTHORITY answers only with a code the dataset holds, of the kind
     // its node is.
     const auto held = [](const epsg_code_set& set, epsg_code code) { return set.count(code) != 0 ? code : 0; };
@@ -502,6 +577,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         const wkt::wkt_object* spheroid = nullptr;
         const wkt::wkt_object* towgs84 = nullptr;
         epsg_code datum = 0; // the text's datum by code or name, 0 when unknown
+        bool named_datum = false; // the DATUM has a name
     };
     const auto part_of = [&](const wkt::wkt_object* node) {
         geodetic_part part;
@@ -511,8 +587,10 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         part.meridian = definition_meridian(node);
         part.spheroid = node->find("SPHEROID");
         part.towgs84 = node->find("TOWGS84");
-        if (const wkt::wkt_object* datum = node->find("DATUM"); datum != nullptr)
+        if (const wkt::wkt_object* datum = node->find("DATUM"); datum != nullptr) {
             part.datum = datum_code_of(*datum);
+            part.named_datum = !datum->name().empty();
+        }
         return part;
     };
     const geodetic_part geographic_part = part_of(geogcs);
@@ -539,10 +617,14 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     // The datum: a text naming another datum on the same ellipsoid (Conakry
     // 1905 under Dabola 1981's name) is another CRS. A datum and its
     // namesake on another meridian ("MGI", "MGI (Ferro)") are left to the
-    // meridian rule; a datum the text names unknown is left to the others.
+    // meridian rule. A datum name the dataset does not hold says nothing of
+    // the CRS a name gives (Camacupa 1948's values under Nahrwan 1967's
+    // name): no CRS.
     const auto datum_agrees = [&](const geodetic_part& part, epsg_code candidate) {
-        if (part.datum == 0 || candidate == 0)
+        if (candidate == 0)
             return true;
+        if (part.datum == 0)
+            return !part.named_datum;
         const epsg_code datum = datum_code_of_crs(candidate);
         if (datum == 0 || datum == part.datum)
             return true;
@@ -620,7 +702,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     const wkt::wkt_object* projcs_node = crs->find("PROJCS");
     const auto fits = [&](epsg_code candidate) {
         return agrees(geographic_part, candidate) &&
-               (projcs_node != nullptr || in_the_unit(candidate, geogcs, unit_kind_angle));
+               (projcs_node != nullptr || (in_the_unit(candidate, geogcs, unit_kind_angle) &&
+                                           (candidate == 0 || stated_axes_agree(geographic_axes, candidate, 1))));
     };
     const auto geocentric_fits = [&](epsg_code candidate) {
         return agrees(geocentric_part, candidate) && in_the_unit(candidate, geoccs, unit_kind_length);
@@ -658,6 +741,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         codes.geographic = held(geographic_crs_set_, wkt::authority_code(geogcs));
         if (codes.geographic == 0) {
             codes.geographic = code_by_name(geographic_crs_codes_, geogcs->name());
+            if (codes.geographic == 0 && compound_geogcs != nullptr)
+                codes.geographic = code_by_name(geographic_crs_codes_, compound_geogcs->name());
             if (!fits(codes.geographic))
                 codes.geographic = 0;
         }
@@ -691,14 +776,43 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             const auto three_dimensional = [&](epsg_code code) -> epsg_code {
                 if (code == 0)
                     return 0;
-                if (crs_kind(code) == "geographic 2D")
+                if (crs_kind(code) == "geographic 2D") {
+                    const epsg_code two_dimensional = code;
                     code = select_code(crs_code_column, code, source_column, crs_table, "");
+                    // A 2D CRS of another axis order ("RGAF09 (lon-lat)")
+                    // derives from its datum's 2D CRS: its 3D CRS is the one
+                    // on its datum whose horizontal axes are its own.
+                    if (code != 0 && crs_kind(code) != "geographic 3D") {
+                        const std::map<int, crs_axis> axes = crs_axes(two_dimensional);
+                        code = 0;
+                        int found = 0;
+                        for (const epsg_code other :
+                             select_codes("datum_code", datum_code_of_crs(two_dimensional), crs_code_column, crs_table,
+                                          "COORD_REF_SYS_KIND='geographic 3D' AND DEPRECATED=0")) {
+                            const std::map<int, crs_axis> own = crs_axes(other);
+                            const auto same = [&](int order) {
+                                return axes.count(order) != 0 && own.count(order) != 0 &&
+                                       axes.at(order).orientation == own.at(order).orientation;
+                            };
+                            if (same(1) && same(2)) {
+                                code = other;
+                                ++found;
+                            }
+                        }
+                        if (found != 1)
+                            code = 0;
+                    }
+                }
                 if (code == 0 || crs_kind(code) != "geographic 3D")
                     return 0;
                 const epsg_code cs = select_code(crs_code_column, code, "coord_sys_code", crs_table, "");
                 const epsg_code unit =
                     select_code("coord_sys_code", cs, "uom_code", "epsg_coordinateaxis", "coord_axis_order=3");
                 const double factor = epsg_detail::unit_factor(*this, unit, unit_kind_length);
+                // A height the text points down is no ellipsoidal height of
+                // the CRS, whatever names or codes it carries.
+                if (height_axis != nullptr && !stated_axes_agree({height_axis}, code, 3))
+                    return 0;
                 return factor != 0.0 && same_value(*height_unit, factor, 0.0) ? code : 0;
             };
             const epsg_code named = codes.geographic;
@@ -763,7 +877,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             proj_extension ? read_proj_string(extension->value(1)) : proj_string_definition();
         epsg_crs_codes units = codes;
         if (projection != nullptr) {
-            parameters = definition_parameters(*this, *projcs, units);
+            parameters = definition_parameters(*this, *projcs, epsg_parameter_name_keys(), units);
             methods = !extended.methods.empty()
                           ? extended.methods
                           : polar_stereographic_methods(method_codes_of_projection_name(projection->name()), parameters);
@@ -789,8 +903,12 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             auto it = definition_trees.find(method);
             if (it == definition_trees.end()) {
                 it = definition_trees.emplace(method, wkt::wkt_object()).first;
-                if (projection != nullptr)
-                    projection_parameters_tree(read_as(method), &it->second);
+                if (projection != nullptr) {
+                    parameter_map read = method != 0 ? keyed_by_method(*this, method, read_as(method)) : read_as(method);
+                    drop_default_values(read,
+                                        full_turn_of(*this, definition_angular_unit(*this, projcs->find("GEOGCS"))));
+                    projection_parameters_tree(read, &it->second);
+                }
             }
             return it->second;
         };
@@ -799,6 +917,12 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             return it != conversion_method_table_.end() ? it->second : 0;
         };
         const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
+        const auto method_keys = [this](epsg_code method, const parameter_map& parameters) {
+            return keyed_by_method(*this, method, parameters);
+        };
+        const auto conversion_of = [this](epsg_code crs) {
+            return select_code(crs_code_column, crs, "projection_conv_code", crs_table, "");
+        };
         // A CRS found by name states the text's projection unless their
         // methods differ or a parameter both state differs; a parameter only
         // one states may be written otherwise (WKT1 leaves out a latitude of
@@ -820,10 +944,14 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 return false;
             parameter_map named = conversion_parameters(conversion, angular_unit);
             normalise_projection_parameters({method->second}, named);
+            named = method_keys(method->second, named);
             const auto differs = [](double a, double b) { return std::fabs(a - b) > 1e-9 + 1e-9 * std::fabs(a); };
-            for (const auto& [key, value] : read_as(method->second)) {
+            // Values both state and far apart rule the CRS out at once; the
+            // confirmation by effect (or, where none is measured, by every
+            // value to 1e-9) decides the others.
+            for (const auto& [key, value] : method_keys(method->second, read_as(method->second))) {
                 const auto other = named.find(key);
-                if (other != named.end() && differs(value, other->second))
+                if (other != named.end() && std::fabs(value - other->second) > 1e-6 + 1e-9 * std::fabs(value))
                     return false;
             }
             // The PROJ string's angles are degrees, its offsets metres.
@@ -850,6 +978,56 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             }
             return true;
         };
+        // Every value the text states, or leaves to its default, is the
+        // CRS's to 1e-9 (0.1 mm at 100 km for a scale factor or an angle):
+        // the comparison where no projection shows the effect.
+        const auto stated_values_agree = [&](epsg_code crs) {
+            const epsg_code conversion = conversion_of(crs);
+            const epsg_code method = method_of_conversion(conversion);
+            parameter_map own = conversion_parameters(conversion, angular_unit);
+            normalise_projection_parameters({method}, own);
+            own = method_keys(method, own);
+            parameter_map stated = method_keys(method, read_as(method));
+            drop_default_values(own, full_turn_of(*this, angular_unit));
+            drop_default_values(stated, full_turn_of(*this, angular_unit));
+            own.erase("UNIT");
+            stated.erase("UNIT");
+            if (own.size() != stated.size())
+                return false;
+            for (const auto& [key, value] : stated) {
+                const auto other = own.find(key);
+                if (other == own.end() || std::fabs(value - other->second) > 1e-9 + 1e-9 * std::fabs(value))
+                    return false;
+            }
+            return true;
+        };
+        // A CRS found by name or by its parameters is the text's only where
+        // both move points alike: the axes the PROJCS states (PROJ reads a
+        // south-orientated Transverse Mercator as westing and southing
+        // whatever they say), and the positions at points of the CRS's area
+        // of use within 1 mm where the WKT builder builds both projections,
+        // else every value.
+        const bool south_orientated = !methods.empty() && methods.front() == 9808;
+        const std::vector<const wkt::wkt_object*> projected_axes =
+            south_orientated ? std::vector<const wkt::wkt_object*>() : axes_of(*projcs);
+        std::optional<effect_projection> text_projection;
+        const auto projected_confirmed = [&](epsg_code crs) {
+            if (!stated_axes_agree(projected_axes, crs, 1))
+                return false;
+            if (projection == nullptr)
+                return true;
+            if (!text_projection)
+                text_projection = text_effect_projection(*projcs);
+            switch (projection_effect(*text_projection, crs)) {
+            case effect_agreement::same:
+                return true;
+            case effect_agreement::differs:
+                return false;
+            case effect_agreement::unmeasured:
+                break;
+            }
+            return stated_values_agree(crs);
+        };
         candidate_tree_table& trees = candidate_trees(angular_unit, methods);
         const auto same_definition = [&](epsg_code conversion) {
             const wkt::wkt_object& candidate = candidate_tree(conversion, angular_unit, methods, trees);
@@ -866,7 +1044,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             const epsg_code base = select_code(crs_code_column, codes.projected, source_column, crs_table, "");
             if (codes.projected != 0 && (!agrees(geographic_part, base) ||
                                          !in_the_unit(codes.projected, projcs, unit_kind_length) ||
-                                         !named_projection_agrees(codes.projected)))
+                                         !named_projection_agrees(codes.projected) ||
+                                         !projected_confirmed(codes.projected)))
                 codes.projected = 0;
             const bool deprecated =
                 codes.projected != 0 && select_code(crs_code_column, codes.projected, "deprecated", crs_table, "") != 0;
@@ -879,6 +1058,17 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 if (!one_method || !same_definition(conversion))
                     codes.projected = 0;
             }
+        }
+        // A deprecated CRS the name gives (ESRI's DHDN_3_Degree_Gauss_Zone_5
+        // is 31465's name) answers only where no current CRS of its method
+        // and the same effect does.
+        epsg_code deprecated_named = 0;
+        epsg_code deprecated_method = 0;
+        if (codes.projected != 0 && wkt::authority_code(projcs) != codes.projected &&
+            select_code(crs_code_column, codes.projected, "deprecated", crs_table, "") != 0) {
+            deprecated_named = codes.projected;
+            deprecated_method = method_of_conversion(conversion_of(deprecated_named));
+            codes.projected = 0;
         }
         if (codes.geographic != 0 && codes.projected == 0) {
             if (projection != nullptr)
@@ -893,7 +1083,9 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             std::string_view best_name;
             bool any = false;
             for (const auto& [candidate_crs, conversion] : candidates) {
-                if (!same_definition(conversion) || (extension != nullptr && !named_projection_agrees(candidate_crs)))
+                if ((deprecated_named != 0 && method_of_conversion(conversion) != deprecated_method) ||
+                    !same_definition(conversion) || (extension != nullptr && !named_projection_agrees(candidate_crs)) ||
+                    !projected_confirmed(candidate_crs))
                     continue;
                 const auto named = crs_name_table_.find(candidate_crs);
                 const std::string_view name =
@@ -911,6 +1103,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 codes.projection_method = method_of_projected(best);
             }
         }
+        if (codes.projected == 0)
+            codes.projected = deprecated_named;
         if (codes.geographic == 0 && codes.projected != 0)
             codes.geographic = select_code(crs_code_column, codes.projected, source_column, crs_table, "");
     }

@@ -23,6 +23,7 @@
 #include "geo2/objects/datum_meridian.h"
 #include "geo2/objects/unit_of_measure.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,6 +43,7 @@ class wkt_object;
 }
 
 class epsg_registry;
+class map_projection;
 
 // A transformation accuracy in the "%g" form.
 std::string format_accuracy(double value);
@@ -340,9 +342,39 @@ public:
     const wkt::wkt_object& candidate_tree(epsg_code conversion, epsg_code angular_unit,
                                           const std::vector<epsg_code>& methods, candidate_tree_table& trees);
     candidate_tree_table& candidate_trees(epsg_code angular_unit, const std::vector<epsg_code>& methods);
+    // The WKT1 key of each EPSG parameter name in lower-case identifier
+    // form ("latitude_of_natural_origin" latitude_of_origin), made once.
+    const std::map<std::string, std::string>& epsg_parameter_name_keys();
     // projected_crs_candidates, asked of the dataset once per arguments.
     const std::vector<std::pair<epsg_code, epsg_code>>& candidate_list(epsg_code base_crs,
                                                                        const std::vector<epsg_code>& methods);
+    // What a text does beside an EPSG CRS (the identification's
+    // confirmation). The AXIS nodes a text states, in order, against the
+    // CRS's axes from its axis of that order on: the same direction, and
+    // for a polar CRS's axes the same of easting and northing.
+    bool stated_axes_agree(const std::vector<const wkt::wkt_object*>& axes, epsg_code crs, int first_order);
+    // A CRS's axes by their order: EPSG's orientation and abbreviation.
+    struct crs_axis {
+        std::string orientation;
+        std::string abbreviation;
+    };
+    std::map<int, crs_axis> crs_axes(epsg_code crs);
+    // A PROJCS's map projection with the prime meridian (radians) of its
+    // GEOGCS; no projection where the WKT builder builds none.
+    struct effect_projection {
+        std::shared_ptr<const map_projection> projection;
+        double meridian = 0.0;
+        // A CRS's area of use: west, south, east, north in degrees.
+        std::array<double, 4> area{};
+    };
+    static effect_projection text_effect_projection(const wkt::wkt_object& projcs);
+    // That of an EPSG projected CRS's own text, built once per CRS.
+    const effect_projection& crs_effect_projection(epsg_code crs);
+    // Whether the text's projection puts nine points of the CRS's area of
+    // use within 1 mm of where the CRS's own puts them; unmeasured where
+    // either side has no projection or the CRS no area.
+    enum class effect_agreement { same, differs, unmeasured };
+    effect_agreement projection_effect(const effect_projection& text, epsg_code crs);
 
     // ---- transformation search ------------------------------------------------------
     epsg_code find_transformation(epsg_code source, epsg_code target, epsg_code area, int selection,
@@ -646,6 +678,9 @@ private:
     // projected_crs_candidates per base CRS and method list, as long.
     std::map<std::pair<epsg_code, std::vector<epsg_code>>, std::vector<std::pair<epsg_code, epsg_code>>>
         candidate_lists_;
+    std::map<std::string, std::string> epsg_parameter_name_keys_;
+    // The projections of candidates' own texts, by CRS, as long.
+    std::map<epsg_code, effect_projection> effect_projections_;
     // Prepared statements between uses: the registry's own texts by their
     // address, the select_* texts by their text. The lists stay when the
     // connection closes, so that a lease never outlives its list.

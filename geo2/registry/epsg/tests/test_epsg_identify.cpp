@@ -85,8 +85,6 @@ const identify_exception identify_exceptions[] = {
     {4277, as_written, 0, "PROJ writes OSGB36 and Ordnance Survey of Great Britain 1936, names after v9.6"},
     {27700, as_written, 0, "PROJ writes OSGB36 and Ordnance Survey of Great Britain 1936, names after v9.6"},
     {2154, as_written, 0, "PROJ writes RGF93 v1, a name after v9.6"},
-    {3083, projected_renamed, 0, "WKT1 writes latitude_of_center, the conversion latitude_of_origin"},
-    {3395, projected_renamed, 0, "WKT1 leaves out the conversion's latitude_of_origin 0"},
     {5514, projected_renamed, 0, "Krovak (North Orientated), 1041, is no method of the name rules (they give 9819)"},
     {32661, projected_renamed, 5041,
      "tie-break: WGS 84 / UPS North (E,N) has the same parameters and a name of equal length, found first"},

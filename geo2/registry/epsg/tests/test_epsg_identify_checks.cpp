@@ -174,10 +174,11 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
         {"22700 latitude of origin +0.37", ic_replaced(ic_proj_22700, "origin\",34.65]", "origin\",35.02]"), false, 0,
          22700},
         {"22700 as PROJ writes it", ic_proj_22700, false, 22700, 0},
-        // The text's own methods: a Mercator_1SP is no Pseudo-Mercator.
+        // The text's own methods: a Mercator_1SP is no Pseudo-Mercator; on
+        // WGS 84 at the equator and Greenwich it is World Mercator.
         {"3857 as Mercator_1SP",
-         ic_replaced(ic_own_text(registry, 3857, 1), "Popular_Visualisation_Pseudo_Mercator", "Mercator_1SP"), true, 0,
-         3857},
+         ic_replaced(ic_own_text(registry, 3857, 1), "Popular_Visualisation_Pseudo_Mercator", "Mercator_1SP"), true,
+         3395, 3857},
     };
     for (const wrong_case& c : cases) {
         wkt::wkt_object tree = ic_anonymous_tree(c.text, c.renamed);
@@ -438,7 +439,14 @@ TEST(EpsgIdentifyChecks, OwnTextsOfEveryMethodInEveryStyle)
                     // The underscore styles name 9834 Cylindrical_Equal_Area,
                     // which other readers take for the ellipsoidal 9835: its
                     // spherical formulas are no match for that name.
-                    if (method == 9834 && style != 0)
+                    // The WKT builder reads the underscore styles' variant C
+                    // (Polar_Stereographic with a standard parallel) as
+                    // variant B, and an equidistant cylindrical text in
+                    // ESRI's dialect as the spherical form, as PROJ does:
+                    // those texts move points off their CRS's.
+                    if ((method == 9834 || method == 9830) && style != 0)
+                        EXPECT_EQ(codes.projected, 0) << label;
+                    else if (method == 1028 && style == 2)
                         EXPECT_EQ(codes.projected, 0) << label;
                     else
                         EXPECT_TRUE(ic_equivalent(codes.projected, code)) << label << " gave " << codes.projected;
@@ -561,6 +569,54 @@ TEST(EpsgIdentifyChecks, ChangedProjTextsGiveNoCodeOfAnotherPlace)
                                "standard parallel 2 +0.37", "named ED50(ED77)", "EXTENSION UTM south",
                                "EXTENSION UTM north", "height unit foot"})
         EXPECT_GT(changes[change], 0) << change;
+}
+
+
+// Texts whose values look like their code's but move points: an axis
+// flipped or in the other order, a height pointing down, a parameter under
+// PROJ's name, a scale factor times (1 + 1e-6), an angle + 1e-6 degrees, a
+// false easting + 1 cm, a datum name the dataset does not hold; and texts
+// other readers identify. Each gives the code within 1 mm of it (or the CRS
+// of the same definition in the text's axis order), else no code. The
+// table holds cs2cs's move and projinfo's answer beside each.
+TEST(EpsgIdentifyChecks, TextsMovingPointsOffTheirCodeGiveNoCode)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    // ESRI method names the identification reads as no method.
+    const std::map<std::string, const char*> not_found = {
+        {"3410 WKT1_ESRI as written", "Cylindrical_Equal_Area of a spherical method"},
+        {"3786 WKT1_ESRI as written", "Equidistant_Cylindrical on an authalic sphere"},
+        {"6275 WKT1_ESRI as written", "IGAC_Plano_Cartesiano"},
+    };
+    int rows = 0;
+    int no_code = 0;
+    for (const std::string& line : epsg_test::data_rows("epsg_identify_effect.txt")) {
+        std::istringstream fields(line);
+        std::string label, code, expected, moved, projinfo, text;
+        std::getline(fields, label, '\t');
+        std::getline(fields, code, '\t');
+        std::getline(fields, expected, '\t');
+        std::getline(fields, moved, '\t');
+        std::getline(fields, projinfo, '\t');
+        std::getline(fields, text);
+        ++rows;
+        epsg_crs_codes codes;
+        const bool valid = registry.identify_crs_text(text, codes);
+        const epsg_code answer = valid ? ic_most_specific(codes) : 0;
+        const std::string legend = label + " (cs2cs: " + moved + " m, projinfo: " + projinfo + ")";
+        if (std::stoll(expected) == 0) {
+            ++no_code;
+            EXPECT_FALSE(valid) << legend << " gave " << answer;
+            EXPECT_NE(codes.projected, std::stoll(code)) << legend;
+        } else if (not_found.count(label) == 0) {
+            EXPECT_EQ(answer, std::stoll(expected)) << legend;
+        } else {
+            EXPECT_EQ(answer, 0) << legend << ": " << not_found.at(label);
+        }
+    }
+    EXPECT_GT(rows, 30);
+    EXPECT_GT(no_code, 15);
 }
 
 } // namespace
