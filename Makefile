@@ -6,12 +6,16 @@ export CCACHE_BASEDIR := $(CURDIR)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
+# What `make demo` runs (scripts/demo): the driver, the core simulator, the
+# autopilot listener and the geodesy data folders; the benchmarks and the
+# rest of the release tree are left to `make bench` and `make drawing`.
+DEMO_TARGETS := helmlink core_simulator autopilot_listener geo_data_tree
 # The thread tests that `make tsan` runs under ThreadSanitizer: the programs
 # and the GoogleTest filter of their thread tests.
 TSAN_PROGRAMS ?= geo2/manager/geo2_manager_tests geo2/registry/geo2_registry_tests
 TSAN_FILTER ?= *Thread*:*thread*:*legacy_stop*:*deadlock*
 
-.PHONY: demo test deps build-test build-release fuzz bench drawing tsan clean
+.PHONY: demo test deps build-test configure-release build-release fuzz bench drawing tsan clean
 
 deps:
 	@scripts/install-deps
@@ -25,11 +29,14 @@ test: build-test
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
-build-release: deps
+configure-release: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHVL_TESTS=OFF -DHVL_BENCH=ON >/dev/null
+
+build-release: configure-release
 	@ninja -C $(RELEASE_DIR) -j $(JOBS)
 
-demo: build-release
+demo: configure-release
+	@ninja -C $(RELEASE_DIR) -j $(JOBS) $(DEMO_TARGETS)
 	@scripts/demo $(RELEASE_DIR)
 
 drawing: build-release

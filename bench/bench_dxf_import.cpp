@@ -126,7 +126,7 @@ std::string WriteDrawing(const std::string& name, int entities, bool handles, si
     w.Group(2, "LAYER");
     for (int l = 0; l < 20; ++l) {
         w.Group(0, "LAYER");
-        w.Group(2, "L" + std::to_string(l));
+        w.Group(2, std::string("L") + std::to_string(l));
         w.Group(70, "0");
         w.Group(62, std::to_string(l % 9 + 1));
         w.Group(6, "CONTINUOUS");
@@ -148,7 +148,7 @@ std::string WriteDrawing(const std::string& name, int entities, bool handles, si
     w.Group(0, "SECTION");
     w.Group(2, "ENTITIES");
     for (int k = 0; k < entities; ++k) {
-        const std::string layer = "L" + std::to_string(k / 50 % 20);
+        const std::string layer = std::string("L") + std::to_string(k / 50 % 20);
         const int colour = k % 3 == 0 ? k % 7 + 1 : 256;
         const double x = 1000.0 + k % 1000, y = 5000.0 + k / 1000;
         switch (k % 10) {

@@ -34,10 +34,16 @@ endfunction()
 # they test keeps the libraries' flags. The sanitizers stay on.
 # Under the address sanitizer the checks of their many memory accesses are
 # calls rather than inline code: the same checks, a smaller unit to compile.
+# Their own code leaves out three checks of UndefinedBehaviorSanitizer that
+# guard every pointer and member access of the assertion expansions, 40 % of
+# a test unit's compile time: alignment, null (a null access still ends the
+# test, as a fault AddressSanitizer reports) and vptr. The libraries keep
+# every check.
 function(hvl_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   if(HVL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE --param=asan-instrumentation-with-call-threshold=0)
+    target_compile_options(${target} PRIVATE --param=asan-instrumentation-with-call-threshold=0
+                           -fno-sanitize=alignment,null,vptr)
   endif()
 endfunction()
 

@@ -44,7 +44,7 @@ sounding_text FormatSounding(double value, std::int32_t decimals, std::uint32_t 
     if (sign_mode == 0)
         sign = t.value < 0.0 ? "-" : "";
     else if (sign_mode == 1)
-        sign = t.value >= 0.0 ? "+" : "-";
+        sign = t.value >= 0.0 ? '+' : '-';
     t.integer_text = sign + std::to_string(std::llabs(static_cast<long long>(std::trunc(t.value))));
     return t;
 }

@@ -303,7 +303,7 @@ bool format_utf16(std::u16string& out, const char16_t* pattern, va_list* ap)
         if (width >= 0)
             spec += std::to_string(width);
         if (precision >= 0)
-            spec += "." + std::to_string(precision);
+            spec.append(".").append(std::to_string(precision));
 
         const bool narrow_text = length == "h" || length == "hh";
         switch (conversion) {

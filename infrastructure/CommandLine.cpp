@@ -188,7 +188,7 @@ std::string GetCommandLineTail()
     std::string commandLine = QuotedArgument(arguments[0]);
     const size_t programEnd = commandLine.size();
     for (size_t i = 1; i < arguments.size(); ++i)
-        commandLine += " " + QuotedArgument(arguments[i]);
+        commandLine.append(" ").append(QuotedArgument(arguments[i]));
 
     std::string tail;
     if (QuotedTail(commandLine, tail))

@@ -24,7 +24,7 @@ std::string CommandLineOf(LPCSTR executable, const std::vector<std::string>& arg
     std::string line = program.find_first_of("\"\\") == std::string::npos ? "\"" + program + "\""
                                                                             : HvlQuoteArgument(program);
     for (const std::string& argument : arguments)
-        line += " " + HvlQuoteArgument(argument);
+        line.append(" ").append(HvlQuoteArgument(argument));
     return line;
 }
 

@@ -35,7 +35,7 @@ settings_block sized(size_t nd, size_t ni, size_t ns)
     settings_block b;
     b.d.assign(nd, 0.0);
     b.i.assign(ni, 0);
-    b.s.assign(ns, std::string());
+    b.s.resize(ns);
     return b;
 }
 

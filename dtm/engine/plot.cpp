@@ -34,9 +34,9 @@ std::vector<vertex> chorded_set(const project& p, const record& set, double step
             continue;
         }
         if (centre && !out.empty()) {
-            const vertex a = out.back();
-            const double ax = a[0] - (*centre)[0], ay = a[1] - (*centre)[1];
-            const double bx = v[0] - (*centre)[0], by = v[1] - (*centre)[1];
+            const vertex a = out.back(), o = *centre;
+            const double ax = a[0] - o[0], ay = a[1] - o[1];
+            const double bx = v[0] - o[0], by = v[1] - o[1];
             // The signed angle from a to b about the centre: the shorter way
             // round, clockwise when the centre lies right of travel.
             const double sweep = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
@@ -44,7 +44,7 @@ std::vector<vertex> chorded_set(const project& p, const record& set, double step
             const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / step - 1e-9)));
             for (int k = 1; k < steps; ++k) {
                 const double t = static_cast<double>(k) / steps, w = start + sweep * t;
-                out.push_back({(*centre)[0] + r * std::cos(w), (*centre)[1] + r * std::sin(w), a[2] + (v[2] - a[2]) * t});
+                out.push_back({o[0] + r * std::cos(w), o[1] + r * std::sin(w), a[2] + (v[2] - a[2]) * t});
             }
         }
         centre.reset();
@@ -98,7 +98,7 @@ public:
             double x2 = px(path[k + 1].first), y2 = py(path[k + 1].second);
             if (c_.clip_set && !clip_segment(x1, y1, x2, y2, c_.clip)) continue;
             const int ix1 = static_cast<int>(std::lround(x1)), iy1 = static_cast<int>(std::lround(y1));
-            if (!pen_ || (*pen_)[0] != ix1 || (*pen_)[1] != iy1) {
+            if (pen_ != std::array<int, 2>{ix1, iy1}) {
                 if (c_.draw_move) c_.draw_move(ix1, iy1);
             }
             const int ix2 = static_cast<int>(std::lround(x2)), iy2 = static_cast<int>(std::lround(y2));

@@ -137,8 +137,8 @@ size_t TM_TestDumpProject(char* buffer, size_t capacity)
     };
     auto block = [&](const std::string& tag, const settings_block& s) {
         std::string l = tag;
-        for (double v : s.d) l += " " + num(v);
-        for (int v : s.i) l += " " + std::to_string(v);
+        for (double v : s.d) l.append(" ").append(num(v));
+        for (int v : s.i) l.append(" ").append(std::to_string(v));
         for (const auto& t : s.s) l += " '" + t + "'";
         lines.push_back(l);
     };
@@ -156,14 +156,14 @@ size_t TM_TestDumpProject(char* buffer, size_t capacity)
         for (size_t k = 0; k < p->layers.size(); ++k) {
             const layer& l = p->layers[k];
             std::string s = "layer " + std::to_string(k) + " '" + l.name + "' " + num(l.d1) + " " + num(l.d2);
-            for (int v : l.v) s += " " + std::to_string(v);
+            for (int v : l.v) s.append(" ").append(std::to_string(v));
             lines.push_back(s);
         }
         for (size_t k = 0; k < p->images.size(); ++k) {
             const image& im = p->images[k];
             std::string s = "image " + std::to_string(k) + " '" + im.name + "'";
-            for (double v : im.d) s += " " + num(v);
-            for (int v : im.i) s += " " + std::to_string(v);
+            for (double v : im.d) s.append(" ").append(num(v));
+            for (int v : im.i) s.append(" ").append(std::to_string(v));
             lines.push_back(s);
         }
         for (size_t k = 0; k < p->records.size(); ++k) {
@@ -179,11 +179,11 @@ size_t TM_TestDumpProject(char* buffer, size_t capacity)
                           r.type, r.layer, r.colour, r.v5, r.link, r.v7, r.v8, r.status, r.terrain, r.ptnum);
             std::string s = std::string(id) + b + " station " + num(r.beg_station) + " name '" + r.name +
                             "' text " + std::to_string(r.text.size()) + " '" + r.text + "' geo";
-            for (double v : r.geo) s += " " + num(v);
+            for (double v : r.geo) s.append(" ").append(num(v));
             s += " dv";
-            for (double v : r.dv) s += " " + num(v);
+            for (double v : r.dv) s.append(" ").append(num(v));
             s += " iv";
-            for (int v : r.iv) s += " " + std::to_string(v);
+            for (int v : r.iv) s.append(" ").append(std::to_string(v));
             lines.push_back(s);
             for (const auto& [def, values] : r.attributes)
                 for (const auto& [name, v] : values) {

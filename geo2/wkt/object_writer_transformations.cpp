@@ -327,7 +327,7 @@ bool object_writer::write_polynomial_coefficients(const transformation_polynomia
     for (size_t i = 0; i < n; ++i)
         for (size_t j = 0; j < n; ++j) {
             const std::string suffix =
-                i == 0 && j == 0 ? std::string("0") : "u" + std::to_string(i) + "v" + std::to_string(j);
+                i == 0 && j == 0 ? std::string("0") : std::string("u").append(std::to_string(i)).append("v").append(std::to_string(j));
             const size_t k = i * n + j;
             parent.add_child(make_parameter_node("A" + suffix, a[k], policy));
             held_back.push_back(make_parameter_node("B" + suffix, k < b.size() ? b[k] : 0.0, policy));

@@ -101,7 +101,7 @@ bool CopyToTemporary(const char* source, const std::string& target, std::string&
     }
     std::string name = target;
     const size_t cut = name.rfind('/');
-    name.insert(cut == std::string::npos ? 0 : cut + 1, ".");
+    name.insert(cut == std::string::npos ? 0 : cut + 1, 1, '.');
     name += ".copy-XXXXXX";
     std::vector<char> pattern(name.begin(), name.end());
     pattern.push_back('\0');

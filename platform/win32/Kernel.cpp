@@ -507,7 +507,7 @@ void sweep_namespace(const std::string& prefix, shared_state* namespace_lock)
     while (dirent* entry = readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name.size() > file_prefix.size() && name.compare(0, file_prefix.size(), file_prefix) == 0)
-            keys.push_back("/" + std::string(name));
+            keys.push_back(std::string("/").append(name));
     }
     closedir(dir);
     lock_state(namespace_lock);

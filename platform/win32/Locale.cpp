@@ -235,11 +235,11 @@ bool LocaleItem(const LocaleData& l, LCTYPE type, std::string& out)
     case LOCALE_SDECIMAL: out = l.decimal; return true;
     case LOCALE_STHOUSAND: out = l.thousand; return true;
     case LOCALE_SGROUPING: out = l.grouping; return true;
-    case LOCALE_IDIGITS: out = "2"; return true;
-    case LOCALE_ILZERO: out = "1"; return true;
-    case LOCALE_INEGNUMBER: out = "1"; return true;
+    case LOCALE_IDIGITS: out = '2'; return true;
+    case LOCALE_ILZERO: out = '1'; return true;
+    case LOCALE_INEGNUMBER: out = '1'; return true;
     case LOCALE_SPOSITIVESIGN: out = ""; return true;
-    case LOCALE_SNEGATIVESIGN: out = "-"; return true;
+    case LOCALE_SNEGATIVESIGN: out = '-'; return true;
     case LOCALE_SDATE: out = l.dateSeparator; return true;
     case LOCALE_STIME: out = l.timeSeparator; return true;
     case LOCALE_SSHORTDATE: out = l.shortDate; return true;
@@ -390,7 +390,7 @@ std::string FormatNumber(bool negative, std::string integer, std::string fractio
     integer = firstNonZero == std::string::npos ? std::string() : integer.substr(firstNonZero);
     const bool zero = integer.empty() && fraction.find_first_not_of('0') == std::string::npos;
     if (integer.empty() && (leadingZero || digits == 0))
-        integer = "0";
+        integer = '0';
 
     std::string body = ApplyGrouping(integer, grouping, thousand);
     if (digits > 0)

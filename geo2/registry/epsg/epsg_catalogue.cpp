@@ -76,7 +76,7 @@ void epsg_registry::append_catalogue_entries(std::vector<std::string>& entries, 
         if (unsupported_method_codes_.count(method != conversion_method_table_.end() ? method->second : 0) != 0)
             continue;
         if (used_names.count(name) != 0)
-            name += kind == "geographic 3D" ? std::string("_3D") : "_" + std::to_string(code);
+            name.append("_").append(kind == "geographic 3D" ? std::string("3D") : std::to_string(code));
         used_names.insert(name);
         if (code == 0)
             continue;

@@ -47,7 +47,7 @@ epsg_code projected_code_of_parts(const epsg_registry& registry, epsg_code geogr
     std::string name = it->second;
     for (const std::string& part : parts)
         if (!part.empty())
-            name += "_" + ascii_lower_case(part);
+            name.append("_").append(ascii_lower_case(part));
     const std::string lower_case_unit = ascii_lower_case(unit);
     if (lower_case_unit == "ftus" || lower_case_unit == "ft")
         name += "_" + lower_case_unit;

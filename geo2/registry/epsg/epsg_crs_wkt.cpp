@@ -449,7 +449,7 @@ std::string epsg_registry::towgs84_wkt(epsg_code crs, epsg_code area, std::strin
         // digits lose millimetres on shifts of a kilometre.
         text = "TOWGS84[";
         for (size_t i = 0; i < 7; ++i)
-            text += (i == 0 ? "" : ",") + wkt_writer_->format_number(values[i], -1);
+            text.append(i == 0 ? "" : ",").append(wkt_writer_->format_number(values[i], -1));
         text += "]";
     }
     if (text.empty())

@@ -100,9 +100,9 @@ std::string epsg_registry::crs_pair_wkt(epsg_code source, epsg_code target,
 {
     std::string text = crs_wkt(source, false, 0, err) + "," + crs_wkt(target, false, 0, err);
     for (const epsg_code code : transformations)
-        text += "," + helmert_transformation_wkt(code, 0, err);
+        text.append(",").append(helmert_transformation_wkt(code, 0, err));
     for (const auto& [first, second] : crs_pairs)
-        text += "," + transformation_chain_wkt(0, first, second, err);
+        text.append(",").append(transformation_chain_wkt(0, first, second, err));
     return text;
 }
 

@@ -666,7 +666,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         const std::string crs = std::to_string(twin != rotation_target_table_.end() ? twin->second : candidate);
         std::string methods;
         for (const epsg_code method : helmert_method_codes())
-            methods += (methods.empty() ? "" : ",") + std::to_string(method);
+            methods.append(methods.empty() ? "" : ",").append(std::to_string(method));
         std::vector<std::pair<epsg_code, bool>> shifts;
         {
             const statement_handle statement(

@@ -1,7 +1,8 @@
 // EPSG transformations as WKT text by operation code: the TRANSFORM/PARAM_MT
 // form the library's WKT builder reads (mode 0) and the GEOGTRAN/METHOD form
 // (mode 1). Values are brought to metres, arc-seconds and parts per million;
-// the reverse direction puts the target CRS first and negates the quantities.
+// the reverse direction puts the target CRS first and negates the quantities,
+// for the methods the dataset marks reversible.
 #include "geo2/registry/epsg/epsg_registry.h"
 #include "geo2/registry/epsg/epsg_registry_internal.h"
 #include "geo2/registry/epsg/epsg_transformation_internal.h"
@@ -262,12 +263,26 @@ std::string grid_file_parameter_name(const std::string& file)
     return std::string();
 }
 
+// Whether the dataset marks the method reversible (reverse_op); a dataset
+// that does not say keeps the reverse the code asks for.
+bool method_reversible(const epsg_registry& registry, epsg_code method)
+{
+    const std::string sql = "SELECT reverse_op FROM epsg_coordoperationmethod WHERE coord_op_method_code=" +
+                            std::to_string(method) + ";";
+    int result = 0;
+    const statement_handle statement = prepare_on(registry.connection(), sql, result);
+    sqlite3_stmt* raw = statement.get();
+    if (raw == nullptr || sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL)
+        return true;
+    return sqlite3_column_int(raw, 0) != 0;
+}
+
 } // namespace
 
 std::string epsg_registry::transformation_wkt_by_code(epsg_code code, int mode, std::string* err,
                                                       epsg_code substitute_crs)
 {
-    const double sign = code < 0 ? -1.0 : 1.0;
+    double sign = code < 0 ? -1.0 : 1.0;
     const epsg_code positive = epsg_detail::code_magnitude(code);
     std::string text;
     operation_row row;
@@ -288,6 +303,12 @@ std::string epsg_registry::transformation_wkt_by_code(epsg_code code, int mode, 
             return helmert_transformation_wkt(code, mode, err);
         std::vector<parameter_row> parameters;
         if (read_parameters(*this, positive, parameters) && method_name_table_.count(row.method) != 0) {
+            // A method the dataset marks irreversible (the Norway offshore
+            // interpolation, the polynomials) is written forward.
+            if (sign < 0 && !method_reversible(*this, row.method)) {
+                append_message(err, "Not Reversible. Original order used. ");
+                sign = 1.0;
+            }
             // A grid that runs the other way is written in its own direction,
             // so that a reader of the text applies it forward.
             const bool backward = std::any_of(parameters.begin(), parameters.end(),

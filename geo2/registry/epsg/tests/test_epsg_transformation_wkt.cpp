@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -439,4 +440,43 @@ TEST(EpsgTransformationWkt, TheLowestSixtyFourBitCodeIsNoTransformation)
     std::string description, accuracy, area, wkt;
     epsg_code method = 0;
     EXPECT_FALSE(registry.describe_transformation(lowest, description, accuracy, area, wkt, 0, method));
+}
+
+// A negative code reverses the methods the dataset marks reversible (the
+// grids) and writes the others forward with the message (Norway's offshore
+// interpolation).
+TEST(EpsgTransformationWkt, ReverseFollowsTheDatasetsReversibility)
+{
+    auto& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    struct reverse_case {
+        const char* what;
+        epsg_code code;
+        const char* first_crs; // of the reverse text
+        const char* messages;  // of the reverse text
+    };
+    const reverse_case cases[] = {
+        {"NADCON", 1241, "NAD83", "No parameters. "},
+        {"NTv2", 1313, "NAD83", "No parameters. "},
+        {"Norway offshore interpolation", 1450, "ED50", "Not Reversible. Original order used. "},
+    };
+    for (const reverse_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string forward_messages;
+        std::string messages;
+        const std::string forward = registry.transformation_wkt_by_code(c.code, 0, &forward_messages);
+        const std::string reverse = registry.transformation_wkt_by_code(-c.code, 0, &messages);
+        EXPECT_EQ(messages, c.messages);
+        const std::size_t crs = reverse.find(",GEOGCS[\"");
+        ASSERT_NE(crs, std::string::npos) << reverse;
+        EXPECT_EQ(reverse.compare(crs + 9, std::strlen(c.first_crs) + 1, std::string(c.first_crs) + "\""), 0)
+            << reverse;
+        if (std::string(c.messages).rfind("Not Reversible", 0) == 0)
+            EXPECT_EQ(reverse, forward);
+        else
+            EXPECT_NE(reverse, forward);
+        const std::string authority = "AUTHORITY[\"EPSG\",\"" + std::to_string(c.code) + "\"]]";
+        ASSERT_GE(reverse.size(), authority.size());
+        EXPECT_EQ(reverse.substr(reverse.size() - authority.size()), authority);
+    }
 }

@@ -4,3 +4,5 @@ static bool @Ps(int type) { return type > 0; } // a point is not used to pick th
 const char* units[] = {"@Ps-Per-Million", "the @P"};
 int settings_spec = 1; // spec.port and settings_spec are names
 /* Units in parts per million. */
+// part 0 is the date, part 1 the time: a piece of code that is part of the reader
+// inspect the special cases; a .spec file; issues with the order are reported
