@@ -169,8 +169,9 @@ TEST_F(ResultsGridTest, AStatusWiderThanItsCellIsShownWholeOnMoreLines)
             if (oneLine == 0)
                 oneLine = height;
             EXPECT_EQ(height, oneLine);
-            if (c.status[0])
+            if (c.status[0]) {
                 EXPECT_LE(whole.cx, width) << "fits on its line";
+            }
             continue;
         }
         EXPECT_GT(whole.cx, width) << "one line would cut it";
