@@ -1287,10 +1287,7 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             // except from WGS 84 itself on another prime meridian (taken for
             // WGS 84 on Greenwich), where it is exact.
             const CrsEndpoint& end = source->is_wgs84 ? *target : *source;
-            const bool wgs84_elsewhere =
-                end.prime_meridian != 0.0 && end.manager &&
-                end.manager->find_datum_index_containing({"WGS", "84"}) == end.manager->find_current_datum_index();
-            ballpark_ = !wgs84_elsewhere;
+            ballpark_ = !IsWgs84OnAnotherMeridian(end);
             if (ballpark_)
                 unlinked_datum_ = end.datum_name;
         }
@@ -1485,6 +1482,12 @@ void CrsTransform::ReplaceDatumStep(const std::string& text, bool forward)
     datum_step = std::move(chain);
 }
 
+bool CrsTransform::IsWgs84OnAnotherMeridian(const CrsEndpoint& end)
+{
+    return end.prime_meridian != 0.0 && end.manager &&
+           end.manager->find_datum_index_containing({"WGS", "84"}) == end.manager->find_current_datum_index();
+}
+
 bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geoid_model_store* store,
                                     bool other_wgs84)
 {
@@ -1497,9 +1500,15 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         // A datum no dataset knows, linked by nothing in its definition and
         // no WGS 84 or ITRF record itself (the manager derives one on the
         // nearest ellipsoid): its zero shift stands for the missing
-        // transformation.
+        // transformation. WGS 84 on another meridian is WGS 84 itself, and
+        // a datum the dataset knows (ESRI's D_RGF_1993 in a PROJCS the
+        // identification does not find) on an ellipsoid within 1 mm of WGS
+        // 84's is no stranger to it: the zero shift stands for WGS 84 there.
+        const bool known_on_wgs84_figure = codes && codes->geodetic_datum != 0 && endpoint.manager &&
+                                           endpoint.manager->has_named_reference();
         if (!identified && endpoint.manager && endpoint.wkt && !endpoint.wkt->find("TRANSFORM") &&
-            !endpoint.wkt->find("TOWGS84") && !endpoint.manager->has_wgs84_or_itrf_record())
+            !endpoint.wkt->find("TOWGS84") && !endpoint.manager->has_wgs84_or_itrf_record() &&
+            !IsWgs84OnAnotherMeridian(endpoint) && !known_on_wgs84_figure)
             unlinked_datum_ = endpoint.datum_name;
         return endpoint.manager && endpoint.manager->initialized();
     }
@@ -1616,10 +1625,16 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
             }
         }
     }
+    // A GEOGCS named as the other end's holds it (ESRI's GEOGCS beside its
+    // PROJCS): the points meet on it, under the name both give it.
+    const wkt::wkt_object* own =
+        endpoint.wkt->child_count() > 0 ? endpoint.wkt->child(0)->find("GEOGCS") : nullptr;
+    const bool met_by_name = own && wkt::authority_code(own) == 0 && other && other->manager &&
+                             other->manager->find_datum_by_name(endpoint.datum_name);
     if (text.empty()) {
         // The registry's plain name for the base, as a completion gives it,
         // so that a text in another naming style meets its base's own text.
-        if (base != 0 && endpoint.wkt) {
+        if (base != 0 && endpoint.wkt && !met_by_name) {
             std::string plain;
             {
                 const registry_lock lock(*registry.mutex);
@@ -1635,11 +1650,6 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
             unlinked_datum_ = endpoint.datum_name;
         return endpoint.manager->initialized();
     }
-    // A GEOGCS named as the other end's holds it (ESRI's GEOGCS beside its
-    // PROJCS): the points meet on it, under the name both give it.
-    const wkt::wkt_object* own = endpoint.wkt->child_count() > 0 ? endpoint.wkt->child(0)->find("GEOGCS") : nullptr;
-    const bool met_by_name = own && wkt::authority_code(own) == 0 && other && other->manager &&
-                             other->manager->find_datum_by_name(endpoint.datum_name);
     if (!met_by_name)
         if (const std::string name = adopt_completion_name(*endpoint.wkt, text, base); !name.empty())
             endpoint.datum_name = name;

@@ -134,6 +134,8 @@ public:
     bool Build(int64_t code, int build_option, bool flag);
     bool BuildFromManagers();
     bool CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geoid_model_store* store, bool other_wgs84);
+    // The end's datum is WGS 84 by name or ellipsoid, on another meridian.
+    static bool IsWgs84OnAnotherMeridian(const CrsEndpoint& end);
     static bool EpsgPathAllowed(const coordinate_manager* manager);
     bool BuildFromNode(const wkt::wkt_object* node, CrsEndpoint* endpoint, bool& done, bool direction);
     bool BuildDatumStep(const transformation* t, const coordinate_manager& working, bool direction,
