@@ -1,0 +1,501 @@
+// The per-point work of a CrsTransform: the candidates of a point's area,
+// its datum step, Apply2D and Apply3D through the chain or the managers, the
+// public point operations and the reference point.
+
+#include "geo2/manager/crs_transform.h"
+
+#include "geo2/grids/geoid_factory.h"
+#include "geo2/grids/grid_shift_operations.h"
+#include "geo2/grids/grid_shifts.h"
+#include "geo2/grids/transformation_grid.h"
+#include "geo2/grids/vertical_models.h"
+#include "geo2/manager/coordinate_manager.h"
+#include "geo2/manager/crs_parameters.h"
+#include "geo2/manager/crs_transform_internal.h"
+#include "geo2/manager/wkt_definition_utils.h"
+#include "geo2/objects/area_of_use.h"
+#include "geo2/objects/settings_source.h"
+#include "geo2/operations/helmert_transformation.h"
+#include "geo2/operations/transform.h"
+#include "geo2/projections/map_projection.h"
+#include "geo2/registry/model_descriptions.h"
+#include "geo2/registry/predefined_store.h"
+#include "geo2/wkt/object_builder.h"
+#include "geo2/wkt/object_writer.h"
+#include "geo2/wkt/wkt_object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <sstream>
+
+namespace Hvl::geo2 {
+
+using namespace detail;
+
+namespace {
+// Radians on a base into degrees east of Greenwich, within -180..180.
+void degrees_east(double longitude, double latitude, double prime_meridian, double& east, double& north)
+{
+    east = longitude / radians_per_degree + prime_meridian;
+    north = latitude / radians_per_degree;
+    if (east > 180.0)
+        east -= 360.0;
+    else if (east < -180.0)
+        east += 360.0;
+}
+} // namespace
+
+void CrsTransform::NoteIfOutside(const area_step& box, const std::vector<area_step>& steps, const std::string& name,
+                                 double longitude, double latitude, double prime_meridian)
+{
+    if (box.code == 0)
+        return;
+    double east = 0.0;
+    double north = 0.0;
+    degrees_east(longitude, latitude, prime_meridian, east, north);
+    if (!box.holds(east, north) &&
+        std::none_of(steps.begin(), steps.end(), [&](const area_step& s) { return s.holds(east, north); }))
+        outside_of_ = name;
+}
+
+int CrsTransform::FirstHolding(const std::vector<area_step>& steps, double longitude, double latitude,
+                              double prime_meridian)
+{
+    double east = 0.0;
+    double north = 0.0;
+    degrees_east(longitude, latitude, prime_meridian, east, north);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].holds(east, north))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CrsTransform::FirstHoldingClearly(const std::vector<area_step>& steps, double longitude, double latitude,
+                                      double margin, bool& near_edge)
+{
+    double east = 0.0;
+    double north = 0.0;
+    degrees_east(longitude, latitude, 0.0, east, north);
+    near_edge = false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].holds_grown(east, north, margin) && !steps[i].holds_grown(east, north, -margin))
+            near_edge = true;
+        if (steps[i].holds(east, north))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const transform* CrsTransform::DatumStepAt(const vertex3& p)
+{
+    NoteIfOutside(chosen_box_, area_steps_, chosen_name_, p.x, p.y, source->prime_meridian);
+    if (area_steps_.empty())
+        return datum_step.get();
+    const int i = FirstHolding(area_steps_, p.x, p.y, source->prime_meridian);
+    return i < 0 || area_steps_[i].chosen ? datum_step.get() : area_steps_[i].step.get();
+}
+
+CrsTransform::completion_choice& CrsTransform::ChoiceOf(const CrsEndpoint& endpoint)
+{
+    return &endpoint == source.get() ? source_choice_ : target_choice_;
+}
+
+CrsEndpoint& CrsTransform::CompletedEndpoint(CrsEndpoint& built, completion_choice& choice, int holder)
+{
+    if (holder < 0 || choice.steps[holder].chosen || choice.steps[holder].failed)
+        return built;
+    area_step& step = choice.steps[holder];
+    if (!step.end) {
+        // The built endpoint, its tree completed with this candidate in
+        // place of the search's choice.
+        auto end = std::make_unique<CrsEndpoint>(built);
+        *end->wkt = *choice.plain_tree;
+        std::string text;
+        {
+            const registry_lock lock(*registry.mutex);
+            text = registry.registry->transformation_wkt_by_code(step.code, 0, nullptr, choice.greenwich);
+        }
+        if (!choice.after.empty())
+            text += "," + choice.after;
+        const wkt::wkt_object parsed(text);
+        for (const wkt::wkt_object& node : parsed.children())
+            end->wkt->add_child(node);
+        if (!end->InitCoordinateManager(false) || !end->manager || !end->manager->initialized()) {
+            step.failed = true;
+            return built;
+        }
+        // The rebuilt manager keeps the built one's rule for zero shifts,
+        // which the other end's kind of shift decided.
+        end->manager->set_zero_shifts_keep_geographic(built.manager->zero_shifts_keep_geographic());
+        step.end = std::move(end);
+    }
+    step.end->ResolveDatumCodes();
+    return *step.end;
+}
+
+CrsEndpoint& CrsTransform::SourceEndpointAt(const vertex3& p, const vertex3& on_wgs84)
+{
+    if (is_geographic_kind(source->kind))
+        return CompletedEndpoint(*source, source_choice_,
+                                 FirstHolding(source_choice_.steps, p.x, p.y, source->prime_meridian));
+    // The build's result on WGS 84 decides where it lies well inside or
+    // outside each area (no datum shift moves a point by this much); nearer
+    // an edge, the point on the source base does, through the projection's
+    // inverse.
+    constexpr double margin_degrees = 0.1;
+    bool near_edge = false;
+    const int holder = FirstHoldingClearly(source_choice_.steps, on_wgs84.x, on_wgs84.y, margin_degrees, near_edge);
+    if (!near_edge)
+        return CompletedEndpoint(*source, source_choice_, holder);
+    uint16_t state = 0;
+    const vertex3 on_base =
+        source->manager->convert(p, source->datum_code, source->kind, source->datum_code, wgs84_pivot_kind, state);
+    if (state & geo2::state::invalid_input)
+        return *source;
+    return CompletedEndpoint(*source, source_choice_,
+                             FirstHolding(source_choice_.steps, on_base.x, on_base.y, source->prime_meridian));
+}
+
+CrsEndpoint& CrsTransform::TargetEndpointAt(const vertex3& p)
+{
+    if (target_choice_.steps.empty())
+        return *target;
+    // The point on WGS 84 stands for the point on the target base: a
+    // transformation's area is no finer than the shift between the two.
+    return CompletedEndpoint(*target, target_choice_, FirstHolding(target_choice_.steps, p.x, p.y, 0.0));
+}
+
+void CrsTransform::NoteIfOutsidePair(const vertex3& p)
+{
+    if (pair_box_.code == 0 || !source->manager)
+        return;
+    vertex3 on_base = p;
+    if (!is_geographic_kind(source->kind)) {
+        uint16_t state = 0;
+        on_base =
+            source->manager->convert(p, source->datum_code, source->kind, source->datum_code, wgs84_pivot_kind, state);
+        if (state & geo2::state::invalid_input)
+            return;
+    }
+    const std::string before = outside_of_;
+    NoteIfOutside(pair_box_, pair_steps_, pair_name_, on_base.x, on_base.y, source->prime_meridian);
+    if (outside_of_ != before)
+        outside_pair_ = true;
+}
+
+// ---- points --------------------------------------------------------------------------------
+
+void CrsTransform::RefuseFailedPoint(const char* stage, const std::string& why)
+{
+    status = 3;
+    // The first reason found stays.
+    if (point_message.empty())
+        point_message = std::string("Point refused ") + stage + ": " + why + ".";
+}
+
+bool CrsTransform::RefusePoint(const vertex3& p, uint16_t of_kind, const char* stage)
+{
+    const char* why = position_refusal(p, of_kind);
+    if (!why)
+        return false;
+    status = 3;
+    point_message = std::string("Point refused ") + stage + ": " + why + ".";
+    return true;
+}
+
+uint16_t CrsTransform::StepKind(const CrsEndpoint& endpoint)
+{
+    // Geographic coordinates times the angular unit's factor are radians.
+    if (endpoint.IsGeocentric())
+        return kind::geocentric_metres;
+    return endpoint.projected || endpoint.engineering ? kind::projected_metres : kind::geographic_radians;
+}
+
+bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
+{
+    uint16_t state = 0;
+    // A manager refuses what is no position (position_refusal).
+    const auto refused = [this, &state](const coordinate_manager& m, const char* stage) {
+        if (!(state & geo2::state::invalid_input))
+            return false;
+        status = 3;
+        point_message = std::string("Point refused ") + stage + ": " + m.refusal() + ".";
+        return true;
+    };
+    if (source->manager && !source->is_wgs84) {
+        source->ResolveDatumCodes();
+        NoteIfOutsidePair(p);
+        const CrsEndpoint* end = source.get();
+        const bool choose = !source_choice_.steps.empty();
+        // A geographic point is on the source base as it comes.
+        if (choose && is_geographic_kind(source->kind))
+            end = &SourceEndpointAt(p, p);
+        vertex3 out = end->manager->convert(p, end->datum_code, source->kind, end->wgs84_code, source->pivot_kind, state);
+        if (choose && !is_geographic_kind(source->kind) && !(state & geo2::state::invalid_input)) {
+            // Moved again where another candidate holds the point.
+            end = &SourceEndpointAt(p, out);
+            if (end != source.get()) {
+                state = 0;
+                out = end->manager->convert(p, end->datum_code, source->kind, end->wgs84_code, source->pivot_kind,
+                                            state);
+            }
+        }
+        SetGridStatusFromFlags(state);
+        if (refused(*end->manager, "by the source CRS"))
+            return false;
+        // On the source base as it comes, else on WGS 84 after the step.
+        if (is_geographic_kind(source->kind))
+            NoteIfOutside(source_choice_.box, source_choice_.steps, source_choice_.name, p.x, p.y,
+                          source->prime_meridian);
+        else
+            NoteIfOutside(source_choice_.box, source_choice_.steps, source_choice_.name, out.x, out.y, 0.0);
+        p = vertex3(out.x, out.y, with_height ? out.z : p.z);
+    }
+    if (target->manager && !target->is_wgs84) {
+        state = 0;
+        target->ResolveDatumCodes();
+        NoteIfOutside(target_choice_.box, target_choice_.steps, target_choice_.name, p.x, p.y, 0.0);
+        const CrsEndpoint& end = TargetEndpointAt(p);
+        const vertex3 out =
+            end.manager->convert(p, end.wgs84_code, target->pivot_kind, end.datum_code, target->kind, state);
+        SetGridStatusFromFlags(state);
+        if (refused(*end.manager, "by the target CRS"))
+            return false;
+        p = vertex3(out.x, out.y, with_height ? out.z : p.z);
+    }
+    return true;
+}
+
+void CrsTransform::Apply2D(double& x, double& y)
+{
+    if (!source || !target || status == 1) {
+        status = 3;
+        return;
+    }
+    status = 0;
+    point_message.clear();
+    if (!SameEntry() && (source->IsGeocentric() || target->IsGeocentric())) {
+        status = 3;
+        point_message = "Point refused: a geocentric position has three coordinates.";
+        return;
+    }
+    outside_of_.clear();
+    outside_pair_ = false;
+    vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, 0.0);
+    if (RefusePoint(p, StepKind(*source), "on input"))
+        return;
+    if (SameEntry() || same_definitions_)
+        return;
+    if (RefuseWithoutEpoch(built ? timed_ != nullptr && !grid_step : managers_need_epoch_))
+        return;
+    const char* stage = built ? "by the datum transformation" : "by the coordinate managers";
+    try {
+        if (built) {
+            if (source_projection_inverse) {
+                stage = "by the source projection's inverse";
+                p = source_projection_inverse->apply(vertex3(p.x, p.y, 0.0));
+                if (RefusePoint(p, kind::geographic_radians, "by the source projection's inverse"))
+                    return;
+                stage = "by the datum transformation";
+            }
+            bool grid_done = false;
+            const vertex3 on_base = p;
+            if (grid_step && option != 2) {
+                try {
+                    // The operation applies the cell that holds the point; a
+                    // point outside the grid, or a cell whose shift is the
+                    // no-data value, gives no value and the datum step follows.
+                    grid_cell = grid_step->position_shift_at(p);
+                    const position_item in("", kind::geographic_radians, vertex3(p.x, p.y, 0.0));
+                    const position_item* out = grid_backward_ ? grid_step->backward(in) : grid_step->forward(in);
+                    if (out && (out->state() & (state::no_value_marks | state::invalid_input)) == 0 &&
+                        std::isfinite(out->value().x) && std::isfinite(out->value().y)) {
+                        p = vertex3(out->value().x, out->value().y, 0.0);
+                        grid_done = true;
+                    }
+                } catch (const std::exception&) {
+                    grid_done = false;
+                }
+            }
+            if (!grid_done) {
+                if (const transform* step = DatumStepAt(p))
+                    p = step->apply(p);
+            } else {
+                NoteIfOutside(grid_box_, area_steps_, grid_name_, on_base.x, on_base.y, source->prime_meridian);
+            }
+            stage = "by the target projection";
+            if (target_projection)
+                p = target_projection->apply(p);
+        } else if (!ThroughManagers(p, false)) {
+            return;
+        }
+    } catch (const std::exception& error) {
+        RefuseFailedPoint(stage, conversion_failure(error));
+    } catch (...) {
+        RefuseFailedPoint(stage, no_value_reason);
+    }
+    if (status == 0)
+        RefusePoint(p, StepKind(*target), "on output");
+    x = p.x / target->horizontal_unit_factor;
+    y = p.y / target->horizontal_unit_factor;
+    if (status != 0)
+        RefuseFailedPoint(stage, no_value_reason);
+    MarkOutside();
+    MarkBallpark();
+    if (crosses_antimeridian && x < 0.0)
+        x += 360.0;
+}
+
+void CrsTransform::Apply3D(double& x, double& y, double& z)
+{
+    if (!source || !target || status == 1) {
+        status = 3;
+        return;
+    }
+    status = 0;
+    point_message.clear();
+    outside_of_.clear();
+    outside_pair_ = false;
+    vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, z * source->vertical_unit_factor);
+    if (RefusePoint(p, StepKind(*source), "on input"))
+        return;
+    if (SameEntry())
+        return;
+    if (built) {
+        Apply2D(x, y);
+        if (std::isnan(x)) {
+            z = std::nan("");
+            return;
+        }
+        z = z * source->vertical_unit_factor / target->vertical_unit_factor;
+        return;
+    }
+    const double scaled = p.z;
+    if (RefuseWithoutEpoch(managers_need_epoch_))
+        return;
+    try {
+        if (!ThroughManagers(p, true))
+            return;
+    } catch (const std::exception& error) {
+        RefuseFailedPoint("by the coordinate managers", conversion_failure(error));
+    } catch (...) {
+        RefuseFailedPoint("by the coordinate managers", no_value_reason);
+    }
+    if (status == 0)
+        RefusePoint(p, StepKind(*target), "on output");
+    x = p.x / target->horizontal_unit_factor;
+    y = p.y / target->horizontal_unit_factor;
+    const bool geocentric = source->IsGeocentric() || target->IsGeocentric();
+    z = ((vertical || option == 1 || geocentric) ? p.z : scaled) / target->vertical_unit_factor;
+    if (crosses_antimeridian && x < 0.0)
+        x += 360.0;
+    if (status != 0)
+        RefuseFailedPoint("by the coordinate managers", no_value_reason);
+    MarkOutside();
+    MarkBallpark();
+}
+
+void CrsTransform::Transform2D(double& x, double& y)
+{
+    const std::lock_guard lock(transform_mutex());
+    Apply2D(x, y);
+}
+
+void CrsTransform::Transform3D(double& x, double& y, double& z)
+{
+    const std::lock_guard lock(transform_mutex());
+    Apply3D(x, y, z);
+}
+
+void CrsTransform::TransformPoints(int count, double* x, double* y, double* z)
+{
+    if (!x || !y || count < 1)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const std::lock_guard lock(transform_mutex());
+        if (z)
+            Apply3D(x[i], y[i], z[i]);
+        else
+            Apply2D(x[i], y[i]);
+    }
+}
+
+void CrsTransform::TransformPolylines(std::vector<std::vector<std::pair<double, double>>>& lines)
+{
+    const std::lock_guard lock(transform_mutex());
+    for (auto& line : lines)
+        for (auto& point : line)
+            Apply2D(point.first, point.second);
+}
+
+bool CrsTransform::CheckAntimeridian(double x1, double x2, double y)
+{
+    const std::lock_guard lock(transform_mutex());
+    if (source && target && source->projected && !target->projected && !crosses_antimeridian) {
+        double ax = x1;
+        double ay = y;
+        double bx = x2;
+        double by = y;
+        Apply2D(ax, ay);
+        Apply2D(bx, by);
+        crosses_antimeridian = ax - bx > 180.0;
+    }
+    return crosses_antimeridian;
+}
+
+bool CrsTransform::ReferencePoint(double& x, double& y, double& z)
+{
+    if (!source || !target)
+        return false;
+    bool found = false;
+    if (registry && area_code(*source) != 0 && area_code(*target) != 0) {
+        const registry_lock lock(*registry.mutex);
+        degree_area overlap(std::string(), unit::degrees(0.0), unit::degrees(0.0), unit::degrees(0.0),
+                            unit::degrees(0.0));
+        if (intersect_areas(*registry.registry, area_code(*source), area_code(*target), overlap)) {
+            x = (overlap.west().value() + overlap.east().value()) / 2.0;
+            y = (overlap.south().value() + overlap.north().value()) / 2.0;
+            z = 0.0;
+            found = true;
+        }
+    }
+    if (!found) {
+        const wkt::wkt_object* projcs = source->Find("PROJCS");
+        if (!projcs)
+            projcs = target->Find("PROJCS");
+        const wkt::wkt_object* meridian = projcs ? projcs->find_child("PARAMETER", "central_meridian") : nullptr;
+        const wkt::wkt_object* origin = projcs ? projcs->find_child("PARAMETER", "latitude_of_origin") : nullptr;
+        if (!meridian || !origin)
+            return false;
+        x = meridian->value_as_double(1);
+        y = origin->value_as_double(1);
+        z = 0.0;
+    }
+    if (!source->projected && !source->engineering)
+        return true;
+    if (!source->manager)
+        return false;
+    // Geographic degrees on the source datum into the source's own kind.
+    source->manager->set_input(vertex3(x, y, z), source->datum_name, 530);
+    const vertex3 out = source->manager->get_output(source->datum_name, source->kind);
+    x = out.x / source->horizontal_unit_factor;
+    y = out.y / source->horizontal_unit_factor;
+    z = out.z;
+    return true;
+}
+
+bool CrsTransform::TransformReferencePoint()
+{
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    if (!ReferencePoint(x, y, z))
+        return false;
+    const std::lock_guard lock(transform_mutex());
+    Apply3D(x, y, z);
+    return true;
+}
+
+} // namespace Hvl::geo2
