@@ -446,7 +446,7 @@ BOOL CNMEA::ReadModeField(std::string_view rest, bool& notValid) const
     const std::string_view field = LeadingField(rest);
     // NMEA 0183's positioning modes: autonomous, differential, estimated,
     // float RTK, manual, not valid, precise, RTK, simulator.
-    if (field.size() != 1 || std::strchr("ADEFMNPRS", field[0]) == nullptr)
+    if (field.size() != 1 || std::string_view("ADEFMNPRS").find(field[0]) == std::string_view::npos)
         return FALSE;
     notValid = field[0] == 'N';
     return TRUE;

@@ -33,7 +33,7 @@ enum section : uint32_t {
 
 static_assert(std::endian::native == std::endian::little, "the project file is written in host order");
 
-// The bytes of a file as they are written: kept (bytes), only counted, or
+// The bytes of a file as they are written: only counted (no sink), or
 // handed to a sink block by block with the CRC-32 of all of them kept, so
 // that a project is written without its file held whole.
 class byte_writer {
@@ -53,10 +53,10 @@ public:
     void raw(const void* p, size_t n)
     {
         written += n;
-        if (counting) return;
+        if (!sink) return;
         auto b = static_cast<const uint8_t*>(p);
         bytes.insert(bytes.end(), b, b + n);
-        if (sink && bytes.size() >= block) flush();
+        if (bytes.size() >= block) flush();
     }
     // Hands what is kept to the sink; false once the sink failed.
     bool flush()
@@ -69,7 +69,6 @@ public:
         return ok;
     }
     std::vector<uint8_t> bytes;
-    bool counting = false;
     uint64_t written = 0;
     uint32_t crc = 0xFFFFFFFFu;  // of the bytes handed to the sink
     bool ok = true;
@@ -169,7 +168,6 @@ template <class Body>
 void put_section(byte_writer& w, uint32_t tag, const Body& body)
 {
     byte_writer count;
-    count.counting = true;
     body(count);
     w.u32(tag);
     w.u64(count.written);
@@ -387,10 +385,12 @@ void put_project(byte_writer& w, const project& p)
 
 std::vector<uint8_t> write_project_bytes(const project& p)
 {
-    byte_writer w;
-    put_project(w, p);
-    w.u32(crc32(w.bytes.data(), w.bytes.size()));
-    return std::move(w.bytes);
+    std::vector<uint8_t> bytes;
+    write_project(p, [&](const uint8_t* data, size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    });
+    return bytes;
 }
 
 bool write_project(const project& p, const byte_sink& sink)

@@ -336,11 +336,16 @@ DxfOutline ScanDxf(const char* file);
 class DxfLines
 {
   public:
-    explicit DxfLines(std::FILE* file) : m_file(file), m_buffer(kBlock) { More(); }
+    // A UTF-8 byte order mark before the first line is no part of it, as GDAL reads it.
+    explicit DxfLines(std::FILE* file) : m_file(file), m_buffer(kBlock)
+    {
+        More();
+        if (Ahead().starts_with("\xEF\xBB\xBF"))
+            m_at = 3;
+    }
     // What is held of the file from the next line on (the file's first
     // block, before the first line is asked for).
     std::string_view Ahead() const { return std::string_view(m_buffer.data() + m_at, m_size - m_at); }
-    void Skip(size_t bytes) { m_at = std::min(m_at + bytes, m_size); }
     bool Next(std::string_view& line);
     long Number() const { return m_number; }
     // Where the next line begins in the file.
@@ -418,8 +423,6 @@ class DxfEntityReader
     // The nesting of an MLEADER's context data ({ ... }): its text height is
     // the context's own 41.
     int m_depth = 0;
-    // The current entity's kind, for the groups it takes.
-    bool m_polyline = false, m_mtext = false, m_text = false, m_leader = false, m_insert = false;
 };
 
 // --- The exchange's file system (drawing_files.cpp) ---------------------------------------
@@ -460,12 +463,11 @@ class HandledDrawing
     std::string Group(size_t entity) const { return "5\n" + Handle(entity) + "\n"; }
 
   private:
-    std::uint64_t Inserted() const { return 3 + m_prefix.size() + m_width; }
+    std::uint64_t Inserted() const { return 3 + m_outline.copyPrefix.size() + m_width; }
 
     std::string m_file;
     std::uint64_t m_size;
     const DxfOutline& m_outline;
-    std::string m_prefix;
     size_t m_width;
 };
 

@@ -17,7 +17,7 @@ namespace dtm_exchange::detail
 
 HandledDrawing::HandledDrawing(std::string file, const DxfOutline& outline)
     : m_file(std::move(file)), m_size(static_cast<std::uint64_t>(std::max(outline.stamp.size, 0LL))),
-      m_outline(outline), m_prefix(outline.copyPrefix),
+      m_outline(outline),
       m_width(std::to_string(std::max<size_t>(outline.entities.size(), 1) - 1).size())
 {
 }
@@ -26,7 +26,7 @@ HandledDrawing::HandledDrawing(std::string file, const DxfOutline& outline)
 std::string HandledDrawing::Handle(size_t entity) const
 {
     std::string digits = std::to_string(entity);
-    return m_prefix + std::string(m_width - std::min(m_width, digits.size()), '0') + digits;
+    return m_outline.copyPrefix + std::string(m_width - std::min(m_width, digits.size()), '0') + digits;
 }
 
 HandledDrawing::Span HandledDrawing::At(std::uint64_t at, Cursor& c) const
@@ -173,8 +173,6 @@ long FileLine(long n, const DxfOutline& outline, const char* file)
     if (!in || outline.copies == 0)
         return n;
     DxfLines lines(in.get());
-    if (lines.Ahead().starts_with("\xEF\xBB\xBF"))
-        lines.Skip(3);
     const auto& all = outline.entities;
     size_t next = outline.NextCopy(0);
     long copy = 0; // the drawing's line of the file's line just read

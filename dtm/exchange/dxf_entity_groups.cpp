@@ -99,12 +99,7 @@ void DxfEntityReader::Begin(std::string_view type, std::uint64_t offset)
     m_handle.clear();
     m_handleAt = offset;
     const DxfKind kind = m_current->kind;
-    m_polyline = kind == DxfKind::Polyline;
-    m_mtext = kind == DxfKind::Mtext;
-    m_text = m_current->IsText();
-    m_leader = kind == DxfKind::Mleader;
-    m_insert = kind == DxfKind::Insert;
-    m_inParts = m_polyline || m_insert;
+    m_inParts = kind == DxfKind::Polyline || kind == DxfKind::Insert;
     if (m_current->InParts() || SameLetters(type, "LARGE_RADIAL_DIMENSION"))
         m_current->bits |= DxfEntity::kSeveral;
     m_out.splines += kind == DxfKind::Spline;
@@ -115,8 +110,9 @@ void DxfEntityReader::Take(long c, std::string_view v, std::string_view value, s
     if (m_inPart || m_embedded)
         return;
     Detail& d = m_detail;
+    const DxfKind kind = m_current->kind;
     // An insert of several columns (70) or rows (71) is an array.
-    if (m_insert && (c == 70 || c == 71) && WholeNumber(v).value_or(1) > 1)
+    if (kind == DxfKind::Insert && (c == 70 || c == 71) && WholeNumber(v).value_or(1) > 1)
         m_current->bits |= DxfEntity::kSeveral;
     if (c == 101) {
         m_embedded = true;
@@ -128,21 +124,21 @@ void DxfEntityReader::Take(long c, std::string_view v, std::string_view value, s
         m_colour.Take(c, v);
     } else if (c == 70 && d.flags == 0) {
         d.flags = static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
-    } else if (c == 30 && m_polyline && !d.elevation) {
+    } else if (c == 30 && kind == DxfKind::Polyline && !d.elevation) {
         d.elevation = Number(v);
     } else if (c >= 210 && c <= 230 && c % 10 == 0) {
         d.extrusion[static_cast<size_t>(c - 210) / 10] = Number(v);
-    } else if (c == 40 && m_text) {
+    } else if (c == 40 && m_current->IsText()) {
         d.height = Number(v);
-    } else if (c == 50 && m_text) {
+    } else if (c == 50 && m_current->IsText()) {
         d.rotation = Number(v);
-    } else if (c == 11 && m_mtext) {
+    } else if (c == 11 && kind == DxfKind::Mtext) {
         d.directionX = Number(v);
-    } else if (c == 21 && m_mtext) {
+    } else if (c == 21 && kind == DxfKind::Mtext) {
         d.directionY = Number(v);
-    } else if (m_leader && c >= 300 && c <= 305 && (v.ends_with('{') || v == "}")) {
+    } else if (kind == DxfKind::Mleader && c >= 300 && c <= 305 && (v.ends_with('{') || v == "}")) {
         m_depth += v == "}" ? -1 : 1;
-    } else if (m_leader && c == 41 && m_depth == 1 && !d.height) {
+    } else if (kind == DxfKind::Mleader && c == 41 && m_depth == 1 && !d.height) {
         d.height = Number(v);
     }
 }
@@ -151,6 +147,7 @@ void DxfEntityReader::End()
 {
     if (m_reading) {
         const Detail& d = m_detail;
+        const DxfKind kind = m_current->kind;
         const size_t k = m_out.entities.size() - 1;
         m_out.unreadableColours += m_colour.unreadable;
         m_current->aci = m_colour.aci;
@@ -170,14 +167,14 @@ void DxfEntityReader::End()
         }
         if (d.extrusion != std::array<double, 3>{0.0, 0.0, 1.0})
             m_current->bits |= DxfEntity::kTilted;
-        if (m_polyline) {
+        if (kind == DxfKind::Polyline) {
             m_current->first = d.elevation;
             m_current->bits |=
                 (d.flags & 8 ? DxfEntity::k3D : 0) | (d.flags & (16 | 64) ? DxfEntity::kMesh : 0);
-        } else if (m_text || m_leader) {
+        } else if (m_current->IsText() || kind == DxfKind::Mleader) {
             m_current->first = d.height;
             // The text's angle: an MTEXT's direction where it gives one, as GDAL reads it.
-            if (m_mtext && d.directionX && d.directionY)
+            if (kind == DxfKind::Mtext && d.directionX && d.directionY)
                 m_current->angle = std::atan2(*d.directionY, *d.directionX) * 180.0 / M_PI;
             else
                 m_current->angle = d.rotation;

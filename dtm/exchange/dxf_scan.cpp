@@ -262,9 +262,6 @@ DxfOutline ScanDxf(const char* file)
         return out;
     out.stamp = FileStamp(st);
     DxfLines lines(in.get());
-    // A UTF-8 byte order mark before the first line is no part of it, as GDAL reads it.
-    if (lines.Ahead().starts_with("\xEF\xBB\xBF"))
-        lines.Skip(3);
     if (lines.Ahead().starts_with("AutoCAD Binary DXF"))
         return out; // binary files are GDAL's alone
     out.scanned = true;

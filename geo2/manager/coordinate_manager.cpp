@@ -51,6 +51,12 @@ const std::string& ellipsoid_name(const geodetic_datum& d)
     return static_cast<const geodetic_item&>(d.ellipsoid()).name();
 }
 
+// The datum's name or its ellipsoid's holds every word.
+bool named_by_words(const geodetic_datum& d, const std::vector<std::string>& words)
+{
+    return has_all_words(d.name(), words) || has_all_words(ellipsoid_name(d), words);
+}
+
 } // namespace
 
 coordinate_manager::coordinate_manager()
@@ -292,7 +298,7 @@ int32_t coordinate_manager::datum_index(const std::string& name) const
     const std::vector<std::string> words = name_words(name);
     if (!words.empty())
         for (size_t i = 0; i < datums_.size() && found < 0; ++i)
-            if (has_all_words(datums_[i].name(), words) || has_all_words(ellipsoid_name(datums_[i]), words))
+            if (named_by_words(datums_[i], words))
                 found = static_cast<int32_t>(i);
     resolved_names_.emplace(name, found);
     return found >= 0 ? found : current_index_;
@@ -338,8 +344,7 @@ int32_t coordinate_manager::find_other_datum_index_containing(const std::vector<
                                                               int32_t excluded) const
 {
     for (size_t i = 0; i < datums_.size(); ++i)
-        if (static_cast<int32_t>(i) != excluded &&
-            (has_all_words(datums_[i].name(), words) || has_all_words(ellipsoid_name(datums_[i]), words)))
+        if (static_cast<int32_t>(i) != excluded && named_by_words(datums_[i], words))
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -347,8 +352,7 @@ int32_t coordinate_manager::find_other_datum_index_containing(const std::vector<
 int32_t coordinate_manager::find_greenwich_datum_index_containing(const std::vector<std::string>& words) const
 {
     for (size_t i = 0; i < datums_.size(); ++i)
-        if (datums_[i].meridian().longitude() == 0.0 &&
-            (has_all_words(datums_[i].name(), words) || has_all_words(ellipsoid_name(datums_[i]), words)))
+        if (datums_[i].meridian().longitude() == 0.0 && named_by_words(datums_[i], words))
             return static_cast<int32_t>(i);
     return -1;
 }

@@ -88,14 +88,19 @@ bool CrsTransform::JoinPairOverManagers()
     // shift between the two bases turns the meridian and nothing else, where
     // a transformation to WGS 84 and back moves the point by its inverse's
     // error (1.5 mm).
+    // Each base's Greenwich twin, 0 for a base on Greenwich.
     std::string rotation;
+    int64_t source_twin = 0;
+    int64_t target_twin = 0;
     {
         const registry_lock lock(*registry.mutex);
         epsg_registry& epsg = *registry.registry;
         const auto& twins = epsg.rotation_target_table();
-        const auto s = twins.find(sb);
-        const auto t = twins.find(tb);
-        if ((s != twins.end() && s->second == tb) || (t != twins.end() && t->second == sb))
+        if (const auto s = twins.find(sb); s != twins.end())
+            source_twin = s->second;
+        if (const auto t = twins.find(tb); t != twins.end())
+            target_twin = t->second;
+        if (source_twin == tb || target_twin == sb)
             rotation = epsg.transformation_chain_wkt(0, sb, tb, nullptr);
     }
     if (!rotation.empty())
@@ -154,12 +159,6 @@ bool CrsTransform::JoinPairOverManagers()
         // own datum and turns its meridian.
         const registry_lock lock(*registry.mutex);
         epsg_registry& epsg = *registry.registry;
-        const auto twin_of = [&epsg](int64_t base) -> int64_t {
-            const auto twin = epsg.rotation_target_table().find(base);
-            return twin != epsg.rotation_target_table().end() ? twin->second : 0;
-        };
-        const int64_t source_twin = twin_of(sb);
-        const int64_t target_twin = twin_of(tb);
         if (source_twin != 0 && target_twin != 0)
             return false;
         between = epsg.transformation_wkt_by_code(best, 0, nullptr, source_twin != 0 ? source_twin : target_twin);

@@ -263,6 +263,8 @@ TEST(NmeaGll, ParseTable)
             {"a mode letter NMEA 0183 does not have", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,X"),
              FALSE},
             {"a mode of two letters", WithChecksum("$GPGLL,4807.038,N,01131.000,E,123519,A,AD"), FALSE},
+            {"a NUL byte as the mode", WithChecksum(std::string("$GPGLL,4807.038,N,01131.000,E,123519,A,") + '\0'),
+             FALSE},
             {"status V, checksum digit A", "$GPGLL,4807.038,N,01131.000,E,123511,V*3A\r\n", TRUE,
              codes(4, 0, 1)},
             {"no status, checksum digit A", "$GPGLL,4807.038,N,01131.000,E,123528*4A\r\n", TRUE,

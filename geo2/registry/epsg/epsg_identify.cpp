@@ -898,6 +898,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             normalise_projection_parameters(method != 0 ? std::vector<epsg_code>{method} : methods, read);
             return read;
         };
+        const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
+        const double full_turn = full_turn_of(*this, angular_unit);
         std::map<epsg_code, wkt::wkt_object> definition_trees;
         const auto definition_tree_of = [&](epsg_code method) -> const wkt::wkt_object& {
             auto it = definition_trees.find(method);
@@ -905,8 +907,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 it = definition_trees.emplace(method, wkt::wkt_object()).first;
                 if (projection != nullptr) {
                     parameter_map read = method != 0 ? keyed_by_method(*this, method, read_as(method)) : read_as(method);
-                    drop_default_values(read,
-                                        full_turn_of(*this, definition_angular_unit(*this, projcs->find("GEOGCS"))));
+                    drop_default_values(read, full_turn);
                     projection_parameters_tree(read, &it->second);
                 }
             }
@@ -916,7 +917,6 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             const auto it = conversion_method_table_.find(conversion);
             return it != conversion_method_table_.end() ? it->second : 0;
         };
-        const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
         const auto method_keys = [this](epsg_code method, const parameter_map& parameters) {
             return keyed_by_method(*this, method, parameters);
         };
@@ -933,7 +933,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 return false;
             if (projection == nullptr || methods.empty())
                 return true;
-            const epsg_code conversion = select_code(crs_code_column, crs, "projection_conv_code", crs_table, "");
+            const epsg_code conversion = conversion_of(crs);
             const auto method = conversion_method_table_.find(conversion);
             if (method == conversion_method_table_.end())
                 return true;
@@ -988,8 +988,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             normalise_projection_parameters({method}, own);
             own = method_keys(method, own);
             parameter_map stated = method_keys(method, read_as(method));
-            drop_default_values(own, full_turn_of(*this, angular_unit));
-            drop_default_values(stated, full_turn_of(*this, angular_unit));
+            drop_default_values(own, full_turn);
+            drop_default_values(stated, full_turn);
             own.erase("UNIT");
             stated.erase("UNIT");
             if (own.size() != stated.size())
@@ -1050,8 +1050,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             const bool deprecated =
                 codes.projected != 0 && select_code(crs_code_column, codes.projected, "deprecated", crs_table, "") != 0;
             if (deprecated && projection != nullptr) {
-                const epsg_code conversion =
-                    select_code(crs_code_column, codes.projected, "projection_conv_code", crs_table, "");
+                const epsg_code conversion = conversion_of(codes.projected);
                 const auto method = conversion_method_table_.find(conversion);
                 const bool one_method = method != conversion_method_table_.end() &&
                                         std::find(methods.begin(), methods.end(), method->second) != methods.end();
