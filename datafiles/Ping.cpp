@@ -212,10 +212,10 @@ CPing::CPing(const CPing& other) : CObject()
 
 CPing::CPing(CPing&& other) noexcept
     : CObject(), m_dTime(other.m_dTime), m_nFlags(other.m_nFlags), m_nVerticalOffset(other.m_nVerticalOffset),
-      m_FootPrints(std::move(other.m_FootPrints)), m_nPingNumber(other.m_nPingNumber),
-      m_BeamOrigins(std::move(other.m_BeamOrigins)), m_wAux1(other.m_wAux1), m_wAux2(other.m_wAux2),
-      m_fAux1(other.m_fAux1), m_fAux2(other.m_fAux2), m_nFirstOuter(other.m_nFirstOuter),
-      m_nLastOuter(other.m_nLastOuter), m_BeamIndex(std::move(other.m_BeamIndex)), m_pNodeData(other.m_pNodeData),
+      m_wAux1(other.m_wAux1), m_wAux2(other.m_wAux2), m_nPingNumber(other.m_nPingNumber), m_fAux1(other.m_fAux1),
+      m_fAux2(other.m_fAux2), m_nFirstOuter(other.m_nFirstOuter), m_nLastOuter(other.m_nLastOuter),
+      m_FootPrints(std::move(other.m_FootPrints)), m_BeamOrigins(std::move(other.m_BeamOrigins)),
+      m_BeamIndex(std::move(other.m_BeamIndex)), m_pNodeData(other.m_pNodeData),
       m_SourceInfo(std::move(other.m_SourceInfo))
 {
     std::memcpy(m_RawPosition, other.m_RawPosition, sizeof m_RawPosition);
@@ -325,8 +325,7 @@ void DecodeWithReference(const LONG* own, DWORD nUnit, const LONG* ref, const CR
 }
 
 // Beam i's origin offset (hundredths of a metre) added, when the ping has offsets.
-void AddBeamOrigin(const CArray<CPing::sDeltaTd, CPing::sDeltaTd&>& origins, INT_PTR i, double& x, double& y,
-                   double& z)
+void AddBeamOrigin(const CRecordArray<CPing::sDeltaTd>& origins, INT_PTR i, double& x, double& y, double& z)
 {
     if (!origins.IsEmpty()) {
         const CPing::sDeltaTd& d = origins.GetAt(i);
@@ -873,6 +872,21 @@ bool CPing::LoadCurrentHeadInPlace(CArchive& ar, DWORD& nOrigins)
     return true;
 }
 
+void CPing::LoadBeamOrigins(CArchive& ar, CRecordArena* pArena)
+{
+    // The array's own count, then each offset's bytes.
+    const DWORD_PTR n = ar.ReadCount();
+    if (n > ar.GetBytesLeft() / sizeof(sDeltaTd))
+        ar.ThrowArchive(CArchiveException::endOfFile);
+    if (pArena)
+        m_BeamOrigins.SetSizeIn(*pArena, n);
+    else
+        m_BeamOrigins.SetSize(static_cast<INT_PTR>(n));
+    for (sDeltaTd& d : m_BeamOrigins)
+        if (ar.Read(&d, sizeof d) != sizeof d)
+            ar.ThrowArchive(CArchiveException::endOfFile);
+}
+
 void CPing::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
@@ -885,8 +899,11 @@ void CPing::Serialize(CArchive& ar)
             ar << v;
         ar << m_nVerticalOffset << m_nFlags << m_nPingNumber << m_wAux1 << m_wAux2 << m_fAux1 << m_fAux2;
         ar << static_cast<DWORD>(m_BeamOrigins.GetSize());
-        if (!m_BeamOrigins.IsEmpty())
-            m_BeamOrigins.Serialize(ar);
+        if (!m_BeamOrigins.IsEmpty()) {
+            ar.WriteCount(static_cast<DWORD_PTR>(m_BeamOrigins.GetSize()));
+            for (const sDeltaTd& d : m_BeamOrigins)
+                ar.Write(&d, sizeof d);
+        }
         m_SourceInfo.Serialize(ar);
         ar.Write(m_AuxBlock, sizeof m_AuxBlock);
         ar << static_cast<DWORD>(m_FootPrints.GetSize());
@@ -930,7 +947,7 @@ void CPing::Load(CArchive& ar, CRecordArena* pArena)
         m_BeamOrigins.RemoveAll();
         RDKArchive::CheckCount(ar, nOrigins, sizeof(sDeltaTd));
         if (nOrigins > 0)
-            m_BeamOrigins.Serialize(ar);
+            LoadBeamOrigins(ar, pArena);
         if (pArena)
             m_SourceInfo.Read(ar, *pArena);
         else

@@ -151,22 +151,25 @@ public:
     // arena's blocks.
     void Read(CArchive& ar, CRecordArena& arena);
 
+    // In an order that leaves little padding: a transducer holds its pings
+    // by the million, and the memory they take is most of a read's cost.
     double m_dTime = 0.0;
     LONG m_RawPosition[3] = {};
     LONG m_CorrectedPosition[3] = {};
     DWORD m_nFlags = 0;
     short m_nVerticalOffset = 0;
-    CRecordArray<CFootPrint> m_FootPrints;
-    LONG m_Shift[3] = {};
-    DWORD m_nPingNumber = 0;
-    CArray<sDeltaTd, sDeltaTd&> m_BeamOrigins;
     WORD m_wAux1 = 0;
     WORD m_wAux2 = 0;
+    LONG m_Shift[3] = {};
+    DWORD m_nPingNumber = 0;
     float m_fAux1 = 0.0f;
     float m_fAux2 = 0.0f;
     // Footprint indexes, -1 when none.
     int m_nFirstOuter = -1;
     int m_nLastOuter = -1;
+    CRecordArray<CFootPrint> m_FootPrints;
+    // Stored as a CArray stores its elements' bytes.
+    CRecordArray<sDeltaTd> m_BeamOrigins;
     CBeamIndex m_BeamIndex;
     BYTE m_AuxBlock[16] = {};
     CRDKNodeData* m_pNodeData = nullptr;
@@ -175,6 +178,8 @@ public:
 private:
     void CopyFrom(const CPing& other);
     void Load(CArchive& ar, CRecordArena* pArena);
+    // The beam origin offsets after their DWORD count, in the arena's storage when one is given.
+    void LoadBeamOrigins(CArchive& ar, CRecordArena* pArena);
     // The head of a current-version record up to its offset count, read
     // where it stands in the loading archive's buffer; false, with nothing
     // read, for an older version or a head not wholly buffered.
@@ -186,4 +191,5 @@ private:
 };
 
 static_assert(sizeof(CPing::sDeltaTd) == 10);
+static_assert(sizeof(CPing) <= 208, "a ping's size is most of the memory a read takes");
 static_assert(CPing::StoredHeadSize == 71 && CPing::SmallestStoredSize == 96);
