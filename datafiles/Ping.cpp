@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 IMPLEMENT_SERIAL(CPing, CObject, 5)
 
@@ -45,99 +47,160 @@ constexpr DWORD kInherited = RDKFlags::Rejected1 | RDKFlags::Rejected2 | RDKFlag
 
 // --- Beam index -----------------------------------------------------------------
 
-CPing::CBeamIndex::CBeamIndex(const CBeamIndex& other)
-    : m_Spill(other.m_Spill), m_nCount(other.m_nCount), m_bSpilled(other.m_bSpilled)
+CPing::CBeamIndex::CBeamIndex(const CBeamIndex& other) : m_nCount(other.m_nCount)
 {
-    std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
+    if (other.m_pEntries) {
+        m_pEntries = std::make_unique_for_overwrite<Entry[]>(other.m_nCount);
+        std::copy_n(other.m_pEntries.get(), other.m_nCount, m_pEntries.get());
+        m_nRoom = other.m_nCount;
+    }
 }
 
 CPing::CBeamIndex::CBeamIndex(CBeamIndex&& other) noexcept
-    : m_Spill(std::move(other.m_Spill)), m_nCount(other.m_nCount), m_bSpilled(other.m_bSpilled)
+    : m_pEntries(std::move(other.m_pEntries)), m_nCount(std::exchange(other.m_nCount, 0)),
+      m_nRoom(std::exchange(other.m_nRoom, 0))
 {
-    std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
-    other.m_Spill.clear();
-    other.m_nCount = 0;
-    other.m_bSpilled = false;
 }
 
 CPing::CBeamIndex& CPing::CBeamIndex::operator=(const CBeamIndex& other)
 {
-    if (this != &other) {
-        std::vector<Entry> spill(other.m_Spill);
-        m_Spill.swap(spill);
-        std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
-        m_nCount = other.m_nCount;
-        m_bSpilled = other.m_bSpilled;
-    }
+    if (this != &other)
+        *this = CBeamIndex(other);
     return *this;
 }
 
 CPing::CBeamIndex& CPing::CBeamIndex::operator=(CBeamIndex&& other) noexcept
 {
     if (this != &other) {
-        m_Spill.swap(other.m_Spill);
-        other.m_Spill.clear();
-        std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
-        m_nCount = other.m_nCount;
-        m_bSpilled = other.m_bSpilled;
-        other.m_nCount = 0;
-        other.m_bSpilled = false;
+        m_pEntries = std::move(other.m_pEntries);
+        m_nCount = std::exchange(other.m_nCount, 0);
+        m_nRoom = std::exchange(other.m_nRoom, 0);
     }
     return *this;
 }
 
-void CPing::CBeamIndex::Spill()
+namespace {
+
+template <typename T>
+T* FirstNotBelow(T* first, T* last, WORD nBeam)
 {
-    m_Spill.assign(m_Inline, m_Inline + m_nCount);
-    m_bSpilled = true;
+    return std::lower_bound(first, last, nBeam, [](const auto& e, WORD b) { return e.nBeam < b; });
 }
 
-BOOL CPing::CBeamIndex::Lookup(WORD nBeam, WORD& rIndex) const
+// The first footprint of feet[0..n) whose beam is not below nBeam, for
+// footprints of ascending beams.
+const CFootPrint* FirstFootNotBelow(std::span<const CFootPrint> feet, size_t n, WORD nBeam)
 {
-    const Entry* first = Data();
+    return std::lower_bound(feet.data(), feet.data() + n, nBeam,
+                            [](const CFootPrint& f, WORD b) { return f.m_nBeam < b; });
+}
+
+bool BeamsAscend(std::span<const CFootPrint> feet)
+{
+    for (size_t i = 1; i < feet.size(); ++i)
+        if (feet[i - 1].m_nBeam >= feet[i].m_nBeam)
+            return false;
+    return true;
+}
+
+} // namespace
+
+BOOL CPing::CBeamIndex::Lookup(WORD nBeam, DWORD& rIndex, std::span<const CFootPrint> feet) const
+{
+    if (IsImplicit()) {
+        // Footprints removed since the index was made are not searched.
+        const size_t n = std::min<size_t>(m_nCount, feet.size());
+        const CFootPrint* it = FirstFootNotBelow(feet, n, nBeam);
+        if (it == feet.data() + n || it->m_nBeam != nBeam)
+            return FALSE;
+        rIndex = static_cast<DWORD>(it - feet.data());
+        return TRUE;
+    }
+    const Entry* first = m_pEntries.get();
     const Entry* last = first + m_nCount;
-    const Entry* it = std::lower_bound(first, last, nBeam, [](const Entry& e, WORD b) { return e.nBeam < b; });
+    const Entry* it = FirstNotBelow(first, last, nBeam);
     if (it == last || it->nBeam != nBeam)
         return FALSE;
     rIndex = it->nIndex;
     return TRUE;
 }
 
-void CPing::CBeamIndex::Insert(WORD nBeam, WORD nIndex)
+void CPing::CBeamIndex::SetAt(WORD nBeam, DWORD nIndex, std::span<const CFootPrint> feet)
 {
-    Entry* first = Data();
+    if (!m_pEntries && nIndex == m_nCount && nIndex < feet.size() && feet[nIndex].m_nBeam == nBeam &&
+        (m_nCount == 0 || feet[m_nCount - 1].m_nBeam < nBeam) && m_nCount < 0xFFFFFFFFu) {
+        // The next footprint, of a beam above the others: still their own index.
+        ++m_nCount;
+        return;
+    }
+    if (IsImplicit())
+        MakeExplicit(feet);
+    Entry* first = m_pEntries.get();
     Entry* last = first + m_nCount;
-    Entry* it = std::lower_bound(first, last, nBeam, [](const Entry& e, WORD b) { return e.nBeam < b; });
+    Entry* it = FirstNotBelow(first, last, nBeam);
     if (it != last && it->nBeam == nBeam) {
         it->nIndex = nIndex;
         return;
     }
     const size_t at = static_cast<size_t>(it - first);
-    if (!m_bSpilled && m_nCount == InlineBeams)
-        Spill();
-    if (m_bSpilled) {
-        m_Spill.insert(m_Spill.begin() + static_cast<std::ptrdiff_t>(at), Entry{nBeam, nIndex});
-    } else {
-        std::memmove(m_Inline + at + 1, m_Inline + at, (m_nCount - at) * sizeof(Entry));
-        m_Inline[at] = Entry{nBeam, nIndex};
-    }
+    Reserve(m_nCount + 1);
+    first = m_pEntries.get();
+    std::copy_backward(first + at, first + m_nCount, first + m_nCount + 1);
+    first[at] = Entry{nBeam, nIndex};
     ++m_nCount;
 }
 
 void CPing::CBeamIndex::RemoveAll()
 {
-    m_Spill.clear();
+    m_pEntries.reset();
     m_nCount = 0;
-    m_bSpilled = false;
+    m_nRoom = 0;
 }
 
-void CPing::CBeamIndex::Reserve(size_t n)
+void CPing::CBeamIndex::Reserve(UINT n)
 {
-    if (n <= InlineBeams)
+    if (m_pEntries && n <= m_nRoom)
         return;
-    if (!m_bSpilled)
-        Spill();
-    m_Spill.reserve(n);
+    // Beams are 16-bit: no index holds more entries than 65,536.
+    const UINT room = std::max<UINT>(n, std::min<UINT>(std::max<UINT>(m_nRoom * 2, 4), 65536));
+    auto entries = std::make_unique_for_overwrite<Entry[]>(room);
+    if (m_pEntries)
+        std::copy_n(m_pEntries.get(), m_nCount, entries.get());
+    m_pEntries = std::move(entries);
+    m_nRoom = room;
+}
+
+void CPing::CBeamIndex::MakeExplicit(std::span<const CFootPrint> feet)
+{
+    const auto n = static_cast<UINT>(std::min<size_t>(m_nCount, feet.size()));
+    m_nCount = 0;
+    Reserve(n);
+    for (UINT i = 0; i < n; ++i)
+        m_pEntries[i] = Entry{feet[i].m_nBeam, i};
+    m_nCount = n;
+}
+
+void CPing::CBeamIndex::Assign(std::span<const CFootPrint> feet)
+{
+    RemoveAll();
+    if (feet.size() > 0xFFFFFFFFu)
+        AfxThrowInvalidArgException();
+    if (BeamsAscend(feet)) {
+        m_nCount = static_cast<UINT>(feet.size());
+        return;
+    }
+    // Sorted by beam, the later index of a beam first, the rest of its
+    // entries then dropped.
+    std::vector<Entry> entries(feet.size());
+    for (size_t i = 0; i < feet.size(); ++i)
+        entries[i] = Entry{feet[i].m_nBeam, static_cast<DWORD>(i)};
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.nBeam != b.nBeam ? a.nBeam < b.nBeam : a.nIndex > b.nIndex; });
+    auto end = std::unique(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.nBeam == b.nBeam; });
+    const auto n = static_cast<UINT>(end - entries.begin());
+    Reserve(n);
+    std::copy(entries.begin(), end, m_pEntries.get());
+    m_nCount = n;
 }
 
 // --- Ping --------------------------------------------------------------------------
@@ -149,10 +212,10 @@ CPing::CPing(const CPing& other) : CObject()
 
 CPing::CPing(CPing&& other) noexcept
     : CObject(), m_dTime(other.m_dTime), m_nFlags(other.m_nFlags), m_nVerticalOffset(other.m_nVerticalOffset),
-      m_FootPrints(std::move(other.m_FootPrints)), m_nPingNumber(other.m_nPingNumber),
-      m_BeamOrigins(std::move(other.m_BeamOrigins)), m_wAux1(other.m_wAux1), m_wAux2(other.m_wAux2),
-      m_fAux1(other.m_fAux1), m_fAux2(other.m_fAux2), m_nFirstOuter(other.m_nFirstOuter),
-      m_nLastOuter(other.m_nLastOuter), m_BeamIndex(std::move(other.m_BeamIndex)), m_pNodeData(other.m_pNodeData),
+      m_wAux1(other.m_wAux1), m_wAux2(other.m_wAux2), m_nPingNumber(other.m_nPingNumber), m_fAux1(other.m_fAux1),
+      m_fAux2(other.m_fAux2), m_nFirstOuter(other.m_nFirstOuter), m_nLastOuter(other.m_nLastOuter),
+      m_FootPrints(std::move(other.m_FootPrints)), m_BeamOrigins(std::move(other.m_BeamOrigins)),
+      m_BeamIndex(std::move(other.m_BeamIndex)), m_pNodeData(other.m_pNodeData),
       m_SourceInfo(std::move(other.m_SourceInfo))
 {
     std::memcpy(m_RawPosition, other.m_RawPosition, sizeof m_RawPosition);
@@ -262,8 +325,7 @@ void DecodeWithReference(const LONG* own, DWORD nUnit, const LONG* ref, const CR
 }
 
 // Beam i's origin offset (hundredths of a metre) added, when the ping has offsets.
-void AddBeamOrigin(const CArray<CPing::sDeltaTd, CPing::sDeltaTd&>& origins, INT_PTR i, double& x, double& y,
-                   double& z)
+void AddBeamOrigin(const CRecordArray<CPing::sDeltaTd>& origins, INT_PTR i, double& x, double& y, double& z)
 {
     if (!origins.IsEmpty()) {
         const CPing::sDeltaTd& d = origins.GetAt(i);
@@ -453,8 +515,8 @@ int CPing::RemoveFootPrintAt(INT_PTR i)
 
 bool CPing::IndexOfBeam(WORD nBeam, INT_PTR& i) const
 {
-    WORD index;
-    if (!m_BeamIndex.Lookup(nBeam, index))
+    DWORD index;
+    if (!LookupBeam(nBeam, index))
         return false;
     i = index;
     return true;
@@ -531,18 +593,12 @@ int CPing::RemoveFootPrint(WORD nBeam)
 
 void CPing::RebuildBeamIndex()
 {
-    const CFootPrint* feet = m_FootPrints.GetData();
-    if (m_BeamIndex.AssignAscending(static_cast<size_t>(m_FootPrints.GetSize()),
-                                    [feet](size_t i) { return feet[i].m_nBeam; }))
-        return;
-    m_BeamIndex.Reserve(static_cast<size_t>(m_FootPrints.GetSize()));
-    for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
-        m_BeamIndex.SetAt(m_FootPrints[i].m_nBeam, static_cast<unsigned short>(i));
+    m_BeamIndex.Assign(m_FootPrints);
 }
 
-void CPing::SetBeamIndex(WORD nIndex, WORD nBeam)
+void CPing::SetBeamIndex(DWORD nIndex, WORD nBeam)
 {
-    m_BeamIndex.SetAt(nBeam, nIndex);
+    m_BeamIndex.SetAt(nBeam, nIndex, m_FootPrints);
 }
 
 namespace {
@@ -557,7 +613,7 @@ bool IsMetricUnit(DWORD nUnit)
 // axis: the first of the smallest, the last of the largest. offset(i) gives
 // a value whose order is that of the offsets in metres.
 template <typename Offset>
-void OuterAlongAxis(INT_PTR nFoot, Offset offset, short& first, short& last)
+void OuterAlongAxis(INT_PTR nFoot, Offset offset, int& first, int& last)
 {
     double dMin = 2147483647.0, dMax = -2147483647.0;
     first = last = -1;
@@ -565,11 +621,11 @@ void OuterAlongAxis(INT_PTR nFoot, Offset offset, short& first, short& last)
         double v = offset(i);
         if (dMin > v) {
             dMin = v;
-            first = static_cast<short>(i);
+            first = static_cast<int>(i);
         }
         if (v >= dMax) {
             dMax = v;
-            last = static_cast<short>(i);
+            last = static_cast<int>(i);
         }
     }
 }
@@ -582,7 +638,7 @@ void CPing::FindOuterFootPrints()
     INT_PTR nOrigins = m_BeamOrigins.GetSize();
     if (nOrigins >= 1 && nOrigins <= 49) {
         m_nFirstOuter = 0;
-        m_nLastOuter = static_cast<short>(nFoot - 1 < nOrigins - 1 ? nFoot - 1 : nOrigins - 1);
+        m_nLastOuter = static_cast<int>(nFoot - 1 < nOrigins - 1 ? nFoot - 1 : nOrigins - 1);
         return;
     }
     // Footprints of one metric unit are ordered by their stored integers:
@@ -748,7 +804,7 @@ void CPing::MergeFootPrints(const CPing* pOther, BOOL bCopyTime)
             m_FootPrints[at] = f;
         } else {
             INT_PTR added = m_FootPrints.Add(f);
-            m_BeamIndex.SetAt(f.m_nBeam, static_cast<unsigned short>(added));
+            SetBeamIndex(static_cast<DWORD>(added), f.m_nBeam);
         }
     }
     m_SourceInfo = pOther->m_SourceInfo;
@@ -816,6 +872,21 @@ bool CPing::LoadCurrentHeadInPlace(CArchive& ar, DWORD& nOrigins)
     return true;
 }
 
+void CPing::LoadBeamOrigins(CArchive& ar, CRecordArena* pArena)
+{
+    // The array's own count, then each offset's bytes.
+    const DWORD_PTR n = ar.ReadCount();
+    if (n > ar.GetBytesLeft() / sizeof(sDeltaTd))
+        ar.ThrowArchive(CArchiveException::endOfFile);
+    if (pArena)
+        m_BeamOrigins.SetSizeIn(*pArena, n);
+    else
+        m_BeamOrigins.SetSize(static_cast<INT_PTR>(n));
+    for (sDeltaTd& d : m_BeamOrigins)
+        if (ar.Read(&d, sizeof d) != sizeof d)
+            ar.ThrowArchive(CArchiveException::endOfFile);
+}
+
 void CPing::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
@@ -828,8 +899,11 @@ void CPing::Serialize(CArchive& ar)
             ar << v;
         ar << m_nVerticalOffset << m_nFlags << m_nPingNumber << m_wAux1 << m_wAux2 << m_fAux1 << m_fAux2;
         ar << static_cast<DWORD>(m_BeamOrigins.GetSize());
-        if (!m_BeamOrigins.IsEmpty())
-            m_BeamOrigins.Serialize(ar);
+        if (!m_BeamOrigins.IsEmpty()) {
+            ar.WriteCount(static_cast<DWORD_PTR>(m_BeamOrigins.GetSize()));
+            for (const sDeltaTd& d : m_BeamOrigins)
+                ar.Write(&d, sizeof d);
+        }
         m_SourceInfo.Serialize(ar);
         ar.Write(m_AuxBlock, sizeof m_AuxBlock);
         ar << static_cast<DWORD>(m_FootPrints.GetSize());
@@ -873,7 +947,7 @@ void CPing::Load(CArchive& ar, CRecordArena* pArena)
         m_BeamOrigins.RemoveAll();
         RDKArchive::CheckCount(ar, nOrigins, sizeof(sDeltaTd));
         if (nOrigins > 0)
-            m_BeamOrigins.Serialize(ar);
+            LoadBeamOrigins(ar, pArena);
         if (pArena)
             m_SourceInfo.Read(ar, *pArena);
         else

@@ -12,7 +12,8 @@
 #include "foundation/HVLTime.h"
 #include "platform/mfc/Afx.h"
 
-#include <vector>
+#include <memory>
+#include <span>
 
 class CPing : public CObject {
     DECLARE_SERIAL(CPing)
@@ -35,83 +36,45 @@ public:
     static constexpr UINT SmallestStoredSize = StoredHeadSize + 5 + 16 + 4;
     static constexpr UINT SmallestStoredSizeAnyVersion = 1 + 8 + 12 + 12 + 2 + 4 + 4;
 
-    // Beam number to footprint index, sorted by beam number. Up to
-    // InlineBeams entries live in the ping itself, so that reading a ping of
-    // a few beams allocates nothing for its index; more go to an array of
-    // their own.
+    // Beam number to footprint index. Footprints whose beam numbers ascend,
+    // as a ping's usually do, are their own index: it holds their count
+    // alone, a look-up searches the footprints, and reading such a ping
+    // allocates nothing for it. Any other order, or an entry set by hand,
+    // takes an array of entries sorted by beam number. Indexes are 32-bit,
+    // as the stored footprint count is.
     class CBeamIndex {
     public:
-        static constexpr size_t InlineBeams = 4;
-
         CBeamIndex() = default;
         CBeamIndex(const CBeamIndex& other);
         CBeamIndex(CBeamIndex&& other) noexcept;
         CBeamIndex& operator=(const CBeamIndex& other);
         CBeamIndex& operator=(CBeamIndex&& other) noexcept;
+        ~CBeamIndex() = default;
 
         INT_PTR GetCount() const { return static_cast<INT_PTR>(m_nCount); }
-        // TRUE and the index when the beam is present; rIndex is untouched otherwise.
-        BOOL Lookup(WORD nBeam, WORD& rIndex) const;
-        // Files or replaces the index of a beam. Beams that come in
-        // ascending order, as a ping's usually do, are appended.
-        void SetAt(WORD nBeam, WORD nIndex)
-        {
-            if (m_nCount == 0 || Data()[m_nCount - 1].nBeam < nBeam) {
-                if (m_bSpilled) {
-                    m_Spill.push_back(Entry{nBeam, nIndex});
-                    ++m_nCount;
-                    return;
-                }
-                if (m_nCount < InlineBeams) {
-                    m_Inline[m_nCount++] = Entry{nBeam, nIndex};
-                    return;
-                }
-            }
-            Insert(nBeam, nIndex);
-        }
+        // TRUE and the index when the beam is present; rIndex is untouched
+        // otherwise. feet: the footprints the index was made from.
+        BOOL Lookup(WORD nBeam, DWORD& rIndex, std::span<const CFootPrint> feet) const;
+        // Files or replaces the index of a beam.
+        void SetAt(WORD nBeam, DWORD nIndex, std::span<const CFootPrint> feet);
         void RemoveAll();
-        // Room for n entries, so that filling the index allocates at most once.
-        void Reserve(size_t n);
-        // Fills the index with beams beamAt(0..n) at indexes 0..n in one
-        // pass when they come in strictly ascending order, as a ping's
-        // footprints usually do; FALSE, the index left empty, otherwise.
-        template <typename BeamAt>
-        BOOL AssignAscending(size_t n, BeamAt beamAt)
-        {
-            Entry* e = m_Inline;
-            m_bSpilled = n > InlineBeams;
-            if (m_bSpilled) {
-                m_Spill.resize(n);
-                e = m_Spill.data();
-            } else {
-                m_Spill.clear();
-            }
-            for (size_t i = 0; i < n; ++i) {
-                const WORD nBeam = beamAt(i);
-                if (i > 0 && e[i - 1].nBeam >= nBeam) {
-                    RemoveAll();
-                    return FALSE;
-                }
-                e[i] = Entry{nBeam, static_cast<WORD>(i)};
-            }
-            m_nCount = static_cast<UINT>(n);
-            return TRUE;
-        }
+        // Every footprint's beam with its index in array order; a repeated
+        // beam number ends up with its last index.
+        void Assign(std::span<const CFootPrint> feet);
 
     private:
         struct Entry {
             WORD nBeam;
-            WORD nIndex;
+            DWORD nIndex;
         };
-        Entry* Data() { return m_bSpilled ? m_Spill.data() : m_Inline; }
-        const Entry* Data() const { return m_bSpilled ? m_Spill.data() : m_Inline; }
-        void Spill();
-        void Insert(WORD nBeam, WORD nIndex);
+        bool IsImplicit() const { return !m_pEntries && m_nCount > 0; }
+        // The entries that the footprints stood for, written out.
+        void MakeExplicit(std::span<const CFootPrint> feet);
+        void Reserve(UINT n);
 
-        Entry m_Inline[InlineBeams] = {};
-        std::vector<Entry> m_Spill; // all entries once they outgrow m_Inline
+        std::unique_ptr<Entry[]> m_pEntries; // null while the footprints are their own index
         UINT m_nCount = 0;
-        bool m_bSpilled = false;
+        UINT m_nRoom = 0;
     };
 
     CPing() = default; // the state Reset gives
@@ -161,7 +124,9 @@ public:
     int RemoveFootPrint(WORD nBeam);
 
     void RebuildBeamIndex();
-    void SetBeamIndex(WORD nIndex, WORD nBeam);
+    void SetBeamIndex(DWORD nIndex, WORD nBeam);
+    // TRUE and the footprint index of a beam; rIndex is untouched when the beam has none.
+    BOOL LookupBeam(WORD nBeam, DWORD& rIndex) const { return m_BeamIndex.Lookup(nBeam, rIndex, m_FootPrints); }
     void FindOuterFootPrints();
     int GetOuterFootPrints(double& x1, double& y1, double& z1, double& x2, double& y2, double& z2,
                            DWORD* pFlags1 = nullptr, DWORD* pFlags2 = nullptr) const;
@@ -186,21 +151,25 @@ public:
     // arena's blocks.
     void Read(CArchive& ar, CRecordArena& arena);
 
+    // In an order that leaves little padding: a transducer holds its pings
+    // by the million, and the memory they take is most of a read's cost.
     double m_dTime = 0.0;
     LONG m_RawPosition[3] = {};
     LONG m_CorrectedPosition[3] = {};
     DWORD m_nFlags = 0;
     short m_nVerticalOffset = 0;
-    CRecordArray<CFootPrint> m_FootPrints;
-    LONG m_Shift[3] = {};
-    DWORD m_nPingNumber = 0;
-    CArray<sDeltaTd, sDeltaTd&> m_BeamOrigins;
     WORD m_wAux1 = 0;
     WORD m_wAux2 = 0;
+    LONG m_Shift[3] = {};
+    DWORD m_nPingNumber = 0;
     float m_fAux1 = 0.0f;
     float m_fAux2 = 0.0f;
-    short m_nFirstOuter = -1;
-    short m_nLastOuter = -1;
+    // Footprint indexes, -1 when none.
+    int m_nFirstOuter = -1;
+    int m_nLastOuter = -1;
+    CRecordArray<CFootPrint> m_FootPrints;
+    // Stored as a CArray stores its elements' bytes.
+    CRecordArray<sDeltaTd> m_BeamOrigins;
     CBeamIndex m_BeamIndex;
     BYTE m_AuxBlock[16] = {};
     CRDKNodeData* m_pNodeData = nullptr;
@@ -209,6 +178,8 @@ public:
 private:
     void CopyFrom(const CPing& other);
     void Load(CArchive& ar, CRecordArena* pArena);
+    // The beam origin offsets after their DWORD count, in the arena's storage when one is given.
+    void LoadBeamOrigins(CArchive& ar, CRecordArena* pArena);
     // The head of a current-version record up to its offset count, read
     // where it stands in the loading archive's buffer; false, with nothing
     // read, for an older version or a head not wholly buffered.
@@ -220,4 +191,5 @@ private:
 };
 
 static_assert(sizeof(CPing::sDeltaTd) == 10);
+static_assert(sizeof(CPing) <= 208, "a ping's size is most of the memory a read takes");
 static_assert(CPing::StoredHeadSize == 71 && CPing::SmallestStoredSize == 96);

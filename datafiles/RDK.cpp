@@ -199,18 +199,21 @@ void CRDK::LinkPingsToNodes()
     for (INT_PTR s = 0; s < m_Systems.GetSize(); ++s)
         for (INT_PTR t = 0; t < m_Systems[s].m_Transducers.GetSize(); ++t) {
             CTransducer& tr = m_Systems[s].m_Transducers[t];
-            for (INT_PTR p = 0; p < tr.m_Pings.GetSize(); ++p)
-                tr.m_Pings[p].m_pNodeData = nullptr;
-            for (INT_PTR k = 0; k < m_Nodes.GetSize(); ++k) {
-                CRDKNode& node = m_Nodes[k];
-                if (static_cast<DWORD>(node.m_nNode) != tr.m_nNode)
-                    continue;
-                NodeTimeCursor times(node.m_TimeIndex);
-                for (INT_PTR p = 0; p < tr.m_Pings.GetSize(); ++p) {
-                    CPing& ping = tr.m_Pings[p];
+            // The nodes of the transducer's node number in their order: a
+            // ping links to the last that has its time and inherits the
+            // flags of each. One pass over the pings, which a line holds by
+            // the million, each unlinked first.
+            std::vector<std::pair<CRDKNode*, NodeTimeCursor>> nodes;
+            for (INT_PTR k = 0; k < m_Nodes.GetSize(); ++k)
+                if (static_cast<DWORD>(m_Nodes[k].m_nNode) == tr.m_nNode)
+                    nodes.emplace_back(&m_Nodes[k], NodeTimeCursor(m_Nodes[k].m_TimeIndex));
+            for (INT_PTR p = 0; p < tr.m_Pings.GetSize(); ++p) {
+                CPing& ping = tr.m_Pings[p];
+                ping.m_pNodeData = nullptr;
+                for (auto& [node, times] : nodes) {
                     int at;
-                    if (times.Find(ping.m_dTime, at) && at >= 0 && at < node.m_Data.GetSize()) {
-                        ping.m_pNodeData = &node.m_Data[at];
+                    if (times.Find(ping.m_dTime, at) && at >= 0 && at < node->m_Data.GetSize()) {
+                        ping.m_pNodeData = &node->m_Data[at];
                         ping.InheritNodeFlags();
                     }
                 }

@@ -65,15 +65,16 @@ private:
 
 // A growable array with the indexing of CArray (an index outside the array
 // raises CInvalidArgException), whose storage is its own or part of an
-// arena's block.
+// arena's block. Its counts are 32-bit, as the counts of a file are, so that
+// the array costs its owner 24 bytes: a ping holds two.
 template <typename TYPE>
 class CRecordArray {
 public:
     CRecordArray() = default;
     CRecordArray(const CRecordArray& other) { CopyFrom(other); }
     CRecordArray(CRecordArray&& other) noexcept
-        : m_pData(std::exchange(other.m_pData, nullptr)), m_nSize(std::exchange(other.m_nSize, 0)),
-          m_nRoom(std::exchange(other.m_nRoom, 0)), m_pBlock(std::exchange(other.m_pBlock, nullptr))
+        : m_pData(std::exchange(other.m_pData, nullptr)), m_pBlock(std::exchange(other.m_pBlock, nullptr)),
+          m_nSize(std::exchange(other.m_nSize, 0)), m_nRoom(std::exchange(other.m_nRoom, 0))
     {
     }
     CRecordArray& operator=(const CRecordArray& other)
@@ -128,9 +129,9 @@ public:
     void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1)
     {
         (void)nGrowBy;
-        if (nNewSize < 0)
+        if (nNewSize < 0 || static_cast<ULONGLONG>(nNewSize) > MaxCount)
             AfxThrowInvalidArgException();
-        const auto n = static_cast<size_t>(nNewSize);
+        const auto n = static_cast<Count>(nNewSize);
         Reserve(n);
         for (; m_nSize < n; ++m_nSize)
             new (m_pData + m_nSize) TYPE();
@@ -142,8 +143,9 @@ public:
     {
         CRecordArray fresh;
         if (n > 0) {
+            const Count room = Counted(n);
             fresh.m_pData = static_cast<TYPE*>(arena.Take(Rounded(n * sizeof(TYPE)), fresh.m_pBlock));
-            fresh.m_nRoom = n;
+            fresh.m_nRoom = room;
             for (; fresh.m_nSize < n; ++fresh.m_nSize)
                 new (fresh.m_pData + fresh.m_nSize) TYPE();
         }
@@ -162,7 +164,7 @@ public:
     void Reserve(size_t n)
     {
         if (n > m_nRoom)
-            Move(std::max(n, m_nRoom + m_nRoom / 2));
+            Move(Counted(std::max<size_t>(n, std::min<size_t>(m_nRoom + size_t{m_nRoom} / 2, MaxCount))));
     }
 
     // The index of the new element.
@@ -170,7 +172,7 @@ public:
     {
         if (m_nSize == m_nRoom) {
             TYPE copy(value); // the element may live in this array
-            Reserve(m_nSize + 1);
+            Reserve(size_t{m_nSize} + 1);
             new (m_pData + m_nSize) TYPE(std::move(copy));
         } else {
             new (m_pData + m_nSize) TYPE(value);
@@ -195,7 +197,7 @@ public:
             new (m_pData + m_nSize + k) TYPE();
         std::move_backward(m_pData + at, m_pData + m_nSize, m_pData + m_nSize + count);
         std::move(copy.begin(), copy.end(), m_pData + at);
-        m_nSize += count;
+        m_nSize += static_cast<Count>(count);
     }
     void InsertAt(INT_PTR nIndex, const TYPE& value) { InsertAt(nIndex, &value, 1); }
     void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1)
@@ -211,7 +213,17 @@ private:
     static_assert(alignof(TYPE) <= 8, "arena storage is aligned to 8 bytes");
     static_assert(std::is_nothrow_move_constructible_v<TYPE>);
 
+    using Count = std::uint32_t;
+    static constexpr size_t MaxCount = 0xFFFFFFFFu;
+
     static size_t Rounded(size_t bytes) { return (bytes + 7) & ~size_t{7}; }
+    // A count of elements, refused when 32 bits cannot hold it.
+    static Count Counted(size_t n)
+    {
+        if (n > MaxCount)
+            AfxThrowInvalidArgException();
+        return static_cast<Count>(n);
+    }
     size_t Check(INT_PTR i) const
     {
         if (i < 0 || i >= GetSize())
@@ -219,10 +231,10 @@ private:
         return static_cast<size_t>(i);
     }
     // The elements moved into storage of its own for room elements.
-    void Move(size_t room)
+    void Move(Count room)
     {
         auto* data = static_cast<TYPE*>(::operator new(room * sizeof(TYPE)));
-        for (size_t k = 0; k < m_nSize; ++k) {
+        for (Count k = 0; k < m_nSize; ++k) {
             new (data + k) TYPE(std::move(m_pData[k]));
             m_pData[k].~TYPE();
         }
@@ -256,7 +268,7 @@ private:
     }
 
     TYPE* m_pData = nullptr;
-    size_t m_nSize = 0;
-    size_t m_nRoom = 0;
     RecordStorage::Block* m_pBlock = nullptr;
+    Count m_nSize = 0;
+    Count m_nRoom = 0;
 };

@@ -409,6 +409,9 @@ void CTransducer::Serialize(CArchive& ar)
     m_Pings.ClearForReading(nPings);
     BeamMarks seen;
     m_PingIndex.RemoveAll();
+    // Sized once: grown entry by entry, the index of a long line would be
+    // copied again at each doubling.
+    m_PingIndex.InitHashTable(nPings);
     CRecordArena arena;
     try {
         for (DWORD i = 0; i < nPings; ++i) {

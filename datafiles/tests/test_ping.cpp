@@ -1,4 +1,6 @@
 #include "datafiles/Ping.h"
+#include "datafiles/RDKCoverage.h"
+#include "datafiles/Transducer.h"
 #include "datafiles/tests/record_fixture.h"
 
 #include <cmath>
@@ -196,18 +198,18 @@ TEST(Ping, BeamIndexInAnyOrderAndSize)
             for (const CPing* q : {&copy, static_cast<const CPing*>(&moved)}) {
                 EXPECT_EQ(q->m_BeamIndex.GetCount(), static_cast<INT_PTR>(c.beams.size()));
                 for (size_t i = 0; i < c.beams.size(); ++i) {
-                    WORD at = 0xFFFF;
-                    EXPECT_TRUE(q->m_BeamIndex.Lookup(c.beams[i], at)) << c.beams[i];
+                    DWORD at = 0xFFFF;
+                    EXPECT_TRUE(q->LookupBeam(c.beams[i], at)) << c.beams[i];
                     EXPECT_EQ(at, i);
                 }
-                WORD untouched = 77;
-                EXPECT_FALSE(q->m_BeamIndex.Lookup(30000, untouched));
+                DWORD untouched = 77;
+                EXPECT_FALSE(q->LookupBeam(30000, untouched));
                 EXPECT_EQ(untouched, 77);
             }
             EXPECT_EQ(p.m_BeamIndex.GetCount(), 0);
             moved.SetBeamIndex(99, c.beams.empty() ? 1 : c.beams.front());
-            WORD at = 0;
-            EXPECT_TRUE(moved.m_BeamIndex.Lookup(c.beams.empty() ? 1 : c.beams.front(), at));
+            DWORD at = 0;
+            EXPECT_TRUE(moved.LookupBeam(c.beams.empty() ? 1 : c.beams.front(), at));
             EXPECT_EQ(at, 99);
         }
     }
@@ -402,14 +404,68 @@ TEST(Ping, RebuildBeamIndexFromFootPrintsInAnyOrder)
                 expected[beams[i]] = static_cast<WORD>(i);
             EXPECT_EQ(p->m_BeamIndex.GetCount(), static_cast<INT_PTR>(expected.size())) << beams.size();
             for (const auto& [beam, index] : expected) {
-                WORD at = 0xFFFF;
-                EXPECT_TRUE(p->m_BeamIndex.Lookup(beam, at)) << beam;
+                DWORD at = 0xFFFF;
+                EXPECT_TRUE(p->LookupBeam(beam, at)) << beam;
                 EXPECT_EQ(at, index) << beam;
             }
-            WORD untouched = 77;
-            EXPECT_FALSE(p->m_BeamIndex.Lookup(30000, untouched));
+            DWORD untouched = 77;
+            EXPECT_FALSE(p->LookupBeam(30000, untouched));
         }
     }
+}
+
+TEST(Ping, BeamIndexFollowsMergedFootPrints)
+{
+    // Footprints merged in one at a time onto a ping of ascending beams: a
+    // beam above the others, one between them, one already there; after each
+    // step every beam names its footprint, in the ping and in its copy.
+    struct Case {
+        std::vector<WORD> start, merged;
+        std::vector<WORD> beamsAfter; // the footprints' beams in index order
+    } cases[] = {
+        {{1, 3, 5}, {7, 9}, {1, 3, 5, 7, 9}},
+        {{1, 3, 5}, {4}, {1, 3, 5, 4}},
+        {{1, 3, 5}, {3, 8, 2, 8}, {1, 3, 5, 8, 2}},
+        {{}, {6, 2}, {6, 2}},
+        {{4, 2}, {9}, {4, 2, 9}},
+    };
+    for (const Case& c : cases) {
+        CPing p;
+        for (WORD b : c.start)
+            p.m_FootPrints.Add(*std::make_unique<CFootPrint>(FootAt(b, 0)));
+        p.RebuildBeamIndex();
+        for (WORD b : c.merged) {
+            CPing one;
+            one.m_FootPrints.Add(*std::make_unique<CFootPrint>(FootAt(b, 0)));
+            one.RebuildBeamIndex();
+            p.MergeFootPrints(&one, FALSE);
+        }
+        ASSERT_EQ(p.m_FootPrints.GetSize(), static_cast<INT_PTR>(c.beamsAfter.size()));
+        const CPing copy(p);
+        for (const CPing* q : {static_cast<const CPing*>(&p), &copy}) {
+            EXPECT_EQ(q->m_BeamIndex.GetCount(), static_cast<INT_PTR>(c.beamsAfter.size()));
+            for (size_t i = 0; i < c.beamsAfter.size(); ++i) {
+                EXPECT_EQ(q->m_FootPrints[static_cast<INT_PTR>(i)].m_nBeam, c.beamsAfter[i]);
+                DWORD at = 0xFFFF;
+                EXPECT_TRUE(q->LookupBeam(c.beamsAfter[i], at)) << c.beamsAfter[i];
+                EXPECT_EQ(at, i) << c.beamsAfter[i];
+            }
+            DWORD untouched = 77;
+            EXPECT_FALSE(q->LookupBeam(0, untouched));
+            EXPECT_EQ(untouched, 77u);
+        }
+    }
+    // Footprints taken away without rebuilding the index are not found.
+    CPing cut;
+    for (WORD b : {1, 2, 3})
+        cut.m_FootPrints.Add(*std::make_unique<CFootPrint>(FootAt(b, 0)));
+    cut.RebuildBeamIndex();
+    cut.m_FootPrints.RemoveAt(2);
+    DWORD at = 0;
+    EXPECT_FALSE(cut.LookupBeam(3, at));
+    EXPECT_EQ(cut.GetFootPrintTag(3), -1);
+    EXPECT_TRUE(cut.LookupBeam(2, at));
+    EXPECT_EQ(at, 1u);
 }
 
 TEST(Ping, DamagedInputRefused)
@@ -478,6 +534,119 @@ TEST(Ping, MergeFootPrintsReexpressesAndReplacesByBeam)
     EXPECT_NEAR(mine.GetNadirZ(1), -1.0, 1e-9); // beam 2 at offset 0 from this ping
     mine.MergeFootPrints(nullptr, TRUE);
     EXPECT_EQ(mine.m_FootPrints.GetSize(), 2);
+}
+
+// A ping of more footprints than 16 bits count: 100,000, each beam number
+// twice (beam b at b and at 50,000 + b, so the index names the second), the
+// corrected x offsets 0 but for the least at 70,000 and the largest at the
+// last, and the corrected y of each footprint telling its index.
+constexpr INT_PTR kWideFeet = 100000;
+constexpr INT_PTR kWideBeams = 50000;
+
+CPing WidePing()
+{
+    CPing p;
+    p.m_nFlags = RDKFlags::Valid;
+    p.m_FootPrints.SetSize(kWideFeet);
+    for (INT_PTR i = 0; i < kWideFeet; ++i) {
+        CFootPrint& f = p.m_FootPrints[i];
+        f.m_nBeam = static_cast<WORD>(i % kWideBeams);
+        f.m_CorrectedOffset[0] = f.m_RawOffset[0] = i == 70000 ? -30000 : i == kWideFeet - 1 ? 30000 : 0;
+        f.m_CorrectedOffset[1] = f.m_RawOffset[1] = static_cast<short>(i % 30000);
+        f.m_nTag = static_cast<BYTE>(i / kWideBeams + 1);
+        f.m_nFlags = RDKFlags::Valid | static_cast<DWORD>(i % 3) << 8;
+    }
+    p.RebuildBeamIndex();
+    p.FindOuterFootPrints();
+    p.UpdateFootPrintFlags();
+    return p;
+}
+
+// Every value that goes through a footprint index, for a ping of kWideFeet.
+void ExpectWideValues(const CPing& p)
+{
+    ASSERT_EQ(p.m_FootPrints.GetSize(), kWideFeet);
+    EXPECT_EQ(p.m_nFirstOuter, 70000);
+    EXPECT_EQ(p.m_nLastOuter, kWideFeet - 1);
+    double a[6];
+    DWORD f1 = 0, f2 = 0;
+    ASSERT_EQ(p.GetOuterFootPrints(a[0], a[1], a[2], a[3], a[4], a[5], &f1, &f2), 1);
+    EXPECT_DOUBLE_EQ(a[0], -300.0);
+    EXPECT_DOUBLE_EQ(a[1], 100.0); // 70,000 % 30,000 cm
+    EXPECT_DOUBLE_EQ(a[3], 300.0);
+    EXPECT_DOUBLE_EQ(a[4], 99.99);
+    EXPECT_EQ(f1, p.GetFootPrintFlagsAt(70000));
+    EXPECT_EQ(f2, p.GetFootPrintFlagsAt(kWideFeet - 1));
+    // Beams whose second index lies below, at and beyond 65,535.
+    for (WORD beam : {WORD(0), WORD(15534), WORD(15535), WORD(15536), WORD(40000), WORD(kWideBeams - 1)}) {
+        const INT_PTR at = kWideBeams + beam;
+        EXPECT_EQ(p.GetFootPrintTag(beam), 2) << beam;
+        EXPECT_EQ(p.GetFootPrintFlags(beam), p.GetFootPrintFlagsAt(at)) << beam;
+        double x, y, z;
+        ASSERT_EQ(p.GetFootPrintCorrectedPositionByBeam(beam, x, y, z), 1) << beam;
+        EXPECT_DOUBLE_EQ(y, static_cast<double>(at % 30000) * 0.01) << beam;
+    }
+}
+
+TEST(Ping, FootPrintsBeyondSixteenBits)
+{
+    CPing p = WidePing();
+    ExpectWideValues(p);
+    CPing back;
+    LoadFromFile(back, Store(p, 1u << 22), 64u << 10);
+    ExpectWideValues(back);
+
+    // Changes by beam reach the footprint the index names.
+    EXPECT_EQ(back.SetFootPrintTag(40000, 9), 1);
+    EXPECT_EQ(back.m_FootPrints[kWideBeams + 40000].m_nTag, 9);
+    EXPECT_EQ(back.m_FootPrints[40000].m_nTag, 1);
+    EXPECT_EQ(back.SetFootPrintFlags(40000, 0x00100000), 1);
+    EXPECT_EQ(back.GetFootPrintFlagsAt(kWideBeams + 40000), 0x00100000u | RDKFlags::Valid);
+
+    // A footprint of a new beam merged in is found at its index beyond 65,535.
+    CPing one;
+    one.m_FootPrints.Add(FootAt(60000, 5, 7));
+    one.RebuildBeamIndex();
+    back.MergeFootPrints(&one, FALSE);
+    ASSERT_EQ(back.m_FootPrints.GetSize(), kWideFeet + 1);
+    EXPECT_EQ(back.m_FootPrints[kWideFeet].m_nBeam, 60000);
+    EXPECT_EQ(back.SetFootPrintTag(60000, 33), 1);
+    EXPECT_EQ(back.m_FootPrints[kWideFeet].m_nTag, 33);
+    back.SetBeamIndex(70000, 60001);
+    EXPECT_EQ(back.GetFootPrintTag(60001), 2); // footprint 70,000, beam 20,000's second
+
+    // Removing by beam takes the footprint the index names, here the last.
+    CPing cut = WidePing();
+    EXPECT_EQ(cut.RemoveFootPrint(kWideBeams - 1), 1);
+    ASSERT_EQ(cut.m_FootPrints.GetSize(), kWideFeet - 1);
+    EXPECT_EQ(cut.m_FootPrints[kWideFeet - 2].m_nBeam, kWideBeams - 2);
+    EXPECT_EQ(cut.GetFootPrintTag(kWideBeams - 1), 1); // the first of the beam is left
+    EXPECT_EQ(cut.m_nFirstOuter, 70000);
+    EXPECT_EQ(cut.m_nLastOuter, kWideFeet - 2); // all the others tie at x 0: the latest
+}
+
+TEST(Ping, FootPrintsBeyondSixteenBitsInATransducerAndItsCoverage)
+{
+    CTransducer t;
+    CPing wide = WidePing();
+    t.m_Pings.Add(wide);
+    t.m_Pings.Add(wide);
+    t.m_Pings[1].m_dTime = 1.0;
+    t.m_Pings[1].m_nPingNumber = 1;
+    CTransducer back;
+    LoadFromFile(back, Store(t, 1u << 23), 64u << 10);
+    ASSERT_EQ(back.m_Pings.GetSize(), 2);
+    for (INT_PTR i = 0; i < 2; ++i)
+        ExpectWideValues(back.m_Pings[i]);
+    CRealPolygon outline;
+    CRDKCoverage::BuildOutline(outline, back);
+    ASSERT_EQ(outline.GetSize(), 4);
+    const double xs[] = {-300.0, -300.0, 300.0, 300.0};
+    const double ys[] = {100.0, 100.0, 99.99, 99.99};
+    for (INT_PTR k = 0; k < 4; ++k) {
+        EXPECT_DOUBLE_EQ(outline.GetAt(k).x, xs[k]) << k;
+        EXPECT_DOUBLE_EQ(outline.GetAt(k).y, ys[k]) << k;
+    }
 }
 
 TEST(Ping, CreatedByName)

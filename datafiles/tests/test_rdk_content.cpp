@@ -215,6 +215,32 @@ TEST(RdkContent, PingLinksFollowNodeChanges)
     ExpectLinksSound(*r, 3);
 }
 
+TEST(RdkContent, PingLinksToTheLastNodeOfItsNumberAndInheritsFromEach)
+{
+    // Two nodes of the transducer's node number and one of another: a ping
+    // links to the last record of its time among them, takes the flags of
+    // every record of its time, and is unlinked where none has its time.
+    auto r = DocWithPings({{1.0, true}, {2.0, true}, {3.0, true}, {4.0, true}});
+    r->m_Nodes.Add(*std::make_unique<CRDKNode>(NodeOf(77, {1.0, 2.0})));
+    r->m_Nodes.Add(*std::make_unique<CRDKNode>(NodeOf(78, {1.0, 2.0, 3.0, 4.0})));
+    r->m_Nodes.Add(*std::make_unique<CRDKNode>(NodeOf(77, {2.0, 3.0})));
+    r->m_Nodes[0].m_Data[1].m_nFlags |= RDKFlags::Rejected1;
+    r->m_Nodes[2].m_Data[0].m_nFlags |= RDKFlags::OnlineTide;
+    r->LinkPingsToNodes();
+    const auto& pings = r->m_Systems[0].m_Transducers[0].m_Pings;
+    EXPECT_EQ(pings[0].m_pNodeData, &r->m_Nodes[0].m_Data[0]);
+    EXPECT_EQ(pings[1].m_pNodeData, &r->m_Nodes[2].m_Data[0]);
+    EXPECT_EQ(pings[1].m_nFlags & (RDKFlags::Rejected1 | RDKFlags::OnlineTide), RDKFlags::Rejected1 | RDKFlags::OnlineTide);
+    EXPECT_EQ(pings[2].m_pNodeData, &r->m_Nodes[2].m_Data[1]);
+    EXPECT_EQ(pings[3].m_pNodeData, nullptr);
+    EXPECT_EQ(pings[0].m_nFlags & (RDKFlags::Rejected1 | RDKFlags::OnlineTide), 0u);
+    r->m_Nodes.RemoveAt(2);
+    r->LinkPingsToNodes();
+    EXPECT_EQ(pings[1].m_pNodeData, &r->m_Nodes[0].m_Data[1]);
+    EXPECT_EQ(pings[2].m_pNodeData, nullptr);
+    ExpectLinksSound(*r, 2);
+}
+
 TEST(RdkContent, CopyLeavesFixesAndCoverage)
 {
     CRDK a;
