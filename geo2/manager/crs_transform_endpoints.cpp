@@ -349,8 +349,13 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
                 const registry_lock lock(*registry.mutex);
                 plain = registry.registry->crs_wkt(base, false, 0, nullptr);
             }
-            if (const std::string name = adopt_completion_name(*endpoint.wkt, plain, base); !name.empty())
+            if (const std::string name = adopt_completion_name(*endpoint.wkt, plain, base); !name.empty()) {
                 endpoint.datum_name = name;
+                // The manager's datum record takes the name too, or the other
+                // end, looking for it by that name, takes the two for two
+                // datums and moves the points over WGS 84's ellipsoid.
+                endpoint.InitCoordinateManager(false);
+            }
         }
         // Nothing in the dataset or the definition links the datum to WGS
         // 84: the manager's zero shift stands for it.

@@ -27,7 +27,10 @@ struct cs2cs_point {
 
 // echo "lat lon" | cs2cs -f %.6f EPSG:<base> EPSG:<code>: the registry's
 // test data (epsg_make_identify_reference.py there), and the registry's
-// other Cassini-Soldner and polyconic CRS (make_cassini_polyconic_reference.py).
+// other Cassini-Soldner and polyconic CRS (make_cassini_polyconic_reference.py),
+// among them bases nothing links to WGS 84, where a style 1 or 2 text met its
+// base over WGS 84's ellipsoid (2066, 3407, and 8044 and 8045 on Ferro), and
+// 3366, in metres on 3407's conversion in Clarke's feet.
 std::vector<cs2cs_point> cs2cs_points()
 {
     std::vector<cs2cs_point> points;
@@ -62,7 +65,7 @@ TEST(RegistryTextsMove, CassiniAndPolyconicInEveryStyle)
 {
     MGRTEST_REQUIRE_DATASET();
     const std::vector<cs2cs_point> points = cs2cs_points();
-    ASSERT_EQ(points.size(), 81u);
+    ASSERT_EQ(points.size(), 91u);
     for (const int style : {0, 1, 2}) {
         for (const cs2cs_point& p : points) {
             const std::string label = std::to_string(p.code) + " style " + std::to_string(style);
@@ -94,7 +97,7 @@ TEST(RegistryTextsMove, CassiniAndPolyconicInEveryStyleInOneTransformManager)
 {
     MGRTEST_REQUIRE_DATASET();
     const std::vector<cs2cs_point> points = cs2cs_points();
-    ASSERT_EQ(points.size(), 81u);
+    ASSERT_EQ(points.size(), 91u);
     cattest::temporary_folder folder;
     const auto catalogue = cattest::make_catalogue(folder);
     g::TransformManager manager(mgrtest::guarded_registry(), nullptr, catalogue.get());

@@ -27,7 +27,8 @@ bool in(epsg_code code, std::initializer_list<epsg_code> codes)
 
 } // namespace
 
-parameter_map epsg_registry::conversion_parameters(epsg_code conversion, epsg_code angular_unit)
+parameter_map epsg_registry::conversion_parameters(epsg_code conversion, epsg_code angular_unit,
+                                                   epsg_code linear_unit)
 {
     parameter_map parameters;
     epsg_code unit = 0;
@@ -59,6 +60,12 @@ parameter_map epsg_registry::conversion_parameters(epsg_code conversion, epsg_co
             // Any length unit of the dataset: the Sears chains of the RSO
             // grids are coded above 9099.
             unit = uom;
+            const double from = epsg_detail::unit_factor(*this, uom, unit_kind_length);
+            const double to = epsg_detail::unit_factor(*this, linear_unit, unit_kind_length);
+            if (linear_unit != 0 && linear_unit != uom && from != 0.0 && to != 0.0) {
+                value = value * from / to;
+                unit = linear_unit;
+            }
         } else if (uom != angular_unit) {
             source = epsg_detail::unit_factor(*this, uom, unit_kind_angle);
         }

@@ -318,8 +318,12 @@ std::string epsg_registry::projected_crs_wkt(epsg_code code, bool with_towgs84, 
         }
         text += "PROJECTION[" + quoted(projection) + "," + authority_text(method) + "],";
         // The angles in the unit the base GEOGCS is written in, which is
-        // how the reader takes them.
-        parameter_map parameters = conversion_parameters(conversion, geographic_unit_code(base_row.get()));
+        // how the reader takes them; the lengths in the CRS's own unit, the
+        // one its axes run in, which a conversion shared by CRS in other
+        // units need not state (3366 in metres on 3407's Clarke's feet).
+        parameter_map parameters =
+            conversion_parameters(conversion, geographic_unit_code(base_row.get()),
+                                  axis_unit_of_coordinate_system(code_column(row, crs_cs_column)));
         if (naming == 1)
             name_parameters_for_other_readers(method, parameters);
         text += parameters_wkt(parameters, err, true);

@@ -270,8 +270,11 @@ public:
     bool codes_of_query(const std::string& sql, std::vector<epsg_code>& codes);
 
     // ---- projection parameters of conversions ---------------------------------
-    // Angular parameters come in the angular unit given (degree by default).
-    parameter_map conversion_parameters(epsg_code conversion, epsg_code angular_unit = 9102);
+    // Angular parameters come in the angular unit given (degree by default),
+    // lengths in the linear unit given (0: the conversion's own), which
+    // "UNIT" then names.
+    parameter_map conversion_parameters(epsg_code conversion, epsg_code angular_unit = 9102,
+                                        epsg_code linear_unit = 0);
     static void normalise_projection_parameters(const std::vector<epsg_code>& methods, parameter_map& parameters);
     bool projection_parameters_tree(const parameter_map& parameters, wkt::wkt_object* tree);
     epsg_code projection_parameter_code(epsg_code method, const std::string& name) const;

@@ -136,7 +136,7 @@ TEST(EpsgCrsWkt, SameObjectsAsProj)
     const auto more = cw_texts(epsg_test::data_dir + "/epsg_proj_crs_wkt1.txt");
     proj.insert(compound.begin(), compound.end());
     proj.insert(more.begin(), more.end());
-    ASSERT_EQ(proj.size(), 30u);
+    ASSERT_EQ(proj.size(), 32u);
     auto points = cw_points(cw_wkt_data + "/proj_wkt1_points.txt");
     for (const auto& [code, list] : cw_points(epsg_test::data_dir + "/epsg_proj_crs_points.txt"))
         points[code] = list;
@@ -162,10 +162,15 @@ TEST(EpsgCrsWkt, SameObjectsAsProj)
             const wkt::wkt_object ta(ours);
             const wkt::wkt_object tb(proj_text);
             EXPECT_EQ(ta.find("GEOGCS")->name(), tb.find("GEOGCS")->name());
-            // Projected and compound names are written in identifier form.
+            // Projected and compound names are written in identifier form;
+            // PROJ marks a deprecated CRS's name, the dataset does not.
             const wkt::wkt_object* top = tb.child(0);
             if (top->keyword() != "GEOGCS") {
-                EXPECT_EQ(ta.child(0)->name(), epsg_registry::identifier_form("", top->name(), 0));
+                std::string name = top->name();
+                const std::string mark = " (deprecated)";
+                if (name.size() > mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0)
+                    name.erase(name.size() - mark.size());
+                EXPECT_EQ(ta.child(0)->name(), epsg_registry::identifier_form("", name, 0));
             }
         }
         EXPECT_NEAR(a->manager.length_unit().factor(), b->manager.length_unit().factor(), 1e-15);
@@ -184,7 +189,7 @@ TEST(EpsgCrsWkt, SameObjectsAsProj)
             EXPECT_NEAR(grid.y, p.y, 1e-3);
         }
     }
-    EXPECT_EQ(projected, 25);
+    EXPECT_EQ(projected, 27);
 }
 
 // Every projected CRS of the dataset whose method is one of those of the

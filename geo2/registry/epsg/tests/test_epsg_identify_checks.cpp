@@ -357,9 +357,10 @@ bool ic_equivalent(epsg_code a, epsg_code b)
 }
 
 // Whether two projected CRS say the same in a text without TOWGS84: bases on
-// one ellipsoid and prime meridian, conversions by one method (or its
-// deprecated form) of equal values (a scale factor's number whatever unit the
-// dataset coded it in; a 0 written or left out alike).
+// one ellipsoid and prime meridian, axes in one unit, conversions by one
+// method (or its deprecated form) of equal values (a scale factor's number
+// whatever unit the dataset coded it in, a length's metres: the text states
+// it in the axes' unit; a 0 written or left out alike).
 bool ic_same_definition(epsg_code a, epsg_code b)
 {
     if (a == b)
@@ -368,12 +369,16 @@ bool ic_same_definition(epsg_code a, epsg_code b)
     std::vector<std::string> rows;
     for (const epsg_code code : {a, b}) {
         std::string row;
-        reader.rows("SELECT D.ellipsoid_code,D.prime_meridian_code,REPLACE(REPLACE(O.coord_op_method_code,9842,1028),"
-                    "9823,1029),V.parameter_value FROM epsg_coordinatereferencesystem C JOIN "
+        reader.rows("SELECT D.ellipsoid_code||' '||(SELECT group_concat(DISTINCT uom_code) FROM "
+                    "epsg_coordinateaxis WHERE coord_sys_code=C.coord_sys_code),D.prime_meridian_code,REPLACE(REPLACE(O.coord_op_method_code,9842,1028),"
+                    "9823,1029),CASE WHEN U.unit_of_meas_type='length' THEN "
+                    "ROUND(V.parameter_value*U.factor_b/U.factor_c,6) ELSE V.parameter_value END "
+                    "FROM epsg_coordinatereferencesystem C JOIN "
                     "epsg_coordinatereferencesystem B ON B.coord_ref_sys_code=C.source_geogcrs_code JOIN epsg_datum D "
                     "ON D.datum_code=B.datum_code JOIN epsg_coordoperation O ON O.coord_op_code=C.projection_conv_code "
                     "LEFT JOIN epsg_coordoperationparamvalue V ON V.coord_op_code=O.coord_op_code AND "
-                    "V.parameter_value<>0 WHERE C.coord_ref_sys_code=" +
+                    "V.parameter_value<>0 LEFT JOIN epsg_unitofmeasure U ON U.uom_code=V.uom_code "
+                    "WHERE C.coord_ref_sys_code=" +
                         std::to_string(code) + " ORDER BY V.parameter_code;",
                     [&](sqlite3_stmt* s) {
                         for (int i = 0; i < 4; ++i)
