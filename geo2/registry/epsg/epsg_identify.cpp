@@ -401,6 +401,21 @@ std::vector<epsg_code> polar_stereographic_methods(std::vector<epsg_code> method
     return methods;
 }
 
+// The methods with the spherical methods of the same projection after
+// them (Lambert Cylindrical Equal Area 9834 beside 9835, Equidistant
+// Cylindrical 1029 and its older code 9823 beside 1028 and 9842).
+std::vector<epsg_code> with_spherical_twins(std::vector<epsg_code> methods)
+{
+    static const std::pair<epsg_code, std::vector<epsg_code>> twins[] = {{9835, {9834}}, {1028, {1029, 9823}}};
+    const std::vector<epsg_code> named = methods;
+    for (const auto& [ellipsoidal, spherical] : twins)
+        if (std::find(named.begin(), named.end(), ellipsoidal) != named.end())
+            for (const epsg_code twin : spherical)
+                if (std::find(methods.begin(), methods.end(), twin) == methods.end())
+                    methods.push_back(twin);
+    return methods;
+}
+
 // A value written with the 15 significant digits of the texts.
 bool same_value(double a, double b, double absolute)
 {
@@ -736,6 +751,28 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         return count == 1 ? found : 0;
     };
 
+    // The current geographic 2D CRS of a datum the text is; 0 unless one.
+    // A datum may hold a twin in the other axis order ("RGF93 (lon-lat)"
+    // beside RGF93): the stated AXIS nodes tell them apart, and a text
+    // stating none is read in the dataset's usual order, latitude first.
+    const auto geographic_crs_on_datum = [&](epsg_code datum) -> epsg_code {
+        const std::vector<epsg_code> on_datum = select_codes(
+            "datum_code", datum, crs_code_column, crs_table, "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
+        if (on_datum.size() < 2)
+            return on_datum.empty() ? 0 : on_datum.front();
+        std::vector<epsg_code> fitting;
+        for (const epsg_code candidate : on_datum)
+            if (fits(candidate))
+                fitting.push_back(candidate);
+        if (fitting.size() > 1 && geographic_axes.empty())
+            std::erase_if(fitting, [&](epsg_code candidate) {
+                const std::map<int, crs_axis> axes = crs_axes(candidate);
+                return axes.count(1) == 0 ||
+                       epsg_detail::ascii_lower_case(axes.at(1).orientation).rfind("north", 0) != 0;
+            });
+        return fitting.size() == 1 ? fitting.front() : 0;
+    };
+
     // 1. Geographic CRS.
     if (geogcs != nullptr) {
         codes.geographic = held(geographic_crs_set_, wkt::authority_code(geogcs));
@@ -757,8 +794,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         if (codes.geographic == 0 && datum != nullptr) {
             codes.geodetic_datum = datum_code_of(*datum);
             if (codes.geodetic_datum != 0)
-                codes.geographic = select_code("datum_code", codes.geodetic_datum, crs_code_column, crs_table,
-                                               "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
+                codes.geographic = geographic_crs_on_datum(codes.geodetic_datum);
             if (codes.geodetic_datum != 0 && !on_the_meridian(codes.geographic)) {
                 // The datum's names rarely say the meridian (ESRI's D_MGI is
                 // EPSG's MGI and MGI (Ferro)): its twin on the text's meridian.
@@ -887,6 +923,17 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             if (!methods.empty() && methods.front() == pseudo_mercator && parameters.count("scale_factor") != 0 &&
                 parameters.at("scale_factor") == 1.0)
                 parameters.erase("scale_factor");
+            // ESRI's Height of Colombia Urban is its projection plane
+            // origin height.
+            constexpr epsg_code colombia_urban = 1052;
+            if (methods == std::vector<epsg_code>{colombia_urban})
+                if (const auto height = parameters.extract("height"); !height.empty())
+                    parameters["projection_plane_origin_height"] = height.mapped();
+            // On a sphere a method's spherical formulas are its ellipsoidal
+            // ones: ESRI names 3410's and 4088's methods without "Spherical".
+            if (geographic_part.spheroid != nullptr && geographic_part.spheroid->value_count() >= 3 &&
+                geographic_part.spheroid->value_as_double(2) == 0.0)
+                methods = with_spherical_twins(std::move(methods));
         }
         // A method name may stand for several methods (ESRI's
         // Lambert_Conformal_Conic for one or two parallels): the text is
