@@ -264,6 +264,22 @@ const wkt::wkt_object& epsg_registry::candidate_tree(epsg_code conversion, epsg_
     return *it->second;
 }
 
+std::shared_ptr<const wkt::wkt_object> epsg_registry::definition_tree(const parameter_map& parameters)
+{
+    auto it = definition_trees_.find(parameters);
+    if (it == definition_trees_.end()) {
+        // Texts of a few definitions come back (a program's CRS, a
+        // catalogue's); a bound keeps a stream of others from growing it.
+        constexpr size_t kept = 256;
+        if (definition_trees_.size() >= kept)
+            definition_trees_.clear();
+        auto tree = std::make_shared<wkt::wkt_object>();
+        projection_parameters_tree(parameters, tree.get());
+        it = definition_trees_.emplace(parameters, std::move(tree)).first;
+    }
+    return it->second;
+}
+
 const std::map<std::string, std::string>& epsg_registry::epsg_parameter_name_keys()
 {
     if (epsg_parameter_name_keys_.empty()) {
@@ -947,18 +963,27 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         };
         const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
         const double full_turn = full_turn_of(*this, angular_unit);
-        std::map<epsg_code, wkt::wkt_object> definition_trees;
-        const auto definition_tree_of = [&](epsg_code method) -> const wkt::wkt_object& {
-            auto it = definition_trees.find(method);
-            if (it == definition_trees.end()) {
-                it = definition_trees.emplace(method, wkt::wkt_object()).first;
-                if (projection != nullptr) {
-                    parameter_map read = method != 0 ? keyed_by_method(*this, method, read_as(method)) : read_as(method);
-                    drop_default_values(read, full_turn);
-                    projection_parameters_tree(read, &it->second);
-                }
+        // The text's values in a method's reading, under its keys, defaults
+        // dropped: the text's side of every comparison, made once a method.
+        std::map<epsg_code, parameter_map> stated_maps;
+        const auto stated_of = [&](epsg_code method) -> const parameter_map& {
+            auto it = stated_maps.find(method);
+            if (it == stated_maps.end()) {
+                parameter_map read = method != 0 ? keyed_by_method(*this, method, read_as(method)) : read_as(method);
+                drop_default_values(read, full_turn);
+                it = stated_maps.emplace(method, std::move(read)).first;
             }
             return it->second;
+        };
+        std::map<epsg_code, std::shared_ptr<const wkt::wkt_object>> definition_trees;
+        const auto definition_tree_of = [&](epsg_code method) -> const wkt::wkt_object& {
+            auto it = definition_trees.find(method);
+            if (it == definition_trees.end())
+                it = definition_trees
+                         .emplace(method, projection != nullptr ? definition_tree(stated_of(method))
+                                                                : std::make_shared<const wkt::wkt_object>())
+                         .first;
+            return *it->second;
         };
         const auto method_of_conversion = [this](epsg_code conversion) -> epsg_code {
             const auto it = conversion_method_table_.find(conversion);
@@ -1031,17 +1056,20 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         const auto stated_values_agree = [&](epsg_code crs) {
             const epsg_code conversion = conversion_of(crs);
             const epsg_code method = method_of_conversion(conversion);
+            // A conversion of no known method states nothing to compare.
+            if (method == 0)
+                return false;
             parameter_map own = conversion_parameters(conversion, angular_unit);
             normalise_projection_parameters({method}, own);
             own = method_keys(method, own);
-            parameter_map stated = method_keys(method, read_as(method));
             drop_default_values(own, full_turn);
-            drop_default_values(stated, full_turn);
             own.erase("UNIT");
-            stated.erase("UNIT");
-            if (own.size() != stated.size())
+            const parameter_map& stated = stated_of(method);
+            if (own.size() != stated.size() - stated.count("UNIT"))
                 return false;
             for (const auto& [key, value] : stated) {
+                if (key == "UNIT")
+                    continue;
                 const auto other = own.find(key);
                 if (other == own.end() || std::fabs(value - other->second) > 1e-9 + 1e-9 * std::fabs(value))
                     return false;
