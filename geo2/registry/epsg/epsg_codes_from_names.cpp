@@ -191,6 +191,9 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
             return {1029, 9823};
         return {1028, 9842};
     }
+    // ESRI's name of Colombia Urban.
+    if (has("igac_plano_cartesiano"))
+        return {1052};
     if (has("gauss") && (has("kruger") || has("boaga")))
         return {9807, 9824};
     const auto it = method_codes_.find(n);

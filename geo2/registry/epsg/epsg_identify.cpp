@@ -264,6 +264,22 @@ const wkt::wkt_object& epsg_registry::candidate_tree(epsg_code conversion, epsg_
     return *it->second;
 }
 
+std::shared_ptr<const wkt::wkt_object> epsg_registry::definition_tree(const parameter_map& parameters)
+{
+    auto it = definition_trees_.find(parameters);
+    if (it == definition_trees_.end()) {
+        // Texts of a few definitions come back (a program's CRS, a
+        // catalogue's); a bound keeps a stream of others from growing it.
+        constexpr size_t kept = 256;
+        if (definition_trees_.size() >= kept)
+            definition_trees_.clear();
+        auto tree = std::make_shared<wkt::wkt_object>();
+        projection_parameters_tree(parameters, tree.get());
+        it = definition_trees_.emplace(parameters, std::move(tree)).first;
+    }
+    return it->second;
+}
+
 const std::map<std::string, std::string>& epsg_registry::epsg_parameter_name_keys()
 {
     if (epsg_parameter_name_keys_.empty()) {
@@ -398,6 +414,21 @@ std::vector<epsg_code> polar_stereographic_methods(std::vector<epsg_code> method
         return {std::fabs(std::fabs(origin->second) - 90.0) < 1e-9 ? epsg_code{9810} : epsg_code{9829}};
     if (parameters.count("standard_parallel_1") != 0)
         return {9830};
+    return methods;
+}
+
+// The methods with the spherical methods of the same projection after
+// them (Lambert Cylindrical Equal Area 9834 beside 9835, Equidistant
+// Cylindrical 1029 and its older code 9823 beside 1028 and 9842).
+std::vector<epsg_code> with_spherical_twins(std::vector<epsg_code> methods)
+{
+    static const std::pair<epsg_code, std::vector<epsg_code>> twins[] = {{9835, {9834}}, {1028, {1029, 9823}}};
+    const std::vector<epsg_code> named = methods;
+    for (const auto& [ellipsoidal, spherical] : twins)
+        if (std::find(named.begin(), named.end(), ellipsoidal) != named.end())
+            for (const epsg_code twin : spherical)
+                if (std::find(methods.begin(), methods.end(), twin) == methods.end())
+                    methods.push_back(twin);
     return methods;
 }
 
@@ -736,6 +767,28 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         return count == 1 ? found : 0;
     };
 
+    // The current geographic 2D CRS of a datum the text is; 0 unless one.
+    // A datum may hold a twin in the other axis order ("RGF93 (lon-lat)"
+    // beside RGF93): the stated AXIS nodes tell them apart, and a text
+    // stating none is read in the dataset's usual order, latitude first.
+    const auto geographic_crs_on_datum = [&](epsg_code datum) -> epsg_code {
+        const std::vector<epsg_code> on_datum = select_codes(
+            "datum_code", datum, crs_code_column, crs_table, "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
+        if (on_datum.size() < 2)
+            return on_datum.empty() ? 0 : on_datum.front();
+        std::vector<epsg_code> fitting;
+        for (const epsg_code candidate : on_datum)
+            if (fits(candidate))
+                fitting.push_back(candidate);
+        if (fitting.size() > 1 && geographic_axes.empty())
+            std::erase_if(fitting, [&](epsg_code candidate) {
+                const std::map<int, crs_axis> axes = crs_axes(candidate);
+                return axes.count(1) == 0 ||
+                       epsg_detail::ascii_lower_case(axes.at(1).orientation).rfind("north", 0) != 0;
+            });
+        return fitting.size() == 1 ? fitting.front() : 0;
+    };
+
     // 1. Geographic CRS.
     if (geogcs != nullptr) {
         codes.geographic = held(geographic_crs_set_, wkt::authority_code(geogcs));
@@ -757,8 +810,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         if (codes.geographic == 0 && datum != nullptr) {
             codes.geodetic_datum = datum_code_of(*datum);
             if (codes.geodetic_datum != 0)
-                codes.geographic = select_code("datum_code", codes.geodetic_datum, crs_code_column, crs_table,
-                                               "COORD_REF_SYS_KIND='geographic 2D' AND DEPRECATED=0");
+                codes.geographic = geographic_crs_on_datum(codes.geodetic_datum);
             if (codes.geodetic_datum != 0 && !on_the_meridian(codes.geographic)) {
                 // The datum's names rarely say the meridian (ESRI's D_MGI is
                 // EPSG's MGI and MGI (Ferro)): its twin on the text's meridian.
@@ -887,6 +939,17 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             if (!methods.empty() && methods.front() == pseudo_mercator && parameters.count("scale_factor") != 0 &&
                 parameters.at("scale_factor") == 1.0)
                 parameters.erase("scale_factor");
+            // ESRI's Height of Colombia Urban is its projection plane
+            // origin height.
+            constexpr epsg_code colombia_urban = 1052;
+            if (methods == std::vector<epsg_code>{colombia_urban})
+                if (const auto height = parameters.extract("height"); !height.empty())
+                    parameters["projection_plane_origin_height"] = height.mapped();
+            // On a sphere a method's spherical formulas are its ellipsoidal
+            // ones: ESRI names 3410's and 4088's methods without "Spherical".
+            if (geographic_part.spheroid != nullptr && geographic_part.spheroid->value_count() >= 3 &&
+                geographic_part.spheroid->value_as_double(2) == 0.0)
+                methods = with_spherical_twins(std::move(methods));
         }
         // A method name may stand for several methods (ESRI's
         // Lambert_Conformal_Conic for one or two parallels): the text is
@@ -900,18 +963,27 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         };
         const epsg_code angular_unit = definition_angular_unit(*this, projcs->find("GEOGCS"));
         const double full_turn = full_turn_of(*this, angular_unit);
-        std::map<epsg_code, wkt::wkt_object> definition_trees;
-        const auto definition_tree_of = [&](epsg_code method) -> const wkt::wkt_object& {
-            auto it = definition_trees.find(method);
-            if (it == definition_trees.end()) {
-                it = definition_trees.emplace(method, wkt::wkt_object()).first;
-                if (projection != nullptr) {
-                    parameter_map read = method != 0 ? keyed_by_method(*this, method, read_as(method)) : read_as(method);
-                    drop_default_values(read, full_turn);
-                    projection_parameters_tree(read, &it->second);
-                }
+        // The text's values in a method's reading, under its keys, defaults
+        // dropped: the text's side of every comparison, made once a method.
+        std::map<epsg_code, parameter_map> stated_maps;
+        const auto stated_of = [&](epsg_code method) -> const parameter_map& {
+            auto it = stated_maps.find(method);
+            if (it == stated_maps.end()) {
+                parameter_map read = method != 0 ? keyed_by_method(*this, method, read_as(method)) : read_as(method);
+                drop_default_values(read, full_turn);
+                it = stated_maps.emplace(method, std::move(read)).first;
             }
             return it->second;
+        };
+        std::map<epsg_code, std::shared_ptr<const wkt::wkt_object>> definition_trees;
+        const auto definition_tree_of = [&](epsg_code method) -> const wkt::wkt_object& {
+            auto it = definition_trees.find(method);
+            if (it == definition_trees.end())
+                it = definition_trees
+                         .emplace(method, projection != nullptr ? definition_tree(stated_of(method))
+                                                                : std::make_shared<const wkt::wkt_object>())
+                         .first;
+            return *it->second;
         };
         const auto method_of_conversion = [this](epsg_code conversion) -> epsg_code {
             const auto it = conversion_method_table_.find(conversion);
@@ -984,17 +1056,20 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         const auto stated_values_agree = [&](epsg_code crs) {
             const epsg_code conversion = conversion_of(crs);
             const epsg_code method = method_of_conversion(conversion);
+            // A conversion of no known method states nothing to compare.
+            if (method == 0)
+                return false;
             parameter_map own = conversion_parameters(conversion, angular_unit);
             normalise_projection_parameters({method}, own);
             own = method_keys(method, own);
-            parameter_map stated = method_keys(method, read_as(method));
             drop_default_values(own, full_turn);
-            drop_default_values(stated, full_turn);
             own.erase("UNIT");
-            stated.erase("UNIT");
-            if (own.size() != stated.size())
+            const parameter_map& stated = stated_of(method);
+            if (own.size() != stated.size() - stated.count("UNIT"))
                 return false;
             for (const auto& [key, value] : stated) {
+                if (key == "UNIT")
+                    continue;
                 const auto other = own.find(key);
                 if (other == own.end() || std::fabs(value - other->second) > 1e-9 + 1e-9 * std::fabs(value))
                     return false;

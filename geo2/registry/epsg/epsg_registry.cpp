@@ -231,6 +231,7 @@ int epsg_registry::close()
     crs_texts_.clear();
     candidate_trees_.clear();
     candidate_lists_.clear();
+    definition_trees_.clear();
     effect_projections_.clear();
     release_statements();
     int result = SQLITE_OK;

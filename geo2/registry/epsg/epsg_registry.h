@@ -345,6 +345,9 @@ public:
     const wkt::wkt_object& candidate_tree(epsg_code conversion, epsg_code angular_unit,
                                           const std::vector<epsg_code>& methods, candidate_tree_table& trees);
     candidate_tree_table& candidate_trees(epsg_code angular_unit, const std::vector<epsg_code>& methods);
+    // The comparison tree of a text's parameter map, in a method's reading
+    // with defaults dropped; built once per map.
+    std::shared_ptr<const wkt::wkt_object> definition_tree(const parameter_map& parameters);
     // The WKT1 key of each EPSG parameter name in lower-case identifier
     // form ("latitude_of_natural_origin" latitude_of_origin), made once.
     const std::map<std::string, std::string>& epsg_parameter_name_keys();
@@ -682,6 +685,8 @@ private:
     std::map<std::pair<epsg_code, std::vector<epsg_code>>, std::vector<std::pair<epsg_code, epsg_code>>>
         candidate_lists_;
     std::map<std::string, std::string> epsg_parameter_name_keys_;
+    // definition_tree's trees by map, at most a few hundred.
+    std::map<parameter_map, std::shared_ptr<const wkt::wkt_object>> definition_trees_;
     // The projections of candidates' own texts, by CRS, as long.
     std::map<epsg_code, effect_projection> effect_projections_;
     // Prepared statements between uses: the registry's own texts by their

@@ -317,8 +317,19 @@ TEST(EpsgIdentify, RecordRulesOnSmallTrees)
         {"GEOGCS by datum code in another unit",
          "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"6289\"]],UNIT[\"grad\",0.015707963267949]]",
          record(0, 0, 0, 0, 6289, 0, 9105, 0, 0, 0, 0, false, false, false, false)},
-        // Datum 1036 has two non-deprecated geographic 2D CRS: no guess.
-        {"GEOGCS on an ambiguous datum", "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"1036\"]]]",
+        // Datum 1036 has two current geographic 2D CRS, RGM04 and RGM04
+        // (lon-lat): the stated axes choose, a text stating none is read
+        // latitude first, axes neither has give no guess.
+        {"GEOGCS on a datum of two axis orders", "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"1036\"]]]",
+         record(4470, 0, 0, 0, 1036, 0, 9102, 0, 0, 1159, 4468, false, true, true, false)},
+        {"GEOGCS on a datum of two axis orders, longitude first",
+         "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"1036\"]],AXIS[\"Lon\",EAST],AXIS[\"Lat\",NORTH]]",
+         record(7039, 0, 0, 0, 1036, 0, 9102, 0, 0, 1159, 4469, false, true, true, false)},
+        {"GEOGCS on a datum of two axis orders, latitude first",
+         "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"1036\"]],AXIS[\"Lat\",NORTH],AXIS[\"Lon\",EAST]]",
+         record(4470, 0, 0, 0, 1036, 0, 9102, 0, 0, 1159, 4468, false, true, true, false)},
+        {"GEOGCS on a datum of two axis orders, axes of neither",
+         "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"1036\"]],AXIS[\"Lat\",SOUTH],AXIS[\"Lon\",EAST]]",
          record(0, 0, 0, 0, 1036, 0, 0, 0, 0, 0, 0, false, false, false, false)},
         {"GEOCCS by name", "GEOCCS[\"WGS 84\"," WGS84_DATUM ",UNIT[\"metre\",1]]",
          record(4979, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4978, false, false, false, false)},

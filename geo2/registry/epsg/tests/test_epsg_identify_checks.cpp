@@ -442,14 +442,15 @@ TEST(EpsgIdentifyChecks, OwnTextsOfEveryMethodInEveryStyle)
                     epsg_crs_codes codes;
                     registry.identify_crs(&tree, codes);
                     // The underscore styles name 9834 Cylindrical_Equal_Area,
-                    // which other readers take for the ellipsoidal 9835: its
-                    // spherical formulas are no match for that name.
+                    // which other readers take for the ellipsoidal 9835: on
+                    // 3410's sphere that is the spherical one (cs2cs puts
+                    // style 1 and 2 texts of 3410 on 3410), so they are found.
                     // The WKT builder reads the underscore styles' variant C
                     // (Polar_Stereographic with a standard parallel) as
                     // variant B, and an equidistant cylindrical text in
                     // ESRI's dialect as the spherical form, as PROJ does:
                     // those texts move points off their CRS's.
-                    if ((method == 9834 || method == 9830) && style != 0)
+                    if (method == 9830 && style != 0)
                         EXPECT_EQ(codes.projected, 0) << label;
                     else if (method == 1028 && style == 2)
                         EXPECT_EQ(codes.projected, 0) << label;
@@ -581,19 +582,15 @@ TEST(EpsgIdentifyChecks, ChangedProjTextsGiveNoCodeOfAnotherPlace)
 // flipped or in the other order, a height pointing down, a parameter under
 // PROJ's name, a scale factor times (1 + 1e-6), an angle + 1e-6 degrees, a
 // false easting + 1 cm, a datum name the dataset does not hold; and texts
-// other readers identify. Each gives the code within 1 mm of it (or the CRS
-// of the same definition in the text's axis order), else no code. The
-// table holds cs2cs's move and projinfo's answer beside each.
+// other readers identify. Each gives the code within 1 mm of it (or the
+// current CRS of the same definition: the text's axis order, a deprecated
+// CRS's successor), else no code, whatever projinfo answers (ESRI's text of
+// 5513, projinfo's 5513, is 1,260 km off it in cs2cs). The table holds
+// cs2cs's move and projinfo's answer beside each.
 TEST(EpsgIdentifyChecks, TextsMovingPointsOffTheirCodeGiveNoCode)
 {
     epsg_registry& registry = shared_registry();
     EPSG_REQUIRE_LOADED(registry);
-    // ESRI method names the identification reads as no method.
-    const std::map<std::string, const char*> not_found = {
-        {"3410 WKT1_ESRI as written", "Cylindrical_Equal_Area of a spherical method"},
-        {"3786 WKT1_ESRI as written", "Equidistant_Cylindrical on an authalic sphere"},
-        {"6275 WKT1_ESRI as written", "IGAC_Plano_Cartesiano"},
-    };
     int rows = 0;
     int no_code = 0;
     for (const std::string& line : epsg_test::data_rows("epsg_identify_effect.txt")) {
@@ -614,10 +611,8 @@ TEST(EpsgIdentifyChecks, TextsMovingPointsOffTheirCodeGiveNoCode)
             ++no_code;
             EXPECT_FALSE(valid) << legend << " gave " << answer;
             EXPECT_NE(codes.projected, std::stoll(code)) << legend;
-        } else if (not_found.count(label) == 0) {
-            EXPECT_EQ(answer, std::stoll(expected)) << legend;
         } else {
-            EXPECT_EQ(answer, 0) << legend << ": " << not_found.at(label);
+            EXPECT_EQ(answer, std::stoll(expected)) << legend;
         }
     }
     EXPECT_GT(rows, 30);

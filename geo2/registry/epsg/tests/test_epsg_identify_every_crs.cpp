@@ -234,13 +234,13 @@ TEST(EpsgIdentifyEveryCrs, ProjTextsOfEveryCurrentCrsAsWrittenAndChanged)
         std::printf("%s: %d texts\n", kind.c_str(), count);
     for (const auto& [dialect, count] : found)
         std::printf("%s as written: %d identified\n", dialect.c_str(), count);
-    // As written, PROJ's texts of all but 57 of 5,276 (GDAL) and 122 of
+    // As written, PROJ's texts of all but 56 of 5,276 (GDAL) and 53 of
     // 5,314 (ESRI) CRS are identified; the others carry CRS or datum names
     // after v9.6 (POSGAR 2007, OSGB36, Camacupa 1948) or ESRI method names
-    // the rules do not read (IGAC_Plano_Cartesiano, Krovak (North
-    // Orientated), ESRI's spherical Cylindrical_Equal_Area).
-    EXPECT_GE(found["WKT1_GDAL"], 5219);
-    EXPECT_GE(found["WKT1_ESRI"], 5192);
+    // the rules do not read (Krovak (North Orientated), Behrmann,
+    // Rectified_Skew_Orthomorphic).
+    EXPECT_GE(found["WKT1_GDAL"], 5220);
+    EXPECT_GE(found["WKT1_ESRI"], 5261);
 }
 
 } // namespace

@@ -33,7 +33,11 @@ OUT = os.path.join(HERE, "epsg_identify_effect.txt")
 METRES_PER_DEGREE = 111195.0
 
 # The CRS of the same definition a changed text is: another axis order.
-ALTERNATIVES = {("5041", "northing first"): 32661, ("32661", "easting first"): 5041}
+# 3786 is deprecated: its text is the current CRS of its name, 4088, as
+# projinfo finds. ESRI writes a CRS of longitude first as its latitude first
+# twin (7042, RGF93 (lon-lat) 3D, as 4965): a text without AXIS is that one.
+ALTERNATIVES = {("5041", "northing first"): 32661, ("32661", "easting first"): 5041, ("3786", "as written"): 4088,
+                ("7042", "as written"): 4965}
 # Rows cs2cs does not measure: PROJ 9.1.1 reads GDAL's ellipsoidal VERT_CS
 # as pointing up whatever its AXIS says (projinfo identifies nothing), and
 # takes a GEOGCS without TOWGS84 to any other datum by no shift (projinfo
@@ -185,7 +189,16 @@ ROWS = [
     (3000, "WKT1_GDAL", (), "as written renamed", renamed),
     (7085, "WKT1_GDAL", GDAL_3D, "as written", AS_WRITTEN),
     (31469, "WKT1_GDAL", (), "as written renamed", renamed),
-] + [(code, "WKT1_ESRI", (), "as written", AS_WRITTEN) for code in (2303, 3279, 3395, 3410, 3591, 3786, 5513, 6275)]
+] + [(code, "WKT1_ESRI", (), "as written", AS_WRITTEN) for code in (2303, 3279, 3395, 3410, 3591, 3786, 5513, 6275)] + [
+    # ESRI's texts on datums of two axis orders (RGF93 and RGF93 (lon-lat)
+    # among them), of spherical methods under ellipsoidal names and of
+    # Colombia Urban (IGAC_Plano_Cartesiano), which projinfo finds; 5513's
+    # above, which projinfo finds too, is 1,260 km off in cs2cs: no 5513.
+    (code, "WKT1_ESRI", (), "as written", AS_WRITTEN)
+    for code in (4171, 4463, 4466, 4469, 4470, 4624, 4627, 4965, 4967, 4971, 5488, 7072, 7042, 2154, 2972, 2975,
+                 3313, 3942, 3943, 3944, 3945, 3946, 3947, 3948, 3949, 3950, 4088, 4467, 4471, 5644)
+    + tuple(range(6244, 6275))
+] + [(3410, "WKT1_GDAL", (), "as written", AS_WRITTEN)]
 
 
 def main():
