@@ -99,30 +99,29 @@ epsg_code epsg_registry::geocentric_crs_of(epsg_code code, const std::string& ki
     };
     if (kind == "geocentric")
         return code;
-    if (kind == "geographic 3D")
-        return source_of(code);
-    if (kind == "geographic 2D") {
-        const epsg_code source = source_of(code);
-        if (source == 0)
-            return 0;
-        const epsg_code geocentric = source_of(source);
-        if (geocentric != 0)
-            chain.emplace_back(code, geocentric);
-        return geocentric;
-    }
+    epsg_code start = code;
     if (kind == "projected" || kind == "compound") {
         const epsg_code horizontal =
             kind == "compound" ? select_code(crs_code_column, code, "cmpd_horizcrs_code", crs_table, "") : code;
-        const epsg_code base = source_of(horizontal);
-        if (base == 0)
+        // A compound's heights are gravity-related: only one on a projected
+        // CRS goes on toward a geocentric CRS, through its projection's base.
+        if (kind == "compound" && crs_kind(horizontal) != "projected")
             return 0;
-        const epsg_code source = source_of(base);
-        if (source == 0)
-            return 0;
-        const epsg_code geocentric = source_of(source);
-        if (geocentric != 0)
-            chain.emplace_back(base, geocentric);
-        return geocentric;
+        start = source_of(horizontal);
+    } else if (kind != "geographic 2D" && kind != "geographic 3D") {
+        return 0;
+    }
+    // The sources lead down to the geocentric CRS, but not always in two
+    // steps: a longitude-first geographic CRS stands on its latitude-first
+    // twin, which stands on the 3D CRS (RGM04 7039 -> 4470 -> 4469 -> 4468).
+    epsg_code crs = start;
+    for (int step = 0; step < 4 && crs != 0; ++step) {
+        crs = source_of(crs);
+        if (crs != 0 && crs_kind(crs) == "geocentric") {
+            if (kind != "geographic 3D")
+                chain.emplace_back(start, crs);
+            return crs;
+        }
     }
     return 0;
 }
@@ -881,16 +880,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             if (codes.geographic == 0)
                 codes.geocentric = 0;
         }
-        if (codes.geographic != 0 && codes.geocentric == 0) {
-            // geocentric_crs_of as a 2D CRS, else as a 3D one, whose answer
-            // is the first step of the 2D chain: that step is asked once.
-            const epsg_code source = select_code(crs_code_column, codes.geographic, source_column, crs_table, "");
-            const epsg_code geocentric =
-                source != 0 ? select_code(crs_code_column, source, source_column, crs_table, "") : 0;
-            if (geocentric != 0)
-                chain.emplace_back(codes.geographic, geocentric);
-            codes.geocentric = geocentric != 0 ? geocentric : source;
-        }
+        if (codes.geographic != 0 && codes.geocentric == 0)
+            codes.geocentric = geocentric_crs_of(codes.geographic, crs_kind(codes.geographic), chain);
     }
 
     // 2. Geocentric CRS.

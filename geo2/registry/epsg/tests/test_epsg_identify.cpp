@@ -324,7 +324,7 @@ TEST(EpsgIdentify, RecordRulesOnSmallTrees)
          record(4470, 0, 0, 0, 1036, 0, 9102, 0, 0, 1159, 4468, false, true, true, false)},
         {"GEOGCS on a datum of two axis orders, longitude first",
          "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"1036\"]],AXIS[\"Lon\",EAST],AXIS[\"Lat\",NORTH]]",
-         record(7039, 0, 0, 0, 1036, 0, 9102, 0, 0, 1159, 4469, false, true, true, false)},
+         record(7039, 0, 0, 0, 1036, 0, 9102, 0, 0, 1159, 4468, false, true, true, false)},
         {"GEOGCS on a datum of two axis orders, latitude first",
          "GEOGCS[\"unknown\",DATUM[\"x\",AUTHORITY[\"EPSG\",\"1036\"]],AXIS[\"Lat\",NORTH],AXIS[\"Lon\",EAST]]",
          record(4470, 0, 0, 0, 1036, 0, 9102, 0, 0, 1159, 4468, false, true, true, false)},
@@ -428,6 +428,11 @@ TEST(EpsgIdentify, ChainHelpers)
     EXPECT_EQ(registry.geocentric_crs_of(32631, "projected", chain), 4978);
     EXPECT_EQ(registry.geocentric_crs_of(7415, "compound", chain), 0); // Amersfoort has no 3D CRS in v9.6
     EXPECT_EQ(registry.geocentric_crs_of(4326, "vertical", chain), 0);
+    // A longitude-first CRS stands on its latitude-first twin, one step more.
+    chain.clear();
+    EXPECT_EQ(registry.geocentric_crs_of(7039, "geographic 2D", chain), 4468);
+    ASSERT_EQ(chain.size(), 1u);
+    EXPECT_EQ(chain[0], std::make_pair(epsg_code{7039}, epsg_code{4468}));
     chain.clear();
     EXPECT_EQ(registry.geographic_3d_crs_of(4978, "geocentric", chain), 4979);
     EXPECT_EQ(registry.geographic_3d_crs_of(4979, "geographic 3D", chain), 4979);
