@@ -153,15 +153,45 @@ std::unique_ptr<transformation> CrsTransform::BuildTransformation(const std::str
 }
 
 namespace {
+// Geographic offsets (Greek, Anguilla 1957) move latitude and longitude
+// themselves, with no ellipsoid between.
+bool geographic_offsets(const transformation* t)
+{
+    return t && t->family() == transformation_family::geographic && t->variant() == 0;
+}
+
+// What runs as a chain of its own: a Helmert-type transformation or
+// geographic offsets.
+bool runs_as_chain(const transformation* t)
+{
+    return t && (t->family() == transformation_family::helmert || geographic_offsets(t));
+}
+
 // The geocentric chain of a Helmert-type transformation from the working
 // manager's datum 0 to datum 1 (the other way with the direction flag
 // clear), with longitude rotations where the prime meridians (degrees)
-// differ. True with `out` null for a Helmert of nothing on one ellipsoid;
-// false when it cannot be built.
+// differ; geographic offsets between the same rotations. True with `out`
+// null for a Helmert of nothing on one ellipsoid; false when it cannot be
+// built.
 bool helmert_chain(const transformation* t, const coordinate_manager& working, bool direction, double pm_source,
                    double pm_target, std::unique_ptr<transform>& out)
 {
     out.reset();
+    if (geographic_offsets(t)) {
+        std::unique_ptr<transform> offsets = t->create_transform();
+        if (!offsets)
+            return false;
+        if (!direction)
+            offsets = offsets->inverse();
+        auto chain = std::make_unique<combine>();
+        if (pm_source != 0.0)
+            chain->push_back(longitude_rotation(vertex3(pm_source * radians_per_degree, 0.0, 0.0)));
+        chain->push_back_owned(std::move(offsets));
+        if (pm_target != 0.0)
+            chain->push_back(longitude_rotation(vertex3(-pm_target * radians_per_degree, 0.0, 0.0)));
+        out = std::move(chain);
+        return true;
+    }
     if (!t || t->family() != transformation_family::helmert)
         return false;
     const geodetic_datum* first = working.datum_at(0);
@@ -494,7 +524,7 @@ bool CrsTransform::BuildReverse(int64_t area)
         t = BuildTransformation(text, working);
     }
     transformation_wkt = std::make_unique<wkt::wkt_object>(text);
-    if (t && t->family() == transformation_family::helmert &&
+    if (runs_as_chain(t.get()) &&
         BuildDatumStep(t.get(), working, false, source->prime_meridian, target->prime_meridian)) {
         transformation_code = code;
         CollectAreaSteps(tb, sb, false, code == parametric ? 0 : 1, code, area);
@@ -541,7 +571,7 @@ bool CrsTransform::BuildBetweenDatums(int64_t reverse_area)
     }
     coordinate_manager working;
     const std::unique_ptr<transformation> t = BuildTransformation(text, working);
-    if (!t || t->family() != transformation_family::helmert ||
+    if (!runs_as_chain(t.get()) ||
         !BuildDatumStep(t.get(), working, forward, source->prime_meridian, target->prime_meridian))
         return false;
     transformation_wkt = std::make_unique<wkt::wkt_object>(text);

@@ -88,11 +88,11 @@ std::unique_ptr<g::CrsEntry> entry_of(int code, char form)
 // sea where we shift: 4806, 4280, 4727) or a Helmert with rotations of
 // arc-seconds (the 1-7 mm rows: 4312's EPSG:1618, 4273's 1654). By source.
 const std::map<int, double> differences_from_proj = {
-    {3906, 2}, {4120, 200}, {4124, 0.038}, {4127, 24}, {4134, 0.0023}, {4141, 11}, {4149, 0.24},
+    {3906, 2}, {4124, 0.038}, {4127, 24}, {4134, 0.0023}, {4141, 11}, {4149, 0.24},
     {4156, 2.4}, {4161, 290}, {4168, 1.9}, {4181, 0.016}, {4191, 0.0012}, {4200, 0.26}, {4201, 3.3},
     {4209, 5.8}, {4216, 0.0029}, {4218, 0.76}, {4220, 370}, {4225, 0.83}, {4240, 210}, {4242, 0.007},
     {4247, 5.4}, {4273, 0.0065}, {4275, 0.9}, {4280, 280}, {4284, 2.8}, {4289, 12}, {4298, 1.7},
-    {4312, 0.0026}, {4313, 0.029}, {4314, 0.66}, {4319, 0.031}, {4600, 630}, {4617, 1.4}, {4618, 0.83},
+    {4312, 0.0026}, {4313, 0.029}, {4314, 0.66}, {4319, 0.031}, {4617, 1.4}, {4618, 0.83},
     {4625, 0.0014}, {4633, 0.039}, {4641, 0.69}, {4643, 0.013}, {4658, 2.1}, {4660, 0.098}, {4662, 0.29},
     {4663, 0.0036}, {4665, 0.14}, {4666, 0.0023}, {4682, 0.042}, {4683, 0.0014}, {4688, 0.31},
     {4713, 3.9}, {4723, 0.0076}, {4727, 1200}, {4801, 0.24}, {4802, 1}, {4806, 80}, {4807, 0.9},
@@ -101,10 +101,8 @@ const std::map<int, double> differences_from_proj = {
 };
 
 // The pairs whose two routes part: DHDN takes the BETA2007 grid (15949) on
-// the EPSG path and the Helmert 1777 over the managers (0.6 m); Greek and
-// Anguilla 1957 reach WGS 84 by geographic offsets, which the EPSG path does
-// not apply (status 7).
-const std::map<int, double> routes_apart = {{4314, 0.66}, {4120, 200}, {4600, 630}};
+// the EPSG path and the Helmert 1777 over the managers (0.6 m).
+const std::map<int, double> routes_apart = {{4314, 0.66}};
 
 class GeographicWgs84Routes : public mgrtest::crs_transform_fixture {
 protected:

@@ -240,6 +240,11 @@ epsg_code transformation_parameter_unit(epsg_code parameter)
         return arc_second_code;
     case 8611:
         return ppm_code;
+    // The geographic offsets in the degrees a PARAM_MT's angles are read in
+    // (the dataset gives them in arc-seconds).
+    case 8601:
+    case 8602:
+        return degree_code;
     default:
         return 0;
     }
