@@ -116,9 +116,10 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
         // (cs2cs 4326 -> 26716 agrees within 1 mm); from NSRS2007 PROJ ranks
         // EPSG:1173 (NAD27 to WGS 84 (4)) first.
         {3602, 26716, 1.45},
-        // MGI to WGS 84 (3) (EPSG:1618, rotations of 5 arc-seconds): 4312
-        // <-> 4326 alone is 2 mm from cs2cs, either way.
-        {3767, 31282, 0.0025},
+        // Lisbon 1890 to WGS 84 (2) (EPSG:1990) run backward: PROJ reverses
+        // the small-angle Helmert by its transposed rotation, the library by
+        // the exact inverse of its matrix, 1.6 mm apart.
+        {2154, 4904, 0.0017},
     };
     const std::vector<sample_row> rows = sample_rows();
     ASSERT_GE(rows.size(), 300u);
