@@ -339,6 +339,8 @@ private:
     // files are installed and that is more accurate than the chosen one;
     // 0 when none.
     int64_t MoreAccurateInstalledGrid(int64_t from, int64_t to, int64_t area, int64_t chosen);
+    // A grid transformation whose files are installed.
+    bool InstalledGrid(int64_t code);
     void NoteIfOutsidePair(const vertex3& p);
     bool LoadBox(int64_t code, area_step& box, std::string& name);
     // Names the box's transformation in outside_of_ when neither the box

@@ -460,6 +460,13 @@ double CrsTransform::Accuracy(int64_t code) const
     return end != accuracy.c_str() && value >= 0.0 ? value : -1.0;
 }
 
+bool CrsTransform::InstalledGrid(int64_t code)
+{
+    coordinate_manager working;
+    const std::unique_ptr<transformation> t = BuildTransformation(TransformationText(code), working);
+    return t && t->family() == transformation_family::grid && missing_grid_files(t.get()).empty();
+}
+
 int64_t CrsTransform::MoreAccurateInstalledGrid(int64_t from, int64_t to, int64_t area, int64_t chosen)
 {
     const double chosen_accuracy = Accuracy(chosen);
@@ -478,9 +485,7 @@ int64_t CrsTransform::MoreAccurateInstalledGrid(int64_t from, int64_t to, int64_
         const double accuracy = Accuracy(c.code);
         if (accuracy < 0.0 || accuracy >= best)
             continue;
-        coordinate_manager working;
-        const std::unique_ptr<transformation> t = BuildTransformation(TransformationText(c.code), working);
-        if (!t || t->family() != transformation_family::grid || !missing_grid_files(t.get()).empty())
+        if (!InstalledGrid(c.code))
             continue;
         found = c.code;
         best = accuracy;
@@ -725,20 +730,37 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             // An installed grid more accurate than the search's choice (a
             // Helmert whose area holds the whole area) takes the points it
             // holds, as PROJ takes it; the parametric choice the others.
-            if (best != 0)
-                if (const int64_t grid = MoreAccurateInstalledGrid(sb, tb, area_, best)) {
-                    bool grid_record = false;
-                    if (BuildForward(grid, true, grid_record) && grid_step) {
-                        have_step = true;
-                        record = true;
-                        used = grid;
-                        best = 0;
-                    } else {
-                        grid_step.reset();
-                        refused_ = false;
-                        message.clear();
-                    }
+            int64_t grid = best != 0 ? MoreAccurateInstalledGrid(sb, tb, area_, best) : 0;
+            // A projected target's area (UTM 32N's Europe) gives the Helmerts
+            // of parts of the grid's country their best: the source's own
+            // area decides whether the grid takes its points (31467 -> 25832
+            // by BETA2007, as 4314 -> 4258 and cs2cs).
+            if (best != 0 && grid == 0 && area_from_projected_ && source->projected &&
+                area_code(*source) != area_) {
+                int64_t own_best = 0;
+                {
+                    const registry_lock lock(*registry.mutex);
+                    std::string version;
+                    own_best = registry.registry->find_transformation(sb, tb, area_code(*source), 1, version);
                 }
+                const bool own_best_is_grid = own_best != 0 && own_best != best && InstalledGrid(own_best);
+                grid = own_best_is_grid ? own_best
+                                        : own_best != 0 ? MoreAccurateInstalledGrid(sb, tb, area_code(*source), own_best)
+                                                        : 0;
+            }
+            if (grid != 0) {
+                bool grid_record = false;
+                if (BuildForward(grid, true, grid_record) && grid_step) {
+                    have_step = true;
+                    record = true;
+                    used = grid;
+                    best = 0;
+                } else {
+                    grid_step.reset();
+                    refused_ = false;
+                    message.clear();
+                }
+            }
             if (best != 0) {
                 have_step = BuildForward(best, true, record);
                 used = best;
