@@ -142,6 +142,7 @@ run gk3_translations_25832 "+proj=pipeline +step +inv $gk3 +step +proj=push +v_3
 # DHDN / 3-degree Gauss-Kruger zone 3 to ETRS89 / UTM zone 32N: beside the
 # BETA2007 grid (DHDN to WGS 84 (4), 15949, the grid of DHDN to ETRS89 (8),
 # 15948) the zero shift stays no change, as PROJ runs the grid to ETRS89
-# itself (projinfo -s EPSG:31467 -t EPSG:25832).
+# itself (projinfo -s EPSG:31467 -t EPSG:25832); the last point lies in the
+# area of the Helmert 1780 too.
 run 31467_25832 "+proj=pipeline +step +inv $gk3 +step +proj=hgridshift +grids=BETA2007.gsb +step $utm32_grs80" \
-    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")"
+    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")" "3665861.953671 5932563.380648"
