@@ -24,6 +24,8 @@
 #include "geo2/wkt/object_writer.h"
 #include "geo2/wkt/wkt_object.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -841,6 +843,99 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
     return built;
 }
 
+namespace {
+// What the dataset says of a candidate beyond the search: the CRS it runs
+// from, whether its area is offshore only (by the area's description, which
+// PROJ reads; the short names say "GoM"), the codes that supersede it.
+struct candidate_facts {
+    int64_t source = 0;
+    bool offshore = false;
+    std::vector<int64_t> superseded_by;
+};
+
+candidate_facts facts_of(epsg_registry& epsg, int64_t code)
+{
+    candidate_facts facts;
+    sqlite3* db = epsg.connection();
+    if (!db)
+        return facts;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT o.source_crs_code, COALESCE(a.area_of_use, a.area_name) FROM epsg_coordoperation o JOIN "
+                           "epsg_area a ON "
+                           "a.area_code = o.area_of_use_code WHERE o.coord_op_code = ?",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, code);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            facts.source = sqlite3_column_int64(statement, 0);
+            const unsigned char* name = sqlite3_column_text(statement, 1);
+            const std::string area = name ? reinterpret_cast<const char*>(name) : "";
+            facts.offshore = area.find("offshore") != std::string::npos && area.find("onshore") == std::string::npos;
+        }
+    }
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT superseded_by FROM epsg_supersession WHERE object_table_name = "
+                           "'epsg_coordoperation' AND object_code = ?",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, code);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            facts.superseded_by.push_back(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return facts;
+}
+
+// The steps of the dataset's concatenated operations from the CRS itself to
+// the other (a CRS on another meridian, through its Greenwich twin).
+std::vector<int64_t> own_concatenated_steps(epsg_registry& epsg, int64_t from, int64_t to)
+{
+    std::vector<int64_t> steps;
+    sqlite3* db = epsg.connection();
+    sqlite3_stmt* statement = nullptr;
+    if (db && sqlite3_prepare_v2(db,
+                                 "SELECT p.single_operation_code FROM epsg_coordoperationpath p JOIN "
+                                 "epsg_coordoperation o ON o.coord_op_code = p.concat_operation_code WHERE "
+                                 "o.source_crs_code = ? AND o.target_crs_code = ? AND o.deprecated = 0",
+                                 -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, from);
+        sqlite3_bind_int64(statement, 2, to);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            steps.push_back(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return steps;
+}
+
+// The area of a box on the sphere, in degrees times the sine's difference.
+double box_area(double west, double south, double east, double north)
+{
+    if (east <= west || north <= south)
+        return 0.0;
+    return (east - west) * (std::sin(north * radians_per_degree) - std::sin(south * radians_per_degree));
+}
+
+// The share of one box in another; either may cross the antimeridian (NAD27's
+// area runs from 167E to 47W, its east stated either way), which splits it.
+double shared_area(double west, double south, double east, double north, const degree_area& other)
+{
+    const auto spans = [](double w, double e) {
+        if (e < w)
+            e += 360.0;
+        return e > 180.0 ? std::vector<std::pair<double, double>>{{w, 180.0}, {-180.0, e - 360.0}}
+                         : std::vector<std::pair<double, double>>{{w, e}};
+    };
+    const double s = std::max(south, other.south().value());
+    const double n = std::min(north, other.north().value());
+    double total = 0.0;
+    for (const auto& [w1, e1] : spans(west, east))
+        for (const auto& [w2, e2] : spans(other.west().value(), other.east().value()))
+            total += box_area(std::max(w1, w2), s, std::min(e1, e2), n);
+    return total;
+}
+} // namespace
+
 std::vector<CrsTransform::area_step> CrsTransform::RankedAreaSteps(int64_t from, int64_t to, int selection,
                                                                     int64_t chosen, int64_t area,
                                                                     const std::function<bool(area_step&)>& serves)
@@ -848,33 +943,86 @@ std::vector<CrsTransform::area_step> CrsTransform::RankedAreaSteps(int64_t from,
     std::vector<area_step> steps;
     if (!registry || chosen == 0)
         return steps;
-    std::vector<area_step> boxes;
+    // The candidates in the order cs2cs lists them: a known accuracy before
+    // none, the larger share of the area of interest, the better accuracy,
+    // then the name that sorts last ("(4)" before "(3)"); TakenBy then
+    // chooses among those that hold a point.
+    struct ranked {
+        area_step box;
+        double share = 0.0;
+        std::string name;
+    };
+    std::vector<ranked> boxes;
     {
         const registry_lock lock(*registry.mutex);
         epsg_registry& epsg = *registry.registry;
         const std::vector<epsg_registry::transformation_candidate> candidates =
             epsg.transformation_candidates(from, to, area, selection, 0.0);
-        const auto it = std::find_if(candidates.begin(), candidates.end(),
-                                     [chosen](const auto& c) { return c.code == chosen; });
-        if (it == candidates.end() || epsg.area_overlap_ratio(area, it->area) >= 1.0)
+        if (std::none_of(candidates.begin(), candidates.end(), [chosen](const auto& c) { return c.code == chosen; }))
             return steps;
+        std::vector<candidate_facts> facts;
+        bool own = false;
         for (const auto& c : candidates) {
+            facts.push_back(facts_of(epsg, c.code));
+            own = own || facts.back().source == from;
+        }
+        // Its own operations are concatenated ones (Bogota 1975 (Bogota),
+        // 8174: the meridian, then 1125): their steps are its candidates.
+        const std::vector<int64_t> own_steps = own ? std::vector<int64_t>() : own_concatenated_steps(epsg, from, to);
+        bool interest_loaded = false;
+        const degree_area interest = load_area_or_world(epsg, area, interest_loaded);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const auto& c = candidates[i];
+            // A CRS on another meridian with transformations of its own
+            // takes those, not its Greenwich twin's, as PROJ does; a
+            // transformation superseded by another candidate gives way to it.
+            if (own && facts[i].source != from) {
+                if (c.code == chosen)
+                    return {};
+                continue;
+            }
+            if (!own_steps.empty() && std::find(own_steps.begin(), own_steps.end(), c.code) == own_steps.end())
+                continue;
+            const auto& newer = facts[i].superseded_by;
+            if (std::any_of(newer.begin(), newer.end(), [&candidates](int64_t n) {
+                    return std::any_of(candidates.begin(), candidates.end(),
+                                       [n](const auto& other) { return other.code == n; });
+                }))
+                continue;
             bool loaded = false;
             const degree_area a = load_area_or_world(epsg, c.area, loaded);
-            area_step box;
-            box.west = a.west().value();
-            box.south = a.south().value();
-            box.east = a.east().value();
-            box.north = a.north().value();
-            box.chosen = c.code == chosen;
-            box.code = c.code;
-            boxes.push_back(std::move(box));
+            ranked r;
+            r.box.west = a.west().value();
+            r.box.south = a.south().value();
+            r.box.east = a.east().value();
+            r.box.north = a.north().value();
+            r.box.chosen = c.code == chosen;
+            r.box.code = c.code;
+            r.box.offshore = facts[i].offshore;
+            r.share = shared_area(r.box.west, r.box.south, r.box.east, r.box.north, interest);
+            int64_t ignored = 0;
+            epsg.operation_area_and_name(c.code, ignored, r.name);
+            boxes.push_back(std::move(r));
         }
     }
-    for (area_step& box : boxes) {
-        // Inside the area of one before it: never the first to hold a point.
+    for (ranked& r : boxes)
+        r.box.accuracy = Accuracy(r.box.code);
+    std::stable_sort(boxes.begin(), boxes.end(), [](const ranked& a, const ranked& b) {
+        if ((a.box.accuracy >= 0.0) != (b.box.accuracy >= 0.0))
+            return a.box.accuracy >= 0.0;
+        if (a.share != b.share)
+            return a.share > b.share;
+        if (a.box.accuracy != b.box.accuracy)
+            return a.box.accuracy < b.box.accuracy;
+        return a.name > b.name;
+    });
+    for (ranked& r : boxes) {
+        area_step& box = r.box;
+        // Inside the area of one before it that is more accurate: never
+        // taken where it is.
         const bool covered = std::any_of(steps.begin(), steps.end(), [&box](const area_step& e) {
-            return e.west <= box.west && box.east <= e.east && e.south <= box.south && box.north <= e.north;
+            return e.west <= box.west && box.east <= e.east && e.south <= box.south && box.north <= e.north &&
+                   e.accuracy >= 0.0 && (box.accuracy < 0.0 || e.accuracy < box.accuracy);
         });
         if (covered || (!box.chosen && !serves(box)))
             continue;

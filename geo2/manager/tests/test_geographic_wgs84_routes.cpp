@@ -83,51 +83,30 @@ std::unique_ptr<g::CrsEntry> entry_of(int code, char form)
 }
 
 // Metres from cs2cs toward WGS 84 where the transformation taken differs
-// from PROJ 9.1's at the point, by source. cs2cs takes, of the candidates
-// whose areas hold the point, the most accurate (an offshore-only area
-// last, of equal ones the later name "(4)" before "(3)" or one inside the
-// other), leaving superseded ones out; the search here ranks by accuracy
-// with the bonus of the CRS's own area and a choice whose area holds the
-// area of interest serves every point. By cause:
+// from PROJ 9.1's at the point, by source; elsewhere both routes take, per
+// point, the candidate cs2cs takes. By cause:
 const std::map<int, double> differences_from_proj = {
     // PROJ's transformation is not in the v9.6 dataset: Israel 1993 (2)
     // 9676, Pampa del Castillo (2) 9259, Gulshan 303 (2) 9679, POSGAR 2007
     // (2) 9264, CR05 (2) 9752 (the last two also WGS 84 equivalents, below).
     {4141, 11}, {4161, 270}, {4682, 0.04}, {5340, 0.71}, {5365, 0.35},
-    // WGS 84 equivalents the EPSG path takes for WGS 84 (NAD83(CSRS)); the
-    // managers complete it with the zero NAD83(CSRS) to WGS 84 (1), 1842,
-    // where PROJ applies (2), 1946.
+    // NAD83(CSRS), a WGS 84 equivalent the EPSG path takes for WGS 84; the
+    // managers apply (2), 1946, as PROJ does.
     {4617, 1.4},
     // PROJ's ballpark where no area of its newer dataset holds the point
     // (Camacupa 1948 offshore, Padang and Padang (Jakarta), Monte Mario
     // (Rome)); here a transformation whose v9.6 area holds it moves it.
     {4220, 350}, {4280, 270}, {4808, 270}, {4806, 76},
     // PROJ runs WGS 84 to NTF (3) (15960, the ntf_r93 grid on WGS 84)
-    // backward; the search takes NTF to WGS 84 (1), 1193, forward.
+    // backward (for NTF (Paris) as its ESRI text only); the search takes NTF
+    // to WGS 84 (1), 1193, forward.
     {4275, 0.86}, {4807, 0.86},
-    // A more accurate candidate whose area holds the point: MGI 1901 (4)
-    // 3964, Tete (4) 1686, S-JTSK (5) 5239, Accra 6896, Adindan (4) 1103,
-    // Arc 1950 6906, Bogota 1975 (3) 15729, Corrego Alegre 6194, Indian 1975
-    // (4) 1812, La Canoa 1516, Pulkovo 1942 5044, Amersfoort (4) 4833,
-    // Timbalai 5249, SAD69 5882, Hjorsey 6909, Ayabelle 6907, SEI 1943 6926,
-    // ONGD14 7443, S-JTSK (Ferro) 5242.
-    {3906, 1.9}, {4127, 23}, {4156, 2.3}, {4168, 1.8}, {4201, 3.2}, {4209, 5.6}, {4218, 0.73}, {4225, 0.79},
-    {4240, 200}, {4247, 5.2}, {4284, 2.6}, {4289, 11}, {4298, 1.6}, {4618, 0.79}, {4658, 2.0}, {4713, 3.7},
-    {6892, 1.5}, {7373, 1.3}, {4818, 2.3}, {4802, 0.96},
-    // The choice superseded by the one PROJ takes: RT90 (2) 1896, CH1903
-    // (2) 1766 (and Bern 1898 (Bern) through it), Pulkovo 1995 (2) 5043,
-    // LUREF (4) 5484, IGN56 Lifou (3) 15902, IGN53 Mare (3) 15901, IGN72
-    // Grande Terre (3) 15903, Midway 1961 (2) 15818.
-    {4124, 0.037}, {4149, 0.23}, {4801, 0.23}, {4200, 0.25}, {4181, 0.015}, {4633, 0.038}, {4641, 0.66},
-    {4662, 0.27}, {4727, 1200},
-    // Equal accuracy and area, PROJ taking the name that sorts last: BD72
-    // (3) 15929, Kudams (2) 1062; Azores Central 1995 (9) 1979 inside (11).
-    {4313, 0.028}, {4319, 0.03}, {4665, 0.13},
+    // As ESRI texts cs2cs takes another transformation than for the code
+    // (Bogota 1975 (Bogota), ONGD14); the other forms are within 1 mm.
+    {4802, 0.96}, {7373, 1.3},
 };
-
-// The pairs whose two routes part, with the bound of their distance: none
-// (DHDN's completion over the managers takes the BETA2007 grid too).
-const std::map<int, double> routes_apart = {};
+// Metres between the two routes, by source, with the cause above.
+const std::map<int, double> routes_apart = {{4617, 1.3}};
 
 class GeographicWgs84Routes : public mgrtest::crs_transform_fixture {
 protected:
