@@ -277,6 +277,10 @@ private:
         // The build's choice: datum_step, or the endpoint as completed, serves.
         bool chosen = false;
         int64_t code = 0;
+        // Metres, -1 unknown; a candidate whose area is offshore only never
+        // takes a point from one before it.
+        double accuracy = -1.0;
+        bool offshore = false;
         // The EPSG path's step; null where the candidate moves nothing.
         std::unique_ptr<transform> step;
         // Over the managers: the endpoint completed with this candidate,
@@ -339,6 +343,8 @@ private:
     // files are installed and that is more accurate than the chosen one;
     // 0 when none.
     int64_t MoreAccurateInstalledGrid(int64_t from, int64_t to, int64_t area, int64_t chosen);
+    // A grid transformation whose files are installed.
+    bool InstalledGrid(int64_t code);
     void NoteIfOutsidePair(const vertex3& p);
     bool LoadBox(int64_t code, area_step& box, std::string& name);
     // Names the box's transformation in outside_of_ when neither the box
@@ -362,13 +368,17 @@ private:
     // The candidates from `from` to `to` for the area (the direction flag
     // as BuildDatumStep takes it) when `chosen`'s area does not hold it.
     void CollectAreaSteps(int64_t from, int64_t to, bool direction, int selection, int64_t chosen, int64_t area);
-    // The index of the first step whose area holds a point of the base
-    // (radians, from its prime meridian in degrees); -1 when none does.
+    // The index of the step a point of the base takes (radians, from its
+    // prime meridian in degrees), as cs2cs takes one: of the steps whose
+    // areas hold it, the first in their order, unless a later one is more
+    // accurate, or as accurate and inside it, and not offshore only; -1
+    // when none holds it.
     static int FirstHolding(const std::vector<area_step>& steps, double longitude, double latitude,
                             double prime_meridian);
+    // The step a point in degrees east and north takes, by that rule.
+    static int TakenBy(const std::vector<area_step>& steps, double east, double north);
     // The same for a point on WGS 84; `near_edge` tells whether it lies
-    // within `margin` degrees of the edge of that step's area or of one
-    // before it.
+    // within `margin` degrees of the edge of any step's area.
     static int FirstHoldingClearly(const std::vector<area_step>& steps, double longitude, double latitude,
                                    double margin, bool& near_edge);
     // The datum step for a point on the source base (radians); outside_of_
@@ -394,7 +404,7 @@ private:
     // The endpoint whose manager moves a point of the source's kind (p,
     // which the built source moved to on_wgs84 unless it is geographic) or
     // of the pivot (the target): the built one, or the one completed with
-    // the first candidate whose area holds the point.
+    // the candidate the point takes (TakenBy).
     CrsEndpoint& SourceEndpointAt(const vertex3& p, const vertex3& on_wgs84);
     CrsEndpoint& TargetEndpointAt(const vertex3& p);
     CrsEndpoint& CompletedEndpoint(CrsEndpoint& built, completion_choice& choice, int holder);

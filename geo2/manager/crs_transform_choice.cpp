@@ -24,6 +24,8 @@
 #include "geo2/wkt/object_writer.h"
 #include "geo2/wkt/wkt_object.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -153,15 +155,45 @@ std::unique_ptr<transformation> CrsTransform::BuildTransformation(const std::str
 }
 
 namespace {
+// Geographic offsets (Greek, Anguilla 1957) move latitude and longitude
+// themselves, with no ellipsoid between.
+bool geographic_offsets(const transformation* t)
+{
+    return t && t->family() == transformation_family::geographic && t->variant() == 0;
+}
+
+// What runs as a chain of its own: a Helmert-type transformation or
+// geographic offsets.
+bool runs_as_chain(const transformation* t)
+{
+    return t && (t->family() == transformation_family::helmert || geographic_offsets(t));
+}
+
 // The geocentric chain of a Helmert-type transformation from the working
 // manager's datum 0 to datum 1 (the other way with the direction flag
 // clear), with longitude rotations where the prime meridians (degrees)
-// differ. True with `out` null for a Helmert of nothing on one ellipsoid;
-// false when it cannot be built.
+// differ; geographic offsets between the same rotations. True with `out`
+// null for a Helmert of nothing on one ellipsoid; false when it cannot be
+// built.
 bool helmert_chain(const transformation* t, const coordinate_manager& working, bool direction, double pm_source,
                    double pm_target, std::unique_ptr<transform>& out)
 {
     out.reset();
+    if (geographic_offsets(t)) {
+        std::unique_ptr<transform> offsets = t->create_transform();
+        if (!offsets)
+            return false;
+        if (!direction)
+            offsets = offsets->inverse();
+        auto chain = std::make_unique<combine>();
+        if (pm_source != 0.0)
+            chain->push_back(longitude_rotation(vertex3(pm_source * radians_per_degree, 0.0, 0.0)));
+        chain->push_back_owned(std::move(offsets));
+        if (pm_target != 0.0)
+            chain->push_back(longitude_rotation(vertex3(-pm_target * radians_per_degree, 0.0, 0.0)));
+        out = std::move(chain);
+        return true;
+    }
     if (!t || t->family() != transformation_family::helmert)
         return false;
     const geodetic_datum* first = working.datum_at(0);
@@ -430,6 +462,13 @@ double CrsTransform::Accuracy(int64_t code) const
     return end != accuracy.c_str() && value >= 0.0 ? value : -1.0;
 }
 
+bool CrsTransform::InstalledGrid(int64_t code)
+{
+    coordinate_manager working;
+    const std::unique_ptr<transformation> t = BuildTransformation(TransformationText(code), working);
+    return t && t->family() == transformation_family::grid && missing_grid_files(t.get()).empty();
+}
+
 int64_t CrsTransform::MoreAccurateInstalledGrid(int64_t from, int64_t to, int64_t area, int64_t chosen)
 {
     const double chosen_accuracy = Accuracy(chosen);
@@ -448,9 +487,7 @@ int64_t CrsTransform::MoreAccurateInstalledGrid(int64_t from, int64_t to, int64_
         const double accuracy = Accuracy(c.code);
         if (accuracy < 0.0 || accuracy >= best)
             continue;
-        coordinate_manager working;
-        const std::unique_ptr<transformation> t = BuildTransformation(TransformationText(c.code), working);
-        if (!t || t->family() != transformation_family::grid || !missing_grid_files(t.get()).empty())
+        if (!InstalledGrid(c.code))
             continue;
         found = c.code;
         best = accuracy;
@@ -494,7 +531,7 @@ bool CrsTransform::BuildReverse(int64_t area)
         t = BuildTransformation(text, working);
     }
     transformation_wkt = std::make_unique<wkt::wkt_object>(text);
-    if (t && t->family() == transformation_family::helmert &&
+    if (runs_as_chain(t.get()) &&
         BuildDatumStep(t.get(), working, false, source->prime_meridian, target->prime_meridian)) {
         transformation_code = code;
         CollectAreaSteps(tb, sb, false, code == parametric ? 0 : 1, code, area);
@@ -541,7 +578,7 @@ bool CrsTransform::BuildBetweenDatums(int64_t reverse_area)
     }
     coordinate_manager working;
     const std::unique_ptr<transformation> t = BuildTransformation(text, working);
-    if (!t || t->family() != transformation_family::helmert ||
+    if (!runs_as_chain(t.get()) ||
         !BuildDatumStep(t.get(), working, forward, source->prime_meridian, target->prime_meridian))
         return false;
     transformation_wkt = std::make_unique<wkt::wkt_object>(text);
@@ -695,20 +732,37 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             // An installed grid more accurate than the search's choice (a
             // Helmert whose area holds the whole area) takes the points it
             // holds, as PROJ takes it; the parametric choice the others.
-            if (best != 0)
-                if (const int64_t grid = MoreAccurateInstalledGrid(sb, tb, area_, best)) {
-                    bool grid_record = false;
-                    if (BuildForward(grid, true, grid_record) && grid_step) {
-                        have_step = true;
-                        record = true;
-                        used = grid;
-                        best = 0;
-                    } else {
-                        grid_step.reset();
-                        refused_ = false;
-                        message.clear();
-                    }
+            int64_t grid = best != 0 ? MoreAccurateInstalledGrid(sb, tb, area_, best) : 0;
+            // A projected target's area (UTM 32N's Europe) gives the Helmerts
+            // of parts of the grid's country their best: the source's own
+            // area decides whether the grid takes its points (31467 -> 25832
+            // by BETA2007, as 4314 -> 4258 and cs2cs).
+            if (best != 0 && grid == 0 && area_from_projected_ && source->projected &&
+                area_code(*source) != area_) {
+                int64_t own_best = 0;
+                {
+                    const registry_lock lock(*registry.mutex);
+                    std::string version;
+                    own_best = registry.registry->find_transformation(sb, tb, area_code(*source), 1, version);
                 }
+                const bool own_best_is_grid = own_best != 0 && own_best != best && InstalledGrid(own_best);
+                grid = own_best_is_grid ? own_best
+                                        : own_best != 0 ? MoreAccurateInstalledGrid(sb, tb, area_code(*source), own_best)
+                                                        : 0;
+            }
+            if (grid != 0) {
+                bool grid_record = false;
+                if (BuildForward(grid, true, grid_record) && grid_step) {
+                    have_step = true;
+                    record = true;
+                    used = grid;
+                    best = 0;
+                } else {
+                    grid_step.reset();
+                    refused_ = false;
+                    message.clear();
+                }
+            }
             if (best != 0) {
                 have_step = BuildForward(best, true, record);
                 used = best;
@@ -789,6 +843,99 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
     return built;
 }
 
+namespace {
+// What the dataset says of a candidate beyond the search: the CRS it runs
+// from, whether its area is offshore only (by the area's description, which
+// PROJ reads; the short names say "GoM"), the codes that supersede it.
+struct candidate_facts {
+    int64_t source = 0;
+    bool offshore = false;
+    std::vector<int64_t> superseded_by;
+};
+
+candidate_facts facts_of(epsg_registry& epsg, int64_t code)
+{
+    candidate_facts facts;
+    sqlite3* db = epsg.connection();
+    if (!db)
+        return facts;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT o.source_crs_code, COALESCE(a.area_of_use, a.area_name) FROM epsg_coordoperation o JOIN "
+                           "epsg_area a ON "
+                           "a.area_code = o.area_of_use_code WHERE o.coord_op_code = ?",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, code);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            facts.source = sqlite3_column_int64(statement, 0);
+            const unsigned char* name = sqlite3_column_text(statement, 1);
+            const std::string area = name ? reinterpret_cast<const char*>(name) : "";
+            facts.offshore = area.find("offshore") != std::string::npos && area.find("onshore") == std::string::npos;
+        }
+    }
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT superseded_by FROM epsg_supersession WHERE object_table_name = "
+                           "'epsg_coordoperation' AND object_code = ?",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, code);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            facts.superseded_by.push_back(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return facts;
+}
+
+// The steps of the dataset's concatenated operations from the CRS itself to
+// the other (a CRS on another meridian, through its Greenwich twin).
+std::vector<int64_t> own_concatenated_steps(epsg_registry& epsg, int64_t from, int64_t to)
+{
+    std::vector<int64_t> steps;
+    sqlite3* db = epsg.connection();
+    sqlite3_stmt* statement = nullptr;
+    if (db && sqlite3_prepare_v2(db,
+                                 "SELECT p.single_operation_code FROM epsg_coordoperationpath p JOIN "
+                                 "epsg_coordoperation o ON o.coord_op_code = p.concat_operation_code WHERE "
+                                 "o.source_crs_code = ? AND o.target_crs_code = ? AND o.deprecated = 0",
+                                 -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(statement, 1, from);
+        sqlite3_bind_int64(statement, 2, to);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            steps.push_back(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return steps;
+}
+
+// The area of a box on the sphere, in degrees times the sine's difference.
+double box_area(double west, double south, double east, double north)
+{
+    if (east <= west || north <= south)
+        return 0.0;
+    return (east - west) * (std::sin(north * radians_per_degree) - std::sin(south * radians_per_degree));
+}
+
+// The share of one box in another; either may cross the antimeridian (NAD27's
+// area runs from 167E to 47W, its east stated either way), which splits it.
+double shared_area(double west, double south, double east, double north, const degree_area& other)
+{
+    const auto spans = [](double w, double e) {
+        if (e < w)
+            e += 360.0;
+        return e > 180.0 ? std::vector<std::pair<double, double>>{{w, 180.0}, {-180.0, e - 360.0}}
+                         : std::vector<std::pair<double, double>>{{w, e}};
+    };
+    const double s = std::max(south, other.south().value());
+    const double n = std::min(north, other.north().value());
+    double total = 0.0;
+    for (const auto& [w1, e1] : spans(west, east))
+        for (const auto& [w2, e2] : spans(other.west().value(), other.east().value()))
+            total += box_area(std::max(w1, w2), s, std::min(e1, e2), n);
+    return total;
+}
+} // namespace
+
 std::vector<CrsTransform::area_step> CrsTransform::RankedAreaSteps(int64_t from, int64_t to, int selection,
                                                                     int64_t chosen, int64_t area,
                                                                     const std::function<bool(area_step&)>& serves)
@@ -796,33 +943,86 @@ std::vector<CrsTransform::area_step> CrsTransform::RankedAreaSteps(int64_t from,
     std::vector<area_step> steps;
     if (!registry || chosen == 0)
         return steps;
-    std::vector<area_step> boxes;
+    // The candidates in the order cs2cs lists them: a known accuracy before
+    // none, the larger share of the area of interest, the better accuracy,
+    // then the name that sorts last ("(4)" before "(3)"); TakenBy then
+    // chooses among those that hold a point.
+    struct ranked {
+        area_step box;
+        double share = 0.0;
+        std::string name;
+    };
+    std::vector<ranked> boxes;
     {
         const registry_lock lock(*registry.mutex);
         epsg_registry& epsg = *registry.registry;
         const std::vector<epsg_registry::transformation_candidate> candidates =
             epsg.transformation_candidates(from, to, area, selection, 0.0);
-        const auto it = std::find_if(candidates.begin(), candidates.end(),
-                                     [chosen](const auto& c) { return c.code == chosen; });
-        if (it == candidates.end() || epsg.area_overlap_ratio(area, it->area) >= 1.0)
+        if (std::none_of(candidates.begin(), candidates.end(), [chosen](const auto& c) { return c.code == chosen; }))
             return steps;
+        std::vector<candidate_facts> facts;
+        bool own = false;
         for (const auto& c : candidates) {
+            facts.push_back(facts_of(epsg, c.code));
+            own = own || facts.back().source == from;
+        }
+        // Its own operations are concatenated ones (Bogota 1975 (Bogota),
+        // 8174: the meridian, then 1125): their steps are its candidates.
+        const std::vector<int64_t> own_steps = own ? std::vector<int64_t>() : own_concatenated_steps(epsg, from, to);
+        bool interest_loaded = false;
+        const degree_area interest = load_area_or_world(epsg, area, interest_loaded);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const auto& c = candidates[i];
+            // A CRS on another meridian with transformations of its own
+            // takes those, not its Greenwich twin's, as PROJ does; a
+            // transformation superseded by another candidate gives way to it.
+            if (own && facts[i].source != from) {
+                if (c.code == chosen)
+                    return {};
+                continue;
+            }
+            if (!own_steps.empty() && std::find(own_steps.begin(), own_steps.end(), c.code) == own_steps.end())
+                continue;
+            const auto& newer = facts[i].superseded_by;
+            if (std::any_of(newer.begin(), newer.end(), [&candidates](int64_t n) {
+                    return std::any_of(candidates.begin(), candidates.end(),
+                                       [n](const auto& other) { return other.code == n; });
+                }))
+                continue;
             bool loaded = false;
             const degree_area a = load_area_or_world(epsg, c.area, loaded);
-            area_step box;
-            box.west = a.west().value();
-            box.south = a.south().value();
-            box.east = a.east().value();
-            box.north = a.north().value();
-            box.chosen = c.code == chosen;
-            box.code = c.code;
-            boxes.push_back(std::move(box));
+            ranked r;
+            r.box.west = a.west().value();
+            r.box.south = a.south().value();
+            r.box.east = a.east().value();
+            r.box.north = a.north().value();
+            r.box.chosen = c.code == chosen;
+            r.box.code = c.code;
+            r.box.offshore = facts[i].offshore;
+            r.share = shared_area(r.box.west, r.box.south, r.box.east, r.box.north, interest);
+            int64_t ignored = 0;
+            epsg.operation_area_and_name(c.code, ignored, r.name);
+            boxes.push_back(std::move(r));
         }
     }
-    for (area_step& box : boxes) {
-        // Inside the area of one before it: never the first to hold a point.
+    for (ranked& r : boxes)
+        r.box.accuracy = Accuracy(r.box.code);
+    std::stable_sort(boxes.begin(), boxes.end(), [](const ranked& a, const ranked& b) {
+        if ((a.box.accuracy >= 0.0) != (b.box.accuracy >= 0.0))
+            return a.box.accuracy >= 0.0;
+        if (a.share != b.share)
+            return a.share > b.share;
+        if (a.box.accuracy != b.box.accuracy)
+            return a.box.accuracy < b.box.accuracy;
+        return a.name > b.name;
+    });
+    for (ranked& r : boxes) {
+        area_step& box = r.box;
+        // Inside the area of one before it that is more accurate: never
+        // taken where it is.
         const bool covered = std::any_of(steps.begin(), steps.end(), [&box](const area_step& e) {
-            return e.west <= box.west && box.east <= e.east && e.south <= box.south && box.north <= e.north;
+            return e.west <= box.west && box.east <= e.east && e.south <= box.south && box.north <= e.north &&
+                   e.accuracy >= 0.0 && (box.accuracy < 0.0 || e.accuracy < box.accuracy);
         });
         if (covered || (!box.chosen && !serves(box)))
             continue;

@@ -60,16 +60,37 @@ void CrsTransform::NoteIfOutside(const area_step& box, const std::vector<area_st
         outside_of_ = name;
 }
 
+int CrsTransform::TakenBy(const std::vector<area_step>& steps, double east, double north)
+{
+    // The first that holds the point, given way to a later one that is more
+    // accurate or as accurate and inside it; never to one whose area is
+    // offshore only (Carthage's 1538 off Tunisia's coast gives way to 1130).
+    int best = -1;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const area_step& s = steps[i];
+        if (!s.holds(east, north))
+            continue;
+        if (best < 0) {
+            best = static_cast<int>(i);
+            continue;
+        }
+        const area_step& b = steps[best];
+        const bool same = b.west == s.west && s.east == b.east && b.south == s.south && s.north == b.north;
+        const bool inside = !same && b.west <= s.west && s.east <= b.east && b.south <= s.south && s.north <= b.north;
+        if (!s.offshore && s.accuracy >= 0.0 && b.accuracy >= 0.0 &&
+            (s.accuracy < b.accuracy || (s.accuracy == b.accuracy && inside)))
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
 int CrsTransform::FirstHolding(const std::vector<area_step>& steps, double longitude, double latitude,
                               double prime_meridian)
 {
     double east = 0.0;
     double north = 0.0;
     degrees_east(longitude, latitude, prime_meridian, east, north);
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        if (steps[i].holds(east, north))
-            return static_cast<int>(i);
-    return -1;
+    return TakenBy(steps, east, north);
 }
 
 int CrsTransform::FirstHoldingClearly(const std::vector<area_step>& steps, double longitude, double latitude,
@@ -78,14 +99,10 @@ int CrsTransform::FirstHoldingClearly(const std::vector<area_step>& steps, doubl
     double east = 0.0;
     double north = 0.0;
     degrees_east(longitude, latitude, 0.0, east, north);
-    near_edge = false;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].holds_grown(east, north, margin) && !steps[i].holds_grown(east, north, -margin))
-            near_edge = true;
-        if (steps[i].holds(east, north))
-            return static_cast<int>(i);
-    }
-    return -1;
+    near_edge = std::any_of(steps.begin(), steps.end(), [&](const area_step& s) {
+        return s.holds_grown(east, north, margin) && !s.holds_grown(east, north, -margin);
+    });
+    return TakenBy(steps, east, north);
 }
 
 const transform* CrsTransform::DatumStepAt(const vertex3& p)

@@ -213,12 +213,35 @@ bool object_builder::build_geographic_transformation(const wkt_parameter_list& l
                                                      const geodetic_datum& target,
                                                      std::unique_ptr<transformation>& out)
 {
+    const bool offsets = is_one_of(name, {"geographic_offset_2d", "geographic_offset_3d"}) || code_in(code, {9619, 9660});
     matrix_values m;
     m.angular = unit_of_measure::degree();
-    for (const auto& p : list)
-        read_matrix_values(p, m);
+    bool offset_read = false;
+    for (const auto& p : list) {
+        // Read with the method's other parameters by the dispatch.
+        if (p.name == "transformation_accuracy")
+            continue;
+        // The offsets also come under the dataset's own parameter names
+        // (EPSG 8601-8603), in degrees unless their UNIT says otherwise.
+        const std::string key = !offsets                      ? p.name
+                                : p.name == "longitude_offset" ? "ex"
+                                : p.name == "latitude_offset"  ? "ey"
+                                : p.name == "vertical_offset"  ? "dz"
+                                                               : p.name;
+        if (key == p.name) {
+            offset_read = read_matrix_values(p, m) || offset_read;
+        } else {
+            wkt_parameter keyed = p;
+            keyed.name = key;
+            offset_read = read_matrix_values(keyed, m) || offset_read;
+        }
+    }
 
-    if (is_one_of(name, {"geographic_offset_2d", "geographic_offset_3d"}) || code_in(code, {9619, 9660})) {
+    if (offsets) {
+        // Offsets of none that it reads would be a zero shift passed off as
+        // the transformation.
+        if (!offset_read)
+            return add_error("Geographic offsets without an offset parameter. ");
         auto offsets = std::make_unique<transformation_geographic>(m.rotation[0], m.rotation[1], m.translation[2]);
         offsets->set_angular_unit(m.angular);
         offsets->set_linear_unit(m.linear);

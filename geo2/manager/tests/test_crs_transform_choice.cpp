@@ -96,7 +96,8 @@ TEST_F(CrsTransformChoice, PairsAgainstProjOnTheOperationChosen)
         {"NTF to NTF (Paris) Lambert II over the managers: metres", 4275, 27572, "4275_27572", false, 0, 0, 0, tolerance_m},
         {"CH1903+ to NTF (Paris) Lambert Centre over the managers: metres", 4150, 27562, "4150_27562", false, 0, 1676,
          1193, tolerance_m},
-        {"ED50 in Austria: ED50 to WGS 84 (2) of Austria's area, not Norway's 1450", 4230, 31287, "4230_31287",
+        {"ED50 in Austria: ED50 to WGS 84 (2) of Austria's area, not Norway's 1450; MGI's (8) at 15E", 4230, 31287,
+         "4230_31287",
          false, 0, 1134, 1618, reverse_helmert_m},
         {"Indian 1975 to UTM 47N: 1812 of Thailand, not the Bongkot field's 1537", 4240, 32647, "4240_32647", true,
          1812, 0, 0, tolerance_m},
@@ -123,12 +124,12 @@ TEST_F(CrsTransformChoice, PairsAgainstProjOnTheOperationChosen)
 }
 
 // Where the chosen transformation's area does not hold the area of
-// interest, each point takes the first of the search's candidates (best
-// first) whose area holds it; a point none holds takes the build's choice,
+// interest, each point takes the candidate cs2cs takes among those whose
+// areas hold it; a point none holds takes the build's choice,
 // with the status that says it lies outside its area of use.
 // PROJ's own choice (cs2cs, stored beside the cases) is the same operation
 // at each point but 9E 60N, where PROJ has none and shifts nothing.
-TEST_F(CrsTransformChoice, EachPointTakesTheFirstCandidateWhoseAreaHoldsIt)
+TEST_F(CrsTransformChoice, EachPointTakesTheCandidateCs2csTakes)
 {
     struct row {
         const char* legend;
@@ -202,12 +203,12 @@ TEST_F(CrsTransformChoice, TheManagersApplyTheTransformationsTheyCompleteTheEnds
          1193, 1671, 0, "27572_2154"},
         {"RGF93 Lambert-93 to NTF (Paris) Lambert II: the same in reverse", 2154, 27572, false, 1671, 1193, 0,
          "2154_27572"},
-        {"BD72 to NTF (Paris) Lambert II: BD72 to WGS 84 (1), a coordinate frame Helmert", 4313, 27572, false, 1609,
-         1193, 0, "4313_27572"},
-        {"Amersfoort to ETRS89 over the managers: the EPSG path's Amersfoort to ETRS89 (2) in the source's manager",
-         4289, 4258, true, 1066, 0, 0, "4289_4258_epsg"},
-        {"Amersfoort to ETRS89 on the EPSG path: Amersfoort to ETRS89 (2), Molodensky-Badekas", 4289, 4258, false, 0,
-         0, 1066, "4289_4258_epsg"},
+        {"BD72 to NTF (Paris) Lambert II: BD72 completed with BD72 to WGS 84 (1), the points taking its (3)", 4313,
+         27572, false, 1609, 1193, 0, "4313_27572"},
+        {"Amersfoort to ETRS89 over the managers: Amersfoort to WGS 84 (1), the points taking its (4)", 4289, 4258,
+         true, 1112, 0, 0, "4289_4258_managers"},
+        {"Amersfoort to ETRS89 on the EPSG path: Amersfoort to ETRS89 (2), the points taking its (6)", 4289, 4258,
+         false, 0, 0, 1066, "4289_4258_epsg"},
         {"Luxembourg 1930 to WGS 84 over the managers: Molodensky-Badekas about its evaluation point", 4181, 4326,
          true, 1079, 0, 0, "4181_4326_managers"},
     };
@@ -231,19 +232,17 @@ TEST_F(CrsTransformChoice, TheManagersApplyTheTransformationsTheyCompleteTheEnds
 }
 
 // Over the managers too, where the transformation an end is completed with
-// does not hold the area of interest, each point takes the first candidate
-// (best first) whose area holds it: on the source base for the source, on
-// WGS 84 for the target. The end keeps the build's completion for the
+// does not hold the area of interest, each point takes the candidate cs2cs
+// takes among those whose areas hold it: on the source base for the source,
+// on WGS 84 for the target. The end keeps the build's completion for the
 // points that one holds. Each case is named by the operation that moves its
 // point; cct on that operation (make_manager_route_reference.sh), PROJ's
-// cs2cs stored beside it. PROJ takes the same operation but at 82W 28N
-// (1173 of CONUS, 4.7 m from 15852, whose box holds Florida's west coast),
-// in ED50's north (0.3 m and 3.4 m from 1311 and 1612) and at the edge case:
-// near an area's edge the point on the source base decides, not its
+// cs2cs stored beside it. PROJ takes the same operation but at the edge
+// case: near an area's edge the point on the source base decides, not its
 // position on WGS 84 (1173 just west of 1181's area, where PROJ takes 1181,
 // 18 m apart). The points run in one transform, then again the other way
 // round: a conversion replayed for one candidate serves no point of another.
-TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheFirstCandidateWhoseAreaHoldsIt)
+TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheCandidateCs2csTakes)
 {
     struct row {
         const char* legend;
@@ -257,12 +256,12 @@ TEST_F(CrsTransformChoice, EachPointOverTheManagersTakesTheFirstCandidateWhoseAr
     const row rows[] = {
         {"NAD27 / UTM 17N to NAD83 / UTM 17N, NAD27 completed with 1182 of Canada's north", 26717, 26917, 1182,
          1188,
-         {"26717_26917_1173", "26717_26917_1182", "26717_26917_15978", "26717_26917_1181", "26717_26917_15852",
+         {"26717_26917_1173", "26717_26917_1182", "26717_26917_15978", "26717_26917_1181", "26717_26917_1173_gulf",
           "26717_26917_1173_edge"}},
         {"NAD83 / UTM 17N to NAD27 / UTM 17N: the target's candidates", 26917, 26717, 1188, 1182,
          {"26917_26717_1173", "26917_26717_1182", "26917_26717_1181"}},
         {"ED50 / UTM 31N to WGS 84 / UTM 31N, ED50 completed with 1612 for the EPSG path's area of interest", 23031,
-         32631, 1612, 0, {"23031_32631_1311", "23031_32631_1275", "23031_32631_1612", "23031_32631_1633"}},
+         32631, 1612, 0, {"23031_32631_1134", "23031_32631_1275", "23031_32631_1139", "23031_32631_1633"}},
         // Geographic sources, on the EPSG path's cases: the same candidates, the same choice per point.
         {"ED50 to WGS 84, ED50 completed with 1612 of Norway's offshore north", 4230, 4326, 1612, 0,
          {"4230_4326_1134", "4230_4326_1612", "4230_4326_1311"}, "transform_choice_reference.txt"},

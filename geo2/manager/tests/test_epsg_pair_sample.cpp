@@ -103,7 +103,7 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
         {20007, 32438, 0.66}, {2575, 20029, 0.68}, {2692, 3413, 0.69}, {26960, 3746, 0.75}, {2735, 5938, 0.31},
         {2760, 4483, 0.80}, {2787, 6341, 1.21}, {2817, 8539, 3.28}, {2849, 4431, 3.99}, {3078, 8112, 3.40},
         {31976, 4618, 0.75}, {32038, 3442, 3.03}, {32197, 2810, 1.14}, {32401, 2695, 0.70}, {32457, 2747, 0.64},
-        {3365, 26917, 0.93}, {3432, 3175, 0.94}, {3434, 2800, 0.89}, {3441, 5070, 0.93}, {3457, 5069, 2.05},
+        {3365, 26917, 0.93}, {3432, 3175, 0.94}, {3434, 2800, 0.89}, {3441, 5070, 0.93},
         {3978, 3746, 1.03}, {4251, 2165, 1.58}, {6080, 2486, 0.42}, {7259, 2967, 3.16}, {7346, 2792, 0.92},
         {7595, 8180, 3.50}, {7643, 3162, 1.05}, {7791, 4149, 0.47}, {8103, 4324, 1.03}, {8141, 3347, 1.07},
         {3815, 6477, 2.80}, {2319, 4121, 0.0024}, {28404, 4316, 0.0017},
@@ -112,13 +112,20 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
         // (Ain el Abd to WGS 84 (2), 18 m), whose area holds it, serves
         // every point, where PROJ takes 1055 (1 m) in Kuwait.
         {20438, 31838, 7.2},
+        // NAD83(HARN) to WGS 84 (1), EPSG:1580, is 1 m in the dataset, 2 m in
+        // PROJ's, which takes (3), 1901, in Michigan.
+        {2898, 3979, 1.03},
+        // PROJ joins NAD83 and NAD83(CSRS) by its ballpark; over the managers
+        // CSRS reaches WGS 84 by its (2), EPSG:1946, as PROJ takes it there.
+        {32122, 2958, 0.97},
         // NAD27 takes the candidate PROJ takes from WGS 84 at the point
         // (cs2cs 4326 -> 26716 agrees within 1 mm); from NSRS2007 PROJ ranks
         // EPSG:1173 (NAD27 to WGS 84 (4)) first.
         {3602, 26716, 1.45},
-        // MGI to WGS 84 (3) (EPSG:1618, rotations of 5 arc-seconds): 4312
-        // <-> 4326 alone is 2 mm from cs2cs, either way.
-        {3767, 31282, 0.0025},
+        // Lisbon 1890 to WGS 84 (2) (EPSG:1990) run backward: PROJ reverses
+        // the small-angle Helmert by its transposed rotation, the library by
+        // the exact inverse of its matrix, 1.6 mm apart.
+        {2154, 4904, 0.0017},
     };
     const std::vector<sample_row> rows = sample_rows();
     ASSERT_GE(rows.size(), 300u);

@@ -83,28 +83,30 @@ std::unique_ptr<g::CrsEntry> entry_of(int code, char form)
 }
 
 // Metres from cs2cs toward WGS 84 where the transformation taken differs
-// from PROJ 9.1's at the point (its newer dataset, its per-point choice by
-// polygon, proj-data grids such as CHENYX06 and ntf_r93, PROJ's ballpark at
-// sea where we shift: 4806, 4280, 4727) or a Helmert with rotations of
-// arc-seconds (the 1-7 mm rows: 4312's EPSG:1618, 4273's 1654). By source.
+// from PROJ 9.1's at the point, by source; elsewhere both routes take, per
+// point, the candidate cs2cs takes. By cause:
 const std::map<int, double> differences_from_proj = {
-    {3906, 2}, {4120, 200}, {4124, 0.038}, {4127, 24}, {4134, 0.0023}, {4141, 11}, {4149, 0.24},
-    {4156, 2.4}, {4161, 290}, {4168, 1.9}, {4181, 0.016}, {4191, 0.0012}, {4200, 0.26}, {4201, 3.3},
-    {4209, 5.8}, {4216, 0.0029}, {4218, 0.76}, {4220, 370}, {4225, 0.83}, {4240, 210}, {4242, 0.007},
-    {4247, 5.4}, {4273, 0.0065}, {4275, 0.9}, {4280, 280}, {4284, 2.8}, {4289, 12}, {4298, 1.7},
-    {4312, 0.0026}, {4313, 0.029}, {4314, 0.66}, {4319, 0.031}, {4600, 630}, {4617, 1.4}, {4618, 0.83},
-    {4625, 0.0014}, {4633, 0.039}, {4641, 0.69}, {4643, 0.013}, {4658, 2.1}, {4660, 0.098}, {4662, 0.29},
-    {4663, 0.0036}, {4665, 0.14}, {4666, 0.0023}, {4682, 0.042}, {4683, 0.0014}, {4688, 0.31},
-    {4713, 3.9}, {4723, 0.0076}, {4727, 1200}, {4801, 0.24}, {4802, 1}, {4806, 80}, {4807, 0.9},
-    {4808, 280}, {4817, 0.0065}, {4818, 2.4}, {4904, 0.0023}, {5228, 0.0027}, {5229, 0.0027},
-    {5340, 0.74}, {5365, 0.36}, {6892, 1.6}, {7373, 1.4}, {8351, 0.0059},
+    // PROJ's transformation is not in the v9.6 dataset: Israel 1993 (2)
+    // 9676, Pampa del Castillo (2) 9259, Gulshan 303 (2) 9679, POSGAR 2007
+    // (2) 9264, CR05 (2) 9752 (the last two also WGS 84 equivalents, below).
+    {4141, 11}, {4161, 270}, {4682, 0.04}, {5340, 0.71}, {5365, 0.35},
+    // NAD83(CSRS), a WGS 84 equivalent the EPSG path takes for WGS 84; the
+    // managers apply (2), 1946, as PROJ does.
+    {4617, 1.4},
+    // PROJ's ballpark where no area of its newer dataset holds the point
+    // (Camacupa 1948 offshore, Padang and Padang (Jakarta), Monte Mario
+    // (Rome)); here a transformation whose v9.6 area holds it moves it.
+    {4220, 350}, {4280, 270}, {4808, 270}, {4806, 76},
+    // PROJ runs WGS 84 to NTF (3) (15960, the ntf_r93 grid on WGS 84)
+    // backward (for NTF (Paris) as its ESRI text only); the search takes NTF
+    // to WGS 84 (1), 1193, forward.
+    {4275, 0.86}, {4807, 0.86},
+    // As ESRI texts cs2cs takes another transformation than for the code
+    // (Bogota 1975 (Bogota), ONGD14); the other forms are within 1 mm.
+    {4802, 0.96}, {7373, 1.3},
 };
-
-// The pairs whose two routes part: DHDN takes the BETA2007 grid (15949) on
-// the EPSG path and the Helmert 1777 over the managers (0.6 m); Greek and
-// Anguilla 1957 reach WGS 84 by geographic offsets, which the EPSG path does
-// not apply (status 7).
-const std::map<int, double> routes_apart = {{4314, 0.66}, {4120, 200}, {4600, 630}};
+// Metres between the two routes, by source, with the cause above.
+const std::map<int, double> routes_apart = {{4617, 1.3}};
 
 class GeographicWgs84Routes : public mgrtest::crs_transform_fixture {
 protected:

@@ -139,6 +139,13 @@ TEST_F(ManagerRouteShortcuts, AZeroShiftBesideAHelmertChangesEllipsoid)
     ASSERT_TRUE(grid.valid) << grid.message;
     EXPECT_NE(grid.source->WktText().find("BETA2007"), std::string::npos);
     expect_reference(grid, "31467_25832", false, 1e-5);
+
+    // The EPSG path alike: UTM 32N's Europe makes a Helmert of part of
+    // Germany the search's best, yet Germany's own best is the grid.
+    g::CrsTransform epsg_path(mgrtest::guarded_registry(), nullptr, dhdn.get(), utm_etrs89.get());
+    ASSERT_TRUE(epsg_path.valid) << epsg_path.message;
+    EXPECT_EQ(epsg_path.transformation_code, 15948);
+    expect_reference(epsg_path, "31467_25832", false, 1e-5);
 }
 
 // A shortcut taken on the datum's name alone would be 35 m off here (one

@@ -195,9 +195,16 @@ std::string parameters_and_method_end(epsg_registry& registry, const parameter_m
                                       double accuracy, epsg_code method, std::string* err)
 {
     std::string text = registry.parameters_wkt(table, err, false);
-    if (mode == 0)
-        text += accuracy_parameter(registry, accuracy) + epsg_registry::authority_text(method) + "],";
-    return text;
+    if (mode != 0)
+        return text;
+    // The dataset's rotating Helmerts are defined with the small-angle
+    // rotation matrix (EPSG guidance note 7-2), as PROJ applies them; the
+    // builder's default, the exact rotation, is millimetres off at
+    // arc-seconds (MGI to WGS 84 (3), EPSG:1618: 2 mm).
+    static const epsg_code_set small_angle = {9606, 9607, 1032, 1033, 1037, 1038, 9636, 1034, 1039, 1061, 1062, 1063};
+    if (small_angle.count(method) != 0)
+        text += "PARAMETER[" + epsg_registry::quoted("matrix") + "," + epsg_registry::quoted("helmert_ra") + "],";
+    return text + accuracy_parameter(registry, accuracy) + epsg_registry::authority_text(method) + "],";
 }
 
 std::string finished_transformation(std::string text, epsg_code code, std::string* err)
@@ -240,6 +247,11 @@ epsg_code transformation_parameter_unit(epsg_code parameter)
         return arc_second_code;
     case 8611:
         return ppm_code;
+    // The geographic offsets in the degrees a PARAM_MT's angles are read in
+    // (the dataset gives them in arc-seconds).
+    case 8601:
+    case 8602:
+        return degree_code;
     default:
         return 0;
     }

@@ -345,6 +345,48 @@ TEST(WktParamMtDispatch, GeographicOffsetsInTheirUnits)
     EXPECT_EQ(three.out->method_authority().code(), 9660);
 }
 
+// The registry writes the dataset's own parameter names (Anguilla 1957 to
+// WGS 84 (1), EPSG:1447: -18" and 4.4"); they are the offsets in latitude
+// and longitude, in degrees or in the unit a parameter states.
+TEST(WktParamMtDispatch, GeographicOffsetsUnderTheDatasetsNames)
+{
+    struct named_case {
+        const char* text;
+        double longitude_radians;
+        double latitude_radians;
+    };
+    constexpr double arc_second = 4.84813681109536e-06;
+    const named_case cases[] = {
+        {R"(PARAM_MT["geographic_offset_2d",PARAMETER["Latitude_Offset",-0.005],)"
+         R"(PARAMETER["Longitude_Offset",0.00122222222222222],PARAMETER["transformation_accuracy",10],)"
+         R"(AUTHORITY["EPSG","9619"]])",
+         4.4 * arc_second, -18.0 * arc_second},
+        {R"(PARAM_MT["geographic_offset_2d",PARAMETER["Latitude_Offset",-5.86,UNIT["arc-second",4.84813681109536e-06]],)"
+         R"(PARAMETER["Longitude_Offset",0.28,UNIT["arc-second",4.84813681109536e-06]]])",
+         0.28 * arc_second, -5.86 * arc_second},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const dispatched d = dispatch_param_mt(c.text);
+        ASSERT_TRUE(d.ok) << d.message;
+        EXPECT_EQ(d.message, "");
+        const auto forward = d.out->create_transform();
+        ASSERT_NE(forward, nullptr);
+        const vertex3 moved = forward->apply(vertex3(0.4, 0.3, 0.0));
+        EXPECT_NEAR(moved.x - 0.4, c.longitude_radians, 1e-15);
+        EXPECT_NEAR(moved.y - 0.3, c.latitude_radians, 1e-15);
+    }
+
+    // Offsets of which no parameter is read would move nothing and pass for
+    // the transformation.
+    const dispatched unread =
+        dispatch_param_mt(R"(PARAM_MT["geographic_offset_2d",PARAMETER["Northing_Offset",-5.86]])");
+    EXPECT_FALSE(unread.ok);
+    EXPECT_EQ(unread.out, nullptr);
+    EXPECT_NE(unread.message.find("Geographic offsets without an offset parameter."), std::string::npos)
+        << unread.message;
+}
+
 TEST(WktParamMtDispatch, MolodenskyFormsByNameAndByEpsgCode)
 {
     struct molodensky_case {

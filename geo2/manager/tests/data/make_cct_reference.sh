@@ -25,15 +25,16 @@ run 1612 "+proj=pipeline +step +inv $ed50_utm $(helmert intl '+x=-116.641 +y=-56
 run 1311 "+proj=pipeline +step +inv $ed50_utm $(helmert intl '+x=-89.5 +y=-93.8 +z=-123.1 +rx=0 +ry=0 +rz=-0.156 +s=1.2 +convention=position_vector') +step $wgs_utm" \
     "500000 5000000 0" "420000 4600000 0" "610000 6300000 0" "350000 5500000 0"
 # ED50 / UTM 31N to WGS 84 / UTM 31N as built: the choice for the zone, 1612 (Norway offshore north
-# of 62N), holds none of these points; each takes the first candidate whose area holds it. PROJ's own
-# choice (cs2cs -d 9 EPSG:23031 EPSG:32631) is the same at the first two; at the last two it takes
-# EPSG:1134 and EPSG:1275, whose areas in PROJ's newer dataset are not those of the committed one.
+# of 62N), holds none of these points; each takes the candidate cs2cs takes there (cs2cs -d 9
+# EPSG:23031 EPSG:32631, below): 1275, 1633, then 1134 in the North Sea (1311's area is offshore
+# only, which never takes a point from one before it) and 1275 in northern France.
 h1275=$(helmert intl '+x=-84 +y=-97 +z=-117')
 h1633=$(helmert intl '+x=-131 +y=-100.3 +z=-163.4 +rx=-1.244 +ry=-0.02 +rz=-1.144 +s=9.39 +convention=position_vector')
-h1311=$(helmert intl '+x=-89.5 +y=-93.8 +z=-123.1 +rx=0 +ry=0 +rz=-0.156 +s=1.2 +convention=position_vector')
+h1134=$(helmert intl '+x=-87 +y=-96 +z=-120')
 run 23031_32631 "+proj=pipeline +step +inv $ed50_utm $h1275 +step $wgs_utm" "500000 5000000 0"
 run 23031_32631 "+proj=pipeline +step +inv $ed50_utm $h1633 +step $wgs_utm" "420000 4600000 0"
-run 23031_32631 "+proj=pipeline +step +inv $ed50_utm $h1311 +step $wgs_utm" "610000 6300000 0" "350000 5500000 0"
+run 23031_32631 "+proj=pipeline +step +inv $ed50_utm $h1134 +step $wgs_utm" "610000 6300000 0"
+run 23031_32631 "+proj=pipeline +step +inv $ed50_utm $h1275 +step $wgs_utm" "350000 5500000 0"
 for p in "500000 5000000" "420000 4600000" "610000 6300000" "350000 5500000"; do
     echo "# cs2cs EPSG:23031 EPSG:32631 at $p: $(echo "$p" | cs2cs -d 9 EPSG:23031 EPSG:32631 | tr '\t' ' ')" >> $out
 done

@@ -52,19 +52,25 @@ run 27572_2154 "+proj=pipeline +step +inv $lambert2 $(steps 1193) $(reverse 1671
     "$(at 2.35 48.85 "$lambert2")" "$(at -1.55 47.22 "$lambert2")" "$(at 5.37 43.3 "$lambert2")"
 run 2154_27572 "+proj=pipeline +step +inv $lambert93 $(steps 1671) $(reverse 1193) +step $lambert2" \
     "$(at 2.35 48.85 "$lambert93")" "$(at 7.75 48.58 "$lambert93")"
-# BD72 to NTF (Paris) Lambert zone II: BD72 to WGS 84 (1), 1609, then 1193 in reverse.
-run 4313_27572 "+proj=pipeline $deg $(steps 1609) $(reverse 1193) +step $lambert2" \
+# BD72 to NTF (Paris) Lambert zone II: BD72 is completed with BD72 to WGS 84 (1), 1609, whose
+# points take BD72 to WGS 84 (3), 15929, as cs2cs takes it; then 1193 in reverse.
+run 4313_27572 "+proj=pipeline $deg $(steps 15929) $(reverse 1193) +step $lambert2" \
     "4.35 50.85" "5.57 50.63" "3.72 51.05"
-# Amersfoort to ETRS89 on both routes: Amersfoort to ETRS89 (2), 1066, a Molodensky-Badekas.
-run 4289_4258_epsg "+proj=pipeline $deg $(steps 1066) $todeg" \
+# Amersfoort to ETRS89: the EPSG path's choice is Amersfoort to ETRS89 (2), 1066, a
+# Molodensky-Badekas, whose points take Amersfoort to ETRS89 (6), 4831, as cs2cs takes the
+# newest; over the managers Amersfoort to WGS 84 (4), 4833, the same shift within 0.3 mm.
+run 4289_4258_epsg "+proj=pipeline $deg $(steps 4831) $todeg" \
     "5.5 52.0" "4.9 52.37" "6.57 53.22"
-# Luxembourg 1930 to WGS 84 over the managers: Luxembourg 1930 to WGS 84 (2), 1079, a
-# Molodensky-Badekas.
-run 4181_4326_managers "+proj=pipeline $deg $(steps 1079) $todeg" \
+run 4289_4258_managers "+proj=pipeline $deg $(steps 4833) $todeg" \
+    "5.5 52.0" "4.9 52.37" "6.57 53.22"
+# Luxembourg 1930 to WGS 84 over the managers: completed with Luxembourg 1930 to WGS 84 (2),
+# 1079, a Molodensky-Badekas; the points take LUREF to WGS 84 (4), 5484, as cs2cs takes it.
+run 4181_4326_managers "+proj=pipeline $deg $(steps 5484) $todeg" \
     "6.13 49.61" "5.95 49.95" "6.35 49.5"
 # Where the transformation an end is completed with does not hold the area of interest, each point
-# takes the first candidate of the search (best first) whose area holds it, on the source base for the
-# source, on WGS 84 for the target. Beside each case, as a comment, cs2cs -d 4 on the same points:
+# takes the candidate cs2cs takes: of the candidates in PROJ's order whose areas hold it, the first,
+# unless a later one is more accurate (or as accurate and inside it) and not offshore only; on the
+# source base for the source, on WGS 84 for the target. Beside each case, as a comment, cs2cs -d 4 on the same points:
 # PROJ's own choice of operation, which may be another candidate.
 proj_choice() {
     crs=$1; shift
@@ -77,9 +83,10 @@ utm17_nad83="+proj=utm +zone=17 +ellps=GRS80"
 # NAD27 / UTM 17N to NAD83 / UTM 17N (no NADCON grid installed): NAD27 is completed with NAD27 to
 # WGS 84 (13), 1182, of Canada's north, and NAD83 with NAD83 to WGS 84 (1), 1188, a no-operation in
 # PROJ. The points: 1173 (CONUS), 1182 itself (Hudson Bay), 15978 (Cuba's area, over the Bahamas),
-# 1181 (eastern Canada), 15852 (the Gulf's offshore area, whose box holds Florida's west coast), and
-# 1173 again 0.0002 degrees west of 1181's area, where the point's position on WGS 84 lies inside it.
-for c in "1173 -81 35" "1182 -82 60" "15978 -79 25" "1181 -79 45" "15852 -82 28" "1173 -79.8502 45 _edge"; do
+# 1181 (eastern Canada), 1173 on Florida's west coast (the box of 15852, the Gulf's offshore area,
+# holds it, but an area offshore only never takes a point from one before it), and 1173 again
+# 0.0002 degrees west of 1181's area, where the point's position on WGS 84 lies inside it.
+for c in "1173 -81 35" "1182 -82 60" "15978 -79 25" "1181 -79 45" "1173 -82 28 _gulf" "1173 -79.8502 45 _edge"; do
     set -- $c
     xy=$(at $2 $3 "$utm17_nad27")
     run 26717_26917_$1${4:-} "+proj=pipeline +step +inv $utm17_nad27 $(steps $1) $(reverse 1188) +step $utm17_nad83" "$xy"
@@ -92,12 +99,12 @@ for c in "1173 -81 35" "1182 -82 60" "1181 -79 45"; do
     run 26917_26717_$1 "+proj=pipeline +step +inv $utm17_nad83 $(steps 1188) $(reverse $1) +step $utm17_nad27" "$xy"
     proj_choice "EPSG:26917 EPSG:26717" "$xy"
 done
-# ED50 / UTM 31N to WGS 84 / UTM 31N: ED50 is completed with ED50 to WGS 84 (18), 1311 (Europe's
-# common offshore area, 47.4N to 63.9N). The points: 1311 itself (North Sea), 1275 (France, south of
-# it), 1612 (Norway offshore north of 62N, beyond it), 1633 (Spain).
+# ED50 / UTM 31N to WGS 84 / UTM 31N: ED50 is completed with ED50 to WGS 84 (23), 1612 (Norway
+# offshore north of 62N). The points: 1134 (North Sea; 1311's area there is offshore only), 1275
+# (France), 1139 (ED50 to WGS 84 (7), Norway's north), 1633 (Spain).
 utm31_ed50="+proj=utm +zone=31 +ellps=intl"
 utm31_wgs84="+proj=utm +zone=31 +ellps=WGS84"
-for c in "1311 4.8 56.8" "1275 2 47" "1612 5 70" "1633 1.5 41.5"; do
+for c in "1134 4.8 56.8" "1275 2 47" "1139 5 70" "1633 1.5 41.5"; do
     set -- $c
     xy=$(at $2 $3 "$utm31_ed50")
     run 23031_32631_$1 "+proj=pipeline +step +inv $utm31_ed50 $(steps $1) +step $utm31_wgs84" "$xy"
@@ -142,6 +149,7 @@ run gk3_translations_25832 "+proj=pipeline +step +inv $gk3 +step +proj=push +v_3
 # DHDN / 3-degree Gauss-Kruger zone 3 to ETRS89 / UTM zone 32N: beside the
 # BETA2007 grid (DHDN to WGS 84 (4), 15949, the grid of DHDN to ETRS89 (8),
 # 15948) the zero shift stays no change, as PROJ runs the grid to ETRS89
-# itself (projinfo -s EPSG:31467 -t EPSG:25832).
+# itself (projinfo -s EPSG:31467 -t EPSG:25832); the last point lies in the
+# area of the Helmert 1780 too.
 run 31467_25832 "+proj=pipeline +step +inv $gk3 +step +proj=hgridshift +grids=BETA2007.gsb +step $utm32_grs80" \
-    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")"
+    "$(at 9.5 50.0 "$gk3")" "$(at 8.0 48.5 "$gk3")" "3665861.953671 5932563.380648"

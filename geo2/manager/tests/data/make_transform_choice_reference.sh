@@ -27,10 +27,19 @@ run 4326_4203 "+proj=pipeline $deg +step +proj=push +v_3 +step +proj=cart +ellps
 # NTF to NTF (Paris) Lambert zone II: the Paris meridian and the projection, no datum shift.
 run 4275_27572 "+proj=pipeline $deg +step +proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=2200000 +ellps=clrk80ign +pm=paris" \
     "2.35 48.85" "-1.55 47.22" "5.37 43.3"
-# EPSG:1134 ED50 to WGS 84 (2), then EPSG:1618 MGI to WGS 84 (3) in reverse, Austria Lambert.
+# EPSG:1134 ED50 to WGS 84 (2), then EPSG:1618 MGI to WGS 84 (3) in reverse, Austria Lambert; at
+# 15E 47.5N MGI to WGS 84 (8), EPSG:1194, takes the point from 1618, as cs2cs takes it (more
+# accurate, its area inside).
 h1618="+proj=helmert +x=577.326 +y=90.129 +z=463.919 +rx=5.137 +ry=1.474 +rz=5.297 +s=2.4232 +convention=position_vector"
-run 4230_31287 "+proj=pipeline $deg +step +proj=push +v_3 +step +proj=cart +ellps=intl +step +proj=helmert +x=-87 +y=-96 +z=-120 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=push +v_3 +step +proj=cart +ellps=WGS84 +step +inv $h1618 +step +inv +proj=cart +ellps=bessel +step +proj=pop +v_3 +step +proj=lcc +lat_0=47.5 +lon_0=13.3333333333333 +lat_1=49 +lat_2=46 +x_0=400000 +y_0=400000 +ellps=bessel" \
-    "15 47.5" "11.4 47.27" "16.37 48.21"
+h1194="+proj=helmert +x=601.705 +y=84.263 +z=485.227 +rx=-4.7354 +ry=-1.3145 +rz=-5.393 +s=-2.3887 +convention=coordinate_frame"
+austria() {
+    echo "+proj=pipeline $deg +step +proj=push +v_3 +step +proj=cart +ellps=intl +step +proj=helmert +x=-87 +y=-96 +z=-120 +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=push +v_3 +step +proj=cart +ellps=WGS84 +step +inv $1 +step +inv +proj=cart +ellps=bessel +step +proj=pop +v_3 +step +proj=lcc +lat_0=47.5 +lon_0=13.3333333333333 +lat_1=49 +lat_2=46 +x_0=400000 +y_0=400000 +ellps=bessel"
+}
+run 4230_31287 "$(austria "$h1194")" "15 47.5"
+run 4230_31287 "$(austria "$h1618")" "11.4 47.27" "16.37 48.21"
+for p in "47.5 15" "47.27 11.4" "48.21 16.37"; do
+    echo "# cs2cs EPSG:4230 EPSG:31287 at $p: $(echo "$p" | cs2cs -d 4 EPSG:4230 EPSG:31287 | tr '\t' ' ')" >> $out
+done
 # EPSG:1812 Indian 1975 to WGS 84 (4), UTM zone 47N.
 run 4240_32647 "+proj=pipeline $deg +step +proj=push +v_3 +step +proj=cart +ellps=evrst30 +step +proj=helmert +x=293 +y=836 +z=318 +rx=0.5 +ry=1.6 +rz=-2.8 +s=2.1 +convention=position_vector +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step +proj=utm +zone=47 +ellps=WGS84" \
     "99.9069 17.7084" "100.5 13.75" "98.98 18.79"

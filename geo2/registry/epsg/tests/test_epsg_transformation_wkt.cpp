@@ -124,6 +124,39 @@ TEST(EpsgTransformationWkt, HelmertTextsBuildIntoProjsParameters)
     }
 }
 
+// Geographic offsets come out in degrees, so that the builder moves the
+// point by them: PROJ's pipelines (projinfo -s EPSG:4600 -t EPSG:4326
+// -o PROJ; -s EPSG:4120 -t EPSG:4121) apply geogoffset +dlat=-18 +dlon=4.4
+// and +dlat=-5.86 +dlon=0.28, arc-seconds.
+TEST(EpsgTransformationWkt, GeographicOffsetsBuildIntoProjsShift)
+{
+    auto& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    constexpr double arc_second = 4.84813681109536e-06;
+    struct offsets_case {
+        epsg_code code;
+        double latitude;
+        double longitude; // arc-seconds, the way the code runs
+    };
+    const offsets_case cases[] = {{1447, -18.0, 4.4}, {1891, -5.86, 0.28}, {-1447, 18.0, -4.4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string messages;
+        const std::string text = registry.transformation_wkt_by_code(c.code, 0, &messages);
+        EXPECT_EQ(messages, "");
+        EXPECT_NE(text.find("PARAM_MT[\"geographic_offset_2d\""), std::string::npos) << text;
+        const auto built = epsg_test::build_transformation(text);
+        ASSERT_TRUE(built->ok) << built->message;
+        const transformation* t = built->definition.get_transformation();
+        ASSERT_NE(t, nullptr);
+        const auto forward = t->create_transform();
+        ASSERT_NE(forward, nullptr);
+        const vertex3 moved = forward->apply(vertex3(-1.1, 0.3, 0.0));
+        EXPECT_NEAR(moved.x + 1.1, c.longitude * arc_second, 1e-15);
+        EXPECT_NEAR(moved.y - 0.3, c.latitude * arc_second, 1e-15);
+    }
+}
+
 TEST(EpsgTransformationWkt, ReverseHelmertPutsTheTargetFirstAndNegatesTheQuantities)
 {
     auto& registry = shared_registry();
