@@ -1,6 +1,9 @@
 # The two commands: `make demo` and `make test`. Both install what is missing first.
 # `make drawing` draws three zmt drawings into PNG pictures in build/drawing/.
 JOBS ?= $(shell nproc)
+# Two tests more than jobs: the end-to-end and simulator tests spend most of
+# their time waiting on a voyage's clock, not on a processor.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 2 )))
 # Paths relative to the tree, so a fresh clone elsewhere reuses the compiler cache.
 export CCACHE_BASEDIR := $(CURDIR)
 TEST_DIR := build/test
@@ -27,7 +30,7 @@ build-test: deps
 
 test: build-test
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(TEST_JOBS)
 
 configure-release: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DHVL_TESTS=OFF -DHVL_BENCH=ON >/dev/null
