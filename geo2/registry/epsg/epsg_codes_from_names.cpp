@@ -108,6 +108,9 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
     // plain one, spherical formulas on the ellipsoid) is no match.
     if (has("laborde"))
         return {9813};
+    // ESRI's Hotine names with a rectified grid angle of their own.
+    if (has("rectified_skew_orthomorphic"))
+        return {has("center") || has("centre") ? epsg_code{9815} : epsg_code{9812}};
     if (has("mercator")) {
         if (has("hotine") || has("oblique")) {
             // Variant B states its false origin at the projection centre.

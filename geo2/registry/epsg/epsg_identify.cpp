@@ -575,19 +575,50 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     // its node is.
     const auto held = [](const epsg_code_set& set, epsg_code code) { return set.count(code) != 0 ? code : 0; };
 
-    const auto datum_code_of = [this](const wkt::wkt_object& datum) {
+    // A SPHEROID against a datum's ellipsoid: the semi-major axis within
+    // 1 mm, the inverse flattening within 1e-6, or, where the two are
+    // alike only in what moves a position, the semi-minor axis within 1 mm
+    // (GRS 1980 and WGS 84 are 0.1 mm apart, which ESRI and later EPSG
+    // versions write for each other: IGM95, POSGAR 2007).
+    const auto same_ellipsoid = [this](const wkt::wkt_object* spheroid, epsg_code datum, bool by_effect) {
+        if (spheroid == nullptr || spheroid->value_count() < 3)
+            return true;
+        const epsg_code ellipsoid_code = select_code("datum_code", datum, "ellipsoid_code", "epsg_datum", "");
+        datum_ellipsoid ellipsoid;
+        if (ellipsoid_code == 0 || !ellipsoid_by_code(ellipsoid_code, std::string(), ellipsoid))
+            return true;
+        const double a = spheroid->value_as_double(1);
+        const double inverse_flattening = spheroid->value_as_double(2);
+        if (!same_value(a, ellipsoid.semi_major_axis(), 1e-3))
+            return false;
+        return by_effect ? same_value(ellipsoid::semi_minor_axis_of(a, inverse_flattening), ellipsoid.semi_minor_axis(), 1e-3)
+                         : same_value(inverse_flattening, ellipsoid.inverse_flattening(), 1e-6);
+    };
+    const auto datum_code_of = [&](const wkt::wkt_object& datum) {
         epsg_code code = wkt::authority_code(&datum);
         if (code != 0 && select_code("datum_code", code, "datum_code", "epsg_datum", "datum_type='geodetic'") != code)
             code = 0;
-        if (code == 0)
-            code = code_by_name(geodetic_datum_codes_, datum.name());
+        if (code != 0)
+            return code;
+        code = code_by_name(geodetic_datum_codes_, datum.name());
         if (code == 0) {
             std::string name = datum.name();
             normalise_datum_name(name);
             code = code_by_name(geodetic_datum_codes_, name);
         }
         if (code == 0)
-            code = epsg_detail::esri_datum_code(datum.name());
+            return epsg_detail::esri_datum_code(datum.name());
+        // Datums that share the name (RRAF 1991 on GRS 1980 and on WGS 84,
+        // Garoua on two Clarke 1880s): the one on the text's ellipsoid, else
+        // the current one the name table holds.
+        const wkt::wkt_object* spheroid = datum.find_child("SPHEROID");
+        if (spheroid == nullptr || same_ellipsoid(spheroid, code, false))
+            return code;
+        for (const epsg_code namesake :
+             select_codes("D.datum_code", code, "E.datum_code",
+                          "epsg_datum D JOIN epsg_datum E ON E.datum_name=D.datum_name AND E.datum_type='geodetic'", ""))
+            if (same_ellipsoid(spheroid, namesake, false))
+                return namesake;
         return code;
     };
     const auto method_of_projected = [this](epsg_code projected) {
@@ -632,17 +663,14 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                part.meridian.matches(longitude);
     };
     const auto on_the_meridian = [&](epsg_code candidate) { return meridian_agrees(geographic_part, candidate); };
-    // The ellipsoid: semi-major axis within 1 mm, inverse flattening 1e-6.
+    // The ellipsoid; by its effect only where the text names the
+    // candidate's own datum, so that datums told apart by their ellipsoid
+    // alone (RRAF 1991's two) stay apart.
     const auto ellipsoid_agrees = [&](const geodetic_part& part, epsg_code candidate) {
-        if (part.spheroid == nullptr || part.spheroid->value_count() < 3 || candidate == 0)
+        if (candidate == 0)
             return true;
-        const epsg_code ellipsoid_code =
-            select_code("datum_code", datum_code_of_crs(candidate), "ellipsoid_code", "epsg_datum", "");
-        datum_ellipsoid ellipsoid;
-        if (ellipsoid_code == 0 || !ellipsoid_by_code(ellipsoid_code, std::string(), ellipsoid))
-            return true;
-        return same_value(part.spheroid->value_as_double(1), ellipsoid.semi_major_axis(), 1e-3) &&
-               same_value(part.spheroid->value_as_double(2), ellipsoid.inverse_flattening(), 1e-6);
+        const epsg_code datum = datum_code_of_crs(candidate);
+        return same_ellipsoid(part.spheroid, datum, datum != 0 && datum == part.datum);
     };
     // The datum: a text naming another datum on the same ellipsoid (Conakry
     // 1905 under Dabola 1981's name) is another CRS. A datum and its

@@ -142,6 +142,8 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
         "SPHEROID[\"International 1924\",6378388,297,AUTHORITY[\"EPSG\",\"7022\"]]";
     const std::string wgs84 = "SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]]";
     const std::string larger = "SPHEROID[\"WGS 84\",6378237,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]]";
+    const std::string grs80 = "SPHEROID[\"GRS 1980\",6378137,298.257222101]";
+    const std::string flatter = "SPHEROID[\"WGS 84\",6378137,298.2572515]";
     struct wrong_case {
         const char* name;
         std::string text;
@@ -158,6 +160,11 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
         {"32631 renamed on International 1924", ic_replaced(proj.at(32631), wgs84, international), true, 0, 32631},
         {"4326 100 m larger", ic_replaced(proj.at(4326), wgs84, larger), false, 0, 4326},
         {"32631 100 m larger", ic_replaced(proj.at(32631), wgs84, larger), false, 0, 32631},
+        // The ellipsoid of the named datum by its effect: GRS 1980's
+        // semi-minor axis is 0.1 mm off WGS 84's, this one 2 mm.
+        {"32631 on GRS 1980", ic_replaced(proj.at(32631), wgs84, grs80), false, 32631, 0},
+        {"32631 renamed on GRS 1980", ic_replaced(proj.at(32631), wgs84, grs80), true, 32631, 0},
+        {"32631 semi-minor axis 2 mm off", ic_replaced(proj.at(32631), wgs84, flatter), false, 0, 32631},
         // Deprecated CRS on another ellipsoid than their successors'.
         {"2983 ST87 Ouvea on International 1924", ic_own_text(registry, 2983, 0), false, 0, 3164},
         {"29180 SAD69 on GRS 1967", ic_own_text(registry, 29180, 0), false, 0, 29190},

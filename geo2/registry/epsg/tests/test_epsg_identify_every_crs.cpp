@@ -234,13 +234,13 @@ TEST(EpsgIdentifyEveryCrs, ProjTextsOfEveryCurrentCrsAsWrittenAndChanged)
         std::printf("%s: %d texts\n", kind.c_str(), count);
     for (const auto& [dialect, count] : found)
         std::printf("%s as written: %d identified\n", dialect.c_str(), count);
-    // As written, PROJ's texts of all but 56 of 5,276 (GDAL) and 53 of
+    // As written, PROJ's texts of all but 38 of 5,276 (GDAL) and 24 of
     // 5,314 (ESRI) CRS are identified; the others carry CRS or datum names
-    // after v9.6 (POSGAR 2007, OSGB36, Camacupa 1948) or ESRI method names
-    // the rules do not read (Krovak (North Orientated), Behrmann,
-    // Rectified_Skew_Orthomorphic).
-    EXPECT_GE(found["WKT1_GDAL"], 5220);
-    EXPECT_GE(found["WKT1_ESRI"], 5261);
+    // after v9.6 (ETRF2000-PL, OSGB36, Camacupa 1948) or ESRI method names
+    // and parameters the rules do not read (Krovak (North Orientated),
+    // Behrmann, Mercator with the parallel of a 1SP CRS's scale).
+    EXPECT_GE(found["WKT1_GDAL"], 5238);
+    EXPECT_GE(found["WKT1_ESRI"], 5290);
 }
 
 } // namespace

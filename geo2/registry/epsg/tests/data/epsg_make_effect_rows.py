@@ -198,7 +198,16 @@ ROWS = [
     for code in (4171, 4463, 4466, 4469, 4470, 4624, 4627, 4965, 4967, 4971, 5488, 7072, 7042, 2154, 2972, 2975,
                  3313, 3942, 3943, 3944, 3945, 3946, 3947, 3948, 3949, 3950, 4088, 4467, 4471, 5644)
     + tuple(range(6244, 6275))
-] + [(3410, "WKT1_GDAL", (), "as written", AS_WRITTEN)]
+] + [(3410, "WKT1_GDAL", (), "as written", AS_WRITTEN)] + [
+    # ESRI's Rectified_Skew_Orthomorphic names (Hotine A and B with their
+    # XY_Plane_Rotation, 3167 in truncated Sears chains), datums whose
+    # ellipsoid ESRI writes as GRS 1980 for WGS 84 or back (IGM95, POSGAR
+    # 2007) and ESRI datum names of a current and a deprecated datum
+    # (Garoua, Kerguelen).
+    (code, "WKT1_ESRI", (), "as written", AS_WRITTEN)
+    for code in (3167, 3168, 3375, 3376, 5247, 29871, 29872, 29873, 3064, 3065, 2312, 3336)
+    + tuple(range(5343, 5350))
+]
 
 
 def main():
