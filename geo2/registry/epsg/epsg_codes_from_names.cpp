@@ -148,8 +148,10 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
         // PROJ's and ESRI's Lambert_Conic_Conformal_(West_Orientated).
         if (has("west") && has("orientated"))
             return {9826};
+        // Michigan's is ESRI's plain name with a Scale_Factor beside both
+        // parallels.
         if (has("conformal"))
-            return {9801, 9802, 9803};
+            return {9801, 9802, 9803, 1051};
         return {};
     }
     if (has("stereographic")) {
@@ -189,6 +191,10 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
     // same parameters; other readers take it for the ellipsoidal method.
     if (has("cylindrical") && has("equal_area"))
         return {has("spherical") ? epsg_code{9834} : epsg_code{9835}};
+    // ESRI's name of the equal-area cylinder true at 30 degrees, which it
+    // writes with that Standard_Parallel_1.
+    if (has("behrmann"))
+        return {9835};
     if (has("cylindrical") && has("equidistant")) {
         if (has("spherical"))
             return {1029, 9823};

@@ -334,6 +334,14 @@ const wkt::wkt_object& comparison_node(const wkt::wkt_object& tree)
     return tree.keyword().empty() && tree.child_count() == 1 ? *tree.child(0) : tree;
 }
 
+// Two children of comparison trees under one key: the keyword and the name.
+bool same_key(const wkt::wkt_object& x, const wkt::wkt_object& y)
+{
+    const wkt::wkt_value* x_name = x.value_at(0);
+    const wkt::wkt_value* y_name = y.value_at(0);
+    return x.keyword() == y.keyword() && x_name != nullptr && y_name != nullptr && x_name->text == y_name->text;
+}
+
 // True when two comparison trees certainly differ: their children stand in
 // key order and each key once, so a child can only equal the other's child
 // of its keyword and name; where that one differs, no order matches. Saves
@@ -344,16 +352,19 @@ bool certainly_unequal(const wkt::wkt_object& definition, const wkt::wkt_object&
     const wkt::wkt_object& b = comparison_node(candidate);
     if (a.child_count() != b.child_count())
         return true;
-    for (size_t i = 0; i < a.child_count(); ++i) {
-        const wkt::wkt_object& x = *a.child(i);
-        const wkt::wkt_object& y = *b.child(i);
-        const wkt::wkt_value* x_name = x.value_at(0);
-        const wkt::wkt_value* y_name = y.value_at(0);
-        if (x.keyword() == y.keyword() && x_name != nullptr && y_name != nullptr && x_name->text == y_name->text &&
-            !x.is_equal(y, true))
+    for (size_t i = 0; i < a.child_count(); ++i)
+        if (same_key(*a.child(i), *b.child(i)) && !a.child(i)->is_equal(*b.child(i), true))
             return true;
-    }
     return false;
+}
+
+// True when two comparison trees state the same keys (the same children by
+// keyword and name, in key order), whatever their values.
+bool same_keys(const wkt::wkt_object& definition, const wkt::wkt_object& candidate)
+{
+    const auto& a = comparison_node(definition).children();
+    const auto& b = comparison_node(candidate).children();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_key);
 }
 
 // The angular unit the definition writes its angles in: that of its GEOGCS.
@@ -964,6 +975,21 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             if (methods == std::vector<epsg_code>{colombia_urban})
                 if (const auto height = parameters.extract("height"); !height.empty())
                     parameters["projection_plane_origin_height"] = height.mapped();
+            // ESRI writes Krovak (North Orientated) as its Krovak with the
+            // axes turned: X_Scale -1, Y_Scale 1, XY_Plane_Rotation 90
+            // (easting = -Y, northing = -X of the south-west grid).
+            constexpr epsg_code krovak = 9819;
+            constexpr epsg_code krovak_north_orientated = 1041;
+            const auto stated = [&](const char* key, double value) {
+                const auto it = parameters.find(key);
+                return it != parameters.end() && it->second == value;
+            };
+            if (!methods.empty() && methods.front() == krovak && stated("x_scale", -1.0) && stated("y_scale", 1.0) &&
+                stated("rectified_grid_angle", 90.0)) {
+                for (const char* key : {"x_scale", "y_scale", "rectified_grid_angle"})
+                    parameters.erase(key);
+                methods = {krovak_north_orientated};
+            }
             // On a sphere a method's spherical formulas are its ellipsoidal
             // ones: ESRI names 3410's and 4088's methods without "Spherical".
             if (geographic_part.spheroid != nullptr && geographic_part.spheroid->value_count() >= 3 &&
@@ -1072,15 +1098,20 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         // Every value the text states, or leaves to its default, is the
         // CRS's to 1e-9 (0.1 mm at 100 km for a scale factor or an angle):
         // the comparison where no projection shows the effect.
-        const auto stated_values_agree = [&](epsg_code crs) {
+        // A CRS's values in its method's reading, under its keys.
+        const auto crs_values = [&](epsg_code crs, epsg_code& method) {
             const epsg_code conversion = conversion_of(crs);
-            const epsg_code method = method_of_conversion(conversion);
+            method = method_of_conversion(conversion);
+            parameter_map own = conversion_parameters(conversion, angular_unit);
+            normalise_projection_parameters({method}, own);
+            return method_keys(method, own);
+        };
+        const auto stated_values_agree = [&](epsg_code crs) {
+            epsg_code method = 0;
+            parameter_map own = crs_values(crs, method);
             // A conversion of no known method states nothing to compare.
             if (method == 0)
                 return false;
-            parameter_map own = conversion_parameters(conversion, angular_unit);
-            normalise_projection_parameters({method}, own);
-            own = method_keys(method, own);
             drop_default_values(own, full_turn);
             own.erase("UNIT");
             const parameter_map& stated = stated_of(method);
@@ -1175,11 +1206,27 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             epsg_code best = 0;
             std::string_view best_name;
             bool any = false;
-            for (const auto& [candidate_crs, conversion] : candidates) {
+            // The values the text (in its name's first method's reading)
+            // and a CRS of another method both state.
+            const auto shared_values_agree = [&](epsg_code crs) {
+                epsg_code method = 0;
+                const parameter_map own = crs_values(crs, method);
+                for (const auto& [key, value] : stated_of(methods.front())) {
+                    const auto other = own.find(key);
+                    if (key != "UNIT" && other != own.end() &&
+                        std::fabs(value - other->second) > 1e-6 + 1e-9 * std::fabs(value))
+                        return false;
+                }
+                return true;
+            };
+            const auto consider = [&](epsg_code candidate_crs, epsg_code conversion, bool by_effect_alone) {
                 if ((deprecated_named != 0 && method_of_conversion(conversion) != deprecated_method) ||
-                    !same_definition(conversion) || (extension != nullptr && !named_projection_agrees(candidate_crs)) ||
+                    (!by_effect_alone && !same_definition(conversion)) ||
+                    (extension != nullptr && !named_projection_agrees(candidate_crs)) ||
+                    (by_effect_alone && (!in_the_unit(candidate_crs, projcs, unit_kind_length) ||
+                                         !shared_values_agree(candidate_crs))) ||
                     !projected_confirmed(candidate_crs))
-                    continue;
+                    return;
                 const auto named = crs_name_table_.find(candidate_crs);
                 const std::string_view name =
                     named != crs_name_table_.end() ? std::string_view(named->second) : std::string_view();
@@ -1190,7 +1237,27 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                     best_name = name;
                     any = true;
                 }
-            }
+            };
+            for (const auto& [candidate_crs, conversion] : candidates)
+                consider(candidate_crs, conversion, false);
+            // A Mercator (1SP) CRS may state a Mercator text's standard
+            // parallel in other terms (ESRI's Mercator with the parallel whose
+            // scale is the CRS's scale factor): the values both state agree
+            // and the effect, measured where the builder builds both, tells.
+            // One stating the text's keys was compared value by value above.
+            // Only this pair is measured so: measuring every CRS of a name's
+            // other methods costs every text that matches nothing.
+            constexpr epsg_code mercator_2sp = 9805;
+            constexpr epsg_code mercator_1sp = 9804;
+            const auto other_terms = [&](epsg_code conversion) {
+                const epsg_code method = method_of_conversion(conversion);
+                return method == mercator_1sp &&
+                       !same_keys(definition_tree_of(method), candidate_tree(conversion, angular_unit, methods, trees));
+            };
+            if (!any && projection != nullptr && !methods.empty() && methods.front() == mercator_2sp)
+                for (const auto& [candidate_crs, conversion] : candidates)
+                    if (other_terms(conversion))
+                        consider(candidate_crs, conversion, true);
             if (any) {
                 codes.projected = best;
                 codes.projection_method = method_of_projected(best);

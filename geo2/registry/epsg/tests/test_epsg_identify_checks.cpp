@@ -626,6 +626,35 @@ TEST(EpsgIdentifyChecks, TextsMovingPointsOffTheirCodeGiveNoCode)
     EXPECT_GT(no_code, 15);
 }
 
+// ESRI's Krovak is Krovak (North Orientated) only with the whole turn to
+// east and north (X_Scale -1, Y_Scale 1, XY_Plane_Rotation 90); with one of
+// the three as the south-west grid states it the axes are mirrored or
+// turned, and no EPSG CRS is the text. (PROJ 9.1.1 reads every ESRI Krovak
+// as north orientated, so cs2cs measures none of these.)
+TEST(EpsgIdentifyChecks, EsriKrovakIsNorthOrientatedOnlyWithTheWholeTurn)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    std::string esri_5514;
+    for (const std::string& line : epsg_test::data_rows("epsg_identify_effect.txt"))
+        if (line.rfind("5514 WKT1_ESRI as written\t", 0) == 0)
+            esri_5514 = line.substr(line.rfind('\t') + 1);
+    ASSERT_FALSE(esri_5514.empty());
+    const std::pair<const char*, const char*> half_turns[] = {
+        {"\"X_Scale\",-1.0]", "\"X_Scale\",1.0]"},
+        {"\"Y_Scale\",1.0]", "\"Y_Scale\",-1.0]"},
+        {"\"XY_Plane_Rotation\",90.0]", "\"XY_Plane_Rotation\",0.0]"},
+    };
+    epsg_crs_codes codes;
+    ASSERT_TRUE(registry.identify_crs_text(esri_5514, codes));
+    EXPECT_EQ(codes.projected, 5514);
+    for (const auto& [from, to] : half_turns) {
+        const std::string text = ic_replaced(esri_5514, from, to);
+        EXPECT_FALSE(registry.identify_crs_text(text, codes)) << to;
+        EXPECT_EQ(codes.projected, 0) << to;
+    }
+}
+
 } // namespace
 
 namespace {
