@@ -108,6 +108,9 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
     // plain one, spherical formulas on the ellipsoid) is no match.
     if (has("laborde"))
         return {9813};
+    // ESRI's Hotine names with a rectified grid angle of their own.
+    if (has("rectified_skew_orthomorphic"))
+        return {has("center") || has("centre") ? epsg_code{9815} : epsg_code{9812}};
     if (has("mercator")) {
         if (has("hotine") || has("oblique")) {
             // Variant B states its false origin at the projection centre.
@@ -145,8 +148,10 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
         // PROJ's and ESRI's Lambert_Conic_Conformal_(West_Orientated).
         if (has("west") && has("orientated"))
             return {9826};
+        // Michigan's is ESRI's plain name with a Scale_Factor beside both
+        // parallels.
         if (has("conformal"))
-            return {9801, 9802, 9803};
+            return {9801, 9802, 9803, 1051};
         return {};
     }
     if (has("stereographic")) {
@@ -186,6 +191,10 @@ std::vector<epsg_code> epsg_registry::method_codes_of_projection_name(const std:
     // same parameters; other readers take it for the ellipsoidal method.
     if (has("cylindrical") && has("equal_area"))
         return {has("spherical") ? epsg_code{9834} : epsg_code{9835}};
+    // ESRI's name of the equal-area cylinder true at 30 degrees, which it
+    // writes with that Standard_Parallel_1.
+    if (has("behrmann"))
+        return {9835};
     if (has("cylindrical") && has("equidistant")) {
         if (has("spherical"))
             return {1029, 9823};

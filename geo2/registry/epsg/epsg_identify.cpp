@@ -334,6 +334,14 @@ const wkt::wkt_object& comparison_node(const wkt::wkt_object& tree)
     return tree.keyword().empty() && tree.child_count() == 1 ? *tree.child(0) : tree;
 }
 
+// Two children of comparison trees under one key: the keyword and the name.
+bool same_key(const wkt::wkt_object& x, const wkt::wkt_object& y)
+{
+    const wkt::wkt_value* x_name = x.value_at(0);
+    const wkt::wkt_value* y_name = y.value_at(0);
+    return x.keyword() == y.keyword() && x_name != nullptr && y_name != nullptr && x_name->text == y_name->text;
+}
+
 // True when two comparison trees certainly differ: their children stand in
 // key order and each key once, so a child can only equal the other's child
 // of its keyword and name; where that one differs, no order matches. Saves
@@ -344,16 +352,19 @@ bool certainly_unequal(const wkt::wkt_object& definition, const wkt::wkt_object&
     const wkt::wkt_object& b = comparison_node(candidate);
     if (a.child_count() != b.child_count())
         return true;
-    for (size_t i = 0; i < a.child_count(); ++i) {
-        const wkt::wkt_object& x = *a.child(i);
-        const wkt::wkt_object& y = *b.child(i);
-        const wkt::wkt_value* x_name = x.value_at(0);
-        const wkt::wkt_value* y_name = y.value_at(0);
-        if (x.keyword() == y.keyword() && x_name != nullptr && y_name != nullptr && x_name->text == y_name->text &&
-            !x.is_equal(y, true))
+    for (size_t i = 0; i < a.child_count(); ++i)
+        if (same_key(*a.child(i), *b.child(i)) && !a.child(i)->is_equal(*b.child(i), true))
             return true;
-    }
     return false;
+}
+
+// True when two comparison trees state the same keys (the same children by
+// keyword and name, in key order), whatever their values.
+bool same_keys(const wkt::wkt_object& definition, const wkt::wkt_object& candidate)
+{
+    const auto& a = comparison_node(definition).children();
+    const auto& b = comparison_node(candidate).children();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_key);
 }
 
 // The angular unit the definition writes its angles in: that of its GEOGCS.
@@ -575,19 +586,50 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     // its node is.
     const auto held = [](const epsg_code_set& set, epsg_code code) { return set.count(code) != 0 ? code : 0; };
 
-    const auto datum_code_of = [this](const wkt::wkt_object& datum) {
+    // A SPHEROID against a datum's ellipsoid: the semi-major axis within
+    // 1 mm, the inverse flattening within 1e-6, or, where the two are
+    // alike only in what moves a position, the semi-minor axis within 1 mm
+    // (GRS 1980 and WGS 84 are 0.1 mm apart, which ESRI and later EPSG
+    // versions write for each other: IGM95, POSGAR 2007).
+    const auto same_ellipsoid = [this](const wkt::wkt_object* spheroid, epsg_code datum, bool by_effect) {
+        if (spheroid == nullptr || spheroid->value_count() < 3)
+            return true;
+        const epsg_code ellipsoid_code = select_code("datum_code", datum, "ellipsoid_code", "epsg_datum", "");
+        datum_ellipsoid ellipsoid;
+        if (ellipsoid_code == 0 || !ellipsoid_by_code(ellipsoid_code, std::string(), ellipsoid))
+            return true;
+        const double a = spheroid->value_as_double(1);
+        const double inverse_flattening = spheroid->value_as_double(2);
+        if (!same_value(a, ellipsoid.semi_major_axis(), 1e-3))
+            return false;
+        return by_effect ? same_value(ellipsoid::semi_minor_axis_of(a, inverse_flattening), ellipsoid.semi_minor_axis(), 1e-3)
+                         : same_value(inverse_flattening, ellipsoid.inverse_flattening(), 1e-6);
+    };
+    const auto datum_code_of = [&](const wkt::wkt_object& datum) {
         epsg_code code = wkt::authority_code(&datum);
         if (code != 0 && select_code("datum_code", code, "datum_code", "epsg_datum", "datum_type='geodetic'") != code)
             code = 0;
-        if (code == 0)
-            code = code_by_name(geodetic_datum_codes_, datum.name());
+        if (code != 0)
+            return code;
+        code = code_by_name(geodetic_datum_codes_, datum.name());
         if (code == 0) {
             std::string name = datum.name();
             normalise_datum_name(name);
             code = code_by_name(geodetic_datum_codes_, name);
         }
         if (code == 0)
-            code = epsg_detail::esri_datum_code(datum.name());
+            return epsg_detail::esri_datum_code(datum.name());
+        // Datums that share the name (RRAF 1991 on GRS 1980 and on WGS 84,
+        // Garoua on two Clarke 1880s): the one on the text's ellipsoid, else
+        // the current one the name table holds.
+        const wkt::wkt_object* spheroid = datum.find_child("SPHEROID");
+        if (spheroid == nullptr || same_ellipsoid(spheroid, code, false))
+            return code;
+        for (const epsg_code namesake :
+             select_codes("D.datum_code", code, "E.datum_code",
+                          "epsg_datum D JOIN epsg_datum E ON E.datum_name=D.datum_name AND E.datum_type='geodetic'", ""))
+            if (same_ellipsoid(spheroid, namesake, false))
+                return namesake;
         return code;
     };
     const auto method_of_projected = [this](epsg_code projected) {
@@ -632,17 +674,14 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                part.meridian.matches(longitude);
     };
     const auto on_the_meridian = [&](epsg_code candidate) { return meridian_agrees(geographic_part, candidate); };
-    // The ellipsoid: semi-major axis within 1 mm, inverse flattening 1e-6.
+    // The ellipsoid; by its effect only where the text names the
+    // candidate's own datum, so that datums told apart by their ellipsoid
+    // alone (RRAF 1991's two) stay apart.
     const auto ellipsoid_agrees = [&](const geodetic_part& part, epsg_code candidate) {
-        if (part.spheroid == nullptr || part.spheroid->value_count() < 3 || candidate == 0)
+        if (candidate == 0)
             return true;
-        const epsg_code ellipsoid_code =
-            select_code("datum_code", datum_code_of_crs(candidate), "ellipsoid_code", "epsg_datum", "");
-        datum_ellipsoid ellipsoid;
-        if (ellipsoid_code == 0 || !ellipsoid_by_code(ellipsoid_code, std::string(), ellipsoid))
-            return true;
-        return same_value(part.spheroid->value_as_double(1), ellipsoid.semi_major_axis(), 1e-3) &&
-               same_value(part.spheroid->value_as_double(2), ellipsoid.inverse_flattening(), 1e-6);
+        const epsg_code datum = datum_code_of_crs(candidate);
+        return same_ellipsoid(part.spheroid, datum, datum != 0 && datum == part.datum);
     };
     // The datum: a text naming another datum on the same ellipsoid (Conakry
     // 1905 under Dabola 1981's name) is another CRS. A datum and its
@@ -936,6 +975,21 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             if (methods == std::vector<epsg_code>{colombia_urban})
                 if (const auto height = parameters.extract("height"); !height.empty())
                     parameters["projection_plane_origin_height"] = height.mapped();
+            // ESRI writes Krovak (North Orientated) as its Krovak with the
+            // axes turned: X_Scale -1, Y_Scale 1, XY_Plane_Rotation 90
+            // (easting = -Y, northing = -X of the south-west grid).
+            constexpr epsg_code krovak = 9819;
+            constexpr epsg_code krovak_north_orientated = 1041;
+            const auto stated = [&](const char* key, double value) {
+                const auto it = parameters.find(key);
+                return it != parameters.end() && it->second == value;
+            };
+            if (!methods.empty() && methods.front() == krovak && stated("x_scale", -1.0) && stated("y_scale", 1.0) &&
+                stated("rectified_grid_angle", 90.0)) {
+                for (const char* key : {"x_scale", "y_scale", "rectified_grid_angle"})
+                    parameters.erase(key);
+                methods = {krovak_north_orientated};
+            }
             // On a sphere a method's spherical formulas are its ellipsoidal
             // ones: ESRI names 3410's and 4088's methods without "Spherical".
             if (geographic_part.spheroid != nullptr && geographic_part.spheroid->value_count() >= 3 &&
@@ -1044,15 +1098,20 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         // Every value the text states, or leaves to its default, is the
         // CRS's to 1e-9 (0.1 mm at 100 km for a scale factor or an angle):
         // the comparison where no projection shows the effect.
-        const auto stated_values_agree = [&](epsg_code crs) {
+        // A CRS's values in its method's reading, under its keys.
+        const auto crs_values = [&](epsg_code crs, epsg_code& method) {
             const epsg_code conversion = conversion_of(crs);
-            const epsg_code method = method_of_conversion(conversion);
+            method = method_of_conversion(conversion);
+            parameter_map own = conversion_parameters(conversion, angular_unit);
+            normalise_projection_parameters({method}, own);
+            return method_keys(method, own);
+        };
+        const auto stated_values_agree = [&](epsg_code crs) {
+            epsg_code method = 0;
+            parameter_map own = crs_values(crs, method);
             // A conversion of no known method states nothing to compare.
             if (method == 0)
                 return false;
-            parameter_map own = conversion_parameters(conversion, angular_unit);
-            normalise_projection_parameters({method}, own);
-            own = method_keys(method, own);
             drop_default_values(own, full_turn);
             own.erase("UNIT");
             const parameter_map& stated = stated_of(method);
@@ -1147,11 +1206,27 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             epsg_code best = 0;
             std::string_view best_name;
             bool any = false;
-            for (const auto& [candidate_crs, conversion] : candidates) {
+            // The values the text (in its name's first method's reading)
+            // and a CRS of another method both state.
+            const auto shared_values_agree = [&](epsg_code crs) {
+                epsg_code method = 0;
+                const parameter_map own = crs_values(crs, method);
+                for (const auto& [key, value] : stated_of(methods.front())) {
+                    const auto other = own.find(key);
+                    if (key != "UNIT" && other != own.end() &&
+                        std::fabs(value - other->second) > 1e-6 + 1e-9 * std::fabs(value))
+                        return false;
+                }
+                return true;
+            };
+            const auto consider = [&](epsg_code candidate_crs, epsg_code conversion, bool by_effect_alone) {
                 if ((deprecated_named != 0 && method_of_conversion(conversion) != deprecated_method) ||
-                    !same_definition(conversion) || (extension != nullptr && !named_projection_agrees(candidate_crs)) ||
+                    (!by_effect_alone && !same_definition(conversion)) ||
+                    (extension != nullptr && !named_projection_agrees(candidate_crs)) ||
+                    (by_effect_alone && (!in_the_unit(candidate_crs, projcs, unit_kind_length) ||
+                                         !shared_values_agree(candidate_crs))) ||
                     !projected_confirmed(candidate_crs))
-                    continue;
+                    return;
                 const auto named = crs_name_table_.find(candidate_crs);
                 const std::string_view name =
                     named != crs_name_table_.end() ? std::string_view(named->second) : std::string_view();
@@ -1162,7 +1237,27 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                     best_name = name;
                     any = true;
                 }
-            }
+            };
+            for (const auto& [candidate_crs, conversion] : candidates)
+                consider(candidate_crs, conversion, false);
+            // A Mercator (1SP) CRS may state a Mercator text's standard
+            // parallel in other terms (ESRI's Mercator with the parallel whose
+            // scale is the CRS's scale factor): the values both state agree
+            // and the effect, measured where the builder builds both, tells.
+            // One stating the text's keys was compared value by value above.
+            // Only this pair is measured so: measuring every CRS of a name's
+            // other methods costs every text that matches nothing.
+            constexpr epsg_code mercator_2sp = 9805;
+            constexpr epsg_code mercator_1sp = 9804;
+            const auto other_terms = [&](epsg_code conversion) {
+                const epsg_code method = method_of_conversion(conversion);
+                return method == mercator_1sp &&
+                       !same_keys(definition_tree_of(method), candidate_tree(conversion, angular_unit, methods, trees));
+            };
+            if (!any && projection != nullptr && !methods.empty() && methods.front() == mercator_2sp)
+                for (const auto& [candidate_crs, conversion] : candidates)
+                    if (other_terms(conversion))
+                        consider(candidate_crs, conversion, true);
             if (any) {
                 codes.projected = best;
                 codes.projection_method = method_of_projected(best);

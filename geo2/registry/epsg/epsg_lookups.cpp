@@ -230,6 +230,12 @@ epsg_code epsg_registry::unit_code_by_factor(double factor, const wkt::wkt_objec
     for (const auto& [code, unit] : unit_table_)
         if (code > low && code < high && std::fabs(unit.factor() - factor) < 1e-9)
             return code;
+    // Lengths coded above 9099 (the truncated Sears units of 3167), after
+    // the common ones of the same factor.
+    if (!angular)
+        for (const auto& [code, unit] : unit_table_)
+            if (code >= high && unit.kind() == unit_kind_length && std::fabs(unit.factor() - factor) < 1e-9)
+                return code;
     return 0;
 }
 

@@ -2,7 +2,8 @@
 """Writes epsg_esri_datum_names.cpp: ESRI's names of EPSG geodetic datums
 (the "D_" names that WKT1_ESRI texts carry, as PROJ's proj.db lists them,
 alias_name rows of source 'ESRI') with the datum code, for the datums the
-committed dataset holds. A name listed for two datums is left out.
+committed dataset holds. A name listed for two datums is left out, unless
+only one of them is current in the dataset: it is that one's.
 
 Run in this folder:
     /usr/bin/python3 make_esri_datum_names.py /usr/share/proj/proj.db ../../../data/epsg/EPSGGeodeticDataset.db
@@ -14,11 +15,18 @@ import sys
 def main():
     proj = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True)
     dataset = sqlite3.connect("file:%s?mode=ro" % sys.argv[2], uri=True)
-    held = {code for (code,) in dataset.execute("SELECT datum_code FROM epsg_datum WHERE datum_type='geodetic'")}
+    held = {code: deprecated for (code, deprecated) in
+            dataset.execute("SELECT datum_code, deprecated FROM epsg_datum WHERE datum_type='geodetic'")}
     names = {}
     for name, code in proj.execute("SELECT alt_name, CAST(code AS INTEGER) FROM alias_name WHERE "
                                    "table_name='geodetic_datum' AND source='ESRI' AND auth_name='EPSG'"):
         names.setdefault(name, set()).add(code)
+    # A name listed for a current datum and deprecated ones is the current one's
+    # (D_Kerguelen_Island_1949: 6698, the deprecated 6631).
+    for name, codes in names.items():
+        current = {code for code in codes if held.get(code) == 0}
+        if len(codes) > 1 and len(current) == 1:
+            names[name] = current
     rows = sorted((name, codes.pop()) for name, codes in names.items()
                   if len(codes) == 1 and next(iter(codes)) in held and '"' not in name and "\\" not in name)
     with open("epsg_esri_datum_names.cpp", "w") as out:

@@ -142,6 +142,8 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
         "SPHEROID[\"International 1924\",6378388,297,AUTHORITY[\"EPSG\",\"7022\"]]";
     const std::string wgs84 = "SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]]";
     const std::string larger = "SPHEROID[\"WGS 84\",6378237,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]]";
+    const std::string grs80 = "SPHEROID[\"GRS 1980\",6378137,298.257222101]";
+    const std::string flatter = "SPHEROID[\"WGS 84\",6378137,298.2572515]";
     struct wrong_case {
         const char* name;
         std::string text;
@@ -158,6 +160,11 @@ TEST(EpsgIdentifyChecks, NoCodeOfAnotherDefinition)
         {"32631 renamed on International 1924", ic_replaced(proj.at(32631), wgs84, international), true, 0, 32631},
         {"4326 100 m larger", ic_replaced(proj.at(4326), wgs84, larger), false, 0, 4326},
         {"32631 100 m larger", ic_replaced(proj.at(32631), wgs84, larger), false, 0, 32631},
+        // The ellipsoid of the named datum by its effect: GRS 1980's
+        // semi-minor axis is 0.1 mm off WGS 84's, this one 2 mm.
+        {"32631 on GRS 1980", ic_replaced(proj.at(32631), wgs84, grs80), false, 32631, 0},
+        {"32631 renamed on GRS 1980", ic_replaced(proj.at(32631), wgs84, grs80), true, 32631, 0},
+        {"32631 semi-minor axis 2 mm off", ic_replaced(proj.at(32631), wgs84, flatter), false, 0, 32631},
         // Deprecated CRS on another ellipsoid than their successors'.
         {"2983 ST87 Ouvea on International 1924", ic_own_text(registry, 2983, 0), false, 0, 3164},
         {"29180 SAD69 on GRS 1967", ic_own_text(registry, 29180, 0), false, 0, 29190},
@@ -617,6 +624,35 @@ TEST(EpsgIdentifyChecks, TextsMovingPointsOffTheirCodeGiveNoCode)
     }
     EXPECT_GT(rows, 30);
     EXPECT_GT(no_code, 15);
+}
+
+// ESRI's Krovak is Krovak (North Orientated) only with the whole turn to
+// east and north (X_Scale -1, Y_Scale 1, XY_Plane_Rotation 90); with one of
+// the three as the south-west grid states it the axes are mirrored or
+// turned, and no EPSG CRS is the text. (PROJ 9.1.1 reads every ESRI Krovak
+// as north orientated, so cs2cs measures none of these.)
+TEST(EpsgIdentifyChecks, EsriKrovakIsNorthOrientatedOnlyWithTheWholeTurn)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    std::string esri_5514;
+    for (const std::string& line : epsg_test::data_rows("epsg_identify_effect.txt"))
+        if (line.rfind("5514 WKT1_ESRI as written\t", 0) == 0)
+            esri_5514 = line.substr(line.rfind('\t') + 1);
+    ASSERT_FALSE(esri_5514.empty());
+    const std::pair<const char*, const char*> half_turns[] = {
+        {"\"X_Scale\",-1.0]", "\"X_Scale\",1.0]"},
+        {"\"Y_Scale\",1.0]", "\"Y_Scale\",-1.0]"},
+        {"\"XY_Plane_Rotation\",90.0]", "\"XY_Plane_Rotation\",0.0]"},
+    };
+    epsg_crs_codes codes;
+    ASSERT_TRUE(registry.identify_crs_text(esri_5514, codes));
+    EXPECT_EQ(codes.projected, 5514);
+    for (const auto& [from, to] : half_turns) {
+        const std::string text = ic_replaced(esri_5514, from, to);
+        EXPECT_FALSE(registry.identify_crs_text(text, codes)) << to;
+        EXPECT_EQ(codes.projected, 0) << to;
+    }
 }
 
 } // namespace

@@ -234,13 +234,14 @@ TEST(EpsgIdentifyEveryCrs, ProjTextsOfEveryCurrentCrsAsWrittenAndChanged)
         std::printf("%s: %d texts\n", kind.c_str(), count);
     for (const auto& [dialect, count] : found)
         std::printf("%s as written: %d identified\n", dialect.c_str(), count);
-    // As written, PROJ's texts of all but 56 of 5,276 (GDAL) and 53 of
+    // As written, PROJ's texts of all but 38 of 5,276 (GDAL) and 11 of
     // 5,314 (ESRI) CRS are identified; the others carry CRS or datum names
-    // after v9.6 (POSGAR 2007, OSGB36, Camacupa 1948) or ESRI method names
-    // the rules do not read (Krovak (North Orientated), Behrmann,
-    // Rectified_Skew_Orthomorphic).
-    EXPECT_GE(found["WKT1_GDAL"], 5220);
-    EXPECT_GE(found["WKT1_ESRI"], 5261);
+    // after v9.6 (ETRF2000-PL, OSGB36, Camacupa 1948), or ESRI's readings
+    // the builder's effect does not share (Equidistant_Cylindrical on the
+    // sphere, 4087; Madrid's meridian 2 arc-seconds off, 2062), or are
+    // ESRI's south-west Krovak grids, which PROJ reads as north orientated.
+    EXPECT_GE(found["WKT1_GDAL"], 5238);
+    EXPECT_GE(found["WKT1_ESRI"], 5303);
 }
 
 } // namespace

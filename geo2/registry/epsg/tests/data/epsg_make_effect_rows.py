@@ -198,7 +198,31 @@ ROWS = [
     for code in (4171, 4463, 4466, 4469, 4470, 4624, 4627, 4965, 4967, 4971, 5488, 7072, 7042, 2154, 2972, 2975,
                  3313, 3942, 3943, 3944, 3945, 3946, 3947, 3948, 3949, 3950, 4088, 4467, 4471, 5644)
     + tuple(range(6244, 6275))
-] + [(3410, "WKT1_GDAL", (), "as written", AS_WRITTEN)]
+] + [(3410, "WKT1_GDAL", (), "as written", AS_WRITTEN)] + [
+    # ESRI's Rectified_Skew_Orthomorphic names (Hotine A and B with their
+    # XY_Plane_Rotation, 3167 in truncated Sears chains), datums whose
+    # ellipsoid ESRI writes as GRS 1980 for WGS 84 or back (IGM95, POSGAR
+    # 2007) and ESRI datum names of a current and a deprecated datum
+    # (Garoua, Kerguelen).
+    (code, "WKT1_ESRI", (), "as written", AS_WRITTEN)
+    for code in (3167, 3168, 3375, 3376, 5247, 29871, 29872, 29873, 3064, 3065, 2312, 3336)
+    + tuple(range(5343, 5350))
+] + [
+    # ESRI's Mercator with the Standard_Parallel_1 whose scale is the 1SP
+    # CRS's scale factor, its Lambert_Conformal_Conic with a Scale_Factor
+    # beside both parallels (Michigan) and its Behrmann.
+    (code, "WKT1_ESRI", (), "as written", AS_WRITTEN)
+    for code in (3000, 3001, 3002, 5329, 5330, 5331, 6201, 6202, 6966, 6933)
+] + [
+    # ESRI's Krovak turned to east and north (X_Scale -1, XY_Plane_Rotation
+    # 90) is Krovak (North Orientated); its south-west grids, which cs2cs
+    # puts 1.4 Mm off, are none. (PROJ 9.1.1 reads every ESRI Krovak as
+    # north orientated, whatever the three say: cs2cs cannot measure a turn
+    # left half done, which the identification tests take up.)
+    (code, "WKT1_ESRI", (), "as written", AS_WRITTEN) for code in (5221, 5514, 8353, 2065, 8352)
+] + [
+    (5514, "WKT1_ESRI", (), "Azimuth +1e-6", parameter("Azimuth", lambda v: v + 1e-6)),
+]
 
 
 def main():
