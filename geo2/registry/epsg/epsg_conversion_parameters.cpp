@@ -15,8 +15,8 @@ namespace Hvl::geo2 {
 namespace {
 
 using epsg_detail::code_column;
+using epsg_detail::degree_code;
 
-constexpr epsg_code degree_code = 9102;
 constexpr epsg_code packed_dms_code = 9110;
 constexpr epsg_code integer_dms_code = 9121;
 

@@ -20,11 +20,11 @@ namespace Hvl::geo2 {
 namespace {
 
 using epsg_detail::code_column;
+using epsg_detail::degree_code;
 using epsg_detail::trimmed;
 using epsg_detail::unit_factor;
 
 constexpr epsg_code metre_code = 9001;
-constexpr epsg_code degree_code = 9102;
 constexpr epsg_code arc_second_code = 9104;
 constexpr epsg_code ppm_code = 9202;
 

@@ -12,6 +12,9 @@
 
 namespace Hvl::geo2::epsg_detail {
 
+// The EPSG code of the unit degree.
+inline constexpr epsg_code degree_code = 9102;
+
 // Every EPSG code fits in 32 bits: read as such and sign-extended.
 inline epsg_code code_column(sqlite3_stmt* statement, int column)
 {

@@ -224,7 +224,6 @@ namespace
 using namespace epsg_detail;
 
 constexpr epsg_code metre_code = 9001;
-constexpr epsg_code degree_code = 9102;
 constexpr epsg_code arc_second_code = 9104;
 constexpr epsg_code ppm_code = 9202;
 constexpr epsg_code packed_dms_code = 9110;
