@@ -16,11 +16,11 @@ namespace {
 bool OneOf(int value, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), value) != set.end(); }
 
 // Event types of the definition types whose form does not depend on d0.
-struct Fixed {
+struct FixedType {
     int definition;
     int event;
 };
-constexpr Fixed kFixedTypes[] = {
+constexpr FixedType kFixedTypes[] = {
     {34, 85},   {183, 85},  {190, 85},  {40, 87},   {196, 87},  {218, 87},  {73, 98},   {125, 83},
     {126, 104}, {128, 86},  {129, 96},  {131, 115}, {132, 116}, {133, 117}, {134, 102}, {143, 146},
     {144, 145}, {191, 145}, {147, 148}, {149, 150}, {151, 232}, {155, 156}, {157, 158}, {170, 172},
@@ -99,7 +99,7 @@ template <class T> T FieldAt(const void* record, int offset)
 
 int GetEventRecordType(int definitionType, int d0)
 {
-    for (const Fixed& f : kFixedTypes)
+    for (const FixedType& f : kFixedTypes)
         if (f.definition == definitionType)
             return f.event;
     for (const ByForm& f : kFormTypes)

@@ -16,9 +16,8 @@ namespace {
 
 using epsg_detail::code_column;
 using epsg_detail::degree_code;
-
-constexpr epsg_code packed_dms_code = 9110;
-constexpr epsg_code integer_dms_code = 9121;
+using epsg_detail::integer_dms_code;
+using epsg_detail::packed_dms_code;
 
 bool in(epsg_code code, std::initializer_list<epsg_code> codes)
 {
