@@ -6,7 +6,7 @@ namespace Hvl::cad {
 
 namespace {
 
-render_function& installed()
+render_function& installed_renderer()
 {
     static render_function function;
     return function;
@@ -14,11 +14,11 @@ render_function& installed()
 
 } // namespace
 
-void set_render_drawing_to_dc(render_function function) { installed() = std::move(function); }
+void set_render_drawing_to_dc(render_function function) { installed_renderer() = std::move(function); }
 
 void render_drawing_to_dc(const group& root, device_context dc, const RECT& target, const render_arguments* arguments)
 {
-    if (const render_function& function = installed())
+    if (const render_function& function = installed_renderer())
         function(root, dc, target, arguments);
 }
 

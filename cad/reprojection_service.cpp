@@ -7,7 +7,7 @@ namespace Hvl::cad {
 
 namespace {
 
-reproject_layers_function& installed()
+reproject_layers_function& installed_reprojection()
 {
     static reproject_layers_function function;
     return function;
@@ -15,11 +15,11 @@ reproject_layers_function& installed()
 
 } // namespace
 
-void set_reproject_layers(reproject_layers_function function) { installed() = std::move(function); }
+void set_reproject_layers(reproject_layers_function function) { installed_reprojection() = std::move(function); }
 
 void reproject_layers(group& root, const geo2::coordinate_transform& transform)
 {
-    const reproject_layers_function& function = installed();
+    const reproject_layers_function& function = installed_reprojection();
     if (!function)
         throw std::runtime_error("reproject_layers: no coordinate transformation available");
     function(root, transform);

@@ -13,11 +13,11 @@ IMPLEMENT_SERIAL(CAutoSurvey, CObject, 1)
 
 namespace {
 
-constexpr int kArchiveVersion = 4;
-constexpr LPCSTR kRegistryKey = "AutoSurvey";
+constexpr int kAutoSurveyArchiveVersion = 4;
+constexpr LPCSTR kAutoSurveyRegistryKey = "AutoSurvey";
 constexpr uint32_t kDefaultMaxSize = 104857600u; // 100 MB
 
-[[noreturn]] void ThrowBadSchema(CArchive& ar)
+[[noreturn]] void ThrowBadAutoSurveySchema(CArchive& ar)
 {
     CString text;
     text.Format("File %s: (CAutoSurvey class)", ar.GetFile() ? ar.GetFile()->GetFileName().GetString() : "");
@@ -33,32 +33,6 @@ void StoreSystemTime(CArchive& ar, const SYSTEMTIME& t)
 void LoadSystemTime(CArchive& ar, SYSTEMTIME& t)
 {
     ar >> t.wYear >> t.wMonth >> t.wDayOfWeek >> t.wDay >> t.wHour >> t.wMinute >> t.wSecond >> t.wMilliseconds;
-}
-
-void PackSystemTime(const SYSTEMTIME& t, BYTE out[16])
-{
-    const WORD fields[8] = {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
-    for (int i = 0; i < 8; ++i) {
-        out[2 * i] = static_cast<BYTE>(fields[i] & 0xFF);
-        out[2 * i + 1] = static_cast<BYTE>(fields[i] >> 8);
-    }
-}
-
-SYSTEMTIME UnpackSystemTime(const BYTE in[16])
-{
-    WORD f[8];
-    for (int i = 0; i < 8; ++i)
-        f[i] = static_cast<WORD>(in[2 * i] | (in[2 * i + 1] << 8));
-    SYSTEMTIME t{};
-    t.wYear = f[0];
-    t.wMonth = f[1];
-    t.wDayOfWeek = f[2];
-    t.wDay = f[3];
-    t.wHour = f[4];
-    t.wMinute = f[5];
-    t.wSecond = f[6];
-    t.wMilliseconds = f[7];
-    return t;
 }
 
 // The C time value of a local calendar time, daylight saving left to the C
@@ -144,7 +118,7 @@ CAutoSurvey::CAutoSurvey(const CAutoSurvey& other) : CObject(), LastSplitTime(0)
 
 void CAutoSurvey::SetDefaults()
 {
-    Version = kArchiveVersion;
+    Version = kAutoSurveyArchiveVersion;
     Type = 0;
     LineBearingType = 1;
     NextLineSelType = 1;
@@ -210,7 +184,7 @@ CAutoSurvey& CAutoSurvey::operator=(const CAutoSurvey& other)
 void CAutoSurvey::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        Version = kArchiveVersion;
+        Version = kAutoSurveyArchiveVersion;
         ar << static_cast<LONG>(Version);
         for (int v : {Type, LineBearingType, NextLineSelType, StartRecording, StopRecording, StartFix, StopFix,
                       StartDSOL, StopDEOL, StartMP, StopMP})
@@ -237,8 +211,8 @@ void CAutoSurvey::Serialize(CArchive& ar)
     LONG version = 0;
     ar >> version;
     Version = version;
-    if (Version < 1 || Version > kArchiveVersion)
-        ThrowBadSchema(ar);
+    if (Version < 1 || Version > kAutoSurveyArchiveVersion)
+        ThrowBadAutoSurveySchema(ar);
     auto readInt = [&ar](int& target) {
         LONG v = 0;
         ar >> v;
@@ -290,7 +264,7 @@ int CAutoSurvey::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
     {
-        CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+        CHVLRegistry reg = OpenDefinitionKey(parent, kAutoSurveyRegistryKey);
         auto readBinary32 = [&reg](LPCSTR name, int& target) {
             long v = 0;
             if (reg.GetValue(name, &v))
@@ -359,8 +333,8 @@ int CAutoSurvey::ReadRegistry(const CHVLRegistry& parent)
 void CAutoSurvey::WriteRegistry(const CHVLRegistry& parent)
 {
     // Marks the tree, so that no values of removed rules survive this save.
-    DeleteDefinitionKey(parent, kRegistryKey);
-    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+    DeleteDefinitionKey(parent, kAutoSurveyRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kAutoSurveyRegistryKey);
     auto writeTime = [&reg](LPCSTR name, const SYSTEMTIME& t) {
         BYTE bytes[16];
         PackSystemTime(t, bytes);

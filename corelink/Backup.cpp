@@ -15,15 +15,15 @@ IMPLEMENT_SERIAL(CBackup, CObject, 1)
 
 namespace {
 
-constexpr int kArchiveVersion = 3;
-constexpr LPCSTR kRegistryKey = "Backup";
+constexpr int kBackupArchiveVersion = 3;
+constexpr LPCSTR kBackupRegistryKey = "Backup";
 constexpr int kKindCount = 5;
 // Registry value of each kind's folder, kinds 1 to 5.
 constexpr LPCSTR kFolderValues[kKindCount] = {"BackupFolderDb", "BackupFolderDtm", "BackupFolderResult",
                                               "BackupFolderGenericLog", "BackupFolderXtf"};
 constexpr int kLegacyGenericLogType = 8;
 
-[[noreturn]] void ThrowBadSchema(CArchive& ar)
+[[noreturn]] void ThrowBadBackupSchema(CArchive& ar)
 {
     CString text;
     text.Format("File %s: (CBackup class)", ar.GetFile() ? ar.GetFile()->GetFileName().GetString() : "");
@@ -59,7 +59,7 @@ CBackup::CBackup(const CBackup& other) : CObject() { *this = other; }
 
 void CBackup::SetDefaults()
 {
-    Version = kArchiveVersion;
+    Version = kBackupArchiveVersion;
     BackupMethod = MethodNone;
     BackupVerbose = 1;
     BackupFlag = 1;
@@ -89,7 +89,7 @@ CBackup& CBackup::operator=(const CBackup& other)
 void CBackup::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        Version = kArchiveVersion;
+        Version = kBackupArchiveVersion;
         ar << static_cast<LONG>(Version) << static_cast<LONG>(BackupMethod) << static_cast<LONG>(BackupType)
            << static_cast<LONG>(BackupVerbose);
         ar << BackupFolder;
@@ -102,8 +102,8 @@ void CBackup::Serialize(CArchive& ar)
     LONG version = 0;
     ar >> version;
     Version = version;
-    if (Version < 1 || Version > kArchiveVersion)
-        ThrowBadSchema(ar);
+    if (Version < 1 || Version > kBackupArchiveVersion)
+        ThrowBadBackupSchema(ar);
     LONG method = 0, type = 0;
     ar >> method >> type;
     BackupMethod = method;
@@ -135,7 +135,7 @@ void CBackup::Serialize(CArchive& ar)
 int CBackup::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
-    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kBackupRegistryKey);
     long value = 0;
     if (reg.GetValue("BackupMethod", &value))
         BackupMethod = static_cast<int>(value);
@@ -162,8 +162,8 @@ int CBackup::ReadRegistry(const CHVLRegistry& parent)
 
 void CBackup::WriteRegistry(const CHVLRegistry& parent)
 {
-    DeleteDefinitionKey(parent, kRegistryKey);
-    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+    DeleteDefinitionKey(parent, kBackupRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kBackupRegistryKey);
     reg.SetValue("BackupMethod", static_cast<long>(BackupMethod));
     reg.SetValue("BackupVerbose", BackupVerbose);
     reg.SetValue("BackupFlag", static_cast<unsigned long>(BackupFlag));

@@ -9,10 +9,10 @@ IMPLEMENT_SERIAL(CClosureDef, CObject, 1)
 
 namespace {
 
-constexpr int kArchiveVersion = 1;
-constexpr LPCSTR kRegistryKey = "ClsDef";
+constexpr int kClosureDefArchiveVersion = 1;
+constexpr LPCSTR kClosureDefRegistryKey = "ClsDef";
 
-[[noreturn]] void ThrowBadSchema(CArchive& ar)
+[[noreturn]] void ThrowBadClosureDefSchema(CArchive& ar)
 {
     CString text;
     text.Format("File %s: (CClosureDef class)", ar.GetFile() ? ar.GetFile()->GetFileName().GetString() : "");
@@ -29,7 +29,7 @@ CClosureDef::CClosureDef(const CClosureDef& other) : CObject() { *this = other; 
 
 void CClosureDef::SetDefaults()
 {
-    Version = kArchiveVersion;
+    Version = kClosureDefArchiveVersion;
     StartClsFix = 100;
     StopClsFix = 250;
     Flags = 0;
@@ -57,7 +57,7 @@ bool CClosureDef::operator!=(const CClosureDef& other) const
 void CClosureDef::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        Version = kArchiveVersion;
+        Version = kClosureDefArchiveVersion;
         ar << static_cast<LONG>(Version) << static_cast<LONG>(StartClsFix) << static_cast<LONG>(StopClsFix)
            << static_cast<DWORD>(Flags);
         return;
@@ -68,8 +68,8 @@ void CClosureDef::Serialize(CArchive& ar)
     LONG version = 0;
     ar >> version;
     Version = version;
-    if (Version != kArchiveVersion)
-        ThrowBadSchema(ar);
+    if (Version != kClosureDefArchiveVersion)
+        ThrowBadClosureDefSchema(ar);
     LONG start = 0, stop = 0;
     DWORD flags = 0;
     ar >> start >> stop >> flags;
@@ -81,7 +81,7 @@ void CClosureDef::Serialize(CArchive& ar)
 int CClosureDef::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
-    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kClosureDefRegistryKey);
     reg.GetValue("StartClsFix", &StartClsFix);
     reg.GetValue("StopClsFix", &StopClsFix);
     UINT flags = Flags;
@@ -93,8 +93,8 @@ int CClosureDef::ReadRegistry(const CHVLRegistry& parent)
 
 void CClosureDef::WriteRegistry(const CHVLRegistry& parent)
 {
-    DeleteDefinitionKey(parent, kRegistryKey);
-    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+    DeleteDefinitionKey(parent, kClosureDefRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kClosureDefRegistryKey);
     reg.SetValue("StartClsFix", StartClsFix);
     reg.SetValue("StopClsFix", StopClsFix);
     reg.SetValue("Flags", static_cast<UINT>(Flags));

@@ -18,3 +18,22 @@ inline void DeleteDefinitionKey(const CHVLRegistry& parent, LPCSTR key)
 {
     CHVLRegistry::DeleteSettings(parent.GetSectionName(), key, parent.GetProduct(), parent.GetGroup());
 }
+
+// The registry holds a SYSTEMTIME in its own field order, 16 bytes.
+inline void PackSystemTime(const SYSTEMTIME& t, BYTE out[16])
+{
+    const WORD fields[8] = {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+    for (int i = 0; i < 8; ++i) {
+        out[2 * i] = static_cast<BYTE>(fields[i] & 0xFF);
+        out[2 * i + 1] = static_cast<BYTE>(fields[i] >> 8);
+    }
+}
+
+inline SYSTEMTIME UnpackSystemTime(const BYTE in[16])
+{
+    SYSTEMTIME t{};
+    WORD* fields[8] = {&t.wYear, &t.wMonth, &t.wDayOfWeek, &t.wDay, &t.wHour, &t.wMinute, &t.wSecond, &t.wMilliseconds};
+    for (int i = 0; i < 8; ++i)
+        *fields[i] = static_cast<WORD>(in[2 * i] | (in[2 * i + 1] << 8));
+    return t;
+}

@@ -13,15 +13,15 @@ IMPLEMENT_SERIAL(CFixDef, CObject, 1)
 
 namespace {
 
-constexpr int kArchiveVersion = 1;
-constexpr LPCSTR kRegistryKey = "FixDef";
+constexpr int kFixDefArchiveVersion = 1;
+constexpr LPCSTR kFixDefRegistryKey = "FixDef";
 
 // Flags bit for each bit of the record's flag byte, low bit first.
 constexpr uint32_t kRecordFlagBits[] = {CFixDef::FlagResetOnRecord, CFixDef::FlagResetUnique,
                                         CFixDef::FlagGenerateOnRecord, CFixDef::FlagGenerateUnique,
                                         CFixDef::FlagBeepOnFix};
 
-[[noreturn]] void ThrowBadSchema(CArchive& ar)
+[[noreturn]] void ThrowBadFixDefSchema(CArchive& ar)
 {
     CString text;
     text.Format("File %s: (CFixDef class)", ar.GetFile() ? ar.GetFile()->GetFileName().GetString() : "");
@@ -40,7 +40,7 @@ CFixDef::CFixDef(const CFixDef& other) : CObject() { *this = other; }
 
 void CFixDef::SetDefaults()
 {
-    Version = kArchiveVersion;
+    Version = kFixDefArchiveVersion;
     Mode = ModeTime;
     SOLFix = 100;
     Increment = 1;
@@ -79,7 +79,7 @@ bool CFixDef::operator!=(const CFixDef& other) const
 void CFixDef::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        Version = kArchiveVersion;
+        Version = kFixDefArchiveVersion;
         ar << static_cast<LONG>(Version) << static_cast<LONG>(Mode) << static_cast<LONG>(SOLFix)
            << static_cast<LONG>(Increment) << static_cast<LONG>(PortNumber);
         ar << Interval << PreloadTime << TriggerTimeout;
@@ -92,8 +92,8 @@ void CFixDef::Serialize(CArchive& ar)
     LONG v = 0;
     ar >> v;
     Version = v;
-    if (Version != kArchiveVersion)
-        ThrowBadSchema(ar);
+    if (Version != kFixDefArchiveVersion)
+        ThrowBadFixDefSchema(ar);
     LONG mode = 0, sol = 0, inc = 0, port = 0;
     ar >> mode >> sol >> inc >> port;
     Mode = mode;
@@ -109,7 +109,7 @@ void CFixDef::Serialize(CArchive& ar)
 int CFixDef::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
-    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kFixDefRegistryKey);
     reg.GetValue("Mode", &Mode);
     reg.GetValue("SOLFix", &SOLFix);
     reg.GetValue("Increment", &Increment);
@@ -126,8 +126,8 @@ int CFixDef::ReadRegistry(const CHVLRegistry& parent)
 
 void CFixDef::WriteRegistry(const CHVLRegistry& parent)
 {
-    DeleteDefinitionKey(parent, kRegistryKey);
-    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+    DeleteDefinitionKey(parent, kFixDefRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kFixDefRegistryKey);
     reg.SetValue("Mode", Mode);
     reg.SetValue("SOLFix", SOLFix);
     reg.SetValue("Increment", Increment);

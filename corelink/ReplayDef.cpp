@@ -9,10 +9,10 @@ IMPLEMENT_SERIAL(CReplayDef, CObject, 1)
 
 namespace {
 
-constexpr int kArchiveVersion = 1;
-constexpr LPCSTR kRegistryKey = "ReplayDef";
+constexpr int kReplayDefArchiveVersion = 1;
+constexpr LPCSTR kReplayDefRegistryKey = "ReplayDef";
 
-[[noreturn]] void ThrowBadSchema(CArchive& ar)
+[[noreturn]] void ThrowBadReplayDefSchema(CArchive& ar)
 {
     CString text;
     text.Format("File %s: (CReplayDef class)", ar.GetFile() ? ar.GetFile()->GetFileName().GetString() : "");
@@ -34,23 +34,6 @@ CHVLTime LoadTime(CArchive& ar)
     return CHVLTime(SystemTimeToHVLTime(t));
 }
 
-// The registry holds a SYSTEMTIME in its own field order, 16 bytes.
-void PackSystemTime(const SYSTEMTIME& t, BYTE out[16])
-{
-    const WORD fields[8] = {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
-    for (int i = 0; i < 8; ++i) {
-        out[2 * i] = static_cast<BYTE>(fields[i] & 0xFF);
-        out[2 * i + 1] = static_cast<BYTE>(fields[i] >> 8);
-    }
-}
-
-void UnpackSystemTime(const BYTE in[16], SYSTEMTIME& t)
-{
-    WORD* fields[8] = {&t.wYear, &t.wMonth, &t.wDayOfWeek, &t.wDay, &t.wHour, &t.wMinute, &t.wSecond, &t.wMilliseconds};
-    for (int i = 0; i < 8; ++i)
-        *fields[i] = static_cast<WORD>(in[2 * i] | (in[2 * i + 1] << 8));
-}
-
 } // namespace
 
 CReplayDef::CReplayDef() : FirstFix(0), LastFix(0) { SetDefaults(); }
@@ -61,7 +44,7 @@ CReplayDef::CReplayDef(const CReplayDef& other) : CObject() { *this = other; }
 
 void CReplayDef::SetDefaults()
 {
-    Version = kArchiveVersion;
+    Version = kReplayDefArchiveVersion;
     Mode = ModeEntire;
     From = 0;
     To = 0;
@@ -105,7 +88,7 @@ bool CReplayDef::operator!=(const CReplayDef& other) const
 void CReplayDef::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        Version = kArchiveVersion;
+        Version = kReplayDefArchiveVersion;
         ar << static_cast<LONG>(Version) << static_cast<LONG>(Mode) << static_cast<LONG>(From)
            << static_cast<LONG>(To) << static_cast<LONG>(FromFix) << static_cast<LONG>(ToFix);
         StoreTime(ar, FromTime);
@@ -119,8 +102,8 @@ void CReplayDef::Serialize(CArchive& ar)
     LONG v = 0;
     ar >> v;
     Version = v;
-    if (Version != kArchiveVersion)
-        ThrowBadSchema(ar);
+    if (Version != kReplayDefArchiveVersion)
+        ThrowBadReplayDefSchema(ar);
     LONG mode = 0, from = 0, to = 0, fromFix = 0, toFix = 0;
     ar >> mode >> from >> to >> fromFix >> toFix;
     Mode = mode;
@@ -138,7 +121,7 @@ void CReplayDef::Serialize(CArchive& ar)
 int CReplayDef::ReadRegistry(const CHVLRegistry& parent)
 {
     SetDefaults();
-    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kReplayDefRegistryKey);
     reg.GetValue("Mode", &Mode);
     reg.GetValue("Flags", &Flags);
     reg.GetValue("From", &From);
@@ -150,7 +133,7 @@ int CReplayDef::ReadRegistry(const CHVLRegistry& parent)
         SYSTEMTIME t = HVLTimeToSystemTime(time);
         BYTE bytes[16];
         if (reg.GetBinary(name, bytes, sizeof(bytes)))
-            UnpackSystemTime(bytes, t);
+            t = UnpackSystemTime(bytes);
         time = CHVLTime(SystemTimeToHVLTime(t));
     };
     readTime("FromTime", FromTime);
@@ -161,7 +144,7 @@ int CReplayDef::ReadRegistry(const CHVLRegistry& parent)
 void CReplayDef::WriteRegistry(const CHVLRegistry& parent)
 {
     // No delete first: the values of the other modes are kept for the user.
-    CHVLRegistry reg = OpenDefinitionKey(parent, kRegistryKey);
+    CHVLRegistry reg = OpenDefinitionKey(parent, kReplayDefRegistryKey);
     reg.SetValue("Mode", Mode);
     reg.SetValue("Flags", Flags);
     if (Mode == ModeFixRange) {

@@ -29,7 +29,7 @@ constexpr double kFilterRatio = 30.0 / 5.0;
 
 bool InLimitRange(float t) { return t >= kMinLimit && t <= kMaxLimit; }
 
-bool IsUsed(const sAdjObsEntry* e) { return e && e->pObs && e->rec.nState == kAdjStateUsed; }
+bool IsUsedObservation(const sAdjObsEntry* e) { return e && e->pObs && e->rec.nState == kAdjStateUsed; }
 
 LONG ObjectOf(const CDefList<sNodeDef>& nodes, LONG nodeId)
 {
@@ -386,7 +386,7 @@ void CAdjustDef::ApplyMinimumTimeLimit(float seconds)
         return;
     for (POSITION pos = m_entries.GetHeadPosition(); pos;) {
         auto* e = static_cast<sAdjObsEntry*>(m_entries.GetNext(pos));
-        if (IsUsed(e) && IsTakenKind(e->pObs))
+        if (IsUsedObservation(e) && IsTakenKind(e->pObs))
             RaiseTimeLimit(e, seconds);
     }
     if (!m_objects || !m_nodes || !m_filters)
@@ -478,7 +478,7 @@ float CAdjustDef::GetMaxTimeLimit(LONG type, BOOL stopAtZero, BOOL usedOnly) con
     float best = 0.0f;
     for (POSITION pos = m_entries.GetHeadPosition(); pos;) {
         const auto* e = static_cast<const sAdjObsEntry*>(m_entries.GetNext(pos));
-        if (!e->pObs || e->pObs->nType != type || (usedOnly && !IsUsed(e)))
+        if (!e->pObs || e->pObs->nType != type || (usedOnly && !IsUsedObservation(e)))
             continue;
         const float limit = e->rec.fTimeLimit;
         if (stopAtZero && !(limit > 0.0f))
@@ -496,7 +496,7 @@ float CAdjustDef::GetMinTimeLimit(LONG type, BOOL stopAtZero, BOOL usedOnly) con
     float best = 0.0f;
     for (POSITION pos = m_entries.GetHeadPosition(); pos;) {
         const auto* e = static_cast<const sAdjObsEntry*>(m_entries.GetNext(pos));
-        if (!e->pObs || e->pObs->nType != type || (usedOnly && !IsUsed(e)))
+        if (!e->pObs || e->pObs->nType != type || (usedOnly && !IsUsedObservation(e)))
             continue;
         found = true;
         const float limit = e->rec.fTimeLimit;

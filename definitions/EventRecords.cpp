@@ -16,11 +16,11 @@ namespace {
 bool OneOf(int value, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), value) != set.end(); }
 
 // Event types of the definition types whose form does not depend on d0.
-struct Fixed {
+struct FixedType {
     int definition;
     int event;
 };
-constexpr Fixed kFixedTypes[] = {
+constexpr FixedType kFixedTypes[] = {
     {34, 85},   {183, 85},  {190, 85},  {40, 87},   {196, 87},  {218, 87},  {73, 98},   {125, 83},
     {126, 104}, {128, 86},  {129, 96},  {131, 115}, {132, 116}, {133, 117}, {134, 102}, {143, 146},
     {144, 145}, {191, 145}, {147, 148}, {149, 150}, {151, 232}, {155, 156}, {157, 158}, {170, 172},
@@ -88,7 +88,7 @@ const TimePlace* FindTime(int type)
     return nullptr;
 }
 
-template <class T> T At(const void* record, int offset)
+template <class T> T FieldAt(const void* record, int offset)
 {
     T value;
     std::memcpy(&value, static_cast<const BYTE*>(record) + offset, sizeof value);
@@ -99,7 +99,7 @@ template <class T> T At(const void* record, int offset)
 
 int GetEventRecordType(int definitionType, int d0)
 {
-    for (const Fixed& f : kFixedTypes)
+    for (const FixedType& f : kFixedTypes)
         if (f.definition == definitionType)
             return f.event;
     for (const ByForm& f : kFormTypes)
@@ -145,12 +145,12 @@ unsigned GetEventRecordActualSize(int type, const void* record)
     GetEventRecordSize(type, size, variable);
     if (!variable || !record)
         return size;
-    auto u32 = [record](int offset) { return At<uint32_t>(record, offset); };
+    auto u32 = [record](int offset) { return FieldAt<uint32_t>(record, offset); };
     switch (type) {
-    case 145: return 40 + 32u * At<uint16_t>(record, 20);
+    case 145: return 40 + 32u * FieldAt<uint16_t>(record, 20);
     case 148: return 136 + 4u * (9u * u32(80) + u32(76));
     case 158: return 32 + u32(24);
-    case 172: return 40 + 24u * At<uint16_t>(record, 18);
+    case 172: return 40 + 24u * FieldAt<uint16_t>(record, 18);
     case 175: case 186: case 223: case 224: case 263: return 32 + u32(28);
     case 235: case 255: return 40 + u32(32);
     case 239: return 88 + u32(80);
@@ -163,10 +163,10 @@ CHVLTime GetEventRecordTime(int type, const void* record)
     const TimePlace* place = record ? FindTime(type) : nullptr;
     if (!place)
         return CHVLTime();
-    if (type == 242 && At<int32_t>(record, 4) == 0) {
-        return CHVLTime(SystemTimeToHVLTime(At<SYSTEMTIME>(record, place->at)));
+    if (type == 242 && FieldAt<int32_t>(record, 4) == 0) {
+        return CHVLTime(SystemTimeToHVLTime(FieldAt<SYSTEMTIME>(record, place->at)));
     }
-    const sHVLTime value(At<int32_t>(record, place->at), At<double>(record, place->at + 8));
+    const sHVLTime value(FieldAt<int32_t>(record, place->at), FieldAt<double>(record, place->at + 8));
     return CHVLTime(value);
 }
 
@@ -307,7 +307,7 @@ bool SatelliteNumber(const CNodeDefList& nodes, LONG id, LONG& number)
     return true;
 }
 
-bool Matches(const sHdrEntry& e, Rule rule, const sObsDef& o, const CSysDefList& systems, const CNodeDefList& nodes)
+bool MatchesRule(const sHdrEntry& e, Rule rule, const sObsDef& o, const CSysDefList& systems, const CNodeDefList& nodes)
 {
     auto word = [&e](int k, LONG& w) { return HdrEntryWord(e, k, w); };
     LONG w = 0, v = 0, number = 0;
@@ -356,7 +356,7 @@ const sHdrEntry* FindObservationHeaderEntry(const sObsDef& observation, const CH
         return nullptr;
     for (POSITION pos = headers.GetHeadPosition(); pos;) {
         const auto* e = static_cast<const sHdrEntry*>(headers.GetNext(pos));
-        if (OneOf(e->nRecId, row->recordTypes) && Matches(*e, row->rule, observation, systems, nodes))
+        if (OneOf(e->nRecId, row->recordTypes) && MatchesRule(*e, row->rule, observation, systems, nodes))
             return e;
     }
     return nullptr;

@@ -12,7 +12,7 @@ double u(double metres) { return MetersToUnits(metres); }
 
 constexpr DWORD kBit(int n) { return DWORD{1} << n; }
 
-void SetBit(DWORD& word, int bit, bool on)
+void SetOptionBit(DWORD& word, int bit, bool on)
 {
     if (on)
         word |= kBit(bit);
@@ -212,7 +212,7 @@ void ConvertV1V2(const BYTE* raw, BYTE major, sFiltDef& def)
         // The first layout kept its first limit where the second has its
         // second one, and took bit 1 from the flag of the third limit.
         def.dLimit[0] = F64(raw, 72);
-        SetBit(def.nOptions, 1, I32(raw, 48) == 1);
+        SetOptionBit(def.nOptions, 1, I32(raw, 48) == 1);
         if (def.nMode == 2)
             def.nMode = 4;
     }
@@ -637,7 +637,7 @@ void CObsFiltDefList::SetFlagForSecondId(LONG secondId, bool on)
     for (POSITION pos = GetHeadPosition(); pos;) {
         sObsFiltDef* def = Next<sObsFiltDef>(*this, pos);
         if (def->nSecondId == secondId)
-            SetBit(def->nFlags, 0, on);
+            SetOptionBit(def->nFlags, 0, on);
     }
 }
 

@@ -84,7 +84,7 @@ enum : int32_t {
 // Ids above 9999 carry a multiple of 10000 on top of the stored id.
 int32_t StoredId(int32_t id) { return id >= 10000 ? id % 10000 : id; }
 
-template <class Match> sHdrEntry* FindFirst(const CHdrList& list, int32_t type, Match match)
+template <class Match> sHdrEntry* FindFirstEntry(const CHdrList& list, int32_t type, Match match)
 {
     for (POSITION pos = list.GetHeadPosition(); pos;) {
         auto* e = static_cast<sHdrEntry*>(list.GetNext(pos));
@@ -116,14 +116,14 @@ bool IsOrAny(const sHdrEntry& e, int offset, int32_t key) { return key == -1 ? H
 
 sHdrEntry* FindByKeys(const CHdrList& list, int32_t type, std::initializer_list<Key> keys)
 {
-    return FindFirst(list, type, [&](const sHdrEntry& e) { return Are(e, keys); });
+    return FindFirstEntry(list, type, [&](const sHdrEntry& e) { return Are(e, keys); });
 }
 
 // First record of the type whose int32 at the offset is the id; a negative
 // id takes the first record.
 sHdrEntry* FindByIdOrFirst(const CHdrList& list, int32_t type, int offset, int32_t id)
 {
-    return FindFirst(list, type, [&](const sHdrEntry& e) { return id < 0 ? HdrHolds(e, offset, 4) : Is(e, offset, id); });
+    return FindFirstEntry(list, type, [&](const sHdrEntry& e) { return id < 0 ? HdrHolds(e, offset, 4) : Is(e, offset, id); });
 }
 
 template <class Fn> void ForEachOf(const CHdrList& list, int32_t type, Fn fn)
@@ -245,12 +245,12 @@ int CountGnssOf(const CHdrList& list, int32_t id)
 
 sHdrEntry* CHdrList::GetVariableNode(int32_t nodeId) const
 {
-    return FindFirst(*this, kVariableNode, [&](const sHdrEntry& e) { return Is(e, 4, StoredId(nodeId)); });
+    return FindFirstEntry(*this, kVariableNode, [&](const sHdrEntry& e) { return Is(e, 4, StoredId(nodeId)); });
 }
 
 sHdrEntry* CHdrList::FindVariableNode(int32_t objectId, float x, float y, float z) const
 {
-    return FindFirst(*this, kVariableNode, [&](const sHdrEntry& e) {
+    return FindFirstEntry(*this, kVariableNode, [&](const sHdrEntry& e) {
         float at[3] = {};
         return Is(e, 28, objectId) && HdrGetField(e, 32, at[0]) && HdrGetField(e, 36, at[1]) &&
                HdrGetField(e, 40, at[2]) && at[0] == x && at[1] == y && at[2] == z;
@@ -259,17 +259,17 @@ sHdrEntry* CHdrList::FindVariableNode(int32_t objectId, float x, float y, float 
 
 sHdrEntry* CHdrList::GetReferencePoint(int32_t objectId) const
 {
-    return FindFirst(*this, kReferencePoint, [&](const sHdrEntry& e) { return Is(e, 0, objectId); });
+    return FindFirstEntry(*this, kReferencePoint, [&](const sHdrEntry& e) { return Is(e, 0, objectId); });
 }
 
 sHdrEntry* CHdrList::GetObservation65(int32_t observationId) const
 {
-    return FindFirst(*this, kObservation65, [&](const sHdrEntry& e) { return Is(e, 4, observationId); });
+    return FindFirstEntry(*this, kObservation65, [&](const sHdrEntry& e) { return Is(e, 4, observationId); });
 }
 
 sHdrEntry* CHdrList::GetObservation68(int32_t observationId) const
 {
-    return FindFirst(*this, kObservation68, [&](const sHdrEntry& e) { return Is(e, 4, observationId); });
+    return FindFirstEntry(*this, kObservation68, [&](const sHdrEntry& e) { return Is(e, 4, observationId); });
 }
 
 // ------------------------------------------------------- by system definition
@@ -478,7 +478,7 @@ namespace {
 
 sHdrEntry* FindIdAndSub(const CHdrList& list, int32_t type, int idAt, int subAt, int32_t id, int32_t subId)
 {
-    return FindFirst(list, type, [&](const sHdrEntry& e) { return Is(e, idAt, id) && IsOrAny(e, subAt, subId); });
+    return FindFirstEntry(list, type, [&](const sHdrEntry& e) { return Is(e, idAt, id) && IsOrAny(e, subAt, subId); });
 }
 
 sHdrEntry* FindSystemRecord(const CHdrList& list, int32_t type, int32_t systemId, int32_t* eventLink)
@@ -605,7 +605,7 @@ bool CHdrList::HasNodeLink(int32_t nodeId, int sides, const CHdrSubList* links) 
                 return true;
         return false;
     }
-    return FindFirst(*this, kNodeLink, [&](const sHdrEntry& e) {
+    return FindFirstEntry(*this, kNodeLink, [&](const sHdrEntry& e) {
                return HdrHolds(e, 0, 8) && holds(BlockGet<int32_t>(e.pData, 0), BlockGet<int32_t>(e.pData, 4));
            }) != nullptr;
 }
@@ -615,7 +615,7 @@ sHdrEntry* CHdrList::GetNodeLink(int32_t nodeId, int n) const
     const int32_t id = StoredId(nodeId);
     const int wanted = n == -1 ? 1 : n;
     int seen = 0;
-    return FindFirst(*this, kNodeLink, [&](const sHdrEntry& e) {
+    return FindFirstEntry(*this, kNodeLink, [&](const sHdrEntry& e) {
         return (Is(e, 0, id) || Is(e, 4, id)) && ++seen == wanted;
     });
 }
@@ -715,7 +715,7 @@ void CHdrList::GetDriverSettings(std::map<std::string, std::string>& settings, i
 CString CHdrList::GetDriverSetting(int32_t driverId, LPCSTR name) const
 {
     const std::string wanted = name ? name : "";
-    const sHdrEntry* e = FindFirst(*this, kDriverSetting, [&](const sHdrEntry& r) {
+    const sHdrEntry* e = FindFirstEntry(*this, kDriverSetting, [&](const sHdrEntry& r) {
         return Is(r, 0, driverId) && FieldText(r, 8, 60) == wanted;
     });
     return e ? CString(FieldText(*e, 68, 84).c_str()) : CString();
@@ -728,7 +728,7 @@ int CHdrList::ReplaceUsbl128(const void* record36)
     if (!record36)
         return 0;
     const auto* r = static_cast<const BYTE*>(record36);
-    sHdrEntry* e = FindFirst(*this, kUsbl128, [&](const sHdrEntry& x) {
+    sHdrEntry* e = FindFirstEntry(*this, kUsbl128, [&](const sHdrEntry& x) {
         return HdrHolds(x, 0, 36) && Are(x, {{0, BlockGet<int32_t>(r, 0)}, {4, BlockGet<int32_t>(r, 4)}, {8, BlockGet<int32_t>(r, 8)}});
     });
     if (!e)
@@ -742,7 +742,7 @@ int CHdrList::ReplaceUsbl260(const void* record72)
     if (!record72)
         return 0;
     const auto* r = static_cast<const BYTE*>(record72);
-    sHdrEntry* e = FindFirst(*this, kUsbl260, [&](const sHdrEntry& x) {
+    sHdrEntry* e = FindFirstEntry(*this, kUsbl260, [&](const sHdrEntry& x) {
         return HdrHolds(x, 0, 72) &&
                Are(x, {{4, BlockGet<int32_t>(r, 4)}, {8, BlockGet<int32_t>(r, 8)}, {12, BlockGet<int32_t>(r, 12)}});
     });
@@ -858,7 +858,7 @@ void CHdrList::UpdateCorrections()
         if (const sHdrEntry* node = FindByKeys(*this, kFixedNode, {{0, HdrFieldOr<int32_t>(*observation, 28, 0)}}))
             HdrSetField(correction, 16, static_cast<float>(HdrFieldOr<double>(*node, 672, 0.0)));
         const int32_t target = HdrFieldOr<int32_t>(*observation, 32, 0);
-        const sHdrEntry* values = FindFirst(*this, kCorrectionValues, [&](const sHdrEntry& e) {
+        const sHdrEntry* values = FindFirstEntry(*this, kCorrectionValues, [&](const sHdrEntry& e) {
             return Is(e, 4, target) && HdrFieldOr<int32_t>(e, 0, 0) > 0;
         });
         if (values) {

@@ -527,7 +527,7 @@ const Row* FindRow(const Row* begin, const Row* end, int type)
     return nullptr;
 }
 
-int32_t ReadInt32(const void* data, int offset)
+int32_t ReadInt32At(const void* data, int offset)
 {
     int32_t value;
     std::memcpy(&value, static_cast<const BYTE*>(data) + offset, sizeof value);
@@ -572,7 +572,7 @@ void GetRecordKeyIds(int type, const void* data, int size, int* key1, int* key2,
         const KeySource& source = row->keys[k];
         if (source.offset < 0 || source.offset + 4 > size)
             continue;
-        *out[k] = ReadInt32(data, source.offset) + source.add;
+        *out[k] = ReadInt32At(data, source.offset) + source.add;
     }
 }
 
@@ -597,7 +597,7 @@ CString GetRecordLabel(int type, const void* data, int size)
         return rule.text;
     case LabelKind::Number: {
         CString text;
-        text.Format(rule.text, data && rule.offset + 4 <= size ? ReadInt32(data, rule.offset) : 0);
+        text.Format(rule.text, data && rule.offset + 4 <= size ? ReadInt32At(data, rule.offset) : 0);
         return text;
     }
     case LabelKind::Text:

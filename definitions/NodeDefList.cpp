@@ -35,7 +35,7 @@ bool Coincident(const sNodeDef& a, const sNodeDef& b, int axis, double tolerance
            std::fabs(Coordinate(a, axis + 2) - Coordinate(b, axis + 2)) < tolerance;
 }
 
-bool Holds(const CNodeDefList& list, LONG id)
+bool HoldsNode(const CNodeDefList& list, LONG id)
 {
     return id > 0 && list.FindById(id) != nullptr;
 }
@@ -227,7 +227,7 @@ BOOL AppendWhere(CNodeDefList& list, const CNodeDefList& source, BOOL append, au
     BOOL added = FALSE;
     for (POSITION pos = source.GetHeadPosition(); pos;) {
         const sNodeDef* node = source.GetNextRecord(pos);
-        if (!pred(*node) || Holds(list, node->nId))
+        if (!pred(*node) || HoldsNode(list, node->nId))
             continue;
         list.AddTail(new sNodeDef(*node));
         added = TRUE;
@@ -257,7 +257,7 @@ BOOL CNodeDefList::CollectNodePointersOfObject(LONG objectId, CNodeDefList& sour
         if (node->nObjId != objectId)
             continue;
         any = TRUE;
-        if (!Holds(*this, node->nId))
+        if (!HoldsNode(*this, node->nId))
             AddTail(node);
     }
     return any;
@@ -331,7 +331,7 @@ BOOL CNodeDefList::CollectLinkedNodes(LONG node, const CNodeDefList& source, con
             partner = b >= 1 ? source.FindByNumber(b) : nullptr;
         else if (b == given->nNumber)
             partner = source.FindByNumber(a);
-        if (!partner || Holds(*this, partner->nId))
+        if (!partner || HoldsNode(*this, partner->nId))
             continue;
         AddTail(new sNodeDef(*partner));
         added = TRUE;

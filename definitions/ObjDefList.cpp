@@ -47,14 +47,14 @@ const sHdrEntry* FindObjectRecord(const CHdrList& headers, int32_t type, LONG ob
     return nullptr;
 }
 
-bool Holds(const CObjDefList& list, LONG id)
+bool HoldsObject(const CObjDefList& list, LONG id)
 {
     return id > 0 && list.FindById(id) != nullptr;
 }
 
 void AppendCopyOnce(CObjDefList& list, const sObjDef& record, BOOL& added)
 {
-    if (Holds(list, record.nId))
+    if (HoldsObject(list, record.nId))
         return;
     list.AddTail(new sObjDef(record));
     added = TRUE;
@@ -450,7 +450,7 @@ BOOL CObjDefList::CollectPipeBundles(const CObjDefList* all, const CNodeDefList*
     BOOL added = FALSE;
     for (POSITION pos = all->GetHeadPosition(); pos;) {
         const sObjDef* o = all->GetNextRecord(pos);
-        if (o->nType != kObjTypePipeBundle || Holds(*this, o->nId))
+        if (o->nType != kObjTypePipeBundle || HoldsObject(*this, o->nId))
             continue;
         AddTail(new sObjDef(*o));
         added = TRUE;

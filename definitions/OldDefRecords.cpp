@@ -10,7 +10,7 @@ namespace
 {
 
 // A text of at most limit - 1 characters into a field of limit bytes.
-void CopyText(char* destination, size_t limit, const BYTE* source, size_t sourceWidth)
+void CopyByteText(char* destination, size_t limit, const BYTE* source, size_t sourceWidth)
 {
     std::memset(destination, 0, limit);
     const size_t most = (sourceWidth < limit ? sourceWidth : limit - 1);
@@ -74,12 +74,12 @@ void UpgradeObsCommon(const BYTE* old, size_t labelsAt, sObsDef& current)
 {
     current = sObsDef();
     Copy(&current, 0, old, 0, 12);
-    CopyText(current.szName, sizeof current.szName, old + 12, 61);
+    CopyByteText(current.szName, sizeof current.szName, old + 12, 61);
     Copy(&current, 104, old, 104, 48);
     Copy(&current, 160, old, 152, 4);
-    CopyText(current.szLabel1, sizeof current.szLabel1, old + labelsAt, 11);
-    CopyText(current.szLabel2, sizeof current.szLabel2, old + labelsAt + 11, 11);
-    CopyText(current.szLabel3, sizeof current.szLabel3, old + labelsAt + 22, 14);
+    CopyByteText(current.szLabel1, sizeof current.szLabel1, old + labelsAt, 11);
+    CopyByteText(current.szLabel2, sizeof current.szLabel2, old + labelsAt + 11, 11);
+    CopyByteText(current.szLabel3, sizeof current.szLabel3, old + labelsAt + 22, 14);
     current.byMark = 0;
     current.dQuad = 0.0;
 }
@@ -106,7 +106,7 @@ void UpgradeNodeDefRecord112(const BYTE* old, sNodeDef& current)
 {
     current = sNodeDef();
     Copy(&current, 0, old, 0, 12);
-    CopyText(current.szName, sizeof current.szName, old + 12, 61);
+    CopyByteText(current.szName, sizeof current.szName, old + 12, 61);
     Copy(&current, 73, old, 73, 84 - 73);
     Copy(&current, 88, old, 88, kNodeDefOldSize - 88);
     current.nSetting84 = -1;
@@ -116,7 +116,7 @@ void UpgradeObjDefFields(int version, const BYTE* old, sObjDef& current)
 {
     if (version < 2 || version > 4)
         return;
-    CopyText(current.szName, sizeof current.szName, old + 12, 36);
+    CopyByteText(current.szName, sizeof current.szName, old + 12, 36);
     for (const ObjField& f : kObjFields) {
         const long source = SourceOf(f, version);
         if (source >= 0)
@@ -167,7 +167,7 @@ void OldTideV1(const BYTE* old, sTideDefinition& tide)
 void OldHead(const BYTE* old, sObjDef& record)
 {
     Copy(&record, 8, old, 8, 4);
-    CopyText(record.szName, sizeof record.szName, old + 12, 36);
+    CopyByteText(record.szName, sizeof record.szName, old + 12, 36);
     Copy(&record, 48, old, 48, 4);
 }
 
@@ -176,7 +176,7 @@ void OldHead(const BYTE* old, sObjDef& record)
 void CObjDefList::ConvertObjectV0(const BYTE* old, sObjDef& record)
 {
     Copy(&record, 8, old, 0, 4);
-    CopyText(record.szName, sizeof record.szName, old + 4, 36);
+    CopyByteText(record.szName, sizeof record.szName, old + 4, 36);
     Copy(&record, 48, old, 40, 4);
     record.nParams1[0] = OldValue<LONG>(old, 28048);
     record.nParams2[0] = OldValue<LONG>(old, 28056);

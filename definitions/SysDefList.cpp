@@ -22,7 +22,7 @@ bool FloatsDiffer(float a, float b)
 }
 
 
-bool IsOneOf(LONG type, std::initializer_list<LONG> types)
+bool IsTypeOneOf(LONG type, std::initializer_list<LONG> types)
 {
     for (LONG t : types)
         if (t == type)
@@ -276,14 +276,14 @@ LONG CSysDefList::GetSystemIdOfHeaderEntry(const sHdrEntry* entry) const
         LONG id = -1;
         return HdrEntryWord(*entry, 11, id) ? id : -1;
     }
-    if (IsOneOf(type, {69,  77,  126, 138, 140, 141, 143, 147, 155, 157, 171,
+    if (IsTypeOneOf(type, {69,  77,  126, 138, 140, 141, 143, 147, 155, 157, 171,
                        173, 177, 185, 187, 189, 200, 207, 248, 253, 256}))
         return word(0);
-    if (IsOneOf(type, {70, 217, 244, 245}))
+    if (IsTypeOneOf(type, {70, 217, 244, 245}))
         return word(2);
     if (type == 78)
         return word(3);
-    if (IsOneOf(type, {174, 208, 209, 210, 212, 220, 221, 225, 231, 238, 240, 241, 243, 249, 251, 254, 257,
+    if (IsTypeOneOf(type, {174, 208, 209, 210, 212, 220, 221, 225, 231, 238, 240, 241, 243, 249, 251, 254, 257,
                        265, 266}))
         return word(1);
     if (type == 73 || type == 205)

@@ -5,19 +5,17 @@
 #include <stdexcept>
 
 #include "draw2d/renderer.h"
+#include "draw2d/draw_helpers.h"
 #include "foundation/unicode.h"
 
 namespace Hvl::cad::draw2d {
 
 namespace {
 
+using detail::squared_distance;
+
 constexpr std::uint32_t dots_key = 1021;     // present: dots instead of soundings
 constexpr std::uint32_t decimals_key = 1024; // decimals of the soundings
-
-double squared_distance(const vertex<double>& p, const vertex<double>& q)
-{
-    return (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
-}
 
 vertex<double> plus(const vertex<double>& p, const vertex<double>& d) { return {p.x + d.x, p.y + d.y}; }
 

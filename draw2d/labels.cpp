@@ -6,12 +6,16 @@
 
 #include "cad/primitives.h"
 #include "canvas/adapters.h"
+#include "draw2d/draw_helpers.h"
 #include "draw2d/renderer.h"
 #include "foundation/unicode.h"
 
 namespace Hvl::cad::draw2d {
 
 namespace {
+
+using detail::double_or;
+using detail::int_or;
 
 constexpr attribute_code text_code = four_cc("text");
 constexpr float pi_f = std::numbers::pi_v<float>;
@@ -30,16 +34,6 @@ icon_registry& registry()
 }
 
 bool has_double(const cad::primitive& p, attribute_code code) { return p.double_attributes.contains(code); }
-
-double double_or(const cad::primitive& p, attribute_code code, double fallback)
-{
-    return p.get_double_attribute(code, fallback);
-}
-
-std::int32_t int_or(const cad::primitive& p, attribute_code code, std::int32_t fallback)
-{
-    return p.get_int_attribute(code, fallback);
-}
 
 } // namespace
 

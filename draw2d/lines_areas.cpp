@@ -3,18 +3,14 @@
 #include <cmath>
 
 #include "cad/cg/area_boolean.h"
+#include "draw2d/draw_helpers.h"
 #include "draw2d/renderer.h"
 
 namespace Hvl::cad::draw2d {
 
 namespace {
 
-double squared(double v) { return v * v; }
-
-double squared_distance(const vertex<double>& p, const vertex<double>& q)
-{
-    return squared(q.x - p.x) + squared(q.y - p.y);
-}
+using detail::squared_distance;
 
 double direction(const vertex<double>& from, const vertex<double>& to)
 {

@@ -8,6 +8,7 @@
 #include "cad/visitor.h"
 #include "draw2d/blocks.h"
 #include "draw2d/color_scale.h"
+#include "draw2d/draw_helpers.h"
 #include "geo2/objects/ellipsoid.h"
 #include "geo2/projections/sphere.h"
 
@@ -16,6 +17,9 @@ namespace Hvl::cad::draw2d
 
 namespace
 {
+
+using detail::double_or;
+using detail::int_or;
 
 constexpr attribute_code hide_attr = four_cc("hide");
 constexpr attribute_code scam_attr = four_cc("scam");
@@ -44,14 +48,6 @@ constexpr attribute_code text_attr = four_cc("text");
 
 constexpr double full_turn = 6.283185307179586;
 
-std::int32_t int_or(const cad::primitive& p, attribute_code code, std::int32_t fallback)
-{
-    return p.get_int_attribute(code, fallback);
-}
-double double_or(const cad::primitive& p, attribute_code code, double fallback)
-{
-    return p.get_double_attribute(code, fallback);
-}
 Hvl::color colour_or(const cad::primitive& p, attribute_code code, const Hvl::color& fallback)
 {
     return p.get_colour_attribute(code, fallback);

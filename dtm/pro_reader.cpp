@@ -32,11 +32,8 @@ namespace Hvl::cad::pro {
 namespace {
 
 constexpr attribute_code idnr_code = four_cc("idnr");
-constexpr attribute_code name_code = four_cc("name");
-constexpr attribute_code text_code = four_cc("text");
 constexpr attribute_code info_code = four_cc("info");
 constexpr attribute_code hlnk_code = four_cc("hlnk");
-constexpr attribute_code lcol_code = four_cc("lcol");
 constexpr attribute_code fncl_code = four_cc("fncl");
 constexpr attribute_code rad1_code = four_cc("rad1");
 constexpr attribute_code rad2_code = four_cc("rad2");

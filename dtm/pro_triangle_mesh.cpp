@@ -31,10 +31,6 @@ namespace Hvl::cad::pro {
 
 namespace {
 
-constexpr attribute_code lcol_code = four_cc("lcol");
-constexpr attribute_code name_code = four_cc("name");
-constexpr attribute_code text_code = four_cc("text");
-
 constexpr unsigned no_vertex = std::numeric_limits<unsigned>::max();
 
 struct neighbour {

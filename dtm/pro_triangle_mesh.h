@@ -20,6 +20,11 @@ class transform;
 
 namespace Hvl::cad::pro {
 
+// The attributes the mesh's group carries, which the layer reader sets too.
+inline constexpr attribute_code lcol_code = four_cc("lcol");
+inline constexpr attribute_code name_code = four_cc("name");
+inline constexpr attribute_code text_code = four_cc("text");
+
 // The mesh, appended to the layer group with lcol, name and text set, of the
 // DTM of the layer (index) in the link graph of the engine's current DTM,
 // walked from the start point (a point number) and from every point of the

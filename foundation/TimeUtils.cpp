@@ -54,7 +54,7 @@ void ApplySeparator(std::string& text, char separator)
     text.swap(out);
 }
 
-CString LocaleText(LCTYPE type)
+CString DefaultLocaleText(LCTYPE type)
 {
     char buffer[kLocaleTextSize];
     if (GetLocaleInfoA(0, type, buffer, kLocaleTextSize) <= 0) {
@@ -598,11 +598,11 @@ CString FormatDuration(double seconds, bool wholeSeconds)
 
 CString GetLocaleTimePicture(bool withoutSeconds)
 {
-    CString picture = LocaleText(LOCALE_STIMEFORMAT);
+    CString picture = DefaultLocaleText(LOCALE_STIMEFORMAT);
     if (!withoutSeconds) {
         return picture;
     }
-    const CString separator = LocaleText(LOCALE_STIME);
+    const CString separator = DefaultLocaleText(LOCALE_STIME);
     // The first occurrence of separator + "ss", else of separator + "s".
     for (LPCSTR seconds : {"ss", "s"}) {
         CString part = separator;
@@ -618,7 +618,7 @@ CString GetLocaleTimePicture(bool withoutSeconds)
 
 CString GetLocaleShortDatePicture()
 {
-    return LocaleText(LOCALE_SSHORTDATE);
+    return DefaultLocaleText(LOCALE_SSHORTDATE);
 }
 
 CString GetSystemErrorText(DWORD error, bool stripLineEnd)

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr UINT kBinary = CFile::typeBinary;
 constexpr UINT kText = CFile::typeText;
 
 } // namespace
@@ -523,7 +522,7 @@ bool CGeoidModel::OpenLibrary(bool load)
         return true;
     auto source = std::make_unique<CGeoidDLL>(path, m_Info.m_strCalcFunction);
     CFileException error;
-    const BOOL opened = load ? source->Load(&error, kBinary) : source->Open(&error, kBinary);
+    const BOOL opened = load ? source->Load(&error, CFile::typeBinary) : source->Open(&error, CFile::typeBinary);
     if (path.IsEmpty() || !opened) {
         Report("Unable to open DLL: %s", m_strFileName);
         return false;
@@ -596,7 +595,7 @@ BOOL CGeoidModel::LoadGeoidTinFile(int fileType)
         // The source takes its drawing kind from the file name.
         auto source = std::make_unique<CGeoidTIN>(m_strFileName);
         CFileException error;
-        if (!source->Load(&error, kBinary)) {
+        if (!source->Load(&error, CFile::typeBinary)) {
             Report("Unable to open file: %s", m_strFileName);
             return FALSE;
         }
@@ -633,7 +632,7 @@ bool CGeoidModel::OpenGridSource(bool import)
     m_pGrid = new CGeoidGrid(m_strFileName);
     CFileException error;
     const UINT flags = static_cast<UINT>(m_Info.m_nDataType);
-    if (import ? m_pGrid->Open(&error, flags) : m_pGrid->Load(&error, kBinary))
+    if (import ? m_pGrid->Open(&error, flags) : m_pGrid->Load(&error, CFile::typeBinary))
         return true;
     if (!import)
         Report("Unable to open file: %s", m_strFileName);
@@ -863,7 +862,7 @@ int CGeoidModel::WriteGeoidDll(const double*, int fileType, IGeoidProgress* prog
     const int16_t ny = static_cast<int16_t>(source.m_nCount1);
     const GeoidExtent& e = source.m_Extent;
     int written = 0;
-    const bool ok = WriteOutput(m_strFileName, kBinary, [fileType](CGeoidGrid& out) { NeutralScale(out, fileType); },
+    const bool ok = WriteOutput(m_strFileName, CFile::typeBinary, [fileType](CGeoidGrid& out) { NeutralScale(out, fileType); },
                                 [&](CStdioFile& file) {
                                     unsigned char header[56] = {'D', 'S', 'B', 'B'};
                                     const double limits[6] = {e.min2, e.max2, e.min1, e.max1, 0.0, 0.0};
@@ -894,7 +893,7 @@ int CGeoidModel::WriteGeoidShiftFile(const CString& file, const float* values)
         return 0;
     CGeoidGrid& grid = *m_pGrid;
     const int n = grid.m_nNodes;
-    const bool ok = WriteOutput(file, kBinary, nullptr, [&](CStdioFile& out) {
+    const bool ok = WriteOutput(file, CFile::typeBinary, nullptr, [&](CStdioFile& out) {
         if (grid.HasHeader())
             out.Write(grid.Header(), 24);
         if (n > 0)
@@ -958,7 +957,7 @@ int CGeoidModel::WriteGeoidGridFile(const double* extent, int fileType, IGeoidPr
             data = ordered.data();
         }
     }
-    const bool ok = WriteOutput(m_strFileName, kBinary, [fileType](CGeoidGrid& out) { NeutralScale(out, fileType); },
+    const bool ok = WriteOutput(m_strFileName, CFile::typeBinary, [fileType](CGeoidGrid& out) { NeutralScale(out, fileType); },
                                 [&](CStdioFile& file) {
                                     if (header)
                                         file.Write(header, 24);

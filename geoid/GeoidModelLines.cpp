@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr UINT kBinary = CFile::typeBinary;
-
 // The low 32 bits of the file's size, 0 when its status cannot be read.
 unsigned FileSize32(const CString& path)
 {
@@ -231,7 +229,7 @@ BOOL CGeoidModel::LoadGeoidLineFile(int fileType)
     if (!m_pLine) {
         auto source = std::make_unique<CGeoidLine>(m_strFileName);
         CFileException error;
-        if (!source->Load(&error, kBinary)) {
+        if (!source->Load(&error, CFile::typeBinary)) {
             Report("Unable to open file: %s", m_strFileName);
             return FALSE;
         }
@@ -254,7 +252,7 @@ int CGeoidModel::WriteGeoidLineFile(const double*, int, IGeoidProgress* progress
         return 0;
     CGeoidLine& line = *m_pLine;
     CFileException error;
-    if (!line.Create(&error, kBinary)) {
+    if (!line.Create(&error, CFile::typeBinary)) {
         Report("Unable to open file: %s", m_strFileName);
         DeleteLine();
         return 0;

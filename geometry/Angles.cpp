@@ -1,12 +1,15 @@
 #include "geometry/Angles.h"
 
+#include "geometry/GeometryInternal.h"
+
 #include <cmath>
 #include <limits>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+using geometry_internal::kPi;
+using geometry_internal::kTwoPi;
+using geometry_internal::OnceInto180;
 
 // The 32-bit conversion of a value already rounded to an integer; values outside
 // the range (and NaN) give the integer minimum instead of undefined behaviour.
@@ -15,16 +18,6 @@ int32_t ToInt32(double v)
     if (!(v > -2147483649.0 && v < 2147483648.0))
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
-}
-
-// One step into [-180, 180].
-double OnceInto180(double d)
-{
-    if (d > 180.0)
-        return d - 360.0;
-    if (d < -180.0)
-        return d + 360.0;
-    return d;
 }
 
 double HalfAwayFromZero(double x)

@@ -1,26 +1,19 @@
 #include "geometry/Arcs.h"
 
 #include "geometry/Angles.h"
+#include "geometry/GeometryInternal.h"
 #include "geometry/NumericHelpers.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-double SinDeg(double a) { return std::sin(a * kDegToRad); }
-double CosDeg(double a) { return std::cos(a * kDegToRad); }
-
-double Clamp1(double s)
-{
-    if (s > 1.0)
-        return 1.0;
-    if (s < -1.0)
-        return -1.0;
-    return s;
-}
+using geometry_internal::kPi;
+using geometry_internal::kTwoPi;
+using geometry_internal::SinDeg;
+using geometry_internal::CosDeg;
+using geometry_internal::Clamp1;
+using geometry_internal::SetIf;
 
 double OnceInto2Pi(double b)
 {
@@ -29,12 +22,6 @@ double OnceInto2Pi(double b)
     if (b >= kTwoPi)
         return b - kTwoPi;
     return b;
-}
-
-void SetIf(double* out, double v)
-{
-    if (out != nullptr)
-        *out = v;
 }
 
 // Start tangent in radians of an arc with chord bearing cb and half-chord angle a.

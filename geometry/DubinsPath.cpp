@@ -19,6 +19,8 @@
 
 #include "geometry/DubinsPath.h"
 
+#include "geometry/GeometryInternal.h"
+
 #include <cmath>
 #include <limits>
 
@@ -33,8 +35,8 @@ const int32_t kDubinsWordPieces[kDubinsWordCount][3] = {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
+using geometry_internal::kPi;
+using geometry_internal::kTwoPi;
 // A turn this close to a whole circle is round-off of no turn (radians); it moves
 // an end by at most 1e-8 of the radius. Bearings taken from projected
 // coordinates a few metres apart carry about 1e-9 rad of round-off.

@@ -11,6 +11,7 @@
 #include "geometry/Angles.h"
 #include "geometry/Arcs.h"
 #include "geometry/DubinsPath.h"
+#include "geometry/GeometryInternal.h"
 #include "geometry/Section.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using geometry_internal::kPi;
 // Length of the temporary piece of the new line that a short approach is
 // measured against (metres).
 constexpr double kApproachLineLength = 100.0;

@@ -1,3 +1,4 @@
+#include "geometry/GeometryInternal.h"
 #include "geometry/NumericHelpers.h"
 
 #include <cmath>
@@ -5,7 +6,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using geometry_internal::kPi;
 constexpr double kEps = 2.220446049250313e-16;
 constexpr double kRootEps = 1.4901161193847656e-08;   // sqrt(eps)
 constexpr double kRoot4Eps = 1.220703125e-04;         // sqrt(sqrt(eps))

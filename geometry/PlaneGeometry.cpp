@@ -1,22 +1,16 @@
 #include "geometry/PlaneGeometry.h"
 
 #include "geometry/Angles.h"
+#include "geometry/GeometryInternal.h"
 
 #include <cmath>
 
 namespace {
 
-double SinDeg(double a) { return std::sin(a * kDegToRad); }
-double CosDeg(double a) { return std::cos(a * kDegToRad); }
-
-double OnceInto180(double d)
-{
-    if (d > 180.0)
-        return d - 360.0;
-    if (d < -180.0)
-        return d + 360.0;
-    return d;
-}
+using geometry_internal::SinDeg;
+using geometry_internal::CosDeg;
+using geometry_internal::OnceInto180;
+using geometry_internal::SetIf;
 
 int Sign(double v)
 {
@@ -33,12 +27,6 @@ bool StrictlyBetween(double v, double a, double b)
     const double lo = a < b ? a : b;
     const double hi = a < b ? b : a;
     return v > lo && v < hi;
-}
-
-void SetIf(double* out, double v)
-{
-    if (out != nullptr)
-        *out = v;
 }
 
 } // namespace

@@ -20,13 +20,14 @@
 
 #include "geometry/Angles.h"
 #include "geometry/Arcs.h"
+#include "geometry/GeometryInternal.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using geometry_internal::kPi;
 
 double Hypot2(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
 

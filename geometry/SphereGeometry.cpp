@@ -10,6 +10,7 @@
 #include "geometry/SphereGeometry.h"
 
 #include "geometry/Angles.h"
+#include "geometry/GeometryInternal.h"
 #include "geometry/PlaneGeometry.h"
 
 #include <cmath>
@@ -17,8 +18,10 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+using geometry_internal::kPi;
+using geometry_internal::kTwoPi;
+using geometry_internal::Clamp1;
+using geometry_internal::OnceInto180;
 constexpr double kPolar = 89.99999999;
 constexpr double kTol = 1e-8;
 constexpr double kMetresPerNm = 1852.0;
@@ -26,26 +29,8 @@ constexpr double kMetresPerNm = 1852.0;
 double Rad(double deg) { return deg * kDegToRad; }
 double Deg(double rad) { return rad * kRadToDeg; }
 
-double Clamp1(double v)
-{
-    if (v > 1.0)
-        return 1.0;
-    if (v < -1.0)
-        return -1.0;
-    return v;
-}
-
 double SafeAsin(double v) { return std::asin(Clamp1(v)); }
 double SafeAcos(double v) { return std::acos(Clamp1(v)); }
-
-double OnceInto180(double d)
-{
-    if (d > 180.0)
-        return d - 360.0;
-    if (d < -180.0)
-        return d + 360.0;
-    return d;
-}
 
 bool IsPolar(double lat)
 {

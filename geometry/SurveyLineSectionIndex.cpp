@@ -25,6 +25,7 @@
 // distances for the cancellation in sqrt(1 - c^2) of the cross-track.
 #include "geometry/SurveyLineSectionIndex.h"
 
+#include "geometry/Angles.h"
 #include "geometry/PlaneGeometry.h"
 #include "geometry/Section.h"
 
@@ -45,7 +46,6 @@ constexpr std::array<double, 4> kFactors = {1.5, 4.0, 16.0, 64.0};
 constexpr double kMinSine = 1.0 / 64.0;
 // A build whose own arrays take this much hands the freed memory back.
 constexpr size_t kTrimAbove = 256 * 1024;
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
 struct Gate {
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;

@@ -305,7 +305,7 @@ void PrepareTexts()
 }
 
 // Creates the folder and its parents (mode 0700); true when it exists.
-bool CreateFolderChain(const char* folder)
+bool CreatePrivateFolderChain(const char* folder)
 {
     char path[sizeof g_folder];
     CopyTextTo(path, sizeof path, folder);
@@ -874,7 +874,7 @@ DWORD CCrashHandler::Handle(LPVOID pointerArgument)
     EXCEPTION_POINTERS* pointers = static_cast<EXCEPTION_POINTERS*>(pointerArgument);
     PrepareTexts();
     // Without a folder the files would land in the root folder: skip them.
-    if (g_folder[0] == '\0' || !CreateFolderChain(g_folder))
+    if (g_folder[0] == '\0' || !CreatePrivateFolderChain(g_folder))
         return 0;
     char stamp[32];
     FormatLocalTime(std::time(nullptr), stamp, sizeof stamp, false);

@@ -44,6 +44,7 @@
 
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
+#include "platform/win32/VersionInfo.h"
 
 // --------------------------------------------------- exception records
 
@@ -129,15 +130,7 @@ struct MINIDUMP_EXCEPTION_INFORMATION {
 // and product versions come from the version suffix of a shared object's
 // name ("libexpat.so.1.8.10" gives 1.8.10.0); ELF files carry no company,
 // product or description texts, so those stay empty. Fixed buffers only, so
-// it serves inside the crash report.
-struct VS_FIXEDFILEINFO {
-    DWORD dwSignature; // 0xFEEF04BD once read
-    DWORD dwStrucVersion;
-    DWORD dwFileVersionMS, dwFileVersionLS;
-    DWORD dwProductVersionMS, dwProductVersionLS;
-    DWORD dwFileFlagsMask, dwFileFlags, dwFileOS, dwFileType, dwFileSubtype;
-    DWORD dwFileDateMS, dwFileDateLS;
-};
+// it serves inside the crash report. The fixed block is the platform's VS_FIXEDFILEINFO.
 
 class CVersionResource {
 public:

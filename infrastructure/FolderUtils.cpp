@@ -64,7 +64,7 @@ void CollectFolders(std::vector<FolderEntry>& out, const CString& folder, const 
     }
 }
 
-bool IsExistingDirectory(const CString& path)
+bool IsExistingFolder(const CString& path)
 {
     return IsDirectory(path);
 }
@@ -85,7 +85,7 @@ bool MissingFolders(const CString& path, std::vector<CString>& missing)
 {
     CString current = path;
     while (!current.IsEmpty()) {
-        if (IsExistingDirectory(current))
+        if (IsExistingFolder(current))
             return true;
         missing.push_back(current);
         const CString parent = ParentOf(current);
@@ -320,7 +320,7 @@ bool CanCreateFile(const CString& path)
 bool CreateFolderPath(const CString& path)
 {
     const CString native = ToNativePath(path);
-    if (IsExistingDirectory(native))
+    if (IsExistingFolder(native))
         return true;
     if (native.IsEmpty() || native[0] != '/')
         return false; // no drive: a relative path
@@ -330,7 +330,7 @@ bool CreateFolderPath(const CString& path)
 bool CreateFolderPathOnShare(const CString& path)
 {
     const CString native = ToNativePath(path);
-    if (IsExistingDirectory(native))
+    if (IsExistingFolder(native))
         return true;
     if (native.GetLength() > 2 && native[0] == '/' && native[1] == '/') {
         // The share root: "//server/share".
@@ -339,7 +339,7 @@ bool CreateFolderPathOnShare(const CString& path)
             return false;
         const int share = native.Find('/', server + 1);
         const CString root = share < 0 ? native : native.Left(share);
-        if (!IsExistingDirectory(root))
+        if (!IsExistingFolder(root))
             return false;
         return CreateBelowExisting(native);
     }

@@ -81,7 +81,7 @@ bool ShellFolderWithSubPath(int csidl, const char* subPath, CString& folder)
 }
 
 // Catches the library's directory errors: a lookup only reports by result.
-bool FindFiles(std::vector<std::string>& files, const std::string& folder, const std::string& pattern)
+bool FindFilesQuietly(std::vector<std::string>& files, const std::string& folder, const std::string& pattern)
 {
     try {
         return FsFindFiles(files, folder, pattern, false, true);
@@ -204,7 +204,7 @@ void FindCategoryFiles(int category, std::vector<std::string>& files, bool uniqu
     std::vector<std::string> found;
     for (const std::string& folder : GetExistingCategoryFolders(category))
         for (const std::string& pattern : entry.patterns)
-            FindFiles(found, folder, pattern);
+            FindFilesQuietly(found, folder, pattern);
 
     if (!uniqueByName) {
         files = std::move(found);
@@ -229,7 +229,7 @@ bool FindFileInSuiteFolders(std::string& path, const std::vector<int>& kinds, co
     std::vector<std::string> matches;
     const std::string pattern = "*/" + fileName;
     for (const std::string& folder : folders)
-        if (FindFiles(matches, folder, pattern))
+        if (FindFilesQuietly(matches, folder, pattern))
             break;
     if (matches.empty())
         return false;

@@ -75,6 +75,11 @@ struct sNmeaRefStation; // CorrectionSentences.h
 // Room of the route identifier in sNmeaData, the terminating NUL included.
 inline constexpr int NMEA_ROUTE_ID_SIZE = 32;
 
+// The value of an empty field that means "not available", and the high end
+// of a range without an upper limit (still a finite number).
+inline constexpr double kNotAvailable = -999.0;
+inline constexpr double kUnbounded = 1.0e300;
+
 // The record a parse fills and a format reads. Each sentence kind uses the
 // general fields in its own sense (see its class). The caller owns the record
 // and everything it points to; the library never allocates or frees them.

@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr double kNotAvailable = -999.0;
-constexpr double kUnbounded = 1.0e300; // no upper limit but a finite number
 constexpr INT kNoLimit = 2147483647;
 
 // GGA's fix qualities (NMEA 0183: 0 no fix to 8 simulation) and reference

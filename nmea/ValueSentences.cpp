@@ -5,14 +5,6 @@
 
 #include <cmath>
 
-namespace
-{
-
-constexpr double kNotAvailable = -999.0;
-constexpr double kUnbounded = 1.0e300; // no upper limit but a finite number
-
-} // namespace
-
 // --- HDT ------------------------------------------------------------------------------
 
 CHDT::CHDT(INT code)

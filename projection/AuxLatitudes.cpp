@@ -20,6 +20,7 @@
 #include "projection/AuxLatitudes.h"
 
 #include "geo2/objects/latitude_series.h"
+#include "projection/ProjectionAngles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +33,8 @@ constexpr double kPassThrough = 1e-8;
 // 0.1 mm on a sphere of radius 6371007 m.
 constexpr double kStop = 1.5696105811844188e-11;
 constexpr int kMaxSteps = 50;
-constexpr double kQuarterPi = std::numbers::pi / 4;
-constexpr double kHalfPi = std::numbers::pi / 2;
+using projection_angles::kQuarterPi;
+using projection_angles::kHalfPi;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 bool PassThrough(double angle)

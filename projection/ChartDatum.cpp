@@ -29,11 +29,12 @@
 #include "platform/win32/Kernel.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/GeoidInterface.h"
+#include "projection/ProjectionAngles.h"
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
+using projection_angles::kDegToRad;
+using projection_angles::kRadToDeg;
 constexpr DWORD kNotBuilt = 0x10;
 constexpr DWORD kGeoidUnavailable = 0x400;
 constexpr DWORD kLevelUnavailable = 0x800;

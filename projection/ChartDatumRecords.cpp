@@ -21,10 +21,11 @@
 #include "infrastructure/HeightModels.h"
 #include "platform/imports/UnitLibrary.h"
 #include "projection/GeoidInterface.h"
+#include "projection/ProjectionAngles.h"
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
+using projection_angles::kDegToRad;
 constexpr size_t kRecordFile = sizeof(sHeightModelRecord::szGeoidFile); // 260
 constexpr size_t kStandardDeviationOffset = 560;
 

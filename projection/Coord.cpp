@@ -8,10 +8,11 @@
 
 #include "projection/AuxLatitudes.h"
 #include "projection/DatumEllipsoid.h"
+#include "projection/ProjectionAngles.h"
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+using projection_angles::kTwoPi;
 constexpr double kThreePi = 3.0 * std::numbers::pi;
 
 std::shared_ptr<CDatumEllipsoid>& DefaultDatumSlot()

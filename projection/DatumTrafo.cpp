@@ -27,12 +27,13 @@
 #include "projection/DatumShift.h"
 #include "projection/LocalGrid.h"
 #include "projection/Projection.h"
+#include "projection/ProjectionAngles.h"
 #include "projection/ShiftFiles.h"
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
+using projection_angles::kDegToRad;
+using projection_angles::kRadToDeg;
 
 bool IsKnownForm(int form)
 {

@@ -14,7 +14,7 @@ namespace
 constexpr int64_t kHeaderSize = 24;
 constexpr double kNodeTolerance = 1e-4;
 constexpr double kMissingTolerance = 1e-4;
-constexpr double kInverseTolerance = 0.001;
+constexpr double kEastNorthInverseTolerance = 0.001;
 // The inverse settles in a few steps wherever the corrections vary slowly;
 // one that does not settle fails instead of looping.
 constexpr int kInverseSteps = 20;
@@ -183,7 +183,7 @@ bool CEastNorthGrid::Inverse(double& x, double& y) const
         double fy = ey;
         if (!Forward(fx, fy))
             return false;
-        if (std::fabs(fx - x) < kInverseTolerance && std::fabs(fy - y) < kInverseTolerance) {
+        if (std::fabs(fx - x) < kEastNorthInverseTolerance && std::fabs(fy - y) < kEastNorthInverseTolerance) {
             x = ex;
             y = ey;
             return true;

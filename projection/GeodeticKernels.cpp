@@ -30,12 +30,13 @@
 
 #include "projection/Coord.h"
 #include "projection/DatumEllipsoid.h"
+#include "projection/ProjectionAngles.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kHalfPi = std::numbers::pi / 2;
+using projection_angles::kPi;
+using projection_angles::kTwoPi;
+using projection_angles::kHalfPi;
 constexpr double kPoleBand = 2e-5;
 // 0.1 mm on a sphere of radius 6371007 m.
 constexpr double kSmallAngle = 1.5696105811844188e-11;

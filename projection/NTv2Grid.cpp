@@ -14,7 +14,7 @@
 namespace
 {
 
-constexpr double kInverseTolerance = 1.6e-10; // radians
+constexpr double kNTv2InverseTolerance = 1.6e-10; // radians
 // The forward shift is a contraction on real grids and settles in a few
 // steps; a point that does not settle must not hang the caller.
 constexpr int kMaxInverseSteps = 20;
@@ -102,7 +102,7 @@ bool CNTv2Grid::Inverse(double& latitude, double& longitude) const
             return false;
         const double dLat = lat - latitude;
         const double dLon = lon - longitude;
-        if (std::fabs(dLat) < kInverseTolerance && std::fabs(dLon) < kInverseTolerance) {
+        if (std::fabs(dLat) < kNTv2InverseTolerance && std::fabs(dLon) < kNTv2InverseTolerance) {
             latitude = estimateLat;
             longitude = estimateLon;
             return true;

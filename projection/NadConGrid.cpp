@@ -17,7 +17,7 @@ constexpr double kDegreeToRad = std::numbers::pi / 180.0;
 // still take the edge's values.
 constexpr double kEdgeFactor = 0.01;
 constexpr double kInsideStep = 1e-6;
-constexpr double kInverseTolerance = 1e-10;
+constexpr double kNadConInverseTolerance = 1e-10;
 constexpr int kInverseEvaluations = 10;
 
 // A value on or just outside an edge (within the tolerance) moves 1e-6
@@ -177,7 +177,7 @@ bool CNadConGrid::TransformDegrees(int mode, double longitude, double latitude, 
             return false;
         const double ex = sx - longitude;
         const double ey = sy - latitude;
-        if (std::fabs(ex) <= kInverseTolerance && std::fabs(ey) <= kInverseTolerance) {
+        if (std::fabs(ex) <= kNadConInverseTolerance && std::fabs(ey) <= kNadConInverseTolerance) {
             outLongitude = x;
             outLatitude = y;
             return true;

@@ -70,7 +70,7 @@ double Cubic(const double (&c)[4][4], double u, double v)
     return sum;
 }
 
-constexpr double kInverseTolerance = 1e-10;
+constexpr double kPolynomialInverseTolerance = 1e-10;
 // Inside the polynomial's box the inverse settles in a few steps.
 constexpr int kInverseSteps = 20;
 
@@ -283,8 +283,8 @@ bool COSIOSNIShift::InversePolynomial(const CGeographicCoord& in, CGeographicCoo
     for (int step = 0; step < kInverseSteps; ++step) {
         double fLat = lat, fLon = lon;
         ApplyPolynomial(fLat, fLon);
-        if (std::fabs(fLat - targetLat) <= kInverseTolerance &&
-            std::fabs(fLon - targetLon) <= kInverseTolerance) {
+        if (std::fabs(fLat - targetLat) <= kPolynomialInverseTolerance &&
+            std::fabs(fLon - targetLon) <= kPolynomialInverseTolerance) {
             out.m_dLatitude = lat;
             out.m_dLongitude = WindowedLongitude(lon);
             out.SetDatum(m_pIrish);

@@ -15,8 +15,8 @@ using projection_angles::ReduceOnce;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kHalfPi = std::numbers::pi / 2;
+using projection_angles::kPi;
+using projection_angles::kHalfPi;
 // The polyconic's equator and iteration bound.
 constexpr double kPolyTolerance = 1.5696105811844188e-11;
 // Northings within this length (0.1 mm in metres) of the equator's are on it.

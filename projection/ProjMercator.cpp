@@ -88,7 +88,7 @@ void ProjMercator::Dump(std::ostream& os) const
 
 namespace {
 
-constexpr double kQuarterPi = std::numbers::pi / 4;
+using projection_angles::kQuarterPi;
 
 double LimitToPoles(double latitude)
 {

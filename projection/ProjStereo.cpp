@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kHalfPi = std::numbers::pi / 2;
+using projection_angles::kHalfPi;
 // Within 2e-5 rad of a pole the isometric latitudes are not taken.
 constexpr double kNearPole = kHalfPi - 2e-5;
 

@@ -36,9 +36,9 @@ using projection_angles::ReduceOnce;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kHalfPi = std::numbers::pi / 2;
-constexpr double kRadToDeg = 57.29577951308232;
+using projection_angles::kPi;
+using projection_angles::kHalfPi;
+using projection_angles::kRadToDeg;
 // Within 2e-5 rad of a pole xi' is left unfolded.
 constexpr double kFoldLimit = projection_angles::kPoleLimit;
 // The auxiliary-latitude functions return their argument below this.

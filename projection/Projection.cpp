@@ -15,10 +15,11 @@
 #include "projection/Coord.h"
 #include "projection/DatumEllipsoid.h"
 #include "projection/GeodeticKernels.h"
+#include "projection/ProjectionAngles.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using projection_angles::kPi;
 // 6 m north on a sphere of radius 6371007 m: the step of the numerical convergence.
 constexpr double kConvergenceStep = 9.417663487106513e-07;
 // 100 m on the same sphere: half the span of the numerical point scale.

@@ -21,6 +21,7 @@
 #include "driver/core/NodeResultHistory.h"
 #include "driver/core/SwathCoverage.h"
 #include "driver/net/TCPControl.h"
+#include "geometry/Arcs.h"
 #include "geometry/SurveyLine.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/Types.h"
@@ -43,6 +44,16 @@ inline constexpr size_t kStateHistoryCapacity = 10;
 // Bytes of the line command's payload and the longest path it carries.
 inline constexpr size_t kLineCommandPayloadSize = 464;
 inline constexpr size_t kLineCommandMaxPath = 259;
+// The turn start setting "Vessel to Swath coverage".
+inline constexpr LONG kTurnStartSwathCoverage = 2;
+// A heading of this value is none: the course stands for it.
+inline constexpr double kNoHeading = -1.0;
+
+// The straight distance between two points of the plane.
+inline double PlaneDistance(double x0, double y0, double x1, double y1)
+{
+    return ArcLength(x0, y0, x1, y1, 0.0);
+}
 
 // The steering values of the selected node against the followed line,
 // cleared and filled by each ComputeLineValues that finds a line.

@@ -19,7 +19,6 @@ namespace
 
 constexpr int kTrackLayerNameId = 42885; // "AUTOPILOTTRACK"
 constexpr unsigned kCauseNoProjectFolder = 0x100;
-constexpr LONG kTurnStartSwathCoverage = 2;
 
 const Hvl::color kTrackColour(1.0f, 0.647f, 0.0f, 1.0f);
 const Hvl::color kPortColour(1.0f, 0.0f, 0.0f, 1.0f);

@@ -23,7 +23,6 @@ namespace
 constexpr int kValidResultsOnly = 1;
 constexpr double kHistoryWindow = 5.0;   // seconds
 constexpr double kRateOfTurnSpan = 10.0; // seconds
-constexpr double kNoHeading = -1.0;
 
 // Datum selectors and forms of the chart datum's conversions.
 constexpr int kGridForm = 1;
@@ -40,7 +39,6 @@ enum eConversionCause : unsigned {
 // Swath collecting runs only with "Only when Auto Start/Stop Recording" and
 // "Vessel to Swath coverage".
 constexpr LONG kTurnModeAutoRecording = 2;
-constexpr LONG kTurnStartSwathCoverage = 2;
 constexpr LONG kAreaStart = 1;
 constexpr LONG kAreaStop = 2;
 constexpr int kIdleValueOffset = 4;

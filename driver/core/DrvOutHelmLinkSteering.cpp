@@ -15,8 +15,6 @@
 namespace
 {
 
-constexpr double kNoHeading = -1.0;
-
 // The sample standard deviation of the deviations from the reference.
 double SampleDeviation(const CRunningStatistics& s)
 {

@@ -27,11 +27,6 @@ bool RecordsHold(Hvl::MultiIPCBuffer& blocks, int b, size_t size)
     return blocks.GetRecordSize(static_cast<uint32_t>(b - 1)) >= size;
 }
 
-double Distance(double x0, double y0, double x1, double y1)
-{
-    return ArcLength(x0, y0, x1, y1, 0.0);
-}
-
 } // namespace
 
 bool CDrvOutHelmLink::CollectSwathSample(sCoverageSample& sample)
@@ -108,9 +103,9 @@ bool CDrvOutHelmLink::CollectSwathSample(sCoverageSample& sample)
         sample.ResultId = resultId;
         const double nx = node.GetField<double>(NodeResultField::Easting);
         const double ny = node.GetField<double>(NodeResultField::Northing);
-        sample.SwathWidth = std::max(sample.SwathWidth, Distance(p.dX, p.dY, s.dX, s.dY));
-        sample.PortHalfWidth = std::max(sample.PortHalfWidth, Distance(p.dX, p.dY, nx, ny));
-        sample.StarboardHalfWidth = std::max(sample.StarboardHalfWidth, Distance(s.dX, s.dY, nx, ny));
+        sample.SwathWidth = std::max(sample.SwathWidth, PlaneDistance(p.dX, p.dY, s.dX, s.dY));
+        sample.PortHalfWidth = std::max(sample.PortHalfWidth, PlaneDistance(p.dX, p.dY, nx, ny));
+        sample.StarboardHalfWidth = std::max(sample.StarboardHalfWidth, PlaneDistance(s.dX, s.dY, nx, ny));
         m_mbeResults->SetEntry(entry);
         usable = sample.SwathWidth > sample.PortHalfWidth && sample.SwathWidth > sample.StarboardHalfWidth;
     }

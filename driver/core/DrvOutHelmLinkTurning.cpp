@@ -33,11 +33,6 @@ void Move(double& x, double& y, double bearing, double distance)
     y += distance * std::cos(a);
 }
 
-double Distance(double x0, double y0, double x1, double y1)
-{
-    return ArcLength(x0, y0, x1, y1, 0.0);
-}
-
 sTurnPoint LineStart(const CSurveyLine& line)
 {
     return {line.GetSectionStartX(CSurveyLine::eSelFirst), line.GetSectionStartY(CSurveyLine::eSelFirst),
@@ -103,8 +98,8 @@ bool CDrvOutHelmLink::GetTurnPoints(sTurnPoint points[kTurnPointCount], LONG tur
         const double vx = vessel.valid ? vessel.x : 0.0;
         const double vy = vessel.valid ? vessel.y : 0.0;
         const sTurnPoint start = LineStart(m_previousLine);
-        const double toStart = Distance(vx, vy, start.x, start.y);
-        const double toEnd = Distance(vx, vy, m_previousLine.GetSectionEndX(CSurveyLine::eSelLast),
+        const double toStart = PlaneDistance(vx, vy, start.x, start.y);
+        const double toEnd = PlaneDistance(vx, vy, m_previousLine.GetSectionEndX(CSurveyLine::eSelLast),
                                       m_previousLine.GetSectionEndY(CSurveyLine::eSelLast));
         if (toStart >= toEnd) {
             exit = {m_previousLine.GetSectionEndX(CSurveyLine::eSelLast),
@@ -128,7 +123,7 @@ bool CDrvOutHelmLink::GetTurnPoints(sTurnPoint points[kTurnPointCount], LONG tur
         const sTurnPoint& r = shared.TurnStart == 0 ? exit : vessel;
         const sTurnPoint start = LineStart(m_mainline);
         const sTurnPoint end = LineEndBackwards(m_mainline);
-        const bool startNearer = Distance(r.x, r.y, end.x, end.y) >= Distance(r.x, r.y, start.x, start.y);
+        const bool startNearer = PlaneDistance(r.x, r.y, end.x, end.y) >= PlaneDistance(r.x, r.y, start.x, start.y);
         const sTurnPoint& nearEnd = startNearer ? start : end;
         const sTurnPoint& farEnd = startNearer ? end : start;
         entry = turnStop == 1 ? farEnd : nearEnd;

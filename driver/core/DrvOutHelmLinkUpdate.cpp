@@ -15,7 +15,6 @@
 namespace
 {
 
-
 // Remote commands to the core.
 constexpr DWORD kCommandActiveLine = 1;
 constexpr DWORD kCommandPauseRecording = 4;
@@ -29,7 +28,6 @@ constexpr size_t kAnnouncementSize = 552;
 constexpr size_t kAnnouncedNodeOffset = 32;
 constexpr size_t kLineCommandRecordIdOffset = 456;
 
-constexpr LONG kTurnStartSwathCoverage = 2;
 constexpr LONG kAreaIdle = 0;
 constexpr LONG kAreaStart = 1;
 constexpr LONG kAreaStop = 2;

@@ -18,7 +18,7 @@ namespace
 
 constexpr size_t kHeadingOffset = 376;
 // The heading of a result that has none.
-constexpr float kNoHeading = -1.0f;
+constexpr float kHistoryNoHeading = -1.0f;
 
 SYSTEMTIME HeaderTime(const sNodeResultHeader& header)
 {
@@ -211,7 +211,7 @@ double CNodeResultHistory::ComputeRateOfTurn(LONG key, LONG nodeId, double end, 
     for (const sHistoryEntry& entry : entries) {
         const float heading = entry.Result.GetField<float>(kHeadingOffset);
         // A result without a heading gives no rate and is no previous entry.
-        if (heading == kNoHeading)
+        if (heading == kHistoryNoHeading)
             continue;
         if (havePrevious && RoundToDecimals(entry.Time - previousTime, 3) > 0.0)
             rates.push_back(NormalizeAngle180(static_cast<double>(heading) - previousHeading) /

@@ -14,7 +14,7 @@ namespace
 
 constexpr LONG kSinglebeamEchosounder = 1;
 constexpr int32_t kSwathLineColour = 14;
-constexpr int32_t kTrackColour = 14;
+constexpr int32_t kTrackColourIndex = 14;
 
 bool IsUsableBeam(const sXYZData& beam)
 {
@@ -160,7 +160,7 @@ void sSwathCoverage::MakeEdgeTrack(CSurveyLine& line, int side) const
 {
     line.Clear();
     const char* name = side == kPort ? "port_track" : side == kStarboard ? "stbd_track" : "center_track";
-    line.Initialize("", name, CSurveyLine::eLineRoute, -1, kTrackColour);
+    line.Initialize("", name, CSurveyLine::eLineRoute, -1, kTrackColourIndex);
     for (const sCoverageSample& sample : Samples) {
         const double h = NodeHeading(sample.SwathNodeResult);
         double d = 0.0;
@@ -262,7 +262,7 @@ void sSwathCoverage::BuildVariableLine(CSurveyLine& line, int index) const
     const int medianWindow = knownDamping ? kMedianWindows[damping] : 0;
 
     CSurveyLine helper;
-    helper.Initialize("", "helper", CSurveyLine::eLineRoute, -1, kTrackColour);
+    helper.Initialize("", "helper", CSurveyLine::eLineRoute, -1, kTrackColourIndex);
     for (size_t k = 1; k < n; k += 2)
         helper.AddPoint(NodeEasting(Samples[k].ReferenceResult), NodeNorthing(Samples[k].ReferenceResult), 0.0,
                         0.0, 0.0);

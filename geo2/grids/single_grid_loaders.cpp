@@ -30,7 +30,7 @@ void set_axis_by_count(grid_limits& axis, double min, int64_t count, double step
 }
 
 template <typename Loader>
-void register_prototype(const char* format)
+void add_loader_prototype(const char* format)
 {
     Loader prototype;
     loader_registry::instance().register_grid_loader(format, prototype);
@@ -42,7 +42,7 @@ void register_prototype(const char* format)
 
 void dsbb_loader::register_loader()
 {
-    register_prototype<dsbb_loader>("dsbb");
+    add_loader_prototype<dsbb_loader>("dsbb");
 }
 
 bool dsbb_loader::read_header()
@@ -76,7 +76,7 @@ bool dsbb_loader::read_header()
 
 void east_north_loader::register_loader()
 {
-    register_prototype<east_north_loader>("eednnd");
+    add_loader_prototype<east_north_loader>("eednnd");
 }
 
 bool east_north_loader::read_header()
@@ -91,7 +91,7 @@ bool east_north_loader::read_header()
 
 void lat_lon_loader::register_loader()
 {
-    register_prototype<lat_lon_loader>("lldlld");
+    add_loader_prototype<lat_lon_loader>("lldlld");
 }
 
 bool lat_lon_loader::read_header()
@@ -108,7 +108,7 @@ bool lat_lon_loader::read_header()
 
 void nadcon_loader::register_loader()
 {
-    register_prototype<nadcon_loader>("nadcon");
+    add_loader_prototype<nadcon_loader>("nadcon");
 }
 
 void nadcon_loader::set_file_name(const std::string& name)
@@ -149,7 +149,7 @@ bool nadcon_loader::read_header()
 
 void ngs_loader::register_loader()
 {
-    register_prototype<ngs_loader>("ngs");
+    add_loader_prototype<ngs_loader>("ngs");
 }
 
 bool ngs_loader::read_header()
@@ -172,7 +172,7 @@ bool ngs_loader::read_header()
 
 void nrcan_loader::register_loader()
 {
-    register_prototype<nrcan_loader>("nrcan");
+    add_loader_prototype<nrcan_loader>("nrcan");
 }
 
 bool nrcan_loader::read_header()
@@ -204,7 +204,7 @@ bool nrcan_loader::read_header()
 
 void gtx_loader::register_loader()
 {
-    register_prototype<gtx_loader>("gtx");
+    add_loader_prototype<gtx_loader>("gtx");
 }
 
 bool gtx_loader::read_header()

@@ -5,6 +5,7 @@
 #include "geo2/grids/shift.h"
 #include "geo2/grids/transformation_grid.h"
 #include "geo2/grids/vertical_models.h"
+#include "geo2/objects/unit_base.h"
 #include "geo2/operations/datum_operations.h"
 #include "geo2/operations/helmert_operation.h"
 #include "geo2/operations/transform.h"
@@ -22,7 +23,7 @@ namespace Hvl::geo2 {
 
 namespace {
 
-constexpr double degrees_per_radian = 57.29577951308232;
+using unit::traits::degrees_per_radian;
 constexpr uint16_t geographic_radians_kind = 274;
 
 bool is_transformation_type(int32_t type)

@@ -13,7 +13,7 @@ std::string reason_or_general(std::string why) { return why.empty() ? std::strin
 constexpr const char* no_ends_reason = "the transform has no coordinate manager or no datum at an end";
 
 // Geographic kinds carry the 0x02 bit, projected and engineering ones 0x0C.
-bool is_geographic_kind(uint16_t kind) { return (kind & 0x02) != 0; }
+bool has_geographic_bit(uint16_t kind) { return (kind & 0x02) != 0; }
 bool is_grid_kind(uint16_t kind) { return (kind & 0x0C) != 0; }
 
 constexpr uint16_t angular_nibble = 0x0F00;
@@ -387,7 +387,7 @@ void coordinate_transform::set_geographic_units(uint16_t angular_word, uint16_t 
     if (forward_pair_.first.code() < 0 || forward_pair_.second.code() < 0)
         return;
     auto adjust = [&](const position_item& end, uint16_t& units) {
-        if (!is_geographic_kind(end.kind()))
+        if (!has_geographic_bit(end.kind()))
             return;
         units = static_cast<uint16_t>(units & ~angular_nibble);
         if (angular_word != 0x0100)
@@ -402,7 +402,7 @@ void coordinate_transform::set_geographic_units(uint16_t angular_word, uint16_t 
 
 uint16_t coordinate_transform::geographic_units() const
 {
-    return end_units(is_geographic_kind, false, 0x0100);
+    return end_units(has_geographic_bit, false, 0x0100);
 }
 
 void coordinate_transform::set_projected_units(uint16_t linear_word)

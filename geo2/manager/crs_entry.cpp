@@ -4,6 +4,7 @@
 #include "geo2/manager/crs_parameters.h"
 #include "geo2/manager/wkt_definition_utils.h"
 #include "geo2/objects/datum_meridian.h"
+#include "geo2/objects/unit_base.h"
 #include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/object_writer.h"
 #include "geo2/wkt/wkt_object.h"
@@ -19,7 +20,7 @@ namespace Hvl::geo2 {
 
 namespace {
 
-constexpr double degrees_per_radian = 57.29577951308232;
+using unit::traits::degrees_per_radian;
 
 using registry_lock = std::lock_guard<std::recursive_mutex>;
 

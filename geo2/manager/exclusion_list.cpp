@@ -45,7 +45,7 @@ void write_entry(std::ostringstream& out, int64_t code, const std::string& reaso
 // The text into a new file of a unique name beside the path (never one that
 // stood there before), renamed over the path when it was written and closed
 // cleanly; a link at the path is replaced, not followed.
-bool replace_file(const std::string& path, const std::string& text)
+bool replace_via_unique_file(const std::string& path, const std::string& text)
 {
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
@@ -152,7 +152,7 @@ bool write_transformation_exclusion_list(const predefined::guarded_registry& reg
                 write_entry(out, code, problem);
         }
     }
-    return replace_file(path, out.str());
+    return replace_via_unique_file(path, out.str());
 }
 
 std::string transformation_wkt_for_code(const predefined::guarded_registry& registry, int32_t code,

@@ -4,6 +4,7 @@
 #include "geo2/manager/geodetic_database.h"
 #include "geo2/manager/hdb_text.h"
 #include "geo2/objects/geo_error.h"
+#include "geo2/objects/unit_base.h"
 
 #include "geo2/grids/grid_model_settings.h"
 #include "geo2/grids/shift.h"
@@ -27,11 +28,12 @@
 
 namespace Hvl::geo2::db {
 
+using detail::smallest_value;
+using detail::unit_tolerance;
+
 namespace {
 
-constexpr double smallest_value = 2.220446049250313e-16;
-constexpr double unit_tolerance = 1.5696105811844188e-11;
-constexpr double degrees_per_radian = 57.29577951308232;
+using unit::traits::degrees_per_radian;
 constexpr double pi = 3.141592653589793;
 constexpr double half_pi = pi / 2.0;
 // Degrees, minutes and float seconds of 90 degrees may come out a little

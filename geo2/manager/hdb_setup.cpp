@@ -28,12 +28,12 @@
 namespace Hvl::geo2::db {
 
 using detail::harn_suffix;
+using detail::smallest_value;
 using detail::trim;
+using detail::unit_tolerance;
 
 namespace {
 
-constexpr double smallest_value = 2.220446049250313e-16;
-constexpr double unit_tolerance = 1.5696105811844188e-11;
 constexpr double radians_per_degree = 0.017453292519943295;
 
 // Fixed layouts: a record shorter than these counts as missing.

@@ -1,4 +1,4 @@
-// Small text helpers of the header-record readers.
+// Small helpers of the header-record readers.
 #pragma once
 
 #include <cctype>
@@ -26,5 +26,9 @@ inline std::string without_last(const std::string& text, const std::string& part
 }
 
 inline const std::string harn_suffix = " (HARN)";
+
+// A value this small or smaller counts as zero; two units this close are one.
+inline constexpr double smallest_value = 2.220446049250313e-16;
+inline constexpr double unit_tolerance = 1.5696105811844188e-11;
 
 } // namespace Hvl::geo2::db::detail

@@ -30,7 +30,7 @@ const wkt_object* find_node(const wkt_object* tree, const char* keyword)
     return tree ? tree->find(keyword) : nullptr;
 }
 
-std::string node_text(const wkt_object* tree, const char* keyword)
+std::string found_node_text(const wkt_object* tree, const char* keyword)
 {
     const wkt_object* node = find_node(tree, keyword);
     return node ? node->to_wkt(false) : std::string();
@@ -530,7 +530,7 @@ CrsTransform* TransformManager::GeographicTransform(const CrsHandle* handle, boo
     const CrsEntry* entry = handle->Entry();
     std::string text;
     if (entry->wkt) {
-        text = node_text(entry->wkt.get(), "GEOGCS");
+        text = found_node_text(entry->wkt.get(), "GEOGCS");
         for (const wkt_object& node : entry->wkt->children())
             if (node.keyword() == "TRANSFORM" && !node.find("VERT_CS")) {
                 text += ',';
@@ -704,8 +704,8 @@ bool CrsHandle::SameVerticalCrs(const CrsHandle& other, bool strict) const
         return false;
     const int64_t a = entry_->identification ? entry_->identification->vertical : 0;
     const int64_t b = other.entry_->identification ? other.entry_->identification->vertical : 0;
-    const std::string va = node_text(entry_->wkt.get(), "VDATUM");
-    const std::string vb = node_text(other.entry_->wkt.get(), "VDATUM");
+    const std::string va = found_node_text(entry_->wkt.get(), "VDATUM");
+    const std::string vb = found_node_text(other.entry_->wkt.get(), "VDATUM");
     if (strict)
         return a == b && va == vb;
     if (a != 0 && b != 0 && a != b)

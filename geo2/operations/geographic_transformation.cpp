@@ -20,10 +20,7 @@ namespace
 {
 constexpr double one_arcsecond = 4.84813681109536e-6;
 
-bool is_tiny(double v)
-{
-    return std::fabs(v) <= DBL_EPSILON;
-}
+using detail::is_tiny;
 } // namespace
 
 std::unique_ptr<transform> geographic_offset::clone() const

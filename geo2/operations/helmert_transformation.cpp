@@ -25,10 +25,7 @@ namespace
 {
 std::atomic<epoch_clock> g_epoch_clock{nullptr};
 
-bool is_tiny(double v)
-{
-    return std::fabs(v) <= DBL_EPSILON;
-}
+using detail::is_tiny;
 
 void scale3(double (&v)[3], double k)
 {

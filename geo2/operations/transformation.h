@@ -9,10 +9,20 @@
 #include "geo2/operations/transform.h"
 #include "geo2/operations/transformation_item.h"
 
+#include <cfloat>
+#include <cmath>
 #include <memory>
 #include <string>
 
 namespace Hvl::geo2 {
+
+namespace detail {
+// A parameter this close to zero leaves the coordinates as they are.
+inline bool is_tiny(double v)
+{
+    return std::fabs(v) <= DBL_EPSILON;
+}
+} // namespace detail
 
 class transformation : public operation_builder, public transformation_item {
 public:

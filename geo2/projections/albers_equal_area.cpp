@@ -10,11 +10,12 @@
 #include "geo2/projections/projection_formulas.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 constexpr double cone_guard = 1e-8;
 } // namespace
 

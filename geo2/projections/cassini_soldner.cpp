@@ -21,12 +21,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
+using std::numbers::pi;
 constexpr double quarter_turn_guard = 1e-8;
 } // namespace
 

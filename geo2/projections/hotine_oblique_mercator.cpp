@@ -7,6 +7,7 @@
 // atan2, which stays exact there.
 #include "geo2/projections/hotine_oblique_mercator.h"
 
+#include "geo2/projections/projection_constants.h"
 #include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/sphere.h"
 
@@ -16,7 +17,7 @@
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double half_pi = 1.5707963267948966;
+using projection_constants::half_pi;
 // PROJ's: a centre within 1e-7 of a pole is at the pole.
 constexpr double centre_pole_guard = 1e-7;
 

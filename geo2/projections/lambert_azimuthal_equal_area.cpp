@@ -7,6 +7,7 @@
 
 #include "geo2/operations/operation.h"
 #include "geo2/operations/transform.h"
+#include "geo2/projections/projection_constants.h"
 #include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/sphere.h"
 
@@ -18,7 +19,7 @@ namespace Hvl::geo2 {
 
 namespace {
 constexpr double quarter_pi = 0.78539816339744830962;
-constexpr double half_pi = 1.5707963267948966;
+using projection_constants::half_pi;
 // Nearer the antipode of a polar centre than this the point has no image.
 constexpr double antipode_guard = 1e-10;
 

@@ -16,15 +16,17 @@
 
 #include "geo2/operations/operation.h"
 #include "geo2/operations/transform.h"
+#include "geo2/projections/projection_constants.h"
 #include "geo2/projections/projection_formulas.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
-constexpr double two_pi = 2.0 * pi;
+using std::numbers::pi;
+using projection_constants::two_pi;
 constexpr double cone_guard = 1e-8;
 constexpr double latitude_step_tolerance = 1.5696105811844188e-11;
 constexpr int latitude_steps = 20;

@@ -1,6 +1,7 @@
 #include "geo2/projections/local_grid_item.h"
 
 #include "foundation/string_format.h"
+#include "geo2/projections/projection_constants.h"
 
 #include <cfloat>
 #include <cmath>
@@ -10,7 +11,7 @@
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double half_pi = 1.5707963267948966;
+using projection_constants::half_pi;
 constexpr double baseline_minimum = 0.0001;
 
 // Ids 0 to 5 and 42 to 47: the fields every method definition carries.

@@ -1,16 +1,18 @@
 #include "geo2/projections/map_projection.h"
 
 #include "geo2/operations/operation.h"
+#include "geo2/projections/projection_constants.h"
 #include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/sphere.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
-constexpr double two_pi = 2.0 * pi;
+using std::numbers::pi;
+using projection_constants::two_pi;
 // About 6 m along the meridian.
 constexpr double convergence_step = 9.417663487106513e-07;
 // About 100 m at the mean radius.

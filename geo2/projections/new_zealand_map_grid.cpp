@@ -2,6 +2,7 @@
 // the coefficient tables of the Department of Lands and Survey's
 // definition. Complex values are (real, imaginary) pairs; the quotient of
 // the Newton steps is Smith's, NaN when the denominator is zero.
+#include "geo2/objects/unit_base.h"
 #include "geo2/projections/new_zealand_map_grid.h"
 
 #include <cmath>
@@ -10,7 +11,7 @@
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double degrees_per_radian = 57.29577951308232;
+using unit::traits::degrees_per_radian;
 constexpr double latitude_unit = 0.036; // degrees to 1e5 arc-seconds
 
 struct cplx {

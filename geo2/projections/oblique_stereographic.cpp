@@ -7,13 +7,16 @@
 // whose offset stays finite there.
 #include "geo2/projections/oblique_stereographic.h"
 
+#include "geo2/projections/projection_constants.h"
+
 #include <cmath>
+#include <numbers>
 
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
-constexpr double two_pi = 2.0 * pi;
+using std::numbers::pi;
+using projection_constants::two_pi;
 constexpr double origin_radius = 0.0001;
 } // namespace
 

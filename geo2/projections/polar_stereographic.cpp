@@ -10,17 +10,20 @@
 // standard parallel).
 #include "geo2/projections/polar_stereographic.h"
 
+#include "geo2/objects/unit_base.h"
+#include "geo2/projections/projection_constants.h"
 #include "geo2/projections/projection_formulas.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
-constexpr double two_pi = 2.0 * pi;
-constexpr double half_pi = 1.5707963267948966;
-constexpr double degrees_per_radian = 57.29577951308232;
+using std::numbers::pi;
+using projection_constants::two_pi;
+using projection_constants::half_pi;
+using unit::traits::degrees_per_radian;
 constexpr double ups_angle_tolerance_deg = 8.993206178094346e-10;
 constexpr double ups_scale_tolerance = 1.5696105811844188e-11;
 } // namespace

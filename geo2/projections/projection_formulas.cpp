@@ -4,15 +4,17 @@
 #include "geo2/projections/projection_formulas.h"
 
 #include "geo2/objects/latitude_series.h"
+#include "geo2/projections/projection_constants.h"
 #include "geo2/projections/sphere.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
-constexpr double two_pi = 2.0 * pi;
+using std::numbers::pi;
+using projection_constants::two_pi;
 constexpr double small_angle = 1e-8;
 constexpr double latitude_step = 1.5696105811844188e-11;
 

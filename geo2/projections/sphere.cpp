@@ -8,15 +8,17 @@
 #include "geo2/projections/sphere.h"
 
 #include "geo2/operations/operation.h"
+#include "geo2/projections/projection_constants.h"
 #include "geo2/projections/projection_formulas.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
-constexpr double two_pi = 2.0 * pi;
+using std::numbers::pi;
+using projection_constants::two_pi;
 
 double to_minus_pi_pi(double a)
 {

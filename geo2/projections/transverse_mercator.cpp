@@ -32,8 +32,10 @@
 //   their constructors and when the orientation changes to or from 2.
 #include "geo2/projections/transverse_mercator.h"
 
+#include "geo2/objects/unit_base.h"
 #include "geo2/operations/operation.h"
 #include "geo2/operations/sine_table.h"
+#include "geo2/projections/projection_constants.h"
 #include "geo2/projections/projection_formulas.h"
 #include "geo2/projections/sphere.h"
 
@@ -43,14 +45,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 
 namespace Hvl::geo2 {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
-constexpr double two_pi = 2.0 * pi;
-constexpr double degrees_per_radian = 57.29577951308232;
+using std::numbers::pi;
+using projection_constants::two_pi;
+using unit::traits::degrees_per_radian;
 constexpr double fold_guard = 1e-8;
 constexpr double sixth_order_above_n = 0.005;
 // The sixth-order series holds to a millimetre within a UTM zone up to this

@@ -3,6 +3,7 @@
 #include "foundation/string_format.h"
 #include "foundation/string_utils.h"
 #include "foundation/unicode.h"
+#include "geo2/objects/unit_base.h"
 #include "geo2/wkt/object_builder.h"
 #include "geo2/wkt/wkt_object.h"
 
@@ -25,7 +26,7 @@ namespace Hvl::geo2::wkt
 namespace
 {
 
-constexpr double degrees_per_radian = 57.29577951308232;
+using unit::traits::degrees_per_radian;
 
 std::string without_leading_space(const std::string& text)
 {

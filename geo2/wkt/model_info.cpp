@@ -135,7 +135,7 @@ void geoid_model_info::move_from(geoid_model_info& o) noexcept
 
 namespace {
 
-bool has_keyword(const const_wkt_object_node& node, std::string_view keyword)
+bool keyword_token_is(const const_wkt_object_node& node, std::string_view keyword)
 {
     return text_range_equals(node.keyword_token(), keyword);
 }
@@ -154,7 +154,7 @@ int32_t epsg_code(const const_wkt_object_node* node)
 const const_wkt_object_node* parameter(const const_wkt_object_node& node, std::string_view name)
 {
     for (const auto& child : node.children())
-        if (has_keyword(child, "PARAMETER") && child.name() == name)
+        if (keyword_token_is(child, "PARAMETER") && child.name() == name)
             return &child;
     return nullptr;
 }
@@ -293,17 +293,17 @@ datum_ellipsoid geoid_model_info::ellipsoid() const { return ellipsoid_of(geogra
 bool geoid_model_info::find_nodes(const const_wkt_object_node& transform)
 {
     for (const auto& child : transform.children()) {
-        if (has_keyword(child, "CONCAT_MT")) {
+        if (keyword_token_is(child, "CONCAT_MT")) {
             param_mt_node = child.find_child_by_keyword("PARAM_MT");
             is_concatenated = true;
-        } else if (has_keyword(child, "PARAM_MT")) {
+        } else if (keyword_token_is(child, "PARAM_MT")) {
             param_mt_node = &child;
-        } else if (has_keyword(child, "PROJCS") || has_keyword(child, "FITTED_CS")) {
+        } else if (keyword_token_is(child, "PROJCS") || keyword_token_is(child, "FITTED_CS")) {
             horizontal_crs_node = &child;
             geographic_crs_node = source_crs_node = child.find_child_by_keyword("GEOGCS");
-        } else if (has_keyword(child, "GEOGCS")) {
+        } else if (keyword_token_is(child, "GEOGCS")) {
             horizontal_crs_node = geographic_crs_node = source_crs_node = &child;
-        } else if (has_keyword(child, "VERT_CS")) {
+        } else if (keyword_token_is(child, "VERT_CS")) {
             if (vertical_crs_node)
                 source_crs_node = vertical_crs_node;
             vertical_crs_node = &child;
@@ -406,7 +406,7 @@ bool shift_model_info::parse(const std::string& text)
     bool first_geogcs = true;
     bool file_found = false;
     for (const auto& child : transform->children()) {
-        if (has_keyword(child, "GEOGCS")) {
+        if (keyword_token_is(child, "GEOGCS")) {
             const int32_t code = epsg_code(&child);
             if (first_geogcs) {
                 source_crs_code = code;
@@ -421,16 +421,16 @@ bool shift_model_info::parse(const std::string& text)
             continue;
         }
         const const_wkt_object_node* method = nullptr;
-        if (has_keyword(child, "PARAM_MT"))
+        if (keyword_token_is(child, "PARAM_MT"))
             method = &child;
-        else if (has_keyword(child, "CONCAT_MT"))
+        else if (keyword_token_is(child, "CONCAT_MT"))
             method = child.find_child_with_value("PARAM_MT", "grid_shift");
         if (!method)
             continue;
         method_code = epsg_code(method);
         transformation_accuracy = optional_number(*method, "transformation_accuracy");
         for (const auto& p : method->children()) {
-            if (file_found || !has_keyword(p, "PARAMETER"))
+            if (file_found || !keyword_token_is(p, "PARAMETER"))
                 continue;
             const std::string parameter_name = p.name();
             if (parameter_name.find("_file") != std::string::npos) {

@@ -10,6 +10,7 @@
 #include "geo2/grids/projection_holder.h"
 #include "geo2/grids/vertical_datum.h"
 #include "geo2/grids/vertical_models.h"
+#include "geo2/objects/unit_base.h"
 #include "geo2/objects/unit_of_measure.h"
 #include "geo2/operations/geodetic_datum.h"
 #include "geo2/operations/transformation.h"
@@ -26,7 +27,7 @@ namespace Hvl::geo2::wkt {
 
 namespace {
 
-constexpr double degrees_per_radian = 57.29577951308232;
+using unit::traits::degrees_per_radian;
 constexpr uint32_t fnv_offset_basis = 2166136261U;
 constexpr uint32_t fnv_prime = 16777619U;
 

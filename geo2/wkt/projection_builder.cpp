@@ -6,6 +6,7 @@
 #include "geo2/grids/grid_model_item.h"
 #include "geo2/grids/shift.h"
 #include "geo2/objects/datum_ellipsoid.h"
+#include "geo2/objects/unit_base.h"
 #include "geo2/projections/engineering_grid.h"
 #include "geo2/projections/map_projection.h"
 #include "geo2/wkt/object_builder.h"
@@ -20,7 +21,7 @@ namespace Hvl::geo2::wkt
 namespace
 {
 
-constexpr double degrees_per_radian = 57.29577951308232;
+using unit::traits::degrees_per_radian;
 constexpr uint16_t topocentric_coordinates = 0x1014;
 constexpr uint16_t geographic_degrees = 0x0212;
 

@@ -38,6 +38,7 @@
 #include "foundation/string_format.h"
 #include "foundation/string_utils.h"
 #include "geo2/objects/datum_ellipsoid.h"
+#include "geo2/objects/unit_base.h"
 #include "geo2/projections/albers_equal_area.h"
 #include "geo2/projections/american_polyconic.h"
 #include "geo2/projections/cassini_soldner.h"
@@ -67,7 +68,7 @@ namespace
 {
 
 constexpr double half_pi = 1.5707963267948966;
-constexpr double degrees_per_radian = 57.29577951308232;
+using unit::traits::degrees_per_radian;
 
 // The names a parameter is written under, lower-cased with "_" for blanks
 // as the parameter list stores them: the WKT1 name first (the one the rows

@@ -23,7 +23,7 @@ std::mutex& TableLock()
 }
 
 // A deque keeps the entries' addresses (the handles) stable as it grows.
-std::deque<HRSRC__>& Table()
+std::deque<HRSRC__>& ResourceTable()
 {
     static std::deque<HRSRC__> table;
     return table;
@@ -76,7 +76,7 @@ HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType)
         return nullptr;
     const WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(lpName));
     std::lock_guard<std::mutex> hold(TableLock());
-    for (HRSRC__& entry : Table())
+    for (HRSRC__& entry : ResourceTable())
         if (entry.id == id && Matches(lpType, entry.typeName, entry.typeId))
             return &entry;
     return nullptr;
@@ -115,7 +115,7 @@ void RegisterProgramResource(LPCSTR typeName, WORD typeId, WORD id, const BYTE* 
     entry.id = id;
     entry.data = data;
     entry.size = data ? size : 0;
-    Table().push_back(std::move(entry));
+    ResourceTable().push_back(std::move(entry));
 }
 
 } // namespace Hvl::ui

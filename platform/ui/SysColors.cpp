@@ -50,7 +50,7 @@ struct ColorTable {
     std::array<std::atomic<COLORREF>, kClassicColors.size()> colors;
 };
 
-std::array<std::atomic<COLORREF>, kClassicColors.size()>& Table()
+std::array<std::atomic<COLORREF>, kClassicColors.size()>& SysColorTable()
 {
     static ColorTable table;
     return table.colors;
@@ -65,7 +65,7 @@ bool InTable(int index)
 
 COLORREF GetSysColor(int nIndex)
 {
-    return InTable(nIndex) ? Table()[static_cast<size_t>(nIndex)].load(std::memory_order_relaxed) : 0;
+    return InTable(nIndex) ? SysColorTable()[static_cast<size_t>(nIndex)].load(std::memory_order_relaxed) : 0;
 }
 
 BOOL SetSysColors(int cElements, const int* lpaElements, const COLORREF* lpaRgbValues)
@@ -76,7 +76,7 @@ BOOL SetSysColors(int cElements, const int* lpaElements, const COLORREF* lpaRgbV
         if (!InTable(lpaElements[i]))
             return FALSE;
     for (int i = 0; i < cElements; ++i)
-        Table()[static_cast<size_t>(lpaElements[i])].store(lpaRgbValues[i] & 0x00FFFFFFu);
+        SysColorTable()[static_cast<size_t>(lpaElements[i])].store(lpaRgbValues[i] & 0x00FFFFFFu);
     return TRUE;
 }
 
@@ -114,7 +114,7 @@ int ClassicSystemMetric(int nIndex)
 void ResetSysColors()
 {
     for (size_t i = 0; i < kClassicColors.size(); ++i)
-        Table()[i].store(kClassicColors[i]);
+        SysColorTable()[i].store(kClassicColors[i]);
 }
 
 } // namespace Hvl::ui

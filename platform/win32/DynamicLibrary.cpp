@@ -31,7 +31,7 @@ Modules& TheModules()
     return modules;
 }
 
-std::string Fold(std::string text)
+std::string FoldAscii(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -50,7 +50,7 @@ BOOL RegisterInProcessModule(LPCSTR libraryName, const InProcessExport* exports,
             module->exports[exports[i].name] = exports[i].address;
     Modules& modules = TheModules();
     std::lock_guard guard(modules.lock);
-    modules.registered[Fold(libraryName)] = std::move(module);
+    modules.registered[FoldAscii(libraryName)] = std::move(module);
     return TRUE;
 }
 
@@ -60,7 +60,7 @@ BOOL UnregisterInProcessModule(LPCSTR libraryName)
         return FALSE;
     Modules& modules = TheModules();
     std::lock_guard guard(modules.lock);
-    return modules.registered.erase(Fold(libraryName)) ? TRUE : FALSE;
+    return modules.registered.erase(FoldAscii(libraryName)) ? TRUE : FALSE;
 }
 
 HMODULE LoadLibraryA(LPCSTR fileName)
@@ -73,7 +73,7 @@ HMODULE LoadLibraryA(LPCSTR fileName)
     Modules& modules = TheModules();
     {
         std::lock_guard guard(modules.lock);
-        auto found = name.find_first_of("/\\") == std::string::npos ? modules.registered.find(Fold(name))
+        auto found = name.find_first_of("/\\") == std::string::npos ? modules.registered.find(FoldAscii(name))
                                                                       : modules.registered.end();
         if (found != modules.registered.end()) {
             // A fresh handle per load, so each FreeLibrary ends one of them.

@@ -140,7 +140,7 @@ bool CopyToTemporary(const char* source, const std::string& target, std::string&
     return ok;
 }
 
-unsigned char Fold(char c)
+unsigned char FoldChar1252(char c)
 {
     return HvlToLower1252(static_cast<BYTE>(c));
 }
@@ -155,7 +155,7 @@ bool Match(const char* pattern, const char* name)
         if (*pattern == '*') {
             starPattern = ++pattern;
             starName = name;
-        } else if (*pattern == '?' || (*pattern && Fold(*pattern) == Fold(*name))) {
+        } else if (*pattern == '?' || (*pattern && FoldChar1252(*pattern) == FoldChar1252(*name))) {
             ++pattern;
             ++name;
         } else if (starPattern) {

@@ -154,7 +154,7 @@ const LocaleData* FindBuiltIn(LCID id)
 }
 
 // The locale an identifier names, or null (ERROR_INVALID_PARAMETER set).
-const LocaleData* Resolve(LCID id)
+const LocaleData* ResolveLocale(LCID id)
 {
     if (IsDefaultAlias(id))
         return g_processLocale.load();
@@ -408,15 +408,15 @@ std::string FormatNumber(bool negative, std::string integer, std::string fractio
 
 // --- Dates and times ---
 
-bool IsLeap(int y)
+bool IsLeapYear(int y)
 {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
-int DaysInMonth(int y, int m)
+int DaysOfMonth(int y, int m)
 {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+    return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
 }
 
 // 0 Sunday to 6 Saturday (Sakamoto's rule).
@@ -609,10 +609,10 @@ std::string FormatTimePicture(const LocaleData& l, const SYSTEMTIME& t, const ch
 bool IsValidDate(const SYSTEMTIME& t)
 {
     return t.wYear >= 1601 && t.wYear <= 30827 && t.wMonth >= 1 && t.wMonth <= 12 && t.wDay >= 1 &&
-           t.wDay <= DaysInMonth(t.wYear, t.wMonth);
+           t.wDay <= DaysOfMonth(t.wYear, t.wMonth);
 }
 
-bool IsValidClock(const SYSTEMTIME& t)
+bool IsValidTimeOfDay(const SYSTEMTIME& t)
 {
     return t.wHour < 24 && t.wMinute < 60 && t.wSecond < 60 && t.wMilliseconds < 1000;
 }
@@ -666,7 +666,7 @@ LANGID GetUserDefaultUILanguage()
 
 int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size)
 {
-    const LocaleData* l = Resolve(locale);
+    const LocaleData* l = ResolveLocale(locale);
     if (l == nullptr)
         return 0;
     std::string text;
@@ -679,7 +679,7 @@ int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size)
 
 int GetNumberFormatA(LCID locale, DWORD flags, LPCSTR value, const NUMBERFMTA* format, LPSTR number, int size)
 {
-    const LocaleData* l = Resolve(locale);
+    const LocaleData* l = ResolveLocale(locale);
     if (l == nullptr)
         return 0;
     if ((flags & ~LOCALE_NOUSEROVERRIDE) != 0 || (flags != 0 && format != nullptr)) {
@@ -712,7 +712,7 @@ int GetNumberFormatA(LCID locale, DWORD flags, LPCSTR value, const NUMBERFMTA* f
 
 int GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR format, LPSTR text, int size)
 {
-    const LocaleData* l = Resolve(locale);
+    const LocaleData* l = ResolveLocale(locale);
     if (l == nullptr)
         return 0;
     constexpr DWORD kAllowed =
@@ -740,7 +740,7 @@ int GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCSTR form
 
 int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR format, LPSTR text, int size)
 {
-    const LocaleData* l = Resolve(locale);
+    const LocaleData* l = ResolveLocale(locale);
     if (l == nullptr)
         return 0;
     constexpr DWORD kAllowed = TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER |
@@ -754,7 +754,7 @@ int GetTimeFormatA(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCSTR form
         t = *time;
     else
         GetLocalTime(&t);
-    if (!IsValidClock(t)) {
+    if (!IsValidTimeOfDay(t)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -68,7 +68,7 @@ LONG FromSqlite(int rc)
     }
 }
 
-std::string Fold(std::string_view name)
+std::string Fold1252(std::string_view name)
 {
     std::string folded(name);
     for (char& c : folded)
@@ -410,7 +410,7 @@ bool IsUserRoot(HKEY key) { return key == HKEY_CURRENT_USER; }
 bool IsMachineRoot(HKEY key) { return key == HKEY_LOCAL_MACHINE; }
 
 // view32 applies to the machine's root only.
-LONG Resolve(HKEY key, REGSAM desired, KeyRef& ref)
+LONG ResolveKey(HKEY key, REGSAM desired, KeyRef& ref)
 {
     if (IsUserRoot(key) || IsMachineRoot(key)) {
         bool machine = IsMachineRoot(key);
@@ -479,7 +479,7 @@ LONG FindChild(sqlite3* db, sqlite3_int64 parent, const std::string& name, sqlit
     if (!st.ok())
         return FromSqlite(st.prepareResult());
     st.bind(1, parent);
-    st.bind(2, Fold(name));
+    st.bind(2, Fold1252(name));
     int rc = st.step();
     if (rc == SQLITE_ROW) {
         id = st.int64(0);
@@ -541,7 +541,7 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM desired, bool create, PHKEY re
     if (status != ERROR_SUCCESS)
         return status;
     KeyRef parent;
-    status = Resolve(key, desired, parent);
+    status = ResolveKey(key, desired, parent);
     if (status != ERROR_SUCCESS)
         return status;
 
@@ -581,7 +581,7 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM desired, bool create, PHKEY re
                     return FromSqlite(st.prepareResult());
                 st.bind(1, id);
                 st.bind(2, parts[i]);
-                st.bind(3, Fold(parts[i]));
+                st.bind(3, Fold1252(parts[i]));
                 int rc = st.step();
                 if (rc != SQLITE_DONE)
                     return FromSqlite(rc);
@@ -613,7 +613,7 @@ LONG OpenOrCreate(HKEY key, LPCSTR subKey, REGSAM desired, bool create, PHKEY re
 LONG Prepare(HKEY key, REGSAM needed, KeyRef& ref, std::unique_lock<std::mutex>& lock, bool& missing)
 {
     missing = false;
-    LONG status = Resolve(key, 0, ref);
+    LONG status = ResolveKey(key, 0, ref);
     if (status != ERROR_SUCCESS)
         return status;
     if ((ref.access & needed) != needed)
@@ -706,7 +706,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
     if (!st.ok())
         return FromSqlite(st.prepareResult());
     st.bind(1, ref.id);
-    st.bind(2, Fold(ValueName(valueName)));
+    st.bind(2, Fold1252(ValueName(valueName)));
     int rc = st.step();
     if (rc == SQLITE_DONE) {
         status = KeyAlive(db, ref.id);
@@ -743,7 +743,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, cons
         return FromSqlite(st.prepareResult());
     st.bind(1, ref.id);
     st.bind(2, name);
-    st.bind(3, Fold(name));
+    st.bind(3, Fold1252(name));
     st.bind(4, static_cast<sqlite3_int64>(type));
     st.bindBlob(5, data, size);
     int rc = st.step();
@@ -768,7 +768,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
     if (!st.ok())
         return FromSqlite(st.prepareResult());
     st.bind(1, ref.id);
-    st.bind(2, Fold(ValueName(valueName)));
+    st.bind(2, Fold1252(ValueName(valueName)));
     int rc = st.step();
     if (rc != SQLITE_DONE)
         return FromSqlite(rc);
@@ -848,7 +848,7 @@ LONG RegDeleteTreeA(HKEY key, LPCSTR subKey)
 {
     if (!subKey || !*subKey) {
         KeyRef ref;
-        LONG status = Resolve(key, 0, ref);
+        LONG status = ResolveKey(key, 0, ref);
         if (status != ERROR_SUCCESS)
             return status;
         REGSAM needed = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | (ref.predefined ? 0 : KEY_SET_VALUE);
@@ -987,9 +987,9 @@ LONG HvlRegKeyIsWithin(HKEY key, HKEY ancestor, BOOL* within)
     *within = FALSE;
     KeyRef inner;
     KeyRef outer;
-    LONG status = Resolve(key, 0, inner);
+    LONG status = ResolveKey(key, 0, inner);
     if (status == ERROR_SUCCESS)
-        status = Resolve(ancestor, 0, outer);
+        status = ResolveKey(ancestor, 0, outer);
     if (status != ERROR_SUCCESS)
         return status;
     if (inner.hive->path != outer.hive->path)

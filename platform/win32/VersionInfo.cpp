@@ -138,7 +138,7 @@ bool IsTreeWellFormed(const uint8_t* block, const Node& node, int depth)
 }
 
 // Folds ASCII and Latin-1 letters, as the system's case-blind compare does.
-char16_t Fold(char16_t c)
+char16_t UpperLatin1(char16_t c)
 {
     if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
         return static_cast<char16_t>(c - 0x20);
@@ -150,7 +150,7 @@ bool KeyEquals(const uint8_t* block, const Node& node, const std::u16string& nam
     if (node.keyChars != name.size())
         return false;
     for (size_t i = 0; i < name.size(); ++i)
-        if (Fold(static_cast<char16_t>(Read16(block + node.key + 2 * i))) != Fold(name[i]))
+        if (UpperLatin1(static_cast<char16_t>(Read16(block + node.key + 2 * i))) != UpperLatin1(name[i]))
             return false;
     return true;
 }

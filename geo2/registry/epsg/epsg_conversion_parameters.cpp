@@ -15,10 +15,9 @@ namespace Hvl::geo2 {
 namespace {
 
 using epsg_detail::code_column;
-
-constexpr epsg_code degree_code = 9102;
-constexpr epsg_code packed_dms_code = 9110;
-constexpr epsg_code integer_dms_code = 9121;
+using epsg_detail::degree_code;
+using epsg_detail::integer_dms_code;
+using epsg_detail::packed_dms_code;
 
 bool in(epsg_code code, std::initializer_list<epsg_code> codes)
 {

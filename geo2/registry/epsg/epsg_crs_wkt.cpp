@@ -19,14 +19,13 @@ namespace Hvl::geo2 {
 
 namespace {
 
+using epsg_detail::arc_second_code;
 using epsg_detail::code_column;
+using epsg_detail::degree_code;
+using epsg_detail::metre_code;
+using epsg_detail::ppm_code;
 using epsg_detail::trimmed;
 using epsg_detail::unit_factor;
-
-constexpr epsg_code metre_code = 9001;
-constexpr epsg_code degree_code = 9102;
-constexpr epsg_code arc_second_code = 9104;
-constexpr epsg_code ppm_code = 9202;
 
 // CRS and datum row columns (EPSG's v9 positions).
 constexpr int crs_name_column = 1;

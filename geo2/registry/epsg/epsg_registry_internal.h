@@ -12,6 +12,14 @@
 
 namespace Hvl::geo2::epsg_detail {
 
+// The EPSG codes of the units the sources name.
+inline constexpr epsg_code metre_code = 9001;
+inline constexpr epsg_code degree_code = 9102;
+inline constexpr epsg_code arc_second_code = 9104;
+inline constexpr epsg_code packed_dms_code = 9110;
+inline constexpr epsg_code integer_dms_code = 9121;
+inline constexpr epsg_code ppm_code = 9202;
+
 // Every EPSG code fits in 32 bits: read as such and sign-extended.
 inline epsg_code code_column(sqlite3_stmt* statement, int column)
 {

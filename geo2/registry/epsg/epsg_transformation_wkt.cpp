@@ -223,13 +223,6 @@ namespace
 
 using namespace epsg_detail;
 
-constexpr epsg_code metre_code = 9001;
-constexpr epsg_code degree_code = 9102;
-constexpr epsg_code arc_second_code = 9104;
-constexpr epsg_code ppm_code = 9202;
-constexpr epsg_code packed_dms_code = 9110;
-constexpr epsg_code integer_dms_code = 9121;
-
 // The unit a parameter of a transformation is written in; 0 keeps its own.
 epsg_code transformation_parameter_unit(epsg_code parameter)
 {
