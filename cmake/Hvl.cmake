@@ -113,8 +113,12 @@ function(hvl_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     hvl_use_pch(${name})
     if(HVL_UNITY_LIBS)
-      # Fewer units: shared headers and inline code compile once per batch; file-scope names must be unique in a library.
+      # Fewer units: the headers and inline code a library's files share
+      # compile once per batch of eight, so a file-scope name must be unique
+      # within its library. A batch's files are one unit, not headers, so
+      # their anonymous-namespace types are meant to be local there.
       set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
   else()
     add_library(${name} INTERFACE)

@@ -261,16 +261,20 @@ int LoadNadconGrid(int shiftId, double semiMajorAxis, double inverseFlattening, 
     CShiftInfo entry;
     if (!FindShiftEntry(shiftId, entry))
         return 0;
-    if (entry.m_nMethod == 2 ? !shift : entry.m_nMethod == 3 ? !ellipsoid : true)
+    const int method = entry.m_nMethod;
+    if (method == 2 ? !shift : method == 3 ? !ellipsoid : true)
         return 0;
     sSpheroidEntry spheroid;
     if (!GetGeoidServices().FindSpheroidByParameters(semiMajorAxis, inverseFlattening, spheroid))
         return 0;
     if (entry.m_nEllipsoid1 == spheroid.nId) {
-        auto grid = std::make_unique<CNadConGrid>(entry.m_strGridFile, entry.m_nMethod);
-        if (entry.m_nMethod == 2)
+        auto grid = std::make_unique<CNadConGrid>(entry.m_strGridFile, method);
+        // Checked again where used: the check above already refused a
+        // missing target, but GCC's -Wnonnull, inlining a caller that passes
+        // no shift, does not follow it there.
+        if (method == 2 && shift)
             shift->SetGrid(std::move(grid));
-        else
+        else if (method == 3 && ellipsoid)
             ellipsoid->SetGridShift(std::move(grid));
     }
     return 1;
