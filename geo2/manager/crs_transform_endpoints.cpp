@@ -256,16 +256,17 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
         const auto legacy = applicable_legacy(registry, base, 4326, area);
         // An installed grid more accurate than the search's choice moves the
         // points it holds, as on the EPSG path (DHDN's BETA2007, 15949).
-        int64_t grid_to_wgs84 = 0;
+        // The search runs once; the grid check takes the lock itself.
+        int64_t to_wgs84 = 0;
         if (legacy.first == 0) {
-            int64_t best = 0;
             {
                 const registry_lock lock(*registry.mutex);
                 std::string version;
-                best = registry.registry->find_transformation(base, 4326, area, 1, version);
+                to_wgs84 = registry.registry->find_transformation(base, 4326, area, 1, version);
             }
-            if (best != 0)
-                grid_to_wgs84 = MoreAccurateInstalledGrid(base, 4326, area, best);
+            if (to_wgs84 != 0)
+                if (const int64_t grid = MoreAccurateInstalledGrid(base, 4326, area, to_wgs84); grid != 0)
+                    to_wgs84 = grid;
         }
         const registry_lock lock(*registry.mutex);
         epsg_registry& epsg = *registry.registry;
@@ -288,8 +289,7 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
             join(epsg.transformation_wkt_by_code(legacy.first, 0, nullptr));
             if (legacy.second != 0)
                 join(epsg.transformation_wkt_by_code(legacy.second, 0, nullptr));
-        } else if (const int64_t to_wgs84 =
-                       grid_to_wgs84 != 0 ? grid_to_wgs84 : epsg.find_transformation(base, 4326, area, 1, version)) {
+        } else if (to_wgs84 != 0) {
             searched_first(to_wgs84, 4326);
         } else if (const int64_t to_etrs89 = epsg.find_transformation(base, 4258, area, 1, version)) {
             searched_first(to_etrs89, 4258);
