@@ -322,6 +322,10 @@ private:
     // the points do not meet on one datum: every point takes ballpark_status.
     std::string unlinked_datum_;
     bool ballpark_ = false;
+    // Both ends' bases count as WGS 84 (wgs84_equivalence) and neither end
+    // carries a transformation: over the managers as on the EPSG path, the
+    // points keep their geographic position, no completion shifts them.
+    bool equivalent_ends_ = false;
     // BuildFromManagers completed the endpoints (their trees hold the
     // completion's transformations): a later call starts from the entries.
     bool endpoints_completed_ = false;

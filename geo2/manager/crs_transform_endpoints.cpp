@@ -252,7 +252,7 @@ bool CrsTransform::CompleteEndpoint(CrsEndpoint& endpoint, const predefined::geo
     int64_t greenwich = 0;
     // The transformation whose area of use the points should lie in.
     int64_t boxed = 0;
-    if (!endpoint.wkt->find("TRANSFORM") && endpoint.EffectiveEpsgCode() != 0) {
+    if (!endpoint.wkt->find("TRANSFORM") && endpoint.EffectiveEpsgCode() != 0 && !equivalent_ends_) {
         const auto legacy = applicable_legacy(registry, base, 4326, area);
         // An installed grid more accurate than the search's choice moves the
         // points it holds, as on the EPSG path (DHDN's BETA2007, 15949).

@@ -265,6 +265,12 @@ bool CrsTransform::BuildFromManagers()
             apart_from_wgs84.push_back(e);
         }
     }
+    {
+        const int64_t sb = base_code(*source);
+        const int64_t tb = base_code(*target);
+        equivalent_ends_ = wgs84_equivalence && sb != tb && IsWgs84EquivalentCode(sb) && IsWgs84EquivalentCode(tb) &&
+                           !source->has_transformation && !target->has_transformation;
+    }
     if (source->manager && target->manager && !JoinPairOverManagers()) {
         const bool source_wgs84 = source->is_wgs84 || IsWgs84EquivalentCode(base_code(*source));
         const bool target_wgs84 = target->is_wgs84 || IsWgs84EquivalentCode(base_code(*target));

@@ -6,18 +6,18 @@
 // chooses and over the two coordinate managers, against cs2cs
 // (tests/data/geographic_wgs84_reference.txt,
 // make_geographic_wgs84_reference.py): within 1 mm, or flagged as outside
-// the area of use (6) or a ballpark (7) with the message saying so. Toward
-// the Greenwich CRS every row holds that; toward WGS 84 the pairs where the
-// transformation taken is not PROJ's at that point are bounded by their
-// difference below, and there each text moves as the code does.
+// the area of use (6) or a ballpark (7) with the message saying so. Where
+// the transformation taken toward WGS 84 is not PROJ's at that point, the
+// table below names it and each route is within 1 mm of cct running it
+// (geographic_wgs84_operations.txt, from the same script).
 #include "geo2/manager/crs_transform.h"
 
 #include "geo2/manager/tests/crs_transform_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -82,37 +82,55 @@ std::unique_ptr<g::CrsEntry> entry_of(int code, char form)
     return text != reference().texts.end() ? mgrtest::entry_of_definition(text->second) : nullptr;
 }
 
-// Metres from cs2cs toward WGS 84 where the transformation taken differs
-// from PROJ 9.1's at the point, by source; elsewhere both routes take, per
-// point, the candidate cs2cs takes. By cause:
-const std::map<int, double> differences_from_proj = {
+// The transformation both routes take toward WGS 84 where cs2cs takes
+// another, by source (0: none, the point stays). By cause:
+const std::map<int, int64_t> operation_taken = {
     // PROJ's transformation is not in the v9.6 dataset: Israel 1993 (2)
-    // 9676, Pampa del Castillo (2) 9259, Gulshan 303 (2) 9679, POSGAR 2007
-    // (2) 9264, CR05 (2) 9752 (the last two also WGS 84 equivalents, below).
-    {4141, 11}, {4161, 270}, {4682, 0.04}, {5340, 0.71}, {5365, 0.35},
-    // NAD83(CSRS), a WGS 84 equivalent the EPSG path takes for WGS 84; the
-    // managers apply (2), 1946, as PROJ does.
-    {4617, 1.4},
+    // 9676, Pampa del Castillo (2) 9259, Gulshan 303 (2) 9679.
+    {4141, 1073}, {4161, 15845}, {4682, 15779},
+    // WGS 84 equivalents (wgs84_equivalence, on by default), taken for WGS
+    // 84 itself where PROJ applies NAD83(CSRS) (2) 1946, and POSGAR 2007
+    // (2) 9264 and CR05 (2) 9752, which v9.6 lacks.
+    {4617, 0}, {5340, 0}, {5365, 0},
     // PROJ's ballpark where no area of its newer dataset holds the point
     // (Camacupa 1948 offshore, Padang and Padang (Jakarta), Monte Mario
     // (Rome)); here a transformation whose v9.6 area holds it moves it.
-    {4220, 350}, {4280, 270}, {4808, 270}, {4806, 76},
+    {4220, 8393}, {4280, 8452}, {4808, 8452}, {4806, 1660},
     // PROJ runs WGS 84 to NTF (3) (15960, the ntf_r93 grid on WGS 84)
     // backward (for NTF (Paris) as its ESRI text only); the search takes NTF
     // to WGS 84 (1), 1193, forward.
-    {4275, 0.86}, {4807, 0.86},
+    {4275, 1193}, {4807, 1193},
     // As ESRI texts cs2cs takes another transformation than for the code
-    // (Bogota 1975 (Bogota), ONGD14); the other forms are within 1 mm.
-    {4802, 0.96}, {7373, 1.3},
+    // (Bogota 1975 (Bogota), ONGD14); the other forms are cs2cs's.
+    {4802, 1125}, {7373, 7443},
 };
-// Metres between the two routes, by source, with the cause above.
-const std::map<int, double> routes_apart = {{4617, 1.3}};
+
+// cct's result of the operation taken, by source.
+const std::map<int, std::pair<double, double>>& operation_results()
+{
+    static const auto results = [] {
+        std::map<int, std::pair<double, double>> out;
+        std::ifstream in(mgrtest::data_path("geographic_wgs84_operations.txt"));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string tag;
+            int source = 0;
+            int64_t operation = 0;
+            double lon = 0.0, lat = 0.0, moved_lon = 0.0, moved_lat = 0.0;
+            if (fields >> tag >> source >> operation >> lon >> lat >> moved_lon >> moved_lat && tag == "O")
+                out[source] = {moved_lon, moved_lat};
+        }
+        return out;
+    }();
+    return results;
+}
 
 class GeographicWgs84Routes : public mgrtest::crs_transform_fixture {
 protected:
-    // The rows of one form, each on both routes: within 1 mm of cs2cs or
-    // flagged, else within the pair's bound and, as a text, where its code
-    // puts the point on the same route.
+    // The rows of one form, each on both routes: within 1 mm of cs2cs, or
+    // of cct running the operation taken where the table names one, or
+    // flagged.
     void check_form(char form)
     {
         int moved = 0;
@@ -125,11 +143,13 @@ protected:
             const auto target = entry_of(r.target, form);
             ASSERT_TRUE(source && source->ok) << (source ? source->message : "no text");
             ASSERT_TRUE(target && target->ok) << (target ? target->message : "no text");
-            const auto known = differences_from_proj.find(r.source);
-            const bool bounded = r.target == 4326 && known != differences_from_proj.end();
-            const auto coded_source = bounded && form != 'C' ? entry_of(r.source, 'C') : nullptr;
-            double on_route[2][2] = {};
-            int status_on[2] = {-1, -2};
+            const auto taken = r.target == 4326 ? operation_taken.find(r.source) : operation_taken.end();
+            std::pair<double, double> expected{r.lon, r.lat};
+            if (taken != operation_taken.end()) {
+                const auto result = operation_results().find(r.source);
+                ASSERT_NE(result, operation_results().end()) << "no cct row";
+                expected = result->second;
+            }
             for (int route = 0; route < 2; ++route) {
                 SCOPED_TRACE(mgrtest::route_name(route));
                 double x = r.x;
@@ -137,9 +157,6 @@ protected:
                 const auto t = mgrtest::moved_on_route(source.get(), target.get(), route, x, y);
                 ASSERT_TRUE(t->valid) << t->message;
                 const int status = t->Status();
-                status_on[route] = status;
-                on_route[route][0] = x;
-                on_route[route][1] = y;
                 if (status == g::CrsTransform::outside_area_status || status == g::CrsTransform::ballpark_status) {
                     EXPECT_NE(t->point_message, "");
                     ++flagged;
@@ -147,25 +164,11 @@ protected:
                 }
                 ASSERT_EQ(status, 0) << t->point_message;
                 ++moved;
-                const double apart = mgrtest::metres_apart_in_degrees(x, y, r.lon, r.lat);
-                EXPECT_LE(apart, bounded ? std::max(known->second, 1e-3) : 1e-3)
-                    << "(" << x << ", " << y << "), cs2cs (" << r.lon << ", " << r.lat << ")";
-                if (coded_source && apart > 1e-3) {
-                    const auto by_code = mgrtest::on_route(coded_source.get(), target.get(), route);
-                    double u = r.x;
-                    double v = r.y;
-                    by_code->Transform2D(u, v);
-                    EXPECT_LE(mgrtest::metres_apart_in_degrees(x, y, u, v), 1e-3)
-                        << "(" << x << ", " << y << "), by code (" << u << ", " << v << ")";
-                }
-            }
-            // Flagged alike or not at all, the two routes put the point in
-            // one place (a ballpark's zero shift too).
-            if (status_on[0] == status_on[1]) {
-                const auto parted = routes_apart.find(r.source);
-                EXPECT_LE(mgrtest::metres_apart_in_degrees(on_route[0][0], on_route[0][1], on_route[1][0],
-                                                           on_route[1][1]),
-                          parted != routes_apart.end() ? parted->second : 1e-3);
+                if (taken != operation_taken.end())
+                    EXPECT_EQ(t->transformation_code, taken->second);
+                EXPECT_LE(mgrtest::metres_apart_in_degrees(x, y, expected.first, expected.second), 1e-3)
+                    << "(" << x << ", " << y << "), " << (taken != operation_taken.end() ? "cct" : "cs2cs") << " ("
+                    << expected.first << ", " << expected.second << ")";
             }
         }
         // Most rows move, unflagged.
@@ -180,4 +183,34 @@ TEST_F(GeographicWgs84Routes, AsWkt1Gdal) { check_form('G'); }
 
 TEST_F(GeographicWgs84Routes, AsWkt1Esri) { check_form('E'); }
 
+// NAD83(CSRS) is taken for WGS 84 on both routes while the equivalence is
+// on; with it off the managers apply the dataset's transformation, 1946,
+// as cs2cs does.
+TEST_F(GeographicWgs84Routes, WithoutTheEquivalenceNad83CsrsIsShifted)
+{
+    int rows = 0;
+    for (const reference_row& r : reference().rows) {
+        if (r.source != 4617 || r.target != 4326 || !r.moved)
+            continue;
+        SCOPED_TRACE(r.form);
+        const auto source = entry_of(r.source, r.form);
+        const auto target = entry_of(r.target, r.form);
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, source.get(), target.get());
+        t.wgs84_equivalence = false;
+        mgrtest::over_managers(t);
+        ASSERT_TRUE(t.valid) << t.message;
+        double x = r.x;
+        double y = r.y;
+        t.Transform2D(x, y);
+        EXPECT_EQ(t.Status(), 0) << t.point_message;
+        EXPECT_LE(mgrtest::metres_apart_in_degrees(x, y, r.lon, r.lat), 1e-3)
+            << "(" << x << ", " << y << "), cs2cs (" << r.lon << ", " << r.lat << ")";
+        // 1.27 m from where the equivalence leaves it.
+        EXPECT_GT(mgrtest::metres_apart_in_degrees(x, y, r.x, r.y), 1.0);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3);
+}
+
 } // namespace geographic_wgs84_routes
+

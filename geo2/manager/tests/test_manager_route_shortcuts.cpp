@@ -95,18 +95,24 @@ TEST_F(ManagerRouteShortcuts, AZeroShiftBetweenGrs80AndWgs84LeavesTheGeographicP
 {
     const auto etrs89 = epsg_entry(4258);
     const auto wgs84 = epsg_entry(4326);
-    g::CrsTransform t(mgrtest::guarded_registry(), nullptr, etrs89.get(), wgs84.get());
-    over_managers(t);
-    ASSERT_TRUE(t.valid) << t.message;
-    EXPECT_NE(t.source->WktText().find("AUTHORITY[\"EPSG\",\"1149\"]"), std::string::npos);
-    expect_reference(t, "4258_4326", true);
-    // PROJ's no operation: every bit stays.
-    for (const mgrtest::cct_point& p : mgrtest::cct_points(reference_file, "4258_4326")) {
-        double x = p.in[0];
-        double y = p.in[1];
-        t.Transform2D(x, y);
-        EXPECT_EQ(x, p.in[0]);
-        EXPECT_EQ(y, p.in[1]);
+    // Taken for WGS 84 (the default), or completed with the dataset's zero
+    // shift, 1149, where the equivalence is off.
+    for (const bool equivalence : {true, false}) {
+        SCOPED_TRACE(equivalence ? "equivalent" : "by 1149");
+        g::CrsTransform t(mgrtest::guarded_registry(), nullptr, etrs89.get(), wgs84.get());
+        t.wgs84_equivalence = equivalence;
+        over_managers(t);
+        ASSERT_TRUE(t.valid) << t.message;
+        EXPECT_EQ(t.source->WktText().find("AUTHORITY[\"EPSG\",\"1149\"]") != std::string::npos, !equivalence);
+        expect_reference(t, "4258_4326", true);
+        // PROJ's no operation: every bit stays.
+        for (const mgrtest::cct_point& p : mgrtest::cct_points(reference_file, "4258_4326")) {
+            double x = p.in[0];
+            double y = p.in[1];
+            t.Transform2D(x, y);
+            EXPECT_EQ(x, p.in[0]);
+            EXPECT_EQ(y, p.in[1]);
+        }
     }
 
     const auto utm_etrs89 = epsg_entry(25832);

@@ -151,5 +151,31 @@ def main():
             print(line)
 
 
+# With --operations source:operation ...: where the transformation the
+# build takes toward WGS 84 is not the one cs2cs takes (a newer dataset's,
+# or a ballpark), cct's result of the build's operation at the same point
+# (the centre of the source's area of use, on Greenwich, in degrees):
+#   echo "<lat> <lon>" | cct -d 10 EPSG:<operation>
+# Operation 0 is none: the point stays. Lines:
+#   O<TAB>source<TAB>operation<TAB>lon lat<TAB>lon' lat'
+# Run in this folder:
+#   /usr/bin/python3 make_geographic_wgs84_reference.py ../../../../data/epsg/EPSGGeodeticDataset.db \
+#       --operations 4141:1073 ... > geographic_wgs84_operations.txt
+def operations(pairs):
+    print("# O source operation lon lat -> lon' lat' (degrees, Greenwich): PROJ 9.1.1 cct, "
+          "make_geographic_wgs84_reference.py --operations")
+    for pair in pairs:
+        code, operation = (int(v) for v in pair.split(":"))
+        lon, lat, _ = centre(code)
+        moved = (lon, lat)
+        if operation != 0:
+            out = run(["cct", "-d", "10", "EPSG:%d" % operation], "%.10f %.10f 0 0\n" % (lat, lon)).stdout.split()
+            moved = (float(out[1]), float(out[0]))
+        print("O\t%d\t%d\t%.10f %.10f\t%.10f %.10f" % (code, operation, lon, lat, moved[0], moved[1]))
+
+
 if __name__ == "__main__":
-    main()
+    if "--operations" in sys.argv:
+        operations(sys.argv[sys.argv.index("--operations") + 1:])
+    else:
+        main()
