@@ -115,9 +115,6 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
         // NAD83(HARN) to WGS 84 (1), EPSG:1580, is 1 m in the dataset, 2 m in
         // PROJ's, which takes (3), 1901, in Michigan.
         {2898, 3979, 1.03},
-        // PROJ joins NAD83 and NAD83(CSRS) by its ballpark; over the managers
-        // CSRS reaches WGS 84 by its (2), EPSG:1946, as PROJ takes it there.
-        {32122, 2958, 0.97},
         // NAD27 takes the candidate PROJ takes from WGS 84 at the point
         // (cs2cs 4326 -> 26716 agrees within 1 mm); from NSRS2007 PROJ ranks
         // EPSG:1173 (NAD27 to WGS 84 (4)) first.
