@@ -81,10 +81,16 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<Region>& kept = m_kept[SizeClass(size)];
+        // The smallest that fits, the last kept of those of just the size.
         auto best = kept.end();
-        for (auto it = kept.begin(); it != kept.end() && (best == kept.end() || best->size != size); ++it)
-            if (it->size >= size && it->size / 2 <= size && (best == kept.end() || it->size < best->size))
-                best = it;
+        for (auto it = kept.end(); it != kept.begin();) {
+            --it;
+            if (it->size < size || it->size / 2 > size || (best != kept.end() && it->size >= best->size))
+                continue;
+            best = it;
+            if (it->size == size)
+                break;
+        }
         if (best == kept.end())
             return nullptr;
         const Region region = *best;
