@@ -480,8 +480,8 @@ namespace {
 
 // Selection sort of list by the KPs: for each i the first j after it with
 // the smallest KP strictly below the KP at i is exchanged with it.
-template <typename Record>
-void SortByKps(CArray<Record, Record&>& list, std::vector<double>& kp)
+template <typename Record, typename Alloc>
+void SortByKps(CArray<Record, Record&, Alloc>& list, std::vector<double>& kp)
 {
     INT_PTR n = list.GetSize();
     for (INT_PTR i = 0; i + 1 < n; ++i) {

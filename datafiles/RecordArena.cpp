@@ -2,7 +2,9 @@
 
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -28,71 +30,130 @@ size_t SizeClass(size_t size)
     return kSizes;
 }
 
-// Blocks of those sizes whose last holder let go wait here for the next
-// arena, up to MostKeptBytes in all: reading one file after another then
-// reuses memory already in place, where the allocator would map and clear
-// fresh pages for each block and unmap them again.
-class KeptBlocks {
-public:
-    static constexpr size_t MostKeptBytes = size_t{32} << 20;
+// Advice for the whole units (a power of two of bytes) within [p, p +
+// bytes), so that an allocator's chunk headers beside them are left alone.
+// Advice only: where it is not taken, the pages stay as they are.
+void AdviseWithin(void* p, size_t bytes, uintptr_t unit, int advice) noexcept
+{
+    const auto start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (start + unit - 1) & ~(unit - 1);
+    const uintptr_t last = (start + bytes) & ~(unit - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
 
-    Block* Take(size_t size)
+// Memory a reader is about to fill: where the system offers transparent
+// huge pages, the whole 2 MB pages within it are first touched as such, a
+// fault each instead of one per 4 KB page.
+void AdviseLargePages(void* p, size_t bytes) noexcept
+{
+    AdviseWithin(p, bytes, kHugePage, MADV_HUGEPAGE);
+}
+
+// Pages the kernel may take back when it needs them; written again before,
+// they stay as they are.
+void AdviseFree(void* p, size_t bytes) noexcept
+{
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    AdviseWithin(p, bytes, page, MADV_FREE);
+}
+
+// Memory released by its last holder waits here for the next document, up
+// to MostKeptBytes() in all: blocks of the arena's sizes, each taken again
+// for its own size, and regions of LargeRoom and more, each taken for a
+// request of at least half its size.
+class KeptMemory {
+public:
+    KeptMemory()
     {
-        const size_t k = SizeClass(size);
-        if (k == kSizes)
-            return nullptr;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_blocks[k].empty())
-            return nullptr;
-        Block* block = m_blocks[k].back();
-        m_blocks[k].pop_back();
-        m_nBytes -= size;
-        ASAN_UNPOISON_MEMORY_REGION(block, size);
-        return block;
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long page = sysconf(_SC_PAGESIZE);
+        if (pages > 0 && page > 0)
+            m_nMost = std::min(m_nMost, static_cast<size_t>(pages) / 8 * static_cast<size_t>(page));
+        // Room for every region that can be kept, so that keeping one never allocates.
+        for (size_t k = 0; k < kSizes; ++k)
+            m_kept[k].reserve(m_nMost / (CRecordArena::FirstBlockSize << k));
+        m_kept[kSizes].reserve(m_nMost / LargeRoom);
     }
-    // False where the block is not of those sizes or there is no room for it.
-    bool Keep(Block* block) noexcept
+
+    // A kept region for size bytes, its own size in size; null where none fits.
+    void* Take(size_t& size)
     {
-        const size_t size = sizeof(Block) + block->size;
-        const size_t k = SizeClass(size);
-        if (k == kSizes)
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Region>& kept = m_kept[SizeClass(size)];
+        // The smallest that fits, the last kept of those of just the size.
+        auto best = kept.end();
+        for (auto it = kept.end(); it != kept.begin();) {
+            --it;
+            if (it->size < size || it->size / 2 > size || (best != kept.end() && it->size >= best->size))
+                continue;
+            best = it;
+            if (it->size == size)
+                break;
+        }
+        if (best == kept.end())
+            return nullptr;
+        const Region region = *best;
+        *best = kept.back();
+        kept.pop_back();
+        m_nBytes -= region.size;
+        ASAN_UNPOISON_MEMORY_REGION(region.p, region.size);
+        size = region.size;
+        return region.p;
+    }
+    // False where the region is not of the sizes kept or there is no room for it.
+    bool Keep(void* p, size_t size) noexcept
+    {
+        std::vector<Region>& kept = m_kept[SizeClass(size)];
+        if (&kept == &m_kept[kSizes] && size < LargeRoom)
             return false;
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_nBytes + size > MostKeptBytes || m_blocks[k].size() == m_blocks[k].capacity())
+        if (m_nBytes + size > m_nMost || kept.size() == kept.capacity())
             return false;
-        m_blocks[k].push_back(block);
+        // Advised before another thread can take it, so that no advice
+        // follows that thread's writes.
+        AdviseFree(p, size);
+        // Under the address sanitizer, kept memory is out of bounds until taken again.
+        ASAN_POISON_MEMORY_REGION(p, size);
+        kept.push_back({p, size});
         m_nBytes += size;
-        // Under the address sanitizer, a kept block is out of bounds until taken again.
-        ASAN_POISON_MEMORY_REGION(block, size);
         return true;
     }
 
-    KeptBlocks()
+    size_t Bytes() noexcept
     {
-        // Room for every block that can be kept, so that keeping one never allocates.
-        for (size_t k = 0; k < kSizes; ++k)
-            m_blocks[k].reserve(MostKeptBytes / (CRecordArena::FirstBlockSize << k));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nBytes;
     }
+    size_t Most() const noexcept { return m_nMost; }
 
 private:
+    struct Region {
+        void* p;
+        size_t size;
+    };
+
     std::mutex m_mutex;
-    std::vector<Block*> m_blocks[kSizes];
+    // By size class; the last for every other size.
+    std::vector<Region> m_kept[kSizes + 1];
     size_t m_nBytes = 0;
+    size_t m_nMost = size_t{512} << 20;
 };
 
-// Never destroyed: blocks are released until the process's very end.
-KeptBlocks& Kept()
+// Never destroyed: memory is released until the process's very end.
+KeptMemory& Kept()
 {
-    static KeptBlocks* kept = new KeptBlocks;
+    static KeptMemory* kept = new KeptMemory;
     return *kept;
 }
 
-// A block of size bytes in all, its header first. A large one starts on a
-// huge page and is advised for huge pages, so that all of it can be served
-// by them.
+// A block of at least size bytes in all, its header first. A large one
+// starts on a huge page and is advised for huge pages, so that all of it can
+// be served by them.
 Block* NewBlock(size_t size)
 {
-    void* p = Kept().Take(size);
+    size_t room = size;
+    void* p = Kept().Take(room);
     if (!p) {
         if (size >= 2 * kHugePage) {
             if (posix_memalign(&p, kHugePage, size) != 0)
@@ -106,7 +167,7 @@ Block* NewBlock(size_t size)
             AdviseLargePages(p, size);
     }
     Block* block = new (p) Block;
-    block->size = size - sizeof(Block);
+    block->size = room - sizeof(Block);
     return block;
 }
 
@@ -121,19 +182,34 @@ void Release(Block* block) noexcept
 {
     if (block->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    const size_t size = sizeof(Block) + block->size;
     block->~Block();
-    if (!Kept().Keep(block))
+    if (!Kept().Keep(block, size))
         std::free(block);
 }
 
-void AdviseLargePages(void* p, size_t bytes) noexcept
+void* TakeRoom(size_t bytes)
 {
-    const auto start = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t last = (start + bytes) & ~(kHugePage - 1);
-    // Advice only; where it is not taken, pages come as they always do.
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    if (bytes > size_t(-1) - sizeof(Block))
+        throw std::bad_alloc();
+    Block* block = NewBlock(sizeof(Block) + bytes);
+    block->used = bytes;
+    return block + 1;
+}
+
+void ReleaseRoom(void* room) noexcept
+{
+    Release(static_cast<Block*>(room) - 1);
+}
+
+size_t KeptBytes() noexcept
+{
+    return Kept().Bytes();
+}
+
+size_t MostKeptBytes() noexcept
+{
+    return Kept().Most();
 }
 
 } // namespace RecordStorage
@@ -148,9 +224,9 @@ void* CRecordArena::Take(size_t bytes, RecordStorage::Block*& block)
 {
     using RecordStorage::Block;
     if (bytes > LargestBlockSize / 4) {
-        block = RecordStorage::NewBlock(sizeof(Block) + bytes);
-        block->used = bytes;
-        return reinterpret_cast<char*>(block) + sizeof(Block);
+        void* room = RecordStorage::TakeRoom(bytes);
+        block = static_cast<Block*>(room) - 1;
+        return room;
     }
     if (!m_pBlock || m_pBlock->size - m_pBlock->used < bytes) {
         // A fresh block holds at least the request, whatever size is next.

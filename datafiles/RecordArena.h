@@ -4,10 +4,16 @@
 //
 // A block lives while any array holds storage in it (a count of holders),
 // so an array taken from a block stays sound wherever its ping goes and
-// whatever becomes of the arena. A released block of the sizes an arena
-// takes waits (up to 32 MB of them) for the next arena, so that reading file
-// after file reuses memory in place. An array that must grow beyond its room,
+// whatever becomes of the arena. An array that must grow beyond its room,
 // or a copy of one, takes storage of its own from the heap.
+//
+// Released blocks, and the large arrays of a document (a transducer's pings,
+// through KeptAllocator), wait for the next document instead of going back
+// to the system, up to MostKeptBytes in all: glibc unmaps a freed region of
+// that size, and the kernel would clear every page of it again when the next
+// file is read. Their pages are advised free (MADV_FREE), so the kernel may
+// still take them back when memory runs short; until then reuse costs no
+// page fault.
 #pragma once
 
 #include "platform/mfc/Afx.h"
@@ -33,10 +39,51 @@ struct alignas(16) Block {
 void Hold(Block* block) noexcept;
 // Drops a holder; the last one frees the block.
 void Release(Block* block) noexcept;
-// Memory a reader is about to fill: where the system offers transparent
-// huge pages, the whole 2 MB pages within it are first touched as such, a
-// fault each instead of one per 4 KB page.
-void AdviseLargePages(void* p, size_t bytes) noexcept;
+// Room of its own for bytes: a kept region of at least that size (and not
+// twice as large) where there is one. ReleaseRoom gives it back.
+void* TakeRoom(size_t bytes);
+void ReleaseRoom(void* room) noexcept;
+
+// The bytes kept for reuse now, and the most that are: 512 MB, or an eighth
+// of the physical memory where that is less.
+size_t KeptBytes() noexcept;
+size_t MostKeptBytes() noexcept;
+
+// Room from this size up is kept whatever its size; below it, only blocks
+// of the sizes an arena takes.
+constexpr size_t LargeRoom = size_t{2} << 20;
+
+// The allocator of a document's large arrays: storage of LargeRoom and more
+// is TakeRoom's, smaller storage the heap's.
+template <typename T>
+class KeptAllocator {
+public:
+    static_assert(alignof(T) <= alignof(Block), "room is aligned as a block header");
+    using value_type = T;
+
+    KeptAllocator() = default;
+    template <typename U>
+    KeptAllocator(const KeptAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(size_t n)
+    {
+        if (n > size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        const size_t bytes = n * sizeof(T);
+        return static_cast<T*>(bytes >= LargeRoom ? TakeRoom(bytes) : ::operator new(bytes));
+    }
+    void deallocate(T* p, size_t n) noexcept
+    {
+        if (n * sizeof(T) >= LargeRoom)
+            ReleaseRoom(p);
+        else
+            ::operator delete(p);
+    }
+
+    friend bool operator==(const KeptAllocator&, const KeptAllocator&) noexcept { return true; }
+};
 
 } // namespace RecordStorage
 

@@ -436,7 +436,6 @@ void CPingArray::ClearForReading(size_t n)
 {
     m_data.clear();
     m_data.reserve(n);
-    RecordStorage::AdviseLargePages(m_data.data(), n * sizeof(CPing));
 }
 
 CArchive& operator>>(CArchive& ar, CTransducer*& pOb)

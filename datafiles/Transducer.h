@@ -4,6 +4,7 @@
 #pragma once
 
 #include "datafiles/Ping.h"
+#include "datafiles/RecordArena.h"
 #include "platform/mfc/Afx.h"
 
 #include <bitset>
@@ -18,11 +19,11 @@ struct sXYZ {
 };
 
 // A transducer's pings: a CArray of them, which a reader fills in one pass,
-// each ping built where it stays.
-class CPingArray : public CArray<CPing, CPing&> {
+// each ping built where it stays. Large storage is kept for the next
+// document when the array lets it go (RecordStorage::KeptAllocator).
+class CPingArray : public CArray<CPing, CPing&, RecordStorage::KeptAllocator<CPing>> {
 public:
-    // Empties the array and makes room for n pings, its memory advised for
-    // huge pages (RecordStorage::AdviseLargePages).
+    // Empties the array and makes room for n pings.
     void ClearForReading(size_t n);
     // Appends a ping of the state Reset gives, within the room made.
     CPing& AddForReading() { return m_data.emplace_back(); }

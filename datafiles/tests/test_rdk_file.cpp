@@ -7,6 +7,7 @@
 #include <vector>
 #include <set>
 #include <map>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -404,6 +405,63 @@ TEST_F(RdkFile, PingsOfEverySizeReadBackAsSaved)
         EXPECT_EQ(read.m_Pings[2].m_SourceInfo.GetItems().size(), c.second);
         EXPECT_TRUE(Store(read, 1 << 20) == Store(r.m_Systems[0].m_Transducers[0], 1 << 20))
             << c.first << " " << c.second;
+    }
+}
+
+// The pages of [p, p + bytes) dropped as the kernel drops pages advised
+// free when it needs memory: read again, they are zero.
+void DiscardPages(const void* p, size_t bytes)
+{
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    if (last > first)
+        ASSERT_EQ(madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED), 0);
+}
+
+// A file read again after the first document was freed is read into the
+// memory that document let go, and gives back every value it holds, also
+// where the kernel took back the pages of the ping array and of large
+// footprint arrays in between.
+TEST_F(RdkFile, ReadAgainAfterFreeingGivesBackEveryValue)
+{
+    // Pings enough for a ping array that is kept, some of many footprints
+    // and pairs; the others of a few, every field varying.
+    std::vector<std::pair<size_t, size_t>> feetAndPairs;
+    for (size_t k = 0; k < 12000; ++k)
+        feetAndPairs.emplace_back(k % 3000 == 7 ? 3000 : 1 + k % 6, k % 3000 == 7 ? 20000 : k % 3);
+    CRDK r;
+    AddSurveyedTransducer(r, feetAndPairs);
+    const std::string path = dir + "/again.rdk";
+    r.m_strPath = path.c_str();
+    ASSERT_TRUE(r.Save(FALSE));
+    const Bytes saved = Store(r.m_Systems[0].m_Transducers[0], 1 << 20);
+    for (const bool discarded : {false, true}) {
+        const void* pings = nullptr;
+        std::vector<std::pair<const void*, size_t>> held;
+        size_t keptWhileRead = 0;
+        {
+            CRDK first;
+            ASSERT_TRUE(first.ReadAll(path.c_str()));
+            CTransducer& t = first.m_Systems[0].m_Transducers[0];
+            ASSERT_TRUE(Store(t, 1 << 20) == saved);
+            pings = t.m_Pings.GetData();
+            held.emplace_back(pings, static_cast<size_t>(t.m_Pings.GetSize()) * sizeof(CPing));
+            for (INT_PTR i = 0; i < t.m_Pings.GetSize(); ++i)
+                held.emplace_back(t.m_Pings[i].m_FootPrints.GetData(),
+                                  static_cast<size_t>(t.m_Pings[i].m_FootPrints.GetSize()) * sizeof(CFootPrint));
+            keptWhileRead = RecordStorage::KeptBytes();
+        }
+        ASSERT_GE(RecordStorage::KeptBytes(), keptWhileRead + held[0].second) << "the ping array is kept";
+        if (discarded)
+            for (const auto& [p, bytes] : held)
+                DiscardPages(p, bytes);
+        CRDK second;
+        ASSERT_TRUE(second.ReadAll(path.c_str())) << discarded;
+        EXPECT_TRUE(messages.empty());
+        CTransducer& t = second.m_Systems[0].m_Transducers[0];
+        EXPECT_EQ(static_cast<const void*>(t.m_Pings.GetData()), pings) << discarded;
+        EXPECT_TRUE(Store(t, 1 << 20) == saved) << discarded;
     }
 }
 

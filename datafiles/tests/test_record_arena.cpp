@@ -1,8 +1,18 @@
 #include "datafiles/RecordArena.h"
+#include "datafiles/Transducer.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HVL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HVL_TEST_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -30,6 +40,47 @@ TEST(RecordArena, EveryRequestGetsRoomOfItsOwn)
                           static_cast<double>(k) * 1e7 + static_cast<double>(i))
                     << round << " " << k << " " << i;
     }
+}
+
+// The storage a ping array lets go waits for the next one of its size or a
+// little smaller, is out of bounds for the address sanitizer while it waits,
+// and holds every ping of the array it serves. (Larger than what other
+// tests leave, so that nothing else fits better.)
+TEST(KeptMemory, APingArrayTakesTheStorageTheLastOneLetGo)
+{
+    const size_t n = 12 * RecordStorage::LargeRoom / sizeof(CPing);
+    const struct {
+        size_t next;
+        bool reused;
+    } cases[] = {{n, true}, {n - n / 4, true}, {2 * n + 1, false}};
+    for (const auto& c : cases) {
+        const CPing* last = nullptr;
+        {
+            CPingArray pings;
+            pings.ClearForReading(n);
+            last = pings.GetData();
+        }
+#ifdef HVL_TEST_ASAN
+        EXPECT_TRUE(__asan_address_is_poisoned(last));
+        EXPECT_TRUE(__asan_address_is_poisoned(reinterpret_cast<const char*>(last) + n * sizeof(CPing) - 1));
+#endif
+        CPingArray next;
+        next.ClearForReading(c.next);
+        EXPECT_EQ(next.GetData() == last, c.reused) << c.next;
+        next.SetCount(c.next); // all of it in bounds
+        EXPECT_EQ(next[static_cast<INT_PTR>(c.next) - 1].m_FootPrints.GetSize(), 0);
+    }
+}
+
+// Storage larger than all that may be kept goes back to the system.
+TEST(KeptMemory, APingArrayBeyondTheBoundIsNotKept)
+{
+    const size_t kept = RecordStorage::KeptBytes();
+    {
+        CPingArray pings;
+        pings.ClearForReading(RecordStorage::MostKeptBytes() / sizeof(CPing) + 1);
+    }
+    EXPECT_EQ(RecordStorage::KeptBytes(), kept);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The collection classes: CArray<TYPE, ARG_TYPE>, a growable array over
-// std::vector, and CStringArray. Indexes are INT_PTR; an index outside the
-// array raises CInvalidArgException (SetAtGrow and InsertAt grow instead).
+// std::vector (its allocator a third, optional argument), and CStringArray.
+// Indexes are INT_PTR; an index outside the array raises
+// CInvalidArgException (SetAtGrow and InsertAt grow instead).
 // Further collections (byte, word and pointer arrays, lists, maps) go beside
 // these, one class or template each.
 #pragma once
@@ -14,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-template <typename TYPE, typename ARG_TYPE = const TYPE&>
+template <typename TYPE, typename ARG_TYPE = const TYPE&, typename ALLOC = std::allocator<TYPE>>
 class CArray : public CObject {
 public:
     CArray() = default;
@@ -68,7 +69,7 @@ public:
     INT_PTR Append(const CArray& src)
     {
         INT_PTR first = GetSize();
-        std::vector<TYPE> copy(src.m_data);
+        Storage copy(src.m_data);
         m_data.insert(m_data.end(), copy.begin(), copy.end());
         return first;
     }
@@ -91,7 +92,7 @@ public:
     {
         if (!pNewArray || nStartIndex < 0)
             AfxThrowInvalidArgException();
-        std::vector<TYPE> copy(pNewArray->m_data);
+        Storage copy(pNewArray->m_data);
         if (static_cast<size_t>(nStartIndex) > m_data.size())
             m_data.resize(static_cast<size_t>(nStartIndex));
         m_data.insert(m_data.begin() + nStartIndex, copy.begin(), copy.end());
@@ -119,7 +120,7 @@ public:
             DWORD_PTR n = ar.ReadCount();
             if (n > ar.GetBytesLeft() / sizeof(TYPE))
                 ar.ThrowArchive(CArchiveException::endOfFile);
-            std::vector<TYPE> data(static_cast<size_t>(n));
+            Storage data(static_cast<size_t>(n));
             for (TYPE& e : data)
                 if (ar.Read(&e, static_cast<UINT>(sizeof(TYPE))) != sizeof(TYPE))
                     ar.ThrowArchive(CArchiveException::endOfFile);
@@ -138,7 +139,8 @@ protected:
         return static_cast<size_t>(nIndex);
     }
 
-    std::vector<TYPE> m_data;
+    using Storage = std::vector<TYPE, ALLOC>;
+    Storage m_data;
 };
 
 class CStringArray : public CArray<CString, LPCSTR> {
