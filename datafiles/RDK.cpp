@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -161,6 +162,9 @@ public:
             std::sort(m_Entries.begin(), m_Entries.end(), byTime);
     }
 
+    // The next look-up starts from the first time.
+    void Rewind() { m_nNext = 0; }
+
     bool Find(double time, int& at)
     {
         const size_t n = m_Entries.size();
@@ -196,6 +200,11 @@ private:
 
 void CRDK::LinkPingsToNodes()
 {
+    // Each node's times in order, made once for every transducer of its
+    // node number.
+    std::vector<std::optional<NodeTimeCursor>> cursors(static_cast<size_t>(m_Nodes.GetSize()));
+    std::vector<INT_PTR> nodes;
+    std::vector<CPing*> linked;
     for (INT_PTR s = 0; s < m_Systems.GetSize(); ++s)
         for (INT_PTR t = 0; t < m_Systems[s].m_Transducers.GetSize(); ++t) {
             CTransducer& tr = m_Systems[s].m_Transducers[t];
@@ -203,20 +212,44 @@ void CRDK::LinkPingsToNodes()
             // ping links to the last that has its time and inherits the
             // flags of each. One pass over the pings, which a line holds by
             // the million, each unlinked first.
-            std::vector<std::pair<CRDKNode*, NodeTimeCursor>> nodes;
+            nodes.clear();
             for (INT_PTR k = 0; k < m_Nodes.GetSize(); ++k)
-                if (static_cast<DWORD>(m_Nodes[k].m_nNode) == tr.m_nNode)
-                    nodes.emplace_back(&m_Nodes[k], NodeTimeCursor(m_Nodes[k].m_TimeIndex));
+                if (static_cast<DWORD>(m_Nodes[k].m_nNode) == tr.m_nNode) {
+                    nodes.push_back(k);
+                    std::optional<NodeTimeCursor>& cursor = cursors[static_cast<size_t>(k)];
+                    if (cursor)
+                        cursor->Rewind();
+                    else
+                        cursor.emplace(m_Nodes[k].m_TimeIndex);
+                }
+            linked.clear();
             for (INT_PTR p = 0; p < tr.m_Pings.GetSize(); ++p) {
                 CPing& ping = tr.m_Pings[p];
                 ping.m_pNodeData = nullptr;
-                for (auto& [node, times] : nodes) {
+                for (const INT_PTR k : nodes) {
+                    CRDKNode& node = m_Nodes[k];
                     int at;
-                    if (times.Find(ping.m_dTime, at) && at >= 0 && at < node->m_Data.GetSize()) {
-                        ping.m_pNodeData = &node->m_Data[at];
-                        ping.InheritNodeFlags();
+                    if (cursors[static_cast<size_t>(k)]->Find(ping.m_dTime, at) && at >= 0 &&
+                        at < node.m_Data.GetSize()) {
+                        // A ping of two nodes takes the first one's flags now.
+                        if (ping.m_pNodeData)
+                            ping.InheritNodeFlags();
+                        ping.m_pNodeData = &node.m_Data[at];
                     }
                 }
+                if (ping.m_pNodeData)
+                    linked.push_back(&ping);
+            }
+            // The flags reach the linked pings' footprints in a pass of their
+            // own, the footprints of the pings ahead fetched meanwhile: they
+            // lie far apart, and one at a time each would wait for memory.
+            constexpr size_t kPingsAhead = 16, kFeetAhead = 8;
+            for (size_t i = 0; i < linked.size(); ++i) {
+                if (i + kPingsAhead < linked.size())
+                    __builtin_prefetch(linked[i + kPingsAhead]);
+                if (i + kFeetAhead < linked.size())
+                    __builtin_prefetch(linked[i + kFeetAhead]->m_FootPrints.GetData());
+                linked[i]->InheritNodeFlags();
             }
         }
 }
