@@ -182,10 +182,15 @@ void CPing::CBeamIndex::MakeExplicit(std::span<const CFootPrint> feet)
 
 void CPing::CBeamIndex::Assign(std::span<const CFootPrint> feet)
 {
+    Assign(feet, BeamsAscend(feet));
+}
+
+void CPing::CBeamIndex::Assign(std::span<const CFootPrint> feet, bool bAscending)
+{
     RemoveAll();
     if (feet.size() > 0xFFFFFFFFu)
         AfxThrowInvalidArgException();
-    if (BeamsAscend(feet)) {
+    if (bAscending) {
         m_nCount = static_cast<UINT>(feet.size());
         return;
     }
@@ -630,41 +635,100 @@ void OuterAlongAxis(INT_PTR nFoot, Offset offset, int& first, int& last)
     }
 }
 
+// The outer footprints along both axes at once, from the stored integers,
+// as footprints are added in array order. Footprints of one metric unit
+// are ordered by those integers: the decoding scales them all alike.
+class COuterScan {
+public:
+    void Add(int i, const CFootPrint& fp)
+    {
+        if (i == 0) {
+            m_nUnit = fp.GetUnit();
+            m_bOneUnit = IsMetricUnit(m_nUnit);
+            for (int axis = 0; axis < 2; ++axis) {
+                m_Min[axis] = m_Max[axis] = fp.m_CorrectedOffset[axis];
+                m_First[axis] = m_Last[axis] = 0;
+            }
+            return;
+        }
+        m_bOneUnit = m_bOneUnit && fp.GetUnit() == m_nUnit;
+        for (int axis = 0; axis < 2; ++axis) {
+            const short v = fp.m_CorrectedOffset[axis];
+            if (v < m_Min[axis]) {
+                m_Min[axis] = v;
+                m_First[axis] = i;
+            }
+            if (v >= m_Max[axis]) {
+                m_Max[axis] = v;
+                m_Last[axis] = i;
+            }
+        }
+    }
+    // The first axis along which the two differ, else the second; false
+    // when the footprints are none or not all of one metric unit.
+    bool Get(int& first, int& last) const
+    {
+        if (!m_bOneUnit)
+            return false;
+        const int axis = m_First[0] != m_Last[0] ? 0 : 1;
+        first = m_First[axis];
+        last = m_Last[axis];
+        return true;
+    }
+
+private:
+    DWORD m_nUnit = 0;
+    bool m_bOneUnit = false;
+    short m_Min[2] = {};
+    short m_Max[2] = {};
+    int m_First[2] = {};
+    int m_Last[2] = {};
+};
+
+// The outer footprints of the scanned footprints. A ping of 1 to 49 beam
+// origins takes its first and last footprints.
+void PickOuterFootPrints(const COuterScan& scan, std::span<const CFootPrint> feet, INT_PTR nOrigins, int& first,
+                         int& last)
+{
+    const auto nFoot = static_cast<INT_PTR>(feet.size());
+    if (nOrigins >= 1 && nOrigins <= 49) {
+        first = 0;
+        last = static_cast<int>(nFoot - 1 < nOrigins - 1 ? nFoot - 1 : nOrigins - 1);
+        return;
+    }
+    if (scan.Get(first, last))
+        return;
+    for (int axis = 0; axis < 2; ++axis) {
+        OuterAlongAxis(
+            nFoot,
+            [&](INT_PTR i) {
+                double v[3];
+                feet[static_cast<size_t>(i)].GetCorrectedOffset(v[0], v[1], v[2]);
+                return v[axis];
+            },
+            first, last);
+        if (first != last)
+            return;
+    }
+}
+
+// A ping's flags carried to one of its footprints, whose valid bit then
+// follows its own rejection bits.
+void CarryPingFlags(CFootPrint& fp, DWORD nPingFlags)
+{
+    fp.m_nFlags = (fp.m_nFlags & ~RDKFlags::OnlineTide) | (nPingFlags & (RDKFlags::OnlineTide | kCarriedToFootPrints));
+    fp.UpdateValidFlag();
+}
+
 } // namespace
 
 void CPing::FindOuterFootPrints()
 {
-    INT_PTR nFoot = m_FootPrints.GetSize();
-    INT_PTR nOrigins = m_BeamOrigins.GetSize();
-    if (nOrigins >= 1 && nOrigins <= 49) {
-        m_nFirstOuter = 0;
-        m_nLastOuter = static_cast<int>(nFoot - 1 < nOrigins - 1 ? nFoot - 1 : nOrigins - 1);
-        return;
-    }
-    // Footprints of one metric unit are ordered by their stored integers:
-    // the decoding scales them all alike, so nothing needs decoding.
+    COuterScan scan;
     const CFootPrint* feet = m_FootPrints.GetData();
-    bool oneUnit = nFoot > 0 && IsMetricUnit(feet[0].GetUnit());
-    for (INT_PTR i = 1; oneUnit && i < nFoot; ++i)
-        oneUnit = feet[i].GetUnit() == feet[0].GetUnit();
-    for (int axis = 0; axis < 2; ++axis) {
-        if (oneUnit) {
-            OuterAlongAxis(
-                nFoot, [&](INT_PTR i) { return static_cast<double>(feet[i].m_CorrectedOffset[axis]); },
-                m_nFirstOuter, m_nLastOuter);
-        } else {
-            OuterAlongAxis(
-                nFoot,
-                [&](INT_PTR i) {
-                    double v[3];
-                    feet[i].GetCorrectedOffset(v[0], v[1], v[2]);
-                    return v[axis];
-                },
-                m_nFirstOuter, m_nLastOuter);
-        }
-        if (m_nFirstOuter != m_nLastOuter)
-            return;
-    }
+    for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i)
+        scan.Add(static_cast<int>(i), feet[i]);
+    PickOuterFootPrints(scan, m_FootPrints, m_BeamOrigins.GetSize(), m_nFirstOuter, m_nLastOuter);
 }
 
 int CPing::GetOuterFootPrints(double& x1, double& y1, double& z1, double& x2, double& y2, double& z2,
@@ -736,12 +800,8 @@ double CPing::GetNadirZ(int which) const
 void CPing::UpdateFootPrintFlags()
 {
     m_nFlags = RDKFlags::WithValidBit(m_nFlags);
-    for (INT_PTR i = 0; i < m_FootPrints.GetSize(); ++i) {
-        CFootPrint& fp = m_FootPrints.ElementAt(i);
-        fp.m_nFlags = (fp.m_nFlags & ~RDKFlags::OnlineTide) | (m_nFlags & RDKFlags::OnlineTide);
-        fp.m_nFlags |= m_nFlags & kCarriedToFootPrints;
-        fp.UpdateValidFlag();
-    }
+    for (CFootPrint& fp : m_FootPrints)
+        CarryPingFlags(fp, m_nFlags);
 }
 
 void CPing::InheritNodeFlags()
@@ -967,7 +1027,16 @@ void CPing::Load(CArchive& ar, CRecordArena* pArena)
     for (INT_PTR i = CFootPrint::LoadCurrentInPlace(ar, feet, n); i < n; ++i)
         if (!feet[i].LoadCurrentInPlace(ar))
             feet[i].Serialize(ar);
-    RebuildBeamIndex();
-    FindOuterFootPrints();
-    UpdateFootPrintFlags();
+    // The beam index, the outer footprints and the footprints' flags in one
+    // pass over what was just read, while it is in the cache.
+    m_nFlags = RDKFlags::WithValidBit(m_nFlags);
+    bool bAscending = true;
+    COuterScan outer;
+    for (INT_PTR i = 0; i < n; ++i) {
+        bAscending = bAscending && (i == 0 || feet[i - 1].m_nBeam < feet[i].m_nBeam);
+        outer.Add(static_cast<int>(i), feet[i]);
+        CarryPingFlags(feet[i], m_nFlags);
+    }
+    m_BeamIndex.Assign(m_FootPrints, bAscending);
+    PickOuterFootPrints(outer, m_FootPrints, m_BeamOrigins.GetSize(), m_nFirstOuter, m_nLastOuter);
 }

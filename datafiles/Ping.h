@@ -61,6 +61,8 @@ public:
         // Every footprint's beam with its index in array order; a repeated
         // beam number ends up with its last index.
         void Assign(std::span<const CFootPrint> feet);
+        // The same for footprints known to be of ascending beams or not.
+        void Assign(std::span<const CFootPrint> feet, bool bAscending);
 
     private:
         struct Entry {

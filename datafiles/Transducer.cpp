@@ -119,11 +119,9 @@ void CTransducer::MarkBeams(const CPing& ping, BeamMarks& seen)
 {
     // Tested before set: after the first pings every beam is known, and a
     // store per footprint into the same word would chain them all.
-    for (INT_PTR f = 0; f < ping.m_FootPrints.GetSize(); ++f) {
-        WORD beam = ping.m_FootPrints[f].m_nBeam;
-        if (!seen.test(beam))
-            seen.set(beam);
-    }
+    for (const CFootPrint& fp : ping.m_FootPrints)
+        if (!seen.test(fp.m_nBeam))
+            seen.set(fp.m_nBeam);
 }
 
 void CTransducer::RebuildIndex()

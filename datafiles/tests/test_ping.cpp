@@ -382,6 +382,54 @@ TEST(Ping, ReadAcrossBufferRefillsAsFromMemory)
     }
 }
 
+TEST(Ping, ReadDerivesIndexOuterFootPrintsAndFlagsAsRebuilt)
+{
+    // What a read derives from its footprints in one pass is what the
+    // separate rebuilds give: outer footprints along x, along y where x
+    // ties, by decoded metres where units differ or are not metric, the
+    // beam index of any order, and the ping's flags carried down.
+    constexpr DWORD kValid = 0x00040000, kDm = 0x00800000, kDepthOnly = 0x01800000;
+    struct Case {
+        std::vector<WORD> beams;
+        std::vector<short> x, y;
+        std::vector<DWORD> flags;
+        DWORD pingFlags;
+        int nOrigins;
+    } cases[] = {
+        {{1, 2, 3}, {5, -4, 9}, {0, 0, 0}, {kValid, kValid, kValid}, 0x00081000, 0},
+        {{1, 2, 3}, {2, 2, 2}, {3, -1, 3}, {kValid, kValid, kValid}, 0, 0},
+        {{1, 2, 3}, {10, 2, 15}, {0, 0, 0}, {kValid, kValid | kDm, kValid}, 0, 0},
+        {{1, 2, 3}, {10, 2, 15}, {0, 0, 0}, {kDepthOnly, kDepthOnly, kDepthOnly}, 0, 0},
+        {{3, 1, 2, 1}, {7, 8, -9, 0}, {0, 0, 0, 0}, {kValid, 0x00010000, kValid, kValid}, 0x00010000, 0},
+        {{4, 5}, {9, -9}, {0, 0}, {kValid, kValid}, 0x00080000, 2},
+        {{}, {}, {}, {}, 0x00080000, 0},
+    };
+    for (const Case& c : cases) {
+        CPing expected;
+        expected.m_nFlags = c.pingFlags;
+        for (size_t i = 0; i < c.beams.size(); ++i)
+            expected.m_FootPrints.Add(*std::make_unique<CFootPrint>(FootAt(c.beams[i], c.x[i], c.y[i], c.flags[i])));
+        CPing::sDeltaTd d{};
+        for (int i = 0; i < c.nOrigins; ++i)
+            expected.m_BeamOrigins.Add(d);
+        CPing read;
+        ASSERT_EQ(Load(read, Store(expected)), 0);
+        expected.RebuildBeamIndex();
+        expected.FindOuterFootPrints();
+        expected.UpdateFootPrintFlags();
+        EXPECT_EQ(read.m_nFirstOuter, expected.m_nFirstOuter) << c.beams.size() << " " << c.flags.size();
+        EXPECT_EQ(read.m_nLastOuter, expected.m_nLastOuter) << c.beams.size();
+        EXPECT_EQ(Store(read), Store(expected)) << c.beams.size();
+        EXPECT_EQ(read.m_BeamIndex.GetCount(), expected.m_BeamIndex.GetCount());
+        for (WORD beam : c.beams) {
+            DWORD got = 0xFFFF, want = 0xFFFF;
+            EXPECT_TRUE(read.LookupBeam(beam, got)) << beam;
+            EXPECT_TRUE(expected.LookupBeam(beam, want)) << beam;
+            EXPECT_EQ(got, want) << beam;
+        }
+    }
+}
+
 TEST(Ping, RebuildBeamIndexFromFootPrintsInAnyOrder)
 {
     // Each beam names the last footprint that has it, whether the beams come
