@@ -81,21 +81,9 @@ public:
 
 private:
     // The fields of a whole current-version record after its version byte.
-    // A little-endian host copies each field's bytes as they stand: a
-    // footprint is the most frequent record of a file.
     void DecodeCurrent(const BYTE* p)
     {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&m_nBeam, p, 2);
-            std::memcpy(m_RawOffset, p + 2, 6);
-            std::memcpy(m_CorrectedOffset, p + 8, 6);
-            std::memcpy(&m_nFlags, p + 14, 4);
-            m_nTag = p[18];
-            std::memcpy(&m_wAux1, p + 19, 2);
-            std::memcpy(&m_wAux2, p + 21, 2);
-            std::memcpy(&m_wAux3, p + 23, 2);
-            std::memcpy(&m_nAux4, p + 25, 4);
-        } else {
+        {
             using RDKArchive::LoadLE;
             m_nBeam = LoadLE<WORD>(p);
             for (short& v : m_RawOffset)

@@ -415,8 +415,9 @@ void DiscardPages(const void* p, size_t bytes)
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
     const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-    if (last > first)
+    if (last > first) {
         ASSERT_EQ(madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED), 0);
+    }
 }
 
 // A file read again after the first document was freed is read into the
