@@ -3,7 +3,9 @@
 #include "datafiles/RDKArchive.h"
 #include "geometry/Angles.h"
 
+#include <bit>
 #include <cstring>
+#include <tuple>
 
 IMPLEMENT_SERIAL(CTransducer, CObject, 5)
 
@@ -145,9 +147,16 @@ void CTransducer::RebuildPingIndex()
 void CTransducer::RebuildBeamTable(const BeamMarks& seen)
 {
     m_BeamSet.clear();
-    for (int beam = -32768; beam <= 32767; ++beam)
-        if (seen.test(static_cast<unsigned short>(beam)))
-            m_BeamSet.insert(m_BeamSet.end(), beam);
+    // In the order of signed beam numbers: those of 32768 and up (negative)
+    // first, each word's bits from the lowest.
+    constexpr size_t kWords = std::tuple_size_v<decltype(seen.words)>;
+    for (size_t n = 0; n < kWords; ++n) {
+        const size_t w = (n + kWords / 2) % kWords;
+        for (uint64_t bits = seen.words[w]; bits != 0; bits &= bits - 1) {
+            const auto beam = static_cast<unsigned short>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+            m_BeamSet.insert(m_BeamSet.end(), static_cast<short>(beam));
+        }
+    }
     m_BeamParams.RemoveAll();
     m_BeamIndex.RemoveAll();
     m_BeamParams.SetSize(static_cast<INT_PTR>(m_BeamSet.size()));

@@ -7,7 +7,8 @@
 #include "datafiles/RecordArena.h"
 #include "platform/mfc/Afx.h"
 
-#include <bitset>
+#include <array>
+#include <cstdint>
 #include <set>
 
 class CSystem;
@@ -110,7 +111,13 @@ public:
     std::set<int> m_BeamSet;
 
 private:
-    using BeamMarks = std::bitset<65536>;
+    // A bit for each beam number, in 64-bit words so that the table is
+    // built from the words that hold a beam, not from every number.
+    struct BeamMarks {
+        std::array<uint64_t, 65536 / 64> words{};
+        bool test(WORD beam) const { return (words[beam >> 6] >> (beam & 63)) & 1; }
+        void set(WORD beam) { words[beam >> 6] |= uint64_t{1} << (beam & 63); }
+    };
     void MoveFrom(CTransducer& other) noexcept;
     static void MarkBeams(const CPing& ping, BeamMarks& seen);
     void RebuildPingIndex();

@@ -828,7 +828,7 @@ TEST_F(RdkFile, TransducersReadHaveTheIndexesTheirPingsGive)
     CSystem s;
     s.m_nSystem = 3;
     r.m_Systems.Add(s);
-    const std::vector<std::vector<WORD>> beams = {{4, 2, 9}, {9, 9, 1}, {}, {65535, 0}};
+    const std::vector<std::vector<WORD>> beams = {{4, 2, 9}, {9, 9, 1}, {}, {65535, 0}, {64, 32768, 63, 65472, 32767}};
     for (DWORD id : {1u, 2u}) {
         CTransducer t;
         t.m_nSystem = 3;
@@ -857,9 +857,13 @@ TEST_F(RdkFile, TransducersReadHaveTheIndexesTheirPingsGive)
         rebuilt.m_Pings.Copy(read.m_Pings);
         rebuilt.RebuildIndex();
         EXPECT_EQ(read.m_BeamSet, rebuilt.m_BeamSet) << i;
-        EXPECT_EQ(read.m_BeamSet, (std::set<int>{-1, 0, 1, 2, 4, 9})) << i;
+        EXPECT_EQ(read.m_BeamSet, (std::set<int>{-32768, -64, -1, 0, 1, 2, 4, 9, 63, 64, 32767})) << i;
+        // The table in the order of signed beam numbers, across word bounds.
+        const std::vector<WORD> order = {32768, 65472, 65535, 0, 1, 2, 4, 9, 63, 64, 32767};
+        ASSERT_EQ(read.m_BeamParams.GetSize(), static_cast<INT_PTR>(order.size())) << i;
         ASSERT_EQ(read.m_BeamParams.GetSize(), rebuilt.m_BeamParams.GetSize()) << i;
         for (INT_PTR k = 0; k < read.m_BeamParams.GetSize(); ++k) {
+            EXPECT_EQ(read.m_BeamParams[k].nBeam, order[static_cast<size_t>(k)]);
             EXPECT_EQ(read.m_BeamParams[k].nBeam, rebuilt.m_BeamParams[k].nBeam);
             EXPECT_EQ(read.m_BeamParams[k].nFlag, 0);
         }
