@@ -82,6 +82,20 @@ public:
             ::operator delete(p);
     }
 
+    // An element made without arguments runs its constructor alone, not
+    // zeroed first as value-initialisation would: a reader fills each ping
+    // it adds, and a ping's members all have initialisers.
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
     friend bool operator==(const KeptAllocator&, const KeptAllocator&) noexcept { return true; }
 };
 
