@@ -207,8 +207,14 @@ public:
             const Count room = Counted(n);
             fresh.m_pData = static_cast<TYPE*>(arena.Take(Rounded(n * sizeof(TYPE)), fresh.m_pBlock));
             fresh.m_nRoom = room;
+            // A record class runs its constructor alone (its members have
+            // initialisers; the reader fills them): zeroing it first would
+            // write every footprint twice. Plain records are zeroed.
             for (; fresh.m_nSize < n; ++fresh.m_nSize)
-                new (fresh.m_pData + fresh.m_nSize) TYPE();
+                if constexpr (std::is_trivially_default_constructible_v<TYPE>)
+                    new (fresh.m_pData + fresh.m_nSize) TYPE();
+                else
+                    new (fresh.m_pData + fresh.m_nSize) TYPE;
         }
         Swap(fresh);
     }
