@@ -7,9 +7,6 @@
 #include "datafiles/ScaledTriplet.h"
 #include "platform/mfc/Afx.h"
 
-#include <bit>
-#include <cstring>
-
 class CFootPrint : public CObject {
     DECLARE_SERIAL(CFootPrint)
 public:
@@ -83,20 +80,18 @@ private:
     // The fields of a whole current-version record after its version byte.
     void DecodeCurrent(const BYTE* p)
     {
-        {
-            using RDKArchive::LoadLE;
-            m_nBeam = LoadLE<WORD>(p);
-            for (short& v : m_RawOffset)
-                v = static_cast<short>(LoadLE<WORD>(p));
-            for (short& v : m_CorrectedOffset)
-                v = static_cast<short>(LoadLE<WORD>(p));
-            m_nFlags = LoadLE<DWORD>(p);
-            m_nTag = LoadLE<BYTE>(p);
-            m_wAux1 = LoadLE<WORD>(p);
-            m_wAux2 = LoadLE<WORD>(p);
-            m_wAux3 = LoadLE<WORD>(p);
-            m_nAux4 = LoadLE<DWORD>(p);
-        }
+        using RDKArchive::LoadLE;
+        m_nBeam = LoadLE<WORD>(p);
+        for (short& v : m_RawOffset)
+            v = static_cast<short>(LoadLE<WORD>(p));
+        for (short& v : m_CorrectedOffset)
+            v = static_cast<short>(LoadLE<WORD>(p));
+        m_nFlags = LoadLE<DWORD>(p);
+        m_nTag = LoadLE<BYTE>(p);
+        m_wAux1 = LoadLE<WORD>(p);
+        m_wAux2 = LoadLE<WORD>(p);
+        m_wAux3 = LoadLE<WORD>(p);
+        m_nAux4 = LoadLE<DWORD>(p);
     }
 };
 

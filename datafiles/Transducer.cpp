@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstring>
-#include <tuple>
 
 IMPLEMENT_SERIAL(CTransducer, CObject, 5)
 
@@ -149,9 +148,8 @@ void CTransducer::RebuildBeamTable(const BeamMarks& seen)
     m_BeamSet.clear();
     // In the order of signed beam numbers: those of 32768 and up (negative)
     // first, each word's bits from the lowest.
-    constexpr size_t kWords = std::tuple_size_v<decltype(seen.words)>;
-    for (size_t n = 0; n < kWords; ++n) {
-        const size_t w = (n + kWords / 2) % kWords;
+    for (size_t n = 0; n < BeamMarks::Words; ++n) {
+        const size_t w = (n + BeamMarks::Words / 2) % BeamMarks::Words;
         for (uint64_t bits = seen.words[w]; bits != 0; bits &= bits - 1) {
             const auto beam = static_cast<unsigned short>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
             m_BeamSet.insert(m_BeamSet.end(), static_cast<short>(beam));

@@ -114,7 +114,8 @@ private:
     // A bit for each beam number, in 64-bit words so that the table is
     // built from the words that hold a beam, not from every number.
     struct BeamMarks {
-        std::array<uint64_t, 65536 / 64> words{};
+        static constexpr size_t Words = 65536 / 64;
+        std::array<uint64_t, Words> words{};
         bool test(WORD beam) const { return (words[beam >> 6] >> (beam & 63)) & 1; }
         void set(WORD beam) { words[beam >> 6] |= uint64_t{1} << (beam & 63); }
     };

@@ -150,6 +150,8 @@ protected:
                 ASSERT_NE(result, operation_results().end()) << "no cct row";
                 expected = result->second;
             }
+            double on_route[2][2] = {};
+            int status_on[2] = {-1, -2};
             for (int route = 0; route < 2; ++route) {
                 SCOPED_TRACE(mgrtest::route_name(route));
                 double x = r.x;
@@ -157,6 +159,9 @@ protected:
                 const auto t = mgrtest::moved_on_route(source.get(), target.get(), route, x, y);
                 ASSERT_TRUE(t->valid) << t->message;
                 const int status = t->Status();
+                status_on[route] = status;
+                on_route[route][0] = x;
+                on_route[route][1] = y;
                 if (status == g::CrsTransform::outside_area_status || status == g::CrsTransform::ballpark_status) {
                     EXPECT_NE(t->point_message, "");
                     ++flagged;
@@ -164,11 +169,19 @@ protected:
                 }
                 ASSERT_EQ(status, 0) << t->point_message;
                 ++moved;
-                if (taken != operation_taken.end())
+                if (taken != operation_taken.end()) {
                     EXPECT_EQ(t->transformation_code, taken->second);
+                }
                 EXPECT_LE(mgrtest::metres_apart_in_degrees(x, y, expected.first, expected.second), 1e-3)
                     << "(" << x << ", " << y << "), " << (taken != operation_taken.end() ? "cct" : "cs2cs") << " ("
                     << expected.first << ", " << expected.second << ")";
+            }
+            // Flagged alike or not at all, the two routes put the point in
+            // one place (a ballpark's zero shift too).
+            if (status_on[0] == status_on[1]) {
+                EXPECT_LE(mgrtest::metres_apart_in_degrees(on_route[0][0], on_route[0][1], on_route[1][0],
+                                                           on_route[1][1]),
+                          1e-3);
             }
         }
         // Most rows move, unflagged.
