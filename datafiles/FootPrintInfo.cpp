@@ -198,12 +198,14 @@ bool Container::LoadUsualInPlace(CArchive& ar, CRecordArena* pArena)
         return false;
     p += kChain;
     const auto key1 = static_cast<signed char>(keys[0] & 0xFF);
-    CRecordArray<Item> items;
-    if (pArena)
-        items.SetSizeIn(*pArena, nItems);
-    else
-        items.SetSize(static_cast<INT_PTR>(nItems));
-    Item* out = items.GetData();
+    // Everything is checked: the container is replaced here.
+    if (pArena) {
+        m_Items.SetSizeIn(*pArena, nItems);
+    } else {
+        m_Items.RemoveAll();
+        m_Items.SetSize(static_cast<INT_PTR>(nItems));
+    }
+    Item* out = m_Items.GetData();
     if (nPairs <= 0) {
         out[0] = Item{key1, true, 0, keys[1], keys[2], key4, 0};
     } else {
@@ -212,7 +214,6 @@ bool Container::LoadUsualInPlace(CArchive& ar, CRecordArena* pArena)
             out[i] = Item{key1, false, value, keys[1], keys[2], key4, LoadLE<BYTE>(p)};
         }
     }
-    m_Items.Swap(items);
     ar.TakeBuffered(kChain + static_cast<UINT>(nPairs > 0 ? nPairs : 0) * 3);
     return true;
 }

@@ -804,6 +804,11 @@ void CPing::UpdateFootPrintFlags()
         CarryPingFlags(fp, m_nFlags);
 }
 
+bool CPing::NodeAddsFlags() const
+{
+    return m_pNodeData && (m_pNodeData->m_nFlags & kInherited & ~m_nFlags) != 0;
+}
+
 void CPing::InheritNodeFlags()
 {
     if (!m_pNodeData)

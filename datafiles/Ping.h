@@ -137,6 +137,9 @@ public:
     double GetNadirZ(int which) const;
     void UpdateFootPrintFlags();
     void InheritNodeFlags();
+    // Whether the linked node record holds a flag that InheritNodeFlags
+    // would add to the ping's.
+    bool NodeAddsFlags() const;
     void SetFlag200000();
     void ClearFlag200000();
     void SetFlag400000();

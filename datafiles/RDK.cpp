@@ -198,7 +198,7 @@ private:
 
 } // namespace
 
-void CRDK::LinkPingsToNodes()
+void CRDK::LinkPingsToNodes(bool bFeetCarryPingFlags)
 {
     // Each node's times in order, made once for every transducer of its
     // node number.
@@ -237,7 +237,7 @@ void CRDK::LinkPingsToNodes()
                         ping.m_pNodeData = &node.m_Data[at];
                     }
                 }
-                if (ping.m_pNodeData)
+                if (ping.m_pNodeData && (!bFeetCarryPingFlags || ping.NodeAddsFlags()))
                     linked.push_back(&ping);
             }
             // The flags reach the linked pings' footprints in a pass of their
@@ -515,6 +515,10 @@ void CRDK::Store(CArchive& ar)
 
 void CRDK::Load(CArchive& ar)
 {
+    // Whether every ping linked at the end comes from this read.
+    bool bPingsRead = true;
+    for (INT_PTR i = 0; i < m_Systems.GetSize(); ++i)
+        bPingsRead = bPingsRead && m_Systems[i].m_Transducers.IsEmpty();
     for (bool more = true; more;) {
         DWORD tag;
         ar >> tag;
@@ -551,10 +555,12 @@ void CRDK::Load(CArchive& ar)
         }
         }
     }
+    // Pings made from legacy data carry no flags to their footprints.
     for (INT_PTR i = 0; i < m_Systems.GetSize(); ++i)
-        m_Systems[i].ConvertLegacyData();
+        if (m_Systems[i].ConvertLegacyData() != 0)
+            bPingsRead = false;
     if (m_nBlockMask & TagNodes)
-        LinkPingsToNodes();
+        LinkPingsToNodes(bPingsRead);
 }
 
 void CRDK::SerializeHeader(CArchive& ar)

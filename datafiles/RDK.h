@@ -113,7 +113,7 @@ public:
     BOOL HasValidSurveyPeriod() const;
     // Every ping names the record of its own time in the node of its
     // transducer, or nothing. Run after anything that moves node records.
-    void LinkPingsToNodes();
+    void LinkPingsToNodes() { LinkPingsToNodes(false); }
 
     DWORD m_nFileVersion;
     CGeodetic m_Geodetic;
@@ -150,6 +150,10 @@ private:
     void SerializePointData(CArchive& ar);
     void SerializeTransducerData(CArchive& ar);
     void ReleaseWritten();
+    // bFeetCarryPingFlags: every ping's footprints carry its flags as a
+    // read leaves them, so a ping whose node record adds no flag keeps its
+    // footprints as they are.
+    void LinkPingsToNodes(bool bFeetCarryPingFlags);
     // Into the node of the same id, or appended (moved in); links are the caller's.
     void MergeNode(CRDKNode node);
     // Shows the report of a failed read or write. On the object's own archive

@@ -49,7 +49,7 @@ void CRDKNode::AddNodeData(const CRDKNodeData& d)
     m_TimeIndex.SetAt(d.m_dTime, static_cast<int>(m_Data.Add(copy)));
 }
 
-void CRDKNode::AddNodeData(const CArray<CRDKNodeData, CRDKNodeData&>& list)
+void CRDKNode::AddNodeData(const CNodeDataArray& list)
 {
     for (INT_PTR i = 0; i < list.GetSize(); ++i)
         AddNodeData(list[i]);
@@ -110,6 +110,7 @@ void CRDKNode::Serialize(CArchive& ar)
     ar >> m_nId >> m_nNode;
     LONG n = RDKArchive::ReadCount32(ar, CRDKNodeData::StoredSizeV1);
     m_Data.SetSize(n);
+    m_TimeIndex.InitHashTable(static_cast<UINT>(n));
     INT_PTR kept = 0;
     for (LONG i = 0; i < n; ++i) {
         CRDKNodeData d;

@@ -3,7 +3,12 @@
 #pragma once
 
 #include "datafiles/RDKNodeData.h"
+#include "datafiles/RecordArena.h"
 #include "platform/mfc/Afx.h"
+
+// A node's records, by the hundred thousand in a long line: their storage
+// waits for the next document as a transducer's pings' does.
+using CNodeDataArray = CArray<CRDKNodeData, CRDKNodeData&, RecordStorage::KeptAllocator<CRDKNodeData>>;
 
 class CRDKNode : public CObject {
     DECLARE_SERIAL(CRDKNode)
@@ -22,7 +27,7 @@ public:
     void Reset();
     // Appends a copy unless a record of that exact time is held already.
     void AddNodeData(const CRDKNodeData& d);
-    void AddNodeData(const CArray<CRDKNodeData, CRDKNodeData&>& list);
+    void AddNodeData(const CNodeDataArray& list);
     // Ascending time, equal times in their order; the index follows.
     void SortByTime();
     // The state at t between the records around it (the list must be
@@ -36,7 +41,7 @@ public:
 
     LONG m_nId;
     LONG m_nNode;
-    CArray<CRDKNodeData, CRDKNodeData&> m_Data;
+    CNodeDataArray m_Data;
     CMap<double, double, int, int> m_TimeIndex;
 };
 

@@ -147,24 +147,28 @@ KeptMemory& Kept()
     return *kept;
 }
 
-// A block of at least size bytes in all, its header first. A large one
-// starts on a huge page and is advised for huge pages, so that all of it can
-// be served by them.
+// A block of at least size bytes in all, its header first. One of a huge
+// page or more is made of whole huge pages, starts on one and is advised
+// for them, so that all of it can be served by them.
 Block* NewBlock(size_t size)
 {
-    size_t room = size;
+    const bool huge = size >= kHugePage;
+    if (huge && size > size_t(-1) - kHugePage)
+        throw std::bad_alloc();
+    const size_t whole = huge ? (size + kHugePage - 1) & ~(kHugePage - 1) : size;
+    size_t room = whole;
     void* p = Kept().Take(room);
     if (!p) {
-        if (size >= 2 * kHugePage) {
-            if (posix_memalign(&p, kHugePage, size) != 0)
+        if (huge) {
+            if (posix_memalign(&p, kHugePage, whole) != 0)
                 p = nullptr;
         } else {
-            p = std::malloc(size);
+            p = std::malloc(whole);
         }
         if (!p)
             throw std::bad_alloc();
-        if (size >= 2 * kHugePage)
-            AdviseLargePages(p, size);
+        if (huge)
+            AdviseLargePages(p, whole);
     }
     Block* block = new (p) Block;
     block->size = room - sizeof(Block);
@@ -173,14 +177,9 @@ Block* NewBlock(size_t size)
 
 } // namespace
 
-void Hold(Block* block) noexcept
+void Release(Block* block, size_t n) noexcept
 {
-    block->holders.fetch_add(1, std::memory_order_relaxed);
-}
-
-void Release(Block* block) noexcept
-{
-    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    if (block->holders.fetch_sub(n, std::memory_order_acq_rel) != n)
         return;
     const size_t size = sizeof(Block) + block->size;
     block->~Block();
@@ -214,10 +213,25 @@ size_t MostKeptBytes() noexcept
 
 } // namespace RecordStorage
 
+CRecordArena::CRecordArena(size_t nRecords)
+{
+    constexpr size_t kBytesEach = 16;
+    const size_t bytes = nRecords > LargestBlockSize / kBytesEach ? LargestBlockSize : nRecords * kBytesEach;
+    while (m_nNextSize < bytes && m_nNextSize < LargestBlockSize)
+        m_nNextSize *= 2;
+}
+
 CRecordArena::~CRecordArena()
 {
+    Leave();
+}
+
+void CRecordArena::Leave() noexcept
+{
     if (m_pBlock)
-        RecordStorage::Release(m_pBlock);
+        RecordStorage::Release(m_pBlock, m_nHoldsLeft + 1);
+    m_pBlock = nullptr;
+    m_nHoldsLeft = 0;
 }
 
 void* CRecordArena::Take(size_t bytes, RecordStorage::Block*& block)
@@ -232,11 +246,16 @@ void* CRecordArena::Take(size_t bytes, RecordStorage::Block*& block)
         // A fresh block holds at least the request, whatever size is next.
         Block* fresh = RecordStorage::NewBlock(std::max(m_nNextSize, sizeof(Block) + bytes));
         m_nNextSize = std::min(m_nNextSize * 2, LargestBlockSize);
-        if (m_pBlock)
-            RecordStorage::Release(m_pBlock);
+        Leave();
+        // No other thread knows the block yet.
+        m_nHoldsLeft = fresh->size / 8;
+        fresh->holders.store(m_nHoldsLeft + 1, std::memory_order_relaxed);
         m_pBlock = fresh;
     }
-    RecordStorage::Hold(m_pBlock);
+    if (m_nHoldsLeft > 0)
+        --m_nHoldsLeft;
+    else // requests of no bytes only
+        m_pBlock->holders.fetch_add(1, std::memory_order_relaxed);
     block = m_pBlock;
     void* p = reinterpret_cast<char*>(m_pBlock) + sizeof(Block) + m_pBlock->used;
     m_pBlock->used += bytes;

@@ -36,9 +36,8 @@ struct alignas(16) Block {
     size_t used = 0;
 };
 
-void Hold(Block* block) noexcept;
-// Drops a holder; the last one frees the block.
-void Release(Block* block) noexcept;
+// Drops n holders (one unless told); the last one frees the block.
+void Release(Block* block, size_t n = 1) noexcept;
 // Room of its own for bytes: a kept region of at least that size (and not
 // twice as large) where there is one. ReleaseRoom gives it back.
 void* TakeRoom(size_t bytes);
@@ -104,6 +103,10 @@ public:
 class CRecordArena {
 public:
     CRecordArena() = default;
+    // An arena for the arrays of about n records (a transducer's pings):
+    // its blocks start at the size that holds 16 bytes for each, so that a
+    // long read fills large blocks from its start.
+    explicit CRecordArena(size_t nRecords);
     CRecordArena(const CRecordArena&) = delete;
     CRecordArena& operator=(const CRecordArena&) = delete;
     ~CRecordArena();
@@ -115,12 +118,19 @@ public:
     void* Take(size_t bytes, RecordStorage::Block*& block);
 
     // Blocks start small, so that a short read takes little, and double up
-    // to the largest, which are advised for huge pages.
+    // to the largest; those of 2 MB and more are advised for huge pages.
     static constexpr size_t FirstBlockSize = size_t{64} << 10;
     static constexpr size_t LargestBlockSize = size_t{8} << 20;
 
 private:
+    // The current block is held for every array it could still give (one
+    // per 8 bytes of its room) as well as for the arena: an array taken
+    // from it then counts without a write to the shared count, and the
+    // holds not given are dropped when the arena leaves it.
+    void Leave() noexcept;
+
     RecordStorage::Block* m_pBlock = nullptr;
+    size_t m_nHoldsLeft = 0;
     size_t m_nNextSize = FirstBlockSize;
 };
 
@@ -322,7 +332,7 @@ private:
     {
         if (m_pBlock)
             RecordStorage::Release(m_pBlock);
-        else
+        else if (m_pData)
             ::operator delete(m_pData);
         m_pBlock = nullptr;
         m_pData = nullptr;

@@ -417,7 +417,7 @@ void CTransducer::Serialize(CArchive& ar)
     // Sized once: grown entry by entry, the index of a long line would be
     // copied again at each doubling.
     m_PingIndex.InitHashTable(nPings);
-    CRecordArena arena;
+    CRecordArena arena(nPings);
     try {
         for (DWORD i = 0; i < nPings; ++i) {
             CPing& ping = m_Pings.AddForReading();

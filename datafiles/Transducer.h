@@ -102,7 +102,9 @@ public:
     CMap<unsigned short, unsigned short, unsigned short, unsigned short> m_BeamIndex;
     // Ping number to the ping's position in m_Pings, both of the ping
     // number's width: a line holds more than 65,535 pings within an hour.
-    CMap<DWORD, DWORD, DWORD, DWORD> m_PingIndex;
+    // Its storage, megabytes for a long line, waits for the next document
+    // as the pings' does.
+    CMap<DWORD, DWORD, DWORD, DWORD, RecordStorage::KeptAllocator<std::pair<DWORD, DWORD>>> m_PingIndex;
     double m_Triple1[3];
     double m_Triple2[3];
     float m_fAuxValue;

@@ -803,8 +803,8 @@ TEST_F(RdkFile, HeaderBuiltHereEqualsTheGoldenHeader)
 
 namespace {
 
-template <typename K, typename V>
-std::map<K, V> Entries(const CMap<K, K, V, V>& map)
+template <typename K, typename V, typename A>
+std::map<K, V> Entries(const CMap<K, K, V, V, A>& map)
 {
     std::map<K, V> out;
     for (POSITION pos = map.GetStartPosition(); pos;) {
@@ -872,4 +872,76 @@ TEST_F(RdkFile, TransducersReadHaveTheIndexesTheirPingsGive)
         EXPECT_EQ(read.m_Pings[3].m_nPingNumber, i == 0 ? 31u : 3u);
         EXPECT_EQ(read.m_pSystem, &back.m_Systems[0]);
     }
+}
+
+// A read links each ping to the node record of its time and gives it the
+// record's flags, which reach its footprints: just what linking the read
+// document again gives. Records that add flags (each inherited flag, two at
+// once), that add none (no flag, flags the ping has, a flag not inherited)
+// and a ping of no record.
+TEST_F(RdkFile, ReadPingsTakeTheirNodeRecordsFlagsAsLinkingAgainGives)
+{
+    const DWORD tide = RDKFlags::OnlineTide, r1 = RDKFlags::Rejected1, r2 = RDKFlags::Rejected2;
+    const struct {
+        DWORD ping;
+        DWORD record;
+    } rows[] = {{0, 0}, {0, tide}, {0, r1}, {0, r2 | tide}, {r1, r1}, {tide, tide}, {r1, r2}, {0, 0x10}, {r2, r1 | tide}};
+    CRDK r;
+    CSystem s;
+    s.m_nSystem = 3;
+    r.m_Systems.Add(s);
+    CTransducer t;
+    t.m_nSystem = 3;
+    t.m_nNode = 7;
+    CRDKNode node;
+    node.m_nNode = 7;
+    for (size_t k = 0; k <= std::size(rows); ++k) {
+        CPing p;
+        p.m_dTime = 100.0 + static_cast<double>(k);
+        for (WORD b : {3, 1, 2}) {
+            CFootPrint f;
+            f.m_nBeam = b;
+            f.m_nFlags = b == 1 ? r1 : 0;
+            p.m_FootPrints.Add(f);
+        }
+        if (k == std::size(rows)) { // no record of its time
+            t.m_Pings.Add(p);
+            break;
+        }
+        p.m_nFlags = rows[k].ping;
+        t.m_Pings.Add(p);
+        CRDKNodeData d;
+        d.m_dTime = p.m_dTime;
+        d.m_nFlags = rows[k].record;
+        node.AddNodeData(d);
+    }
+    r.m_Systems[0].AddTransducer(t);
+    r.m_Nodes.Add(node);
+    r.m_strPath = (dir + "/l.rdk").c_str();
+    ASSERT_TRUE(r.Save(FALSE));
+    CRDK back;
+    ASSERT_TRUE(back.ReadAll((dir + "/l.rdk").c_str()));
+    ASSERT_EQ(back.m_Systems[0].m_Transducers.GetSize(), 1);
+    const CPingArray& pings = back.m_Systems[0].m_Transducers[0].m_Pings;
+    ASSERT_EQ(pings.GetSize(), static_cast<INT_PTR>(std::size(rows) + 1));
+    auto flagsOf = [&] {
+        std::vector<DWORD> out;
+        for (INT_PTR i = 0; i < pings.GetSize(); ++i) {
+            out.push_back(pings[i].m_nFlags);
+            for (const CFootPrint& f : pings[i].m_FootPrints)
+                out.push_back(f.m_nFlags);
+        }
+        return out;
+    };
+    const std::vector<DWORD> read = flagsOf();
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const CPing& p = pings[static_cast<INT_PTR>(k)];
+        const DWORD inherited = rows[k].record & (tide | r1 | r2);
+        EXPECT_EQ(p.m_nFlags & (tide | r1 | r2), rows[k].ping | inherited) << k;
+        EXPECT_EQ(p.m_FootPrints[0].m_nFlags & tide, (rows[k].ping | inherited) & tide) << k;
+        EXPECT_NE(p.m_pNodeData, nullptr) << k;
+    }
+    EXPECT_EQ(pings[static_cast<INT_PTR>(std::size(rows))].m_pNodeData, nullptr);
+    back.LinkPingsToNodes();
+    EXPECT_EQ(flagsOf(), read);
 }

@@ -42,6 +42,77 @@ TEST(RecordArena, EveryRequestGetsRoomOfItsOwn)
     }
 }
 
+// Arrays let go while their arena still takes from the block leave the
+// block to those that hold it, and the arena's leaving frees it only when
+// the last array goes; requests of no bytes, beyond what the block could
+// give to arrays, hold it too. The address sanitizer sees any use after it
+// is freed.
+TEST(RecordArena, ABlockLivesWhileAnyArrayHoldsIt)
+{
+    std::vector<CRecordArray<double>> kept;
+    std::vector<RecordStorage::Block*> empty;
+    {
+        CRecordArena arena;
+        for (int k = 0; k < 40; ++k) {
+            CRecordArray<double> a;
+            a.SetSizeIn(arena, 3);
+            a[2] = k;
+            if (k % 3 == 0)
+                kept.push_back(std::move(a));
+        }
+        const size_t holds = (CRecordArena::FirstBlockSize - sizeof(RecordStorage::Block)) / 8 + 10;
+        for (size_t k = 0; k < holds; ++k) {
+            RecordStorage::Block* block = nullptr;
+            arena.Take(0, block);
+            empty.push_back(block);
+        }
+    }
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(kept[k][2], static_cast<double>(3 * k));
+    for (RecordStorage::Block* block : empty)
+        RecordStorage::Release(block);
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(kept[k][2], static_cast<double>(3 * k));
+    kept.clear();
+}
+
+// An arena told how many records its arrays serve starts with blocks that
+// hold 16 bytes for each, within the sizes blocks take.
+TEST(RecordArena, ALongReadStartsInLargeBlocks)
+{
+    const struct {
+        size_t records;
+        size_t block;
+    } cases[] = {{0, CRecordArena::FirstBlockSize},
+                 {4000, CRecordArena::FirstBlockSize},
+                 {4097, 2 * CRecordArena::FirstBlockSize},
+                 {10000, 4 * CRecordArena::FirstBlockSize},
+                 {500000, CRecordArena::LargestBlockSize},
+                 {size_t(-1), CRecordArena::LargestBlockSize}};
+    for (const auto& c : cases) {
+        RecordStorage::Block* block = nullptr;
+        {
+            CRecordArena arena(c.records);
+            arena.Take(8, block);
+        }
+        EXPECT_EQ(sizeof(RecordStorage::Block) + block->size, c.block) << c.records;
+        RecordStorage::Release(block);
+    }
+}
+
+// Room of a huge page or more is made of whole huge pages: what is let go
+// serves a later request up to the next whole page.
+TEST(KeptMemory, RoomOfWholeHugePagesServesRequestsUpToItsSize)
+{
+    void* room = RecordStorage::TakeRoom((5 * RecordStorage::LargeRoom) / 4);
+    RecordStorage::ReleaseRoom(room);
+    const size_t most = 2 * RecordStorage::LargeRoom - sizeof(RecordStorage::Block);
+    void* again = RecordStorage::TakeRoom(most);
+    EXPECT_EQ(again, room);
+    static_cast<char*>(again)[most - 1] = 1; // in bounds
+    RecordStorage::ReleaseRoom(again);
+}
+
 // The storage a ping array lets go waits for the next one of its size or a
 // little smaller, is out of bounds for the address sanitizer while it waits,
 // and holds every ping of the array it serves. (Larger than what other

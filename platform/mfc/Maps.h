@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -64,8 +65,10 @@ private:
 // come in ascending order, as beam, ping and time indexes do, are appended,
 // and a lookup is a binary search; nothing is allocated per entry. Callers
 // rely on no order. Adding or removing an entry invalidates an iteration.
-// Copies copy every entry; moves cannot throw.
-template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
+// Copies copy every entry; moves cannot throw. The entries' allocator is a
+// fifth, optional argument.
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE,
+          class ALLOC = std::allocator<std::pair<KEY, VALUE>>>
 class CMap : public CObject {
 public:
     explicit CMap(INT_PTR nBlockSize = 10) { (void)nBlockSize; }
@@ -144,17 +147,18 @@ public:
 
 private:
     using Entry = std::pair<KEY, VALUE>;
+    using Entries = std::vector<Entry, ALLOC>;
     static POSITION ToPos(const Entry* e) { return reinterpret_cast<POSITION>(const_cast<Entry*>(e)); }
-    typename std::vector<Entry>::const_iterator Find(const KEY& key) const
+    typename Entries::const_iterator Find(const KEY& key) const
     {
         return std::lower_bound(m_entries.begin(), m_entries.end(), key,
                                 [](const Entry& e, const KEY& k) { return e.first < k; });
     }
-    typename std::vector<Entry>::iterator Find(const KEY& key)
+    typename Entries::iterator Find(const KEY& key)
     {
         return std::lower_bound(m_entries.begin(), m_entries.end(), key,
                                 [](const Entry& e, const KEY& k) { return e.first < k; });
     }
 
-    std::vector<Entry> m_entries;
+    Entries m_entries;
 };
