@@ -196,50 +196,83 @@ private:
     size_t m_nNext = 0;
 };
 
+// Links pings to the records of their times in the nodes of their
+// transducer's node number: each node's times in order, made once for
+// every transducer of its number.
+class NodeLinker {
+public:
+    explicit NodeLinker(CRDKNodeArray& nodes) : m_Nodes(nodes), m_Cursors(static_cast<size_t>(nodes.GetSize())) {}
+
+    // The nodes of the transducer's node number in their order.
+    void Begin(const CTransducer& tr)
+    {
+        m_Of.clear();
+        for (INT_PTR k = 0; k < m_Nodes.GetSize(); ++k)
+            if (static_cast<DWORD>(m_Nodes[k].m_nNode) == tr.m_nNode) {
+                m_Of.push_back(k);
+                std::optional<NodeTimeCursor>& cursor = m_Cursors[static_cast<size_t>(k)];
+                if (cursor)
+                    cursor->Rewind();
+                else
+                    cursor.emplace(m_Nodes[k].m_TimeIndex);
+            }
+    }
+    // The ping links to the last of those nodes that has its time and
+    // inherits the flags of each; true when it is linked and its footprints
+    // are still to take the flags of the record it links to. A ping of two
+    // nodes takes the first one's flags now. bFeetCarryPingFlags: its
+    // footprints carry its flags, so a record that adds none leaves them.
+    bool Link(CPing& ping, bool bFeetCarryPingFlags)
+    {
+        ping.m_pNodeData = nullptr;
+        for (const INT_PTR k : m_Of) {
+            CRDKNode& node = m_Nodes[k];
+            int at;
+            if (m_Cursors[static_cast<size_t>(k)]->Find(ping.m_dTime, at) && at >= 0 && at < node.m_Data.GetSize()) {
+                if (ping.m_pNodeData)
+                    ping.InheritNodeFlags();
+                ping.m_pNodeData = &node.m_Data[at];
+            }
+        }
+        return ping.m_pNodeData && (!bFeetCarryPingFlags || ping.NodeAddsFlags());
+    }
+
+private:
+    CRDKNodeArray& m_Nodes;
+    std::vector<std::optional<NodeTimeCursor>> m_Cursors;
+    std::vector<INT_PTR> m_Of;
+};
+
+// Links each ping as it is read, while it and its footprints are in the cache.
+class LinkWhileReading : public CPingReadHook {
+public:
+    explicit LinkWhileReading(CRDKNodeArray& nodes) : m_Linker(nodes) {}
+    void BeginTransducer(const CTransducer& t) override { m_Linker.Begin(t); }
+    void PingRead(CPing& ping) override
+    {
+        if (m_Linker.Link(ping, true))
+            ping.InheritNodeFlags();
+    }
+
+private:
+    NodeLinker m_Linker;
+};
+
 } // namespace
 
 void CRDK::LinkPingsToNodes(bool bFeetCarryPingFlags)
 {
-    // Each node's times in order, made once for every transducer of its
-    // node number.
-    std::vector<std::optional<NodeTimeCursor>> cursors(static_cast<size_t>(m_Nodes.GetSize()));
-    std::vector<INT_PTR> nodes;
+    NodeLinker linker(m_Nodes);
     std::vector<CPing*> linked;
     for (INT_PTR s = 0; s < m_Systems.GetSize(); ++s)
         for (INT_PTR t = 0; t < m_Systems[s].m_Transducers.GetSize(); ++t) {
             CTransducer& tr = m_Systems[s].m_Transducers[t];
-            // The nodes of the transducer's node number in their order: a
-            // ping links to the last that has its time and inherits the
-            // flags of each. One pass over the pings, which a line holds by
-            // the million, each unlinked first.
-            nodes.clear();
-            for (INT_PTR k = 0; k < m_Nodes.GetSize(); ++k)
-                if (static_cast<DWORD>(m_Nodes[k].m_nNode) == tr.m_nNode) {
-                    nodes.push_back(k);
-                    std::optional<NodeTimeCursor>& cursor = cursors[static_cast<size_t>(k)];
-                    if (cursor)
-                        cursor->Rewind();
-                    else
-                        cursor.emplace(m_Nodes[k].m_TimeIndex);
-                }
+            // One pass over the pings, which a line holds by the million.
+            linker.Begin(tr);
             linked.clear();
-            for (INT_PTR p = 0; p < tr.m_Pings.GetSize(); ++p) {
-                CPing& ping = tr.m_Pings[p];
-                ping.m_pNodeData = nullptr;
-                for (const INT_PTR k : nodes) {
-                    CRDKNode& node = m_Nodes[k];
-                    int at;
-                    if (cursors[static_cast<size_t>(k)]->Find(ping.m_dTime, at) && at >= 0 &&
-                        at < node.m_Data.GetSize()) {
-                        // A ping of two nodes takes the first one's flags now.
-                        if (ping.m_pNodeData)
-                            ping.InheritNodeFlags();
-                        ping.m_pNodeData = &node.m_Data[at];
-                    }
-                }
-                if (ping.m_pNodeData && (!bFeetCarryPingFlags || ping.NodeAddsFlags()))
-                    linked.push_back(&ping);
-            }
+            for (INT_PTR p = 0; p < tr.m_Pings.GetSize(); ++p)
+                if (linker.Link(tr.m_Pings[p], bFeetCarryPingFlags))
+                    linked.push_back(&tr.m_Pings[p]);
             // The flags reach the linked pings' footprints in a pass of their
             // own, the footprints of the pings ahead fetched meanwhile: they
             // lie far apart, and one at a time each would wait for memory.
@@ -519,6 +552,11 @@ void CRDK::Load(CArchive& ar)
     bool bPingsRead = true;
     for (INT_PTR i = 0; i < m_Systems.GetSize(); ++i)
         bPingsRead = bPingsRead && m_Systems[i].m_Transducers.IsEmpty();
+    // Pings read after the nodes (as Save writes them) are linked as they
+    // are read; the end links them all only where some were not, or where
+    // nodes came after them.
+    const bool bLinkWhileReading = (m_nBlockMask & TagNodes) && bPingsRead;
+    bool bAllLinked = true, bAnyLinked = false;
     for (bool more = true; more;) {
         DWORD tag;
         ar >> tag;
@@ -535,13 +573,20 @@ void CRDK::Load(CArchive& ar)
             break;
         case TagTransducerData: SerializeTransducerData(ar); break;
         case TagTransducers:
-            if (!(m_nBlockMask & TagTransducers))
+            if (!(m_nBlockMask & TagTransducers)) {
                 more = false;
-            else
+            } else if (bLinkWhileReading && !m_Nodes.IsEmpty()) {
+                LinkWhileReading linker(m_Nodes);
+                SerializeTransducers(ar, &linker);
+                bAnyLinked = true;
+            } else {
                 SerializeTransducers(ar);
+                bAllLinked = false;
+            }
             break;
         case TagNodes:
             SerializeNodes(ar);
+            bAllLinked = bAllLinked && !bAnyLinked;
             more = m_nBlockMask != MaskNodes;
             break;
         case TagCoverage:
@@ -555,11 +600,12 @@ void CRDK::Load(CArchive& ar)
         }
         }
     }
-    // Pings made from legacy data carry no flags to their footprints.
+    // Pings made from legacy data are linked by none and carry no flags to
+    // their footprints.
     for (INT_PTR i = 0; i < m_Systems.GetSize(); ++i)
         if (m_Systems[i].ConvertLegacyData() != 0)
-            bPingsRead = false;
-    if (m_nBlockMask & TagNodes)
+            bPingsRead = bAllLinked = false;
+    if ((m_nBlockMask & TagNodes) && !(bAnyLinked && bAllLinked))
         LinkPingsToNodes(bPingsRead);
 }
 
@@ -656,7 +702,7 @@ void CRDK::SerializeNodes(CArchive& ar)
     }
 }
 
-void CRDK::SerializeTransducers(CArchive& ar)
+void CRDK::SerializeTransducers(CArchive& ar, CPingReadHook* pHook)
 {
     if (ar.IsStoring()) {
         for (INT_PTR s = 0; s < m_Systems.GetSize(); ++s) {
@@ -668,7 +714,10 @@ void CRDK::SerializeTransducers(CArchive& ar)
     LONG n = RDKArchive::ReadCount32(ar, SmallestTransducer);
     for (LONG i = 0; i < n; ++i) {
         CTransducer t;
-        t.Serialize(ar);
+        if (pHook)
+            t.Read(ar, *pHook);
+        else
+            t.Serialize(ar);
         if (CSystem* s = FindSystem(static_cast<LONG>(t.m_nSystem))) {
             s->AddLoadedTransducer(std::move(t));
             m_bModified = TRUE;

@@ -146,7 +146,8 @@ private:
     void SerializeFixes(CArchive& ar);
     void SerializeCoverage(CArchive& ar);
     void SerializeNodes(CArchive& ar);
-    void SerializeTransducers(CArchive& ar);
+    // Loading: each ping read goes to the hook where one is given.
+    void SerializeTransducers(CArchive& ar, CPingReadHook* pHook = nullptr);
     void SerializePointData(CArchive& ar);
     void SerializeTransducerData(CArchive& ar);
     void ReleaseWritten();

@@ -234,30 +234,22 @@ void CRecordArena::Leave() noexcept
     m_nHoldsLeft = 0;
 }
 
-void* CRecordArena::Take(size_t bytes, RecordStorage::Block*& block)
+void* CRecordArena::TakeOwn(size_t bytes, RecordStorage::Block*& block)
+{
+    void* room = RecordStorage::TakeRoom(bytes);
+    block = static_cast<RecordStorage::Block*>(room) - 1;
+    return room;
+}
+
+void CRecordArena::NextBlock(size_t bytes)
 {
     using RecordStorage::Block;
-    if (bytes > LargestBlockSize / 4) {
-        void* room = RecordStorage::TakeRoom(bytes);
-        block = static_cast<Block*>(room) - 1;
-        return room;
-    }
-    if (!m_pBlock || m_pBlock->size - m_pBlock->used < bytes) {
-        // A fresh block holds at least the request, whatever size is next.
-        Block* fresh = RecordStorage::NewBlock(std::max(m_nNextSize, sizeof(Block) + bytes));
-        m_nNextSize = std::min(m_nNextSize * 2, LargestBlockSize);
-        Leave();
-        // No other thread knows the block yet.
-        m_nHoldsLeft = fresh->size / 8;
-        fresh->holders.store(m_nHoldsLeft + 1, std::memory_order_relaxed);
-        m_pBlock = fresh;
-    }
-    if (m_nHoldsLeft > 0)
-        --m_nHoldsLeft;
-    else // requests of no bytes only
-        m_pBlock->holders.fetch_add(1, std::memory_order_relaxed);
-    block = m_pBlock;
-    void* p = reinterpret_cast<char*>(m_pBlock) + sizeof(Block) + m_pBlock->used;
-    m_pBlock->used += bytes;
-    return p;
+    // A fresh block holds at least the request, whatever size is next.
+    Block* fresh = RecordStorage::NewBlock(std::max(m_nNextSize, sizeof(Block) + bytes));
+    m_nNextSize = std::min(m_nNextSize * 2, LargestBlockSize);
+    Leave();
+    // No other thread knows the block yet.
+    m_nHoldsLeft = fresh->size / 8;
+    fresh->holders.store(m_nHoldsLeft + 1, std::memory_order_relaxed);
+    m_pBlock = fresh;
 }

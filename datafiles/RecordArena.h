@@ -115,7 +115,21 @@ public:
     // the caller; a request the current block cannot hold takes a fresh one
     // of at least its size, and one larger than a quarter of the largest
     // block a block of its own.
-    void* Take(size_t bytes, RecordStorage::Block*& block);
+    void* Take(size_t bytes, RecordStorage::Block*& block)
+    {
+        if (bytes > LargestBlockSize / 4)
+            return TakeOwn(bytes, block);
+        if (!m_pBlock || m_pBlock->size - m_pBlock->used < bytes)
+            NextBlock(bytes);
+        if (m_nHoldsLeft > 0)
+            --m_nHoldsLeft;
+        else // requests of no bytes only
+            m_pBlock->holders.fetch_add(1, std::memory_order_relaxed);
+        block = m_pBlock;
+        void* p = reinterpret_cast<char*>(m_pBlock + 1) + m_pBlock->used;
+        m_pBlock->used += bytes;
+        return p;
+    }
 
     // Blocks start small, so that a short read takes little, and double up
     // to the largest; those of 2 MB and more are advised for huge pages.
@@ -128,6 +142,10 @@ private:
     // from it then counts without a write to the shared count, and the
     // holds not given are dropped when the arena leaves it.
     void Leave() noexcept;
+    // A fresh block that holds at least bytes becomes the current one.
+    void NextBlock(size_t bytes);
+    // Room of its own, for a request larger than a quarter of the largest block.
+    static void* TakeOwn(size_t bytes, RecordStorage::Block*& block);
 
     RecordStorage::Block* m_pBlock = nullptr;
     size_t m_nHoldsLeft = 0;

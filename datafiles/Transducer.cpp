@@ -382,6 +382,16 @@ void CTransducer::Serialize(CArchive& ar)
             m_Pings[i].Serialize(ar);
         return;
     }
+    Load(ar, nullptr);
+}
+
+void CTransducer::Read(CArchive& ar, CPingReadHook& hook)
+{
+    Load(ar, &hook);
+}
+
+void CTransducer::Load(CArchive& ar, CPingReadHook* pHook)
+{
     BYTE nVersion;
     ar >> nVersion;
     if (nVersion < 1 || nVersion > Version)
@@ -418,12 +428,16 @@ void CTransducer::Serialize(CArchive& ar)
     // copied again at each doubling.
     m_PingIndex.InitHashTable(nPings);
     CRecordArena arena(nPings);
+    if (pHook)
+        pHook->BeginTransducer(*this);
     try {
         for (DWORD i = 0; i < nPings; ++i) {
             CPing& ping = m_Pings.AddForReading();
             ping.Read(ar, arena);
             MarkBeams(ping, seen);
             m_PingIndex.SetAt(ping.m_nPingNumber, i);
+            if (pHook)
+                pHook->PingRead(ping);
         }
     } catch (...) {
         // As many pings as the file gave a count of, those not read as Reset leaves them.

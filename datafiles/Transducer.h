@@ -32,6 +32,18 @@ public:
     void SetCount(size_t n) { m_data.resize(n); }
 };
 
+class CTransducer;
+
+// What a reader of a file does with each ping it reads, while the ping is
+// fresh in the cache.
+class CPingReadHook {
+public:
+    virtual ~CPingReadHook() = default;
+    // The transducer's fields before its pings are read; its pings follow.
+    virtual void BeginTransducer(const CTransducer& t) = 0;
+    virtual void PingRead(CPing& ping) = 0;
+};
+
 class CTransducer : public CObject {
     DECLARE_SERIAL(CTransducer)
 public:
@@ -93,6 +105,8 @@ public:
     // Writes version 5; reads 1 to 5, then numbers the pings and rebuilds
     // the indexes. Any other version: "File %s: (Transducer)", cause 7.
     void Serialize(CArchive& ar) override;
+    // Reads as Serialize does, each ping handed to the hook once read.
+    void Read(CArchive& ar, CPingReadHook& hook);
 
     DWORD m_nSystem;
     DWORD m_nTransducer;
@@ -122,6 +136,7 @@ private:
         void set(WORD beam) { words[beam >> 6] |= uint64_t{1} << (beam & 63); }
     };
     void MoveFrom(CTransducer& other) noexcept;
+    void Load(CArchive& ar, CPingReadHook* pHook);
     static void MarkBeams(const CPing& ping, BeamMarks& seen);
     void RebuildPingIndex();
     // The beam table from beams already marked.

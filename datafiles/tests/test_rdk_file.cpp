@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <span>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -874,19 +875,17 @@ TEST_F(RdkFile, TransducersReadHaveTheIndexesTheirPingsGive)
     }
 }
 
-// A read links each ping to the node record of its time and gives it the
-// record's flags, which reach its footprints: just what linking the read
-// document again gives. Records that add flags (each inherited flag, two at
-// once), that add none (no flag, flags the ping has, a flag not inherited)
-// and a ping of no record.
-TEST_F(RdkFile, ReadPingsTakeTheirNodeRecordsFlagsAsLinkingAgainGives)
+namespace {
+
+// Pings of given flags, each but the last with a node record of its time
+// and flags, the node written before or after the pings.
+struct LinkedRow {
+    DWORD ping;
+    DWORD record;
+};
+
+void AddLinkedSurvey(CRDK& r, std::span<const LinkedRow> rows, bool bWithNode)
 {
-    const DWORD tide = RDKFlags::OnlineTide, r1 = RDKFlags::Rejected1, r2 = RDKFlags::Rejected2;
-    const struct {
-        DWORD ping;
-        DWORD record;
-    } rows[] = {{0, 0}, {0, tide}, {0, r1}, {0, r2 | tide}, {r1, r1}, {tide, tide}, {r1, r2}, {0, 0x10}, {r2, r1 | tide}};
-    CRDK r;
     CSystem s;
     s.m_nSystem = 3;
     r.m_Systems.Add(s);
@@ -895,53 +894,107 @@ TEST_F(RdkFile, ReadPingsTakeTheirNodeRecordsFlagsAsLinkingAgainGives)
     t.m_nNode = 7;
     CRDKNode node;
     node.m_nNode = 7;
-    for (size_t k = 0; k <= std::size(rows); ++k) {
+    for (size_t k = 0; k <= rows.size(); ++k) {
         CPing p;
         p.m_dTime = 100.0 + static_cast<double>(k);
+        p.m_nFlags = k < rows.size() ? rows[k].ping : 0;
         for (WORD b : {3, 1, 2}) {
             CFootPrint f;
             f.m_nBeam = b;
-            f.m_nFlags = b == 1 ? r1 : 0;
+            f.m_nFlags = b == 1 ? RDKFlags::Rejected1 : 0;
             p.m_FootPrints.Add(f);
         }
-        if (k == std::size(rows)) { // no record of its time
-            t.m_Pings.Add(p);
-            break;
-        }
-        p.m_nFlags = rows[k].ping;
         t.m_Pings.Add(p);
-        CRDKNodeData d;
-        d.m_dTime = p.m_dTime;
-        d.m_nFlags = rows[k].record;
-        node.AddNodeData(d);
+        if (k < rows.size()) {
+            CRDKNodeData d;
+            d.m_dTime = p.m_dTime;
+            d.m_nFlags = rows[k].record;
+            node.AddNodeData(d);
+        }
     }
     r.m_Systems[0].AddTransducer(t);
-    r.m_Nodes.Add(node);
+    if (bWithNode)
+        r.m_Nodes.Add(node);
+}
+
+// Every ping's flags, then its footprints', and the index of the node
+// record it links to (-1 for none).
+std::vector<long> LinksAndFlags(const CRDK& r)
+{
+    std::vector<long> out;
+    const CPingArray& pings = r.m_Systems[0].m_Transducers[0].m_Pings;
+    const CRDKNodeData* first = r.m_Nodes.IsEmpty() ? nullptr : r.m_Nodes[0].m_Data.GetData();
+    for (INT_PTR i = 0; i < pings.GetSize(); ++i) {
+        out.push_back(pings[i].m_pNodeData ? static_cast<long>(pings[i].m_pNodeData - first) : -1L);
+        out.push_back(static_cast<long>(pings[i].m_nFlags));
+        for (const CFootPrint& f : pings[i].m_FootPrints)
+            out.push_back(static_cast<long>(f.m_nFlags));
+    }
+    return out;
+}
+
+constexpr DWORD kTide = RDKFlags::OnlineTide, kR1 = RDKFlags::Rejected1, kR2 = RDKFlags::Rejected2;
+// Records that add flags (each inherited flag, two at once), that add none
+// (no flag, flags the ping has, a flag not inherited).
+constexpr LinkedRow kLinkedRows[] = {{0, 0},       {0, kTide}, {0, kR1},   {0, kR2 | kTide},   {kR1, kR1},
+                                     {kTide, kTide}, {kR1, kR2}, {0, 0x10}, {kR2, kR1 | kTide}};
+
+} // namespace
+
+// A read links each ping to the node record of its time and gives it the
+// record's flags, which reach its footprints: just what linking the read
+// document again gives; a ping of no record links to none.
+TEST_F(RdkFile, ReadPingsTakeTheirNodeRecordsFlagsAsLinkingAgainGives)
+{
+    CRDK r;
+    AddLinkedSurvey(r, kLinkedRows, true);
     r.m_strPath = (dir + "/l.rdk").c_str();
     ASSERT_TRUE(r.Save(FALSE));
     CRDK back;
     ASSERT_TRUE(back.ReadAll((dir + "/l.rdk").c_str()));
     ASSERT_EQ(back.m_Systems[0].m_Transducers.GetSize(), 1);
     const CPingArray& pings = back.m_Systems[0].m_Transducers[0].m_Pings;
-    ASSERT_EQ(pings.GetSize(), static_cast<INT_PTR>(std::size(rows) + 1));
-    auto flagsOf = [&] {
-        std::vector<DWORD> out;
-        for (INT_PTR i = 0; i < pings.GetSize(); ++i) {
-            out.push_back(pings[i].m_nFlags);
-            for (const CFootPrint& f : pings[i].m_FootPrints)
-                out.push_back(f.m_nFlags);
-        }
-        return out;
-    };
-    const std::vector<DWORD> read = flagsOf();
-    for (size_t k = 0; k < std::size(rows); ++k) {
+    ASSERT_EQ(pings.GetSize(), static_cast<INT_PTR>(std::size(kLinkedRows) + 1));
+    for (size_t k = 0; k < std::size(kLinkedRows); ++k) {
         const CPing& p = pings[static_cast<INT_PTR>(k)];
-        const DWORD inherited = rows[k].record & (tide | r1 | r2);
-        EXPECT_EQ(p.m_nFlags & (tide | r1 | r2), rows[k].ping | inherited) << k;
-        EXPECT_EQ(p.m_FootPrints[0].m_nFlags & tide, (rows[k].ping | inherited) & tide) << k;
-        EXPECT_NE(p.m_pNodeData, nullptr) << k;
+        const DWORD now = kLinkedRows[k].ping | (kLinkedRows[k].record & (kTide | kR1 | kR2));
+        EXPECT_EQ(p.m_nFlags & (kTide | kR1 | kR2), now) << k;
+        EXPECT_EQ(p.m_FootPrints[0].m_nFlags & kTide, now & kTide) << k;
+        EXPECT_EQ(p.m_pNodeData, &back.m_Nodes[0].m_Data[static_cast<INT_PTR>(k)]) << k;
     }
-    EXPECT_EQ(pings[static_cast<INT_PTR>(std::size(rows))].m_pNodeData, nullptr);
+    EXPECT_EQ(pings[static_cast<INT_PTR>(std::size(kLinkedRows))].m_pNodeData, nullptr);
+    const std::vector<long> read = LinksAndFlags(back);
     back.LinkPingsToNodes();
-    EXPECT_EQ(flagsOf(), read);
+    EXPECT_EQ(LinksAndFlags(back), read);
+}
+
+// A file whose node comes after the pings (blocks are read in the order
+// the file gives) links them as one whose node comes first.
+TEST_F(RdkFile, PingsReadBeforeTheirNodeAreLinkedAsAfterIt)
+{
+    CRDK withNode, without;
+    AddLinkedSurvey(withNode, kLinkedRows, true);
+    AddLinkedSurvey(without, kLinkedRows, false);
+    withNode.m_strPath = (dir + "/n.rdk").c_str();
+    without.m_strPath = (dir + "/p.rdk").c_str();
+    ASSERT_TRUE(withNode.Save(FALSE));
+    ASSERT_TRUE(without.Save(FALSE));
+    // Save writes the head, the node, the pings and the end; the other file
+    // the same without the node. The node moved after the pings:
+    const Bytes n = Contents(dir + "/n.rdk"), p = Contents(dir + "/p.rdk");
+    ASSERT_GT(n.size(), p.size());
+    const size_t head = static_cast<size_t>(std::mismatch(n.begin(), n.end(), p.begin()).first - n.begin());
+    const size_t node = n.size() - p.size(), end = 4;
+    ASSERT_EQ(n[head], CRDK::TagNodes);
+    Bytes moved(n.begin(), n.begin() + static_cast<std::ptrdiff_t>(head));
+    moved.insert(moved.end(), p.begin() + static_cast<std::ptrdiff_t>(head), p.end() - end);
+    moved.insert(moved.end(), n.begin() + static_cast<std::ptrdiff_t>(head), n.begin() + static_cast<std::ptrdiff_t>(head + node));
+    moved.insert(moved.end(), p.end() - end, p.end());
+    ASSERT_EQ(moved.size(), n.size());
+    CRDK first, after;
+    ASSERT_TRUE(first.ReadAll((dir + "/n.rdk").c_str()));
+    ASSERT_TRUE(after.ReadAll(Put(moved, "moved.rdk").c_str()));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(LinksAndFlags(after), LinksAndFlags(first));
+    EXPECT_NE(after.m_Systems[0].m_Transducers[0].m_Pings[1].m_pNodeData, nullptr);
 }

@@ -163,20 +163,31 @@ private:
         PutBytes(b, sizeof(U));
         return *this;
     }
+    // Bytes already buffered are taken here, in line; the rest goes through
+    // GetBytes.
     template <typename U>
-    CArchive& GetLE(U& v)
+    [[gnu::always_inline]] CArchive& GetLE(U& v)
+    {
+        if (const BYTE* p = TakeBuffered(sizeof(U)))
+            v = FromLE<U>(p);
+        else
+            GetLEMore(v);
+        return *this;
+    }
+    template <typename U>
+    void GetLEMore(U& v)
     {
         BYTE b[sizeof(U)];
-        // Bytes already buffered are taken here; the rest goes through GetBytes.
-        if (const BYTE* p = TakeBuffered(sizeof(U)))
-            std::memcpy(b, p, sizeof(U));
-        else
-            GetBytes(b, sizeof(U));
+        GetBytes(b, sizeof(U));
+        v = FromLE<U>(b);
+    }
+    template <typename U>
+    static U FromLE(const BYTE* b)
+    {
         ULONGLONG x = 0;
         for (size_t i = 0; i < sizeof(U); ++i)
             x |= static_cast<ULONGLONG>(b[i]) << (8 * i);
-        v = static_cast<U>(x);
-        return *this;
+        return static_cast<U>(x);
     }
     template <typename U, typename T>
     CArchive& GetAs(T& v)
