@@ -227,24 +227,24 @@ public:
         while (m_nSize > n)
             m_pData[--m_nSize].~TYPE();
     }
-    // Empties the array and gives it n default elements in arena's storage.
+    // Empties the array and gives it n default elements in arena's storage;
+    // the array is left empty where that room cannot be had.
     void SetSizeIn(CRecordArena& arena, size_t n)
     {
-        CRecordArray fresh;
-        if (n > 0) {
-            const Count room = Counted(n);
-            fresh.m_pData = static_cast<TYPE*>(arena.Take(Rounded(n * sizeof(TYPE)), fresh.m_pBlock));
-            fresh.m_nRoom = room;
-            // A record class runs its constructor alone (its members have
-            // initialisers; the reader fills them): zeroing it first would
-            // write every footprint twice. Plain records are zeroed.
-            for (; fresh.m_nSize < n; ++fresh.m_nSize)
-                if constexpr (std::is_trivially_default_constructible_v<TYPE>)
-                    new (fresh.m_pData + fresh.m_nSize) TYPE();
-                else
-                    new (fresh.m_pData + fresh.m_nSize) TYPE;
-        }
-        Swap(fresh);
+        const Count room = Counted(n);
+        Free();
+        if (n == 0)
+            return;
+        m_pData = static_cast<TYPE*>(arena.Take(Rounded(n * sizeof(TYPE)), m_pBlock));
+        m_nRoom = room;
+        // A record class runs its constructor alone (its members have
+        // initialisers; the reader fills them): zeroing it first would
+        // write every footprint twice. Plain records are zeroed.
+        for (; m_nSize < n; ++m_nSize)
+            if constexpr (std::is_trivially_default_constructible_v<TYPE>)
+                new (m_pData + m_nSize) TYPE();
+            else
+                new (m_pData + m_nSize) TYPE;
     }
     void RemoveAll()
     {

@@ -75,11 +75,11 @@ int Load(T& record, const Bytes& bytes, LPCSTR path = nullptr, CString* pName = 
     return 0;
 }
 
-// Loads the bytes into record from a file on disk through an archive of
-// bufSize bytes, so that records straddle the buffer's refills and are read
+// Hands read an archive over a file on disk of the bytes, of bufSize bytes
+// of buffer, so that records straddle the buffer's refills and are read
 // field by field where they do. Every byte must be taken.
-template <typename T>
-void LoadFromFile(T& record, const Bytes& bytes, UINT bufSize)
+template <typename Read>
+void ReadFromFile(const Bytes& bytes, UINT bufSize, Read&& read)
 {
     const char* base = std::getenv("HVL_TEST_TMP");
     const std::filesystem::path dir = base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
@@ -94,12 +94,19 @@ void LoadFromFile(T& record, const Bytes& bytes, UINT bufSize)
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
     {
         CArchive ar(&file, CArchive::load, bufSize);
-        record.Serialize(ar);
+        read(ar);
         EXPECT_EQ(ar.GetBytesLeft(), 0u) << bufSize;
         ar.Close();
     }
     file.Close();
     std::remove(path.c_str());
+}
+
+// Loads the bytes into record as ReadFromFile reads them.
+template <typename T>
+void LoadFromFile(T& record, const Bytes& bytes, UINT bufSize)
+{
+    ReadFromFile(bytes, bufSize, [&](CArchive& ar) { record.Serialize(ar); });
 }
 
 // Reads the golden bytes, checks all were taken, and that writing gives

@@ -350,8 +350,9 @@ TEST(Ping, GoldenVersions)
 TEST(Ping, ReadAcrossBufferRefillsAsFromMemory)
 {
     // The current version is read where it stands in the buffer when it is
-    // wholly there, else field by field: both give the same ping. The mixed
-    // case has a version-1 footprint between two of the current version.
+    // wholly there, else field by field: both give the same ping, and so
+    // does a read into an arena. The mixed case has a version-1 footprint
+    // between two of the current version.
     Bytes full = Golden("ping_v5_full.bin");
     Bytes mixed(full.begin(), full.end() - 60);
     mixed.push_back(1);
@@ -375,9 +376,21 @@ TEST(Ping, ReadAcrossBufferRefillsAsFromMemory)
         for (UINT bufSize : {16u, 17u, 23u, 31u, 64u, 71u, 72u, 100u, 4096u}) {
             CPing fromFile;
             LoadFromFile(fromFile, bytes, bufSize);
-            EXPECT_EQ(Store(fromFile), Store(fromMemory)) << bytes.size() << " through " << bufSize;
-            EXPECT_EQ(fromFile.m_nFirstOuter, fromMemory.m_nFirstOuter);
-            EXPECT_EQ(fromFile.m_nLastOuter, fromMemory.m_nLastOuter);
+            // In an arena, followed by another ping, so that what follows
+            // the footprints is buffered as in a file.
+            CPing inArena, next;
+            CRecordArena arena;
+            Bytes twice(bytes);
+            twice.insert(twice.end(), full.begin(), full.end());
+            ReadFromFile(twice, bufSize, [&](CArchive& ar) {
+                inArena.Read(ar, arena);
+                next.Read(ar, arena);
+            });
+            for (CPing* read : {&fromFile, &inArena}) {
+                EXPECT_EQ(Store(*read), Store(fromMemory)) << bytes.size() << " through " << bufSize;
+                EXPECT_EQ(read->m_nFirstOuter, fromMemory.m_nFirstOuter);
+                EXPECT_EQ(read->m_nLastOuter, fromMemory.m_nLastOuter);
+            }
         }
     }
 }
