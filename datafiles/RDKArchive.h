@@ -5,10 +5,6 @@
 
 #include "platform/mfc/Afx.h"
 
-#include <bit>
-#include <cstring>
-#include <type_traits>
-
 namespace RDKArchive {
 
 // The archive file's name without its folder ("/" and "\" both split);
@@ -46,17 +42,7 @@ void ReadText(CArchive& ar, CString& s);
 template <typename T>
 T LoadLE(const BYTE*& p)
 {
-    static_assert(std::is_integral_v<T> && sizeof(T) <= sizeof(ULONGLONG));
-    T v;
-    if constexpr (std::endian::native == std::endian::little) {
-        // The bytes are the value's own: one load instead of one per byte.
-        std::memcpy(&v, p, sizeof(T));
-    } else {
-        ULONGLONG u = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            u |= static_cast<ULONGLONG>(p[i]) << (8 * i);
-        v = static_cast<T>(u);
-    }
+    const T v = CArchive::FromLE<T>(p);
     p += sizeof(T);
     return v;
 }

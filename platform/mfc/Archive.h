@@ -17,7 +17,9 @@
 #include "platform/mfc/File.h"
 #include "platform/mfc/String.h"
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 class CArchive {
@@ -69,6 +71,23 @@ public:
         if (p)
             m_lpBufCur += nCount;
         return p;
+    }
+    // The little-endian integer (of up to eight bytes) stored at b.
+    template <typename U>
+    static U FromLE(const BYTE* b)
+    {
+        static_assert(std::is_integral_v<U> && sizeof(U) <= sizeof(ULONGLONG));
+        U v;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The bytes are the value's own: one load instead of one per byte.
+            std::memcpy(&v, b, sizeof(U));
+        } else {
+            ULONGLONG x = 0;
+            for (size_t i = 0; i < sizeof(U); ++i)
+                x |= static_cast<ULONGLONG>(b[i]) << (8 * i);
+            v = static_cast<U>(x);
+        }
+        return v;
     }
 
     // Text lines: WriteString puts the characters without a terminator or
@@ -180,14 +199,6 @@ private:
         BYTE b[sizeof(U)];
         GetBytes(b, sizeof(U));
         v = FromLE<U>(b);
-    }
-    template <typename U>
-    static U FromLE(const BYTE* b)
-    {
-        ULONGLONG x = 0;
-        for (size_t i = 0; i < sizeof(U); ++i)
-            x |= static_cast<ULONGLONG>(b[i]) << (8 * i);
-        return static_cast<U>(x);
     }
     template <typename U, typename T>
     CArchive& GetAs(T& v)
