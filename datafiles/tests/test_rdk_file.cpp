@@ -878,7 +878,7 @@ TEST_F(RdkFile, TransducersReadHaveTheIndexesTheirPingsGive)
 namespace {
 
 // Pings of given flags, each but the last with a node record of its time
-// and flags, the node written before or after the pings.
+// and flags; the node added to the document or left out.
 struct LinkedRow {
     DWORD ping;
     DWORD record;
