@@ -196,5 +196,5 @@ private:
 };
 
 static_assert(sizeof(CPing::sDeltaTd) == 10);
-static_assert(sizeof(CPing) <= 208, "a ping's size is most of the memory a read takes");
+static_assert(sizeof(CPing) <= 184, "a ping's size is most of the memory a read takes");
 static_assert(CPing::StoredHeadSize == 71 && CPing::SmallestStoredSize == 96);

@@ -154,16 +154,17 @@ private:
 
 // A growable array with the indexing of CArray (an index outside the array
 // raises CInvalidArgException), whose storage is its own or part of an
-// arena's block. Its counts are 32-bit, as the counts of a file are, so that
-// the array costs its owner 24 bytes: a ping holds two.
+// arena's block. Its counts are 31-bit, and storage in a block is known by
+// its distance from the block's header, so that the array costs its owner
+// 16 bytes: a ping holds three.
 template <typename TYPE>
 class CRecordArray {
 public:
     CRecordArray() = default;
     CRecordArray(const CRecordArray& other) { CopyFrom(other); }
     CRecordArray(CRecordArray&& other) noexcept
-        : m_pData(std::exchange(other.m_pData, nullptr)), m_pBlock(std::exchange(other.m_pBlock, nullptr)),
-          m_nSize(std::exchange(other.m_nSize, 0)), m_nRoom(std::exchange(other.m_nRoom, 0))
+        : m_pData(std::exchange(other.m_pData, nullptr)), m_nSize(std::exchange(other.m_nSize, 0)),
+          m_nPlace(std::exchange(other.m_nPlace, 0))
     {
     }
     CRecordArray& operator=(const CRecordArray& other)
@@ -188,8 +189,7 @@ public:
     {
         std::swap(m_pData, other.m_pData);
         std::swap(m_nSize, other.m_nSize);
-        std::swap(m_nRoom, other.m_nRoom);
-        std::swap(m_pBlock, other.m_pBlock);
+        std::swap(m_nPlace, other.m_nPlace);
     }
 
     INT_PTR GetSize() const { return static_cast<INT_PTR>(m_nSize); }
@@ -231,12 +231,14 @@ public:
     // the array is left empty where that room cannot be had.
     void SetSizeIn(CRecordArena& arena, size_t n)
     {
-        const Count room = Counted(n);
+        Counted(n); // refused before the array lets go of anything
         Free();
         if (n == 0)
             return;
-        m_pData = static_cast<TYPE*>(arena.Take(Rounded(n * sizeof(TYPE)), m_pBlock));
-        m_nRoom = room;
+        RecordStorage::Block* block = nullptr;
+        m_pData = static_cast<TYPE*>(arena.Take(Rounded(n * sizeof(TYPE)), block));
+        const auto distance = reinterpret_cast<char*>(m_pData) - reinterpret_cast<char*>(block);
+        m_nPlace = InBlock | static_cast<std::uint32_t>(distance / 8);
         // A record class runs its constructor alone (its members have
         // initialisers; the reader fills them): zeroing it first would
         // write every footprint twice. Plain records are zeroed.
@@ -253,19 +255,20 @@ public:
     }
     void FreeExtra()
     {
-        if (m_nRoom > m_nSize && !m_pBlock)
+        if (!IsInBlock() && m_nPlace > m_nSize)
             Move(m_nSize);
     }
     void Reserve(size_t n)
     {
-        if (n > m_nRoom)
-            Move(Counted(std::max<size_t>(n, std::min<size_t>(m_nRoom + size_t{m_nRoom} / 2, MaxCount))));
+        const size_t room = Room();
+        if (n > room)
+            Move(Counted(std::max<size_t>(n, std::min<size_t>(room + room / 2, MaxCount))));
     }
 
     // The index of the new element.
     INT_PTR Add(const TYPE& value)
     {
-        if (m_nSize == m_nRoom) {
+        if (m_nSize == Room()) {
             TYPE copy(value); // the element may live in this array
             Reserve(size_t{m_nSize} + 1);
             new (m_pData + m_nSize) TYPE(std::move(copy));
@@ -309,15 +312,25 @@ private:
     static_assert(std::is_nothrow_move_constructible_v<TYPE>);
 
     using Count = std::uint32_t;
-    static constexpr size_t MaxCount = 0xFFFFFFFFu;
+    static constexpr size_t MaxCount = 0x7FFFFFFFu;
+    // Marks m_nPlace of storage in a block.
+    static constexpr std::uint32_t InBlock = 0x80000000u;
 
     static size_t Rounded(size_t bytes) { return (bytes + 7) & ~size_t{7}; }
-    // A count of elements, refused when 32 bits cannot hold it.
+    // A count of elements, refused when 31 bits cannot hold it.
     static Count Counted(size_t n)
     {
         if (n > MaxCount)
             AfxThrowInvalidArgException();
         return static_cast<Count>(n);
+    }
+    bool IsInBlock() const { return (m_nPlace & InBlock) != 0; }
+    // Storage in a block has no room beyond the elements it was taken for.
+    size_t Room() const { return IsInBlock() ? m_nSize : m_nPlace; }
+    RecordStorage::Block* BlockOfData() const
+    {
+        const size_t distance = size_t{m_nPlace & ~InBlock} * 8;
+        return reinterpret_cast<RecordStorage::Block*>(reinterpret_cast<char*>(m_pData) - distance);
     }
     size_t Check(INT_PTR i) const
     {
@@ -335,26 +348,25 @@ private:
         }
         ReleaseStorage();
         m_pData = data;
-        m_nRoom = room;
+        m_nPlace = room;
     }
     void CopyFrom(const CRecordArray& other)
     {
         if (other.m_nSize == 0)
             return;
         m_pData = static_cast<TYPE*>(::operator new(other.m_nSize * sizeof(TYPE)));
-        m_nRoom = other.m_nSize;
+        m_nPlace = other.m_nSize;
         for (; m_nSize < other.m_nSize; ++m_nSize)
             new (m_pData + m_nSize) TYPE(other.m_pData[m_nSize]);
     }
     void ReleaseStorage() noexcept
     {
-        if (m_pBlock)
-            RecordStorage::Release(m_pBlock);
+        if (IsInBlock())
+            RecordStorage::Release(BlockOfData());
         else if (m_pData)
             ::operator delete(m_pData);
-        m_pBlock = nullptr;
         m_pData = nullptr;
-        m_nRoom = 0;
+        m_nPlace = 0;
     }
     void Free() noexcept
     {
@@ -363,7 +375,12 @@ private:
     }
 
     TYPE* m_pData = nullptr;
-    RecordStorage::Block* m_pBlock = nullptr;
     Count m_nSize = 0;
-    Count m_nRoom = 0;
+    // The room of storage of its own; for storage in a block, InBlock and
+    // the distance back to the block's header in 8-byte units (an array
+    // starts within a block's first 8 MB, or right after the header of a
+    // block of its own).
+    std::uint32_t m_nPlace = 0;
 };
+
+static_assert(sizeof(CRecordArray<double>) == 16);

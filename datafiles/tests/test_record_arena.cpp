@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
 
+#include <algorithm>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -74,6 +75,89 @@ TEST(RecordArena, ABlockLivesWhileAnyArrayHoldsIt)
     for (size_t k = 0; k < kept.size(); ++k)
         EXPECT_EQ(kept[k][2], static_cast<double>(3 * k));
     kept.clear();
+}
+
+// An array in a block that is changed, moved, swapped with one of its own
+// storage or copied keeps its elements as a vector changed alike would, and
+// lets go of the block exactly once: the large request's array, of a block
+// of its own, as those that share one (the address sanitizer sees a block
+// freed twice or used after it is freed).
+TEST(RecordArena, AnArrayInABlockChangesAsAVector)
+{
+    using Array = CRecordArray<double>;
+    using Model = std::vector<double>;
+    const struct {
+        const char* name;
+        void (*change)(Array&, Model&);
+    } changes[] = {
+        {"remove then add",
+         [](Array& a, Model& m) {
+             a.RemoveAt(1, 2);
+             m.erase(m.begin() + 1, m.begin() + 3);
+             a.Add(-1);
+             a.Add(-2);
+             a.Add(-3);
+             m.insert(m.end(), {-1.0, -2.0, -3.0});
+         }},
+        {"insert",
+         [](Array& a, Model& m) {
+             a.InsertAt(2, -4);
+             m.insert(m.begin() + 2, -4);
+         }},
+        {"grow and shrink",
+         [](Array& a, Model& m) {
+             a.SetSize(a.GetSize() + 5);
+             m.resize(m.size() + 5);
+             a.SetSize(2);
+             m.resize(2);
+             a.FreeExtra();
+         }},
+        {"swap with its own",
+         [](Array& a, Model& m) {
+             Array own;
+             own.Add(7);
+             a.Swap(own);
+             EXPECT_EQ(own.size(), m.size());
+             m = {7.0};
+         }},
+        {"moved and copied",
+         [](Array& a, Model&) {
+             Array moved(std::move(a));
+             Array copy(moved);
+             a = std::move(moved);
+             a = copy;
+         }},
+    };
+    const size_t counts[] = {4, 1100000};
+    for (const auto& c : changes) {
+        for (size_t n : counts) {
+            std::vector<Array> arrays(3);
+            Model m;
+            {
+                CRecordArena arena;
+                for (Array& a : arrays)
+                    a.SetSizeIn(arena, n);
+            }
+            const auto value = [](size_t k, size_t i) {
+                return static_cast<double>(k) * 1e7 + static_cast<double>(i);
+            };
+            for (size_t k = 0; k < arrays.size(); ++k)
+                for (size_t i = 0; i < n; ++i)
+                    arrays[k][static_cast<INT_PTR>(i)] = value(k, i);
+            for (size_t i = 0; i < n; ++i)
+                m.push_back(value(1, i));
+            c.change(arrays[1], m);
+            ASSERT_EQ(arrays[1].size(), m.size()) << c.name << " " << n;
+            EXPECT_TRUE(std::equal(m.begin(), m.end(), arrays[1].begin())) << c.name << " " << n;
+            // Its neighbours in the block are untouched.
+            for (size_t k : {size_t{0}, size_t{2}})
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(arrays[k][static_cast<INT_PTR>(i)], value(k, i)) << c.name << " " << n << " " << k;
+            arrays[0] = Array();
+            arrays[2] = Array();
+            EXPECT_TRUE(std::equal(m.begin(), m.end(), arrays[1].begin())) << c.name << " " << n;
+        }
+    }
 }
 
 // An arena told how many records its arrays serve starts with blocks that
