@@ -756,7 +756,7 @@ BOOL CPMVXG::Parse(const CString& sentence, sNmeaData* data)
     if (!NextField(rest) || !ReadNumber(rest, 0.0, data->dAmount))
         return FALSE;
     position.dHeight += data->dAmount;
-    // F10, the navigation mode: the receivers' codes (1 to 9 navigating,
+    // F10, the navigation mode: the receivers' codes (up to 9 navigating,
     // from 51 not navigating) are none of them negative; firmware versions
     // add codes, so an unknown one is read, as no fix.
     if (!NextFields(rest, 2) || !NextFieldOrEnd(rest) || !ReadWholeIn(rest, -1, data->nId, 0, kNoLimit))
