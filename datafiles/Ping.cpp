@@ -955,6 +955,9 @@ void CPing::LoadBeamOrigins(CArchive& ar, CRecordArena* pArena)
 void CPing::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
+        // Refused before a byte is written: the reader refuses it too.
+        if (!HasOriginsForEveryFootPrint(static_cast<DWORD>(m_FootPrints.GetSize())))
+            RDKArchive::ThrowBadRecord(ar, "(Ping)");
         ar << Version << m_dTime;
         for (LONG v : m_RawPosition)
             ar << v;
@@ -1022,6 +1025,8 @@ void CPing::Load(CArchive& ar, CRecordArena* pArena)
         ar.ThrowArchive(CArchiveException::endOfFile);
     DWORD nFoot;
     ar >> nFoot;
+    if (!HasOriginsForEveryFootPrint(nFoot))
+        RDKArchive::ThrowBadRecord(ar, "(Ping)");
     RDKArchive::CheckCount(ar, nFoot, CFootPrint::StoredSizeV1);
     if (pArena)
         m_FootPrints.SetSizeIn(*pArena, nFoot);

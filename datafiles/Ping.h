@@ -150,7 +150,11 @@ public:
 
     // Writes version 5; reads 1 to 5, then rebuilds the beam index, the
     // outer footprints and the footprints' flags. Any other version:
-    // "File %s: (Ping)", cause 7.
+    // "File %s: (Ping)", cause 7. A ping with fewer beam origin offsets
+    // than footprints, but not none (no offsets put every beam's origin at
+    // the transducer), is refused both ways as a record of bad format
+    // (cause 5, the same name): its footprints beyond the offsets have no
+    // origin to be placed from.
     void Serialize(CArchive& ar) override;
     // Reads as Serialize does, the footprints and source info placed in the
     // arena's blocks.
@@ -179,6 +183,13 @@ public:
     BYTE m_AuxBlock[16] = {};
     CRDKNodeData* m_pNodeData = nullptr;
     FootPrintInfo::Container m_SourceInfo;
+
+    // Whether every one of nFootPrints footprints has its beam origin: the
+    // ping has no offsets, or at least one for each.
+    bool HasOriginsForEveryFootPrint(DWORD nFootPrints) const
+    {
+        return m_BeamOrigins.IsEmpty() || static_cast<ULONGLONG>(m_BeamOrigins.GetSize()) >= nFootPrints;
+    }
 
 private:
     void CopyFrom(const CPing& other);

@@ -330,12 +330,14 @@ BOOL CVTG::Parse(const CString& sentence, sNmeaData* data)
     if (!NextFieldOrEnd(rest) || !IsFieldEnded(rest)) // F8
         return FALSE;
     // F9, the mode indicator of NMEA 0183 2.3: "N" says the course and
-    // speed are not valid.
+    // speed are not valid; "E", estimated (dead reckoning), gives none that
+    // was measured, and gpsd takes no course or speed from it either.
     std::string_view mode = rest;
     bool notValid = false;
-    if (NextField(mode) && !ReadModeField(mode, notValid))
+    const bool hasMode = NextField(mode);
+    if (hasMode && !ReadModeField(mode, notValid))
         return FALSE;
-    if (notValid) {
+    if (notValid || (hasMode && IsLetterField(mode, 'E', false))) {
         data->nCode = 0;
         data->fValue = static_cast<float>(kNotAvailable);
         data->dAmount = kNotAvailable;
@@ -754,7 +756,10 @@ BOOL CPMVXG::Parse(const CString& sentence, sNmeaData* data)
     if (!NextField(rest) || !ReadNumber(rest, 0.0, data->dAmount))
         return FALSE;
     position.dHeight += data->dAmount;
-    if (!NextFields(rest, 2) || !NextFieldOrEnd(rest) || !ReadWhole(rest, -1, data->nId)) // F10
+    // F10, the navigation mode: the receivers' codes (up to 9 navigating,
+    // from 51 not navigating) are none of them negative; firmware versions
+    // add codes, so an unknown one is read, as no fix.
+    if (!NextFields(rest, 2) || !NextFieldOrEnd(rest) || !ReadWholeIn(rest, -1, data->nId, 0, kNoLimit))
         return FALSE;
     if (!IsFieldEnded(rest))
         return FALSE;

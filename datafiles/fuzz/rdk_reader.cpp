@@ -1,7 +1,9 @@
 // Fuzz entry: a whole survey data file from arbitrary bytes, read with each
 // of the four masks (message boxes answered), then what was read saved into
-// memory and read again. Nothing may leave the file object's Serialize.
+// memory and read again, and a whole read's extent and coverage computed.
+// Nothing may leave the file object's Serialize or those computations.
 #include "datafiles/RDK.h"
+#include "datafiles/RDKCoverage.h"
 #include "datafiles/fuzz/record_roundtrip.h"
 #include "platform/mfc/MessageBox.h"
 
@@ -34,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CRDK doc;
         ReadInto(doc, data, size, mask);
         std::vector<BYTE> saved = rdkfuzz::Write(doc);
+        if (mask == CRDK::MaskAll) {
+            // What a read leaves, the calls that place footprints can use.
+            doc.ComputeExtentPoints();
+            IRDKCoverageReducer plain;
+            delete CRDKCoverage::ComputeCoverage(doc, plain);
+        }
         CRDK again;
         ReadInto(again, saved.data(), saved.size(), CRDK::MaskAll);
     }

@@ -547,6 +547,103 @@ TEST(Ping, DamagedInputRefused)
     }
 }
 
+// A ping whose beam origin offsets are fewer than its footprints, but not
+// none, is refused where it is written and where it is read, so that no
+// document holds footprints that have no origin; no offsets at all (every
+// origin at the transducer) and more offsets than footprints are sound.
+TEST(Ping, FootPrintsWithoutABeamOriginRefusedBothWays)
+{
+    struct Case {
+        int nOrigins, nFeet;
+        bool sound;
+    } cases[] = {
+        {0, 3, true}, {3, 3, true}, {4, 3, true}, {0, 0, true}, {2, 0, true},
+        {1, 3, false}, {2, 3, false},
+        // 50 offsets and more: the extremes of x pick the outer footprints.
+        {60, 60, true}, {61, 60, true}, {59, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nOrigins << " offsets, " << c.nFeet << " footprints");
+        CPing p;
+        p.m_nFlags = RDKFlags::Valid;
+        for (int i = 0; i < c.nFeet; ++i)
+            p.m_FootPrints.Add(*std::make_unique<CFootPrint>(FootAt(static_cast<WORD>(i), static_cast<short>(i - 30))));
+        for (int i = 0; i < c.nOrigins; ++i)
+            p.m_BeamOrigins.Add(CPing::sDeltaTd{static_cast<short>(i), 0, -7, 0, 0});
+        p.RebuildBeamIndex();
+        p.FindOuterFootPrints();
+
+        CMemFile file;
+        file.SetFilePath("/survey/x.rdk");
+        int cause = 0;
+        CString name;
+        {
+            CArchive ar(&file, CArchive::store);
+            try {
+                p.Serialize(ar);
+                ar.Close();
+            } catch (CArchiveException* e) {
+                cause = e->m_cause;
+                name = e->m_strFileName;
+                e->Delete();
+            }
+        }
+        if (!c.sound) {
+            EXPECT_EQ(cause, CArchiveException::badIndex);
+            EXPECT_STREQ(name, "File x.rdk: (Ping)");
+            EXPECT_EQ(file.GetLength(), 0u) << "nothing of the ping written";
+            continue;
+        }
+        ASSERT_EQ(cause, 0);
+        CPing back;
+        ASSERT_EQ(Load(back, Store(p)), 0);
+        ASSERT_EQ(back.m_BeamOrigins.GetSize(), c.nOrigins);
+        for (INT_PTR i = 0; i < c.nFeet; ++i) {
+            double x, y, z;
+            back.GetFootPrintCorrectedPosition(i, x, y, z);
+            const double origin = c.nOrigins > 0 ? static_cast<double>(i) * 0.01 : 0.0;
+            EXPECT_NEAR(x, static_cast<double>(i - 30) * 0.01 + origin, 1e-12) << i; // metres
+            EXPECT_NEAR(z, c.nOrigins > 0 ? -0.07 : 0.0, 1e-12) << i;
+        }
+        double a[6];
+        EXPECT_EQ(back.GetOuterFootPrints(a[0], a[1], a[2], a[3], a[4], a[5]), c.nFeet > 0 ? 1 : 0);
+    }
+
+    // The damaged record as bytes: two offsets for three footprints, read as
+    // a record by itself and as a transducer reads it, into an arena.
+    const Bytes fewer = Golden("ping_v5_fewer_origins.bin");
+    CPing p;
+    CString name;
+    EXPECT_EQ(Load(p, fewer, "/survey/x.rdk", &name), CArchiveException::badIndex);
+    EXPECT_STREQ(name, "File x.rdk: (Ping)");
+    Bytes copy(fewer);
+    CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
+    CArchive ar(&file, CArchive::load, 64);
+    CRecordArena arena;
+    CPing inArena;
+    int cause = 0;
+    try {
+        inArena.Read(ar, arena);
+    } catch (CArchiveException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CArchiveException::badIndex);
+
+    // Three offsets for two footprints: read, and each footprint placed
+    // from its own origin.
+    CPing spare;
+    ExpectAllTaken(spare, Golden("ping_v5_spare_origins.bin"));
+    ASSERT_EQ(spare.m_BeamOrigins.GetSize(), 3);
+    double ox, oy, oz, x, y, z, dx, dy, dz;
+    spare.GetCorrectedPosition(ox, oy, oz);
+    spare.GetFootPrintCorrectedOffset(1, dx, dy, dz);
+    spare.GetFootPrintCorrectedPosition(1, x, y, z);
+    EXPECT_NEAR(x, ox - 1.00 + dx, 1e-9); // offset 1: (-100, 0, 7) hundredths
+    EXPECT_NEAR(y, oy + dy, 1e-9);
+    EXPECT_NEAR(z, oz + 0.07 + dz, 1e-9);
+}
+
 TEST(Ping, MovesKeepEveryField)
 {
     CPing p;

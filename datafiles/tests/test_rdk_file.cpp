@@ -1,4 +1,5 @@
 #include "datafiles/RDK.h"
+#include "datafiles/RDKCoverage.h"
 #include "datafiles/tests/configuration_fixture.h"
 #include "datafiles/tests/record_fixture.h"
 #include "platform/mfc/MessageBox.h"
@@ -339,12 +340,16 @@ TEST_F(RdkFile, HugeCountsRefusedBeforeAllocation)
     }
 }
 
-// A document of one system whose transducer has pings of the given numbers
-// of footprints (every field varying) and source-info pairs, as Save writes it.
-void AddSurveyedTransducer(CRDK& r, const std::vector<std::pair<size_t, size_t>>& feetAndPairs)
+// A document of one swath system whose transducer has pings of the given
+// numbers of footprints (every field varying) and source-info pairs, as Save
+// writes it; ping k with nOrigins[k] beam origin offsets (none where the list
+// ends), offset i of (i, 5, 0) hundredths.
+void AddSurveyedTransducer(CRDK& r, const std::vector<std::pair<size_t, size_t>>& feetAndPairs,
+                           const std::vector<int>& nOrigins = {})
 {
     CSystem s;
     s.m_nSystem = 4;
+    s.m_nType = 2; // its coverage reads each ping's outer footprints
     r.m_Systems.Add(s);
     CTransducer t;
     t.m_nSystem = 4;
@@ -370,6 +375,8 @@ void AddSurveyedTransducer(CRDK& r, const std::vector<std::pair<size_t, size_t>>
         FootPrintInfo::Container info;
         info.Insert(-3, 70000, -2, 4000000000u, pairs);
         p.SetSourceInfo(info);
+        for (int i = 0; i < (k < nOrigins.size() ? nOrigins[k] : 0); ++i)
+            p.m_BeamOrigins.Add(CPing::sDeltaTd{static_cast<short>(i), 5, 0, 0, 0});
         p.RebuildBeamIndex();
         p.FindOuterFootPrints();
         p.UpdateFootPrintFlags();
@@ -598,6 +605,67 @@ TEST_F(RdkFile, SavedNodeRecordsReadBack)
     EXPECT_EQ(Contents(dir + "/n.rdk"), saved);
     EXPECT_EQ(FilesInDir(), 1);
     ASSERT_EQ(r.m_Nodes.GetSize(), 1) << "the document is kept";
+}
+
+// Pings of 60 footprints with no beam origin offsets, one for each, or one
+// spare are saved and read back, and every call that places a footprint
+// from its origin works on what was read. A ping with offsets for fewer of
+// its footprints is refused by the save (the old file and the document
+// kept) and, in a file written byte by byte, by the read (an empty
+// document), each with the message that names the record.
+TEST_F(RdkFile, PingsWithFewerBeamOriginsThanFootPrintsAreRefused)
+{
+    const std::string path = dir + "/o.rdk";
+    CRDK r;
+    r.m_strPath = path.c_str();
+    AddSurveyedTransducer(r, {{60, 1}, {60, 1}, {60, 1}}, {0, 60, 61});
+    ASSERT_TRUE(r.Save(FALSE));
+    EXPECT_TRUE(messages.empty());
+    const Bytes saved = Contents(path);
+    CRDK back;
+    ASSERT_TRUE(back.ReadAll(path.c_str()));
+    ASSERT_EQ(Pings(back), 3);
+    const CTransducer& read = back.m_Systems[0].m_Transducers[0];
+    for (INT_PTR k = 0; k < 3; ++k) {
+        const CPing& p = read.m_Pings[k];
+        double x, y, z, px, py, pz;
+        p.GetCorrectedPosition(px, py, pz);
+        for (INT_PTR i = 0; i < 60; ++i) {
+            p.GetFootPrintCorrectedPosition(i, x, y, z);
+            EXPECT_NEAR(x - px, -40.0 + static_cast<double>(i) * (k > 0 ? 0.02 : 0.01), 1e-6) << k << " " << i;
+        }
+        double a[6];
+        EXPECT_EQ(p.GetOuterFootPrints(a[0], a[1], a[2], a[3], a[4], a[5]), 1) << k;
+        EXPECT_EQ(p.m_nFirstOuter, 0) << k;
+        EXPECT_EQ(p.m_nLastOuter, 59) << k;
+    }
+    EXPECT_TRUE(back.ComputeExtentPoints());
+    IRDKCoverageReducer plain;
+    std::unique_ptr<CRDKCoverageContainer> coverage(CRDKCoverage::ComputeCoverage(back, plain));
+    EXPECT_EQ(coverage->GetCount(), 1);
+
+    for (int nOrigins : {1, 59}) {
+        messages.clear();
+        CRDK bad;
+        bad.m_strPath = path.c_str();
+        AddSurveyedTransducer(bad, {{60, 1}, {60, 1}}, {60, nOrigins});
+        EXPECT_FALSE(bad.Save(FALSE)) << nOrigins;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "File o.rdk: (Ping) has a bad format.");
+        EXPECT_EQ(Contents(path), saved);
+        EXPECT_EQ(FilesInDir(), 1);
+        EXPECT_EQ(Pings(bad), 2) << "the document is kept";
+    }
+
+    messages.clear();
+    const Bytes damaged = Golden("rdk_fewer_origins.bin");
+    const std::string damagedPath = Put(damaged);
+    CRDK refused;
+    EXPECT_FALSE(refused.ReadAll(damagedPath.c_str()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "File x.rdk: (Ping) has a bad format.");
+    EXPECT_TRUE(IsEmpty(refused));
+    EXPECT_EQ(Contents(damagedPath), damaged);
 }
 
 TEST(RdkObject, CreatedByNameAndThroughWriteObject)

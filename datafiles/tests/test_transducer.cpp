@@ -329,7 +329,8 @@ TEST(Transducer, ReadPingsOutliveTheirTransducerAndChangeAlone)
         CPing p = PingWithBeams({1, 2, 3, static_cast<WORD>(4 + i % 7)}, i);
         p.m_FootPrints[2].m_nTag = static_cast<BYTE>(i);
         p.SetSourceInfo(info);
-        for (short k = 0; k < static_cast<short>(i % 3); ++k)
+        // No beam origin offsets, or one for each footprint and a spare or two.
+        for (short k = 0; k < static_cast<short>(i % 3 == 0 ? 0 : 3 + i % 3); ++k)
             p.m_BeamOrigins.Add(CPing::sDeltaTd{static_cast<short>(i), k, -1, 7, 8});
         original.m_Pings.Add(p);
     }
@@ -361,15 +362,15 @@ TEST(Transducer, ReadPingsOutliveTheirTransducerAndChangeAlone)
     EXPECT_EQ(copied.GetFootPrintTag(3), static_cast<int>(static_cast<BYTE>(1235)));
     ASSERT_EQ(copied.m_SourceInfo.GetItems().size(), 1u);
     EXPECT_EQ(copied.m_SourceInfo.GetItems()[0].Key4, 4000000000u);
-    ASSERT_EQ(copied.m_BeamOrigins.GetSize(), 2); // 1235 % 3
+    ASSERT_EQ(copied.m_BeamOrigins.GetSize(), 5); // 3 + 1235 % 3
     EXPECT_EQ(copied.m_BeamOrigins[1].dx, 1235);
     EXPECT_EQ(copied.m_BeamOrigins[1].dy, 1);
     EXPECT_EQ(copied.m_BeamOrigins[1].aux2, 8);
     moved.m_BeamOrigins.Add(CPing::sDeltaTd{1, 2, 3, 4, 5});
-    ASSERT_EQ(moved.m_BeamOrigins.GetSize(), 2);
+    ASSERT_EQ(moved.m_BeamOrigins.GetSize(), 5);
     EXPECT_EQ(moved.m_BeamOrigins[0].dx, 1234);
-    EXPECT_EQ(moved.m_BeamOrigins[0].dz, -1);
-    EXPECT_EQ(moved.m_BeamOrigins[1].dz, 3);
+    EXPECT_EQ(moved.m_BeamOrigins[3].dz, -1);
+    EXPECT_EQ(moved.m_BeamOrigins[4].dz, 3);
     moved.m_FootPrints.SetSize(40);
     EXPECT_EQ(moved.m_FootPrints[3].m_nBeam, static_cast<WORD>(4 + 1234 % 7));
     EXPECT_EQ(moved.m_FootPrints[39].m_nBeam, 0);

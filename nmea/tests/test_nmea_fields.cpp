@@ -5,9 +5,10 @@
 // number within its NMEA 0183 range and each unit letter the sentence's
 // own; ZDA's four-digit year is the year; checksum digits are read in either
 // case (the Magellan eXplorist 110's and EC-10X's sentences among the
-// rows); the mode indicator "N" is no fix, course or speed, and RMC's mode
-// may stand in its variation letter's place (the Saab R4's and Motorola
-// T805's lines, against gpsd's decodings); a count beyond the int range is
+// rows); the mode indicator "N" is no fix, course or speed, VTG's "E" no
+// course or speed, and RMC's mode may stand in its variation letter's place
+// (the Saab R4's and Motorola T805's lines, against gpsd's decodings) or
+// behind an empty variation and letter; a count beyond the int range is
 // refused; the writers leave a value beyond its field empty. Each case
 // against what pynmea2 reads from the same sentence
 // (tests/data/field_cases_pynmea2.txt, made by
@@ -588,6 +589,21 @@ TEST(NmeaFields, TableAgainstPynmea2)
              EXPECT_EQ(p.Text("mag_var_dir"), "");
          }},
         {"rmc status A, mode N", TRUE, NotValid},
+        // NMEA 0183 2.3's RMC with the variation and its letter empty and
+        // the mode behind them.
+        {"rmc mode A behind an empty variation and letter", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             SameRmc(r, p);
+             EXPECT_EQ(r.position.nQuality, 7);
+             EXPECT_EQ(p.Text("mag_var_dir"), "");
+         }},
+        {"rmc mode N behind an empty variation and letter", TRUE,
+         [](const NmeaRecords& r, const Pynmea2Reading& p) {
+             NotValid(r, p);
+             EXPECT_EQ(p.Text("is_valid"), "True") << "pynmea2 reads the status alone";
+         }},
+        // Estimated (dead reckoning): RMC keeps its fix, course and speed.
+        {"rmc status A, mode E", TRUE, SameRmc},
         {"saab r4 gll mode D", TRUE,
          [](const NmeaRecords& r, const Pynmea2Reading& p) {
              SameAsGpsd(r, p);
@@ -623,11 +639,13 @@ TEST(NmeaFields, TableAgainstPynmea2)
              EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("true_track")));
              EXPECT_NEAR(UnitsToKnots(r.data.dAmount), p.Number("spd_over_grnd_kts"), 1e-5);
          }},
+        // Estimated: no course or speed, as gpsd's processVTG takes none,
+        // where pynmea2 keeps the fields.
         {"vtg mode E", TRUE,
          [](const NmeaRecords& r, const Pynmea2Reading& p) {
-             EXPECT_EQ(r.data.nCode, 11);
-             EXPECT_FLOAT_EQ(r.data.fValue, static_cast<float>(p.Number("true_track")));
-             EXPECT_NEAR(UnitsToKnots(r.data.dAmount), p.Number("spd_over_grnd_kts"), 1e-5);
+             NotValid(r, p);
+             EXPECT_EQ(r.data.nCode, 0);
+             EXPECT_EQ(p.Text("true_track"), "84.4");
              EXPECT_EQ(p.Text("faa_mode"), "E");
          }},
 

@@ -371,8 +371,9 @@ TEST(NmeaVtg, ParseTable)
                 {"missing fields", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5"), FALSE, course(11, 54.7f)},
                 {"over-long", WithChecksum("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K,A,x,y"), TRUE,
                  course(11, 54.7f)},
-                // The mode indicator "N" (not valid) leaves no course and no
-                // speed; any other mode of NMEA 0183 keeps them.
+                // The mode indicators "N" (not valid) and "E" (estimated,
+                // dead reckoning) leave no course and no speed, as gpsd
+                // reads them; any other mode of NMEA 0183 keeps them.
                 {"mode N", WithChecksum("$GPVTG,084.4,T,077.8,M,022.4,N,041.5,K,N"), TRUE,
                  [&](const NmeaRecords& r) {
                      course(0, -999.0f)(r);
@@ -385,6 +386,17 @@ TEST(NmeaVtg, ParseTable)
                      EXPECT_EQ(r.data.dAmount, -999.0);
                  }},
                 {"mode E", WithChecksum("$GPVTG,084.4,T,077.8,M,022.4,N,041.5,K,E"), TRUE,
+                 [&](const NmeaRecords& r) {
+                     course(0, -999.0f)(r);
+                     EXPECT_EQ(r.data.dAmount, -999.0);
+                 },
+                 [](NmeaRecords& r) { r.data.dAmount = 7.0; }},
+                {"mode E, magnetic course and km/h only", WithChecksum("$GPVTG,,T,077.8,M,,N,041.5,K,E"), TRUE,
+                 [&](const NmeaRecords& r) {
+                     course(0, -999.0f)(r);
+                     EXPECT_EQ(r.data.dAmount, -999.0);
+                 }},
+                {"mode D", WithChecksum("$GPVTG,084.4,T,077.8,M,022.4,N,041.5,K,D"), TRUE,
                  [&](const NmeaRecords& r) {
                      course(11, 84.4f)(r);
                      EXPECT_EQ(r.data.dAmount, static_cast<float>(KnotsToUnits(22.4)));
@@ -569,6 +581,25 @@ TEST(NmeaTss, ParseTable)
                  EXPECT_EQ(r.position.nSatellites[5], 0) << "nothing from the next line";
              }},
             {"a huge count ends at the line", WithChecksum("$GPTSS,M,2,2147483647,05"), FALSE},
+            // Quality and satellite fields have no range of their own: the
+            // int bound alone keeps a number that 32 bits would wrap
+            // (2^31 to -2^31, 2^32 - 2 to -2) from being read.
+            {"quality 2147483647", WithChecksum("$GPTSS,A,2147483647,2,05,12,1.0"), TRUE,
+             [&](const NmeaRecords& r) {
+                 EXPECT_EQ(r.data.nId, 2147483647);
+                 EXPECT_EQ(r.position.nQuality, 0);
+                 satellites(2, {5, 12})(r);
+             }},
+            {"quality 2147483648", "$GPTSS,A,2147483648,2,05,12,1.0*1C", FALSE,
+             [](const NmeaRecords& r) {
+                 EXPECT_EQ(r.data.nId, 5) << "the quality is not read";
+                 EXPECT_EQ(r.position.nSatelliteCount, 0);
+             },
+             [](NmeaRecords& r) { r.data.nId = 5; }},
+            {"quality 4294967294", "$GPTSS,A,4294967294,2,05,12,1.0*15", FALSE,
+             [](const NmeaRecords& r) { EXPECT_EQ(r.data.nId, 5); }, [](NmeaRecords& r) { r.data.nId = 5; }},
+            {"satellite 2147483648", WithChecksum("$GPTSS,A,2,2,05,2147483648,1.0"), FALSE,
+             [](const NmeaRecords& r) { EXPECT_EQ(r.position.nSatellites[1], 0); }},
             {"over-long", WithChecksum("$GPTSS,M,2,1,05,1.8,x,y"), TRUE, satellites(1, {5})},
         });
     ExpectParseNeeds(tss, WithChecksum("$GPTSS,M,2,3,05,12,31,1.8"), kNeedPosition);
@@ -906,6 +937,19 @@ TEST(NmeaPmvxg, ParseTable)
              quality(5, 1)},
             {"no mode", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,"), TRUE,
              quality(-1, 0)},
+            // The receiver's example: 3-D, navigating.
+            {"the receiver's example", "$PMVXG,021,142244.00,5128.4744,N,00020.0593,W,00054.4,0047.4,0000.1,-000.2,03*66",
+             TRUE, quality(3, 1)},
+            // Codes of no fix, and one firmware versions may add: read, as no fix.
+            {"mode 51, too few satellites",
+             WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,51"), TRUE, quality(51, 0)},
+            {"mode 0", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,0"), TRUE,
+             quality(0, 0)},
+            // No code is negative: such a mode refuses the sentence and is not read.
+            {"mode -2", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,-2"), FALSE,
+             quality(9, 0), [](NmeaRecords& r) { r.data.nId = 9; }},
+            {"mode -1", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,-1"), FALSE,
+             quality(9, 0), [](NmeaRecords& r) { r.data.nId = 9; }},
             {"wrong checksum", good.substr(0, good.size() - 4) + "00", FALSE, quality(4, 7)},
             {"missing fields", WithChecksum("$PMVXG,021,12.5,4807.038,N,01131.000,E,545.4,46.9,x"), FALSE},
             {"the other type", WithChecksum("$PMVXG,121,12.5,4807.038,N,01131.000,E,545.4,46.9,x,y,4"),

@@ -144,6 +144,12 @@ put('ping_v5_empty.bin', ping(5), 'ping_reader')
 put('ping_v5_full.bin', ping(5, offsets=[(1, 2, 3, 4, 5), (-100, 0, 7, 0, 0), (32767, -32768, 0, 0xFFFF, 1)],
                              info=container([(3, [(4, [(5, [(6, [(700, 8)])])])])]),
                              footprints=PING_FEET), 'ping_reader')
+# Damaged: two beam origin offsets for three footprints, the third footprint
+# with no origin; and three offsets for two footprints, which is sound.
+PING_FEWER_ORIGINS = ping(5, offsets=[(1, 2, 3, 4, 5), (-100, 0, 7, 0, 0)], footprints=PING_FEET)
+put('ping_v5_fewer_origins.bin', PING_FEWER_ORIGINS, 'ping_reader')
+put('ping_v5_spare_origins.bin', ping(5, offsets=[(1, 2, 3, 4, 5), (-100, 0, 7, 0, 0), (5, 5, 5, 0, 0)],
+                                      footprints=PING_FEET[:2]), 'ping_reader')
 
 # --- CTransducer -------------------------------------------------------------
 # v5: version, system, transducer, node (32-bit), triple 1 and 2 (three
@@ -391,6 +397,9 @@ for _b in COMPLETE_BLOCKS:
     _at += len(_b)
 with open(os.path.join(HERE, 'rdk_complete_blocks.txt'), 'w') as f:
     f.write(''.join('%d\n' % a for a in _starts))
+# A whole file whose second ping is the damaged one above.
+put('rdk_fewer_origins.bin', header(7, SYSTEMS)
+    + block(16, [rdk_transducer(3, 9, 77, [ping(5), PING_FEWER_ORIGINS])]) + tag(0), 'rdk_reader')
 put('rdk_nocoverage.bin', header(7, SYSTEMS) + FIXES
     + nodes(6, [node(4, 77, [node_record(1.0, 100)])]) + TRANSDUCERS + tag(0), 'rdk_reader')
 

@@ -179,11 +179,14 @@ CASES = [
     ("zda year 2004", zda("11,03,2004")),
     # NMEA 0183 2.3's mode indicator: RMC's behind the variation's letter,
     # or in its place where a receiver leaves the letter out (the Saab R4's
-    # and Motorola T805's lines from gpsd's logs); "N", not valid, is no fix
-    # and no course or speed, in RMC, GLL and VTG alike; an empty or
-    # left-out GLL status is no fix. pynmea2 1.15 takes RMC's 11th field for
-    # the variation's letter and GLL's status alone for the fix: gpsd's .chk
-    # decodings (GPSD below) stand beside those rows.
+    # and Motorola T805's lines from gpsd's logs), or behind an empty
+    # variation and letter; "N", not valid, is no fix and no course or
+    # speed, in RMC, GLL and VTG alike; "E", estimated, is no course or speed
+    # in VTG (gpsd's processVTG takes none) and a fix in RMC (gpsd's RMC
+    # handling keeps it); an empty or left-out GLL status is no fix.
+    # pynmea2 1.15 takes RMC's 11th field for the variation's letter and
+    # GLL's status alone for the fix: gpsd's .chk decodings (GPSD below)
+    # stand beside those rows.
     ("saab r4 rmc mode in the variation's letter field",
      "$GPRMC,130711.00,A,5012.790800,N,00806.879600,W,0.5,3.0,010611,,A*6A"),
     ("motorola t805 rmc mode behind variation 0",
@@ -193,6 +196,11 @@ CASES = [
     ("motorola t805 rmc no fix, mode N", "$GPRMC,212607.891,V,,,,,,,181207,0,N*5C"),
     ("rmc variation without its letter", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,")),
     ("rmc status A, mode N", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,N")),
+    ("rmc mode A behind an empty variation and letter",
+     "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,,A*7C"),
+    ("rmc mode N behind an empty variation and letter",
+     sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,,N")),
+    ("rmc status A, mode E", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,E")),
     ("saab r4 gll mode D", "$GPGLL,5012.790800,N,00806.879600,W,130711,A,D*5B"),
     ("gll time and an empty status", "$GPGLL,4807.038,N,01131.000,E,123519.00,*4A"),
     ("gll status A, mode N", "$GPGLL,4807.038,N,01131.000,E,123519.00,A,N*69"),
