@@ -139,8 +139,10 @@ int CGeoidModel::ReadLineRecords(int type, IGeoidProgress* progress, int range, 
                 // No line can take the point; the records go on as if the
                 // line had not been there. The first is logged, all counted.
                 if (refused++ == 0)
-                    HLog::Log(HLog::Warning, "Survey line file %s: line %d: the line number %g does not fit its "
-                              "field; the point is not read", m_strFileName.GetString(), lineNumber, record.attr2);
+                    HLog::Log(HLog::Warning,
+                              "Survey line file %s: line %d: the line number %g does not fit its "
+                              "field; the point is not read",
+                              m_strFileName.GetString(), lineNumber, record.attr2);
                 record = before;
             } else if (parsed) {
                 ++points;

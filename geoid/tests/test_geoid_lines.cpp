@@ -456,7 +456,8 @@ TEST_F(LineFixture, LineNumbersOutsideTheThreeLinesAreCountedOnNoLine)
 TEST_F(LineFixture, LineNumbersNoIntHoldsRefuseTheirPoint)
 {
     auto point = [](int i, const std::string& number) {
-        return "0 0 " + std::to_string(10 * (i + 1)) + " " + number + " 0 0 " + std::to_string(100 + i) + " 200 1\n";
+        return "0 0 " + std::to_string(10 * (i + 1)) + " " + number + " 0 0 " + std::to_string(100 + i) +
+               " 200 1\n";
     };
     const std::string head = point(0, "2") + point(1, "3");
     const std::string tail = point(2, "3") + point(3, "2");
@@ -484,7 +485,8 @@ TEST_F(LineFixture, LineNumbersNoIntHoldsRefuseTheirPoint)
         const sImport refused = import(head + point(9, number) + tail);
         EXPECT_TRUE(refused.result);
         EXPECT_EQ(std::string(refused.summary.GetString()),
-                  std::string(without.summary.GetString()) + "Lines not read: 1 (line number out of range) \n");
+                  std::string(without.summary.GetString()) +
+                      "Lines not read: 1 (line number out of range) \n");
         ASSERT_EQ(refused.sets.size(), 1u);
         ASSERT_EQ(refused.sets[0].points.size(), 3u);
         for (size_t i = 0; i < 3; ++i)
@@ -493,7 +495,8 @@ TEST_F(LineFixture, LineNumbersNoIntHoldsRefuseTheirPoint)
     for (const char* number : {"2147483647.9", "-2147483648.9"}) {
         SCOPED_TRACE(number);
         const sImport kept = import(head + point(9, number) + tail);
-        EXPECT_NE(std::string(kept.summary.GetString()).find("Number of points :      5 "), std::string::npos);
+        EXPECT_NE(std::string(kept.summary.GetString()).find("Number of points :      5 "),
+                  std::string::npos);
         EXPECT_EQ(std::string(kept.summary.GetString()).find("Lines not read"), std::string::npos);
     }
     HLog::SetInteractive(false);
@@ -1048,9 +1051,12 @@ TEST_F(LineFixture, RiverProfileWithoutItsHeaderSaysWhatIsLost)
 TEST_F(LineFixture, LinesEndedByLfCrLfOrACrAloneAreAllRead)
 {
     const std::vector<std::string> profile = {"Datum;Name;StromKm;Rechtsw;Hochw;Hoehe;Typ",
-                                              "01.01.2020;S1;10;1000;0;5;2", "01.01.2020;S1;10;1050;0;5;4",
-                                              "01.01.2020;S2;10;1000;100;6;2", "01.01.2020;S2;10;1050;100;6;4",
-                                              "01.01.2020;S3;10;1000;200;7;2", "01.01.2020;S3;10;1050;200;7;4"};
+                                              "01.01.2020;S1;10;1000;0;5;2",
+                                              "01.01.2020;S1;10;1050;0;5;4",
+                                              "01.01.2020;S2;10;1000;100;6;2",
+                                              "01.01.2020;S2;10;1050;100;6;4",
+                                              "01.01.2020;S3;10;1000;200;7;2",
+                                              "01.01.2020;S3;10;1050;200;7;4"};
     const std::vector<std::string> enh = {"1000 2000 1 0 0", "1010 2001 1 10 0", "1020 2002 1 20 0",
                                           "1030 2003 1 30 0", "1040 2004 1 40 0"};
     const struct {
@@ -1058,9 +1064,9 @@ TEST_F(LineFixture, LinesEndedByLfCrLfOrACrAloneAreAllRead)
         const char* end;
         bool last; // the last line ended too
     } cases[] = {
-        {"LF", "\n", true},       {"LF, the last line without", "\n", false},
-        {"CR LF", "\r\n", true},   {"CR LF, the last line without", "\r\n", false},
-        {"CR", "\r", true},       {"CR, the last line without", "\r", false},
+        {"LF", "\n", true},           {"LF, the last line without", "\n", false},
+        {"CR LF", "\r\n", true},      {"CR LF, the last line without", "\r\n", false},
+        {"CR", "\r", true},           {"CR, the last line without", "\r", false},
         {"CR CR LF", "\r\r\n", true},
     };
     auto join = [](const std::vector<std::string>& lines, const std::string& end, bool last) {
@@ -1081,7 +1087,8 @@ TEST_F(LineFixture, LinesEndedByLfCrLfOrACrAloneAreAllRead)
         CaptureSummary(model, summary);
         Prepare(model, Write("five.txt", join(enh, c.end, c.last)));
         EXPECT_TRUE(model.ReadGeoidLineFile(nullptr));
-        EXPECT_EQ(summary, "Number of points :      5 \n\nNumber of sets   :      1 \nNumber of lines  :      1 \n\n");
+        EXPECT_EQ(summary,
+                  "Number of points :      5 \n\nNumber of sets   :      1 \nNumber of lines  :      1 \n\n");
         ASSERT_TRUE(model.m_pLine);
         const auto sets = SetsOnLayer(*Line(model).m_pProject, PointsLayer(model));
         ASSERT_EQ(sets.size(), 1u);
