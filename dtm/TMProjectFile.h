@@ -56,7 +56,7 @@ class CTMProjectFile : public CObject
     int GetCurrentLayer() const { return m_currentLayer; }
     int AttributesAvailable() const { return m_attributesAvailable; }
 
-    // --- Project ----------------------------------------------------------------
+    // --- Writing the project, its lock, header, view and units -----------------------------------
     BOOL CompressProject(int showMessage);
     // Validates the records and writes the project to the new path (null:
     // the project path), ".pro" appended unless the path ends in ".pro" or
@@ -84,7 +84,7 @@ class CTMProjectFile : public CObject
     CString GetUnitName();
     static float VersionFromInteger(int v);
 
-    // --- Attributes ---------------------------------------------------------------
+    // --- Attribute definitions; point and line attributes, hyperlink and comment -----------------
     int LoadAttributeDefinitions(int load);
     // The same from a named definition file.
     int LoadAttributeDefinitionsFrom(const char* path);
@@ -102,7 +102,7 @@ class CTMProjectFile : public CObject
     BOOL PutHyperlinkAndComment(int record, const char* text);
     static int KpScaled(double kpscalefactor);
 
-    // --- Records and points ---------------------------------------------------------
+    // --- Record descriptions and point data read and written -------------------------------------
     BOOL GetRecordInfo(int record, TMRecordInfo* info);
     BOOL GetSegmentCount(int record, TMRecordInfo* info, int* segments);
     BOOL GetPointXyz(int pointRecord, TMPointInfo* point);
@@ -116,7 +116,7 @@ class CTMProjectFile : public CObject
     BOOL LinkRecordsToLine(int fromLayer, int lineLayer, int lineRecord);
     static BOOL SetLinkedRecord(TMRecordInfo* info, int* link);
 
-    // --- Layers ---------------------------------------------------------------------
+    // --- Layers found, made, set, deleted and listed ---------------------------------------------
     int GetLayerCount();
     CString GetLayerName(int index);
     int FindLayer(const char* name);
@@ -151,7 +151,7 @@ class CTMProjectFile : public CObject
     int GetLayerNames(CStringArray& names, CDWordArray& indices, int skipLayer0);
     BOOL SetLayerLinkSettings(int index, int link);
 
-    // --- SET points and segments ----------------------------------------------------
+    // --- A SET's vertices and segments, their lengths and bearings -------------------------------
     int GetSetPoint(int set, TMPointInfo* point, int i);
     int GetSetPointNumber(int set, int i);
     BOOL PutSetPoint(int set, TMPointInfo* point, int i);
@@ -168,7 +168,7 @@ class CTMProjectFile : public CObject
     static double GetSegmentLength(const TMSegment* segment, int use3D, int useRadius);
     static double GetSegmentBearing(const TMSegment* segment, int useRadius);
 
-    // --- PLINE segments and quick profiles -------------------------------------------
+    // --- A PLINE's segments and control points; height profiles ----------------------------------
     // kp1 is the chainage where the segment starts: the header's start value
     // plus the lengths of the segments before it.
     BOOL GetPlineSegment(int pline, TMSegment* segment, int i);
@@ -185,7 +185,7 @@ class CTMProjectFile : public CObject
     // The caller owns the profiles.
     std::vector<TMProfile*> QuickProfiles(double x1, double y1, double x2, double y2);
 
-    // --- Record queries, names and selection --------------------------------------------
+    // --- Counting, finding, naming, copying and deleting records ---------------------------------
     // Kinds: 0 points, 1 and 2 PLINEs, 3 SETs, 4 texts, 5 attributes, other
     // every type but 6. Layer names are cut to 16 characters.
     int CountObjectsOnLayer(const char* layer, int kind);
@@ -210,7 +210,7 @@ class CTMProjectFile : public CObject
     BOOL ReverseLine(int record);
     BOOL QuickProfile(TMProfile* profile);
 
-    // --- DTM links, elevations, contours and areas -------------------------------------
+    // --- Layer meshes linked and checked, heights under a position, contours, line areas ---------
     BOOL LinkDtm(int layer, int* handle);
     BOOL CheckDtm(int layer, int* handle);
     BOOL IsDtmLayerLinked(int layer) const;
@@ -233,7 +233,7 @@ class CTMProjectFile : public CObject
     BOOL GenerateContours(int layer, double angle, double distance, double base, double interval);
     BOOL GetPolysegArea(int record, double* area, double* perimeter);
 
-    // --- Arcs, radius points and kilometre points of SETs -------------------------------
+    // --- SET arcs kept in step with radius points; KPs computed, fitted and scaled; moves --------
     // A radius1 > 0 puts the arc's centre right of travel; radius points are
     // the centres, entered negative after the arc's start vertex.
     BOOL PutSetSegment(int set, const TMSegment* segment, int i);
@@ -260,7 +260,7 @@ class CTMProjectFile : public CObject
     BOOL MoveSet(int set, double dx, double dy);
     BOOL MovePoint(int pointRecord, double dx, double dy);
 
-    // --- Creating records ---------------------------------------------------------------
+    // --- New points, circles, lines, polylines, SETs, texts and images ---------------------------
     // A negative layer is the current layer.
     BOOL NewPointRecord(double x, double y, double z, const char* name, int* pointNumber, int* record, double radius,
                         int circle, int layer);
@@ -294,13 +294,13 @@ class CTMProjectFile : public CObject
     BOOL NewImage(const char* file, double a, double b, double c, double d);
     int GetImages(CStringArray& names);
 
-    // --- Record validation and PLINE conversion -----------------------------------------
+    // --- Damaged records repaired; a PLINE made a SET --------------------------------------------
     // Repairs SETs with missing points, points naming the wrong SET or layer,
     // missing elevations, orphaned points and missing kilometre points.
     void ValidateRecords();
     BOOL ConvertPlineToSet(int record, int option, int toConvertedLayer, int* newRecord);
 
-    // --- Offset copies, cross lines and short sections ----------------------------------
+    // --- Parallel copies of a SET, lines across it, short sections dropped -----------------------
     // Offset positive to the right of travel; first / last -1 keep every entry.
     int CopyLine(int set, double offset, const char* prefix, int first, int last);
     // kp in metres; angle in degrees, clockwise from north or, with relative,
@@ -309,7 +309,7 @@ class CTMProjectFile : public CObject
                         double angle, int decimals);
     int RemoveSmallSections(long set, double minimum, long first, long last);
 
-    // --- DXF, DWG and DGN exchange ---------------------------------------------------------
+    // --- DXF, DWG and DGN drawings imported and exported -----------------------------------------
     // A project path naming a DXF or DWG drawing (extension in any case)
     // becomes the path of a new PRO project beside it (the extension
     // replaced by "pro", the rest as given) into which the drawing is
@@ -331,7 +331,7 @@ class CTMProjectFile : public CObject
     // by our converter, passed on. Always reports the outcome.
     BOOL ExportDgn(const char* file, const char* second, const char* third);
 
-    // --- Object lists for dialogs -------------------------------------------------------
+    // --- Record names into combo boxes, list boxes and list controls -----------------------------
     // Kinds: 0 free points (no SET's vertices), 1 SETs of one segment, 2 SETs
     // of two or more, -1 every SET (every record in a list control), -3
     // closed SETs of two or more segments (CollectObjects only), any other
@@ -344,7 +344,7 @@ class CTMProjectFile : public CObject
     int FillListBox(CWnd* box, int kind, int includeUnnamed);
     int FillListCtrl(CListCtrl* list, int kind, int showLayer, int includeUnnamed);
 
-    // --- Drawing, view window, display settings and palette --------------------------------
+    // --- Painting through the engine; the view's window, grid and point style; colours -----------
     // The drawing goes through the engine's callbacks into the device
     // context for the drawing's length; the palette and that device context
     // are process-wide, for the thread that paints.
@@ -384,7 +384,7 @@ class CTMProjectFile : public CObject
     static BOOL GetIniValue(const CString& section, const CString& key, CString& value, const CString& defaultValue);
     static constexpr const char* IniFileName = "tmodwin.ini";
 
-    // --- Undo and project utilities -----------------------------------------------------
+    // --- One undo level; the program's folder; the line database's size --------------------------
     // One undo level: the undo point keeps the project as it is, Undo brings
     // it back when records changed since.
     BOOL UndoInit(int value);

@@ -145,7 +145,8 @@ private:
     void DeleteLine();
     // The import's reading of the open line source, by file type; the count.
     // The records of the line file; unread gets what the reader says of
-    // lines it could not read (a river profile's header not found).
+    // lines it could not read (a river profile's header not found, a line
+    // number no int holds).
     int ReadLineRecords(int type, IGeoidProgress* progress, int range, int& sets, CString& unread);
     // The grid source of m_strFileName: kept when it is that file's, else
     // opened for an import (the catalogue's open mode) or loaded; false,

@@ -23,6 +23,50 @@ unsigned FileSize32(const CString& path)
     return static_cast<unsigned>(static_cast<unsigned long long>(status.st_size) & 0xffffffffu);
 }
 
+// The lines of a survey-line text file, ended by LF, CR LF or a CR alone:
+// CStdioFile ends a line at LF only, so a file whose lines end in CR alone
+// would reach the parsers as one line and lose all but its first.
+class CSourceLines
+{
+  public:
+    explicit CSourceLines(CStdioFile& file) : m_file(file) {}
+
+    // The next line without its line end; false at the end of the file.
+    bool Next(CString& line)
+    {
+        if (m_at < 0) {
+            if (!m_file.ReadString(m_text))
+                return false;
+            m_at = 0;
+        }
+        const int cr = m_text.Find('\r', m_at);
+        if (cr < 0) {
+            line = m_at == 0 ? m_text : m_text.Mid(m_at);
+            m_at = -1;
+            return true;
+        }
+        line = m_text.Mid(m_at, cr - m_at);
+        // A CR that ends the text ends its last line (CR CR LF is one end).
+        m_at = cr + 1 < m_text.GetLength() ? cr + 1 : -1;
+        return true;
+    }
+
+  private:
+    CStdioFile& m_file;
+    CString m_text;
+    int m_at = -1; // where the next line of m_text starts; -1: read on
+};
+
+// A line number as the line-numbered format keeps it, the value truncated
+// towards zero; false for a value no int holds (NaN and infinities too).
+bool LineNumberOf(double value, int& number)
+{
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return false;
+    number = static_cast<int>(value);
+    return true;
+}
+
 } // namespace
 
 void CGeoidModel::DeleteLine()
@@ -52,11 +96,12 @@ int CGeoidModel::ReadLineRecords(int type, IGeoidProgress* progress, int range, 
     };
     int points = 0;
     CString text;
+    CSourceLines lines(file);
     switch (type) {
     case CGeoidLine::eTypeEnh:
         line.CreateConvertProject();
         line.InitLines(1);
-        while (file.ReadString(text)) {
+        while (lines.Next(text)) {
             // A line without a number (a blank one) is no point.
             if (CGeoidLine::ParseEnhLine(text, record)) {
                 ++points;
@@ -83,10 +128,24 @@ int CGeoidModel::ReadLineRecords(int type, IGeoidProgress* progress, int range, 
         line.CreateConvertProject();
         line.InitLines(3);
         int remembered = 0;
-        while (file.ReadString(text)) {
-            if (CGeoidLine::ParseGeoidLine(text, record)) {
+        int refused = 0;
+        int lineNumber = 0;
+        while (lines.Next(text)) {
+            ++lineNumber;
+            const TMSegment before = record;
+            const bool parsed = CGeoidLine::ParseGeoidLine(text, record);
+            int n = 0;
+            if (parsed && !LineNumberOf(record.attr2, n)) {
+                // No line can take the point; the records go on as if the
+                // line had not been there. The first is logged, all counted.
+                if (refused++ == 0)
+                    HLog::Log(HLog::Warning,
+                              "Survey line file %s: line %d: the line number %g does not fit its "
+                              "field; the point is not read",
+                              m_strFileName.GetString(), lineNumber, record.attr2);
+                record = before;
+            } else if (parsed) {
                 ++points;
-                const int n = static_cast<int>(record.attr2);
                 if (n == remembered) {
                     record.index = 1;
                 } else if (record.index == 1) {
@@ -98,17 +157,19 @@ int CGeoidModel::ReadLineRecords(int type, IGeoidProgress* progress, int range, 
                 } else {
                     line.AppendSegmentPoint(sets, description, record, 2);
                 }
-                line.AppendVertex(n - 2, record, 2);
+                line.AppendVertex(n >= 2 && n <= 4 ? n - 2 : -1, record, 2);
             }
             advance();
         }
+        if (refused > 0)
+            unread.Format("Lines not read: %d (line number out of range) \n", refused);
         return points;
     }
     case CGeoidLine::eTypeSz: {
         line.CreateConvertProject();
         line.InitLines(3);
         sSzFileHeader header{};
-        while (file.ReadString(text)) {
+        while (lines.Next(text)) {
             if (CGeoidLine::ParseSzLine(text, header, record)) {
                 points += 2;
                 ++sets;
@@ -128,7 +189,7 @@ int CGeoidModel::ReadLineRecords(int type, IGeoidProgress* progress, int range, 
         {
             CProfil2000 profile(line.m_pProject, true);
             profile.m_FileName = m_strFileName;
-            while (file.ReadString(text)) {
+            while (lines.Next(text)) {
                 profile.ReadLine(text);
                 advance();
             }
@@ -199,6 +260,7 @@ BOOL CGeoidModel::ReadGeoidLineFile(IGeoidProgress* progress)
                 part.Format("Number of lines  : %6d \n", m_pLine->GetLineCount());
                 summary += part;
                 summary += "\n";
+                summary += unread;
             } else if (type == CGeoidLine::eTypeProfile) {
                 // Lines lost to a header not found are said where the user sees it.
                 summary.Format("Number of cross lines decode: %d \n", count);

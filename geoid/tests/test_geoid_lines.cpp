@@ -449,6 +449,59 @@ TEST_F(LineFixture, LineNumbersOutsideTheThreeLinesAreCountedOnNoLine)
         EXPECT_EQ(Line(model).m_pLines[i].GetSectionCount(), 0) << i;
 }
 
+// A line number no int holds (the fourth number: 7.8e14 once stopped the
+// import under the sanitizers) refuses its point: the file reads as it
+// would without that line, and the summary says so. Numbers just inside
+// int's range are points, on no line.
+TEST_F(LineFixture, LineNumbersNoIntHoldsRefuseTheirPoint)
+{
+    auto point = [](int i, const std::string& number) {
+        return "0 0 " + std::to_string(10 * (i + 1)) + " " + number + " 0 0 " + std::to_string(100 + i) +
+               " 200 1\n";
+    };
+    const std::string head = point(0, "2") + point(1, "3");
+    const std::string tail = point(2, "3") + point(3, "2");
+    struct sImport {
+        CString summary;
+        BOOL result = FALSE;
+        std::vector<sSetDump> sets;
+    };
+    auto import = [&](const std::string& text) {
+        sImport done;
+        CGeoidModel model;
+        CaptureSummary(model, done.summary);
+        Prepare(model, Write("lines.geoid", text));
+        done.result = model.ReadGeoidLineFile(nullptr);
+        if (model.m_pLine)
+            done.sets = SetsOnLayer(*Line(model).m_pProject, PointsLayer(model));
+        return done;
+    };
+    const sImport without = import(head + tail);
+    ASSERT_TRUE(without.result);
+    ASSERT_EQ(without.sets.size(), 1u);
+    ASSERT_EQ(without.sets[0].points.size(), 3u);
+    for (const char* number : {"7.8e14", "-7.8e14", "2147483648", "-2147483649", "nan", "inf", "-inf"}) {
+        SCOPED_TRACE(number);
+        const sImport refused = import(head + point(9, number) + tail);
+        EXPECT_TRUE(refused.result);
+        EXPECT_EQ(std::string(refused.summary.GetString()),
+                  std::string(without.summary.GetString()) +
+                      "Lines not read: 1 (line number out of range) \n");
+        ASSERT_EQ(refused.sets.size(), 1u);
+        ASSERT_EQ(refused.sets[0].points.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(refused.sets[0].points[i].x, without.sets[0].points[i].x) << i;
+    }
+    for (const char* number : {"2147483647.9", "-2147483648.9"}) {
+        SCOPED_TRACE(number);
+        const sImport kept = import(head + point(9, number) + tail);
+        EXPECT_NE(std::string(kept.summary.GetString()).find("Number of points :      5 "),
+                  std::string::npos);
+        EXPECT_EQ(std::string(kept.summary.GetString()).find("Lines not read"), std::string::npos);
+    }
+    HLog::SetInteractive(false);
+}
+
 TEST_F(LineFixture, CancelInTheSummaryKeepsTheData)
 {
     CGeoidModel model;
@@ -989,6 +1042,60 @@ TEST_F(LineFixture, RiverProfileWithoutItsHeaderSaysWhatIsLost)
     EXPECT_EQ(ImportProfile(model, "lower.csv", profile, FALSE), "Number of cross lines decode: 0 \n"
                        "Lines not read: 3 (columns not found in the header: Datum, Name, StromKm, Rechtsw, Hochw, "
                        "Tiefe, Abschnitt, Hoehe, RNW, Station, Ufer, Code, Typ) \n");
+    HLog::SetInteractive(false);
+}
+
+// Lines ended by LF, CR LF or a CR alone, the last one with its end or
+// without: every line is read, a river profile's and an east-north-height
+// file's alike (CR alone once made the whole file one line).
+TEST_F(LineFixture, LinesEndedByLfCrLfOrACrAloneAreAllRead)
+{
+    const std::vector<std::string> profile = {"Datum;Name;StromKm;Rechtsw;Hochw;Hoehe;Typ",
+                                              "01.01.2020;S1;10;1000;0;5;2",
+                                              "01.01.2020;S1;10;1050;0;5;4",
+                                              "01.01.2020;S2;10;1000;100;6;2",
+                                              "01.01.2020;S2;10;1050;100;6;4",
+                                              "01.01.2020;S3;10;1000;200;7;2",
+                                              "01.01.2020;S3;10;1050;200;7;4"};
+    const std::vector<std::string> enh = {"1000 2000 1 0 0", "1010 2001 1 10 0", "1020 2002 1 20 0",
+                                          "1030 2003 1 30 0", "1040 2004 1 40 0"};
+    const struct {
+        const char* legend;
+        const char* end;
+        bool last; // the last line ended too
+    } cases[] = {
+        {"LF", "\n", true},           {"LF, the last line without", "\n", false},
+        {"CR LF", "\r\n", true},      {"CR LF, the last line without", "\r\n", false},
+        {"CR", "\r", true},           {"CR, the last line without", "\r", false},
+        {"CR CR LF", "\r\r\n", true},
+    };
+    auto join = [](const std::vector<std::string>& lines, const std::string& end, bool last) {
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i)
+            text += lines[i] + (i + 1 < lines.size() || last ? end : "");
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        {
+            CGeoidModel model;
+            EXPECT_EQ(ImportProfile(model, "river.csv", join(profile, c.end, c.last), TRUE),
+                      "Number of cross lines decode: 3 \n");
+        }
+        CGeoidModel model;
+        CString summary;
+        CaptureSummary(model, summary);
+        Prepare(model, Write("five.txt", join(enh, c.end, c.last)));
+        EXPECT_TRUE(model.ReadGeoidLineFile(nullptr));
+        EXPECT_EQ(summary,
+                  "Number of points :      5 \n\nNumber of sets   :      1 \nNumber of lines  :      1 \n\n");
+        ASSERT_TRUE(model.m_pLine);
+        const auto sets = SetsOnLayer(*Line(model).m_pProject, PointsLayer(model));
+        ASSERT_EQ(sets.size(), 1u);
+        ASSERT_EQ(sets[0].points.size(), 5u);
+        EXPECT_EQ(sets[0].points[4].x, 1040);
+        EXPECT_EQ(sets[0].points[4].kp, 40);
+    }
     HLog::SetInteractive(false);
 }
 

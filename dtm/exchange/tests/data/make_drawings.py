@@ -85,7 +85,31 @@ import ezdxf.colors
 import ezdxf.math
 import ezdxf.recover
 import ezdxf.render.mleader
+import ezdxf.sections.classes
 import numpy
+
+# The same bytes on every run, whatever Python's hash seed: ezdxf writes the
+# time of the run and new GUIDs into each drawing unless told to write fixed
+# ones, and registers the CLASS entries of the entity types in use in the
+# order of a set of their names, which the hash seed decides. The names are
+# handed to it sorted; what comes before them keeps ezdxf's own order.
+ezdxf.options.write_fixed_meta_data_for_testing = True
+_add_required_classes = ezdxf.sections.classes.ClassesSection.add_required_classes
+
+
+def add_required_classes_sorted(self, dxfversion):
+    if self.doc is None:
+        return _add_required_classes(self, dxfversion)
+    entitydb = self.doc.entitydb
+    in_use = entitydb.dxf_types_in_use
+    entitydb.dxf_types_in_use = lambda: sorted(in_use())
+    try:
+        return _add_required_classes(self, dxfversion)
+    finally:
+        del entitydb.dxf_types_in_use
+
+
+ezdxf.sections.classes.ClassesSection.add_required_classes = add_required_classes_sorted
 
 
 # Named on the command line, only those fixtures are made again.
@@ -587,7 +611,8 @@ if make("left_out_kinds"):
     msp = doc.modelspace()
     red = {"layer": "R", "color": 1}
     for k, add in enumerate((msp.add_3dsolid, msp.add_region, msp.add_body)):
-        add(dxfattribs=red)
+        # A fixed identifier, where ezdxf would make a new GUID each run.
+        add(dxfattribs=dict(red, uid="{00000000-0000-0000-0000-%012d}" % (k + 1)))
         msp.add_line((0, k), (10, k), dxfattribs={"layer": "R"})
     msp.add_arc_dim_3p(base=(5, 15), center=(0, 10), p1=(5, 10), p2=(0, 15), dxfattribs=red).render()
     msp.add_line((0, 3), (10, 3), dxfattribs={"layer": "R"})

@@ -9,7 +9,7 @@
 # -t EPSG:<target> --spatial-test intersects --summary, first line); the
 # pairs named in NAMED follow the sample, made the same way.
 #   /usr/bin/python3 make_epsg_pair_sample.py ../../../../data/epsg/EPSGGeodeticDataset.db > epsg_pair_sample.txt
-# (about ten minutes).
+# (about two minutes).
 import random
 import sqlite3
 import subprocess

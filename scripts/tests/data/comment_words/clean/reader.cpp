@@ -6,3 +6,5 @@ int settings_spec = 1; // spec.port and settings_spec are names
 /* Units in parts per million. */
 // part 0 is the date, part 1 the time: a piece of code that is part of the reader
 // inspect the special cases; a .spec file; issues with the order are reported
+// colour #808080 by default; #include order; part 2 of 3; an overview of the reader
+// parts 1 and 2 of the name; a #define; version 4.012 of the part

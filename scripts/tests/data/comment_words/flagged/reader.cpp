@@ -12,3 +12,7 @@ int e = 4; // see @U 4 for the order
 /* @K 2 gives the tables */
 // @n 12 asks for the order
 // the @US fix the order
+// the records in the order @p 04.012 gives them
+int f = 5; /* as @o lists the folders */
+// the order asked for in @h
+// as @n-132 asks

@@ -4,4 +4,4 @@ message(STATUS "${x}") # as @c @ks 2 and 4 say
 # @c: the steps in order
 # the @cs list the steps
 # each @Q names a step
-# see @n #7
+# see @n @h
