@@ -333,8 +333,9 @@ std::string LayerKey(std::string name);
 DxfOutline ScanDxf(const char* file);
 
 // The lines of a file as GDAL's DXF reader splits them: at CR, LF, CR LF
-// or LF CR. The file is read in blocks, never held whole: a line stays in
-// view until the next one is asked for. The first line that holds a NUL is
+// or LF CR; the last line may run to the end of the file without one. The
+// file is read in blocks, never held whole: a line stays in view until the
+// next one is asked for. The first line that holds a NUL is
 // noted: GDAL 3.6's reader takes it for the end of its buffer and loops for
 // ever on one after a CR. Every other control byte it reads as part of the
 // line (dxf_scan.cpp).
@@ -513,8 +514,8 @@ std::string InFileTerms(std::string message, const DxfOutline& outline, const st
 // heads, text and definition points on whatever layer) carries that
 // entity's handle, its own or the one HandledDrawing gave it. GDAL reads the
 // entities in the file's order, so of entities that share a handle the
-// next feature with it is the next entity's, unless it is one more of the
-// entity GDAL makes several features of.
+// next feature with it is the next entity's that GDAL makes a feature of,
+// unless it is one more of the entity GDAL makes several features of.
 class EntityMatcher
 {
   public:

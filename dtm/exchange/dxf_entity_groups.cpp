@@ -4,7 +4,9 @@
 // (210..230), a TEXT's, MTEXT's or ATTDEF's height and angle (an MTEXT's
 // direction 11/21), an MLEADER's text height (41 of its context data), and
 // whether GDAL makes several features of it (a dimension, a leader, an
-// array insert). The scan (dxf_scan.cpp) hands each entity's groups here.
+// array insert) or none (a type it does not read, an empty POLYLINE, a
+// SPLINE it cannot evaluate). The scan (dxf_scan.cpp) hands each entity's
+// groups here.
 #include "dtm/exchange/drawing_exchange_internal.h"
 
 #include <charconv>
@@ -57,9 +59,9 @@ DxfKind KindOf(std::string_view type)
 bool GdalReads(std::string_view type)
 {
     static const char* const read[] = {
-        "POINT",  "LINE",   "LWPOLYLINE", "POLYLINE", "CIRCLE",    "ARC",    "ELLIPSE", "SPLINE",
-        "HELIX",  "TEXT",   "MTEXT",      "ATTDEF",   "INSERT",    "3DFACE", "SOLID",   "TRACE",
-        "HATCH",  "MLINE",  "DIMENSION",  "LEADER",   "MULTILEADER", "MLEADER",
+        "POINT", "LINE",  "LWPOLYLINE", "POLYLINE", "CIRCLE",      "ARC",     "ELLIPSE", "SPLINE",
+        "HELIX", "TEXT",  "MTEXT",      "ATTDEF",   "INSERT",      "3DFACE",  "SOLID",   "TRACE",
+        "HATCH", "MLINE", "DIMENSION",  "LEADER",   "MULTILEADER", "MLEADER",
     };
     for (const char* name : read)
         if (SameLetters(type, name))

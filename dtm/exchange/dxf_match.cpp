@@ -1,8 +1,9 @@
 // The match of GDAL's features to the entities the scan read, by the
 // handle each feature carries: the entity's own, or the one the exchange's
 // file system gave it. Of entities that share a handle the next feature
-// with it is the next entity's, unless the last one matched is one GDAL
-// makes several features of (a dimension, a leader, an array insert).
+// with it is the next entity's that GDAL makes a feature of, unless the
+// last one matched is one GDAL makes several features of (a dimension, a
+// leader, an array insert).
 #include "dtm/exchange/drawing_exchange_internal.h"
 
 #include <charconv>

@@ -313,18 +313,20 @@ TEST_F(DxfScanTest, LastLineWithoutLineEndIsReadWholeAtAndAcrossTheBlockBoundary
     std::vector<size_t> sizes{0};
     for (size_t size = DxfLines::kBlock - 1; size <= DxfLines::kBlock + 5; ++size)
         sizes.push_back(size);
-    for (const std::string end : {"\n", "\r\n", "\r", "\n\r"})
+    const std::pair<const char*, std::string> ends[] = {
+        {"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"LF CR", "\n\r"}};
+    for (const auto& [style, end] : ends)
         for (const bool ended : {false, true})
             for (const size_t size : sizes) {
-                SCOPED_TRACE(::testing::Message() << "line end " << (end == "\n" ? "LF" : end == "\r" ? "CR" : end == "\r\n" ? "CR LF" : "LF CR")
-                                                  << (ended ? ", EOF ended" : "") << ", " << size << " bytes");
+                SCOPED_TRACE(::testing::Message()
+                             << "line end " << style << (ended ? ", EOF ended" : "") << ", " << size << " bytes");
                 const std::string text = SizedDrawing(end, ended, size);
                 ASSERT_TRUE(size == 0 || text.size() == size);
                 const std::string path = Path("sized.dxf");
                 std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
                 {
                     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
-                                                                          &std::fclose);
+                                                                             &std::fclose);
                     ASSERT_TRUE(in);
                     DxfLines lines(in.get());
                     std::vector<std::string> got;
