@@ -417,6 +417,7 @@ class DxfEntityReader
         // points: -1 where not given) and as read (40, 10, 41 weights).
         long long degree = -1, knotsGiven = -1, controlGiven = -1;
         long long knots = 0, control = 0, weights = 0;
+        bool past = false; // a subclass after the spline's own (a HELIX's) began
         // GDAL evaluates the spline: its counts agree with its degree.
         bool Evaluable() const;
     };

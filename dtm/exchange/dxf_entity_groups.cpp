@@ -157,7 +157,10 @@ void DxfEntityReader::Take(long c, std::string_view v, std::string_view value, s
         m_colour.Take(c, v);
     } else if (c == 70 && d.flags == 0) {
         d.flags = static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
-    } else if (kind == DxfKind::Spline && (c == 10 || c == 40 || c == 41 || (c >= 71 && c <= 73))) {
+    } else if (kind == DxfKind::Spline && c == 100) {
+        // A HELIX's own groups (10 its axis, 40 its radius, ...) are none of the spline's.
+        d.past = d.past || !(SameLetters(v, "AcDbEntity") || SameLetters(v, "AcDbSpline"));
+    } else if (kind == DxfKind::Spline && !d.past && (c == 10 || c == 40 || c == 41 || (c >= 71 && c <= 73))) {
         const long long n = WholeNumber(v).value_or(-1);
         switch (c) {
         case 10: ++d.control; break;

@@ -312,8 +312,9 @@ std::vector<const Entity*> RecordsOf(const std::vector<Entity>& all, const DumpE
 // after them are one handle to GDAL): each entity gives one record at its
 // place in its own colour, with its own words, height and rotation, as
 // ezdxf reads it (*_expected.txt); every part of the DIMENSION by layer;
-// the SPLINE and HELIX left out and told, the SPLINE GDAL reads before a
-// LINE of its handle in its own colour.
+// the SPLINE and HELIX left out and told, the SPLINE and HELIX GDAL reads
+// (the HELIX's own groups after its spline's) before LINEs of their
+// handles in their own colour.
 TEST_F(DxfMatchTest, EachEntityTakesItsOwnGroupsWhateverItsHandle)
 {
     for (const std::string name : {"duplicate_handles", "empty_handles", "tilde_handles", "control_bytes",
@@ -352,13 +353,16 @@ TEST_F(DxfMatchTest, EachEntityTakesItsOwnGroupsWhateverItsHandle)
             EXPECT_NE(std::string(pf.GetMessage()).find("2 SPLINE entities GDAL could not read were left out"),
                       std::string::npos)
                 << pf.GetMessage();
-            int spline = 0;
-            for (const Entity& r : all)
-                if (r.vertices.at(0).y >= 90 && r.vertices[0].y < 100) {
-                    ++spline;
-                    EXPECT_EQ(r.colour, EgaOfDumpColour("#ff0000")); // ogrinfo: PEN(c:#ff0000)
-                }
-            EXPECT_EQ(spline, 1);
+            // The SPLINE's chords from y 90 on, the HELIX's from 120 on.
+            for (const double y : {90.0, 120.0}) {
+                int read = 0;
+                for (const Entity& r : all)
+                    if (r.vertices.at(0).y >= y && r.vertices[0].y < y + 10) {
+                        ++read;
+                        EXPECT_EQ(r.colour, EgaOfDumpColour("#ff0000")) << y; // ogrinfo: PEN(c:#ff0000)
+                    }
+                EXPECT_EQ(read, 1) << y;
+            }
         }
     }
 }

@@ -855,8 +855,9 @@ if make("eof"):
 # (2): an XLINE of colour 1 before a LINE of colour 5, a RAY, VIEWPORT,
 # BODY, 3DSOLID, a POLYLINE without vertices, a SPLINE GDAL cannot read
 # (fit points only) and a HELIX it cannot read before LINEs; an XLINE, RAY
-# and 3DSOLID in a row before a TEXT; a SPLINE GDAL reads before a LINE
-# (both take a feature).
+# and 3DSOLID in a row before a TEXT; a SPLINE and a HELIX GDAL reads
+# (the HELIX's own groups after its spline's) before LINEs (each takes a
+# feature).
 def entity(kind, handle, aci, groups=(), subclass=None):
     marks = ["100", "AcDbEntity"] if subclass else []
     return (["0", kind, "5", handle] + marks + ["8", "L", "62", str(aci)] +
@@ -870,6 +871,10 @@ if make("left_out_repeated"):
            "11", "0", "21", "0", "31", "0", "11", "5", "21", "5", "31", "0", "11", "10", "21", "0", "31", "0"]
     read = ["70", "8", "71", "3", "72", "8", "73", "4"] + [g for k in (0, 0, 0, 0, 1, 1, 1, 1) for g in ("40", str(k))] + \
         [g for k in range(4) for g in ("10", str(k), "20", str(90 + k * k), "30", "0")]
+    # A HELIX GDAL reads, its own groups after its spline's.
+    helix = (read[:read.index("10")] + [g for k in range(4) for g in ("10", str(k), "20", str(120 + k * k), "30", "0")] +
+             ["100", "AcDbHelix", "90", "29", "91", "63", "10", "0", "20", "120", "30", "0", "11", "1", "21", "120",
+              "31", "0", "12", "0", "22", "0", "32", "1", "40", "1", "41", "3", "42", "1", "290", "1", "280", "1"])
     r12([("L", 2)], [
         entity("XLINE", "B1", 1, ray), line(0, ["B1"], aci=5),
         entity("RAY", "B2", 1, ray), line(10, ["B2"], aci=3),
@@ -881,7 +886,8 @@ if make("left_out_repeated"):
         entity("HELIX", "B8", 1, fit), line(70, ["B8"], aci=6),
         entity("XLINE", "B9", 1, ray), entity("RAY", "B9", 3, ray), entity("3DSOLID", "B9", 4, ["70", "1"]),
         text(80, ["B9"], "Run", "1.2345", aci=6),
-        entity("SPLINE", "BA", 1, read, "AcDbSpline"), line(100, ["BA"], aci=5)],
+        entity("SPLINE", "BA", 1, read, "AcDbSpline"), line(100, ["BA"], aci=5),
+        entity("HELIX", "BB", 1, helix, "AcDbSpline"), line(140, ["BB"], aci=3)],
         "left_out_repeated.dxf")
     # ezdxf reads an R12 VIEWPORT only with its own extended data, a BODY,
     # 3DSOLID or HELIX only with its subclasses: its reading is of the
