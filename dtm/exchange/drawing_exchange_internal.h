@@ -198,6 +198,9 @@ enum class DxfKind : std::uint8_t {
     Mleader
 };
 
+// GDAL 3.6 holds a group's value in 256 bytes: a longer handle is its first 256.
+constexpr size_t kHandleBytes = 256;
+
 // A handle of up to 8 bytes as one number (no handle holds a NUL: the scan
 // refuses a drawing with one); 0 for none.
 inline std::uint64_t PackedHandle(std::string_view handle)
@@ -219,6 +222,8 @@ struct DxfEntity {
         kMesh = 16,       // a POLYLINE of flag 16 or 64 (mesh, polyface)
         kTrueColour = 32, // rgb holds its true colour (420)
         kCopy = 64,       // GDAL reads no handle of it: handle holds where the copy's stands in the file
+        kNoFeature = 128, // GDAL makes no feature of it (a type it does not read, an empty POLYLINE, a
+                          // SPLINE it cannot evaluate)
     };
     // Its own (the last 5) as GDAL spells it, packed; where GDAL reads none
     // (kCopy) the file's offset after the line the copy's handle follows.
@@ -328,8 +333,9 @@ std::string LayerKey(std::string name);
 DxfOutline ScanDxf(const char* file);
 
 // The lines of a file as GDAL's DXF reader splits them: at CR, LF, CR LF
-// or LF CR. The file is read in blocks, never held whole: a line stays in
-// view until the next one is asked for. The first line that holds a NUL is
+// or LF CR; the last line may run to the end of the file without one. The
+// file is read in blocks, never held whole: a line stays in view until the
+// next one is asked for. The first line that holds a NUL is
 // noted: GDAL 3.6's reader takes it for the end of its buffer and loops for
 // ever on one after a CR. Every other control byte it reads as part of the
 // line (dxf_scan.cpp).
@@ -354,9 +360,10 @@ class DxfLines
     const std::optional<long>& Control() const { return m_control; }
     // The file's last byte is a CR (known once it is read to its end).
     bool EndsInCr() const { return m_last == '\r'; }
+    // The bytes read first; each later read takes at least half as many.
+    static constexpr size_t kBlock = size_t(1) << 20;
 
   private:
-    static constexpr size_t kBlock = size_t(1) << 20;
     // Reads on behind what is held from the line being read (m_at) on,
     // moving that to the front; false where the file has no more.
     bool More();
@@ -405,6 +412,14 @@ class DxfEntityReader
         Given height;                                   // a text's 40, an MLEADER's text height
         Given rotation;                                 // a text's 50, degrees
         Given directionX, directionY;                   // an MTEXT's 11 and 21
+        int vertices = 0;                               // a POLYLINE's
+        // A SPLINE's degree (71) and counts as given (72 knots, 73 control
+        // points: -1 where not given) and as read (40, 10, 41 weights).
+        long long degree = -1, knotsGiven = -1, controlGiven = -1;
+        long long knots = 0, control = 0, weights = 0;
+        bool past = false; // a subclass after the spline's own (a HELIX's) began
+        // GDAL evaluates the spline: its counts agree with its degree.
+        bool Evaluable() const;
     };
 
     DxfOutline& m_out;
@@ -500,8 +515,8 @@ std::string InFileTerms(std::string message, const DxfOutline& outline, const st
 // heads, text and definition points on whatever layer) carries that
 // entity's handle, its own or the one HandledDrawing gave it. GDAL reads the
 // entities in the file's order, so of entities that share a handle the
-// next feature with it is the next entity's, unless it is one more of the
-// entity GDAL makes several features of.
+// next feature with it is the next entity's that GDAL makes a feature of,
+// unless it is one more of the entity GDAL makes several features of.
 class EntityMatcher
 {
   public:

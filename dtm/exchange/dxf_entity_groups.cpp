@@ -4,7 +4,9 @@
 // (210..230), a TEXT's, MTEXT's or ATTDEF's height and angle (an MTEXT's
 // direction 11/21), an MLEADER's text height (41 of its context data), and
 // whether GDAL makes several features of it (a dimension, a leader, an
-// array insert). The scan (dxf_scan.cpp) hands each entity's groups here.
+// array insert) or none (a type it does not read, an empty POLYLINE, a
+// SPLINE it cannot evaluate). The scan (dxf_scan.cpp) hands each entity's
+// groups here.
 #include "dtm/exchange/drawing_exchange_internal.h"
 
 #include <charconv>
@@ -40,6 +42,7 @@ DxfKind KindOf(std::string_view type)
         {"TEXT", DxfKind::Text},           {"MTEXT", DxfKind::Mtext},
         {"ATTDEF", DxfKind::Attdef},       {"POLYLINE", DxfKind::Polyline},
         {"ARC", DxfKind::Arc},             {"SPLINE", DxfKind::Spline},
+        {"HELIX", DxfKind::Spline}, // GDAL reads it as a spline
         {"DIMENSION", DxfKind::Dimension}, {"ARC_DIMENSION", DxfKind::ArcDimension},
         {"LEADER", DxfKind::Leader},       {"MLEADER", DxfKind::Mleader},
         {"MULTILEADER", DxfKind::Mleader},
@@ -48,6 +51,22 @@ DxfKind KindOf(std::string_view type)
         if (SameLetters(type, name))
             return kind;
     return DxfKind::Other;
+}
+
+// The entity types GDAL 3.6 makes features of (as ogrinfo reads them): of
+// any other (XLINE, RAY, VIEWPORT, 3DSOLID, BODY, REGION, ARC_DIMENSION,
+// WIPEOUT, IMAGE, ...) it makes none.
+bool GdalReads(std::string_view type)
+{
+    static const char* const read[] = {
+        "POINT", "LINE",  "LWPOLYLINE", "POLYLINE", "CIRCLE",      "ARC",     "ELLIPSE", "SPLINE",
+        "HELIX", "TEXT",  "MTEXT",      "ATTDEF",   "INSERT",      "3DFACE",  "SOLID",   "TRACE",
+        "HATCH", "MLINE", "DIMENSION",  "LEADER",   "MULTILEADER", "MLEADER",
+    };
+    for (const char* name : read)
+        if (SameLetters(type, name))
+            return true;
+    return false;
 }
 
 double Number(std::string_view text)
@@ -79,6 +98,17 @@ bool DxfColour::Take(long code, std::string_view value)
     return true;
 }
 
+// As ogrinfo reads SPLINEs: of a degree of 1 or more, at least one
+// control point more than that, the knots one more than degree and control
+// points together, a weight for each control point or none, and the counts
+// given (72, 73) those read. A SPLINE of fit points only has none of these.
+bool DxfEntityReader::Detail::Evaluable() const
+{
+    return degree >= 1 && degree < INT32_MAX && control >= degree + 1 &&
+           (controlGiven < 0 || controlGiven == control) && knots == control + degree + 1 &&
+           (knotsGiven < 0 || knotsGiven == knots) && (weights == 0 || weights == control);
+}
+
 bool DxfEntityReader::Part(std::string_view type)
 {
     if (!m_inParts ||
@@ -86,6 +116,7 @@ bool DxfEntityReader::Part(std::string_view type)
         return false;
     m_inParts = !SameLetters(type, "SEQEND");
     m_inPart = true;
+    m_detail.vertices += SameLetters(type, "VERTEX");
     return true;
 }
 
@@ -102,6 +133,8 @@ void DxfEntityReader::Begin(std::string_view type, std::uint64_t offset)
     m_inParts = kind == DxfKind::Polyline || kind == DxfKind::Insert;
     if (m_current->InParts() || SameLetters(type, "LARGE_RADIAL_DIMENSION"))
         m_current->bits |= DxfEntity::kSeveral;
+    if (!GdalReads(type))
+        m_current->bits |= DxfEntity::kNoFeature;
     m_out.splines += kind == DxfKind::Spline;
 }
 
@@ -117,13 +150,26 @@ void DxfEntityReader::Take(long c, std::string_view v, std::string_view value, s
     if (c == 101) {
         m_embedded = true;
     } else if (c == 5) {
-        // GDAL keeps the value as it stands, blanks and all.
-        m_handle = std::string(value);
+        // GDAL keeps the value as it stands, blanks and all, in its first 256 bytes.
+        m_handle = std::string(value.substr(0, kHandleBytes));
         m_handleAt = offset;
     } else if (c == 62 || c == 420) {
         m_colour.Take(c, v);
     } else if (c == 70 && d.flags == 0) {
         d.flags = static_cast<int>(std::clamp<long long>(WholeNumber(v).value_or(0), INT32_MIN, INT32_MAX));
+    } else if (kind == DxfKind::Spline && c == 100) {
+        // A HELIX's own groups (10 its axis, 40 its radius, ...) are none of the spline's.
+        d.past = d.past || !(SameLetters(v, "AcDbEntity") || SameLetters(v, "AcDbSpline"));
+    } else if (kind == DxfKind::Spline && !d.past && (c == 10 || c == 40 || c == 41 || (c >= 71 && c <= 73))) {
+        const long long n = WholeNumber(v).value_or(-1);
+        switch (c) {
+        case 10: ++d.control; break;
+        case 40: ++d.knots; break;
+        case 41: ++d.weights; break;
+        case 71: d.degree = n; break;
+        case 72: d.knotsGiven = n; break;
+        default: d.controlGiven = n; break;
+        }
     } else if (c == 30 && kind == DxfKind::Polyline && !d.elevation) {
         d.elevation = Number(v);
     } else if (c >= 210 && c <= 230 && c % 10 == 0) {
@@ -167,6 +213,8 @@ void DxfEntityReader::End()
         }
         if (d.extrusion != std::array<double, 3>{0.0, 0.0, 1.0})
             m_current->bits |= DxfEntity::kTilted;
+        if ((kind == DxfKind::Polyline && d.vertices == 0) || (kind == DxfKind::Spline && !d.Evaluable()))
+            m_current->bits |= DxfEntity::kNoFeature;
         if (kind == DxfKind::Polyline) {
             m_current->first = d.elevation;
             m_current->bits |=

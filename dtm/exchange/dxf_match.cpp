@@ -1,8 +1,9 @@
 // The match of GDAL's features to the entities the scan read, by the
 // handle each feature carries: the entity's own, or the one the exchange's
 // file system gave it. Of entities that share a handle the next feature
-// with it is the next entity's, unless the last one matched is one GDAL
-// makes several features of (a dimension, a leader, an array insert).
+// with it is the next entity's that GDAL makes a feature of, unless the
+// last one matched is one GDAL makes several features of (a dimension, a
+// leader, an array insert).
 #include "dtm/exchange/drawing_exchange_internal.h"
 
 #include <charconv>
@@ -29,29 +30,42 @@ const DxfEntity* EntityMatcher::Match(const std::string& handle)
     if (m_matched && all[m_last].Is(DxfEntity::kSeveral) && m_outline->HandleIs(m_last, handle))
         return &all[m_last];
     // The next entity with it is mostly the next entity, or one soon after.
+    // An entity GDAL makes no feature of gives its place to the next one
+    // with the handle; it takes the feature only where no other has it.
     const size_t from = m_matched ? m_last + 1 : 0;
-    for (size_t k = from; k < std::min(all.size(), from + 64); ++k)
-        if (m_outline->HandleIs(k, handle))
-            return Matched(k);
+    const size_t near = std::min(all.size(), from + 64);
+    std::optional<size_t> leftOut;
+    for (size_t k = from; k < near; ++k)
+        if (m_outline->HandleIs(k, handle)) {
+            if (!all[k].Is(DxfEntity::kNoFeature))
+                return Matched(k);
+            leftOut = leftOut.value_or(k);
+        }
+    if (leftOut && near == all.size())
+        return Matched(*leftOut);
     if (m_byHandle.empty()) {
         for (size_t k = 0; k < all.size(); ++k)
             if (all[k].HasHandle())
                 m_byHandle.emplace_back(Key(k), static_cast<std::uint32_t>(k));
         std::sort(m_byHandle.begin(), m_byHandle.end());
     }
-    // The first after the last match; where none follows, the last before it.
+    // The first after the last match that GDAL makes a feature of, else the
+    // first after it; where none follows, the last before it.
     const std::uint64_t key = Key(handle);
     const auto first = std::lower_bound(m_byHandle.begin(), m_byHandle.end(), std::pair{key, std::uint32_t(0)});
     std::optional<size_t> before, after;
+    leftOut.reset();
     for (auto it = first; it != m_byHandle.end() && it->first == key && !after; ++it)
         if (m_outline->HandleIs(it->second, handle)) {
             if (m_matched && it->second <= m_last)
                 before = it->second;
+            else if (all[it->second].Is(DxfEntity::kNoFeature))
+                leftOut = leftOut.value_or(it->second);
             else
                 after = it->second;
         }
-    if (after || before)
-        return Matched(after ? *after : *before);
+    if (const auto k = after ? after : leftOut ? leftOut : before)
+        return Matched(*k);
     return nullptr;
 }
 

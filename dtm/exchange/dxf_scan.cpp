@@ -85,10 +85,13 @@ bool DxfLines::Next(std::string_view& line)
         }
         if (p < m_size)
             break;
+        // More moves what is held to the front even where the file has no
+        // more: a last line without a line end is where it moved it.
         const size_t from = m_at;
-        if (!More())
-            break;
+        const bool more = More();
         p -= from - m_at;
+        if (!more)
+            break;
     }
     size_t next = p;
     if (p < m_size) {

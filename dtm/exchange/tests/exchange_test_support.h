@@ -292,25 +292,27 @@ inline std::pair<double, double> RotationAndHeight(const DumpEntity& e)
 namespace exchange_test
 {
 
+// The lines of a file held whole, split as DXF readers split them: at CR,
+// LF, CR LF and LF CR; a last line without a line end is a line.
+inline std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+        if (at < text.size() && (text[at] == '\r' || text[at] == '\n') && text[at] != text[end])
+            ++at;
+    }
+    return lines;
+}
+
 // A DXF drawing with the handles (group 5) of its ENTITIES section taken
 // out, its lines ended by LF: as writers without entity handles write it.
 inline std::string WithoutEntityHandles(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t k = 0; k < text.size(); ++k) {
-        const char c = text[k];
-        if (c != '\r' && c != '\n') {
-            line += c;
-            continue;
-        }
-        lines.push_back(line);
-        line.clear();
-        if (k + 1 < text.size() && (text[k + 1] == '\r' || text[k + 1] == '\n') && text[k + 1] != c)
-            ++k;
-    }
-    if (!line.empty())
-        lines.push_back(line);
+    const std::vector<std::string> lines = SplitLines(text);
     auto trimmed = [](std::string s) {
         s.erase(0, s.find_first_not_of(" \t"));
         s.erase(s.find_last_not_of(" \t") + 1);

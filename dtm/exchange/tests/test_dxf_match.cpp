@@ -42,12 +42,15 @@ class DxfMatchEveryShapeTest : public DxfMatchTest
 // Every drawing of the tests, with its entity handles and with them taken
 // out: the same status and, where it is read, the same layers, records,
 // colours and text heights and rotations. (Line numbers in the messages of
-// refused drawings differ: the lines of the handles are gone.)
+// refused drawings differ: the lines of the handles are gone.) Aside:
+// dimension_shared_handle.dxf, whose LINE of a DIMENSION's handle takes the
+// dimension's groups only where it shares that handle.
 TEST_F(DxfMatchEveryShapeTest, EveryDrawingGivesTheSameRecordsWithAndWithoutEntityHandles)
 {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(HVL_TEST_DATA_DIR))
-        if (entry.path().extension() == ".dxf" && entry.path().stem() != "binary")
+        if (entry.path().extension() == ".dxf" && entry.path().stem() != "binary" &&
+            entry.path().stem() != "dimension_shared_handle")
             names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     ASSERT_GE(names.size(), 40u);
@@ -298,13 +301,24 @@ std::vector<const Entity*> RecordsOf(const std::vector<Entity>& all, const DumpE
 // " A1", "A2 ", " ", a TAB, an empty one after a whole one and the other
 // way round: empty_handles_ogrinfo.txt), handles of the file that begin
 // with tildes among entities without one (tilde_handles.dxf: "~1", "~0",
-// "~~2"), and texts that hold control bytes (control_bytes.dxf): each
-// entity gives one record at its place in its own colour, with its own
-// words, height and rotation, as ezdxf reads it (*_expected.txt); every
-// part of the DIMENSION by layer.
+// "~~2"; tilde_neighbours.dxf: "~~0", "~~00", "~~1", "~~2", which a copy's
+// handle of the entity without one before them would be with one tilde
+// fewer), texts that hold control bytes (control_bytes.dxf), entities GDAL
+// makes no feature of each followed by an entity of its handle
+// (left_out_repeated.dxf: an XLINE of colour 1 before a LINE of colour 5,
+// a RAY, VIEWPORT, BODY, 3DSOLID, an empty POLYLINE, a SPLINE and a HELIX
+// GDAL cannot read, three in a row before a TEXT), and handles longer than
+// the 256 bytes GDAL holds of them (long_handles.dxf; two that differ
+// after them are one handle to GDAL): each entity gives one record at its
+// place in its own colour, with its own words, height and rotation, as
+// ezdxf reads it (*_expected.txt); every part of the DIMENSION by layer;
+// the SPLINE and HELIX left out and told, the SPLINE and HELIX GDAL reads
+// (the HELIX's own groups after its spline's) before LINEs of their
+// handles in their own colour.
 TEST_F(DxfMatchTest, EachEntityTakesItsOwnGroupsWhateverItsHandle)
 {
-    for (const std::string name : {"duplicate_handles", "empty_handles", "tilde_handles", "control_bytes"}) {
+    for (const std::string name : {"duplicate_handles", "empty_handles", "tilde_handles", "control_bytes",
+                                   "tilde_neighbours", "left_out_repeated", "long_handles"}) {
         SCOPED_TRACE(name);
         CTMProjectFile pf(Copy(name + ".dxf").c_str(), 1, 0, 0);
         ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
@@ -335,7 +349,54 @@ TEST_F(DxfMatchTest, EachEntityTakesItsOwnGroupsWhateverItsHandle)
                 }
             EXPECT_GE(parts, 5);
         }
+        if (name == "left_out_repeated") {
+            EXPECT_NE(std::string(pf.GetMessage()).find("2 SPLINE entities GDAL could not read were left out"),
+                      std::string::npos)
+                << pf.GetMessage();
+            // The SPLINE's chords from y 90 on, the HELIX's from 120 on.
+            for (const double y : {90.0, 120.0}) {
+                int read = 0;
+                for (const Entity& r : all)
+                    if (r.vertices.at(0).y >= y && r.vertices[0].y < y + 10) {
+                        ++read;
+                        EXPECT_EQ(r.colour, EgaOfDumpColour("#ff0000")) << y; // ogrinfo: PEN(c:#ff0000)
+                    }
+                EXPECT_EQ(read, 1) << y;
+            }
+        }
     }
+}
+
+// A DIMENSION of colour 1 followed by a LINE of its handle (colour 5),
+// then a by-layer LINE of its own: every part GDAL makes of the dimension
+// (its lines, arrow heads and text on layer D, its definition points on
+// Defpoints) takes the dimension's colour, and so does the LINE of its
+// handle, which GDAL's features do not tell from one more part of the
+// dimension (ezdxf's and ogrinfo's colour of it is 5); the LINE after it
+// keeps its own.
+TEST_F(DxfMatchTest, PartsOfADimensionFollowedByAnEntityOfItsHandleAreTheDimensions)
+{
+    const auto expected = Expected("dimension_shared_handle");
+    CTMProjectFile pf(Copy("dimension_shared_handle.dxf").c_str(), 1, 0, 0);
+    ASSERT_EQ(pf.GetStatus(), 0) << pf.GetMessage();
+    const int own = EgaOfDumpColour(ExpectedOf(expected, "DIMENSION", "D").colour);
+    EXPECT_EQ(own, EgaOfDumpColour("#ff0000"));
+    int parts = 0, defpoints = 0;
+    std::map<double, int> lines;
+    for (const Entity& e : ListEntities(pf)) {
+        const double y = e.vertices.at(0).y;
+        if (y < 10) {
+            ++parts;
+            defpoints += e.layer == "Defpoints";
+            EXPECT_EQ(e.colour, own) << e.type << " on " << e.layer << " at y " << y;
+        } else {
+            lines[y] = e.colour;
+        }
+    }
+    EXPECT_GE(parts, 6);
+    EXPECT_EQ(defpoints, 3);
+    EXPECT_EQ(lines, (std::map<double, int>{{20.0, own}, {30.0, 0}}));
+    EXPECT_EQ(EgaOfDumpColour(ExpectedOf(expected, "LINE", "D", 1).colour), 0);
 }
 
 } // namespace

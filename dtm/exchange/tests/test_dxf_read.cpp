@@ -350,6 +350,35 @@ TEST_F(DxfReadTest, LinesAcrossTheScansBlocksAreWhole)
         << other->GetMessage();
 }
 
+// A one-LINE drawing of colour 1 whose last line, EOF, has no line end
+// after it: lines ended by LF, with its handle (eof_no_line_end.dxf), and
+// without handles by CR LF and by CR: each read whole, the LINE on layer L
+// (2) in its colour, as ezdxf reads the first two (*_expected.txt) and
+// ogrinfo all three (*_ogrinfo.txt: PEN(c:#ff0000)).
+TEST_F(DxfReadTest, DrawingWhoseLastLineHasNoLineEndIsReadWhole)
+{
+    const auto expected = Expected("eof_no_line_end");
+    const auto& line = ExpectedOf(expected, "LINE", "L");
+    EXPECT_EQ(Expected("eof_no_line_end_crlf")[3].colour, line.colour);
+    for (const std::string name : {"eof_no_line_end", "eof_no_line_end_crlf", "eof_no_line_end_cr"}) {
+        SCOPED_TRACE(name);
+        const std::string text = exchange_test::ReadAll(kReadData + "/" + name + ".dxf");
+        ASSERT_TRUE(text.ends_with("\nEOF") || text.ends_with("\rEOF"));
+        auto pf = Open(Path(name + ".pro"));
+        ASSERT_TRUE(pf->ImportDwg(1, Copy(name + ".dxf").c_str())) << pf->GetMessage();
+        EXPECT_EQ(std::string(pf->GetMessage()), "");
+        const auto all = ListEntities(*pf);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].type, TM_PLINE);
+        EXPECT_EQ(all[0].layer, "L");
+        EXPECT_EQ(all[0].colour, exchange_test::EgaOfDumpColour(line.colour));
+        ASSERT_EQ(all[0].vertices.size(), 2u);
+        EXPECT_EQ(all[0].vertices[1].x, line.vertices[1].x);
+        EXPECT_EQ(pf->GetLayerColour(pf->FindLayer("L")),
+                  exchange_test::EgaOfDumpColour(ExpectedOf(expected, "LAYER", "L").colour));
+    }
+}
+
 // Files GDAL cannot open as drawings: a binary DXF (ezdxf reads its point:
 // binary_expected.txt; ogrinfo fails: binary_ogrinfo.txt), random printable
 // lines (random bytes hold control bytes: refused by the scan, above), an

@@ -7,6 +7,8 @@
 // *_ogrinfo.txt).
 #include "exchange_test_support.h"
 
+#include "dtm/exchange/drawing_exchange_internal.h"
+
 namespace
 {
 
@@ -276,6 +278,83 @@ TEST_F(DxfScanTest, MessageAfterTheConstructorIsTheAdaptersTextOrEmpty)
             return c == '\n' || static_cast<unsigned char>(c) >= 0x20;
         })) << message;
     }
+}
+
+// A one-LINE drawing of colour 1 whose lines end in `end` but for its
+// last, `last` (its end marker's value line, with or without a line end);
+// for a size, after 999 comments that fill the file to it.
+std::string SizedDrawing(const std::string& end, const std::string& last, size_t size)
+{
+    std::string body;
+    for (const char* line : {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "L", "62", "1", "10", "0", "20", "0",
+                             "30", "0", "11", "10", "21", "0", "31", "0", "0", "ENDSEC", "0"})
+        body += line + end;
+    body += last;
+    if (size == 0)
+        return body;
+    const auto comment = [&](size_t bytes) { return "999" + end + std::string(bytes, 'x') + end; };
+    std::string head;
+    while (head.size() + body.size() + comment(4000).size() + comment(0).size() <= size)
+        head += comment(4000);
+    head += comment(size - head.size() - body.size() - comment(0).size());
+    return head + body;
+}
+
+// A drawing whose last line, EOF, has no line end after it, in each line
+// end style the scan reads (LF, CR LF, CR, LF CR), small and with its end
+// about the scan's first block boundary (before it, at it, across it, just
+// after it), and the same drawings with a line end after EOF: the lines
+// come out as the file holds them, and the drawing is read whole to its end
+// marker with its one entity. One cut within its last line ("EO") is
+// refused naming that line, the file's last.
+TEST_F(DxfScanTest, LastLineWithoutLineEndIsReadWholeAtAndAcrossTheBlockBoundary)
+{
+    using dtm_exchange::detail::DxfLines;
+    std::vector<size_t> sizes{0};
+    for (size_t size = DxfLines::kBlock - 1; size <= DxfLines::kBlock + 5; ++size)
+        sizes.push_back(size);
+    const std::pair<const char*, std::string> ends[] = {
+        {"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}, {"LF CR", "\n\r"}};
+    for (const auto& [style, end] : ends)
+        for (const std::string& last : {std::string("EOF"), "EOF" + end, std::string("EO")})
+            for (const size_t size : sizes) {
+                const bool cut = last == "EO";
+                if (cut && size != 0 && size != DxfLines::kBlock && size != DxfLines::kBlock + 1)
+                    continue;
+                SCOPED_TRACE(::testing::Message() << "line end " << style << ", last line "
+                                                  << ::testing::PrintToString(last) << ", " << size << " bytes");
+                const std::string text = SizedDrawing(end, last, size);
+                ASSERT_TRUE(size == 0 || text.size() == size);
+                const std::string path = Path("sized.dxf");
+                std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+                const auto expected = exchange_test::SplitLines(text);
+                {
+                    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"),
+                                                                             &std::fclose);
+                    ASSERT_TRUE(in);
+                    DxfLines lines(in.get());
+                    std::vector<std::string> got;
+                    std::string_view line;
+                    while (lines.Next(line))
+                        got.emplace_back(line);
+                    // The first line that differs, its head only: the file's hold lines of 4,000 bytes.
+                    EXPECT_EQ(got.size(), expected.size());
+                    const size_t n = std::min(got.size(), expected.size());
+                    const size_t k = static_cast<size_t>(
+                        std::mismatch(got.begin(), got.begin() + static_cast<long>(n), expected.begin()).first -
+                        got.begin());
+                    if (k < n)
+                        ADD_FAILURE() << "line " << k + 1 << " is " << ::testing::PrintToString(got[k].substr(0, 40))
+                                      << ", the file's " << ::testing::PrintToString(expected[k].substr(0, 40));
+                }
+                const auto outline = dtm_exchange::detail::ScanDxf(path.c_str());
+                EXPECT_EQ(outline.complete, !cut);
+                EXPECT_EQ(outline.problem, cut ? "the drawing ends at line " + std::to_string(expected.size()) +
+                                                     " before its end marker (0/EOF)"
+                                               : "");
+                ASSERT_EQ(outline.entities.size(), 1u);
+                EXPECT_EQ(outline.entities[0].aci, 1);
+            }
 }
 
 } // namespace

@@ -66,6 +66,15 @@
 #                   without one
 #   control_bytes.dxf  texts holding control bytes GDAL and ezdxf read
 #   left_out_crlf.dxf  left_out.dxf with its lines ended by CR LF
+#   eof_no_line_end.dxf, eof_no_line_end_crlf.dxf, eof_no_line_end_cr.dxf
+#                   one LINE, the last line EOF without a line end (LF with
+#                   handles, CR LF and CR without)
+#   left_out_repeated.dxf  entities GDAL makes no feature of, each before an
+#                   entity of its handle
+#   long_handles.dxf  handles of more than the 256 bytes GDAL holds
+#   tilde_neighbours.dxf, dimension_shared_handle.dxf
+#                   handles "~~0", "~~1", ... beside entities without one; a
+#                   LINE of a DIMENSION's handle after it
 # Each *_ogrinfo.txt is GDAL's reading of the drawing (the command on its
 # first line), to compare with ezdxf's.
 # Run by hand in this folder: /usr/bin/python3 make_drawings.py [name ...]
@@ -73,7 +82,7 @@
 # encoding, binary, comments, text_sizes, r12_shapes, cp1251,
 # encoding_r2007, layer0, left_out, mtext_embedded, dimensions,
 # left_out_kinds, names, texts_more, no_section, order, handles,
-# control_bytes)
+# control_bytes, eof, left_out_repeated, long_handles, neighbours)
 import math
 import os
 import re
@@ -842,3 +851,128 @@ if make("left_out"):
         out.write(source.read().replace("\n", "\r\n"))
     dump("left_out_crlf.dxf")
     ogrinfo("left_out_crlf.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+
+# Drawings whose last line, EOF, has no line end after it: one LINE of
+# colour 1 with its handle, lines ended by LF (eof_no_line_end.dxf); the
+# same without handles, by CR LF (eof_no_line_end_crlf.dxf), and by CR
+# (eof_no_line_end_cr.dxf: ezdxf reads no such file, ogrinfo's reading only).
+def without_last_line_end(name, end):
+    with open(name, newline="") as source:
+        text = source.read()
+    with open(name, "w", newline="") as out:
+        out.write(text.rstrip("\n").replace("\n", end))
+
+
+if make("eof"):
+    r12([("L", 2)], [line(0, ["A1"], aci=1)], "eof_no_line_end.dxf")
+    without_last_line_end("eof_no_line_end.dxf", "\n")
+    reference("eof_no_line_end.dxf")
+    r12([("L", 2)], [line(0, [], aci=1)], "eof_no_line_end_crlf.dxf")
+    without_last_line_end("eof_no_line_end_crlf.dxf", "\r\n")
+    reference("eof_no_line_end_crlf.dxf")
+    r12([("L", 2)], [line(0, [], aci=1)], "eof_no_line_end_cr.dxf")
+    without_last_line_end("eof_no_line_end_cr.dxf", "\r")
+    ogrinfo("eof_no_line_end_cr.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+
+
+# Entities GDAL makes no feature of, each followed with no feature between
+# by an entity of its handle of another colour, or by layer, on layer L
+# (2): an XLINE of colour 1 before a LINE of colour 5, a RAY, VIEWPORT,
+# BODY, 3DSOLID, a POLYLINE without vertices, a SPLINE GDAL cannot read
+# (fit points only) and a HELIX it cannot read before LINEs; an XLINE, RAY
+# and 3DSOLID in a row before a TEXT; a SPLINE and a HELIX GDAL reads
+# (the HELIX's own groups after its spline's) before LINEs (each takes a
+# feature).
+def entity(kind, handle, aci, groups=(), subclass=None):
+    marks = ["100", "AcDbEntity"] if subclass else []
+    return (["0", kind, "5", handle] + marks + ["8", "L", "62", str(aci)] +
+            (["100", subclass] if subclass else []) + list(groups))
+
+
+if make("left_out_repeated"):
+    at = ["10", "0", "20", "0", "30", "0"]
+    ray = at + ["11", "1", "21", "0", "31", "0"]
+    fit = ["70", "8", "71", "3", "72", "0", "73", "0", "74", "3",
+           "11", "0", "21", "0", "31", "0", "11", "5", "21", "5", "31", "0", "11", "10", "21", "0", "31", "0"]
+    read = ["70", "8", "71", "3", "72", "8", "73", "4"] + [g for k in (0, 0, 0, 0, 1, 1, 1, 1) for g in ("40", str(k))] + \
+        [g for k in range(4) for g in ("10", str(k), "20", str(90 + k * k), "30", "0")]
+    # A HELIX GDAL reads, its own groups after its spline's.
+    helix = (read[:read.index("10")] + [g for k in range(4) for g in ("10", str(k), "20", str(120 + k * k), "30", "0")] +
+             ["100", "AcDbHelix", "90", "29", "91", "63", "10", "0", "20", "120", "30", "0", "11", "1", "21", "120",
+              "31", "0", "12", "0", "22", "0", "32", "1", "40", "1", "41", "3", "42", "1", "290", "1", "280", "1"])
+    r12([("L", 2)], [
+        entity("XLINE", "B1", 1, ray), line(0, ["B1"], aci=5),
+        entity("RAY", "B2", 1, ray), line(10, ["B2"], aci=3),
+        entity("VIEWPORT", "B3", 1, at + ["40", "1", "41", "1", "69", "2"]), line(20, ["B3"], aci=6),
+        entity("BODY", "B4", 1, ["70", "1"]), line(30, ["B4"]),
+        entity("3DSOLID", "B5", 1, ["70", "1"]), line(40, ["B5"], aci=4),
+        entity("POLYLINE", "B6", 1, ["66", "1"] + at), ["0", "SEQEND", "8", "L"], line(50, ["B6"], aci=5),
+        entity("SPLINE", "B7", 1, fit, "AcDbSpline"), line(60, ["B7"], aci=3),
+        entity("HELIX", "B8", 1, fit), line(70, ["B8"], aci=6),
+        entity("XLINE", "B9", 1, ray), entity("RAY", "B9", 3, ray), entity("3DSOLID", "B9", 4, ["70", "1"]),
+        text(80, ["B9"], "Run", "1.2345", aci=6),
+        entity("SPLINE", "BA", 1, read, "AcDbSpline"), line(100, ["BA"], aci=5),
+        entity("HELIX", "BB", 1, helix, "AcDbSpline"), line(140, ["BB"], aci=3)],
+        "left_out_repeated.dxf")
+    # ezdxf reads an R12 VIEWPORT only with its own extended data, a BODY,
+    # 3DSOLID or HELIX only with its subclasses: its reading is of the
+    # drawing without them.
+    groups = open("left_out_repeated.dxf").read().split("\n")
+    kept, skip = [], False
+    for k in range(0, len(groups) - 1, 2):
+        if groups[k] == "0":
+            skip = groups[k + 1] in ("VIEWPORT", "BODY", "3DSOLID", "HELIX")
+        if not skip:
+            kept += groups[k:k + 2]
+    with open("left_out_repeated.ezdxf.dxf", "w", newline="") as out:
+        out.write("\n".join(kept) + "\n")
+    doc = ezdxf.recover.readfile("left_out_repeated.ezdxf.dxf")[0]
+    os.remove("left_out_repeated.ezdxf.dxf")
+    dump("left_out_repeated.dxf", doc=doc, every=True)
+    ogrinfo("left_out_repeated.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+
+
+# Handles longer than GDAL's 256 bytes of a value (it holds their first
+# 256): LINEs of handles of 300, 256 and 257 bytes, a TEXT of one of 400,
+# and two LINEs whose handles differ only after their 256th byte (one
+# handle as GDAL holds it), on layer L (2), some of their own colour and
+# some by layer.
+if make("long_handles"):
+    r12([("L", 2)], [line(0, ["A" * 300], aci=1), line(10, ["B" * 256]), line(20, ["C" * 257], aci=5),
+                     text(30, ["D" * 400], "Long", "1.2345", aci=3), line(40, ["E" * 256 + "1"], aci=6),
+                     line(50, ["E" * 256 + "2"])],
+        "long_handles.dxf")
+    dump("long_handles.dxf", doc=ezdxf.recover.readfile("long_handles.dxf")[0], every=True)
+    ogrinfo("long_handles.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+
+
+# Handles of the file that copies' handles would be with one tilde fewer
+# ("~~0", "~~00", "~~1", "~~2"), beside entities without one, on layer L (2): a
+# LINE of colour 1 without a handle, a by-layer LINE "~~0", a TEXT of
+# colour 3 without one, a by-layer LINE "~~2", a by-layer POINT "~~00", a
+# by-layer TEXT "~~1".
+# A DIMENSION of colour 1 followed by a LINE of its handle (colour 5) on
+# layer D (4), then a LINE of its own handle by layer.
+if make("neighbours"):
+    r12([("L", 2)], [line(0, [], aci=1), line(10, ["~~0"]), text(20, [], "Free", "1.2345", aci=3),
+                     line(30, ["~~2"]), point(40, ["~~00"]), text(50, ["~~1"], "Own", "1.2345")],
+        "tilde_neighbours.dxf")
+    dump("tilde_neighbours.dxf", doc=ezdxf.recover.readfile("tilde_neighbours.dxf")[0], every=True)
+    ogrinfo("tilde_neighbours.dxf", ("DXF_INLINE_BLOCKS", "FALSE"))
+    doc = ezdxf.new("R2000", setup=True)
+    doc.layers.add("D", color=4)
+    msp = doc.modelspace()
+    msp.add_linear_dim(base=(0, 5), p1=(0, 0), p2=(10, 0), dxfattribs={"layer": "D", "color": 1}).render()
+    msp.add_line((0, 20), (10, 20), dxfattribs={"layer": "D", "color": 5})
+    msp.add_line((0, 30), (10, 30), dxfattribs={"layer": "D"})
+    doc.saveas("dimension_shared_handle.dxf")
+    text_ = open("dimension_shared_handle.dxf", encoding="cp1252").read()
+    lines = text_.split("\n")
+    start = lines.index("ENTITIES")
+    kinds = [k for k in range(start, len(lines)) if lines[k - 1].strip() == "0" and lines[k] in ("DIMENSION", "LINE")]
+    dimension, shared = kinds[0], kinds[1]
+    assert lines[dimension + 1].strip() == "5" and lines[shared + 1].strip() == "5"
+    lines[shared + 2] = lines[dimension + 2]
+    with open("dimension_shared_handle.dxf", "w", encoding="cp1252", newline="") as out:
+        out.write("\n".join(lines))
+    reference("dimension_shared_handle.dxf")
