@@ -148,6 +148,7 @@ double to_unit(const epsg_registry& registry, double value, epsg_code from, epsg
 bool reverses_with_direction(epsg_code parameter)
 {
     switch (parameter) {
+    case 1037: // the horizontal CRS's code names a CRS, whichever way the heights go
     case 1047:
     case 1048:
     case 1049:

@@ -513,3 +513,32 @@ TEST(EpsgTransformationWkt, ReverseFollowsTheDatasetsReversibility)
         EXPECT_EQ(reverse.substr(reverse.size() - authority.size()), authority);
     }
 }
+
+// The reverse of a vertical offset and slope negates the offset and the two
+// inclinations; the horizontal CRS code and the evaluation point stay as they
+// are (EPSG:4651, Newlyn to EVRF2000: offset 0.07 m, inclination 0.044").
+TEST(EpsgTransformationWkt, ReverseOffsetAndSlopeKeepsItsHorizontalCrsAndEvaluationPoint)
+{
+    auto& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    std::string forward_messages;
+    std::string messages;
+    const std::string forward = registry.transformation_wkt_by_code(4651, 0, &forward_messages);
+    const std::string reverse = registry.transformation_wkt_by_code(-4651, 0, &messages);
+    const auto parameter = [](const std::string& text, const std::string& name) {
+        const std::string key = "PARAMETER[\"" + name + "\",";
+        const std::size_t at = text.find(key);
+        EXPECT_NE(at, std::string::npos) << name << " in " << text;
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t start = at + key.size();
+        return text.substr(start, text.find(']', start) - start);
+    };
+    EXPECT_EQ(parameter(forward, "Horizontal_CRS_Code"), "4258");
+    EXPECT_EQ(parameter(reverse, "Horizontal_CRS_Code"), "4258");
+    EXPECT_EQ(parameter(forward, "Vertical_Offset"), "0.07");
+    EXPECT_EQ(parameter(reverse, "Vertical_Offset"), "-0.07");
+    EXPECT_EQ(parameter(reverse, "Inclination_IN_Latitude"), "-0.044");
+    EXPECT_EQ(parameter(reverse, "cx"), parameter(forward, "cx"));
+    EXPECT_EQ(parameter(reverse, "cy"), parameter(forward, "cy"));
+}
