@@ -84,7 +84,7 @@ sSectionGeometry ComputeSectionGeometry(const sSectionPoint& start, const sSecti
 }
 
 // ---------------------------------------------------------------------------
-// Position against a section
+// Distances and bearings of a position to a section and its ends
 
 namespace {
 

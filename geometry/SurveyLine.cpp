@@ -520,7 +520,7 @@ void CSurveyLine::serialize_from(Hvl::IArchive& ar)
 }
 
 // ---------------------------------------------------------------------------
-// Active section search
+// The section a position is on: joint gates and the remembered section
 
 int32_t CSurveyLine::GetSectionIndex(int32_t selector) const
 {

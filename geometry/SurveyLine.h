@@ -129,7 +129,7 @@ public:
     void SetLineFlags(uint32_t mask, bool on);
     int32_t GetSectionIndex(int32_t selector) const;
 
-    // --- Active section search -----------------------------------------------------
+    // --- Finding the section a position is on ------------------------------------
     // The search over all sections examines only the sections an index of
     // their boxes finds near the position (from 64 sections on), with the
     // result, values and section caches of the plain scan over all of them.

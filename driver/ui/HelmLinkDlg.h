@@ -108,7 +108,7 @@ class CHelmLinkDlg : public CDialog, public IHelmLinkView, public IDriverWindow
     LONG GetShowSetup() const { return m_showSetup; }
     void SetShowSetup(LONG showSetup) { m_showSetup = showSetup; }
 
-    // --- Driver settings in the registry ------------------------------------------------------
+    // --- Loading and storing the settings under the driver's key ----------------------------
     // The key of the application's name and the driver of SysDef (product 2,
     // the drivers' group, the current user). The load takes every value the
     // key holds and shows the window; a value that is present but unusable

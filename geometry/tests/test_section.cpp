@@ -213,7 +213,7 @@ TEST(SectionJointGate, BisectorPointsToTheRightOfTravel)
     EXPECT_NEAR(north.GetJointGateBearing(straightOn), 90.0, tol_deg);
 }
 
-// --- Position against a section -------------------------------------------------
+// --- Distances of a position to a section and its ends ---------------------------
 
 struct PointCase {
     const char* legend;

@@ -384,7 +384,7 @@ TEST(SurveyLineStorage, HandWrittenVersionFourBlob)
     EXPECT_EQ(line.GetActiveSection(), 0);
 }
 
-// --- Active section search ------------------------------------------------------------
+// --- Finding the section a position is on -------------------------------------------
 
 TEST(SurveyLineSearch, JointGateOfARightAngle)
 {
