@@ -509,6 +509,27 @@ bool CrsTransform::BuildReverse(int64_t area)
     }
     if (code == 0)
         return false;
+    // The choice the other direction makes, run backward: an installed grid
+    // more accurate than the search's choice (ETRS89 -> DHDN by BETA2007, as
+    // DHDN -> ETRS89), the grid's own end's area deciding beside a projected
+    // end's wider one.
+    if (!InstalledGrid(code)) {
+        int64_t grid = MoreAccurateInstalledGrid(tb, sb, area, code);
+        if (grid == 0 && area_from_projected_ && target->projected && area_code(*target) != area) {
+            int64_t own_best = 0;
+            {
+                const registry_lock lock(*registry.mutex);
+                std::string version;
+                own_best = registry.registry->find_transformation(tb, sb, area_code(*target), 1, version);
+            }
+            grid = own_best == 0                                  ? 0
+                   : own_best != code && InstalledGrid(own_best) ? own_best
+                                                                 : MoreAccurateInstalledGrid(tb, sb, area_code(*target),
+                                                                                             own_best);
+        }
+        if (grid != 0)
+            code = grid;
+    }
     std::string text = TransformationText(code);
     coordinate_manager working;
     std::unique_ptr<transformation> t = BuildTransformation(text, working);
@@ -790,6 +811,17 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
     }
     if (refused_)
         return false;
+    // The dataset joins the datum to WGS 84 only through ETRS89 or NAD83
+    // (DB_REF by 5826 to ETRS89): the managers complete the end that way,
+    // where the zero shift below would be a ballpark.
+    if (!have_step && code == 0 && sb != 0 && tb != 0 && source->is_wgs84 != target->is_wgs84) {
+        const int64_t own = source->is_wgs84 ? tb : sb;
+        const registry_lock lock(*registry.mutex);
+        std::string version;
+        if (registry.registry->find_transformation(own, 4258, area_, 1, version) != 0 ||
+            registry.registry->find_transformation(own, 4269, area_, 1, version) != 0)
+            return false;
+    }
     if (!have_step) {
         const wkt::wkt_object zero("TOWGS84[0,0,0,0,0,0,0]");
         bool done = false;
@@ -804,8 +836,18 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             // WGS 84 on Greenwich), where it is exact.
             const CrsEndpoint& end = source->is_wgs84 ? *target : *source;
             ballpark_ = !IsWgs84OnAnotherMeridian(end);
-            if (ballpark_)
+            if (ballpark_) {
                 unlinked_datum_ = end.datum_name;
+                // A ballpark keeps the geographic coordinates, as PROJ's
+                // does: only the prime meridian turns.
+                datum_step.reset();
+                if (source->prime_meridian != target->prime_meridian) {
+                    auto turn = std::make_unique<combine>();
+                    turn->push_back(longitude_rotation(vertex3(source->prime_meridian * radians_per_degree, 0.0, 0.0)));
+                    turn->push_back(longitude_rotation(vertex3(-target->prime_meridian * radians_per_degree, 0.0, 0.0)));
+                    datum_step = std::move(turn);
+                }
+            }
         }
     }
     if (!have_step)
