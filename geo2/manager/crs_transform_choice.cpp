@@ -344,6 +344,9 @@ void CrsTransform::MarkOutside()
                     (outside_pair_ ? " and of every other transformation of the dataset between the two CRS: moved "
                                      "through WGS 84 by the coordinate managers."
                                    : ", which moved it: no transformation of the dataset between the two CRS holds it.");
+    // The pair's own transformation moved no point there.
+    if (outside_pair_ && point_transformation == joined_code_)
+        point_transformation = 0;
 }
 
 bool CrsTransform::LoadBox(int64_t code, area_step& box, std::string& name)
@@ -515,7 +518,7 @@ bool CrsTransform::BuildReverse(int64_t area)
     // end's wider one.
     if (!InstalledGrid(code)) {
         int64_t grid = MoreAccurateInstalledGrid(tb, sb, area, code);
-        if (grid == 0 && area_from_projected_ && target->projected && area_code(*target) != area) {
+        if (grid == 0 && area_from_projected_ && area_code(*target) != 0 && area_code(*target) != area) {
             int64_t own_best = 0;
             {
                 const registry_lock lock(*registry.mutex);
@@ -754,11 +757,12 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             // Helmert whose area holds the whole area) takes the points it
             // holds, as PROJ takes it; the parametric choice the others.
             int64_t grid = best != 0 ? MoreAccurateInstalledGrid(sb, tb, area_, best) : 0;
-            // A projected target's area (UTM 32N's Europe) gives the Helmerts
-            // of parts of the grid's country their best: the source's own
-            // area decides whether the grid takes its points (31467 -> 25832
-            // by BETA2007, as 4314 -> 4258 and cs2cs).
-            if (best != 0 && grid == 0 && area_from_projected_ && source->projected &&
+            // A projected end's area (UTM 32N's Europe) gives the Helmerts of
+            // parts of the grid's country, or one of a part, their best: the
+            // source's own area decides whether the grid takes its points
+            // (31467 -> 25832 and 4314 -> 3034 by BETA2007, as 4314 -> 4258
+            // and cs2cs).
+            if (best != 0 && grid == 0 && area_from_projected_ && area_code(*source) != 0 &&
                 area_code(*source) != area_) {
                 int64_t own_best = 0;
                 {

@@ -278,7 +278,10 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
         SetGridStatusFromFlags(state);
         if (refused(*end->manager, "by the source CRS"))
             return false;
-        point_transformation = joined_code_ != 0 ? joined_code_ : CompletionCode(source_choice_, end);
+        // A WGS 84 equivalent's completion shifts nothing (RGF93 to WGS 84
+        // (1)): the target end's transformation is the one that moves.
+        if (joined_code_ != 0 || !IsWgs84EquivalentCode(base_code(*source)))
+            point_transformation = joined_code_ != 0 ? joined_code_ : CompletionCode(source_choice_, end);
         // On the source base as it comes, else on WGS 84 after the step.
         if (is_geographic_kind(source->kind))
             NoteIfOutside(source_choice_.box, source_choice_.steps, source_choice_.name, p.x, p.y,
