@@ -51,13 +51,7 @@ const reference_file& reference()
 {
     static const reference_file file = [] {
         reference_file f;
-        std::ifstream in(mgrtest::data_path("geographic_wgs84_reference.txt"));
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> fields;
-            std::istringstream split(line);
-            for (std::string field; std::getline(split, field, '\t');)
-                fields.push_back(field);
+        for (const std::vector<std::string>& fields : mgrtest::tab_separated_lines("geographic_wgs84_reference.txt")) {
             if (fields.size() == 4 && fields[0] == "T") {
                 f.texts[{std::atoi(fields[1].c_str()), fields[2][0]}] = fields[3];
             } else if (fields.size() >= 6 && fields[0] == "P") {

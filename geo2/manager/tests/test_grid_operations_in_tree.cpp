@@ -47,13 +47,7 @@ const reference_file& reference()
 {
     static const reference_file file = [] {
         reference_file f;
-        std::ifstream in(mgrtest::data_path("grid_operation_reference.txt"));
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> fields;
-            std::istringstream split(line);
-            for (std::string field; std::getline(split, field, '\t');)
-                fields.push_back(field);
+        for (const std::vector<std::string>& fields : mgrtest::tab_separated_lines("grid_operation_reference.txt")) {
             if (fields.size() == 7 && fields[0] == "G") {
                 grid_row r;
                 r.operation = std::atoll(fields[1].c_str());
