@@ -9,6 +9,7 @@
 #include "geo2/manager/crs_transform.h"
 
 #include "geo2/manager/tests/crs_transform_fixture.h"
+#include "geo2/manager/tests/grid_tree_settings.h"
 #include "tools/test-support/proj_grid_required.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,34 @@ TEST_F(PointOperations, EtrsToDhdnTakesTheGridTheOtherWayTakes)
             const moved_point back = move("EPSG:4314", "EPSG:4258", route, m.x, m.y);
             EXPECT_TRUE(names_beta2007(back.named)) << back.named;
             EXPECT_LE(mgrtest::metres_apart_in_degrees(back.x, back.y, 12.535, 51.8627), 1e-3);
+        }
+    }
+}
+
+// With proj-data's CHENYX06_etrs.gsb in the data tree's Shift folder
+// (the dataset names it CHENyx06_ETRS.gsb), LV03 -> ETRS89-LCC is moved by
+// the grid and names it, where the grid's transformation was named and the
+// point came back unmoved with status 0 (167 m off); without the grid a
+// Helmert moves it.
+TEST_F(PointOperations, AGridInTheTreeMovesThePointByTheGrid)
+{
+    HVL_REQUIRE_PROJ_GRID("CHENYX06_etrs.gsb");
+    const auto on_grid = stored("lv03_in_3034_7674");
+    for (const bool present : {true, false}) {
+        mgrtest::grid_tree tree(present);
+        for (int route = 0; route < 2; ++route) {
+            SCOPED_TRACE(std::string(present ? "with" : "without") + " the grid, " + mgrtest::route_name(route));
+            const moved_point m = move("EPSG:21781", "EPSG:3034", route, 600000.0, 200000.0);
+            EXPECT_EQ(m.status, 0) << m.message;
+            const double off = std::hypot(m.x - on_grid.first, m.y - on_grid.second);
+            if (present) {
+                EXPECT_EQ(m.named, 7674);
+                EXPECT_LE(off, 1e-3);
+            } else {
+                EXPECT_NE(m.named, 7674);
+                EXPECT_NE(m.named, 0);
+                EXPECT_LE(off, 1.0);
+            }
         }
     }
 }

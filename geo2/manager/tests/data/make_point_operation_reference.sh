@@ -25,4 +25,10 @@ printf "hk1963_grid_to_4738 %s\n" "$(echo "40000 20000" | cs2cs -f %.10f "$(proj
 # SAD69 / UTM 23S (29183) -> WGS 84: PROJ's ballpark keeps the geographic
 # coordinates.
 printf "sad69_utm23s_ballpark %s\n" "$(echo "500000 7000000" | cs2cs -f %.10f EPSG:29183 EPSG:4326 | awk '{ print $2, $1 }')"
+# LV03 (21781) -> ETRS89-LCC (3034) at (600000, 200000) by CH1903 to ETRS89
+# (2), EPSG:7674, on proj-data's CHENYX06_etrs.gsb: the projection's inverse
+# (cs2cs to the base CRS), the grid (cct), the target projection (cs2cs).
+ch1903=$(echo "600000 200000" | cs2cs -f %.12f EPSG:21781 EPSG:4149 | awk '{ print $2, $1 }')
+etrs89=$(echo "$ch1903 0 0" | cct -d 12 +proj=hgridshift +grids=CHENYX06_etrs.gsb | awk '{ print $2, $1 }')
+printf "lv03_in_3034_7674 %s\n" "$(echo "$etrs89" | cs2cs -f %.6f EPSG:4258 EPSG:3034 | awk '{ print $2, $1 }')"
 } > point_operation_reference.txt
