@@ -65,7 +65,17 @@ void loader::report_missing_file(const std::string& name)
 
 std::string loader::resolve_file(const std::string& name)
 {
-    const std::string path = current_settings()->find_file_in_any_directory(name) + name;
+    const auto settings = current_settings();
+    std::string path = settings->find_file_in_any_directory(name) + name;
+    // The folders match a name ignoring case (the dataset's CHENyx06_ETRS.gsb
+    // is proj-data's CHENYX06_etrs.gsb): the path to open is the file's own.
+    if (!is_model_file(path))
+        for (const int32_t kind : {data_directory::geoid, data_directory::shift, data_directory::nadcon,
+                                   data_directory::setup})
+            if (std::string found = settings->find_file_path(name, kind); is_model_file(found)) {
+                path = std::move(found);
+                break;
+            }
     file_found_ = is_model_file(path);
     if (!file_found_)
         report_missing_file(path);

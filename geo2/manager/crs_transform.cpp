@@ -170,6 +170,7 @@ void CrsTransform::Release()
     outside_pair_ = false;
     unlinked_datum_.clear();
     ballpark_ = false;
+    keep_geographic_ = false;
     endpoints_completed_ = false;
     pair_box_ = area_step();
     pair_steps_.clear();

@@ -183,6 +183,12 @@ public:
     // steps or on the way out; empty after a point that moved.
     std::string point_message;
     int32_t option = 0;
+    // The dataset's operation that moved the last point: the build's, the
+    // grid, the parametric one beside a grid outside it, or the candidate
+    // whose area holds the point (over the managers the source end's, else
+    // the target end's); 0 where none did (a zero shift, a TOWGS84 of the
+    // definition, a point refused). transformation_code stays the build's.
+    int64_t point_transformation = 0;
     std::unique_ptr<transform> source_projection_inverse;
     std::unique_ptr<transform> target_projection;
     std::unique_ptr<transform> datum_step;
@@ -206,6 +212,10 @@ private:
     // its target to its source (the registry's name table).
     bool GridRunsBackward(int64_t code) const;
     bool ThroughManagers(vertex3& p, bool with_height);
+    // Over the managers where a zero shift joins the ends' datums (a
+    // ballpark, or one datum under two names): the geographic coordinates
+    // as they are, as PROJ's ballpark keeps them.
+    bool GeographicThroughManagers(vertex3& p, bool with_height);
     // Status 3 and, unless one is given already, the point_message that
     // the stage refused the point for the reason.
     void RefuseFailedPoint(const char* stage, const std::string& why);
@@ -322,6 +332,9 @@ private:
     // the points do not meet on one datum: every point takes ballpark_status.
     std::string unlinked_datum_;
     bool ballpark_ = false;
+    // Over the managers the points keep their geographic coordinates
+    // between the two datums (ballpark_, or the two ends' one datum).
+    bool keep_geographic_ = false;
     // Both ends' bases count as WGS 84 (wgs84_equivalence) and neither end
     // carries a transformation: over the managers as on the EPSG path, the
     // points keep their geographic position, no completion shifts them.
@@ -404,6 +417,12 @@ private:
     };
     completion_choice source_choice_;
     completion_choice target_choice_;
+    // The dataset's transformation that joins the two datums in the source's
+    // manager (JoinPairOverManagers); 0 when the ends are completed instead.
+    int64_t joined_code_ = 0;
+    // The code of the transformation the completed end `end` applies: the
+    // candidate it was completed with, else the completion's own.
+    static int64_t CompletionCode(const completion_choice& choice, const CrsEndpoint* end);
     completion_choice& ChoiceOf(const CrsEndpoint& endpoint);
     // The endpoint whose manager moves a point of the source's kind (p,
     // which the built source moved to on_wgs84 unless it is geographic) or

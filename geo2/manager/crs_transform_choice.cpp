@@ -344,6 +344,9 @@ void CrsTransform::MarkOutside()
                     (outside_pair_ ? " and of every other transformation of the dataset between the two CRS: moved "
                                      "through WGS 84 by the coordinate managers."
                                    : ", which moved it: no transformation of the dataset between the two CRS holds it.");
+    // The pair's own transformation moved no point there.
+    if (outside_pair_ && point_transformation == joined_code_)
+        point_transformation = 0;
 }
 
 bool CrsTransform::LoadBox(int64_t code, area_step& box, std::string& name)
@@ -509,6 +512,27 @@ bool CrsTransform::BuildReverse(int64_t area)
     }
     if (code == 0)
         return false;
+    // The choice the other direction makes, run backward: an installed grid
+    // more accurate than the search's choice (ETRS89 -> DHDN by BETA2007, as
+    // DHDN -> ETRS89), the grid's own end's area deciding beside a projected
+    // end's wider one.
+    if (!InstalledGrid(code)) {
+        int64_t grid = MoreAccurateInstalledGrid(tb, sb, area, code);
+        if (grid == 0 && area_from_projected_ && area_code(*target) != 0 && area_code(*target) != area) {
+            int64_t own_best = 0;
+            {
+                const registry_lock lock(*registry.mutex);
+                std::string version;
+                own_best = registry.registry->find_transformation(tb, sb, area_code(*target), 1, version);
+            }
+            grid = own_best == 0                                  ? 0
+                   : own_best != code && InstalledGrid(own_best) ? own_best
+                                                                 : MoreAccurateInstalledGrid(tb, sb, area_code(*target),
+                                                                                             own_best);
+        }
+        if (grid != 0)
+            code = grid;
+    }
     std::string text = TransformationText(code);
     coordinate_manager working;
     std::unique_ptr<transformation> t = BuildTransformation(text, working);
@@ -733,11 +757,12 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             // Helmert whose area holds the whole area) takes the points it
             // holds, as PROJ takes it; the parametric choice the others.
             int64_t grid = best != 0 ? MoreAccurateInstalledGrid(sb, tb, area_, best) : 0;
-            // A projected target's area (UTM 32N's Europe) gives the Helmerts
-            // of parts of the grid's country their best: the source's own
-            // area decides whether the grid takes its points (31467 -> 25832
-            // by BETA2007, as 4314 -> 4258 and cs2cs).
-            if (best != 0 && grid == 0 && area_from_projected_ && source->projected &&
+            // A projected end's area (UTM 32N's Europe) gives the Helmerts of
+            // parts of the grid's country, or one of a part, their best: the
+            // source's own area decides whether the grid takes its points
+            // (31467 -> 25832 and 4314 -> 3034 by BETA2007, as 4314 -> 4258
+            // and cs2cs).
+            if (best != 0 && grid == 0 && area_from_projected_ && area_code(*source) != 0 &&
                 area_code(*source) != area_) {
                 int64_t own_best = 0;
                 {
@@ -790,6 +815,17 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
     }
     if (refused_)
         return false;
+    // The dataset joins the datum to WGS 84 only through ETRS89 or NAD83
+    // (DB_REF by 5826 to ETRS89): the managers complete the end that way,
+    // where the zero shift below would be a ballpark.
+    if (!have_step && code == 0 && sb != 0 && tb != 0 && source->is_wgs84 != target->is_wgs84) {
+        const int64_t own = source->is_wgs84 ? tb : sb;
+        const registry_lock lock(*registry.mutex);
+        std::string version;
+        if (registry.registry->find_transformation(own, 4258, area_, 1, version) != 0 ||
+            registry.registry->find_transformation(own, 4269, area_, 1, version) != 0)
+            return false;
+    }
     if (!have_step) {
         const wkt::wkt_object zero("TOWGS84[0,0,0,0,0,0,0]");
         bool done = false;
@@ -804,8 +840,18 @@ bool CrsTransform::Build(int64_t code, int build_option, bool flag)
             // WGS 84 on Greenwich), where it is exact.
             const CrsEndpoint& end = source->is_wgs84 ? *target : *source;
             ballpark_ = !IsWgs84OnAnotherMeridian(end);
-            if (ballpark_)
+            if (ballpark_) {
                 unlinked_datum_ = end.datum_name;
+                // A ballpark keeps the geographic coordinates, as PROJ's
+                // does: only the prime meridian turns.
+                datum_step.reset();
+                if (source->prime_meridian != target->prime_meridian) {
+                    auto turn = std::make_unique<combine>();
+                    turn->push_back(longitude_rotation(vertex3(source->prime_meridian * radians_per_degree, 0.0, 0.0)));
+                    turn->push_back(longitude_rotation(vertex3(-target->prime_meridian * radians_per_degree, 0.0, 0.0)));
+                    datum_step = std::move(turn);
+                }
+            }
         }
     }
     if (!have_step)

@@ -71,6 +71,7 @@ bool shares_datum(const CrsEndpoint& a, const CrsEndpoint& b)
 
 bool CrsTransform::JoinPairOverManagers()
 {
+    joined_code_ = 0;
     pair_box_ = area_step();
     pair_steps_.clear();
     pair_name_.clear();
@@ -177,7 +178,10 @@ bool CrsTransform::JoinPairOverManagers()
     if (!direct && (!timed || timed->epoch_mode() == 0 || timed->epoch_mode() == 3 ||
                     timed->reference_epoch() == 0.0 || timed->epoch() != 0.0))
         return false;
-    return JoinOverManagers(between);
+    if (!JoinOverManagers(between))
+        return false;
+    joined_code_ = best;
+    return true;
 }
 
 bool CrsTransform::JoinOverManagers(const std::string& between)
@@ -244,6 +248,8 @@ bool CrsTransform::BuildFromManagers()
     managers_need_epoch_ = false;
     unlinked_datum_.clear();
     ballpark_ = false;
+    keep_geographic_ = false;
+    joined_code_ = 0;
     source_choice_ = completion_choice();
     target_choice_ = completion_choice();
     // A datum on the WGS 84 ellipsoid that the dataset shifts to WGS 84
@@ -334,8 +340,21 @@ bool CrsTransform::BuildFromManagers()
         // stands for the missing transformation: a ballpark, unless the
         // points meet on one datum without it (a pivot on the unlinked datum
         // itself; a pivot on WGS 84 is reached by the zero shift).
-        ballpark_ = !unlinked_datum_.empty() && !(pivot_made && pivot_datum == unlinked_datum_) && !shared &&
-                    source->datum_name != target->datum_name;
+        // Two ends of one datum of the dataset (a PROJCS's ESRI text and its
+        // own base) change no datum: a conversion, never a ballpark.
+        const auto datum_of = [](const CrsEndpoint& e) -> int64_t {
+            return e.identification ? e.identification->geodetic_datum : 0;
+        };
+        const bool one_datum = source->prime_meridian == target->prime_meridian &&
+                               ((datum_of(*source) != 0 && datum_of(*source) == datum_of(*target)) ||
+                                (base_code(*source) != 0 && base_code(*source) == base_code(*target)));
+        const bool apart = !unlinked_datum_.empty() && !(pivot_made && pivot_datum == unlinked_datum_) && !shared &&
+                           source->datum_name != target->datum_name;
+        ballpark_ = apart && !one_datum;
+        // Either way the zero shift between the two keeps the geographic
+        // coordinates: a change of ellipsoid through geocentric coordinates
+        // would move them by the two texts' ellipsoids' difference.
+        keep_geographic_ = apart;
     }
     result = source->manager && target->manager && source->manager->initialized() &&
              target->manager->initialized() && !ManagersHaveMissingGrids();

@@ -108,10 +108,15 @@ int CrsTransform::FirstHoldingClearly(const std::vector<area_step>& steps, doubl
 const transform* CrsTransform::DatumStepAt(const vertex3& p)
 {
     NoteIfOutside(chosen_box_, area_steps_, chosen_name_, p.x, p.y, source->prime_meridian);
-    if (area_steps_.empty())
-        return datum_step.get();
-    const int i = FirstHolding(area_steps_, p.x, p.y, source->prime_meridian);
-    return i < 0 || area_steps_[i].chosen ? datum_step.get() : area_steps_[i].step.get();
+    const int i = area_steps_.empty() ? -1 : FirstHolding(area_steps_, p.x, p.y, source->prime_meridian);
+    if (i >= 0 && !area_steps_[i].chosen) {
+        point_transformation = area_steps_[i].code;
+        return area_steps_[i].step.get();
+    }
+    // Beside a grid the parametric transformation recorded with it.
+    const int64_t own = grid_step ? (recorded_code < 0 ? -recorded_code : recorded_code) : transformation_code;
+    point_transformation = datum_step && own != 100 ? own : 0;
+    return datum_step.get();
 }
 
 CrsTransform::completion_choice& CrsTransform::ChoiceOf(const CrsEndpoint& endpoint)
@@ -184,6 +189,14 @@ CrsEndpoint& CrsTransform::TargetEndpointAt(const vertex3& p)
     return CompletedEndpoint(*target, target_choice_, FirstHolding(target_choice_.steps, p.x, p.y, 0.0));
 }
 
+int64_t CrsTransform::CompletionCode(const completion_choice& choice, const CrsEndpoint* end)
+{
+    for (const area_step& step : choice.steps)
+        if (step.end && step.end.get() == end)
+            return step.code;
+    return choice.box.code;
+}
+
 void CrsTransform::NoteIfOutsidePair(const vertex3& p)
 {
     if (pair_box_.code == 0 || !source->manager)
@@ -239,8 +252,11 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
             return false;
         status = 3;
         point_message = std::string("Point refused ") + stage + ": " + m.refusal() + ".";
+        point_transformation = 0;
         return true;
     };
+    if (keep_geographic_ && source->manager && target->manager)
+        return GeographicThroughManagers(p, with_height);
     if (source->manager && !source->is_wgs84) {
         source->ResolveDatumCodes();
         NoteIfOutsidePair(p);
@@ -262,6 +278,10 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
         SetGridStatusFromFlags(state);
         if (refused(*end->manager, "by the source CRS"))
             return false;
+        // A WGS 84 equivalent's completion shifts nothing (RGF93 to WGS 84
+        // (1)): the target end's transformation is the one that moves.
+        if (joined_code_ != 0 || !IsWgs84EquivalentCode(base_code(*source)))
+            point_transformation = joined_code_ != 0 ? joined_code_ : CompletionCode(source_choice_, end);
         // On the source base as it comes, else on WGS 84 after the step.
         if (is_geographic_kind(source->kind))
             NoteIfOutside(source_choice_.box, source_choice_.steps, source_choice_.name, p.x, p.y,
@@ -280,8 +300,37 @@ bool CrsTransform::ThroughManagers(vertex3& p, bool with_height)
         SetGridStatusFromFlags(state);
         if (refused(*end.manager, "by the target CRS"))
             return false;
+        if (point_transformation == 0)
+            point_transformation = joined_code_ != 0 ? joined_code_ : CompletionCode(target_choice_, &end);
         p = vertex3(out.x, out.y, with_height ? out.z : p.z);
     }
+    return true;
+}
+
+bool CrsTransform::GeographicThroughManagers(vertex3& p, bool with_height)
+{
+    // Each end converts within its own datum, and only the prime meridian
+    // turns between them.
+    uint16_t state = 0;
+    source->ResolveDatumCodes();
+    target->ResolveDatumCodes();
+    vertex3 on_base =
+        source->manager->convert(p, source->datum_code, source->kind, source->datum_code, wgs84_pivot_kind, state);
+    if (state & geo2::state::invalid_input) {
+        status = 3;
+        point_message = "Point refused by the source CRS: " + source->manager->refusal() + ".";
+        return false;
+    }
+    on_base.x += (source->prime_meridian - target->prime_meridian) * radians_per_degree;
+    state = 0;
+    const vertex3 out =
+        target->manager->convert(on_base, target->datum_code, wgs84_pivot_kind, target->datum_code, target->kind, state);
+    if (state & geo2::state::invalid_input) {
+        status = 3;
+        point_message = "Point refused by the target CRS: " + target->manager->refusal() + ".";
+        return false;
+    }
+    p = vertex3(out.x, out.y, with_height ? out.z : p.z);
     return true;
 }
 
@@ -293,6 +342,8 @@ void CrsTransform::Apply2D(double& x, double& y)
     }
     status = 0;
     point_message.clear();
+    point_transformation = 0;
+    bool unmoved_beside_grid = false;
     if (!SameEntry() && (source->IsGeocentric() || target->IsGeocentric())) {
         status = 3;
         point_message = "Point refused: a geocentric position has three coordinates.";
@@ -331,6 +382,7 @@ void CrsTransform::Apply2D(double& x, double& y)
                         std::isfinite(out->value().x) && std::isfinite(out->value().y)) {
                         p = vertex3(out->value().x, out->value().y, 0.0);
                         grid_done = true;
+                        point_transformation = transformation_code;
                     }
                 } catch (const std::exception&) {
                     grid_done = false;
@@ -339,6 +391,10 @@ void CrsTransform::Apply2D(double& x, double& y)
             if (!grid_done) {
                 if (const transform* step = DatumStepAt(p))
                     p = step->apply(p);
+                else if (grid_step)
+                    // Outside the grid with no parametric transformation
+                    // beside it: nothing of the dataset moved the point.
+                    unmoved_beside_grid = true;
             } else {
                 NoteIfOutside(grid_box_, area_steps_, grid_name_, on_base.x, on_base.y, source->prime_meridian);
             }
@@ -355,12 +411,23 @@ void CrsTransform::Apply2D(double& x, double& y)
     }
     if (status == 0)
         RefusePoint(p, StepKind(*target), "on output");
+    if (status != 0) {
+        // A refused point is handed back as it was given.
+        RefuseFailedPoint(stage, no_value_reason);
+        point_transformation = 0;
+        return;
+    }
     x = p.x / target->horizontal_unit_factor;
     y = p.y / target->horizontal_unit_factor;
-    if (status != 0)
-        RefuseFailedPoint(stage, no_value_reason);
     MarkOutside();
     MarkBallpark();
+    if (status == 0 && unmoved_beside_grid) {
+        status = ballpark_status;
+        point_message = "Point moved by a ballpark: it lies outside the grid of " + grid_name_ +
+                        " and no other transformation of the dataset between the two CRS moves it.";
+    }
+    if (status != 0 && status != outside_area_status)
+        point_transformation = 0;
     if (crosses_antimeridian && x < 0.0)
         x += 360.0;
 }
@@ -373,6 +440,7 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
     }
     status = 0;
     point_message.clear();
+    point_transformation = 0;
     outside_of_.clear();
     outside_pair_ = false;
     vertex3 p(x * source->horizontal_unit_factor, y * source->horizontal_unit_factor, z * source->vertical_unit_factor);
@@ -382,10 +450,8 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
         return;
     if (built) {
         Apply2D(x, y);
-        if (std::isnan(x)) {
-            z = std::nan("");
+        if (status == 3)
             return;
-        }
         z = z * source->vertical_unit_factor / target->vertical_unit_factor;
         return;
     }
@@ -402,16 +468,21 @@ void CrsTransform::Apply3D(double& x, double& y, double& z)
     }
     if (status == 0)
         RefusePoint(p, StepKind(*target), "on output");
+    if (status != 0) {
+        RefuseFailedPoint("by the coordinate managers", no_value_reason);
+        point_transformation = 0;
+        return;
+    }
     x = p.x / target->horizontal_unit_factor;
     y = p.y / target->horizontal_unit_factor;
     const bool geocentric = source->IsGeocentric() || target->IsGeocentric();
     z = ((vertical || option == 1 || geocentric) ? p.z : scaled) / target->vertical_unit_factor;
     if (crosses_antimeridian && x < 0.0)
         x += 360.0;
-    if (status != 0)
-        RefuseFailedPoint("by the coordinate managers", no_value_reason);
     MarkOutside();
     MarkBallpark();
+    if (status != 0 && status != outside_area_status)
+        point_transformation = 0;
 }
 
 void CrsTransform::Transform2D(double& x, double& y)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,9 @@ public:
     std::map<std::string, double> doubles;
     std::map<std::string, std::string> texts;
     std::map<int32_t, std::string> folders;
+    // The folders match a file name ignoring case, as the data tree's do;
+    // find_file_path gives the file's own name.
+    bool ignore_case = false;
 
     int get_int(const std::string& key, int fallback) const override
     {
@@ -143,7 +147,7 @@ public:
     std::string find_file_directory(const std::string& name, int32_t kind) const override
     {
         const auto f = folders.find(kind);
-        if (f == folders.end() || name.empty() || !fs::exists(f->second + "/" + name))
+        if (f == folders.end() || own_name(f->second, name).empty())
             return {};
         return f->second + "/";
     }
@@ -151,8 +155,29 @@ public:
     {
         if (kind == 0)
             return fs::exists(name) ? name : std::string();
-        const std::string folder = find_file_directory(name, kind);
-        return folder.empty() ? std::string() : folder + name;
+        const auto f = folders.find(kind);
+        const std::string own = f == folders.end() ? std::string() : own_name(f->second, name);
+        return own.empty() ? std::string() : f->second + "/" + own;
+    }
+    // The name of the folder's file that the name stands for; empty for none.
+    std::string own_name(const std::string& folder, const std::string& name) const
+    {
+        if (name.empty())
+            return {};
+        if (fs::exists(folder + "/" + name))
+            return name;
+        std::error_code error;
+        if (!ignore_case || !fs::is_directory(folder, error))
+            return {};
+        const auto lower = [](std::string text) {
+            for (char& c : text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (lower(entry.path().filename().string()) == lower(name))
+                return entry.path().filename().string();
+        return {};
     }
     std::string find_file_in_any_directory(const std::string& name) const override
     {

@@ -1,6 +1,7 @@
 // The loader base: file resolution against the data folders, the quiet-fail
 // rule, copies, and the head read.
 #include "geo2/grids/loader.h"
+#include "geo2/grids/ntv2_loader.h"
 #include "geo2/grids/single_grid_loaders.h"
 #include "grids_test_support.h"
 
@@ -44,6 +45,28 @@ TEST(LoaderBase, MissingFileQuietAndLoud)
     std::vector<double> v;
     EXPECT_THROW(loud.load_all(v), file_not_found);
     EXPECT_THROW(loud.load_around(0, 0, v), file_not_found);
+}
+
+// The data folders match a name ignoring case, as the dataset's
+// CHENyx06_ETRS.gsb stands for proj-data's CHENYX06_etrs.gsb: the loader
+// opens the file under its own name, not the name it was given.
+TEST(LoaderBase, ANameOfAnotherCaseOpensTheFileItMatches)
+{
+    scratch_folder dir("case");
+    fs::copy_file(data_file("nested.gsb"), dir.file("NESTED_Grid.GSB"));
+    auto settings = std::make_shared<test_settings>();
+    settings->folders[data_directory::shift] = dir.path().string();
+    settings->ignore_case = true;
+    scoped_settings scope(settings);
+    ntv2_loader loader;
+    loader.set_file_name("nested_grid.gsb");
+    EXPECT_TRUE(loader.file_found());
+    EXPECT_EQ(loader.file_name(), dir.file("NESTED_Grid.GSB"));
+    EXPECT_TRUE(loader.read_header_and_size());
+    // A name no file matches in any case stays missing.
+    ntv2_loader absent;
+    absent.set_file_name("nested_grid2.gsb");
+    EXPECT_FALSE(absent.file_found());
 }
 
 TEST(LoaderBase, SetFileNameTwiceAndCopies)

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace mgrtest {
 
@@ -59,6 +61,20 @@ inline std::map<std::string, std::string> keyed_lines(const std::string& name)
             out[line.substr(0, tab)] = line.substr(tab + 1);
     }
     return out;
+}
+
+// The tab-separated fields of every line of a stored reference file.
+inline std::vector<std::vector<std::string>> tab_separated_lines(const std::string& name)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::ifstream in(data_path(name));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string>& fields = lines.emplace_back();
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+    }
+    return lines;
 }
 
 // PROJ's WKT1_GDAL text of the code in the stored projinfo_wkt1.txt.

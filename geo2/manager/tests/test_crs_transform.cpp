@@ -271,7 +271,17 @@ TEST_F(CrsTransformTest, IdentitiesAndTheZeroFallback)
     g::CrsTransform fallback(registry, nullptr, &lonely, &wgs84);
     EXPECT_TRUE(fallback.valid);
     EXPECT_EQ(fallback.transformation_code, 100);
-    EXPECT_NE(fallback.datum_step, nullptr);
+    // The zero shift is a ballpark: the geographic coordinates stay as they
+    // are, as PROJ's ballpark keeps them (echo "10 50" | cs2cs -f %.9f <the
+    // text> EPSG:4326 gives 10 50), where a change of ellipsoid through
+    // geocentric coordinates would put the point 89.5 m south.
+    double lon = 10.0;
+    double lat = 50.0;
+    fallback.Transform2D(lon, lat);
+    EXPECT_EQ(fallback.Status(), g::CrsTransform::ballpark_status) << fallback.point_message;
+    EXPECT_EQ(lon, 10.0);
+    EXPECT_EQ(lat, 50.0);
+    EXPECT_EQ(fallback.point_transformation, 0);
 }
 
 TEST_F(CrsTransformTest, CassiniTakesThePathOverTheManagers)

@@ -219,9 +219,11 @@ TEST_F(EpsgPairSample, RebuildingOverTheManagersKeepsAreasAndCandidates)
 
 // ED50 and Madrid 1870 (Madrid): the dataset's transformations between
 // them (EPSG:1026-1028) are polynomials no library here computes, and
-// Madrid 1870 reaches WGS 84 only through them. ED50's shift at one end and
-// a zero shift at the other put the point 134-623 m from PROJ's ballpark
-// with status 0; it is a ballpark, on both routes, and says so.
+// Madrid 1870 reaches WGS 84 only through them. It is a ballpark, on both
+// routes, and says so; the point keeps its geographic coordinates, as in
+// PROJ's ballpark, but for the Madrid meridian: the dataset's 3.68793889 W,
+// PROJ's 3.687375 W, 48 m apart here (ED50's shift at one end and a zero
+// shift at the other put it 134-623 m away).
 TEST_F(EpsgPairSample, Ed50AndMadrid1870AreABallpark)
 {
     int rows = 0;
@@ -246,6 +248,9 @@ TEST_F(EpsgPairSample, Ed50AndMadrid1870AreABallpark)
             EXPECT_EQ(t.StatusText(), "Ballpark Transformation");
             EXPECT_NE(t.point_message.find("Point moved by a ballpark"), std::string::npos) << t.point_message;
             EXPECT_NE(t.point_message.find("Madrid"), std::string::npos) << t.point_message;
+            constexpr double meridians_apart_m = 49.0;
+            EXPECT_LE(apart(!to->projected, x, y, r.u, r.v), meridians_apart_m) << "(" << x << ", " << y << "), cs2cs (" << r.u
+                                                                   << ", " << r.v << ")";
         }
     }
     EXPECT_EQ(rows, 4);

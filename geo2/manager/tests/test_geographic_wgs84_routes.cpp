@@ -8,11 +8,15 @@
 // make_geographic_wgs84_reference.py): within 1 mm, or flagged as outside
 // the area of use (6) or a ballpark (7) with the message saying so. Where
 // the transformation taken toward WGS 84 is not PROJ's at that point, the
-// table below names it and each route is within 1 mm of cct running it
-// (geographic_wgs84_operations.txt, from the same script).
+// table below names it. Toward WGS 84 every route names the operation that
+// moved the point and is within 1 mm of cct running it
+// (geographic_wgs84_operations.txt, from the same script); also with
+// proj-data's grids in the data tree's Shift folder.
 #include "geo2/manager/crs_transform.h"
 
 #include "geo2/manager/tests/crs_transform_fixture.h"
+#include "geo2/manager/tests/grid_tree_settings.h"
+#include "tools/test-support/proj_grid_required.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +51,7 @@ const reference_file& reference()
 {
     static const reference_file file = [] {
         reference_file f;
-        std::ifstream in(mgrtest::data_path("geographic_wgs84_reference.txt"));
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> fields;
-            std::istringstream split(line);
-            for (std::string field; std::getline(split, field, '\t');)
-                fields.push_back(field);
+        for (const std::vector<std::string>& fields : mgrtest::tab_separated_lines("geographic_wgs84_reference.txt")) {
             if (fields.size() == 4 && fields[0] == "T") {
                 f.texts[{std::atoi(fields[1].c_str()), fields[2][0]}] = fields[3];
             } else if (fields.size() >= 6 && fields[0] == "P") {
@@ -105,11 +103,12 @@ const std::map<int, int64_t> operation_taken = {
     {4802, 1125}, {7373, 7443},
 };
 
-// cct's result of the operation taken, by source.
-const std::map<int, std::pair<double, double>>& operation_results()
+// cct's result at the row's point of each transformation of the dataset
+// between the source and WGS 84 (or ETRS89), by source and operation.
+const std::map<std::pair<int, int64_t>, std::pair<double, double>>& operation_results()
 {
     static const auto results = [] {
-        std::map<int, std::pair<double, double>> out;
+        std::map<std::pair<int, int64_t>, std::pair<double, double>> out;
         std::ifstream in(mgrtest::data_path("geographic_wgs84_operations.txt"));
         std::string line;
         while (std::getline(in, line)) {
@@ -119,7 +118,7 @@ const std::map<int, std::pair<double, double>>& operation_results()
             int64_t operation = 0;
             double lon = 0.0, lat = 0.0, moved_lon = 0.0, moved_lat = 0.0;
             if (fields >> tag >> source >> operation >> lon >> lat >> moved_lon >> moved_lat && tag == "O")
-                out[source] = {moved_lon, moved_lat};
+                out[{source, operation}] = {moved_lon, moved_lat};
         }
         return out;
     }();
@@ -144,12 +143,6 @@ protected:
             ASSERT_TRUE(source && source->ok) << (source ? source->message : "no text");
             ASSERT_TRUE(target && target->ok) << (target ? target->message : "no text");
             const auto taken = r.target == 4326 ? operation_taken.find(r.source) : operation_taken.end();
-            std::pair<double, double> expected{r.lon, r.lat};
-            if (taken != operation_taken.end()) {
-                const auto result = operation_results().find(r.source);
-                ASSERT_NE(result, operation_results().end()) << "no cct row";
-                expected = result->second;
-            }
             double on_route[2][2] = {};
             int status_on[2] = {-1, -2};
             for (int route = 0; route < 2; ++route) {
@@ -169,12 +162,31 @@ protected:
                 }
                 ASSERT_EQ(status, 0) << t->point_message;
                 ++moved;
+                // Toward WGS 84 the operation named is the one that moved the
+                // point: cct running it gives the point, where cs2cs takes
+                // the same one or another (the table above, or a grid of
+                // proj-data the tree does not hold).
+                const int64_t named = t->point_transformation;
                 if (taken != operation_taken.end()) {
-                    EXPECT_EQ(t->transformation_code, taken->second);
+                    EXPECT_EQ(named, taken->second);
+                }
+                std::pair<double, double> expected{r.lon, r.lat};
+                const char* by = "cs2cs";
+                if (taken != operation_taken.end() && taken->second == 0) {
+                    // Taken for WGS 84 itself: the point stays (degrees on
+                    // Greenwich, as these sources give them).
+                    EXPECT_EQ(named, 0);
+                    expected = {r.x, r.y};
+                    by = "the point as given";
+                } else if (r.target == 4326 && named != 0) {
+                    const auto result = operation_results().find({r.source, named});
+                    ASSERT_NE(result, operation_results().end()) << "no cct row for EPSG:" << named;
+                    expected = result->second;
+                    by = "cct";
                 }
                 EXPECT_LE(mgrtest::metres_apart_in_degrees(x, y, expected.first, expected.second), 1e-3)
-                    << "(" << x << ", " << y << "), " << (taken != operation_taken.end() ? "cct" : "cs2cs") << " ("
-                    << expected.first << ", " << expected.second << ")";
+                    << "(" << x << ", " << y << "), " << by << " EPSG:" << named << " (" << expected.first << ", "
+                    << expected.second << ")";
             }
             // Flagged alike or not at all, the two routes put the point in
             // one place (a ballpark's zero shift too).
@@ -195,6 +207,33 @@ TEST_F(GeographicWgs84Routes, ByEpsgCode) { check_form('C'); }
 TEST_F(GeographicWgs84Routes, AsWkt1Gdal) { check_form('G'); }
 
 TEST_F(GeographicWgs84Routes, AsWkt1Esri) { check_form('E'); }
+
+// The same with the data tree's Shift folder as a user fills it: proj-data's
+// grids copied in beside the shipped ones (CHENYX06_etrs.gsb, which the
+// dataset names CHENyx06_ETRS.gsb, among them).
+class GeographicWgs84RoutesInTree : public GeographicWgs84Routes {
+protected:
+    void SetUp() override
+    {
+        GeographicWgs84Routes::SetUp();
+        for (const char* grid : {"CHENYX06_etrs.gsb", "CHENYX06a.gsb", "BETA2007.gsb", "nzgd2kgrid0005.gsb",
+                                 "ntf_r93.gsb"})
+            HVL_REQUIRE_PROJ_GRID(grid);
+        tree_ = std::make_unique<mgrtest::grid_tree>(true);
+    }
+    void TearDown() override
+    {
+        tree_.reset();
+        GeographicWgs84Routes::TearDown();
+    }
+    std::unique_ptr<mgrtest::grid_tree> tree_;
+};
+
+TEST_F(GeographicWgs84RoutesInTree, ByEpsgCode) { check_form('C'); }
+
+TEST_F(GeographicWgs84RoutesInTree, AsWkt1Gdal) { check_form('G'); }
+
+TEST_F(GeographicWgs84RoutesInTree, AsWkt1Esri) { check_form('E'); }
 
 // NAD83(CSRS) is taken for WGS 84 on both routes while the equivalence is
 // on; with it off the managers apply the dataset's transformation, 1946,

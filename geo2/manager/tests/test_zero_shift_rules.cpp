@@ -67,9 +67,10 @@ TEST_F(ZeroShiftRules, ADatumNoDatasetKnowsMovesByABallparkOnBothRoutes)
 }
 
 // SAD69 / UTM zone 23S (deprecated) has no transformation to WGS 84 in the
-// dataset: the chosen route's zero TOWGS84 (code 100) is a ballpark, 0.57 m
-// from PROJ's at (500000, 7000000), which is (-45, -27.122377460)
-// (echo "500000 7000000" | cs2cs -f %.9f EPSG:29183 EPSG:4326).
+// dataset: the chosen route's zero TOWGS84 (code 100) is a ballpark, which
+// keeps the geographic coordinates as PROJ's does, (-45, -27.122377460) at
+// (500000, 7000000) (echo "500000 7000000" | cs2cs -f %.9f EPSG:29183
+// EPSG:4326); a change of ellipsoid would put it 0.57 m away.
 TEST_F(ZeroShiftRules, TheZeroShiftFallbackIsABallpark)
 {
     const auto from = epsg_entry(29183);
@@ -82,8 +83,8 @@ TEST_F(ZeroShiftRules, TheZeroShiftFallbackIsABallpark)
     t.Transform2D(x, y);
     EXPECT_EQ(t.Status(), g::CrsTransform::ballpark_status);
     EXPECT_NE(t.point_message.find("Point moved by a ballpark"), std::string::npos) << t.point_message;
-    EXPECT_NEAR(x, -45.0, 1e-5);
-    EXPECT_NEAR(y, -27.122377460, 1e-5);
+    EXPECT_NEAR(x, -45.0, 1e-8);
+    EXPECT_NEAR(y, -27.122377460, 1e-8);
 
     // A point that is no position stays refused (status 3), never a
     // ballpark, and is handed back as given.

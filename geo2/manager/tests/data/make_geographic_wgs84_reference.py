@@ -174,8 +174,91 @@ def operations(pairs):
         print("O\t%d\t%d\t%.10f %.10f\t%.10f %.10f" % (code, operation, lon, lat, moved[0], moved[1]))
 
 
+# With --every-operation: cct's result, at the centre of each source's area
+# of use, of every transformation and concatenated operation of the dataset
+# between the source's base (or its Greenwich twin) and WGS 84 (4326) or
+# ETRS89 (4258, which the library takes for WGS 84), either way, whose ends
+# are in degrees on Greenwich:
+#   echo "<lat> <lon> 0 0" | cct -d 10 [-I] EPSG:<operation>
+# An NTv2 operation whose grid PROJ 9.1 finds only under proj-data's own name
+# (CHENyx06_ETRS.gsb is CHENYX06_etrs.gsb) runs on that file:
+#   echo "<lon> <lat> 0 0" | cct -d 10 [-I] +proj=hgridshift +grids=<file>
+# with -I where the file runs the other way (ntf_r93.gsb for rgf93_ntf.gsb).
+# An operation cct cannot run gives no row. Run in this folder:
+#   /usr/bin/python3 make_geographic_wgs84_reference.py ../../../../data/epsg/EPSGGeodeticDataset.db \
+#       --every-operation > geographic_wgs84_operations.txt
+INSTALLED_BACKWARD = {"rgf93_ntf.gsb": ("ntf_r93.gsb", True)}
+
+
+def installed_grid(name):
+    if name.lower() in INSTALLED_BACKWARD:
+        return INSTALLED_BACKWARD[name.lower()]
+    import os
+    for entry in os.listdir("/usr/share/proj"):
+        if entry.lower() == name.lower():
+            return entry, False
+    return None, False
+
+
+def greenwich_degrees(code):
+    row = db.execute("select d.prime_meridian_code, (select x.uom_code from epsg_coordinateaxis x "
+                     "where x.coord_sys_code = c.coord_sys_code and x.coord_axis_order = 1) "
+                     "from epsg_coordinatereferencesystem c join epsg_datum d on d.datum_code = c.datum_code "
+                     "where c.coord_ref_sys_code = ?", (code,)).fetchone()
+    return row is not None and row[0] == 8901 and row[1] in (9102, 9122)
+
+
+def every_operation():
+    print("# O source operation lon lat -> lon' lat' (degrees, Greenwich): PROJ 9.1.1 cct, "
+          "make_geographic_wgs84_reference.py --every-operation")
+    sources = sorted(set(codes(JOINED)) | set(codes(OTHER_MERIDIAN)))
+    rotation = dict(db.execute("select o.source_crs_code, o.target_crs_code from epsg_coordoperation o "
+                               "where o.coord_op_method_code = 9601 and o.deprecated = 0").fetchall())
+    jobs = []
+    for code in sources:
+        lon, lat, _ = centre(code)
+        bases = {code, rotation.get(code, code)}
+        rows = db.execute("select o.coord_op_code, o.source_crs_code, o.target_crs_code, o.coord_op_method_code "
+                          "from epsg_coordoperation o where o.deprecated = 0 and o.coord_op_type in "
+                          "('transformation', 'concatenated operation') and ((o.source_crs_code in (%s) and "
+                          "o.target_crs_code in (4326, 4258)) or (o.target_crs_code in (%s) and "
+                          "o.source_crs_code in (4326, 4258)))" % (",".join(map(str, bases)), ",".join(map(str, bases))))
+        for operation, op_source, op_target, method in rows.fetchall():
+            if not greenwich_degrees(op_source) or not greenwich_degrees(op_target):
+                continue
+            files = db.execute("select param_value_file_ref from epsg_coordoperationparamvalue where coord_op_code = ? "
+                               "and param_value_file_ref <> ''", (operation,)).fetchall() if method == 9615 else []
+            jobs.append((code, operation, op_source in bases, files[0][0].strip() if files else None, lon, lat))
+
+    def one(job):
+        code, operation, forward, grid, lon, lat = job
+        out = run(["cct", "-d", "10"] + ([] if forward else ["-I"]) + ["EPSG:%d" % operation],
+                  "%.10f %.10f 0 0\n" % (lat, lon)).stdout.split()
+        moved = None
+        if len(out) >= 2 and out[0] != "#" and "inf" not in out[0]:
+            moved = (float(out[1]), float(out[0]))
+        elif grid:
+            name, backward = installed_grid(grid)
+            if name:
+                inverse = forward == backward
+                out = run(["cct", "-d", "10"] + (["-I"] if inverse else []) + ["+proj=hgridshift", "+grids=" + name],
+                          "%.10f %.10f 0 0\n" % (lon, lat)).stdout.split()
+                if len(out) >= 2 and out[0] != "#" and "inf" not in out[0]:
+                    moved = (float(out[0]), float(out[1]))
+        if moved is None or abs(moved[0]) > 360 or abs(moved[1]) > 90:
+            return None
+        return "O\t%d\t%d\t%.10f %.10f\t%.10f %.10f" % (code, operation, lon, lat, moved[0], moved[1])
+
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        for line in pool.map(one, jobs):
+            if line:
+                print(line)
+
+
 if __name__ == "__main__":
-    if "--operations" in sys.argv:
+    if "--every-operation" in sys.argv:
+        every_operation()
+    elif "--operations" in sys.argv:
         operations(sys.argv[sys.argv.index("--operations") + 1:])
     else:
         main()
