@@ -522,15 +522,96 @@ proj_string_definition read_proj_string(const std::string& text)
     return definition;
 }
 
-} // namespace
-
-bool epsg_registry::identify_crs_text(const std::string& text, epsg_crs_codes& codes)
+// Appends a reason to the caller's messages, "; " between two.
+void note(std::string* messages, const std::string& reason)
 {
-    const wkt::wkt_object tree(text);
-    return identify_crs(&tree, codes);
+    if (messages == nullptr || reason.empty())
+        return;
+    if (!messages->empty())
+        messages->append("; ");
+    messages->append(reason);
 }
 
-bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& codes)
+// A node as a message names it: its keyword and name.
+std::string node_label(const wkt::wkt_object& node)
+{
+    return node.keyword() + "[\"" + node.name() + "\"]";
+}
+
+// Why a parsed text's first node gives no code whatever it holds: a
+// keyword of WKT2, which states its CRS otherwise, or of no CRS at all
+// ("PRJCS"). Empty for a CRS of WKT1.
+std::string unread_keyword(const wkt::wkt_object& crs)
+{
+    static const char* const wkt1[] = {"COMPD_CS", "FITTED_CS", "GEOCCS", "GEOGCS", "PROJCS", "VERT_CS", "LOCAL_CS"};
+    static const char* const wkt2[] = {"GEODCRS",      "GEODETICCRS", "GEOGCRS",     "GEOGRAPHICCRS",  "PROJCRS",
+                                       "PROJECTEDCRS", "VERTCRS",     "VERTICALCRS", "COMPOUNDCRS",    "BOUNDCRS",
+                                       "ENGCRS",       "ENGINEERINGCRS", "PARAMETRICCRS", "TIMECRS", "DERIVEDPROJCRS"};
+    const std::string& keyword = crs.keyword();
+    if (std::find(std::begin(wkt1), std::end(wkt1), keyword) != std::end(wkt1))
+        return std::string();
+    if (std::find(std::begin(wkt2), std::end(wkt2), keyword) != std::end(wkt2))
+        return keyword + " is WKT2: identification reads WKT1 texts (GEOGCS, PROJCS, GEOCCS, COMPD_CS)";
+    return keyword + " is no WKT1 coordinate reference system";
+}
+
+// The first UNIT or LINUNIT at or below the node whose factor is no
+// positive number, which turns or collapses every coordinate (cs2cs puts
+// the northing of UNIT["metre",-1] at -5,538,630.703 for +5,538,630.703):
+// why the text gives no code. Empty when every stated factor is positive.
+std::string non_positive_unit_factor(const wkt::wkt_object& node)
+{
+    if ((node.keyword() == "UNIT" || node.keyword() == "LINUNIT") && node.value_count() >= 2) {
+        const double factor = node.value_as_double(1);
+        if (!(std::isfinite(factor) && factor > 0.0))
+            return "the factor " + node.value(1) + " of " + node_label(node) + " is no positive number";
+    }
+    for (const wkt::wkt_object& child : node.children())
+        if (std::string reason = non_positive_unit_factor(child); !reason.empty())
+            return reason;
+    return std::string();
+}
+
+// What a node leaves unsaid of the values that decide its code by anything
+// but its own AUTHORITY: a GEOGCS or GEOCCS its DATUM, a DATUM without code
+// its SPHEROID (the semi-major axis and inverse flattening), a PROJCS its
+// GEOGCS (whose own values are its own question) and PROJECTION. A name alone is no definition: PROJ refuses such
+// texts. Empty when the node states them.
+std::string unstated_values(const wkt::wkt_object* node)
+{
+    if (node == nullptr)
+        return std::string();
+    if (node->keyword() == "PROJCS") {
+        const wkt::wkt_object* geogcs = node->find_child("GEOGCS");
+        if (geogcs == nullptr)
+            return node_label(*node) + " states no GEOGCS";
+        return node->find_child("PROJECTION") == nullptr ? node_label(*node) + " states no PROJECTION"
+                                                         : std::string();
+    }
+    const wkt::wkt_object* datum = node->find_child("DATUM");
+    if (datum == nullptr)
+        return node_label(*node) + " states no DATUM";
+    const wkt::wkt_object* spheroid = datum->find_child("SPHEROID");
+    if (wkt::authority_code(datum) == 0 && (spheroid == nullptr || spheroid->value_count() < 3))
+        return node_label(*datum) + " states no SPHEROID with its axis and flattening";
+    return std::string();
+}
+
+} // namespace
+
+bool epsg_registry::identify_crs_text(const std::string& text, epsg_crs_codes& codes, std::string* messages)
+{
+    wkt::wkt_object tree;
+    std::string reason;
+    if (!tree.parse(text, reason)) {
+        codes = epsg_crs_codes();
+        note(messages, "not read: " + reason);
+        return false;
+    }
+    return identify_crs(&tree, codes, messages);
+}
+
+bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& codes, std::string* messages)
 {
     codes = epsg_crs_codes();
     if (tree == nullptr)
@@ -541,6 +622,14 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         crs = tree->first_child();
         if (crs == nullptr)
             return false;
+    }
+    // A parsed text's first node must be a CRS of WKT1.
+    std::string unread = tree->keyword().empty() ? unread_keyword(*crs) : std::string();
+    if (unread.empty())
+        unread = non_positive_unit_factor(*crs);
+    if (!unread.empty()) {
+        note(messages, unread);
+        return false;
     }
     // A GEOGCS beside an ellipsoidal VERT_CS is the geographic 3D CRS.
     // What the text says of an ellipsoidal height: its unit (metres per
@@ -686,9 +775,10 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     // The datum: a text naming another datum on the same ellipsoid (Conakry
     // 1905 under Dabola 1981's name) is another CRS. A datum and its
     // namesake on another meridian ("MGI", "MGI (Ferro)") are left to the
-    // meridian rule. A datum name the dataset does not hold says nothing of
-    // the CRS a name gives (Camacupa 1948's values under Nahrwan 1967's
-    // name): no CRS.
+    // meridian rule; a namesake on the same meridian is another realisation
+    // ("North American Datum 1927 (1976)", 16 m off NAD27 at 41N 93W). A
+    // datum name the dataset does not hold says nothing of the CRS a name
+    // gives (Camacupa 1948's values under Nahrwan 1967's name): no CRS.
     const auto datum_agrees = [&](const geodetic_part& part, epsg_code candidate) {
         if (candidate == 0)
             return true;
@@ -699,12 +789,16 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             return true;
         const std::string text_name = select_text("datum_code", part.datum, "datum_name", "epsg_datum", "");
         const std::string name = select_text("datum_code", datum, "datum_name", "epsg_datum", "");
+        if (identifier_form(std::string(), text_name, 2) == identifier_form(std::string(), name, 2))
+            return true;
+        const auto meridian_of = [this](epsg_code code) {
+            return select_code("datum_code", code, "prime_meridian_code", "epsg_datum", "");
+        };
         const auto namesake = [](const std::string& longer, const std::string& shorter) {
             return !shorter.empty() && longer.size() > shorter.size() + 2 &&
                    longer.compare(0, shorter.size(), shorter) == 0 && longer.compare(shorter.size(), 2, " (") == 0;
         };
-        return identifier_form(std::string(), text_name, 2) == identifier_form(std::string(), name, 2) ||
-               namesake(text_name, name) || namesake(name, text_name);
+        return (namesake(text_name, name) || namesake(name, text_name)) && meridian_of(part.datum) != meridian_of(datum);
     };
     const auto in_the_unit = [&](epsg_code candidate, const wkt::wkt_object* node, int32_t kind) {
         const double factor = unit_node_factor(node != nullptr ? node->find_child("UNIT") : nullptr);
@@ -827,17 +921,26 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
         return fitting.size() == 1 ? fitting.front() : 0;
     };
 
+    // A node that states no definition has a code by its AUTHORITY only.
+    const auto stated = [&](const wkt::wkt_object* node) {
+        const std::string unstated = unstated_values(node);
+        note(messages, unstated);
+        return unstated.empty();
+    };
+
     // 1. Geographic CRS.
+    bool geographic_stated = true;
     if (geogcs != nullptr) {
         codes.geographic = held(geographic_crs_set_, wkt::authority_code(geogcs));
-        if (codes.geographic == 0) {
+        geographic_stated = codes.geographic != 0 || stated(geogcs);
+        if (codes.geographic == 0 && geographic_stated) {
             codes.geographic = code_by_name(geographic_crs_codes_, geogcs->name());
             if (codes.geographic == 0 && compound_geogcs != nullptr)
                 codes.geographic = code_by_name(geographic_crs_codes_, compound_geogcs->name());
             if (!fits(codes.geographic))
                 codes.geographic = 0;
         }
-        if (codes.geographic == 0) {
+        if (codes.geographic == 0 && geographic_stated) {
             codes.geocentric = code_by_name(geocentric_crs_codes_, geogcs->name());
             if (codes.geocentric != 0)
                 codes.geographic = geographic_3d_crs_of(codes.geocentric, "geocentric", chain);
@@ -845,7 +948,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
                 codes.geographic = codes.geocentric = 0;
         }
         const wkt::wkt_object* datum = geogcs->find("DATUM");
-        if (codes.geographic == 0 && datum != nullptr) {
+        if (codes.geographic == 0 && datum != nullptr && geographic_stated) {
             codes.geodetic_datum = datum_code_of(*datum);
             if (codes.geodetic_datum != 0)
                 codes.geographic = geographic_crs_on_datum(codes.geodetic_datum);
@@ -907,7 +1010,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             };
             const epsg_code named = codes.geographic;
             codes.geographic = three_dimensional(named);
-            if (named == 0 && codes.geocentric == 0 && geographic_part.datum != 0) {
+            if (named == 0 && codes.geocentric == 0 && geographic_part.datum != 0 && geographic_stated) {
                 const epsg_code on_datum =
                     select_code("datum_code", geographic_part.datum, crs_code_column, crs_table,
                                 "COORD_REF_SYS_KIND='geographic 3D' AND DEPRECATED=0");
@@ -926,13 +1029,14 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
     // 2. Geocentric CRS.
     if (geoccs != nullptr) {
         codes.geocentric = held(geocentric_crs_set_, wkt::authority_code(geoccs));
-        if (codes.geocentric == 0) {
+        const bool geocentric_stated = codes.geocentric != 0 || stated(geoccs);
+        if (codes.geocentric == 0 && geocentric_stated) {
             codes.geocentric = code_by_name(geocentric_crs_codes_, geoccs->name());
             if (!geocentric_fits(codes.geocentric))
                 codes.geocentric = 0;
         }
         const wkt::wkt_object* datum = geoccs->find("DATUM");
-        if (codes.geocentric == 0 && datum != nullptr) {
+        if (codes.geocentric == 0 && datum != nullptr && geocentric_stated) {
             codes.geodetic_datum = datum_code_of(*datum);
             if (codes.geodetic_datum != 0)
                 codes.geocentric = select_code("datum_code", codes.geodetic_datum, crs_code_column, crs_table,
@@ -1160,7 +1264,8 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             return !certainly_unequal(definition_tree, candidate) && definition_tree.is_equal(candidate, true);
         };
         codes.projected = held(projected_crs_set_, wkt::authority_code(projcs));
-        if (codes.projected == 0) {
+        const bool projected_stated = codes.projected != 0 || (stated(projcs) && geographic_stated);
+        if (codes.projected == 0 && projected_stated) {
             // A namesake on another datum or in another unit (a deprecated
             // CRS's successor on a corrected ellipsoid) is none, and so is
             // a deprecated namesake of other parameters (its current twin
@@ -1194,7 +1299,7 @@ bool epsg_registry::identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& co
             deprecated_method = method_of_conversion(conversion_of(deprecated_named));
             codes.projected = 0;
         }
-        if (codes.geographic != 0 && codes.projected == 0) {
+        if (codes.geographic != 0 && codes.projected == 0 && projected_stated) {
             if (projection != nullptr)
                 codes.horizontal_unit = units.horizontal_unit;
             std::vector<std::pair<epsg_code, epsg_code>> candidates = candidate_list(codes.geographic, methods);

@@ -321,8 +321,11 @@ public:
     bool projection_parameters_by_code(const wkt::wkt_object* tree, epsg_code& method,
                                        std::map<epsg_code, double>& parameters) const;
     // The EPSG codes of a WKT CRS and its parts; the record's valid flag.
-    bool identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& codes);
-    bool identify_crs_text(const std::string& text, epsg_crs_codes& codes);
+    // Why a text gives no code before any comparison (it is not read, is
+    // WKT2, states a unit factor that is no positive number or a name
+    // without the values that decide it) is appended to the messages.
+    bool identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& codes, std::string* messages = nullptr);
+    bool identify_crs_text(const std::string& text, epsg_crs_codes& codes, std::string* messages = nullptr);
     // The EPSG chain geographic 2D -> geographic 3D -> geocentric; the pairs
     // resolved on the way are appended to the chain list.
     using crs_chain_list = std::vector<std::pair<epsg_code, epsg_code>>;
