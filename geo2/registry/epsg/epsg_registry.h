@@ -573,6 +573,8 @@ public:
 
 private:
     friend void wkt_naming::set_style(epsg_registry& registry, int style);
+    // The identification of one text, step by step (identify_crs).
+    class crs_identification;
     // A statement of the registry's own with one code parameter, kept
     // prepared between calls: the lease resets it and hands it back.
     class statement_lease {
