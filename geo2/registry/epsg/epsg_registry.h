@@ -269,7 +269,7 @@ public:
     // rest) and collects column 0; text after the first statement is not run.
     bool codes_of_query(const std::string& sql, std::vector<epsg_code>& codes);
 
-    // ---- projection parameters of conversions ---------------------------------
+    // ---- a conversion's parameter values, normalised and as a comparison tree ----
     // Angular parameters come in the angular unit given (degree by default),
     // lengths in the linear unit given (0: the conversion's own), which
     // "UNIT" then names.
@@ -439,7 +439,7 @@ public:
     bool transformation_grid_backward(epsg_code code);
     bool vertical_offset_between(epsg_code source, epsg_code target, epsg_code& code, double& offset);
 
-    // ---- WKT text of an EPSG CRS --------------------------------------------------
+    // ---- a CRS's WKT1 text by code, kept per code and arguments ---------------
     // naming 1: the naming style for geographic names and underscore
     // projection names. Messages are appended to err (may be null). The
     // dataset is read-only, so a text and its messages are kept per code,
@@ -478,7 +478,7 @@ public:
     std::string axes_wkt(const std::string& coordinate_system_name, epsg_code& unit, std::string* err);
     std::string parameters_wkt(const parameter_map& parameters, std::string* err, bool with_unit);
 
-    // ---- WKT text of EPSG transformations -----------------------------------------
+    // ---- a transformation's TRANSFORM or GEOGTRAN text by code, and its checks --
     // Mode 0: TRANSFORM with PARAM_MT (what the WKT builder reads); mode 1:
     // GEOGTRAN with METHOD. A negative code asks for the reverse direction.
     // Messages are appended to err (may be null); empty text when nothing
