@@ -8,7 +8,8 @@
 // the WKT text of a transformation by code beside PROJ's WKT2 of it, and
 // the identification of a WKT CRS without AUTHORITY elements beside
 // PROJ's proj_create and proj_identify of the same text.
-// Ratios to PROJ are printed after the runs.
+// Ratios to PROJ (of processor time, from items per second) are printed
+// after the runs; run it on one core (taskset) for figures others reproduce.
 #include "ns_per_point_reporter.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 

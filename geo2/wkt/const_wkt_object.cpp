@@ -269,7 +269,7 @@ void const_wkt_object::build_tree()
     first_value_ = last_value_ = tokens_.data();
     // Walks recurse once per level: a text nested deeper than any real
     // definition is refused like one that ends inside brackets.
-    if (status_ == status_unclosed || status_ == status_too_deep || max_depth_ > max_nesting_depth)
+    if (!refusal_reason(status_).empty() || max_depth_ > max_nesting_depth)
         return;
     pool_.reserve(size_t(keyword_count_));
     const token* position = tokens_.data();

@@ -111,7 +111,8 @@ protected:
 
 // The tree and its root: a keyword-less collection of the text's top-level
 // nodes. A text that ends inside brackets, nests deeper than
-// max_nesting_depth, or holds a bare value that reads as no finite number
+// max_nesting_depth, lacks a comma between two elements, or holds a bare
+// value that reads as no finite number
 // (beyond double's range, inf, nan) gives a tree without nodes (refusal
 // says why).
 class const_wkt_object : public const_wkt_object_node {

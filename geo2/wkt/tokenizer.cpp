@@ -252,6 +252,13 @@ std::vector<token> tokenizer::tokenize(const std::string& text, const token_filt
     }
 
     int32_t depth = 0;
+    // Per level: an element (value or node) ended and no comma followed it
+    // yet. Top-level nodes stand side by side without commas.
+    bool element_ended[max_nesting_depth + 1] = {};
+    const auto element_starts = [&]() {
+        if (depth > 0 && element_ended[depth])
+            status_ = status_missing_comma;
+    };
     wkt_tokenizer lexer(&text);
     if (lexer.next_token())
         lexer.scan();
@@ -264,11 +271,25 @@ std::vector<token> tokenizer::tokenize(const std::string& text, const token_filt
                 status_ = status_too_deep;
                 return tokens;
             }
+            element_ended[depth] = false;
         } else if (t.kind == kind_close) {
             if (depth > 0)
                 --depth;
             else
                 status_ = status_stray_close;
+            element_ended[depth] = true;
+        } else if (t.kind == kind_comma) {
+            element_ended[depth] = false;
+        } else if (t.kind == kind_open_quote) {
+            element_starts();
+        } else if (t.kind == kind_close_quote) {
+            element_ended[depth] = true;
+        } else if (t.kind >= kind_integer && t.kind <= kind_date) {
+            element_starts();
+            // A lone sign is a token of its own: "-inf" is one value, which
+            // the trees refuse as no finite number.
+            const std::string_view bytes = token_view(t);
+            element_ended[depth] = !(t.kind == kind_integer && (bytes == "-" || bytes == "+"));
         }
         if (!filter.drops(t.kind))
             tokens.push_back(t);
@@ -302,6 +323,8 @@ std::string refusal_reason(int32_t status)
         return "the WKT text ends inside brackets";
     case status_too_deep:
         return "the WKT text nests deeper than " + std::to_string(max_nesting_depth) + " levels";
+    case status_missing_comma:
+        return "the WKT text lacks a comma between two elements";
     default:
         return std::string();
     }

@@ -38,6 +38,7 @@ enum tokenizer_status : int32_t {
     status_stray_close = 2,   // a closing bracket with no bracket open
     status_no_keyword = 3,    // an opening bracket not preceded by an identifier
     status_too_deep = 4,      // nesting beyond max_nesting_depth: the lexer stopped there
+    status_missing_comma = 5, // two values or nodes inside brackets without a comma between them
 };
 
 // Nesting deeper than this is refused by every reader: each walk over a
@@ -47,7 +48,9 @@ enum tokenizer_status : int32_t {
 constexpr int32_t max_nesting_depth = 64;
 
 // Why a reader refuses a text of that status; empty for a text the trees
-// read (a stray closing bracket or a bracket without keyword is read).
+// read (a stray closing bracket or a bracket without keyword is read). A
+// missing comma is refused: the trees drop commas, so "UNIT["m" 1]" and a
+// text with every comma lost would read as if whole.
 std::string refusal_reason(int32_t status);
 
 // A slice [offset, offset + length) of a text the token does not own.

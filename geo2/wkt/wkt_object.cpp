@@ -72,7 +72,7 @@ bool wkt_object::parse(const std::string& text, std::string& reason)
     tokenizer t;
     const std::vector<token> tokens = t.tokenize(text, mutable_tree_filter());
     // parse_node recurses once per level.
-    if (t.status() == status_unclosed || t.status() == status_too_deep || t.max_depth() > max_nesting_depth) {
+    if (!refusal_reason(t.status()).empty() || t.max_depth() > max_nesting_depth) {
         reason = refusal_reason(t.status());
         return false;
     }

@@ -60,9 +60,9 @@ public:
 
     // Appends the text's top-level nodes as children (nothing is removed);
     // false when the text ends inside brackets, nests deeper than
-    // max_nesting_depth, a node is not closed, or a bare value reads as no
-    // finite number (beyond double's range, inf, nan); what was appended
-    // stays.
+    // max_nesting_depth, lacks a comma between two elements, a node is not
+    // closed, or a bare value reads as no finite number (beyond double's
+    // range, inf, nan); what was appended stays.
     bool parse(const std::string& text);
     // As parse; a refused text also gives the reason.
     bool parse(const std::string& text, std::string& reason);

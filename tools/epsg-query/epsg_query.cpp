@@ -238,7 +238,8 @@ int identify_command(epsg_registry& registry, const std::vector<std::string>& ar
     if (tree.first_child() == nullptr)
         return failed("identify " + args[0], "not read: no WKT node in the file");
     epsg_crs_codes codes;
-    const bool valid = registry.identify_crs(&tree, codes);
+    std::string why;
+    const bool valid = registry.identify_crs(&tree, codes, &why);
     const auto line = [](const char* field, epsg_code value) {
         std::printf("%s %lld\n", field, static_cast<long long>(value));
     };
@@ -262,8 +263,9 @@ int identify_command(epsg_registry& registry, const std::vector<std::string>& ar
     const wkt::wkt_object* first = tree.first_child();
     const bool geocentric = first->keyword() == "GEOCCS" && codes.geocentric != 0;
     if (!valid && !geocentric)
-        return failed("identify " + args[0], codes.fitted ? "a fitted CRS has no EPSG code"
-                                                          : "no EPSG CRS matches the text");
+        return failed("identify " + args[0], codes.fitted    ? "a fitted CRS has no EPSG code"
+                                             : !why.empty() ? why
+                                                            : "no EPSG CRS matches the text");
     return 0;
 }
 

@@ -269,7 +269,7 @@ public:
     // rest) and collects column 0; text after the first statement is not run.
     bool codes_of_query(const std::string& sql, std::vector<epsg_code>& codes);
 
-    // ---- projection parameters of conversions ---------------------------------
+    // ---- a conversion's parameter values, normalised and as a comparison tree ----
     // Angular parameters come in the angular unit given (degree by default),
     // lengths in the linear unit given (0: the conversion's own), which
     // "UNIT" then names.
@@ -321,8 +321,11 @@ public:
     bool projection_parameters_by_code(const wkt::wkt_object* tree, epsg_code& method,
                                        std::map<epsg_code, double>& parameters) const;
     // The EPSG codes of a WKT CRS and its parts; the record's valid flag.
-    bool identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& codes);
-    bool identify_crs_text(const std::string& text, epsg_crs_codes& codes);
+    // Why a text gives no code before any comparison (it is not read, is
+    // WKT2, states a unit factor that is no positive number or a name
+    // without the values that decide it) is appended to the messages.
+    bool identify_crs(const wkt::wkt_object* tree, epsg_crs_codes& codes, std::string* messages = nullptr);
+    bool identify_crs_text(const std::string& text, epsg_crs_codes& codes, std::string* messages = nullptr);
     // The EPSG chain geographic 2D -> geographic 3D -> geocentric; the pairs
     // resolved on the way are appended to the chain list.
     using crs_chain_list = std::vector<std::pair<epsg_code, epsg_code>>;
@@ -436,7 +439,7 @@ public:
     bool transformation_grid_backward(epsg_code code);
     bool vertical_offset_between(epsg_code source, epsg_code target, epsg_code& code, double& offset);
 
-    // ---- WKT text of an EPSG CRS --------------------------------------------------
+    // ---- a CRS's WKT1 text by code, kept per code and arguments ---------------
     // naming 1: the naming style for geographic names and underscore
     // projection names. Messages are appended to err (may be null). The
     // dataset is read-only, so a text and its messages are kept per code,
@@ -475,7 +478,7 @@ public:
     std::string axes_wkt(const std::string& coordinate_system_name, epsg_code& unit, std::string* err);
     std::string parameters_wkt(const parameter_map& parameters, std::string* err, bool with_unit);
 
-    // ---- WKT text of EPSG transformations -----------------------------------------
+    // ---- a transformation's TRANSFORM or GEOGTRAN text by code, and its checks --
     // Mode 0: TRANSFORM with PARAM_MT (what the WKT builder reads); mode 1:
     // GEOGTRAN with METHOD. A negative code asks for the reverse direction.
     // Messages are appended to err (may be null); empty text when nothing
@@ -570,6 +573,8 @@ public:
 
 private:
     friend void wkt_naming::set_style(epsg_registry& registry, int style);
+    // The identification of one text, step by step (identify_crs).
+    class crs_identification;
     // A statement of the registry's own with one code parameter, kept
     // prepared between calls: the lease resets it and hands it back.
     class statement_lease {

@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tokenizer t;
         for (const token& k : t.tokenize(text, filter))
             check(k.offset + size_t(k.length) <= text.size() && k.kind >= 0 && k.kind <= kind_other);
-        check(t.status() >= 0 && t.status() <= status_too_deep);
+        check(t.status() >= 0 && t.status() <= status_missing_comma);
         if (t.status() == status_too_deep)
             check(t.max_depth() == max_nesting_depth + 1);
     }
 
     const const_wkt_object tree(text);
-    const bool refused = tree.status() == status_unclosed || tree.status() == status_too_deep;
+    const bool refused = !refusal_reason(tree.status()).empty();
     if (refused)
         check(tree.child_count() == 0 && tree.refusal() == refusal_reason(tree.status()));
     if (!tree.refusal().empty())

@@ -67,6 +67,14 @@ const lexer_case lexer_cases[] = {
     {"two minus signs", "--5", "-:8 -5:8", 0, 0, 0},
     {"the last error wins", "]A[[1]]", "]:3 A:1 [:2 [:2 1:8 ]:3 ]:3", 3, 1, 2},
     {"empty text", "", "", 0, 0, 0},
+    // Inside brackets a comma stands between two elements; top-level
+    // nodes stand side by side.
+    {"values without a comma", "UNIT[\"metre\" 1]", "UNIT:1 [:2 Q:5 metre:7 Q:6 1:8 ]:3", 5, 1, 1},
+    {"nodes without a comma", "A[B[1]C[2]]", "A:1 [:2 B:1 [:2 1:8 ]:3 C:1 [:2 2:8 ]:3 ]:3", 5, 3, 2},
+    {"a value after a node without a comma", "A[B[1] 2]", "A:1 [:2 B:1 [:2 1:8 ]:3 2:8 ]:3", 5, 2, 2},
+    {"number then word inside brackets", "A[12abc]", "A:1 [:2 12:8 abc:11 ]:3", 5, 1, 1},
+    {"a sign before a word", "A[-inf]", "A:1 [:2 -:8 inf:11 ]:3", 0, 1, 1},
+    {"top-level nodes without a comma", "A[1] B[2]", "A:1 [:2 1:8 ]:3 B:1 [:2 2:8 ]:3", 0, 2, 1},
 };
 
 TEST(WktLexer, TableOfInputs)

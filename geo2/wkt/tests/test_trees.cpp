@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,32 @@ TEST(WktTrees, SharedShapes)
         }
         EXPECT_EQ(wkt_object(c.text).to_wkt(false), c.written) << c.legend;
     }
+}
+
+// The trees drop commas: without the rule a text whose commas are lost
+// (or a value run into the next) would read as the whole text.
+TEST(WktTrees, ATextLackingACommaIsRefused)
+{
+    const std::string geogcs = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                               "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+    std::string no_commas = geogcs;
+    std::replace(no_commas.begin(), no_commas.end(), ',', ' ');
+    std::string one_lost = geogcs;
+    one_lost.erase(one_lost.find(",PRIMEM"), 1);
+    for (const std::string& text : {no_commas, one_lost}) {
+        SCOPED_TRACE(text);
+        const const_wkt_object tree(text);
+        EXPECT_EQ(tree.status(), status_missing_comma);
+        EXPECT_EQ(tree.child_count(), 0u);
+        EXPECT_EQ(tree.refusal(), "the WKT text lacks a comma between two elements");
+        wkt_object existing("B[1]");
+        std::string reason;
+        EXPECT_FALSE(existing.parse(text, reason));
+        EXPECT_EQ(reason, "the WKT text lacks a comma between two elements");
+        EXPECT_EQ(wkt_object(text).child_count(), 0u);
+    }
+    EXPECT_EQ(const_wkt_object(geogcs).refusal(), "");
+    EXPECT_EQ(wkt_object(geogcs).to_wkt(false), geogcs);
 }
 
 TEST(WktTrees, ValuesAfterAChild)

@@ -34,6 +34,13 @@ no_match) printf 'GEOGCS["Nowhere",DATUM["Nothing",SPHEROID["S",6000000,300]],PR
     set -- --dataset "$dataset" identify text.wkt ;;
 larger_geocentric) printf '%s' 'GEOCCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378237,298.257223563]],PRIMEM["Greenwich",0],UNIT["metre",1],AXIS["Geocentric X",OTHER],AXIS["Geocentric Y",OTHER],AXIS["Geocentric Z",NORTH]]' > text.wkt &&
     set -- --dataset "$dataset" identify text.wkt ;;
+wkt2_text) printf '%s' 'GEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,298.257223563]],CS[ellipsoidal,2],AXIS["latitude",north],AXIS["longitude",east],ANGLEUNIT["degree",0.0174532925199433],ID["EPSG",4326]]' > text.wkt &&
+    set -- --dataset "$dataset" identify text.wkt ;;
+name_only) printf '%s' 'GEOGCS["WGS 84"]' > text.wkt && set -- --dataset "$dataset" identify text.wkt ;;
+negative_unit) printf '%s' 'GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",-0.0174532925199433]]' > text.wkt &&
+    set -- --dataset "$dataset" identify text.wkt ;;
+no_commas) printf '%s' 'GEOGCS["WGS 84" DATUM["WGS_1984" SPHEROID["WGS 84" 6378137 298.257223563]] PRIMEM["Greenwich" 0] UNIT["degree" 0.0174532925199433]]' > text.wkt &&
+    set -- --dataset "$dataset" identify text.wkt ;;
 empty_dataset) : > empty.db && set -- --dataset empty.db crs 4326 ;;
 garbage_dataset) i=0; while [ $i -lt 200 ]; do echo "this is no database"; i=$((i + 1)); done > garbage.db &&
     set -- --dataset garbage.db crs 4326 ;;

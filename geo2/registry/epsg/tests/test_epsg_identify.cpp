@@ -335,28 +335,29 @@ TEST(EpsgIdentify, RecordRulesOnSmallTrees)
          record(4979, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4978, false, false, false, false)},
         // The GEOCCS replaces the geographic CRS of the GEOGCS found first.
         {"GEOCCS after GEOGCS",
-         "FITTED_CS[\"f\",GEOGCS[\"WGS 84\"],GEOCCS[\"g\",AUTHORITY[\"EPSG\",\"4936\"]]]",
+         "FITTED_CS[\"f\",GEOGCS[\"WGS 84\"," WGS84_DATUM "],GEOCCS[\"g\",AUTHORITY[\"EPSG\",\"4936\"]]]",
          record(4937, 0, 0, 0, 0, 0, 0, 0, 0, 1298, 4936, false, true, false, true)},
         {"PROJCS with authority",
-         "PROJCS[\"x\",GEOGCS[\"WGS 84\"],PROJECTION[\"unknown\"],UNIT[\"metre\",1],AUTHORITY[\"EPSG\",\"32631\"]]",
+         "PROJCS[\"x\",GEOGCS[\"WGS 84\"," WGS84_DATUM "],PROJECTION[\"unknown\"],UNIT[\"metre\",1],"
+         "AUTHORITY[\"EPSG\",\"32631\"]]",
          record(4326, 32631, 0, 0, 0, 9807, 9001, 0, 0, 2060, 4978, false, true, true, false)},
-        {"PROJCS without PROJECTION", "PROJCS[\"x\",GEOGCS[\"WGS 84\"],UNIT[\"metre\",1]]",
+        {"PROJCS without PROJECTION", "PROJCS[\"x\",GEOGCS[\"WGS 84\"," WGS84_DATUM "],UNIT[\"metre\",1]]",
          record(4326, 0, 0, 0, 0, 0, 9001, 0, 0, 0, 4978, false, false, false, false)},
         {"PROJCS known by parameters, keys in any written form",
-         "PROJCS[\"x\",GEOGCS[\"WGS 84\"," DEGREE_UNIT "],PROJECTION[\"Transverse_Mercator\"],"
+         "PROJCS[\"x\",GEOGCS[\"WGS 84\"," WGS84_DATUM "," DEGREE_UNIT "],PROJECTION[\"Transverse_Mercator\"],"
          "PARAMETER[\"Latitude of origin\",0],PARAMETER[\"CENTRAL_MERIDIAN\",3],PARAMETER[\"scale_factor\",0.9996],"
          "PARAMETER[\"False Easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]",
          record(4326, 32631, 0, 0, 0, 9807, 9001, 0, 0, 2060, 4978, false, true, true, false)},
         {"COMPD_CS with authority",
          "COMPD_CS[\"x\",PROJCS[\"p\",GEOGCS[\"g\"]],VERT_CS[\"v\"],AUTHORITY[\"EPSG\",\"7415\"]]",
          record(4289, 28992, 7415, 5709, 0, 0, 9001, 0, 9001, 1275, 0, true, true, true, false)},
-        {"FITTED_CS", "FITTED_CS[\"f\",PARAM_MT[\"Affine\"],GEOGCS[\"WGS 84\"," DEGREE_UNIT "]]",
+        {"FITTED_CS", "FITTED_CS[\"f\",PARAM_MT[\"Affine\"],GEOGCS[\"WGS 84\"," WGS84_DATUM "," DEGREE_UNIT "]]",
          record(4326, 0, 0, 0, 0, 0, 9102, 0, 0, 1262, 4978, false, true, false, true)},
         {"lone VERT_CS", "VERT_CS[\"NAP height\",VERT_DATUM[\"Normaal Amsterdams Peil\",2005],UNIT[\"metre\",1]]",
          record(0, 0, 0, 0, 0, 0, 0, 0, 9001, 0, 0, false, false, false, false)},
         // v9.6 has no compound of WGS 84 and EGM96 height: the parts only.
         {"COMPD_CS whose parts have no EPSG compound",
-         "COMPD_CS[\"x\",GEOGCS[\"WGS 84\"],VERT_CS[\"some height\",VERT_DATUM[\"EGM96 geoid\",2005],"
+         "COMPD_CS[\"x\",GEOGCS[\"WGS 84\"," WGS84_DATUM "],VERT_CS[\"some height\",VERT_DATUM[\"EGM96 geoid\",2005],"
          "UNIT[\"metre\",1],AXIS[\"Up\",UP]]]",
          record(4326, 0, 0, 5773, 0, 0, 9102, 5171, 9001, 0, 4978, true, true, false, false)},
     };
@@ -583,7 +584,7 @@ TEST(EpsgIdentify, SyntheticRows)
     EPSG_REQUIRE_LOADED(registry);
     epsg_crs_codes codes;
 
-    EXPECT_TRUE(registry.identify_crs_text("GEOGCS[\"Synthetic earth-centred\"]", codes));
+    EXPECT_TRUE(registry.identify_crs_text("GEOGCS[\"Synthetic earth-centred\"," WGS84_DATUM "]", codes));
     EXPECT_EQ(codes.geocentric, 30001);
     EXPECT_EQ(codes.geographic, 30002);
 

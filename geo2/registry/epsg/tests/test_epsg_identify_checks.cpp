@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -624,6 +626,137 @@ TEST(EpsgIdentifyChecks, TextsMovingPointsOffTheirCodeGiveNoCode)
     }
     EXPECT_GT(rows, 30);
     EXPECT_GT(no_code, 15);
+}
+
+// A text that states no definition, or one identification does not read,
+// gives no code and says why; the same text with its values gives its code
+// and says nothing. (PROJ refuses each of the texts without values: cs2cs
+// and projinfo's rows of the same changes are in epsg_identify_effect.txt.)
+TEST(EpsgIdentifyChecks, TextsWithoutTheirDefinitionGiveNoCodeAndSayWhy)
+{
+    epsg_registry& registry = shared_registry();
+    EPSG_REQUIRE_LOADED(registry);
+    // projinfo -o WKT1_GDAL --single-line -q EPSG:32631 (PROJ 9.1.1), AUTHORITY elements left out.
+    const std::string geogcs = "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+                               "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+    const std::string utm = "PROJCS[\"WGS 84 / UTM zone 31N\"," + geogcs +
+                            ",PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER["
+                            "\"central_meridian\",3],PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\","
+                            "500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1],AXIS[\"Easting\",EAST],AXIS["
+                            "\"Northing\",NORTH]]";
+    const std::string datum = "DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],";
+    const std::string projection = "PROJECTION[\"Transverse_Mercator\"],";
+    // projinfo -o WKT2_2019 --single-line -q EPSG:4326, its datum ensemble's members left out.
+    const std::string wkt2 =
+        "GEOGCRS[\"WGS 84\",ENSEMBLE[\"World Geodetic System 1984 ensemble\",ELLIPSOID[\"WGS 84\",6378137,"
+        "298.257223563,LENGTHUNIT[\"metre\",1]],ENSEMBLEACCURACY[2.0]],PRIMEM[\"Greenwich\",0,ANGLEUNIT[\"degree\","
+        "0.0174532925199433]],CS[ellipsoidal,2],AXIS[\"geodetic latitude (Lat)\",north,ORDER[1],ANGLEUNIT["
+        "\"degree\",0.0174532925199433]],AXIS[\"geodetic longitude (Lon)\",east,ORDER[2],ANGLEUNIT[\"degree\","
+        "0.0174532925199433]],ID[\"EPSG\",4326]]";
+    std::string no_commas = utm;
+    std::replace(no_commas.begin(), no_commas.end(), ',', ' ');
+    struct row {
+        const char* legend;
+        std::string text;
+        std::string message; // empty: the text gives its code
+        epsg_code code;
+        epsg_code geographic = 0; // of a failed text
+    };
+    const row rows[] = {
+        {"4326", geogcs, "", 4326},
+        {"32631", utm, "", 32631},
+        {"a GEOGCS of a name alone", "GEOGCS[\"WGS 84\"]", "GEOGCS[\"WGS 84\"] states no DATUM", 0},
+        {"a GEOGCS without DATUM", ic_replaced(geogcs, datum, ""), "GEOGCS[\"WGS 84\"] states no DATUM", 0},
+        {"a GEOGCS without SPHEROID",
+         ic_replaced(geogcs, "SPHEROID[\"WGS 84\",6378137,298.257223563]", "TOWGS84[0,0,0,0,0,0,0]"),
+         "DATUM[\"WGS_1984\"] states no SPHEROID with its axis and flattening", 0},
+        {"a SPHEROID without values", ic_replaced(geogcs, "\"WGS 84\",6378137,298.257223563]", "\"WGS 84\"]"),
+         "DATUM[\"WGS_1984\"] states no SPHEROID with its axis and flattening", 0},
+        {"a PROJCS on a GEOGCS of a name alone", ic_replaced(utm, geogcs, "GEOGCS[\"WGS 84\"]"),
+         "GEOGCS[\"WGS 84\"] states no DATUM", 0},
+        {"a PROJCS on a GEOGCS without DATUM", ic_replaced(utm, datum, ""), "GEOGCS[\"WGS 84\"] states no DATUM",
+         0},
+        {"a PROJCS without PROJECTION", ic_replaced(utm, projection, ""),
+         "PROJCS[\"WGS 84 / UTM zone 31N\"] states no PROJECTION", 0, 4326},
+        {"a PROJCS without GEOGCS", ic_replaced(utm, geogcs + ",", ""),
+         "PROJCS[\"WGS 84 / UTM zone 31N\"] states no GEOGCS", 0},
+        {"UNIT metre -1", ic_replaced(utm, "UNIT[\"metre\",1]", "UNIT[\"metre\",-1]"),
+         "the factor -1 of UNIT[\"metre\"] is no positive number", 0},
+        {"UNIT metre 0", ic_replaced(utm, "UNIT[\"metre\",1]", "UNIT[\"metre\",0]"),
+         "the factor 0 of UNIT[\"metre\"] is no positive number", 0},
+        {"UNIT degree negative", ic_replaced(geogcs, "0.0174532925199433", "-0.0174532925199433"),
+         "the factor -0.0174532925199433 of UNIT[\"degree\"] is no positive number", 0},
+        {"a negative SPHEROID unit",
+         ic_replaced(geogcs, "298.257223563]", "298.257223563,UNIT[\"metre\",-1]]"),
+         "the factor -1 of UNIT[\"metre\"] is no positive number", 0},
+        {"no commas", no_commas, "not read: the WKT text lacks a comma between two elements", 0},
+        {"PRJCS", "PRJCS" + utm.substr(6), "PRJCS is no WKT1 coordinate reference system", 0},
+        {"WKT2", wkt2, "GEOGCRS is WKT2: identification reads WKT1 texts (GEOGCS, PROJCS, GEOCCS, COMPD_CS)", 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        epsg_crs_codes codes;
+        std::string messages;
+        EXPECT_EQ(registry.identify_crs_text(r.text, codes, &messages), r.code != 0) << r.text;
+        if (r.code != 0) {
+            EXPECT_EQ(ic_most_specific(codes), r.code) << r.text;
+        } else {
+            EXPECT_EQ(codes.projected, 0) << r.text;
+            EXPECT_EQ(codes.geographic, r.geographic) << r.text;
+        }
+        EXPECT_EQ(messages, r.message);
+    }
+}
+
+// The 1 mm bounds of a text's TOWGS84 translations and, where the text names
+// the CRS's own datum, of its semi-minor axis: ED50's text within them is
+// 4230, 2 mm or 0.5 m off is no code (the datum shifts or the ellipsoid
+// moves the positions by that much).
+TEST(EpsgIdentifyChecks, ShiftAndSemiMinorAxisWithinOneMillimetre)
+{
+    // A registry of its own: the TOWGS84 search loads the areas of use.
+    epsg_registry searching(epsg_test::dataset_path);
+    ASSERT_TRUE(searching.is_loaded());
+    std::string err;
+    const std::string ed50 = searching.crs_wkt(4230, true, 0, &err);
+    const std::string towgs84 = "TOWGS84[-89.5,-93.8,-123.1,";
+    const std::string spheroid = "6378388,297,";
+    ASSERT_NE(ed50.find(towgs84), std::string::npos) << ed50;
+    ASSERT_NE(ed50.find(spheroid), std::string::npos) << ed50;
+    // International 1924's inverse flattening whose semi-minor axis is
+    // the given metres longer.
+    const auto flattening = [](double longer) {
+        const double a = 6378388.0;
+        const double b = a * (1.0 - 1.0 / 297.0) + longer;
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", a / (a - b));
+        return "6378388," + std::string(text) + ",";
+    };
+    struct row {
+        const char* legend;
+        std::string text;
+        epsg_code code;
+    };
+    const row rows[] = {
+        {"as written", ed50, 4230},
+        {"dx 0.9 mm off", ic_replaced(ed50, towgs84, "TOWGS84[-89.5009,-93.8,-123.1,"), 4230},
+        {"dy 0.9 mm off", ic_replaced(ed50, towgs84, "TOWGS84[-89.5,-93.7991,-123.1,"), 4230},
+        {"dx 2 mm off", ic_replaced(ed50, towgs84, "TOWGS84[-89.502,-93.8,-123.1,"), 0},
+        {"dz 2 mm off", ic_replaced(ed50, towgs84, "TOWGS84[-89.5,-93.8,-123.098,"), 0},
+        {"dx 0.5 m off", ic_replaced(ed50, towgs84, "TOWGS84[-90,-93.8,-123.1,"), 0},
+        {"semi-minor axis 0.5 mm longer", ic_replaced(ed50, spheroid, flattening(0.0005)), 4230},
+        {"semi-minor axis 0.5 mm shorter", ic_replaced(ed50, spheroid, flattening(-0.0005)), 4230},
+        {"semi-minor axis 2 mm longer", ic_replaced(ed50, spheroid, flattening(0.002)), 0},
+        {"semi-minor axis 7 mm shorter", ic_replaced(ed50, spheroid, flattening(-0.007)), 0},
+        {"semi-minor axis 0.72 m longer", ic_replaced(ed50, spheroid, flattening(0.72)), 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        wkt::wkt_object tree = ic_anonymous_tree(r.text, false);
+        epsg_crs_codes codes;
+        EXPECT_EQ(searching.identify_crs(&tree, codes), r.code != 0) << r.text;
+        EXPECT_EQ(codes.geographic, r.code) << r.text;
+    }
 }
 
 // ESRI's Krovak is Krovak (North Orientated) only with the whole turn to

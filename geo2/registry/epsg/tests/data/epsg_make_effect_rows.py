@@ -46,13 +46,33 @@ NOT_MEASURED = {("4979", "height DOWN"), ("4898", "height DOWN"), ("4220", "name
 # Rows of a method cs2cs computes for neither CRS (PROJ 9.1.1 has no west
 # orientated Lambert), decided by projinfo's identification of the text.
 BY_PROJINFO = {("2303", "as written")}
+# Texts identification does not read whatever cs2cs makes of them: WKT2,
+# which states a CRS otherwise than WKT1.
+NOT_READ = {"WKT2_2019"}
+# Texts identification refuses whatever cs2cs makes of them: a unit factor
+# that is no positive number (PROJ 9.1.1 reads a degree of a negative
+# factor as the degree).
+REFUSED = {("4326", "UNIT degree -0.0174532925199433")}
+# Texts naming another datum than their code's, by the geographic CRS of
+# that datum: cs2cs measures no datum in the text (it has no TOWGS84, and
+# PROJ takes no shift between datums it does not identify), so the move is
+# also that between the two CRS's WGS 84 positions (NAD27 and NAD27(76),
+# 16 m apart at 41N 93W).
+DATUM_CHANGED = {("26776", "datum of 4608"): 4608, ("26792", "datum of 4608"): 4608,
+                 ("6966", "datum of 4608"): 4608}
+# Texts the WKT1 tree of epsg_make_changed_texts cannot take apart (no
+# commas, another keyword, WKT2): cs2cs reads them as they stand.
+AS_THEY_STAND = {"no commas", "PRJCS"}
 
 
 def projinfo(code, dialect, *options):
     out = subprocess.run(["projinfo", "-o", dialect, "--single-line", "-q", *options, "EPSG:%d" % code],
                          capture_output=True, text=True)
     text = out.stdout.strip()
-    return write(strip(parse(text), {"AUTHORITY"})) if out.returncode == 0 and text else None
+    if out.returncode != 0 or not text:
+        return None
+    # WKT2 as written, its ID elements kept.
+    return text if dialect.startswith("WKT2") else write(strip(parse(text), {"AUTHORITY"}))
 
 
 def identified(text):
@@ -111,6 +131,38 @@ def moved(db, code, text, reference):
     return worst
 
 
+def moved_as_read(db, code, text):
+    """Metres between the numbers cs2cs gives with the text as it stands
+    and with the code (a projected code's points from its base CRS)."""
+    kind, base = db.execute("SELECT coord_ref_sys_kind, source_geogcrs_code FROM epsg_coordinatereferencesystem "
+                            "WHERE coord_ref_sys_code = ?", (code,)).fetchone()
+    worst = 0.0
+    for lon, lat in area_points(db, code):
+        if kind == "projected":
+            (ax, ay, _), = cs2cs("EPSG:%d" % base, text, [(lat, lon, 0.0)])
+            (bx, by, _), = cs2cs("EPSG:%d" % base, "EPSG:%d" % code, [(lat, lon, 0.0)])
+            worst = max(worst, math.hypot(ax - bx, ay - by))
+        else:
+            (y, x, h), = cs2cs(text, "EPSG:%d" % code, [(lat, lon, 10.0)])
+            worst = max(worst, math.hypot((y - lat) * METRES_PER_DEGREE,
+                                          (x - lon) * METRES_PER_DEGREE * math.cos(math.radians(lat)), h - 10.0))
+    return worst
+
+
+def datum_moved(db, code, datum_crs):
+    """Metres between the WGS 84 positions of the same numbers on the
+    code's base CRS and on the CRS of another datum."""
+    base = db.execute("SELECT source_geogcrs_code FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = ?",
+                      (code,)).fetchone()[0] or code
+    worst = 0.0
+    for lon, lat in area_points(db, code):
+        (ay, ax, _), = cs2cs("EPSG:%d" % base, "EPSG:4326", [(lat, lon, 0.0)])
+        (by, bx, _), = cs2cs("EPSG:%d" % datum_crs, "EPSG:4326", [(lat, lon, 0.0)])
+        worst = max(worst, math.hypot((ay - by) * METRES_PER_DEGREE,
+                                      (ax - bx) * METRES_PER_DEGREE * math.cos(math.radians(lat))))
+    return worst
+
+
 def replaced(old, new):
     def change(text):
         assert old in text, (old, text)
@@ -143,6 +195,22 @@ def renamed(text):
     node = find(tree, "PROJCS") or find(tree, "GEOGCS")
     node[1][0] = '"Renamed"'
     return write(tree)
+
+
+def without(keyword):
+    def change(text):
+        return write(strip(parse(text), {keyword}))
+    return change
+
+
+def unit_factor_of(keyword_of_parent, factor):
+    """The UNIT of the PROJCS (or of the GEOGCS) with another factor."""
+    def change(text):
+        tree = parse(text)
+        unit, = children(find(tree, keyword_of_parent), "UNIT")
+        unit[1][1] = factor
+        return write(tree)
+    return change
 
 
 GDAL_3D = ("--allow-ellipsoidal-height-as-vertical-crs",)
@@ -222,6 +290,50 @@ ROWS = [
     (code, "WKT1_ESRI", (), "as written", AS_WRITTEN) for code in (5221, 5514, 8353, 2065, 8352)
 ] + [
     (5514, "WKT1_ESRI", (), "Azimuth +1e-6", parameter("Azimuth", lambda v: v + 1e-6)),
+    # A known datum name is the CRS's datum, whatever the CRS's name says:
+    # NAD27 beside its realisations NAD27(76) and NAD27(CGQ77), 16 m apart
+    # at 41N 93W. Each text is measured against the CRS of the datum it
+    # names (the projected ones against their own code: no EPSG CRS of their
+    # parameters stands on NAD27(76)).
+    (4267, "WKT1_GDAL", (), "datum of 4608",
+     replaced('DATUM["North_American_Datum_1927"', 'DATUM["North_American_Datum_1927_1976"'), 4608),
+    (4267, "WKT1_GDAL", (), "datum of 4608 renamed",
+     lambda t: renamed(replaced('DATUM["North_American_Datum_1927"', 'DATUM["North_American_Datum_1927_1976"')(t)),
+     4608),
+    (4267, "WKT1_GDAL", (), "datum of 4609",
+     replaced('DATUM["North_American_Datum_1927"', 'DATUM["North_American_Datum_1927_CGQ77"'), 4609),
+    (4608, "WKT1_GDAL", (), "datum of 4267",
+     replaced('DATUM["North_American_Datum_1927_1976"', 'DATUM["North_American_Datum_1927"'), 4267),
+    (4609, "WKT1_GDAL", (), "datum of 4267",
+     replaced('DATUM["North_American_Datum_1927_CGQ77"', 'DATUM["North_American_Datum_1927"'), 4267),
+    (26776, "WKT1_GDAL", (), "datum of 4608",
+     replaced('DATUM["North_American_Datum_1927"', 'DATUM["North_American_Datum_1927_1976"')),
+    (26792, "WKT1_GDAL", (), "datum of 4608",
+     replaced('DATUM["North_American_Datum_1927"', 'DATUM["North_American_Datum_1927_1976"')),
+    (6966, "WKT1_ESRI", (), "datum of 4608",
+     replaced('DATUM["D_North_American_1927"', 'DATUM["D_NAD_1927_Definition_1976"')),
+    # A name without the values that decide it (PROJ refuses each).
+    (4326, "WKT1_GDAL", (), "name only", lambda t: 'GEOGCS["WGS 84"]'),
+    (4326, "WKT1_GDAL", (), "without DATUM", without("DATUM")),
+    (4326, "WKT1_GDAL", (), "without SPHEROID", without("SPHEROID")),
+    (32631, "WKT1_GDAL", (), "GEOGCS name only",
+     lambda t: write([parse(t)[0], [i if isinstance(i, str) or i[0] != "GEOGCS" else parse('GEOGCS["WGS 84"]')
+                                    for i in parse(t)[1]]])),
+    (32631, "WKT1_GDAL", (), "without DATUM", without("DATUM")),
+    (32631, "WKT1_GDAL", (), "without SPHEROID", without("SPHEROID")),
+    (32631, "WKT1_GDAL", (), "without PROJECTION", without("PROJECTION")),
+    # A unit factor that is no positive number; a text without commas; a
+    # misspelt keyword.
+    (32631, "WKT1_GDAL", (), "UNIT metre -1", unit_factor_of("PROJCS", "-1")),
+    (32631, "WKT1_GDAL", (), "UNIT metre 0", unit_factor_of("PROJCS", "0")),
+    (4326, "WKT1_GDAL", (), "UNIT degree -0.0174532925199433", unit_factor_of("GEOGCS", "-0.0174532925199433")),
+    (32631, "WKT1_GDAL", (), "no commas", lambda t: t.replace(",", " ")),
+    (32631, "WKT1_GDAL", (), "PRJCS", lambda t: "PRJCS" + t[len("PROJCS"):]),
+    # WKT2, which identification does not read.
+    (4326, "WKT2_2019", (), "as written", AS_WRITTEN),
+    (32631, "WKT2_2019", (), "as written", AS_WRITTEN),
+    (4326, "WKT2_2019", (), "without ID", lambda t: re.sub(r',ID\["EPSG",\d+\]', "", t)),
+    (32631, "WKT2_2019", (), "without ID", lambda t: re.sub(r',ID\["EPSG",\d+\]', "", t)),
 ]
 
 
@@ -238,7 +350,10 @@ def main():
         text = change(projinfo(code, dialect, *options))
         reference = projinfo(row_code, "WKT1_GDAL", *options) or projinfo(row_code, dialect, *options)
         try:
-            distance = moved(db, row_code, text, reference)
+            distance = (moved_as_read(db, row_code, text) if change_name in AS_THEY_STAND or dialect in NOT_READ
+                        else moved(db, row_code, text, reference))
+            if (str(code), change_name) in DATUM_CHANGED:
+                distance = max(distance, datum_moved(db, row_code, DATUM_CHANGED[(str(code), change_name)]))
             figure = "%.4f" % distance
         except RuntimeError:
             distance, figure = None, "none"
@@ -249,6 +364,8 @@ def main():
         answer = identified(text)
         if (str(code), change_name) in BY_PROJINFO:
             expected = row_code if answer.startswith("EPSG:%d " % row_code) else 0
+        if dialect in NOT_READ or (str(code), change_name) in REFUSED:
+            expected = 0
         lines.append("%d %s %s\t%d\t%d\t%s\t%s\t%s" % (code, dialect, change_name, row_code, expected, figure,
                                                       answer, text))
     with open(OUT, "w") as out:
