@@ -676,7 +676,7 @@ int TM_ConvertRec(int rec, int type, int option, int, int layer)
     if (type != TM_SET) return TM_UNSUPPORTED;
     if (!valid_layer(*p, layer)) return TM_OUT_OF_RANGE;
     TM_TYPED(r, p, rec, TM_PLINE);
-    std::vector<double> geo = r->geo;
+    const std::vector<double> geo(r->geo.begin(), r->geo.end());
     double z = r->dv[1] == TM_MISSING_ELEVATION ? 0.0 : r->dv[1];
     std::vector<int> entries;
     for (size_t k = 0; k + 1 < geo.size(); k += 2) {
@@ -693,7 +693,7 @@ int TM_ConvertRec(int rec, int type, int option, int, int layer)
     set.type = TM_SET;
     set.layer = layer;
     set.colour = layer_colour(*p, layer);
-    set.iv = entries;
+    set.iv.assign(entries.begin(), entries.end());
     if (int st = add_record(*p, std::move(set), nullptr)) return st;
     if (option == 1) delete_record(*p, rec);
     return TM_OK;
