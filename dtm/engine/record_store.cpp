@@ -39,8 +39,8 @@ namespace dtm_engine {
 
 namespace {
 
-// The pool's memory: its chunks carved from blocks (the first ones small
-// and from the heap, growing to huge-page blocks), each block given back
+// The pool's memory: its chunks carved from blocks (the first one 64 KB
+// from the heap, the next ones huge pages), each block given back
 // once nothing carved from it is held; a request of a quarter of a block or
 // more has memory of its own. Every piece is preceded by a head that says
 // where it came from.
@@ -144,7 +144,7 @@ private:
     {
         const size_t size = m_next;
         void* memory = size == kStoreBlockBytes ? take_store_block() : ::operator new(size);
-        m_next = std::min(m_next * 2, kStoreBlockBytes);
+        m_next = kStoreBlockBytes;
         return ::new (memory) block{size, kHeader, 0};
     }
 

@@ -44,7 +44,9 @@ template <typename T>
 class block_store {
 public:
     static constexpr size_t per_block = kStoreBlockBytes / sizeof(T);
-    static_assert(per_block >= 64 && alignof(T) <= alignof(std::max_align_t));
+    // The first block's sizes: 16 records, then four times as many up to this.
+    static constexpr size_t kLargestSmallBlock = 256;
+    static_assert(per_block > kLargestSmallBlock && alignof(T) <= alignof(std::max_align_t));
 
     block_store() = default;
     block_store(const block_store& other)
@@ -81,6 +83,14 @@ public:
     bool empty() const { return m_size == 0; }
     T& operator[](size_t k) { return m_blocks[k / per_block].data[k % per_block]; }
     const T& operator[](size_t k) const { return m_blocks[k / per_block].data[k % per_block]; }
+
+    // The memory of the store's arrays: a record made with it before it is
+    // added hands its arrays over as they are.
+    std::pmr::memory_resource* arrays()
+    {
+        if (!m_pool) m_pool = make_array_pool();
+        return resource_of(*m_pool);
+    }
 
     void push_back(T&& r) { place(std::move(r)); }
     void push_back(const T& r) { place(r); }
@@ -157,13 +167,12 @@ private:
     }
 
     // The record made in its slot with the pool's arrays, then given r's
-    // content (the arrays' elements go over into the pool).
+    // content (arrays of another memory have their elements copied over).
     template <typename R>
     void place(R&& r)
     {
         T* slot = next_slot();
-        if (!m_pool) m_pool = make_array_pool();
-        T* made = ::new (static_cast<void*>(slot)) T(resource_of(*m_pool));
+        T* made = ::new (static_cast<void*>(slot)) T(arrays());
         try {
             *made = std::forward<R>(r);
         } catch (...) {
@@ -181,8 +190,10 @@ private:
             block& last = m_blocks.back();
             const size_t at = m_size % per_block;
             if (at < last.capacity) return last.data + at;
-            // Only the first block is ever smaller than full.
-            const size_t capacity = std::min(last.capacity * 4, per_block);
+            // Only the first block is ever smaller than full; past a few
+            // hundred records it takes a huge page at once, whose one fault
+            // costs less than those of the small pages it would fill.
+            const size_t capacity = last.capacity < kLargestSmallBlock ? last.capacity * 4 : per_block;
             T* data = allocate(capacity);
             std::uninitialized_move(last.data, last.data + at, data);
             std::destroy(last.data, last.data + at);
