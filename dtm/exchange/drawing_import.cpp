@@ -63,8 +63,10 @@ void CollectParts(OGRGeometryH g, std::vector<std::vector<Vertex>>& lines, std::
     if (type == wkbPoint) {
         points.push_back({OGR_G_GetX(g, 0), OGR_G_GetY(g, 0), OGR_G_GetZ(g, 0)});
     } else if (type == wkbLineString || type == wkbLinearRing) {
+        const int n = OGR_G_GetPointCount(g);
         std::vector<Vertex> line;
-        for (int k = 0, n = OGR_G_GetPointCount(g); k < n; ++k)
+        line.reserve(static_cast<size_t>(std::max(n, 0)));
+        for (int k = 0; k < n; ++k)
             line.push_back({OGR_G_GetX(g, k), OGR_G_GetY(g, k), OGR_G_GetZ(g, k)});
         lines.push_back(std::move(line));
     } else {
