@@ -38,6 +38,21 @@ using array_pool_ptr = std::unique_ptr<array_pool, array_pool_deleter>;
 array_pool_ptr make_array_pool();
 std::pmr::memory_resource* resource_of(array_pool& pool) noexcept;
 
+// Whether a store's records take their arrays from its pool. A build with
+// AddressSanitizer gives each array a heap block of its own instead, so that
+// a read or write past an array's end is caught there as before.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPooledArrays = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPooledArrays = false;
+#else
+inline constexpr bool kPooledArrays = true;
+#endif
+#else
+inline constexpr bool kPooledArrays = true;
+#endif
+
 // T is made with the memory resource its arrays are to take.
 
 template <typename T>
@@ -88,6 +103,7 @@ public:
     // added hands its arrays over as they are.
     std::pmr::memory_resource* arrays()
     {
+        if constexpr (!kPooledArrays) return std::pmr::new_delete_resource();
         if (!m_pool) m_pool = make_array_pool();
         return resource_of(*m_pool);
     }

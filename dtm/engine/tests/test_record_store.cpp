@@ -12,9 +12,9 @@ using dtm_engine::record;
 using store = block_store<record>;
 constexpr size_t kBlock = store::per_block;
 
-// Record k's content: its arrays of sizes that take every path of the pool
-// (small pieces; a piece of a quarter block and more; one of more than a
-// block), a text too long for a string's own room.
+// Record k's content: its arrays of sizes that take every path of the pool,
+// where the store pools them (small pieces; a piece of a quarter block and
+// more; one of more than a block), a text too long for a string's own room.
 size_t vertex_count(size_t k)
 {
     if (k == 5) return 70'000;   // 560 KB: memory of its own, from the heap
@@ -112,7 +112,7 @@ TEST(record_store, copies_moves_and_truncation_keep_each_record_and_its_arrays)
     EXPECT_TRUE(copy.empty());
 }
 
-TEST(record_store, a_record_edited_in_the_store_grows_and_shrinks_its_arrays_in_the_pool)
+TEST(record_store, a_record_edited_in_the_store_grows_and_shrinks_its_arrays)
 {
     store s;
     for (size_t k = 0; k < 40; ++k) s.push_back(make(k));
@@ -126,6 +126,32 @@ TEST(record_store, a_record_edited_in_the_store_grows_and_shrinks_its_arrays_in_
     EXPECT_TRUE(s[3].geo.empty());
     s[3] = make(3);
     expect_records(s, 40, "after the edits");
+}
+
+// The pool itself (which a sanitizer build's stores leave to the heap):
+// arrays of every size, freed in another order than made, and made again
+// where others were freed, keep their elements.
+TEST(record_store, the_array_pool_keeps_arrays_of_every_size_whole)
+{
+    auto pool = dtm_engine::make_array_pool();
+    std::pmr::memory_resource* arrays = dtm_engine::resource_of(*pool);
+    std::vector<std::pmr::vector<double>> kept;
+    auto fill = [&](size_t k) {
+        // Small pieces, pieces of a quarter block and more, pieces over a block.
+        const size_t n = k % 50 == 7 ? 70'000 + k : k % 50 == 9 ? 300'000 + k : k % 37;
+        std::pmr::vector<double> v(arrays);
+        for (size_t j = 0; j < n; ++j) v.push_back(static_cast<double>(k) + 1e-6 * j);
+        return v;
+    };
+    auto check = [&](size_t k, const std::pmr::vector<double>& v) {
+        const std::pmr::vector<double> want = fill(k);
+        ASSERT_EQ(v, want) << "array " << k;
+    };
+    for (size_t k = 0; k < 200; ++k) kept.push_back(fill(k));
+    for (size_t k = 0; k < kept.size(); k += 3) kept[k] = std::pmr::vector<double>(arrays);
+    for (size_t k = 0; k < kept.size(); k += 3) kept[k] = fill(k);
+    for (size_t k = 0; k < kept.size(); ++k) check(k, kept[k]);
+    kept.clear();
 }
 
 class record_store_test : public engine_test::engine_fixture {};
