@@ -187,6 +187,14 @@ private:
     template <typename R>
     void place(R&& r)
     {
+        // A record of the first block itself goes over by a copy: growing
+        // the block moves it.
+        if (!m_blocks.empty() && m_blocks[0].capacity < per_block && &r >= m_blocks[0].data &&
+            &r < m_blocks[0].data + m_blocks[0].capacity) {
+            T copy(std::forward<R>(r));
+            place(std::move(copy));
+            return;
+        }
         T* slot = next_slot();
         T* made = ::new (static_cast<void*>(slot)) T(arrays());
         try {

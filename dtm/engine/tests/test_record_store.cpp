@@ -103,6 +103,11 @@ TEST(record_store, copies_moves_and_truncation_keep_each_record_and_its_arrays)
     for (size_t k = 3; k < kBlock + 20; ++k) moved.push_back(made(k));
     expect_records(moved, kBlock + 20, "grown again");
 
+    // A record of the store added to it again, also while its block grows.
+    store grown;
+    for (size_t k = 0; k < 300; ++k) grown.push_back(k < 16 ? made(k) : grown[k - 16]);
+    for (size_t k = 0; k < 300; ++k) ASSERT_EQ(grown[k].text, made(k % 16).text) << k;
+
     // Assignment over a store that holds records of its own pool.
     copy = moved;
     expect_records(copy, kBlock + 20, "copy assigned");
