@@ -101,7 +101,7 @@ int new_pline(project& p, int layer, const std::vector<double>& xy, double eleva
     r.type = TM_PLINE;
     r.layer = layer;
     r.colour = layer_colour(p, layer);
-    r.geo = xy;
+    r.geo.assign(xy.begin(), xy.end());
     r.dv = {0.0, elevation};
     r.iv = {0};
     r.status = status;

@@ -342,7 +342,7 @@ int TM_PolysegToRec(int ps, int, int, int, int, int, int type, int v8, int layer
     auto undo = [&](int st) {
         for (size_t k = records_before; k < p->records.size(); ++k)
             if (p->records[k].type == TM_POINT) p->points.erase(p->records[k].ptnum);
-        p->records.resize(records_before);
+        p->records.truncate(records_before);
         p->highest_point = highest_before;
         p->dirty = dirty_before;
         return st;
@@ -371,7 +371,7 @@ int TM_PolysegToRec(int ps, int, int, int, int, int, int type, int v8, int layer
     set.colour = colour;
     set.v5 = v5;
     set.v8 = v8;
-    set.iv = std::move(entries);
+    set.iv.assign(entries.begin(), entries.end());
     set.beg_station = s->start_station;
     if (int st = add_record(*p, std::move(set), rec)) return undo(st);
     return TM_OK;

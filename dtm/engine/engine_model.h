@@ -1,11 +1,14 @@
 // The engine's in-memory model: one project per context, records by number.
 #pragma once
 
+#include "record_store.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,10 @@ struct attribute_value {
 using attribute_values = std::map<std::string, attribute_value>;
 
 struct record {
+    record() = default;
+    // Its arrays take their memory from arrays (a project's pool).
+    explicit record(std::pmr::memory_resource* arrays) : geo(arrays), dv(arrays), iv(arrays) {}
+
     int32_t type = 0;
     int32_t layer = 0;
     int32_t colour = 0;
@@ -41,9 +48,9 @@ struct record {
     double beg_station = 0.0;
     std::string name;
     std::string text;           // TEXT text, BLOCK name
-    std::vector<double> geo;    // POINT xyz, PLINE xy pairs
-    std::vector<double> dv;     // per-type values (label, header, style, insert)
-    std::vector<int32_t> iv;    // SET entries, per-type integers
+    std::pmr::vector<double> geo;   // POINT xyz, PLINE xy pairs
+    std::pmr::vector<double> dv;    // per-type values (label, header, style, insert)
+    std::pmr::vector<int32_t> iv;   // SET entries, per-type integers
     std::map<std::string, attribute_values> attributes;  // by definition name
 };
 
@@ -94,7 +101,7 @@ struct terrain_model {
 };
 
 struct project {
-    std::vector<record> records;           // record n at index n - 1
+    block_store<record> records;           // record n at index n - 1
     std::map<int32_t, int32_t> points;     // point number -> record
     int32_t highest_point = 0;
     std::vector<layer> layers;

@@ -62,9 +62,9 @@ int add_point_record(project& p, record&& r, int wanted_ptnum, int* ptnum, int* 
 
 namespace {
 
-record make_point(const project& p, double x, double y, double z, int layer)
+record make_point(project& p, double x, double y, double z, int layer)
 {
-    record r;
+    record r(p.records.arrays());
     r.type = TM_POINT;
     r.layer = layer;
     r.colour = layer_colour(p, layer);
@@ -467,7 +467,7 @@ int TM_NewSetRec(int layer, int, int n, const int* ptnums, int* set)
     if (!valid_layer(*p, layer) || n < 0 || (n > 0 && !ptnums)) return TM_OUT_OF_RANGE;
     for (int k = 0; k < n; ++k)
         if (!p->points.count(std::abs(ptnums[k]))) return TM_NOT_FOUND;
-    record r;
+    record r(p->records.arrays());
     r.type = TM_SET;
     r.layer = layer;
     r.colour = layer_colour(*p, layer);
@@ -557,7 +557,7 @@ int TM_NewPlineRec(int layer, int, int n, const double* xy, int* rec)
     TM_ENTRY();
     TM_PROJECT(p);
     if (!valid_layer(*p, layer) || n < 0 || (n > 0 && !xy)) return TM_OUT_OF_RANGE;
-    record r;
+    record r(p->records.arrays());
     r.type = TM_PLINE;
     r.layer = layer;
     r.colour = layer_colour(*p, layer);
@@ -676,7 +676,7 @@ int TM_ConvertRec(int rec, int type, int option, int, int layer)
     if (type != TM_SET) return TM_UNSUPPORTED;
     if (!valid_layer(*p, layer)) return TM_OUT_OF_RANGE;
     TM_TYPED(r, p, rec, TM_PLINE);
-    std::vector<double> geo = r->geo;
+    const std::vector<double> geo(r->geo.begin(), r->geo.end());
     double z = r->dv[1] == TM_MISSING_ELEVATION ? 0.0 : r->dv[1];
     std::vector<int> entries;
     for (size_t k = 0; k + 1 < geo.size(); k += 2) {
@@ -693,7 +693,7 @@ int TM_ConvertRec(int rec, int type, int option, int, int layer)
     set.type = TM_SET;
     set.layer = layer;
     set.colour = layer_colour(*p, layer);
-    set.iv = entries;
+    set.iv.assign(entries.begin(), entries.end());
     if (int st = add_record(*p, std::move(set), nullptr)) return st;
     if (option == 1) delete_record(*p, rec);
     return TM_OK;
@@ -707,7 +707,7 @@ int TM_NewTextRec(double x, double y, double z, double d1, double d2, double d3,
     TM_ENTRY();
     TM_PROJECT(p);
     if (!valid_layer(*p, layer) || length < 0 || (length > 0 && !text)) return TM_OUT_OF_RANGE;
-    record r;
+    record r(p->records.arrays());
     r.type = TM_TEXT;
     r.layer = layer;
     r.colour = colour;
@@ -781,7 +781,7 @@ int TM_NewBlockInsert(int v8, const char* name, int layer, int colour, const int
     TM_ENTRY();
     TM_PROJECT(p);
     if (!valid_layer(*p, layer)) return TM_OUT_OF_RANGE;
-    record r;
+    record r(p->records.arrays());
     r.type = TM_BLOCK;
     r.layer = layer;
     r.colour = colour;

@@ -63,9 +63,12 @@ void CollectParts(OGRGeometryH g, std::vector<std::vector<Vertex>>& lines, std::
     if (type == wkbPoint) {
         points.push_back({OGR_G_GetX(g, 0), OGR_G_GetY(g, 0), OGR_G_GetZ(g, 0)});
     } else if (type == wkbLineString || type == wkbLinearRing) {
-        std::vector<Vertex> line;
-        for (int k = 0, n = OGR_G_GetPointCount(g); k < n; ++k)
-            line.push_back({OGR_G_GetX(g, k), OGR_G_GetY(g, k), OGR_G_GetZ(g, k)});
+        // All vertices in one call; a line without heights keeps the zeros
+        // it is made with, as OGR_G_GetZ gives them.
+        const int n = OGR_G_GetPointCount(g);
+        std::vector<Vertex> line(static_cast<size_t>(std::max(n, 0)));
+        if (n > 0)
+            OGR_G_GetPoints(g, &line[0].x, sizeof(Vertex), &line[0].y, sizeof(Vertex), &line[0].z, sizeof(Vertex));
         lines.push_back(std::move(line));
     } else {
         for (int k = 0, n = OGR_G_GetGeometryCount(g); k < n; ++k)

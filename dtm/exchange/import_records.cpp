@@ -99,6 +99,7 @@ void Importer::Line(std::vector<Vertex> vertices, bool has3D, bool as3D, int lay
     int rec = 0;
     if (flat && !as3D) {
         std::vector<double> xy;
+        xy.reserve(2 * vertices.size());
         for (const Vertex& v : vertices) {
             xy.push_back(v.x);
             xy.push_back(v.y);
@@ -108,6 +109,7 @@ void Importer::Line(std::vector<Vertex> vertices, bool has3D, bool as3D, int lay
         Fail(TM_PlineSetHeader(rec, 0, 0.0, has3D ? vertices.front().z : TM_MISSING_ELEVATION));
     } else {
         std::vector<int> numbers;
+        numbers.reserve(vertices.size());
         for (const Vertex& v : vertices) {
             int ptnum = 0, prec = 0;
             if (Fail(TM_NewPtRec(v.x, v.y, v.z, layer, m_view, 0, &ptnum, &prec)))
