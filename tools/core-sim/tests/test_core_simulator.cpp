@@ -121,7 +121,8 @@ bool Signalled(const CString& name)
 }
 
 // Runs a program with its output captured; the exit code, or -1 when it did
-// not end within the time (it is killed). `watch` sees the output so far each
+// not end within the time (it is killed, with every process it started, so
+// that none is left holding the output). `watch` sees the output so far each
 // time more has come.
 int RunCaptured(const std::vector<std::string>& args, std::string& output, int timeout_ms,
                 const std::function<void(const std::string&)>& watch = {})
@@ -139,8 +140,13 @@ int RunCaptured(const std::vector<std::string>& args, std::string& output, int t
     for (auto& a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP); // a group of its own
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {
@@ -171,7 +177,7 @@ int RunCaptured(const std::vector<std::string>& args, std::string& output, int t
         if (eof)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (std::chrono::steady_clock::now() >= end) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             close(out[0]);
             return -1;
