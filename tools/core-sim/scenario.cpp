@@ -415,8 +415,8 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
         }
         // The last position's message may still be on its way; none comes
         // from a driver that has ended meanwhile.
-        if (run.failure.empty() &&
-            wait_until_driver_ends(simulator, clock_type::now() + seconds_of(options.output_interval) + milliseconds(100)))
+        const auto last_message = clock_type::now() + seconds_of(options.output_interval) + milliseconds(100);
+        if (run.failure.empty() && wait_until_driver_ends(simulator, last_message))
             driver_ended();
         if (!own && !run.autopilot_connected)
             run.autopilot_connected =
