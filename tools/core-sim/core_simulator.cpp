@@ -396,8 +396,7 @@ bool core_simulator::publish_ping(const simulator_ping& ping)
 
 bool core_simulator::child_ended() const
 {
-    const HANDLE child = child_started() ? m_link->GetChildProcessHandle() : nullptr;
-    return child && WaitForSingleObject(child, 0) == WAIT_OBJECT_0;
+    return wait_child_end(0);
 }
 
 bool core_simulator::wait_while_child_lives(HANDLE event, DWORD timeout_ms) const
@@ -425,7 +424,7 @@ bool core_simulator::send_command(DWORD code)
 
 bool core_simulator::wait_driver_event(int index, DWORD timeout_ms)
 {
-    if (!m_link->IsEventSignalled(index, timeout_ms))
+    if (!wait_while_child_lives(m_link->GetEventHandle(index), timeout_ms))
         return false;
     m_link->ResetEvent(index);
     return true;
@@ -483,6 +482,14 @@ bool core_simulator::wait_child_exit(DWORD timeout_ms, int& exit_code)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+bool core_simulator::wait_child_end(DWORD timeout_ms) const
+{
+    const HANDLE child = child_started() ? m_link->GetChildProcessHandle() : nullptr;
+    // A child we have reaped has ended, though the handle's watch may not
+    // have seen it yet.
+    return child && (m_reaped || WaitForSingleObject(child, timeout_ms) == WAIT_OBJECT_0);
 }
 
 void core_simulator::kill_child()

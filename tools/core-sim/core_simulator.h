@@ -143,7 +143,8 @@ public:
     // Whether the child this simulator started has ended (false without one).
     bool child_ended() const;
 
-    // Waits up to timeout_ms for an event the driver sets and resets it.
+    // Waits up to timeout_ms for an event the driver sets and resets it;
+    // false at once when the child has ended or ends meanwhile.
     bool wait_driver_event(int index, DWORD timeout_ms);
 
     // Takes the next command the driver sent back, waiting up to timeout_ms
@@ -154,6 +155,9 @@ public:
     // The child's exit: true with its exit code (128 + signal when a signal
     // ended it) when it ended within timeout_ms.
     bool wait_child_exit(DWORD timeout_ms, int& exit_code);
+    // Waits up to timeout_ms for the child to end, without reaping it; true
+    // once it has ended, false after the time (and at once without a child).
+    bool wait_child_end(DWORD timeout_ms) const;
     // Kills a child that still runs and reaps it.
     void kill_child();
     // The path of the project's settings file; empty without a project.

@@ -3,7 +3,8 @@
 // does, and can send commands back through the remote command buffer.
 //
 //   core_sim_probe_child [--remote-commands N] [--idle-timeout MS]
-//                        [--no-answer] [--stay-after-exit] [--one-message]
+//                        [--no-answer] [--answers N] [--stay-after-exit]
+//                        [--one-message] [--say-result-at SECONDS]
 //
 // At start it tries to set NEW_SETTINGS (which the child side must refuse),
 // then sets UPDATE_READY to tell the core it is attached and says its process
@@ -11,11 +12,15 @@
 // N, all with the same time stamp) and hands them over between commands as
 // the core takes them. It ends after "CMD_EXIT", or after MS milliseconds
 // without any command (default 10000). With --no-answer it takes commands
-// without acknowledging them; with --stay-after-exit it stays after
-// "CMD_EXIT" until the idle time-out; with --one-message it sends one XTE
-// sentence to the autopilot of the settings (block 2) after "CMD_SETTINGS",
-// as a driver's first message, and no other. SIGTERM, SIGINT and SIGHUP end it
-// with its own exit code, as a driver ends on them.
+// without acknowledging them, with --answers N it acknowledges the first N
+// alone; with --stay-after-exit it stays after "CMD_EXIT" until the idle
+// time-out; with --one-message it sends one XTE sentence to the autopilot of
+// the settings (block 2) after "CMD_SETTINGS", as a driver's first message,
+// and no other. With --say-result-at it prints "probe: result at SECONDS"
+// once the record of the first result buffer (block 6's name) is stamped at
+// or after SECONDS (Unix time), so that a test knows the core has published
+// it. SIGTERM, SIGINT and SIGHUP end it with its own exit code, as a driver
+// ends on them.
 //
 // Exit codes: 0 done; 2 bad arguments; 3 no "Prefix"; 4 the child side could
 // set NEW_SETTINGS; 5 idle time-out; 6 the remote commands could not be
@@ -29,6 +34,7 @@
 #include "corelink/RemoteCmd.h"
 #include "corelink/SettingsBufferMap.h"
 #include "definitions/records/DefRecords.h"
+#include "foundation/HVLTime.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Time.h"
 
@@ -42,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,15 +107,41 @@ bool send_one_message(CChildProcess& link)
     return true;
 }
 
+// Whether the first result buffer's record is stamped at or after the
+// time; the buffer is opened once the core has named it.
+bool result_at(CChildProcess& link, std::unique_ptr<CIpcBuffer>& results, const CHVLTime& time)
+{
+    if (!results) {
+        CIpcBuffer* settings = link.GetSettingsBuffer();
+        CString name;
+        if (!settings || !settings->Lock())
+            return false;
+        const BOOL named = ReadBufferName(*settings, SETTINGS_BLOCK_RESULT_NAME1, name);
+        settings->Unlock();
+        if (!named || name.IsEmpty())
+            return false;
+        results = std::make_unique<CIpcBuffer>(name.GetString(), 0);
+    }
+    if (!results->Lock())
+        return false;
+    CHVLTime stamp;
+    if (results->Buffer().GetBlockCount() >= 2) // a header block, then the record's
+        results->GetBlockTime(2, stamp);
+    results->Unlock();
+    return stamp.IsValid() && stamp.Compare(time) >= 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int remote_commands = 0;
     DWORD idle_timeout = 10000;
-    bool answer = true;
+    long answers = -1; // every command
     bool stay_after_exit = false;
     bool one_message = false;
+    double result_time = 0.0; // none to say
+    std::unique_ptr<CIpcBuffer> results;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (const char* more = std::getenv("CORE_SIM_PROBE_OPTIONS")) {
         std::istringstream words(more);
@@ -123,7 +156,11 @@ int main(int argc, char** argv)
         else if (arg == "--idle-timeout" && i + 1 < n)
             idle_timeout = static_cast<DWORD>(std::strtoul(args[++i].c_str(), nullptr, 10));
         else if (arg == "--no-answer")
-            answer = false;
+            answers = 0;
+        else if (arg == "--answers" && i + 1 < n)
+            answers = std::strtol(args[++i].c_str(), nullptr, 10);
+        else if (arg == "--say-result-at" && i + 1 < n)
+            result_time = std::strtod(args[++i].c_str(), nullptr);
         else if (arg == "--stay-after-exit")
             stay_after_exit = true;
         else if (arg == "--one-message")
@@ -132,8 +169,8 @@ int main(int argc, char** argv)
             continue; // a driver's file argument
         else {
             std::fprintf(stderr,
-                         "usage: %s [--remote-commands N] [--idle-timeout MS] [--no-answer] [--stay-after-exit] "
-                         "[--one-message]\n",
+                         "usage: %s [--remote-commands N] [--idle-timeout MS] [--no-answer] [--answers N] "
+                         "[--stay-after-exit] [--one-message] [--say-result-at SECONDS]\n",
                          argv[0]);
             return 2;
         }
@@ -169,12 +206,17 @@ int main(int argc, char** argv)
             return kStopSignalExit;
         if (link.IsEventSignalled(CChildProcess::EVT_NEW_SETTINGS, 1)) {
             const DWORD code = link.ReadCommand();
+            link.ResetEvent(CChildProcess::EVT_NEW_SETTINGS);
+            if (answers != 0) {
+                link.SetEvent(CChildProcess::EVT_SETTINGS_READ);
+                if (answers > 0)
+                    --answers;
+            }
+            // Said once answered: a test that ends us on this line finds the
+            // core past its wait for the answer.
             std::printf("probe: command %u %s\n", static_cast<unsigned>(code),
                         CChildProcess::GetCommandName(code).GetString());
             std::fflush(stdout);
-            link.ResetEvent(CChildProcess::EVT_NEW_SETTINGS);
-            if (answer)
-                link.SetEvent(CChildProcess::EVT_SETTINGS_READ);
             idle_since = GetTickCount();
             if (code == CChildProcess::CMD_SETTINGS && one_message) {
                 one_message = false;
@@ -183,6 +225,11 @@ int main(int argc, char** argv)
             }
             if (code == CChildProcess::CMD_EXIT && !stay_after_exit)
                 break;
+        }
+        if (result_time > 0.0 && result_at(link, results, CHVLTime(result_time))) {
+            std::printf("probe: result at %.0f\n", result_time);
+            std::fflush(stdout);
+            result_time = 0.0;
         }
         if (remote.GetState() == CRemoteCmd::STATE_WRITING && remote.GetQueueSize() > 0) {
             if (remote.SendNext())

@@ -78,6 +78,19 @@ bool wait_messages_while_driver_lives(listener_child& listener, const core_simul
     }
 }
 
+clock_type::duration seconds_of(double seconds)
+{
+    return std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Waits until the time comes or the driver ends, whichever is first; true
+// when the driver has ended.
+bool wait_until_driver_ends(const core_simulator& simulator, clock_type::time_point until)
+{
+    const auto left = std::chrono::ceil<milliseconds>(until - clock_type::now());
+    return simulator.wait_child_end(static_cast<DWORD>(std::max<milliseconds::rep>(left.count(), 0)));
+}
+
 } // namespace
 
 void write_line_file(const std::string& path, const scenario_line& line)
@@ -389,8 +402,10 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
     } else if (run.failure.empty()) {
         const auto start = clock_type::now();
         for (int k = 0; k <= steps && !driver_ended(); ++k) {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<clock_type::duration>(
-                                                      std::chrono::duration<double>(k * options.step)));
+            if (wait_until_driver_ends(simulator, start + seconds_of(k * options.step))) {
+                driver_ended();
+                break;
+            }
             const vessel_fix fix = boat.at(k * options.step);
             simulator.publish(fix.record, kSetupId);
             run.published.push_back(fix);
@@ -398,9 +413,11 @@ scenario_run run_scenario(const scenario_options& options, std::ostream* echo)
                 run.autopilot_connected =
                     holds_connection_to(simulator.child_pid(), options.autopilot_address, options.autopilot_port);
         }
-        // The last position's message may still be on its way.
-        if (run.failure.empty())
-            std::this_thread::sleep_for(std::chrono::duration<double>(options.output_interval) + milliseconds(100));
+        // The last position's message may still be on its way; none comes
+        // from a driver that has ended meanwhile.
+        const auto last_message = clock_type::now() + seconds_of(options.output_interval) + milliseconds(100);
+        if (run.failure.empty() && wait_until_driver_ends(simulator, last_message))
+            driver_ended();
         if (!own && !run.autopilot_connected)
             run.autopilot_connected =
                 holds_connection_to(simulator.child_pid(), options.autopilot_address, options.autopilot_port);

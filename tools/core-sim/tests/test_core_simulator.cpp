@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,54 @@ using Hvl::core_sim::simulator_settings;
 // Only a hang takes a bound, at the test support's scale.
 const DWORD kAttachTimeoutMs = hvl_test::BoundMs(60000);
 const DWORD kExitTimeoutMs = hvl_test::BoundMs(60000);
+// How soon a wait of the simulator ends once its driver has: far below the
+// minute each of them may wait otherwise, so that one that waits out its
+// limit fails.
+const auto kEndsWithTheDriver = hvl_test::Bound(std::chrono::seconds(10));
+
+using test_clock = std::chrono::steady_clock;
+
+// A driver that runs until the test lets it go: a shell reading one line
+// from a FIFO the test holds open, so that it ends when the test says and
+// never by a time of its own. The line stays in the FIFO while the test
+// holds it, so a release before the shell has opened it counts too.
+class HeldChild {
+public:
+    HeldChild()
+    {
+        static std::atomic<int> counter{0};
+        const char* tmp = std::getenv("HVL_TEST_TMP");
+        std::filesystem::create_directories(tmp ? tmp : "/tmp");
+        m_path = std::string(tmp ? tmp : "/tmp") + "/core_sim_held_" + std::to_string(getpid()) + "_" +
+                 std::to_string(++counter);
+        unlink(m_path.c_str());
+        if (mkfifo(m_path.c_str(), 0600) == 0)
+            m_fd = open(m_path.c_str(), O_RDWR | O_CLOEXEC); // no child inherits our end
+    }
+    ~HeldChild()
+    {
+        // A child still held ends on the end of its input.
+        if (m_fd >= 0)
+            close(m_fd);
+        unlink(m_path.c_str());
+    }
+    HeldChild(const HeldChild&) = delete;
+    HeldChild& operator=(const HeldChild&) = delete;
+
+    bool ready() const { return m_fd >= 0; }
+    std::vector<std::string> command() const { return {"/bin/sh", "-c", "read line < \"$0\"", m_path}; }
+    // Lets the child end: the moment its end is measured from.
+    test_clock::time_point release()
+    {
+        const auto now = test_clock::now();
+        EXPECT_EQ(write(m_fd, "\n", 1), 1);
+        return now;
+    }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};
 
 // Each test gets a kernel namespace of its own; the children inherit it.
 class CoreSimulatorTest : public ::testing::Test {
@@ -72,7 +121,8 @@ bool Signalled(const CString& name)
 }
 
 // Runs a program with its output captured; the exit code, or -1 when it did
-// not end within the time (it is killed). `watch` sees the output so far each
+// not end within the time (it is killed, with every process it started, so
+// that none is left holding the output). `watch` sees the output so far each
 // time more has come.
 int RunCaptured(const std::vector<std::string>& args, std::string& output, int timeout_ms,
                 const std::function<void(const std::string&)>& watch = {})
@@ -90,8 +140,13 @@ int RunCaptured(const std::vector<std::string>& args, std::string& output, int t
     for (auto& a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP); // a group of its own
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) {
@@ -122,7 +177,7 @@ int RunCaptured(const std::vector<std::string>& args, std::string& output, int t
         if (eof)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (std::chrono::steady_clock::now() >= end) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             close(out[0]);
             return -1;
@@ -159,42 +214,72 @@ TEST_F(CoreSimulatorTest, EveryCommandIsAcknowledged)
 
 TEST_F(CoreSimulatorTest, UnansweredCommandTimesOut)
 {
+    HeldChild held; // attaches to nothing, answers nothing, runs on
+    ASSERT_TRUE(held.ready());
     simulator_settings settings = Probe();
-    settings.child = {"sleep", "30"}; // attaches to nothing, answers nothing
+    settings.child = held.command();
     settings.ack_timeout_ms = 100;
     core_simulator simulator(settings);
     ASSERT_TRUE(simulator.child_started());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(simulator.send_command(CChildProcess::CMD_INIT));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(95));
+    EXPECT_FALSE(simulator.child_ended());
 }
 
-// A driver that ends before it answers: the wait for its acknowledgement
-// and for its commands ends with it, long before their bounds of a minute,
-// and the program says why and ends with 1.
-TEST_F(CoreSimulatorTest, ADriverThatEndsBeforeItAnswersEndsTheWaitWithin1Second)
+// A driver that ends before it answers, during each wait of the simulator:
+// the wait ends with it, long before its limit of a minute. Each bound is
+// measured from the driver's release; most often it comes while the wait
+// runs, and a release before the wait has begun must end it at once.
+TEST_F(CoreSimulatorTest, EachWaitEndsWhenTheDriverEnds)
 {
-    using clock = std::chrono::steady_clock;
-    const auto second = hvl_test::Bound(std::chrono::seconds(1));
-    {
+    remote_command command;
+    int exit_code = -1;
+    const struct {
+        const char* wait;
+        std::function<bool(core_simulator&)> run;
+        bool result; // what the wait gives once the driver has ended
+    } cases[] = {
+        {"an acknowledgement", [](core_simulator& s) { return s.send_command(CChildProcess::CMD_INIT); }, false},
+        {"a driver's event",
+         [](core_simulator& s) { return s.wait_driver_event(CChildProcess::EVT_UPDATE_READY, kAttachTimeoutMs); },
+         false},
+        {"a command back", [&](core_simulator& s) { return s.take_remote_command(command, kExitTimeoutMs); }, false},
+        {"the driver's end", [](core_simulator& s) { return s.wait_child_end(kExitTimeoutMs); }, true},
+        {"the driver's exit code", [&](core_simulator& s) { return s.wait_child_exit(kExitTimeoutMs, exit_code); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        exit_code = -1;
+        HeldChild held; // attaches to nothing, answers nothing
+        ASSERT_TRUE(held.ready());
         simulator_settings settings = Probe();
-        settings.child = {"sleep", "0.2"}; // attaches to nothing, answers nothing, ends
+        settings.child = held.command();
         settings.ack_timeout_ms = kExitTimeoutMs;
         core_simulator simulator(settings);
         ASSERT_TRUE(simulator.child_started());
         EXPECT_FALSE(simulator.child_ended());
-        const auto start = clock::now();
-        EXPECT_FALSE(simulator.send_command(CChildProcess::CMD_INIT));
-        EXPECT_LT(clock::now() - start, std::chrono::milliseconds(200) + second);
+        test_clock::time_point released{};
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // not a bound: the wait is most likely on
+            released = held.release();
+        });
+        const bool result = c.run(simulator);
+        const auto ended = test_clock::now();
+        release.join();
+        EXPECT_EQ(result, c.result);
+        EXPECT_LT(ended - released, kEndsWithTheDriver);
         EXPECT_TRUE(simulator.child_ended());
-        // Once it has gone, at once.
-        const auto again = clock::now();
+        // Once it has gone, every wait ends at once.
+        const auto again = test_clock::now();
         EXPECT_FALSE(simulator.send_command(CChildProcess::CMD_EXIT));
-        remote_command command;
         EXPECT_FALSE(simulator.take_remote_command(command, kExitTimeoutMs));
-        EXPECT_LT(clock::now() - again, second);
-        int exit_code = -1;
-        EXPECT_TRUE(simulator.wait_child_exit(kExitTimeoutMs, exit_code));
+        EXPECT_FALSE(simulator.wait_driver_event(CChildProcess::EVT_UPDATE_READY, kAttachTimeoutMs));
+        EXPECT_TRUE(simulator.wait_child_end(kExitTimeoutMs));
+        EXPECT_LT(test_clock::now() - again, kEndsWithTheDriver);
+        // The shell's own exit code, taken by the wait or now.
+        simulator.wait_child_exit(kExitTimeoutMs, exit_code);
         EXPECT_EQ(exit_code, 0);
     }
     // A driver that answers and then ends: its answer counts.
@@ -202,21 +287,36 @@ TEST_F(CoreSimulatorTest, ADriverThatEndsBeforeItAnswersEndsTheWaitWithin1Second
         core_simulator simulator(Probe());
         ASSERT_TRUE(simulator.wait_driver_event(CChildProcess::EVT_UPDATE_READY, kAttachTimeoutMs));
         EXPECT_TRUE(simulator.send_command(CChildProcess::CMD_EXIT));
-        int exit_code = -1;
         ASSERT_TRUE(simulator.wait_child_exit(kExitTimeoutMs, exit_code));
         EXPECT_EQ(exit_code, 0);
         EXPECT_FALSE(simulator.send_command(CChildProcess::CMD_INIT));
     }
-    // The program: every command and the listening after them end with the
-    // driver.
+}
+
+// The program: every command and the listening after them end with the
+// driver, measured from its release once the program has started it, and
+// the program says why and ends with 1.
+TEST_F(CoreSimulatorTest, EveryWaitOfTheProgramEndsWhenTheDriverEnds)
+{
+    HeldChild held;
+    ASSERT_TRUE(held.ready());
+    const std::string limit = std::to_string(kExitTimeoutMs);
+    std::vector<std::string> args = {CORE_SIMULATOR_PROGRAM, "--timeout", limit, "--command", "1", "--command", "5",
+                                     "--listen", limit, "--command", "8", "--child"};
+    for (const std::string& word : held.command())
+        args.push_back(word);
+    test_clock::time_point released{};
+    bool let_go = false;
     std::string output;
-    const auto start = clock::now();
-    const int rc = RunCaptured({CORE_SIMULATOR_PROGRAM, "--timeout", std::to_string(kExitTimeoutMs), "--command", "1",
-                                "--command", "5", "--listen", "60000", "--command", "8", "--child", "sleep", "0.2"},
-                               output, 120000);
-    // Its own start and end under a loaded machine's sanitizers included:
-    // far below the minute each wait would take.
-    EXPECT_LT(clock::now() - start, hvl_test::Bound(std::chrono::seconds(10))) << output;
+    const int rc = RunCaptured(args, output, 120000, [&](const std::string& so_far) {
+        if (!let_go && so_far.find("child started, process id ") != std::string::npos) {
+            released = held.release();
+            let_go = true;
+        }
+    });
+    const auto ended = test_clock::now();
+    ASSERT_TRUE(let_go) << output;
+    EXPECT_LT(ended - released, kEndsWithTheDriver) << output;
     EXPECT_EQ(rc, 1) << output;
     for (const char* line : {"command 1 CMD_INIT not acknowledged: the driver has ended",
                              "command 5 CMD_SETTINGS not acknowledged: the driver has ended",
@@ -227,8 +327,8 @@ TEST_F(CoreSimulatorTest, ADriverThatEndsBeforeItAnswersEndsTheWaitWithin1Second
 
 // A driver ended by a stop signal during each of the simulator's waits: the
 // wait ends with the driver, and the simulator says the driver's own exit
-// code (the probe's 7 for a stop signal) soon after, far within the minute
-// each wait may take.
+// code (the probe's 7 for a stop signal) soon after the signal, far within
+// the minute or more each wait may take.
 TEST_F(CoreSimulatorTest, ADriverEndedByASignalDuringAnyWaitHasItsExitCodeSaid)
 {
     namespace fs = std::filesystem;
@@ -238,8 +338,16 @@ TEST_F(CoreSimulatorTest, ADriverEndedByASignalDuringAnyWaitHasItsExitCodeSaid)
     fs::create_directories(home);
     setenv("HVL_REGISTRY_DIR", (home / "registry").c_str(), 1);
     const std::string timeout = std::to_string(kExitTimeoutMs);
-    const std::vector<std::string> demo = {"--demo", "--listener", AUTOPILOT_LISTENER_PROGRAM, "--folder",
-                                           (home / "demo").string(), "--seconds", "60"};
+    // The demo's run is as long as it may be, so that a wait that outlasts
+    // its driver fails.
+    const std::vector<std::string> short_demo = {"--demo", "--listener", AUTOPILOT_LISTENER_PROGRAM, "--folder",
+                                                 (home / "demo").string(), "--seconds", "1"};
+    std::vector<std::string> demo = short_demo;
+    demo.back() = "3600";
+    // The record of the short demo's last position, after which the demo
+    // waits for that position's message, here for an hour of output
+    // interval.
+    const std::string last_result = std::to_string(static_cast<long long>(Hvl::core_sim::demo_vessel().start_time) + 1);
     const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -258,12 +366,12 @@ TEST_F(CoreSimulatorTest, ADriverEndedByASignalDuringAnyWaitHasItsExitCodeSaid)
          {"command 1 CMD_INIT not acknowledged: the driver has ended",
           "command 8 CMD_EXIT not acknowledged: the driver has ended", "child ended with exit code 7"}},
         {"the commands back, CMD_EXIT to follow",
-         {"--timeout", timeout, "--command", "1", "--listen", "60000", "--command", "8"},
+         {"--timeout", timeout, "--command", "1", "--listen", timeout, "--command", "8"},
          {},
          "command 1 CMD_INIT acknowledged",
          {"command 8 CMD_EXIT not acknowledged: the driver has ended", "child ended with exit code 7"}},
         {"the commands back, no CMD_EXIT to follow",
-         {"--timeout", timeout, "--command", "1", "--listen", "60000"},
+         {"--timeout", timeout, "--command", "1", "--listen", timeout},
          {},
          "command 1 CMD_INIT acknowledged",
          {"child ended with exit code 7"}},
@@ -283,6 +391,13 @@ TEST_F(CoreSimulatorTest, ADriverEndedByASignalDuringAnyWaitHasItsExitCodeSaid)
         {"the demo's next message in lock-step", with(demo, {"--lock-step"}),
          {"--idle-timeout", "600000", "--one-message"}, "XTE talker=GP",
          {"demo: the driver ended during the run", "driver exit code 7"}},
+        {"the demo's wait for the last message", with(short_demo, {"--interval", "3600"}),
+         {"--idle-timeout", "600000", "--say-result-at", last_result}, "probe: result at ",
+         {"demo: the driver ended during the run", "driver exit code 7"}},
+        {"the demo's CMD_EXIT", short_demo, {"--idle-timeout", "600000", "--answers", "2", "--stay-after-exit"},
+         "probe: command 8 CMD_EXIT", {"driver exit code 7"}},
+        {"the demo's end after CMD_EXIT", short_demo, {"--idle-timeout", "600000", "--stay-after-exit"},
+         "probe: command 8 CMD_EXIT", {"driver exit code 7"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wait);
@@ -295,6 +410,7 @@ TEST_F(CoreSimulatorTest, ADriverEndedByASignalDuringAnyWaitHasItsExitCodeSaid)
         setenv("CORE_SIM_PROBE_OPTIONS", options.c_str(), 1);
         pid_t driver = 0;
         bool signalled = false;
+        test_clock::time_point signalled_at{};
         const auto watch = [&](const std::string& output) {
             const std::string said = ", process id ";
             const size_t at = output.find("probe: attached to ");
@@ -302,15 +418,18 @@ TEST_F(CoreSimulatorTest, ADriverEndedByASignalDuringAnyWaitHasItsExitCodeSaid)
             if (!driver && id != std::string::npos && output.find('\n', id) != std::string::npos)
                 driver = static_cast<pid_t>(std::atoi(output.c_str() + id + said.size()));
             if (driver && !signalled && output.find(c.signal_after) != std::string::npos) {
+                signalled_at = test_clock::now();
                 kill(driver, SIGTERM);
                 signalled = true;
             }
         };
         std::string output;
-        const auto start = std::chrono::steady_clock::now();
         const int rc = RunCaptured(args, output, 120000, watch);
+        const auto ended = test_clock::now();
         EXPECT_TRUE(signalled) << output;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, hvl_test::Bound(std::chrono::seconds(10))) << output;
+        if (signalled) {
+            EXPECT_LT(ended - signalled_at, kEndsWithTheDriver) << output;
+        }
         EXPECT_EQ(rc, 1) << output;
         for (const char* line : c.lines)
             EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
