@@ -896,15 +896,25 @@ void CPing::Interpolate(const CPing& a, const CPing& b, double x0, double x1, do
     m_nVerticalOffset =
         static_cast<short>(RoundToInt(InterpolateLinear(x0, x1, va * 0.01, vb * 0.01, x, true) * 100.0));
 
+    // A footprint's beam origin is the one of its index: the footprints
+    // dropped here take their origins with them, so that each kept one keeps
+    // its own.
+    const bool origins = !a.m_BeamOrigins.IsEmpty() && a.HasOriginsForEveryFootPrint(
+                                                          static_cast<DWORD>(a.m_FootPrints.GetSize()));
     m_FootPrints.RemoveAll();
     for (INT_PTR i = 0; i < a.m_FootPrints.GetSize(); ++i) {
         INT_PTR j;
         if (!b.IndexOfBeam(a.m_FootPrints[i].m_nBeam, j) || j >= b.m_FootPrints.GetSize())
             continue;
         CFootPrint f;
-        if (f.Interpolate(a.m_FootPrints[i], b.m_FootPrints[j], x0, x1, x))
+        if (f.Interpolate(a.m_FootPrints[i], b.m_FootPrints[j], x0, x1, x)) {
+            if (origins)
+                m_BeamOrigins.SetAt(m_FootPrints.GetSize(), a.m_BeamOrigins[i]);
             m_FootPrints.Add(f);
+        }
     }
+    if (origins)
+        m_BeamOrigins.SetSize(m_FootPrints.GetSize());
     RebuildBeamIndex();
     FindOuterFootPrints();
 }

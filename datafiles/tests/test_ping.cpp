@@ -276,6 +276,38 @@ TEST(Ping, InterpolateMidway)
     EXPECT_EQ(r.GetFootPrintTag(1), 0);
 }
 
+// The footprints an interpolation drops take their beam origins with them:
+// each kept footprint keeps the origin it had in a, and the ping stays one a
+// file can hold.
+TEST(Ping, InterpolateKeepsEachFootPrintsOwnBeamOrigin)
+{
+    CPing a, b, r;
+    b.m_dTime = 10.0;
+    for (short beam = 1; beam <= 4; ++beam)
+        a.m_FootPrints.Add(FootAt(beam, 10 * beam));
+    for (short beam : {2, 4})
+        b.m_FootPrints.Add(FootAt(beam, 10 * beam));
+    for (short i = 0; i < 5; ++i) // one spare origin beyond the footprints
+        a.m_BeamOrigins.Add(CPing::sDeltaTd{static_cast<short>(100 + i), 0, -7, 0, 0});
+    a.RebuildBeamIndex();
+    b.RebuildBeamIndex();
+    r.Interpolate(a, b, 0, 10, 5);
+    ASSERT_EQ(r.m_FootPrints.GetSize(), 2);
+    ASSERT_EQ(r.m_BeamOrigins.GetSize(), 2);
+    EXPECT_EQ(r.m_FootPrints[0].m_nBeam, 2);
+    EXPECT_EQ(r.m_BeamOrigins[0].dx, 101);
+    EXPECT_EQ(r.m_FootPrints[1].m_nBeam, 4);
+    EXPECT_EQ(r.m_BeamOrigins[1].dx, 103);
+
+    // Without origins in a there are none to keep.
+    CPing plain, back;
+    plain.m_FootPrints.Add(FootAt(2, 20));
+    plain.RebuildBeamIndex();
+    back.Interpolate(plain, b, 0, 10, 5);
+    EXPECT_EQ(back.m_FootPrints.GetSize(), 1);
+    EXPECT_TRUE(back.m_BeamOrigins.IsEmpty());
+}
+
 TEST(Ping, InheritNodeFlagsAndCarriedFlags)
 {
     CRDKNodeData ref;
