@@ -392,9 +392,12 @@ bool transformation_grid_operation::ellipsoids_differ(const geodetic_datum& a, c
     return grid_ ? grid_->ellipsoids_differ(a, b) : true;
 }
 
+// The grid's ellipsoids show it runs from b to a only where they do not also
+// run from a to b: a grid between two datums on one ellipsoid (CH1903 and
+// CH1903+ on Bessel 1841) keeps the definition's direction.
 bool transformation_grid_operation::ellipsoids_match(const geodetic_datum& a, const geodetic_datum& b) const
 {
-    return grid_ ? grid_->ellipsoids_match(a, b) : false;
+    return grid_ && grid_->ellipsoids_match(a, b) && !grid_->ellipsoids_match(b, a);
 }
 
 // The Helmert operation keeps the definition's order: reversed use runs

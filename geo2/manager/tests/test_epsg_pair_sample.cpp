@@ -68,6 +68,14 @@ std::map<std::pair<int, int>, std::vector<std::string>> grid_pairs()
     return pairs;
 }
 
+// The sample's row of the pair, null where it has none.
+const sample_row* row_of(const std::vector<sample_row>& rows, int source, int target)
+{
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const sample_row& r) { return r.source == source && r.target == target; });
+    return row != rows.end() ? &*row : nullptr;
+}
+
 class EpsgPairSample : public mgrtest::crs_transform_fixture {};
 
 // Metres between two points of the target (degrees counted on the earth).
@@ -78,13 +86,31 @@ double apart(bool geographic, double x, double y, double u, double v)
     return std::hypot(de, dn);
 }
 
+// Pairs moved by the Helmert-type transformations both libraries take, a
+// millimetre or two apart by how each runs them: Lisbon 1890 to WGS 84 (2),
+// EPSG:1990, run backward (PROJ transposes the small-angle rotation, the
+// library inverts its matrix); Pulkovo 1942 to WGS 84 (20) and ED50 to WGS
+// 84 (30) before the target's translation to WGS 84 reversed (PROJ joins the
+// two in geocentric coordinates, the library on WGS 84's geographic ones).
+// Each row's difference lies between its low mark, above 1 mm, and its
+// bound, and its operation is pinned: a bound loosened for the table at
+// large, or a row's own, lets no other transformation's millimetres pass.
+struct helmert_row {
+    int source, target;
+    int64_t operation; // the source end's, named by both routes
+    double low, bound; // metres from cs2cs
+};
+const helmert_row helmert_rows[] = {
+    {2154, 4904, 1990, 0.0015, 0.0017}, {28404, 4316, 5044, 0.0015, 0.0017}, {2319, 4121, 1784, 0.0022, 0.0024}};
+
 // Every pair moves within 1 mm of PROJ's result, or says why it does not:
 // a point outside the area of use of the transformations (status 6) or a
 // zero shift standing for a transformation the dataset lacks (status 7,
 // where PROJ takes its ballpark too), each with a message; a CRS or a
 // transform that cannot be made says so. Where both libraries apply a
 // transformation of the dataset but not the same one, the pair is named
-// below with the bound of the difference. A pair whose cs2cs value took a
+// below with the bound of the difference (the Helmert rows above with
+// theirs). A pair whose cs2cs value took a
 // proj-data grid is compared only where the grid is installed (a note, or
 // a failure under the reference-data switch, names it otherwise).
 TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
@@ -106,7 +132,7 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
         {3365, 26917, 0.93}, {3432, 3175, 0.94}, {3434, 2800, 0.89}, {3441, 5070, 0.93},
         {3978, 3746, 1.03}, {4251, 2165, 1.58}, {6080, 2486, 0.42}, {7259, 2967, 3.16}, {7346, 2792, 0.92},
         {7595, 8180, 3.50}, {7643, 3162, 1.05}, {7791, 4149, 0.47}, {8103, 4324, 1.03}, {8141, 3347, 1.07},
-        {3815, 6477, 2.80}, {2319, 4121, 0.0024}, {28404, 4316, 0.0017},
+        {3815, 6477, 2.80},
         // The completion of a projected end looks its transformation up for
         // that end's own area (Kuwait and Saudi Arabia 42-48°E): EPSG:1111
         // (Ain el Abd to WGS 84 (2), 18 m), whose area holds it, serves
@@ -119,10 +145,6 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
         // (cs2cs 4326 -> 26716 agrees within 1 mm); from NSRS2007 PROJ ranks
         // EPSG:1173 (NAD27 to WGS 84 (4)) first.
         {3602, 26716, 1.45},
-        // Lisbon 1890 to WGS 84 (2) (EPSG:1990) run backward: PROJ reverses
-        // the small-angle Helmert by its transposed rotation, the library by
-        // the exact inverse of its matrix, 1.6 mm apart.
-        {2154, 4904, 0.0017},
     };
     const std::vector<sample_row> rows = sample_rows();
     ASSERT_GE(rows.size(), 300u);
@@ -153,6 +175,9 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
         for (const chosen_apart& c : different_choices)
             if (c.source == r.source && c.target == r.target)
                 bound = c.bound;
+        for (const helmert_row& h : helmert_rows)
+            if (h.source == r.source && h.target == r.target)
+                bound = h.bound;
         for (int route = 0; route < 2; ++route) {
             SCOPED_TRACE(route == 0 ? "the build's route" : "over the managers");
             g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());
@@ -180,6 +205,37 @@ TEST_F(EpsgPairSample, EveryPairMovesAsPROJOrSaysWhy)
     EXPECT_GT(flagged, 100);
 }
 
+// The Helmert rows, each on both routes: the operation named, the difference
+// within its marks, the two routes within 0.01 mm of each other.
+TEST_F(EpsgPairSample, HelmertRowsAboveAMillimetreKeepTheirOperationAndBounds)
+{
+    const std::vector<sample_row> rows = sample_rows();
+    for (const helmert_row& p : helmert_rows) {
+        SCOPED_TRACE("EPSG:" + std::to_string(p.source) + " -> EPSG:" + std::to_string(p.target));
+        const sample_row* row = row_of(rows, p.source, p.target);
+        ASSERT_NE(row, nullptr);
+        const auto from = epsg_entry(p.source);
+        const auto to = epsg_entry(p.target);
+        ASSERT_TRUE(from->ok && to->ok);
+        double moved[2][2] = {};
+        for (int route = 0; route < 2; ++route) {
+            SCOPED_TRACE(mgrtest::route_name(route));
+            double x = row->x;
+            double y = row->y;
+            const auto t = mgrtest::moved_on_route(from.get(), to.get(), route, x, y);
+            ASSERT_TRUE(t->valid) << t->message;
+            ASSERT_EQ(t->Status(), 0) << t->point_message;
+            EXPECT_EQ(t->point_transformation, p.operation);
+            const double d = apart(!to->projected, x, y, row->u, row->v);
+            EXPECT_GE(d, p.low);
+            EXPECT_LE(d, p.bound);
+            moved[route][0] = x;
+            moved[route][1] = y;
+        }
+        EXPECT_LE(apart(!to->projected, moved[0][0], moved[0][1], moved[1][0], moved[1][1]), 1e-5);
+    }
+}
+
 // Building over the managers again starts from the entries: the points
 // keep the area check (3709 -> 26739 outside EPSG:1176, status 6) and the
 // per-point candidate (32186 -> 26719, within 1 mm of cs2cs) of the first
@@ -193,10 +249,8 @@ TEST_F(EpsgPairSample, RebuildingOverTheManagersKeepsAreasAndCandidates)
     const std::vector<sample_row> rows = sample_rows();
     for (const auto& c : cases) {
         SCOPED_TRACE("EPSG:" + std::to_string(c.source) + " -> EPSG:" + std::to_string(c.target));
-        const auto row = std::find_if(rows.begin(), rows.end(), [&c](const sample_row& r) {
-            return r.source == c.source && r.target == c.target;
-        });
-        ASSERT_NE(row, rows.end());
+        const sample_row* row = row_of(rows, c.source, c.target);
+        ASSERT_NE(row, nullptr);
         const auto from = epsg_entry(c.source);
         const auto to = epsg_entry(c.target);
         g::CrsTransform t(mgrtest::guarded_registry(), nullptr, from.get(), to.get());

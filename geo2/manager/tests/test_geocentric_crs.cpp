@@ -9,13 +9,16 @@
 #include "geo2/manager/process_transform_manager.h"
 #include "geo2/manager/tests/catalogue_test_support.h"
 #include "geo2/manager/tests/cct_points.h"
+#include "geo2/manager/tests/crs_transform_fixture.h"
 #include "geo2/manager/tests/manager_registry_support.h"
 #include "geo2/registry/epsg/epsg_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,6 +197,61 @@ TEST_F(GeocentricCrs, TransformsToOrFromTheEmptyDefinitionAreRefused)
         EXPECT_EQ(t.Status(), 3);
         EXPECT_EQ(x, 3.0);
         EXPECT_EQ(y, 50.0);
+    }
+}
+
+// PROJ's geographic and geocentric CRS of one ellipsoid and no datum of the
+// dataset ("Unknown based on GRS80 ellipsoid", as projinfo writes them) are
+// one datum: on both routes a conversion, status 0, every case of gie's
+// cart block within its tolerance, 0.001 mm (tests/data/gie_cart_cases.txt),
+// never a ballpark's flag.
+TEST_F(GeocentricCrs, GieCartCasesConvertWithoutAFlagOnBothRoutes)
+{
+    std::string texts[2];
+    struct cart_case {
+        bool forward;
+        double in[3], out[3];
+    };
+    std::vector<cart_case> cases;
+    for (const std::vector<std::string>& fields : mgrtest::tab_separated_lines("gie_cart_cases.txt")) {
+        if (fields.size() == 3 && fields[0] == "T") {
+            texts[fields[1] == "C" ? 1 : 0] = fields[2];
+        } else if (fields.size() == 3 && (fields[0] == "F" || fields[0] == "I")) {
+            cart_case c{fields[0] == "F", {}, {}};
+            std::istringstream(fields[1]) >> c.in[0] >> c.in[1] >> c.in[2];
+            std::istringstream(fields[2]) >> c.out[0] >> c.out[1] >> c.out[2];
+            cases.push_back(c);
+        }
+    }
+    ASSERT_GE(cases.size(), 10u);
+    const g::CrsEntry geographic(mgrtest::guarded_registry(), texts[0]);
+    const g::CrsEntry geocentric(mgrtest::guarded_registry(), texts[1]);
+    ASSERT_TRUE(geographic.ok) << geographic.message;
+    ASSERT_TRUE(geocentric.ok) << geocentric.message;
+    ASSERT_TRUE(geocentric.IsGeocentric());
+    constexpr double tolerance = 1e-6; // metres
+    for (int route = 0; route < 2; ++route) {
+        const auto to = mgrtest::on_route(&geographic, &geocentric, route);
+        const auto from = mgrtest::on_route(&geocentric, &geographic, route);
+        ASSERT_TRUE(to->valid && from->valid) << to->message << from->message;
+        for (const cart_case& c : cases) {
+            SCOPED_TRACE(std::string(mgrtest::route_name(route)) + (c.forward ? ", forward (" : ", inverse (") +
+                         std::to_string(c.in[0]) + " " + std::to_string(c.in[1]) + " " + std::to_string(c.in[2]) +
+                         ")");
+            g::CrsTransform& t = c.forward ? *to : *from;
+            double x = c.in[0], y = c.in[1], z = c.in[2];
+            t.Transform3D(x, y, z);
+            EXPECT_EQ(t.Status(), 0) << t.point_message;
+            EXPECT_EQ(t.point_message, "");
+            if (c.forward) {
+                EXPECT_LE(std::hypot(x - c.out[0], y - c.out[1], z - c.out[2]), tolerance)
+                    << "(" << x << ", " << y << ", " << z << ")";
+            } else {
+                EXPECT_LE(mgrtest::metres_apart_in_degrees(x, y, c.out[0], c.out[1]), tolerance)
+                    << "(" << x << ", " << y << ")";
+                EXPECT_NEAR(z, c.out[2], tolerance);
+            }
+        }
     }
 }
 

@@ -74,24 +74,6 @@ const reference_file& reference()
 
 class GridOperationsInTree : public mgrtest::crs_transform_fixture {};
 
-// Known faults, by operation and route, with the bound of their difference
-// from cct: over the managers CH1903 -> CH1903+ joins the two datums by the
-// grid and applies its shift the wrong way (1.17 m).
-struct known_fault {
-    int64_t operation;
-    int route;
-    double metres;
-};
-constexpr known_fault known_faults[] = {{15486, 1, 1.2}};
-
-double bound_of(int64_t operation, int route)
-{
-    for (const known_fault& k : known_faults)
-        if (k.operation == operation && k.route == route)
-            return k.metres;
-    return 1e-3;
-}
-
 TEST_F(GridOperationsInTree, MovedByTheOperationNamedWithTheGridAndWithout)
 {
     ASSERT_GE(reference().grids.size(), 10U);
@@ -136,12 +118,44 @@ TEST_F(GridOperationsInTree, MovedByTheOperationNamedWithTheGridAndWithout)
                 const auto expected = reference().moved.find({t->point_transformation, r.source, r.target});
                 ASSERT_NE(expected, reference().moved.end()) << "no cct row for EPSG:" << t->point_transformation;
                 EXPECT_LE(mgrtest::metres_apart_in_degrees(x, y, expected->second.first, expected->second.second),
-                          bound_of(t->point_transformation, route))
+                          1e-3)
                     << "(" << x << ", " << y << "), cct EPSG:" << t->point_transformation << " ("
                     << expected->second.first << ", " << expected->second.second << ")";
             }
         }
     }
+}
+
+// The other way, with the grid in the tree: from cct's result back to the
+// grid row's point by the same grid, on both routes. Its ellipsoids show
+// no direction for a grid between two datums on one ellipsoid (CH1903 and
+// CH1903+): only the definition's own says which way the shift runs.
+TEST_F(GridOperationsInTree, MovedBackByTheGridTheOtherWay)
+{
+    mgrtest::grid_tree tree(true);
+    int tried = 0;
+    for (const grid_row& r : reference().grids) {
+        const auto forward = reference().moved.find({r.operation, r.source, r.target});
+        if (!r.best || !tree.holds(r.file) || forward == reference().moved.end())
+            continue;
+        const auto source = epsg_entry(r.target);
+        const auto target = epsg_entry(r.source);
+        for (int route = 0; route < 2; ++route) {
+            SCOPED_TRACE("EPSG:" + std::to_string(r.operation) + " " + std::to_string(r.target) + " -> " +
+                         std::to_string(r.source) + ", " + mgrtest::route_name(route));
+            double x = forward->second.first;
+            double y = forward->second.second;
+            const auto t = mgrtest::moved_on_route(source.get(), target.get(), route, x, y);
+            ASSERT_TRUE(t->valid) << t->message;
+            ASSERT_EQ(t->Status(), 0) << t->point_message;
+            EXPECT_EQ(t->point_transformation, r.operation);
+            EXPECT_LE(mgrtest::metres_apart_in_degrees(x, y, r.lon, r.lat), 1e-3)
+                << "(" << x << ", " << y << "), the grid row's point (" << r.lon << ", " << r.lat << ")";
+            ++tried;
+        }
+    }
+    if (tried == 0)
+        HVL_NOTE_WITHOUT_REFERENCE("no proj-data grid of the reference is installed (apt-get install proj-data)");
 }
 
 } // namespace grid_operations_in_tree
