@@ -35,38 +35,45 @@ std::optional<long long> WholeNumber(std::string_view text)
     return value;
 }
 
-DxfKind KindOf(std::string_view type)
-{
-    static const std::pair<const char*, DxfKind> kinds[] = {
-        {"POINT", DxfKind::Point},         {"INSERT", DxfKind::Insert},
-        {"TEXT", DxfKind::Text},           {"MTEXT", DxfKind::Mtext},
-        {"ATTDEF", DxfKind::Attdef},       {"POLYLINE", DxfKind::Polyline},
-        {"ARC", DxfKind::Arc},             {"SPLINE", DxfKind::Spline},
-        {"HELIX", DxfKind::Spline}, // GDAL reads it as a spline
-        {"DIMENSION", DxfKind::Dimension}, {"ARC_DIMENSION", DxfKind::ArcDimension},
-        {"LEADER", DxfKind::Leader},       {"MLEADER", DxfKind::Mleader},
-        {"MULTILEADER", DxfKind::Mleader},
-    };
-    for (const auto& [name, kind] : kinds)
-        if (SameLetters(type, name))
-            return kind;
-    return DxfKind::Other;
-}
+// An entity type's kind, and whether GDAL 3.6 makes features of it (as
+// ogrinfo reads them): of any type not here (XLINE, RAY, VIEWPORT, 3DSOLID,
+// BODY, REGION, WIPEOUT, IMAGE, ...) it makes none.
+struct DxfType {
+    DxfKind kind = DxfKind::Other;
+    bool read = false;
+};
 
-// The entity types GDAL 3.6 makes features of (as ogrinfo reads them): of
-// any other (XLINE, RAY, VIEWPORT, 3DSOLID, BODY, REGION, ARC_DIMENSION,
-// WIPEOUT, IMAGE, ...) it makes none.
-bool GdalReads(std::string_view type)
+DxfType TypeOf(std::string_view type)
 {
-    static const char* const read[] = {
-        "POINT", "LINE",  "LWPOLYLINE", "POLYLINE", "CIRCLE",      "ARC",     "ELLIPSE", "SPLINE",
-        "HELIX", "TEXT",  "MTEXT",      "ATTDEF",   "INSERT",      "3DFACE",  "SOLID",   "TRACE",
-        "HATCH", "MLINE", "DIMENSION",  "LEADER",   "MULTILEADER", "MLEADER",
+    static const std::pair<const char*, DxfType> types[] = {
+        {"POINT", {DxfKind::Point, true}},
+        {"INSERT", {DxfKind::Insert, true}},
+        {"TEXT", {DxfKind::Text, true}},
+        {"MTEXT", {DxfKind::Mtext, true}},
+        {"ATTDEF", {DxfKind::Attdef, true}},
+        {"POLYLINE", {DxfKind::Polyline, true}},
+        {"ARC", {DxfKind::Arc, true}},
+        {"SPLINE", {DxfKind::Spline, true}},
+        {"HELIX", {DxfKind::Spline, true}}, // GDAL reads it as a spline
+        {"DIMENSION", {DxfKind::Dimension, true}},
+        {"ARC_DIMENSION", {DxfKind::ArcDimension, false}},
+        {"LEADER", {DxfKind::Leader, true}},
+        {"MLEADER", {DxfKind::Mleader, true}},
+        {"MULTILEADER", {DxfKind::Mleader, true}},
+        {"LINE", {DxfKind::Other, true}},
+        {"LWPOLYLINE", {DxfKind::Other, true}},
+        {"CIRCLE", {DxfKind::Other, true}},
+        {"ELLIPSE", {DxfKind::Other, true}},
+        {"3DFACE", {DxfKind::Other, true}},
+        {"SOLID", {DxfKind::Other, true}},
+        {"TRACE", {DxfKind::Other, true}},
+        {"HATCH", {DxfKind::Other, true}},
+        {"MLINE", {DxfKind::Other, true}},
     };
-    for (const char* name : read)
+    for (const auto& [name, found] : types)
         if (SameLetters(type, name))
-            return true;
-    return false;
+            return found;
+    return DxfType{};
 }
 
 double Number(std::string_view text)
@@ -124,7 +131,8 @@ void DxfEntityReader::Begin(std::string_view type, std::uint64_t offset)
 {
     m_reading = true;
     m_current = &m_out.entities.emplace_back();
-    m_current->kind = KindOf(type);
+    const DxfType found = TypeOf(type);
+    m_current->kind = found.kind;
     m_detail = Detail{};
     m_colour = DxfColour{};
     m_handle.clear();
@@ -133,7 +141,7 @@ void DxfEntityReader::Begin(std::string_view type, std::uint64_t offset)
     m_inParts = kind == DxfKind::Polyline || kind == DxfKind::Insert;
     if (m_current->InParts() || SameLetters(type, "LARGE_RADIAL_DIMENSION"))
         m_current->bits |= DxfEntity::kSeveral;
-    if (!GdalReads(type))
+    if (!found.read)
         m_current->bits |= DxfEntity::kNoFeature;
     m_out.splines += kind == DxfKind::Spline;
 }
